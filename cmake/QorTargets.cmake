@@ -1,0 +1,48 @@
+# Shared compile settings and the helpers every engine area uses.
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+
+add_library(qor_options INTERFACE)
+target_include_directories(qor_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(qor_options INTERFACE
+  -Wall -Wextra
+  -Werror=return-type -Werror=uninitialized -Werror=maybe-uninitialized
+  -Werror=delete-non-virtual-dtor -Werror=format
+  -Werror=init-self -Werror=array-bounds -Werror=sequence-point
+  -Werror=implicit-fallthrough -Werror=shadow=local -Werror=non-virtual-dtor
+  -Wno-missing-field-initializers)
+# RapidJSON (used through cereal) is configured once, for every unit, by a
+# forced include: assertions throw, NaN and infinity are neither read nor
+# written, parsing is iterative so deep nesting cannot exhaust the stack.
+target_compile_options(qor_options INTERFACE -include ${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h)
+if(QOR_SANITIZE)
+  target_compile_options(qor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# qor_add_library(<area> SOURCES ... [DEPS ...])
+# Creates the library target qor_<area>. DEPS are other targets (public).
+function(qor_add_library area)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(qor_${area} STATIC ${ARG_SOURCES})
+    target_link_libraries(qor_${area} PUBLIC qor_options ${ARG_DEPS})
+  else()
+    add_library(qor_${area} INTERFACE)
+    target_link_libraries(qor_${area} INTERFACE qor_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# qor_add_test(<name> SOURCES ... [DEPS ...])
+# One GoogleTest executable, registered with ctest test by test.
+function(qor_add_test name)
+  if(NOT QOR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qor_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

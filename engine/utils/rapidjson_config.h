@@ -1,0 +1,24 @@
+// Project-wide RapidJSON configuration. Included into every unit by the build,
+// so that cereal's JSON archives and direct RapidJSON users agree.
+#pragma once
+#ifdef __cplusplus
+#include <stdexcept>
+#ifndef RAPIDJSON_HAS_STDSTRING
+#define RAPIDJSON_HAS_STDSTRING 1
+#endif
+#ifndef RAPIDJSON_ASSERT_THROWS
+#define RAPIDJSON_ASSERT_THROWS
+#endif
+#ifndef RAPIDJSON_ASSERT
+#define RAPIDJSON_ASSERT(x)                                                        \
+  if (!(x)) {                                                                      \
+    throw ::std::runtime_error("rapidjson internal assertion failure: " #x);      \
+  }
+#endif
+#ifndef RAPIDJSON_WRITE_DEFAULT_FLAGS
+#define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteDefaultFlags
+#endif
+#ifndef RAPIDJSON_PARSE_DEFAULT_FLAGS
+#define RAPIDJSON_PARSE_DEFAULT_FLAGS kParseFullPrecisionFlag | kParseIterativeFlag
+#endif
+#endif
