@@ -1,0 +1,37 @@
+// The base of every engine service. A service is registered in the service
+// registry under its registration type, the T of Service<T>.
+#pragma once
+
+#include <string>
+#include <typeinfo>
+
+namespace qor::core {
+
+class IService {
+ public:
+  virtual ~IService() = default;
+  // The type under which the service is registered.
+  virtual const std::type_info& getType() const = 0;
+  // Drops the service's state; called when the service registry is reset.
+  virtual void reset() {}
+  // Called at the start and at the end of every update pass.
+  virtual void preUpdate() {}
+  virtual void postUpdate() {}
+
+  std::string name;
+};
+
+// Demangled name of a type, as the C++ ABI spells it.
+std::string demangledTypeName(const std::type_info& type);
+
+template <typename T>
+class Service : public IService {
+ public:
+  Service() {
+    name = "Unnamed Service";
+    name = demangledTypeName(typeid(T));
+  }
+  const std::type_info& getType() const override { return typeid(T); }
+};
+
+}  // namespace qor::core

@@ -1,0 +1,59 @@
+// A delegate: a free or member function bound at compile time, with an
+// optional instance. Two delegates are equal when they call the same function
+// on the same instance.
+#pragma once
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace qor::ecs {
+
+template <typename>
+class Delegate;
+
+template <typename Ret, typename... Args>
+class Delegate<Ret(Args...)> {
+  using Trampoline = Ret (*)(const void*, Args...);
+
+ public:
+  Delegate() = default;
+
+  // A free function taking exactly the signal's arguments.
+  template <auto Candidate>
+  static Delegate make() {
+    Delegate d;
+    d.instance_ = nullptr;
+    d.fn_ = [](const void*, Args... args) -> Ret {
+      return static_cast<Ret>(std::invoke(Candidate, std::forward<Args>(args)...));
+    };
+    return d;
+  }
+
+  // A member function of `instance`, or a free function whose first
+  // parameter is a reference to `instance`.
+  template <auto Candidate, typename Type>
+  static Delegate make(Type& instance) {
+    Delegate d;
+    d.instance_ = &instance;
+    d.fn_ = [](const void* payload, Args... args) -> Ret {
+      Type* self = static_cast<Type*>(const_cast<void*>(payload));
+      return static_cast<Ret>(std::invoke(Candidate, *self, std::forward<Args>(args)...));
+    };
+    return d;
+  }
+
+  Ret operator()(Args... args) const { return fn_(instance_, std::forward<Args>(args)...); }
+  explicit operator bool() const { return fn_ != nullptr; }
+  const void* instance() const { return instance_; }
+
+  friend bool operator==(const Delegate& a, const Delegate& b) {
+    return a.fn_ == b.fn_ && a.instance_ == b.instance_;
+  }
+
+ private:
+  const void* instance_ = nullptr;
+  Trampoline fn_ = nullptr;
+};
+
+}  // namespace qor::ecs
