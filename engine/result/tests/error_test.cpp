@@ -79,12 +79,12 @@ TEST(Error, ChainTexts) {
   Error outer(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{1}}}, std::source_location{});
   Error inner(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", std::string("q")}}, std::source_location{});
   outer.appendCause(inner);
-  EXPECT_EQ(outer.getMessage(), "Invalid block id 1.\n");
+  EXPECT_EQ(outer.getMessage(), "The block with ID 1 is not valid. It may have been deleted, e.g., when a new scene was loaded.\n");
   EXPECT_EQ(outer.getFullMessage(),
-            "Invalid block id 1. \nFunction:  \nFile:  Line: 0\n"
+            "The block with ID 1 is not valid. It may have been deleted, e.g., when a new scene was loaded. \nFunction:  \nFile:  Line: 0\n"
             "Failed to parse URI: q \nFunction:  \nFile:  Line: 0\n");
   outer.entries()[0].context = "ctx";
-  EXPECT_EQ(outer.getMessage(), "[ctx] Invalid block id 1.\n");
+  EXPECT_EQ(outer.getMessage(), "[ctx] The block with ID 1 is not valid. It may have been deleted, e.g., when a new scene was loaded.\n");
 }
 
 TEST(Error, CopiesAreIndependentAndMovesEmpty) {
@@ -132,7 +132,7 @@ TEST(Result, MakeStorageFromExpected) {
 TEST(ResultDeathTest, MisuseAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Result<int> bad = Error(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{9}}});
-  EXPECT_DEATH((void)bad.value(), "Tried to use the Result of an object with error: Invalid block id 9. \nFunction:");
+  EXPECT_DEATH((void)bad.value(), "Tried to use the Result of an object with error: The block with ID 9 is not valid. It may have been deleted, e.g., when a new scene was loaded. \nFunction:");
   EXPECT_DEATH((void)*bad, "tried to use the Result of an object with error");
   Result<int> good = 1;
   EXPECT_DEATH((void)good.error(), "tried to use the Error of an object with a Result");
