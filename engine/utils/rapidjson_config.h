@@ -16,7 +16,7 @@
   }
 #endif
 #ifndef RAPIDJSON_WRITE_DEFAULT_FLAGS
-#define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteDefaultFlags
+#define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNoFlags
 #endif
 #ifndef RAPIDJSON_PARSE_DEFAULT_FLAGS
 #define RAPIDJSON_PARSE_DEFAULT_FLAGS kParseFullPrecisionFlag | kParseIterativeFlag

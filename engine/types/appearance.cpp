@@ -1,0 +1,23 @@
+#include "engine/types/appearance.h"
+
+namespace qor::types {
+
+std::vector<float> defaultDashPattern(StrokeStyle style, float width) {
+  switch (style) {
+    case StrokeStyle::Dashed:
+      return {2.0f * width, 2.0f * width};
+    case StrokeStyle::DashedRound:
+      return {width, 3.0f * width};
+    case StrokeStyle::Dotted:
+      return {0.0f, 2.0f * width};
+    case StrokeStyle::LongDashed:
+      return {4.0f * width, 4.0f * width};
+    case StrokeStyle::LongDashedRound:
+      return {3.0f * width, 5.0f * width};
+    case StrokeStyle::Solid:
+      break;
+  }
+  return {};
+}
+
+}  // namespace qor::types

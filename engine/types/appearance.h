@@ -1,0 +1,45 @@
+// Stroke and drop shadow of a block.
+#pragma once
+
+#include <vector>
+
+#include "engine/types/color.h"
+#include "engine/types/enums.h"
+
+namespace qor::types {
+
+struct Stroke {
+  bool enabled = false;
+  Color color = makeSRGBColor(0.67f, 0.67f, 0.67f, 1.0f);
+  float width = 4.0f;
+  StrokeStyle style = StrokeStyle::Solid;
+  StrokePosition position = StrokePosition::Center;
+  StrokeCornerGeometry cornerGeometry = StrokeCornerGeometry::Miter;
+  StrokeCap startCap = StrokeCap::Butt;
+  StrokeCap endCap = StrokeCap::Butt;
+  StrokeCap cap = StrokeCap::Butt;
+  StrokeCap dashStartCap = StrokeCap::Butt;
+  StrokeCap dashEndCap = StrokeCap::Butt;
+  std::vector<float> dashArray;  // alternating dash and gap lengths
+  float dashOffset = 0.0f;
+
+  bool operator==(const Stroke&) const = default;
+};
+
+// The dash pattern a style uses when a stroke carries none, as multiples of
+// the stroke width; empty for Solid.
+std::vector<float> defaultDashPattern(StrokeStyle style, float width);
+
+struct DropShadow {
+  bool enabled = false;
+  Color color = makeSRGBColor(0.0f, 0.0f, 0.0f, 0.25f);
+  float xOffset = 1.7677669525146484f;  // 2.5 along the diagonal
+  float yOffset = 1.7677669525146484f;
+  float xBlurRadius = 1.0f;
+  float yBlurRadius = 1.0f;
+  bool clip = false;
+
+  bool operator==(const DropShadow&) const = default;
+};
+
+}  // namespace qor::types
