@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,9 @@ class Connection {
  public:
   Connection() = default;
   explicit operator bool() const { return static_cast<bool>(disconnect_); }
+  // True when the listener is a callable that the signal owns while it is
+  // connected (Sink::connectCallable); disconnecting destroys the callable.
+  bool ownsListener() const { return owning_; }
   void release() {
     if (disconnect_) {
       auto fn = std::exchange(disconnect_, nullptr);
@@ -35,12 +40,13 @@ class Connection {
   template <typename>
   friend class Sink;
   using DisconnectFn = void (*)(void* signal, const void* listener);
-  Connection(DisconnectFn fn, void* signal, std::shared_ptr<const void> listener)
-      : disconnect_(fn), signal_(signal), listener_(std::move(listener)) {}
+  Connection(DisconnectFn fn, void* signal, std::shared_ptr<const void> listener, bool owning = false)
+      : disconnect_(fn), signal_(signal), listener_(std::move(listener)), owning_(owning) {}
 
   DisconnectFn disconnect_ = nullptr;
   void* signal_ = nullptr;
   std::shared_ptr<const void> listener_;
+  bool owning_ = false;
 };
 
 // A connection that disconnects its listener when it goes away.
@@ -74,6 +80,7 @@ class Signal<Ret(Args...)> {
   // Calls every listener, the one connected last first. Listeners may
   // connect or disconnect listeners while the signal publishes.
   void publish(Args... args) const {
+    PublishScope scope(*this);
     for (std::size_t pos = calls_.size(); pos > 0; --pos) {
       if (pos > calls_.size()) continue;
       DelegateType call = calls_[pos - 1];
@@ -86,7 +93,40 @@ class Signal<Ret(Args...)> {
 
  private:
   friend class Sink<Ret(Args...)>;
+
+  // Owned callables disconnected while the signal publishes are kept until
+  // the outermost publish ends: the callable may be the one running.
+  struct PublishScope {
+    explicit PublishScope(const Signal& s) : signal(s) { ++signal.publishing_; }
+    ~PublishScope() {
+      if (--signal.publishing_ == 0 && !signal.retired_.empty()) {
+        auto retired = std::move(signal.retired_);
+        signal.retired_.clear();
+      }
+    }
+    const Signal& signal;
+  };
+
+  void dropOwned(const void* instance) {
+    for (auto it = owned_.begin(); it != owned_.end(); ++it) {
+      if (it->get() == instance) {
+        if (publishing_ > 0) retired_.push_back(std::move(*it));
+        owned_.erase(it);
+        return;
+      }
+    }
+  }
+  void dropAllOwned() {
+    if (publishing_ > 0) {
+      for (auto& owned : owned_) retired_.push_back(std::move(owned));
+    }
+    owned_.clear();
+  }
+
   std::vector<DelegateType> calls_;
+  std::vector<std::shared_ptr<void>> owned_;
+  mutable std::vector<std::shared_ptr<void>> retired_;
+  mutable int publishing_ = 0;
 };
 
 template <typename Ret, typename... Args>
@@ -121,8 +161,26 @@ class Sink<Ret(Args...)> {
     auto& calls = signal_->calls_;
     calls.erase(std::remove_if(calls.begin(), calls.end(), [ptr](const DelegateType& d) { return d.instance() == ptr; }),
                 calls.end());
+    signal_->dropOwned(ptr);
   }
-  void disconnectAll() { signal_->calls_.clear(); }
+  void disconnectAll() {
+    signal_->calls_.clear();
+    signal_->dropAllOwned();
+  }
+
+  // Connects a callable (a lambda, a std::function) that the signal owns for
+  // as long as it stays connected: releasing the connection, or any other
+  // way of disconnecting it, destroys the callable. Each call connects a new
+  // listener.
+  template <typename Fn>
+  Connection connectCallable(Fn&& fn) {
+    using Callable = std::decay_t<Fn>;
+    auto holder = std::make_shared<Callable>(std::forward<Fn>(fn));
+    DelegateType delegate = DelegateType::template make<&callOwned<Callable>>(*holder);
+    signal_->owned_.push_back(holder);
+    signal_->calls_.push_back(delegate);
+    return Connection(&disconnectThunk, signal_, std::make_shared<DelegateType>(delegate), true);
+  }
 
   std::size_t size() const { return signal_->calls_.size(); }
   bool empty() const { return signal_->calls_.empty(); }
@@ -136,7 +194,14 @@ class Sink<Ret(Args...)> {
  private:
   static void remove(SignalType* signal, const DelegateType& delegate) {
     auto& calls = signal->calls_;
-    calls.erase(std::remove(calls.begin(), calls.end(), delegate), calls.end());
+    const auto end = std::remove(calls.begin(), calls.end(), delegate);
+    if (end == calls.end()) return;
+    calls.erase(end, calls.end());
+    if (!signal->owned_.empty()) signal->dropOwned(delegate.instance());
+  }
+  template <typename Callable>
+  static Ret callOwned(Callable& fn, Args... args) {
+    return static_cast<Ret>(std::invoke(fn, std::forward<Args>(args)...));
   }
   static void disconnectThunk(void* signal, const void* listener) {
     remove(static_cast<SignalType*>(signal), *static_cast<const DelegateType*>(listener));

@@ -1,0 +1,159 @@
+#include "engine/compression/compression_service.h"
+
+#include <fmt/format.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace qor::compression {
+namespace {
+
+constexpr std::uint32_t kZstdMagic = 0xFD2FB528u;
+
+int zstdLevel(std::uint8_t level) {
+  switch (level) {
+    case 0:
+      return 1;
+    case 1:
+      return 3;
+    case 2:
+      return 19;
+    default:
+      return ZSTD_defaultCLevel();
+  }
+}
+
+Error decompressFailed(std::string reason, std::source_location location = std::source_location::current()) {
+  return Error(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED, {{"reason", std::move(reason)}}, location);
+}
+
+struct DCtxDeleter {
+  void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
+};
+
+}  // namespace
+
+CompressionService::CompressionService(std::size_t maxDecompressedSize) : maxDecompressedSize_(maxDecompressedSize) {
+  name = "CompressionService";
+}
+
+CompressionFormat CompressionService::detectFormat(std::span<const std::uint8_t> data) const {
+  if (data.size() < 4) return CompressionFormat::None;
+  std::uint32_t magic = std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) | (std::uint32_t{data[2]} << 16) |
+                        (std::uint32_t{data[3]} << 24);
+  return magic == kZstdMagic ? CompressionFormat::Zstd : CompressionFormat::None;
+}
+
+Result<std::vector<std::uint8_t>> CompressionService::compress(std::span<const std::uint8_t> data,
+                                                               const CompressionConfig& config) const {
+  switch (config.format) {
+    case CompressionFormat::Zstd:
+      return compressZstd(data, config);
+    case CompressionFormat::None:
+      return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_COMPRESS);
+  }
+  return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_UNSUPPORTED,
+                   {{"format", std::int64_t{static_cast<std::uint8_t>(config.format)}}});
+}
+
+Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const std::uint8_t> data,
+                                                                 std::size_t expectedSize) const {
+  if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
+  CompressionFormat format = detectFormat(data);
+  if (format == CompressionFormat::None) return makeError(ErrorId::UTILS_COMPRESSION_NO_MAGIC_BYTES);
+  const ICompressionService& self = *this;
+  return self.decompress(data, format, expectedSize);
+}
+
+Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const std::uint8_t> data,
+                                                                 CompressionFormat format,
+                                                                 std::size_t expectedSize) const {
+  if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
+  switch (format) {
+    case CompressionFormat::Zstd:
+      return decompressZstd(data, expectedSize);
+    case CompressionFormat::None:
+      return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
+  }
+  return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_UNSUPPORTED,
+                   {{"format", std::int64_t{static_cast<std::uint8_t>(format)}}});
+}
+
+Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<const std::uint8_t> data,
+                                                                   const CompressionConfig& config) const {
+  std::vector<std::uint8_t> output(ZSTD_compressBound(data.size()));
+  std::size_t written = ZSTD_compress(output.data(), output.size(), data.data(), data.size(), zstdLevel(config.level));
+  if (ZSTD_isError(written)) {
+    return makeError(ErrorId::UTILS_ZSTD_COMPRESS_FAILED, {{"reason", std::string(ZSTD_getErrorName(written))}});
+  }
+  output.resize(written);
+  output.shrink_to_fit();
+  return output;
+}
+
+// Decompresses by stream into a buffer that grows as output arrives, so that
+// neither a declared content size nor the size hint is trusted beyond the
+// limit, and frames that do not declare their size may expand freely up to it.
+Result<std::vector<std::uint8_t>> CompressionService::decompressZstd(std::span<const std::uint8_t> data,
+                                                                     std::size_t expectedSize) const {
+  const std::size_t limit = maxDecompressedSize_;
+  unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
+  if (declared == ZSTD_CONTENTSIZE_ERROR) return makeError(ErrorId::UTILS_COMPRESSION_ZSTD_INVALID_FRAME);
+
+  std::size_t capacity = 0;
+  if (declared == ZSTD_CONTENTSIZE_UNKNOWN) {
+    if (expectedSize != 0) {
+      capacity = expectedSize;
+    } else {
+      capacity = data.size() > limit / 4 ? limit : data.size() * 4;
+    }
+  } else {
+    if (declared > limit) {
+      return decompressFailed(
+          fmt::format("declared content size {} exceeds the limit of {} bytes", declared, limit));
+    }
+    capacity = static_cast<std::size_t>(declared);
+  }
+  capacity = std::min(capacity, limit);
+
+  std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context(ZSTD_createDCtx());
+  if (!context) throw std::bad_alloc();
+
+  std::vector<std::uint8_t> output(capacity);
+  std::size_t produced = 0;
+  ZSTD_inBuffer input{data.data(), data.size(), 0};
+  for (;;) {
+    const std::size_t inputBefore = input.pos;
+    const std::size_t producedBefore = produced;
+    ZSTD_outBuffer out{output.data(), output.size(), produced};
+    std::size_t status = ZSTD_decompressStream(context.get(), &out, &input);
+    if (ZSTD_isError(status)) return decompressFailed(ZSTD_getErrorName(status));
+    produced = out.pos;
+    if (status == 0 && input.pos == input.size) break;  // every frame decoded and flushed
+
+    const bool progressed = input.pos != inputBefore || produced != producedBefore;
+    if (produced < output.size()) {
+      // Room was left, so the decoder wants more input than there is.
+      if (input.pos == input.size || !progressed) {
+        return decompressFailed(ZSTD_getErrorString(ZSTD_error_srcSize_wrong));
+      }
+      continue;
+    }
+    if (progressed) continue;
+    // The output is full and the decoder needs more room.
+    if (output.size() >= limit) {
+      return decompressFailed(fmt::format("decompressed size exceeds the limit of {} bytes", limit));
+    }
+    std::size_t grown = std::max(output.size() * 2, ZSTD_DStreamOutSize());
+    output.resize(std::min(grown, limit));
+  }
+  output.resize(produced);
+  output.shrink_to_fit();
+  return output;
+}
+
+}  // namespace qor::compression

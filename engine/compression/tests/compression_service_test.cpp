@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/compression/compression_service.h"
+
+namespace qor::compression {
+namespace {
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> sampleData(std::size_t size) {
+  std::vector<std::uint8_t> data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 7) % 13 + (i / 1000));
+  return data;
+}
+
+// A frame that does not record its content size in the header.
+std::vector<std::uint8_t> compressWithoutSize(const std::vector<std::uint8_t>& data) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+  std::vector<std::uint8_t> out(ZSTD_compressBound(data.size()));
+  std::size_t written = ZSTD_compress2(context, out.data(), out.size(), data.data(), data.size());
+  ZSTD_freeCCtx(context);
+  EXPECT_FALSE(ZSTD_isError(written));
+  out.resize(written);
+  EXPECT_EQ(ZSTD_getFrameContentSize(out.data(), out.size()), ZSTD_CONTENTSIZE_UNKNOWN);
+  return out;
+}
+
+std::string errorId(const Result<std::vector<std::uint8_t>>& result) {
+  return result.hasValue() ? "<value>" : std::string(result.error().id());
+}
+
+std::string errorParam(const Result<std::vector<std::uint8_t>>& result, const char* name) {
+  const auto& params = result.error().entries()[0].info.params;
+  auto found = params.find(name);
+  return found == params.end() ? "<none>" : std::get<std::string>(found->second);
+}
+
+TEST(CompressionService, NamedAndRegisteredAsInterface) {
+  CompressionService service;
+  EXPECT_EQ(service.name, "CompressionService");
+  EXPECT_EQ(service.getType(), typeid(ICompressionService));
+}
+
+TEST(CompressionService, DetectsFormatFromMagicBytes) {
+  CompressionService service;
+  struct Case {
+    std::vector<std::uint8_t> data;
+    CompressionFormat expected;
+  };
+  const Case cases[] = {
+      {{}, CompressionFormat::None},
+      {{0x28, 0xB5, 0x2F}, CompressionFormat::None},
+      {{0x28, 0xB5, 0x2F, 0xFD}, CompressionFormat::Zstd},
+      {{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x01}, CompressionFormat::Zstd},
+      {{0xFD, 0x2F, 0xB5, 0x28}, CompressionFormat::None},
+      {bytes("QOR2{}"), CompressionFormat::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(service.detectFormat(c.data), c.expected) << c.data.size();
+}
+
+TEST(CompressionService, RejectsEmptyInputWhateverTheFormat) {
+  CompressionService service;
+  std::vector<std::uint8_t> empty;
+  EXPECT_EQ(errorId(service.decompress(empty, 0)), "UTILS.COMPRESSION_EMPTY_DATA");
+  for (auto format : {CompressionFormat::None, CompressionFormat::Zstd, CompressionFormat{7}}) {
+    EXPECT_EQ(errorId(service.decompress(empty, format, 0)), "UTILS.COMPRESSION_EMPTY_DATA");
+  }
+}
+
+TEST(CompressionService, RejectsFormatsItCannotHandle) {
+  CompressionService service;
+  auto data = bytes("{\"scene\": 1}");
+
+  auto none = service.compress(data, {CompressionFormat::None, 1});
+  EXPECT_EQ(errorId(none), "UTILS.COMPRESSION_FORMAT_NONE_FOR_COMPRESS");
+  EXPECT_EQ(errorId(service.decompress(data, CompressionFormat::None, 0)),
+            "UTILS.COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS");
+
+  auto compressed = service.compress(data, {CompressionFormat{7}, 1});
+  ASSERT_EQ(errorId(compressed), "UTILS.COMPRESSION_FORMAT_UNSUPPORTED");
+  EXPECT_EQ(compressed.error().getMessage(), "Unsupported compression format: 7\n");
+  auto decompressed = service.decompress(data, CompressionFormat{7}, 0);
+  ASSERT_EQ(errorId(decompressed), "UTILS.COMPRESSION_FORMAT_UNSUPPORTED");
+  EXPECT_EQ(decompressed.error().getMessage(), "Unsupported compression format: 7\n");
+
+  EXPECT_EQ(errorId(service.decompress(data, 0)), "UTILS.COMPRESSION_NO_MAGIC_BYTES");
+}
+
+TEST(CompressionService, RoundTripsAtEveryLevel) {
+  CompressionService service;
+  auto data = sampleData(100000);
+  std::vector<std::uint8_t> level1;
+  for (std::uint8_t level : {0, 1, 2, 200}) {
+    auto compressed = service.compress(data, {CompressionFormat::Zstd, level});
+    ASSERT_TRUE(compressed.hasValue()) << int(level);
+    EXPECT_EQ(service.detectFormat(*compressed), CompressionFormat::Zstd);
+    EXPECT_EQ(ZSTD_getFrameContentSize(compressed->data(), compressed->size()), data.size());
+    EXPECT_EQ(compressed->capacity(), compressed->size());
+    auto restored = service.decompress(*compressed, 0);
+    ASSERT_TRUE(restored.hasValue()) << int(level);
+    EXPECT_EQ(*restored, data);
+    if (level == 1) level1 = *compressed;
+    if (level == 200) {
+      EXPECT_EQ(*compressed, level1);  // default level 3, like "normal"
+    }
+  }
+}
+
+TEST(CompressionService, EmptyInputCompressesToAnEmptyFrame) {
+  CompressionService service;
+  auto compressed = service.compress({}, {CompressionFormat::Zstd, 1});
+  ASSERT_TRUE(compressed.hasValue());
+  EXPECT_FALSE(compressed->empty());
+  auto restored = service.decompress(*compressed, CompressionFormat::Zstd, 0);
+  ASSERT_TRUE(restored.hasValue());
+  EXPECT_TRUE(restored->empty());
+}
+
+TEST(CompressionService, DeclaredSizeWinsOverTheHint) {
+  CompressionService service;
+  auto data = sampleData(5000);
+  auto compressed = service.compress(data, {CompressionFormat::Zstd, 1});
+  ASSERT_TRUE(compressed.hasValue());
+  for (std::size_t hint : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{1} << 40}) {
+    auto restored = service.decompress(*compressed, CompressionFormat::Zstd, hint);
+    ASSERT_TRUE(restored.hasValue()) << hint;
+    EXPECT_EQ(*restored, data);
+  }
+}
+
+// Frames without a declared size grow their output as needed, whatever the
+// hint and however well the content compresses.
+TEST(CompressionService, SizelessFrameBeyondFourTimesItsSizeDecompresses) {
+  CompressionService service;
+  std::vector<std::uint8_t> data(300000, 'a');
+  auto frame = compressWithoutSize(data);
+  ASSERT_GT(data.size(), frame.size() * 4);
+  for (std::size_t hint : {std::size_t{0}, std::size_t{10}, data.size(), data.size() * 3}) {
+    auto restored = service.decompress(frame, CompressionFormat::Zstd, hint);
+    ASSERT_TRUE(restored.hasValue()) << hint << ": " << restored.error().getMessage();
+    EXPECT_EQ(*restored, data);
+    EXPECT_EQ(restored->capacity(), restored->size());
+  }
+}
+
+TEST(CompressionService, CutFramesFail) {
+  CompressionService service;
+  auto data = sampleData(20000);
+  auto compressed = service.compress(data, {CompressionFormat::Zstd, 1});
+  ASSERT_TRUE(compressed.hasValue());
+
+  std::vector<std::uint8_t> cutHeader(compressed->begin(), compressed->begin() + 5);
+  EXPECT_EQ(errorId(service.decompress(cutHeader, 0)), "UTILS.COMPRESSION_ZSTD_INVALID_FRAME");
+
+  std::vector<std::uint8_t> cutBody(compressed->begin(), compressed->begin() + compressed->size() / 2);
+  auto result = service.decompress(cutBody, 0);
+  ASSERT_EQ(errorId(result), "UTILS.ZSTD_DECOMPRESS_FAILED");
+  EXPECT_EQ(errorParam(result, "reason"), "Src size is incorrect");
+
+  auto sizeless = compressWithoutSize(data);
+  sizeless.resize(sizeless.size() - 3);
+  EXPECT_EQ(errorId(service.decompress(sizeless, 0)), "UTILS.ZSTD_DECOMPRESS_FAILED");
+
+  std::vector<std::uint8_t> garbage = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x58, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_NE(errorId(service.decompress(garbage, 0)), "<value>");
+}
+
+// A header may claim any size; nothing is allocated for a claim above the limit.
+TEST(CompressionService, DeclaredSizeAboveTheLimitFailsWithoutAllocating) {
+  CompressionService service;
+  // Single-segment frame declaring 2^40 bytes in an 8-byte content size,
+  // followed by one raw last block of one byte.
+  std::vector<std::uint8_t> frame = {0x28, 0xB5, 0x2F, 0xFD, 0xE0, 0, 0, 0, 0, 0, 1, 0, 0, 0x09, 0x00, 0x00, 'x'};
+  ASSERT_EQ(ZSTD_getFrameContentSize(frame.data(), frame.size()), 1ull << 40);
+  auto result = service.decompress(frame, 0);
+  ASSERT_EQ(errorId(result), "UTILS.ZSTD_DECOMPRESS_FAILED");
+  EXPECT_NE(errorParam(result, "reason").find("limit"), std::string::npos);
+}
+
+TEST(CompressionService, OutputIsCappedAtTheLimit) {
+  CompressionService service(1000);
+  struct Case {
+    std::size_t size;
+    bool declared;
+    bool fits;
+  };
+  const Case cases[] = {
+      {1000, true, true}, {1001, true, false}, {1000, false, true}, {1001, false, false}, {200000, false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> data(c.size, 'z');
+    std::vector<std::uint8_t> frame;
+    if (c.declared) {
+      auto compressed = service.compress(data, {CompressionFormat::Zstd, 1});
+      ASSERT_TRUE(compressed.hasValue());
+      frame = *compressed;
+    } else {
+      frame = compressWithoutSize(data);
+    }
+    for (std::size_t hint : {std::size_t{0}, std::size_t{1} << 40}) {
+      auto result = service.decompress(frame, hint);
+      if (c.fits) {
+        ASSERT_TRUE(result.hasValue()) << c.size << " " << c.declared;
+        EXPECT_EQ(*result, data);
+      } else {
+        ASSERT_EQ(errorId(result), "UTILS.ZSTD_DECOMPRESS_FAILED") << c.size << " " << c.declared;
+        EXPECT_NE(errorParam(result, "reason").find("1000"), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::compression

@@ -1,0 +1,386 @@
+// Registration of a type with the reflection context:
+//
+//   meta<Point>()
+//       .type("geo/Point")
+//       .data<&Point::x>("x").custom({{"name", std::string("x")}})
+//       .dataRef<&Point::x>("x#byRef")
+//       .func<&Point::origin>("origin");
+//
+// Each entry (data member, function) is published together with the custom
+// data given right after it, when the next entry starts or the factory goes
+// away. An entry registered again under an identifier the type already has
+// replaces the old one in place, so that repeated registration leaves one
+// entry per identifier in the first registration's order.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "engine/ecs/meta_type.h"
+
+namespace qor::ecs {
+
+namespace meta_detail {
+
+void markRegistered(TypeNode* node);
+void setTypeId(TypeNode* node, IdType id);
+void setTypeCustom(TypeNode* node, MetaCustom custom);
+void publishData(TypeNode* node, std::shared_ptr<const DataNode> data);
+void publishFunc(TypeNode* node, std::shared_ptr<const FuncNode> func);
+void publishCtor(TypeNode* node, std::shared_ptr<const CtorNode> ctor);
+void publishConv(TypeNode* node, std::shared_ptr<const ConvNode> conv);
+void publishBase(TypeNode* node, BaseEntry base);
+
+template <typename F>
+struct CallableTraits : CallableTraits<decltype(&F::operator())> {};
+template <typename R, typename... A>
+struct CallableTraits<R (*)(A...)> {
+  using Return = R;
+  using Args = std::tuple<A...>;
+};
+template <typename R, typename... A>
+struct CallableTraits<R (*)(A...) noexcept> : CallableTraits<R (*)(A...)> {};
+template <typename R, typename... A>
+struct CallableTraits<R(A...)> : CallableTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct CallableTraits<R (C::*)(A...)> : CallableTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct CallableTraits<R (C::*)(A...) const> : CallableTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct CallableTraits<R (C::*)(A...) noexcept> : CallableTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct CallableTraits<R (C::*)(A...) const noexcept> : CallableTraits<R (*)(A...)> {};
+
+// Binds one argument to a parameter of type P: directly when the argument
+// holds the type (or a derived type), otherwise through a conversion. A
+// parameter taken by non-const reference refuses read-only views and
+// conversions.
+template <typename P>
+struct ArgBinder {
+  using D = std::remove_cvref_t<P>;
+  static constexpr bool kMutableRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+  static constexpr bool kByValue = !std::is_reference_v<P> || std::is_rvalue_reference_v<P>;
+
+  MetaAny* any = nullptr;
+  D* mutablePtr = nullptr;
+  const D* constPtr = nullptr;
+  MetaAny converted;
+  std::optional<D> copy;
+
+  bool bind(MetaAny& arg) {
+    if constexpr (std::is_same_v<D, MetaAny>) {
+      any = &arg;
+      return true;
+    } else if constexpr (kMutableRef) {
+      mutablePtr = arg.tryCast<D>();
+      return mutablePtr != nullptr;
+    } else {
+      constPtr = std::as_const(arg).template tryCast<D>();
+      if (!constPtr) {
+        converted = arg.convertTo(nodeFor<D>());
+        constPtr = std::as_const(converted).template tryCast<D>();
+      }
+      if (!constPtr) return false;
+      if constexpr (kByValue) copy.emplace(*constPtr);
+      return true;
+    }
+  }
+
+  decltype(auto) get() {
+    if constexpr (std::is_same_v<D, MetaAny>) {
+      if constexpr (std::is_lvalue_reference_v<P>) {
+        return static_cast<P>(*any);
+      } else {
+        return std::move(*any);
+      }
+    } else if constexpr (kMutableRef) {
+      return static_cast<P>(*mutablePtr);
+    } else if constexpr (kByValue) {
+      return std::move(*copy);
+    } else {
+      return static_cast<P>(*constPtr);
+    }
+  }
+};
+
+template <typename R, typename ArgsTuple>
+struct Invoker;
+template <typename R, typename... Args>
+struct Invoker<R, std::tuple<Args...>> {
+  template <typename F>
+  static MetaAny call(F& fn, std::span<MetaAny> args) {
+    if (args.size() != sizeof...(Args)) return {};
+    return callWith(fn, args, std::index_sequence_for<Args...>{});
+  }
+
+  static std::vector<TypeNode*> argNodes() { return {nodeFor<std::remove_cvref_t<Args>>()...}; }
+
+ private:
+  template <typename F, std::size_t... I>
+  static MetaAny callWith(F& fn, std::span<MetaAny> args, std::index_sequence<I...>) {
+    std::tuple<ArgBinder<Args>...> binders;
+    if (!(std::get<I>(binders).bind(args[I]) && ...)) return {};
+    if constexpr (std::is_void_v<R>) {
+      std::invoke(fn, std::get<I>(binders).get()...);
+      return MetaAny::makeVoid();
+    } else {
+      return MetaAny(std::invoke(fn, std::get<I>(binders).get()...));
+    }
+  }
+};
+
+template <typename R>
+TypeNode* returnNode() {
+  if constexpr (std::is_void_v<R>) {
+    return nodeFor<void>();
+  } else {
+    return nodeFor<std::remove_cvref_t<R>>();
+  }
+}
+
+// Passes `value` converted to V to `sink`; false when it does not convert.
+template <typename V, typename Sink>
+bool withConverted(const MetaAny& value, Sink&& sink) {
+  if (const V* p = value.tryCast<V>()) {
+    sink(*p);
+    return true;
+  }
+  MetaAny converted = value.convertTo(nodeFor<V>());
+  if (const V* p = std::as_const(converted).template tryCast<V>()) {
+    sink(*p);
+    return true;
+  }
+  return false;
+}
+
+template <typename M>
+struct MemberPointerTraits;
+template <typename C, typename M>
+struct MemberPointerTraits<M C::*> {
+  using Class = C;
+  using Member = M;
+};
+
+}  // namespace meta_detail
+
+template <typename T>
+class MetaFactory {
+ public:
+  MetaFactory() : node_(meta_detail::nodeFor<T>()) { meta_detail::markRegistered(node_); }
+  ~MetaFactory() { flush(); }
+  MetaFactory(const MetaFactory&) = delete;
+  MetaFactory& operator=(const MetaFactory&) = delete;
+
+  // Sets the identifier under which the type resolves; the previous one no
+  // longer resolves to it.
+  MetaFactory& type(MetaId id) {
+    flush();
+    meta_detail::setTypeId(node_, id.value);
+    return *this;
+  }
+
+  // Records `B` as a base of T with the cast from T to B.
+  template <typename B>
+  MetaFactory& base() {
+    static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base class");
+    flush();
+    meta_detail::publishBase(node_, meta_detail::BaseEntry{meta_detail::nodeFor<B>(), [](void* object) -> void* {
+                                                              return static_cast<B*>(static_cast<T*>(object));
+                                                            }});
+    return *this;
+  }
+
+  // A conversion from T to `To` by static_cast, or by `fn(const T&)`.
+  template <typename To>
+  MetaFactory& conv() {
+    return conv<To>([](const T& value) { return static_cast<To>(value); });
+  }
+  template <typename To, typename Fn>
+  MetaFactory& conv(Fn fn) {
+    flush();
+    auto node = std::make_shared<meta_detail::ConvNode>();
+    node->target = meta_detail::nodeFor<To>();
+    node->convert = [fn = std::move(fn)](const void* object) -> MetaAny {
+      return MetaAny(static_cast<To>(fn(*static_cast<const T*>(object))));
+    };
+    meta_detail::publishConv(node_, std::move(node));
+    return *this;
+  }
+
+  // A constructor T(Args...), or one made by a callable that returns a T or
+  // a MetaAny (an empty MetaAny refuses the arguments).
+  template <typename... Args>
+  MetaFactory& ctor() {
+    return ctor([](Args... args) { return T(std::forward<Args>(args)...); });
+  }
+  template <typename Fn>
+  MetaFactory& ctor(Fn fn) {
+    flush();
+    using Traits = meta_detail::CallableTraits<std::decay_t<Fn>>;
+    using Call = meta_detail::Invoker<typename Traits::Return, typename Traits::Args>;
+    auto node = std::make_shared<meta_detail::CtorNode>();
+    node->args = Call::argNodes();
+    node->invoke = [fn = std::move(fn)](std::span<MetaAny> args) mutable { return Call::call(fn, args); };
+    meta_detail::publishCtor(node_, std::move(node));
+    return *this;
+  }
+
+  // A data member read by copy and written with conversion of the value.
+  template <auto Member>
+  MetaFactory& data(MetaId id) {
+    using Traits = meta_detail::MemberPointerTraits<decltype(Member)>;
+    using M = std::remove_cv_t<typename Traits::Member>;
+    auto node = std::make_shared<meta_detail::DataNode>();
+    node->id = id.value;
+    node->type = meta_detail::nodeFor<M>();
+    node->isConst = std::is_const_v<typename Traits::Member>;
+    node->get = [](MetaAny& instance) -> MetaAny {
+      if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny(object->*Member);
+      return {};
+    };
+    if constexpr (!std::is_const_v<typename Traits::Member> && std::is_copy_assignable_v<M>) {
+      node->set = &setMember<Member>;
+    }
+    return stage(std::move(node));
+  }
+
+  // A data member read as a view into the instance (read-only when the
+  // instance is), written like `data`.
+  template <auto Member>
+  MetaFactory& dataRef(MetaId id) {
+    using Traits = meta_detail::MemberPointerTraits<decltype(Member)>;
+    using M = std::remove_cv_t<typename Traits::Member>;
+    auto node = std::make_shared<meta_detail::DataNode>();
+    node->id = id.value;
+    node->type = meta_detail::nodeFor<M>();
+    node->isConst = std::is_const_v<typename Traits::Member>;
+    node->get = [](MetaAny& instance) -> MetaAny {
+      if (T* object = instance.template tryCast<T>()) return MetaAny::ref(object->*Member);
+      if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny::constRef(object->*Member);
+      return {};
+    };
+    if constexpr (!std::is_const_v<typename Traits::Member> && std::is_copy_assignable_v<M>) {
+      node->set = &setMember<Member>;
+    }
+    return stage(std::move(node));
+  }
+
+  // A data member given by a getter `R(const T&)` and a setter
+  // `void|bool(T&, V)`; the value is converted to V before the setter runs.
+  template <typename Getter, typename Setter>
+  MetaFactory& data(MetaId id, Getter getter, Setter setter) {
+    using Value = std::remove_cvref_t<std::invoke_result_t<Getter&, const T&>>;
+    using SetterArgs = typename meta_detail::CallableTraits<std::decay_t<Setter>>::Args;
+    using V = std::remove_cvref_t<std::tuple_element_t<1, SetterArgs>>;
+    auto node = std::make_shared<meta_detail::DataNode>();
+    node->id = id.value;
+    node->type = meta_detail::nodeFor<Value>();
+    node->get = [getter = std::move(getter)](MetaAny& instance) mutable -> MetaAny {
+      if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny(getter(*object));
+      return {};
+    };
+    node->set = [setter = std::move(setter)](MetaAny& instance, const MetaAny& value) mutable -> bool {
+      T* object = instance.template tryCast<T>();
+      if (!object) return false;
+      bool stored = true;
+      bool converted = meta_detail::withConverted<V>(value, [&](const V& v) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Setter&, T&, const V&>, bool>) {
+          stored = setter(*object, v);
+        } else {
+          setter(*object, v);
+        }
+      });
+      return converted && stored;
+    };
+    return stage(std::move(node));
+  }
+
+  // A static constant entry: reading gives `value` whatever the instance,
+  // writing always fails.
+  template <typename V>
+  MetaFactory& constant(MetaId id, V value) {
+    auto node = std::make_shared<meta_detail::DataNode>();
+    node->id = id.value;
+    node->type = meta_detail::nodeFor<std::remove_cvref_t<V>>();
+    node->isConst = true;
+    node->isStatic = true;
+    node->constant = MetaAny(std::move(value));
+    node->get = [constant = node->constant](MetaAny&) { return constant; };
+    return stage(std::move(node));
+  }
+
+  // A static function (the instance is ignored) from a function pointer or
+  // a callable; its arguments are bound as `ArgBinder` describes.
+  template <auto Fn>
+  MetaFactory& func(MetaId id) {
+    return func(id, Fn);
+  }
+  template <typename Fn>
+  MetaFactory& func(MetaId id, Fn fn) {
+    using Traits = meta_detail::CallableTraits<std::decay_t<Fn>>;
+    using Call = meta_detail::Invoker<typename Traits::Return, typename Traits::Args>;
+    auto node = std::make_shared<meta_detail::FuncNode>();
+    node->id = id.value;
+    node->returnType = meta_detail::returnNode<typename Traits::Return>();
+    node->args = Call::argNodes();
+    node->isStatic = true;
+    node->invoke = [fn = std::move(fn)](MetaAny&, std::span<MetaAny> args) mutable { return Call::call(fn, args); };
+    return stage(std::move(node));
+  }
+
+  // Custom data for the entry registered last (data member or function), or
+  // for the type when no entry was registered since the factory was opened
+  // or since `type`, `base`, `conv` or `ctor`.
+  MetaFactory& custom(MetaCustom map) {
+    if (pendingData_) {
+      pendingData_->custom = std::make_shared<const MetaCustom>(std::move(map));
+    } else if (pendingFunc_) {
+      pendingFunc_->custom = std::make_shared<const MetaCustom>(std::move(map));
+    } else {
+      meta_detail::setTypeCustom(node_, std::move(map));
+    }
+    return *this;
+  }
+
+ private:
+  template <auto Member>
+  static bool setMember(MetaAny& instance, const MetaAny& value) {
+    using M = std::remove_cv_t<typename meta_detail::MemberPointerTraits<decltype(Member)>::Member>;
+    T* object = instance.template tryCast<T>();
+    if (!object) return false;
+    return meta_detail::withConverted<M>(value, [&](const M& v) { object->*Member = v; });
+  }
+
+  MetaFactory& stage(std::shared_ptr<meta_detail::DataNode> node) {
+    flush();
+    pendingData_ = std::move(node);
+    return *this;
+  }
+  MetaFactory& stage(std::shared_ptr<meta_detail::FuncNode> node) {
+    flush();
+    pendingFunc_ = std::move(node);
+    return *this;
+  }
+  void flush() {
+    if (pendingData_) meta_detail::publishData(node_, std::exchange(pendingData_, nullptr));
+    if (pendingFunc_) meta_detail::publishFunc(node_, std::exchange(pendingFunc_, nullptr));
+  }
+
+  meta_detail::TypeNode* node_;
+  std::shared_ptr<meta_detail::DataNode> pendingData_;
+  std::shared_ptr<meta_detail::FuncNode> pendingFunc_;
+};
+
+// Opens the registration of T. T is listed by the context from then on.
+template <typename T>
+MetaFactory<T> meta() {
+  static_assert(std::is_same_v<T, std::remove_cvref_t<T>>, "register unqualified types");
+  return MetaFactory<T>();
+}
+
+}  // namespace qor::ecs

@@ -1,0 +1,97 @@
+#include "engine/ecs/registry.h"
+
+#include "engine/utils/abort.h"
+
+namespace qor::ecs {
+
+Registry::~Registry() {
+  context_.clear();
+  while (!storages_.empty()) {
+    std::unique_ptr<StorageBase> last = std::move(storages_.back());
+    storages_.pop_back();
+    byType_[last->type()] = nullptr;
+  }
+}
+
+Entity Registry::create() {
+  Entity e;
+  if (alive_ < entities_.size()) {
+    e = entities_[alive_];
+  } else {
+    const std::size_t index = entities_.size();
+    if (index > kMaxEntityIndex) utils::abortWithMessage("Entity registry is full ({} entities)", index);
+    e = makeEntity(static_cast<std::uint32_t>(index), 0);
+    entities_.push_back(e);
+    try {
+      positions_.push_back(static_cast<std::uint32_t>(index));
+    } catch (...) {
+      entities_.pop_back();
+      throw;
+    }
+  }
+  ++alive_;
+  created_.publish(*this, e);
+  return e;
+}
+
+void Registry::release(Entity e) {
+  const std::uint32_t index = entityIndex(e);
+  const std::uint32_t pos = positions_[index];
+  const std::uint32_t lastAlive = alive_ - 1;
+  if (pos != lastAlive) {
+    const Entity other = entities_[lastAlive];
+    entities_[pos] = other;
+    positions_[entityIndex(other)] = pos;
+    positions_[index] = lastAlive;
+  }
+  entities_[lastAlive] = makeEntity(index, entityVersion(e) + 1);
+  --alive_;
+}
+
+void Registry::destroy(Entity e) {
+  if (!valid(e)) return;
+  // Storages made by listeners during the walk are not visited.
+  for (std::size_t pos = storages_.size(); pos > 0; --pos) {
+    if (pos > storages_.size()) continue;
+    storages_[pos - 1]->remove(e);
+  }
+  if (valid(e)) release(e);
+}
+
+void Registry::destroyBatch(std::span<const Entity> batch) {
+  for (std::size_t pos = storages_.size(); pos > 0; --pos) {
+    if (pos > storages_.size()) continue;
+    StorageBase& s = *storages_[pos - 1];
+    for (const Entity e : batch) {
+      if (valid(e)) s.remove(e);
+    }
+  }
+  for (const Entity e : batch) {
+    if (valid(e)) release(e);
+  }
+}
+
+void Registry::clear() {
+  for (std::size_t pos = storages_.size(); pos > 0; --pos) {
+    if (pos > storages_.size()) continue;
+    storages_[pos - 1]->clear();
+  }
+  while (alive_ > 0) release(entities_[alive_ - 1]);
+}
+
+StorageBase& Registry::addStorage(TypeId id, std::unique_ptr<StorageBase> storage) {
+  if (id >= byType_.size()) byType_.resize(id + 1, nullptr);
+  StorageBase& added = *storage;
+  storages_.push_back(std::move(storage));
+  byType_[id] = &added;
+  return added;
+}
+
+void Registry::requireValid(Entity e, const char* what) const {
+  if (!valid(e)) {
+    utils::abortWithMessage("Entity registry: {} on an entity that is not valid (entity {}, version {})", what,
+                            entityIndex(e), entityVersion(e));
+  }
+}
+
+}  // namespace qor::ecs

@@ -1,0 +1,254 @@
+// The entity registry: entity ids, one storage per component type (made on
+// first use), views and per-registry context variables.
+//
+// Look-ups (allOf, anyOf, tryGet, findStorage, remove) never make a storage;
+// storage(), the signal sinks, emplace and views do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/context.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/signal.h"
+#include "engine/ecs/storage.h"
+#include "engine/ecs/type_id.h"
+#include "engine/ecs/view.h"
+
+namespace qor::ecs {
+
+class Registry {
+ public:
+  using SinkType = Sink<void(Registry&, Entity)>;
+
+  Registry() = default;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+  // Destroys the context variables, then the storages newest first; no
+  // signal is told.
+  ~Registry();
+
+  // --- entities --------------------------------------------------------
+
+  // A new entity: a released index is reused (with its grown version) before
+  // a new one is taken. Tells the creation signal.
+  Entity create();
+  // Whether the id is in use with exactly this version.
+  bool valid(Entity e) const {
+    const std::uint32_t index = entityIndex(e);
+    if (index >= positions_.size()) return false;
+    const std::uint32_t pos = positions_[index];
+    return pos < alive_ && entities_[pos] == e;
+  }
+  // Removes the entity from every storage that holds it, newest storage
+  // first (each telling its destroy signal), then releases the id with a
+  // grown version. An entity that is not valid is left alone.
+  void destroy(Entity e);
+  // Destroys a batch: every storage (newest first) removes every entity of
+  // the batch it holds, then all ids are released. The range is copied
+  // first, so it may be a storage that the destruction empties. Entities
+  // that are not valid are skipped.
+  template <typename It>
+  void destroy(It first, It last) {
+    std::vector<Entity> batch(first, last);
+    destroyBatch(batch);
+  }
+  void destroyBatch(std::span<const Entity> batch);
+
+  // The entities in use, in the order of the entity storage.
+  std::span<const Entity> entities() const { return {entities_.data(), alive_}; }
+  std::size_t alive() const { return alive_; }
+
+  // Clears every storage, newest first (each telling its destroy signal
+  // from its last element to its first), then releases every entity.
+  void clear();
+
+  // Told with every entity made by create().
+  SinkType onCreate() { return SinkType{created_}; }
+
+  // --- storages --------------------------------------------------------
+
+  // The storage of T, made when missing.
+  template <typename T>
+  Storage<T>& storage() {
+    const TypeId id = typeId<T>();
+    if (id < byType_.size() && byType_[id]) return static_cast<Storage<T>&>(*byType_[id]);
+    return static_cast<Storage<T>&>(addStorage(id, std::make_unique<Storage<T>>(*this)));
+  }
+  // The storage of T, or null; never makes one.
+  template <typename T>
+  Storage<T>* findStorage() {
+    const TypeId id = typeId<T>();
+    return id < byType_.size() ? static_cast<Storage<T>*>(byType_[id]) : nullptr;
+  }
+  template <typename T>
+  const Storage<T>* findStorage() const {
+    return const_cast<Registry*>(this)->findStorage<T>();
+  }
+  // The storage of the type with this id, or null; for code that knows a
+  // component type only at run time.
+  StorageBase* storage(TypeId id) const { return id < byType_.size() ? byType_[id] : nullptr; }
+  // Every storage, in the order in which they were made.
+  std::size_t storageCount() const { return storages_.size(); }
+  StorageBase& storageAt(std::size_t pos) const { return *storages_[pos]; }
+
+  template <typename T>
+  SinkType onConstruct() {
+    return storage<T>().onConstruct();
+  }
+  template <typename T>
+  SinkType onUpdate() {
+    return storage<T>().onUpdate();
+  }
+  template <typename T>
+  SinkType onDestroy() {
+    return storage<T>().onDestroy();
+  }
+
+  // --- components ------------------------------------------------------
+
+  // Stores a new T for a valid entity that has none (construct signal).
+  // Returns the value (nothing for a type without data).
+  template <typename T, typename... Args>
+  decltype(auto) emplace(Entity e, Args&&... args) {
+    requireValid(e, "emplace");
+    return storage<T>().emplace(e, std::forward<Args>(args)...);
+  }
+  // Replaces a present T (update signal) or stores a new one (construct
+  // signal).
+  template <typename T, typename... Args>
+  decltype(auto) emplaceOrReplace(Entity e, Args&&... args) {
+    requireValid(e, "emplaceOrReplace");
+    return storage<T>().emplaceOrReplace(e, std::forward<Args>(args)...);
+  }
+  // Replaces the entity's T, which must exist (update signal).
+  template <typename T, typename... Args>
+  decltype(auto) replace(Entity e, Args&&... args) {
+    return storage<T>().replace(e, std::forward<Args>(args)...);
+  }
+  // Calls each function with the entity's T, which must exist, then tells
+  // the update signal, also when nothing changed.
+  template <typename T, typename... Func>
+  decltype(auto) patch(Entity e, Func&&... funcs) {
+    return storage<T>().patch(e, std::forward<Func>(funcs)...);
+  }
+  // Removes the listed components the entity has (destroy signal before
+  // each); returns how many were removed. Absent ones are skipped.
+  template <typename... T>
+  std::size_t remove(Entity e) {
+    return (std::size_t{0} + ... + removeOne<T>(e));
+  }
+  // Removes the listed components, which must all exist.
+  template <typename... T>
+  void erase(Entity e) {
+    (eraseOne<T>(e), ...);
+  }
+  // Removes every T of the registry (destroy signal for each, last packed
+  // element first).
+  template <typename... T>
+  void clear() {
+    (clearOne<T>(), ...);
+  }
+
+  template <typename... T>
+  bool allOf(Entity e) const {
+    return (hasOne<T>(e) && ...);
+  }
+  template <typename... T>
+  bool anyOf(Entity e) const {
+    return (hasOne<T>(e) || ...);
+  }
+  // The entity's component(s), which must exist.
+  template <typename... T>
+  decltype(auto) get(Entity e) {
+    if constexpr (sizeof...(T) == 1) {
+      return (getOne<T>(e), ...);
+    } else {
+      return std::forward_as_tuple(getOne<T>(e)...);
+    }
+  }
+  template <typename... T>
+  decltype(auto) get(Entity e) const {
+    if constexpr (sizeof...(T) == 1) {
+      return (std::as_const(const_cast<Registry*>(this)->getOne<T>(e)), ...);
+    } else {
+      return std::forward_as_tuple(std::as_const(const_cast<Registry*>(this)->getOne<T>(e))...);
+    }
+  }
+  // The entity's T, or null.
+  template <typename T>
+  T* tryGet(Entity e) {
+    Storage<T>* s = findStorage<T>();
+    return s ? s->tryGet(e) : nullptr;
+  }
+  template <typename T>
+  const T* tryGet(Entity e) const {
+    return const_cast<Registry*>(this)->tryGet<T>(e);
+  }
+
+  // --- views -----------------------------------------------------------
+
+  template <typename... Get, typename... Exclude>
+  View<TypeList<Get...>, TypeList<Exclude...>> view(ExcludeList<Exclude...> = ExcludeList<Exclude...>{}) {
+    // Braced lists make the storages in the order listed.
+    std::tuple<Storage<Get>*...> included{&storage<Get>()...};
+    std::tuple<Storage<Exclude>*...> excluded{&storage<Exclude>()...};
+    return View<TypeList<Get...>, TypeList<Exclude...>>(included, excluded);
+  }
+
+  // --- context ---------------------------------------------------------
+
+  Context& ctx() { return context_; }
+  const Context& ctx() const { return context_; }
+
+ private:
+  StorageBase& addStorage(TypeId id, std::unique_ptr<StorageBase> storage);
+  void release(Entity e);
+  void requireValid(Entity e, const char* what) const;
+
+  template <typename T>
+  std::size_t removeOne(Entity e) {
+    Storage<T>* s = findStorage<T>();
+    return s && s->remove(e) ? 1 : 0;
+  }
+  template <typename T>
+  void eraseOne(Entity e) {
+    Storage<T>* s = findStorage<T>();
+    if (!s || !s->contains(e)) detail::storageFault("erase of a component the entity does not hold", typeId<T>(), e);
+    s->remove(e);
+  }
+  template <typename T>
+  void clearOne() {
+    if (Storage<T>* s = findStorage<T>()) s->clear();
+  }
+  template <typename T>
+  bool hasOne(Entity e) const {
+    const Storage<T>* s = findStorage<T>();
+    return s && s->contains(e);
+  }
+  template <typename T>
+  T& getOne(Entity e) {
+    Storage<T>* s = findStorage<T>();
+    if (!s) detail::storageFault("get of a component type the registry never stored", typeId<T>(), e);
+    return s->get(e);
+  }
+
+  // Entity storage: entities_[0, alive_) are in use, the rest released
+  // (with their next version); positions_ maps an index to its position.
+  std::vector<Entity> entities_;
+  std::vector<std::uint32_t> positions_;
+  std::uint32_t alive_ = 0;
+  Signal<void(Registry&, Entity)> created_;
+
+  std::vector<std::unique_ptr<StorageBase>> storages_;
+  std::vector<StorageBase*> byType_;
+  Context context_;
+};
+
+}  // namespace qor::ecs

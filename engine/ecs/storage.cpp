@@ -1,0 +1,79 @@
+#include "engine/ecs/storage.h"
+
+#include <algorithm>
+
+#include "engine/utils/abort.h"
+
+namespace qor::ecs {
+
+namespace detail {
+void storageFault(const char* what, TypeId type, Entity entity) {
+  utils::abortWithMessage("Component storage {}: {} (entity {}, version {})", type, what, entityIndex(entity),
+                          entityVersion(entity));
+}
+}  // namespace detail
+
+StorageBase::StorageBase(Registry& owner, TypeId type, bool storesValues)
+    : owner_(&owner), type_(type), storesValues_(storesValues) {}
+
+StorageBase::~StorageBase() = default;
+
+std::size_t StorageBase::pushEntity(Entity e) {
+  const std::uint32_t index = entityIndex(e);
+  const std::size_t page = index >> kSparsePageBits;
+  if (page >= sparse_.size()) sparse_.resize(page + 1);
+  if (!sparse_[page]) {
+    sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePageSize);
+    std::fill_n(sparse_[page].get(), kSparsePageSize, kNoPos);
+  }
+  const std::size_t pos = packed_.size();
+  packed_.push_back(e);
+  sparse_[page][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
+  return pos;
+}
+
+void StorageBase::eraseEntity(Entity e) {
+  const std::uint32_t pos = lookup(e);
+  const std::size_t last = packed_.size() - 1;
+  if (pos != last) {
+    moveLastValueTo(pos);
+    const Entity moved = packed_[last];
+    packed_[pos] = moved;
+    const std::uint32_t movedIndex = entityIndex(moved);
+    sparse_[movedIndex >> kSparsePageBits][movedIndex & (kSparsePageSize - 1)] = pos;
+  }
+  popLastValue();
+  packed_.pop_back();
+  const std::uint32_t index = entityIndex(e);
+  sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
+}
+
+void StorageBase::patch(Entity e, const std::function<void(void*)>& fn) {
+  if (!contains(e)) detail::storageFault("patch of a component the entity does not hold", type_, e);
+  fn(valueAt(lookup(e)));
+  publishUpdate(e);
+}
+
+void StorageBase::notifyUpdate(Entity e) {
+  if (!contains(e)) detail::storageFault("update of a component the entity does not hold", type_, e);
+  publishUpdate(e);
+}
+
+bool StorageBase::remove(Entity e) {
+  if (!contains(e)) return false;
+  publishDestroy(e);
+  // A listener may have removed it already.
+  if (!contains(e)) return false;
+  eraseEntity(e);
+  return true;
+}
+
+void StorageBase::clear() {
+  while (!packed_.empty()) {
+    const Entity e = packed_.back();
+    publishDestroy(e);
+    if (contains(e)) eraseEntity(e);
+  }
+}
+
+}  // namespace qor::ecs

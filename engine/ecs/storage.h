@@ -1,0 +1,373 @@
+// Component storages. Each storage is a sparse set: a packed array of the
+// entities that hold the component, and a paged index from entity index to
+// packed position. A storage of a type with data keeps the values in a packed
+// array of the same order, split into fixed pages so that a value never moves
+// while other values are added. Removing swaps the last element into the hole.
+//
+// Walking a storage (begin/end) goes from the last packed element to the
+// first; removing the element being visited is therefore safe.
+//
+// Every storage tells three signals, each with the registry and the entity:
+// construct after a component was stored, update after it was replaced or
+// patched, destroy before it is erased.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+#include "engine/ecs/signal.h"
+#include "engine/ecs/type_id.h"
+
+namespace qor::ecs {
+
+class Registry;
+
+namespace detail {
+[[noreturn]] void storageFault(const char* what, TypeId type, Entity entity);
+}  // namespace detail
+
+// The type-erased part of every storage.
+class StorageBase {
+ public:
+  using SignalType = Signal<void(Registry&, Entity)>;
+  using SinkType = Sink<void(Registry&, Entity)>;
+
+  // Walks the packed entities from the last to the first.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entity;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Entity*;
+    using reference = Entity;
+
+    Iterator() = default;
+    Iterator(const std::vector<Entity>* packed, std::size_t pos) : packed_(packed), pos_(pos) {}
+    Entity operator*() const { return (*packed_)[pos_ - 1]; }
+    Iterator& operator++() {
+      --pos_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      --pos_;
+      return old;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.pos_ == b.pos_; }
+
+   private:
+    const std::vector<Entity>* packed_ = nullptr;
+    std::size_t pos_ = 0;
+  };
+
+  StorageBase(const StorageBase&) = delete;
+  StorageBase& operator=(const StorageBase&) = delete;
+  virtual ~StorageBase();
+
+  TypeId type() const { return type_; }
+  // False for types without data (tags): such a storage keeps no values.
+  bool storesValues() const { return storesValues_; }
+  Registry& registry() const { return *owner_; }
+
+  std::size_t size() const { return packed_.size(); }
+  bool empty() const { return packed_.empty(); }
+
+  // Whether the entity, with this exact version, holds the component.
+  bool contains(Entity e) const {
+    const std::uint32_t pos = lookup(e);
+    return pos != kNoPos && packed_[pos] == e;
+  }
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // The packed position of the entity, or npos when it is not stored.
+  std::size_t find(Entity e) const {
+    const std::uint32_t pos = lookup(e);
+    return pos != kNoPos && packed_[pos] == e ? pos : npos;
+  }
+  // The packed position of an entity the storage contains.
+  std::size_t index(Entity e) const {
+    if (!contains(e)) detail::storageFault("index of an entity the storage does not hold", type_, e);
+    return lookup(e);
+  }
+  // The packed entities, in packed order (first stored first, unless removals
+  // moved elements).
+  std::span<const Entity> packed() const { return {packed_.data(), packed_.size()}; }
+  Entity at(std::size_t pos) const { return packed_[pos]; }
+
+  Iterator begin() const { return Iterator(&packed_, packed_.size()); }
+  Iterator end() const { return Iterator(&packed_, 0); }
+
+  // The entity's value, or null when the entity holds none or the type has
+  // no data.
+  void* value(Entity e) { return contains(e) ? valueAt(lookup(e)) : nullptr; }
+  const void* value(Entity e) const { return contains(e) ? const_cast<StorageBase*>(this)->valueAt(lookup(e)) : nullptr; }
+
+  // Calls `fn` with the entity's value (null for a type without data), then
+  // tells the update signal. The entity must hold the component.
+  void patch(Entity e, const std::function<void(void*)>& fn);
+  // Tells the update signal about an entity the storage holds.
+  void notifyUpdate(Entity e);
+
+  // Removes the entity's component when it has one, telling the destroy
+  // signal first. Returns whether something was removed.
+  bool remove(Entity e);
+  // Removes every component, from the last packed element to the first, each
+  // announced on the destroy signal just before it goes.
+  void clear();
+
+  SinkType onConstruct() { return SinkType{construct_}; }
+  SinkType onUpdate() { return SinkType{update_}; }
+  SinkType onDestroy() { return SinkType{destroy_}; }
+
+ protected:
+  static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kSparsePageBits = 12;
+  static constexpr std::uint32_t kSparsePageSize = 1u << kSparsePageBits;
+
+  StorageBase(Registry& owner, TypeId type, bool storesValues);
+
+  std::uint32_t lookup(Entity e) const {
+    const std::uint32_t index = entityIndex(e);
+    const std::size_t page = index >> kSparsePageBits;
+    if (page >= sparse_.size() || !sparse_[page]) return kNoPos;
+    return sparse_[page][index & (kSparsePageSize - 1)];
+  }
+  // Appends the entity to the packed array; returns its position.
+  std::size_t pushEntity(Entity e);
+  // Erases an entity the storage holds: moves the last element into its
+  // place (entity and value) and drops the last.
+  void eraseEntity(Entity e);
+
+  virtual void* valueAt(std::size_t pos) = 0;
+  // Moves the value at `from` to `to` (whose value is still alive) and
+  // destroys the value at `from`; `from` is the last position.
+  virtual void moveLastValueTo(std::size_t to) = 0;
+  virtual void popLastValue() = 0;
+
+  void publishConstruct(Entity e) { construct_.publish(*owner_, e); }
+  void publishUpdate(Entity e) { update_.publish(*owner_, e); }
+  void publishDestroy(Entity e) { destroy_.publish(*owner_, e); }
+
+ private:
+  Registry* owner_;
+  TypeId type_;
+  bool storesValues_;
+  std::vector<Entity> packed_;
+  std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+  SignalType construct_;
+  SignalType update_;
+  SignalType destroy_;
+};
+
+// The storage of components of type T.
+template <typename T>
+class Storage final : public StorageBase {
+  static_assert(std::is_same_v<T, std::remove_cvref_t<T>>, "Storages hold plain value types");
+
+ public:
+  static constexpr bool kHasValues = !std::is_empty_v<T>;
+  static constexpr std::size_t kPageBits = 10;
+  static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+
+  explicit Storage(Registry& owner) : StorageBase(owner, typeId<T>(), kHasValues) {}
+  ~Storage() override {
+    if constexpr (kHasValues) {
+      for (std::size_t pos = 0; pos < size(); ++pos) std::destroy_at(&valueRef(pos));
+      for (T* page : pages_) ::operator delete(page, std::align_val_t{alignof(T)});
+    }
+  }
+
+  // Stores a new component for an entity that has none and tells the
+  // construct signal. Returns the stored value (nothing for a type without
+  // data).
+  template <typename... Args>
+  decltype(auto) emplace(Entity e, Args&&... args) {
+    if (contains(e)) detail::storageFault("emplace on an entity that already holds the component", type(), e);
+    if constexpr (kHasValues) {
+      const std::size_t pos = size();
+      T* slot = slotFor(pos);
+      constructAt(slot, std::forward<Args>(args)...);
+      try {
+        pushEntity(e);
+      } catch (...) {
+        std::destroy_at(slot);
+        throw;
+      }
+      publishConstruct(e);
+      return static_cast<T&>(*slot);
+    } else {
+      pushEntity(e);
+      publishConstruct(e);
+    }
+  }
+
+  // Replaces the entity's component with a value built from `args` and
+  // tells the update signal.
+  template <typename... Args>
+  decltype(auto) replace(Entity e, Args&&... args) {
+    if constexpr (kHasValues) {
+      T& current = get(e);
+      assignFrom(current, std::forward<Args>(args)...);
+      publishUpdate(e);
+      return static_cast<T&>(current);
+    } else {
+      requireContains(e, "replace");
+      publishUpdate(e);
+    }
+  }
+
+  template <typename... Args>
+  decltype(auto) emplaceOrReplace(Entity e, Args&&... args) {
+    if (contains(e)) return replace(e, std::forward<Args>(args)...);
+    return emplace(e, std::forward<Args>(args)...);
+  }
+
+  // Calls each function with the entity's value (with no argument for a
+  // type without data), then tells the update signal, also when nothing
+  // changed.
+  template <typename... Func>
+  decltype(auto) patch(Entity e, Func&&... funcs) {
+    if constexpr (kHasValues) {
+      T& current = get(e);
+      (std::forward<Func>(funcs)(current), ...);
+      publishUpdate(e);
+      return static_cast<T&>(current);
+    } else {
+      requireContains(e, "patch");
+      (std::forward<Func>(funcs)(), ...);
+      publishUpdate(e);
+    }
+  }
+  using StorageBase::patch;
+
+  T& get(Entity e)
+    requires kHasValues
+  {
+    const std::uint32_t pos = lookup(e);
+    if (pos == kNoPos || at(pos) != e) detail::storageFault("get of a component the entity does not hold", type(), e);
+    return valueRef(pos);
+  }
+  const T& get(Entity e) const
+    requires kHasValues
+  {
+    return const_cast<Storage*>(this)->get(e);
+  }
+  T* tryGet(Entity e)
+    requires kHasValues
+  {
+    const std::uint32_t pos = lookup(e);
+    return pos != kNoPos && at(pos) == e ? &valueRef(pos) : nullptr;
+  }
+  const T* tryGet(Entity e) const
+    requires kHasValues
+  {
+    return const_cast<Storage*>(this)->tryGet(e);
+  }
+
+  // The value at a packed position.
+  T& valueRef(std::size_t pos)
+    requires kHasValues
+  {
+    return pages_[pos >> kPageBits][pos & (kPageSize - 1)];
+  }
+  // The values of packed positions [page * kPageSize, page * kPageSize + kPageSize).
+  T* pageData(std::size_t page)
+    requires kHasValues
+  {
+    return pages_[page];
+  }
+
+  // Calls fn(entity, value) (fn(entity) for a type without data) for every
+  // element, from the last packed element to the first.
+  template <typename Func>
+  void each(Func&& fn) {
+    for (std::size_t pos = size(); pos > 0; --pos) {
+      if (pos > size()) {
+        pos = size() + 1;
+        continue;
+      }
+      if constexpr (kHasValues) {
+        fn(at(pos - 1), valueRef(pos - 1));
+      } else {
+        fn(at(pos - 1));
+      }
+    }
+  }
+
+ private:
+  void requireContains(Entity e, const char* what) const {
+    if (!contains(e)) detail::storageFault(what, type(), e);
+  }
+
+  T* slotFor(std::size_t pos) {
+    const std::size_t page = pos >> kPageBits;
+    while (pages_.size() <= page) {
+      T* fresh = static_cast<T*>(::operator new(sizeof(T) * kPageSize, std::align_val_t{alignof(T)}));
+      try {
+        pages_.push_back(fresh);
+      } catch (...) {
+        ::operator delete(fresh, std::align_val_t{alignof(T)});
+        throw;
+      }
+    }
+    return pages_[page] + (pos & (kPageSize - 1));
+  }
+
+  template <typename... Args>
+  static void constructAt(T* slot, Args&&... args) {
+    if constexpr (std::is_aggregate_v<T> && !std::is_constructible_v<T, Args...>) {
+      ::new (static_cast<void*>(slot)) T{std::forward<Args>(args)...};
+    } else {
+      ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
+    }
+  }
+
+  template <typename... Args>
+  static void assignFrom(T& target, Args&&... args) {
+    if constexpr (sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, T> && ...)) {
+      target = (std::forward<Args>(args), ...);
+    } else if constexpr (std::is_aggregate_v<T> && !std::is_constructible_v<T, Args...>) {
+      target = T{std::forward<Args>(args)...};
+    } else {
+      target = T(std::forward<Args>(args)...);
+    }
+  }
+
+  void* valueAt(std::size_t pos) override {
+    if constexpr (kHasValues) {
+      return &valueRef(pos);
+    } else {
+      (void)pos;
+      return nullptr;
+    }
+  }
+  void moveLastValueTo(std::size_t to) override {
+    if constexpr (kHasValues) {
+      T& last = valueRef(size() - 1);
+      T& hole = valueRef(to);
+      if constexpr (std::is_move_assignable_v<T>) {
+        hole = std::move(last);
+      } else {
+        std::destroy_at(&hole);
+        ::new (static_cast<void*>(&hole)) T(std::move(last));
+      }
+    } else {
+      (void)to;
+    }
+  }
+  void popLastValue() override {
+    if constexpr (kHasValues) std::destroy_at(&valueRef(size() - 1));
+  }
+
+  std::vector<T*> pages_;
+};
+
+}  // namespace qor::ecs

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ecs/dispatcher.h"
+
+namespace qor::ecs {
+namespace {
+
+struct Ping {
+  int n = 0;
+};
+struct Pong {
+  int n = 0;
+};
+struct Unheard {
+  int n = 0;
+};
+
+struct Recorder {
+  std::vector<std::string>* log;
+  std::string name;
+  Dispatcher* dispatcher = nullptr;
+  void onPing(const Ping& p) {
+    log->push_back(name + ":ping" + std::to_string(p.n));
+    // A listener that queues more of the same type: delivered next time.
+    if (dispatcher && p.n < 2) dispatcher->enqueue(Ping{p.n + 10});
+  }
+  void onPong(const Pong& p) { log->push_back(name + ":pong" + std::to_string(p.n)); }
+};
+
+TEST(Dispatcher, TriggerDeliversAtOnceNewestListenerFirst) {
+  Dispatcher d;
+  std::vector<std::string> log;
+  Recorder a{&log, "a"}, b{&log, "b"};
+  d.sink<Ping>().connect<&Recorder::onPing>(a);
+  d.sink<Ping>().connect<&Recorder::onPing>(b);
+  d.trigger(Ping{1});
+  EXPECT_EQ(log, (std::vector<std::string>{"b:ping1", "a:ping1"}));
+  EXPECT_EQ(d.size<Ping>(), 0u);
+}
+
+TEST(Dispatcher, UpdateWalksHandlersNewestFirstAndDefersEventsQueuedMeanwhile) {
+  Dispatcher d;
+  std::vector<std::string> log;
+  Recorder r{&log, "r", &d};
+  d.enqueue(Pong{1});  // the Pong handler is made first
+  d.sink<Ping>().connect<&Recorder::onPing>(r);
+  d.sink<Pong>().connect<&Recorder::onPong>(r);
+  d.enqueue(Ping{1});
+  d.enqueue(Ping{2});
+  d.enqueue(Pong{2});
+  EXPECT_EQ(d.size(), 4u);
+  d.update();
+  EXPECT_EQ(log, (std::vector<std::string>{"r:ping1", "r:ping2", "r:pong1", "r:pong2"}));
+  // The ping queued by a listener waits for the next update.
+  EXPECT_EQ(d.size<Ping>(), 1u);
+  log.clear();
+  d.update();
+  EXPECT_EQ(log, (std::vector<std::string>{"r:ping11"}));
+  EXPECT_EQ(d.size(), 0u);
+}
+
+TEST(Dispatcher, EventsNobodyListensToAreDroppedByUpdate) {
+  Dispatcher d;
+  d.enqueue(Unheard{1});
+  EXPECT_EQ(d.size<Unheard>(), 1u);
+  d.update<Unheard>();
+  EXPECT_EQ(d.size<Unheard>(), 0u);
+  std::vector<std::string> log;
+  Recorder r{&log, "r"};
+  d.enqueue(Pong{5});
+  d.clear<Pong>();
+  d.sink<Pong>().connect<&Recorder::onPong>(r);
+  d.update();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(d.handlerCount(), 2u);
+}
+
+TEST(Dispatcher, OwnedCallableLivesAsLongAsItsSubscription) {
+  Dispatcher d;
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
+  std::vector<int> seen;
+  Connection c = d.sink<Ping>().connectCallable([token, &seen](const Ping& p) { seen.push_back(p.n + *token); });
+  Connection c2 = d.sink<Ping>().connectCallable([token, &seen](const Ping& p) { seen.push_back(-p.n); });
+  EXPECT_TRUE(c.ownsListener());
+  token.reset();
+  d.trigger(Ping{3});
+  EXPECT_EQ(seen, (std::vector<int>{-3, 3}));
+  c.release();
+  EXPECT_FALSE(watch.expired());  // the second callable still holds it
+  c2.release();
+  EXPECT_TRUE(watch.expired());
+  d.trigger(Ping{4});
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(Signal, OwnedCallableMayDisconnectItselfWhileRunning) {
+  Signal<void(int)> signal;
+  Sink sink{signal};
+  auto connection = std::make_shared<Connection>();
+  auto alive = std::make_shared<std::string>("payload");
+  std::string copied;
+  *connection = sink.connectCallable([connection, alive, &copied](int) {
+    connection->release();  // drops this very callable
+    copied = *alive;        // still usable until publishing ends
+  });
+  std::weak_ptr<std::string> watch = alive;
+  alive.reset();
+  signal.publish(1);
+  EXPECT_EQ(copied, "payload");
+  EXPECT_TRUE(signal.empty());
+  connection.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(Signal, DisconnectAllDestroysOwnedCallables) {
+  Signal<void(int)> signal;
+  Sink sink{signal};
+  auto token = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = token;
+  sink.connectCallable([token](int) {});
+  token.reset();
+  EXPECT_FALSE(watch.expired());
+  sink.disconnectAll();
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace qor::ecs

@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ecs/registry.h"
+
+namespace qor::ecs {
+namespace {
+
+struct Position {
+  float x = 0;
+  float y = 0;
+};
+struct Velocity {
+  float dx = 0;
+  float dy = 0;
+};
+struct Name {
+  std::string text;
+};
+struct Tag {};
+struct Other {};
+
+// Records storage signals as "<kind>:<what>:<entity index>".
+struct SignalLog {
+  std::vector<std::string> lines;
+  std::string what;
+  void onConstruct(Registry&, Entity e) { lines.push_back("construct:" + what + ":" + std::to_string(entityIndex(e))); }
+  void onUpdate(Registry&, Entity e) { lines.push_back("update:" + what + ":" + std::to_string(entityIndex(e))); }
+  void onDestroy(Registry& r, Entity e) {
+    // Destroy listeners run while the component still exists.
+    lines.push_back("destroy:" + what + ":" + std::to_string(entityIndex(e)) + (r.valid(e) ? "" : ":invalid"));
+  }
+};
+
+template <typename T>
+void watch(Registry& r, SignalLog& log, std::string what) {
+  log.what = std::move(what);
+  r.onConstruct<T>().template connect<&SignalLog::onConstruct>(log);
+  r.onUpdate<T>().template connect<&SignalLog::onUpdate>(log);
+  r.onDestroy<T>().template connect<&SignalLog::onDestroy>(log);
+}
+
+TEST(Entity, IndexAndVersionSplitAndRecycledIdsDiffer) {
+  const Entity e = makeEntity(0xABCDE, 0x123);
+  EXPECT_EQ(toIntegral(e), 0x123ABCDEu);
+  EXPECT_EQ(entityIndex(e), 0xABCDEu);
+  EXPECT_EQ(entityVersion(e), 0x123u);
+
+  Registry r;
+  const Entity a = r.create();
+  const Entity b = r.create();
+  EXPECT_NE(a, b);
+  r.destroy(a);
+  EXPECT_FALSE(r.valid(a));
+  EXPECT_TRUE(r.valid(b));
+  const Entity c = r.create();
+  EXPECT_EQ(entityIndex(c), entityIndex(a));
+  EXPECT_EQ(entityVersion(c), entityVersion(a) + 1);
+  EXPECT_NE(c, a);
+  EXPECT_TRUE(r.valid(c));
+  EXPECT_FALSE(r.valid(nullEntity));
+  EXPECT_FALSE(r.valid(makeEntity(1000, 0)));
+}
+
+TEST(Entity, VersionWrapsWithinTwelveBits) {
+  Registry r;
+  Entity e = r.create();
+  for (int i = 0; i < 4095; ++i) {
+    r.destroy(e);
+    e = r.create();
+  }
+  EXPECT_EQ(entityVersion(e), 4095u);
+  r.destroy(e);
+  const Entity wrapped = r.create();
+  EXPECT_EQ(entityIndex(wrapped), 0u);
+  EXPECT_EQ(entityVersion(wrapped), 0u);
+  EXPECT_FALSE(r.valid(e));
+}
+
+TEST(Registry, LookupsNeverMakeStoragesButSinksAndViewsDo) {
+  Registry r;
+  const Entity e = r.create();
+  EXPECT_FALSE(r.allOf<Position>(e));
+  EXPECT_FALSE((r.anyOf<Position, Tag>(e)));
+  EXPECT_EQ(r.tryGet<Position>(e), nullptr);
+  EXPECT_EQ(r.remove<Position>(e), 0u);
+  r.clear<Position>();
+  EXPECT_EQ(r.findStorage<Position>(), nullptr);
+  EXPECT_EQ(r.storage(typeId<Position>()), nullptr);
+  EXPECT_EQ(r.storageCount(), 0u);
+
+  r.onUpdate<Position>();
+  EXPECT_NE(r.findStorage<Position>(), nullptr);
+  EXPECT_EQ(r.storage(typeId<Position>()), r.findStorage<Position>());
+  (void)r.view<Velocity>(exclude<Tag>);
+  EXPECT_EQ(r.storageCount(), 3u);
+  EXPECT_EQ(r.storageAt(1).type(), typeId<Velocity>());
+}
+
+TEST(Registry, ComponentOperationsTellTheRightSignals) {
+  Registry r;
+  SignalLog log;
+  watch<Position>(r, log, "pos");
+  const Entity e = r.create();
+
+  Position& p = r.emplace<Position>(e, 1.f, 2.f);
+  EXPECT_EQ(p.x, 1.f);
+  r.replace<Position>(e, 3.f, 4.f);
+  EXPECT_EQ(r.get<Position>(e).x, 3.f);
+  r.patch<Position>(e, [](Position&) {});  // nothing changed: still an update
+  r.patch<Position>(e, [](Position& v) { v.y = 9; }, [](Position& v) { v.x += 1; });
+  EXPECT_EQ(r.get<Position>(e).x, 4.f);
+  EXPECT_EQ(r.get<Position>(e).y, 9.f);
+  r.emplaceOrReplace<Position>(e, 7.f, 7.f);
+  EXPECT_EQ(r.remove<Position>(e), 1u);
+  EXPECT_EQ(r.remove<Position>(e), 0u);
+  r.emplaceOrReplace<Position>(e);
+  r.erase<Position>(e);
+
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"construct:pos:0", "update:pos:0", "update:pos:0", "update:pos:0",
+                                                 "update:pos:0", "destroy:pos:0", "construct:pos:0",
+                                                 "destroy:pos:0"}));
+  EXPECT_FALSE(r.allOf<Position>(e));
+}
+
+TEST(Registry, TagTypesStoreNoValue) {
+  Registry r;
+  SignalLog log;
+  watch<Tag>(r, log, "tag");
+  const Entity e = r.create();
+  r.emplace<Tag>(e);
+  int calls = 0;
+  r.patch<Tag>(e, [&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(r.allOf<Tag>(e));
+  StorageBase* s = r.storage(typeId<Tag>());
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->storesValues());
+  EXPECT_TRUE(s->contains(e));
+  EXPECT_EQ(s->value(e), nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"construct:tag:0", "update:tag:0"}));
+}
+
+TEST(Registry, GetTryGetAllOfAnyOfRespectVersions) {
+  Registry r;
+  const Entity a = r.create();
+  const Entity b = r.create();
+  r.emplace<Position>(a, 1.f, 1.f);
+  r.emplace<Velocity>(a, 2.f, 2.f);
+  r.emplace<Position>(b, 5.f, 5.f);
+
+  auto [pos, vel] = r.get<Position, Velocity>(a);
+  EXPECT_EQ(pos.x, 1.f);
+  EXPECT_EQ(vel.dx, 2.f);
+  EXPECT_TRUE((r.allOf<Position, Velocity>(a)));
+  EXPECT_FALSE((r.allOf<Position, Velocity>(b)));
+  EXPECT_TRUE((r.anyOf<Velocity, Tag>(a)));
+  EXPECT_FALSE((r.anyOf<Velocity, Tag>(b)));
+  ASSERT_NE(r.tryGet<Position>(b), nullptr);
+  EXPECT_EQ(r.tryGet<Position>(b)->x, 5.f);
+  EXPECT_EQ(r.tryGet<Velocity>(b), nullptr);
+
+  // A stale id whose index was reused sees nothing of the new entity.
+  r.destroy(a);
+  const Entity reused = r.create();
+  ASSERT_EQ(entityIndex(reused), entityIndex(a));
+  r.emplace<Position>(reused, 8.f, 8.f);
+  EXPECT_FALSE(r.allOf<Position>(a));
+  EXPECT_EQ(r.tryGet<Position>(a), nullptr);
+  EXPECT_TRUE(r.allOf<Position>(reused));
+  const Registry& cr = r;
+  EXPECT_EQ(cr.get<Position>(reused).x, 8.f);
+}
+
+TEST(Registry, ValuesKeepTheirAddressWhileOthersAreAdded) {
+  Registry r;
+  const Entity first = r.create();
+  Name& name = r.emplace<Name>(first, std::string("first"));
+  for (int i = 0; i < 5000; ++i) r.emplace<Name>(r.create(), std::to_string(i));
+  EXPECT_EQ(&name, &r.get<Name>(first));
+  EXPECT_EQ(name.text, "first");
+}
+
+TEST(Registry, RemovalSwapsTheLastElementIntoTheHole) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 4; ++i) {
+    es.push_back(r.create());
+    r.emplace<Name>(es.back(), "n" + std::to_string(i));
+  }
+  r.remove<Name>(es[1]);
+  const Storage<Name>& s = *r.findStorage<Name>();
+  EXPECT_EQ(std::vector<Entity>(s.packed().begin(), s.packed().end()), (std::vector<Entity>{es[0], es[3], es[2]}));
+  EXPECT_EQ(r.get<Name>(es[3]).text, "n3");
+  EXPECT_EQ(r.get<Name>(es[2]).text, "n2");
+  EXPECT_EQ(r.get<Name>(es[0]).text, "n0");
+  // Walking a storage goes from the last packed element to the first.
+  EXPECT_EQ(std::vector<Entity>(s.begin(), s.end()), (std::vector<Entity>{es[2], es[3], es[0]}));
+}
+
+TEST(Registry, DestroyRemovesFromEveryStorageNewestFirstThenReleases) {
+  Registry r;
+  SignalLog log;
+  r.storage<Position>();
+  r.storage<Velocity>();
+  r.storage<Tag>();
+  r.onDestroy<Position>().connect<&SignalLog::onDestroy>(log);
+  log.what = "";
+  struct Named {
+    SignalLog* log;
+    std::string what;
+    void onDestroy(Registry& reg, Entity e) {
+      log->lines.push_back(what + (reg.allOf<Position>(e) ? "+pos" : "-pos"));
+    }
+  } vel{&log, "vel"}, tag{&log, "tag"};
+  r.onDestroy<Velocity>().connect<&Named::onDestroy>(vel);
+  r.onDestroy<Tag>().connect<&Named::onDestroy>(tag);
+
+  const Entity e = r.create();
+  r.emplace<Position>(e);
+  r.emplace<Tag>(e);
+  r.emplace<Velocity>(e);
+  r.destroy(e);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"tag+pos", "vel+pos", "destroy::0"}));
+  EXPECT_FALSE(r.valid(e));
+  EXPECT_EQ(r.alive(), 0u);
+
+  // Destroying an entity that is no longer valid does nothing.
+  log.lines.clear();
+  r.destroy(e);
+  r.destroy(nullEntity);
+  EXPECT_TRUE(log.lines.empty());
+  const Entity next = r.create();
+  EXPECT_EQ(entityVersion(next), 1u);
+}
+
+TEST(Registry, DestroyingARangeSignalsEveryStorageBeforeReleasingAny) {
+  Registry r;
+  std::vector<std::string> lines;
+  struct Probe {
+    std::vector<std::string>* lines;
+    std::string what;
+    std::vector<Entity> batch;
+    void onDestroy(Registry& reg, Entity e) {
+      int alive = 0;
+      for (Entity b : batch) alive += reg.valid(b) ? 1 : 0;
+      lines->push_back(what + std::to_string(entityIndex(e)) + "/alive" + std::to_string(alive));
+    }
+  };
+  std::vector<Entity> es;
+  for (int i = 0; i < 3; ++i) es.push_back(r.create());
+  const Entity keep = r.create();
+  Probe pos{&lines, "pos", es}, tag{&lines, "tag", es};
+  r.onDestroy<Position>().connect<&Probe::onDestroy>(pos);
+  r.onDestroy<Tag>().connect<&Probe::onDestroy>(tag);
+  for (Entity e : es) {
+    r.emplace<Position>(e);
+    r.emplace<Tag>(e);
+  }
+  r.emplace<Tag>(keep);
+  r.emplace<Position>(keep);
+
+  // The range is the tag storage itself, emptied by the destruction.
+  const StorageBase& tags = r.storage<Tag>();
+  std::vector<Entity> batch;
+  for (Entity e : tags) {
+    if (e != keep) batch.push_back(e);
+  }
+  r.destroy(batch.begin(), batch.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"tag2/alive3", "tag1/alive3", "tag0/alive3", "pos2/alive3",
+                                             "pos1/alive3", "pos0/alive3"}));
+  for (Entity e : es) EXPECT_FALSE(r.valid(e));
+  EXPECT_TRUE(r.valid(keep));
+  EXPECT_TRUE((r.allOf<Position, Tag>(keep)));
+
+  // The storage walked by the destroy is a valid range too.
+  r.emplace<Tag>(r.create());
+  r.emplace<Tag>(r.create());
+  lines.clear();
+  r.destroy(tags.begin(), tags.end());
+  EXPECT_EQ(tags.size(), 0u);
+  EXPECT_FALSE(r.valid(keep));
+  EXPECT_EQ(r.alive(), 0u);
+  EXPECT_EQ(lines.size(), 4u);  // three tags and one position
+}
+
+TEST(Registry, ClearEmptiesStoragesNewestFirstFromTheirLastElement) {
+  Registry r;
+  SignalLog posLog, tagLog;
+  std::vector<std::string> order;
+  struct OrderProbe {
+    std::vector<std::string>* order;
+    std::string what;
+    void onDestroy(Registry&, Entity e) { order->push_back(what + std::to_string(entityIndex(e))); }
+  } pos{&order, "pos"}, tag{&order, "tag"};
+  r.onDestroy<Position>().connect<&OrderProbe::onDestroy>(pos);
+  r.onDestroy<Tag>().connect<&OrderProbe::onDestroy>(tag);
+  std::vector<Entity> es;
+  for (int i = 0; i < 3; ++i) {
+    es.push_back(r.create());
+    r.emplace<Position>(es.back());
+  }
+  r.emplace<Tag>(es[0]);
+  r.emplace<Tag>(es[2]);
+  r.clear();
+  EXPECT_EQ(order, (std::vector<std::string>{"tag2", "tag0", "pos2", "pos1", "pos0"}));
+  EXPECT_EQ(r.alive(), 0u);
+  for (Entity e : es) EXPECT_FALSE(r.valid(e));
+  // Usable again, with listeners kept.
+  const Entity again = r.create();
+  EXPECT_EQ(entityVersion(again), 1u);
+  r.emplace<Tag>(again);
+  r.clear<Tag>();
+  EXPECT_EQ(order.back(), "tag" + std::to_string(entityIndex(again)));
+}
+
+TEST(Registry, CreationSignalAndEntityOrder) {
+  Registry r;
+  std::vector<Entity> seen;
+  struct Creations {
+    std::vector<Entity>* seen;
+    void onCreate(Registry& reg, Entity e) {
+      EXPECT_TRUE(reg.valid(e));
+      seen->push_back(e);
+    }
+  } probe{&seen};
+  r.onCreate().connect<&Creations::onCreate>(probe);
+  const Entity a = r.create();
+  const Entity b = r.create();
+  const Entity c = r.create();
+  EXPECT_EQ(seen, (std::vector<Entity>{a, b, c}));
+  r.destroy(a);
+  const auto alive = r.entities();
+  EXPECT_EQ(std::vector<Entity>(alive.begin(), alive.end()), (std::vector<Entity>{c, b}));
+}
+
+struct Counter {
+  explicit Counter(int* live) : live(live) { ++*live; }
+  Counter(const Counter& o) : live(o.live) { ++*live; }
+  Counter(Counter&& o) noexcept : live(o.live) { ++*live; }
+  Counter& operator=(const Counter&) = default;
+  Counter& operator=(Counter&&) = default;
+  ~Counter() { --*live; }
+  int* live;
+};
+
+TEST(Registry, ValuesAreDestroyedExactlyOnce) {
+  int live = 0;
+  {
+    Registry r;
+    std::vector<Entity> es;
+    for (int i = 0; i < 10; ++i) {
+      es.push_back(r.create());
+      r.emplace<Counter>(es.back(), &live);
+    }
+    EXPECT_EQ(live, 10);
+    r.remove<Counter>(es[3]);
+    r.destroy(es[0]);
+    EXPECT_EQ(live, 8);
+    r.replace<Counter>(es[5], &live);
+    EXPECT_EQ(live, 8);
+  }
+  EXPECT_EQ(live, 0);
+}
+
+TEST(View, WalksTheSmallestStorageFromLastToFirstAndSkipsOthers) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 6; ++i) es.push_back(r.create());
+  for (int i = 0; i < 6; ++i) r.emplace<Position>(es[i], float(i), 0.f);
+  for (int i : {5, 1, 3, 4}) r.emplace<Velocity>(es[i], float(i), 0.f);
+  r.emplace<Tag>(es[3]);
+
+  std::vector<Entity> single(r.view<Velocity>().begin(), r.view<Velocity>().end());
+  EXPECT_EQ(single, (std::vector<Entity>{es[4], es[3], es[1], es[5]}));
+
+  std::vector<Entity> both;
+  r.view<Position, Velocity>().each([&](Entity e, Position& p, Velocity& v) {
+    EXPECT_EQ(p.x, v.dx);
+    both.push_back(e);
+  });
+  EXPECT_EQ(both, (std::vector<Entity>{es[4], es[3], es[1], es[5]}));
+
+  std::vector<Entity> excluded;
+  for (Entity e : r.view<Position, Velocity>(exclude<Tag>)) excluded.push_back(e);
+  EXPECT_EQ(excluded, (std::vector<Entity>{es[4], es[1], es[5]}));
+
+  // Tag types give no value to each().
+  int tagged = 0;
+  r.view<Tag, Position>().each([&](Position& p) {
+    EXPECT_EQ(p.x, 3.f);
+    ++tagged;
+  });
+  EXPECT_EQ(tagged, 1);
+  auto view = r.view<Position, Velocity>(exclude<Tag>);
+  EXPECT_TRUE(view.contains(es[1]));
+  EXPECT_FALSE(view.contains(es[3]));
+  EXPECT_FALSE(view.contains(es[0]));
+  EXPECT_EQ(view.get<Velocity>(es[4]).dx, 4.f);
+  EXPECT_EQ(view.sizeHint(), 4u);
+}
+
+TEST(View, EachCrossesValuePagesFromTheLastElementToTheFirst) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 2500; ++i) {
+    es.push_back(r.create());
+    r.emplace<Position>(es.back(), float(i), 0.f);
+    if (i % 3 == 0) r.emplace<Velocity>(es.back());
+    if (i % 5 == 0) r.emplace<Tag>(es.back());
+  }
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<Entity>&, std::vector<float>&)> walk;
+    std::function<bool(int)> expected;
+  };
+  const std::vector<Case> cases = {
+      {"one type, values only",
+       [&](std::vector<Entity>&, std::vector<float>& xs) { r.view<Position>().each([&](Position& p) { xs.push_back(p.x); }); },
+       [](int) { return true; }},
+      {"one type with entity",
+       [&](std::vector<Entity>& seen, std::vector<float>& xs) {
+         r.view<Position>().each([&](Entity e, Position& p) {
+           seen.push_back(e);
+           xs.push_back(p.x);
+         });
+       },
+       [](int) { return true; }},
+      {"one type excluding another",
+       [&](std::vector<Entity>& seen, std::vector<float>& xs) {
+         r.view<Position>(exclude<Tag>).each([&](Entity e, Position& p) {
+           seen.push_back(e);
+           xs.push_back(p.x);
+         });
+       },
+       [](int i) { return i % 5 != 0; }},
+      {"two types excluding a third",
+       [&](std::vector<Entity>& seen, std::vector<float>& xs) {
+         r.view<Position, Velocity>(exclude<Tag>).each([&](Entity e, Position& p, Velocity&) {
+           seen.push_back(e);
+           xs.push_back(p.x);
+         });
+       },
+       [](int i) { return i % 3 == 0 && i % 5 != 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entity> seen;
+    std::vector<float> xs;
+    c.walk(seen, xs);
+    std::vector<Entity> wantEntities;
+    std::vector<float> wantXs;
+    for (int i = 2499; i >= 0; --i) {
+      if (!c.expected(i)) continue;
+      wantEntities.push_back(es[i]);
+      wantXs.push_back(float(i));
+    }
+    EXPECT_EQ(xs, wantXs);
+    if (!seen.empty()) {  // the values-only walk sees no entities
+      EXPECT_EQ(seen, wantEntities);
+    }
+  }
+}
+
+TEST(View, RemovingTheVisitedEntityWhileWalkingVisitsEveryOtherOnce) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 5; ++i) {
+    es.push_back(r.create());
+    r.emplace<Position>(es.back(), float(i), 0.f);
+    r.emplace<Tag>(es.back());
+  }
+  std::vector<Entity> visited;
+  for (Entity e : r.view<Tag, Position>()) {
+    visited.push_back(e);
+    r.remove<Tag>(e);
+  }
+  std::sort(visited.begin(), visited.end());
+  EXPECT_EQ(visited, es);
+  EXPECT_TRUE(r.findStorage<Tag>()->empty());
+
+  int seen = 0;
+  r.view<Position>().each([&](Entity e, Position&) {
+    ++seen;
+    r.destroy(e);
+  });
+  EXPECT_EQ(seen, 5);
+  EXPECT_EQ(r.alive(), 0u);
+}
+
+TEST(Registry, TypeErasedStorageAccess) {
+  Registry r;
+  const Entity e = r.create();
+  r.emplace<Position>(e, 1.f, 2.f);
+  std::vector<std::string> lines;
+  SignalLog log;
+  watch<Position>(r, log, "pos");
+
+  StorageBase* s = r.storage(typeId<Position>());
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->storesValues());
+  EXPECT_TRUE(s->contains(e));
+  auto* value = static_cast<Position*>(s->value(e));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->y, 2.f);
+  s->patch(e, [](void* v) { static_cast<Position*>(v)->x = 10.f; });
+  EXPECT_EQ(r.get<Position>(e).x, 10.f);
+  EXPECT_THROW(s->patch(e, std::function<void(void*)>{}), std::bad_function_call);
+  EXPECT_TRUE(s->remove(e));
+  EXPECT_FALSE(s->remove(e));
+  EXPECT_EQ(s->value(e), nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"update:pos:0", "destroy:pos:0"}));
+}
+
+TEST(Context, VariablesByTypeDestroyedNewestFirst) {
+  std::vector<std::string> destroyed;
+  struct Noisy {
+    std::vector<std::string>* log;
+    std::string name;
+    Noisy(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    Noisy(const Noisy&) = delete;
+    ~Noisy() { log->push_back(name); }
+  };
+  struct Other : Noisy {
+    using Noisy::Noisy;
+  };
+  struct Plain {
+    int value = 0;
+  };
+  {
+    Registry r;
+    Context& ctx = r.ctx();
+    EXPECT_EQ(ctx.find<Plain>(), nullptr);
+    ctx.emplace<Noisy>(&destroyed, "first");
+    ctx.emplace<Other>(&destroyed, "second");
+    Plain& plain = ctx.emplace<Plain>(5);
+    EXPECT_EQ(ctx.emplace<Plain>(9).value, 5);  // an existing variable is kept
+    EXPECT_EQ(&ctx.get<Plain>(), &plain);
+    ctx.insertOrAssign<Plain>(7);
+    EXPECT_EQ(plain.value, 7);
+    EXPECT_TRUE(ctx.erase<Plain>());
+    EXPECT_FALSE(ctx.erase<Plain>());
+    EXPECT_FALSE(ctx.contains<Plain>());
+    EXPECT_EQ(ctx.get<Noisy>().name, "first");
+    EXPECT_EQ(ctx.size(), 2u);
+  }
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"second", "first"}));
+}
+
+TEST(TypeId, StablePerTypeIgnoringQualifiers) {
+  EXPECT_EQ(typeId<Position>(), typeId<const Position&>());
+  EXPECT_NE(typeId<Position>(), typeId<Velocity>());
+  EXPECT_EQ(typeId<Velocity>(), typeId<Velocity>());
+}
+
+using RegistryDeathTest = ::testing::Test;
+
+TEST(RegistryDeathTest, ProgrammingFaultsEndTheProcessWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Registry r;
+  const Entity e = r.create();
+  r.emplace<Position>(e);
+  EXPECT_DEATH(r.emplace<Position>(e), "already holds");
+  EXPECT_DEATH(r.get<Velocity>(e), "never stored");
+  EXPECT_DEATH(r.erase<Velocity>(e), "does not hold");
+  r.destroy(e);
+  EXPECT_DEATH(r.emplace<Position>(e), "not valid");
+  EXPECT_DEATH(r.replace<Position>(e, 1.f, 1.f), "does not hold");
+}
+
+}  // namespace
+}  // namespace qor::ecs

@@ -1,0 +1,231 @@
+// Views: the entities that hold every component of a list and none of an
+// exclusion list. A view walks the smallest of its included storages, from
+// its last packed element to its first, and skips entities that fail the
+// other tests. Removing the visited entity's components while walking is safe.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
+
+namespace qor::ecs {
+
+template <typename... T>
+struct TypeList {};
+
+// The exclusion list of a view: registry.view<A>(exclude<B, C>).
+template <typename... T>
+struct ExcludeList {
+  explicit constexpr ExcludeList() = default;
+};
+template <typename... T>
+inline constexpr ExcludeList<T...> exclude{};
+
+namespace detail {
+template <typename T>
+using ValueRefTuple = std::conditional_t<std::is_empty_v<T>, std::tuple<>, std::tuple<T&>>;
+
+template <typename Func, typename Tuple>
+struct InvocableWithTuple;
+template <typename Func, typename... A>
+struct InvocableWithTuple<Func, std::tuple<A...>> : std::is_invocable<Func, A...> {};
+}  // namespace detail
+
+template <typename Get, typename Exclude>
+class View;
+
+template <typename... Get, typename... Exclude>
+class View<TypeList<Get...>, TypeList<Exclude...>> {
+  static_assert(sizeof...(Get) > 0, "A view includes at least one component type");
+  static constexpr bool kSingle = sizeof...(Get) == 1 && sizeof...(Exclude) == 0;
+  using Values = decltype(std::tuple_cat(std::declval<detail::ValueRefTuple<Get>>()...));
+
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entity;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Entity*;
+    using reference = Entity;
+
+    Iterator() = default;
+    Iterator(const View* view, const StorageBase* lead, std::size_t pos) : view_(view), lead_(lead), pos_(pos) {
+      settle();
+    }
+    Entity operator*() const { return lead_->at(pos_ - 1); }
+    Iterator& operator++() {
+      --pos_;
+      settle();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.pos_ == b.pos_; }
+
+   private:
+    void settle() {
+      if (!lead_) return;
+      if (pos_ > lead_->size()) pos_ = lead_->size();
+      if constexpr (!kSingle) {
+        while (pos_ > 0 && !view_->contains(lead_->at(pos_ - 1))) --pos_;
+      }
+    }
+    const View* view_ = nullptr;
+    const StorageBase* lead_ = nullptr;
+    std::size_t pos_ = 0;
+  };
+
+  View(std::tuple<Storage<Get>*...> get, std::tuple<Storage<Exclude>*...> excluded)
+      : get_(get), excluded_(excluded) {}
+
+  // Whether the entity holds every included and no excluded component.
+  bool contains(Entity e) const {
+    const bool all = std::apply([e](auto*... s) { return ((s != nullptr && s->contains(e)) && ...); }, get_);
+    if constexpr (sizeof...(Exclude) == 0) {
+      return all;
+    } else {
+      return all && std::apply([e](auto*... s) { return !((s != nullptr && s->contains(e)) || ...); }, excluded_);
+    }
+  }
+
+  // The size of the storage the view walks: an upper bound of its length.
+  std::size_t sizeHint() const {
+    const StorageBase* lead = leading();
+    return lead ? lead->size() : 0;
+  }
+
+  Iterator begin() const {
+    const StorageBase* lead = leading();
+    return Iterator(this, lead, lead ? lead->size() : 0);
+  }
+  Iterator end() const { return Iterator(this, nullptr, 0); }
+
+  // The component of an entity in the view.
+  template <typename T>
+  decltype(auto) get(Entity e) const {
+    return std::get<Storage<T>*>(get_)->get(e);
+  }
+  template <typename T>
+  Storage<T>& storage() const {
+    return *std::get<Storage<T>*>(get_);
+  }
+
+  // Calls fn(entity, values...) or fn(values...) for every entity of the
+  // view, the values being references to the included components that hold
+  // data (types without data are left out). fn may remove components of the
+  // visited entity or destroy it; to remove components of other entities of
+  // the walked storage, walk with a range-for instead, which tolerates that.
+  template <typename Func>
+  void each(Func&& fn) const {
+    constexpr bool withEntity = detail::InvocableWithTuple<
+        Func&, decltype(std::tuple_cat(std::tuple<Entity>{}, std::declval<Values>()))>::value;
+    static_assert(withEntity || detail::InvocableWithTuple<Func&, Values>::value,
+                  "each() takes (Entity, Components&...) or (Components&...)");
+    if constexpr (kSingle) {
+      using T = std::tuple_element_t<0, std::tuple<Get...>>;
+      Storage<T>* s = std::get<0>(get_);
+      if (!s) return;
+      // Page by page, so that the inner loop walks contiguous values.
+      std::size_t pos = s->size();
+      while (pos > 0) {
+        const std::size_t pageStart = (pos - 1) & ~(Storage<T>::kPageSize - 1);
+        if constexpr (std::is_empty_v<T>) {
+          for (; pos > pageStart; --pos) {
+            if constexpr (withEntity) {
+              fn(s->at(pos - 1));
+            } else {
+              fn();
+            }
+          }
+        } else {
+          T* values = s->pageData((pos - 1) >> Storage<T>::kPageBits);
+          if constexpr (withEntity) {
+#pragma GCC unroll 4
+            for (; pos > pageStart; --pos) fn(s->at(pos - 1), values[pos - 1 - pageStart]);
+          } else {
+#pragma GCC unroll 4
+            for (T* it = values + (pos - pageStart); it != values;) fn(*--it);
+            pos = pageStart;
+          }
+        }
+        if (pos > s->size()) pos = s->size();
+      }
+    } else {
+      eachOfMany<withEntity>(fn, std::index_sequence_for<Get...>{});
+    }
+  }
+
+ private:
+  const StorageBase* leading() const {
+    const StorageBase* lead = nullptr;
+    bool missing = false;
+    std::apply(
+        [&](auto*... s) {
+          (
+              [&](const StorageBase* candidate) {
+                if (!candidate) {
+                  missing = true;
+                } else if (!lead || candidate->size() < lead->size()) {
+                  lead = candidate;
+                }
+              }(s),
+              ...);
+        },
+        get_);
+    return missing ? nullptr : lead;
+  }
+
+  template <bool withEntity, typename Func, std::size_t... I>
+  void eachOfMany(Func& fn, std::index_sequence<I...>) const {
+    const StorageBase* lead = leading();
+    if (!lead) return;
+    for (std::size_t pos = lead->size(); pos > 0; --pos) {
+      if (pos > lead->size()) {
+        pos = lead->size() + 1;
+        continue;
+      }
+      const Entity e = lead->at(pos - 1);
+      std::size_t positions[sizeof...(Get)];
+      const bool all = ((positionIn(std::get<I>(get_), lead, pos - 1, e, positions[I])) && ...);
+      if (!all) continue;
+      if constexpr (sizeof...(Exclude) > 0) {
+        if (std::apply([e](auto*... s) { return ((s != nullptr && s->contains(e)) || ...); }, excluded_)) continue;
+      }
+      if constexpr (withEntity) {
+        std::apply(fn, std::tuple_cat(std::tuple<Entity>{e}, valueAt(std::get<I>(get_), positions[I])...));
+      } else {
+        std::apply(fn, std::tuple_cat(valueAt(std::get<I>(get_), positions[I])...));
+      }
+    }
+  }
+  // The entity's position in `s` (known when `s` is the walked storage).
+  static bool positionIn(const StorageBase* s, const StorageBase* lead, std::size_t leadPos, Entity e,
+                         std::size_t& out) {
+    out = s == lead ? leadPos : s->find(e);
+    return out != StorageBase::npos;
+  }
+  template <typename T>
+  static detail::ValueRefTuple<T> valueAt(Storage<T>* s, std::size_t pos) {
+    if constexpr (std::is_empty_v<T>) {
+      (void)s;
+      (void)pos;
+      return {};
+    } else {
+      return detail::ValueRefTuple<T>(s->valueRef(pos));
+    }
+  }
+
+  std::tuple<Storage<Get>*...> get_;
+  std::tuple<Storage<Exclude>*...> excluded_;
+};
+
+}  // namespace qor::ecs

@@ -1,0 +1,75 @@
+// Component change events on the event bus: the change signals of an entity
+// service are forwarded into both dispatchers of the event dispatcher
+// service; each change is queued on the queued dispatcher (delivered once per
+// frame) and triggered at once on the immediate one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/dispatcher.h"
+#include "engine/ecs/signal.h"
+#include "engine/entities/connection_disposable.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/entity_events.h"
+#include "engine/events/event_dispatcher_service.h"
+#include "engine/utils/lifetime.h"
+
+namespace qor::entities {
+
+// Listener of a change signal, bound to the event dispatcher service.
+template <typename Event>
+void forwardComponentEvent(events::EventDispatcherService& dispatchers, const Event& event) {
+  dispatchers.queuedDispatcher.enqueue(Event{event});
+  dispatchers.immediateDispatcher.trigger(event);
+}
+
+// Connects T's added, updated and removed change signals of the entity
+// service to the forwarders into `dispatchers` and hands the three
+// connections (in that order) to `sink`, which keeps what it needs.
+// Connecting the same forwarders again replaces them, so wiring a type twice
+// still delivers each change once. An empty sink throws
+// std::bad_function_call after the connections were made.
+template <typename T>
+void registerComponentEvents(BaseEntitiesService& entities, events::EventDispatcherService& dispatchers,
+                             const std::function<void(const std::vector<ecs::Connection>&)>& sink) {
+  std::vector<ecs::Connection> connections;
+  connections.reserve(3);
+  connections.push_back(ecs::Sink{entities.getComponentAddedSignal<T>()}
+                            .template connect<&forwardComponentEvent<ComponentAddedEvent<T>>>(dispatchers));
+  connections.push_back(ecs::Sink{entities.getComponentUpdatedSignal<T>()}
+                            .template connect<&forwardComponentEvent<ComponentUpdatedEvent<T>>>(dispatchers));
+  connections.push_back(ecs::Sink{entities.getComponentRemovedSignal<T>()}
+                            .template connect<&forwardComponentEvent<ComponentRemovedEvent<T>>>(dispatchers));
+  sink(connections);
+}
+
+// Forwards T's change events and makes `lifeTime` the owner of the three
+// connections (one disposable each: added, updated, removed).
+template <typename T>
+void connectComponentEvents(utils::LifeTime& lifeTime, BaseEntitiesService& entities,
+                            events::EventDispatcherService& dispatchers) {
+  registerComponentEvents<T>(entities, dispatchers, [&lifeTime](const std::vector<ecs::Connection>& connections) {
+    for (const ecs::Connection& connection : connections) {
+      lifeTime.add(std::make_unique<ConnectionDisposable>(connection));
+    }
+  });
+}
+
+// Calls `callback` with a ComponentUpdatedEvent<void> for every
+// ComponentUpdatedEvent<T> that `dispatcher` delivers. The adapter belongs to
+// the returned subscription: disposing or destroying it disconnects the
+// adapter and frees it. An empty callback throws std::bad_function_call when
+// an event arrives.
+template <typename T>
+ConnectionDisposable subscribeComponentUpdated(ecs::Dispatcher& dispatcher,
+                                               std::function<void(const ComponentUpdatedEvent<void>&)> callback) {
+  return ConnectionDisposable(dispatcher.sink<ComponentUpdatedEvent<T>>().connectCallable(
+      [callback = std::move(callback)](const ComponentUpdatedEvent<T>& event) {
+        callback(ComponentUpdatedEvent<void>{event.entity});
+      }));
+}
+
+}  // namespace qor::entities

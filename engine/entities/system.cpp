@@ -1,0 +1,28 @@
+#include "engine/entities/system.h"
+
+namespace qor::entities {
+
+void ISystem::runIfDue(core::ServiceRegistry& registry) {
+  if (!condition()) return;
+  if (enabled) {
+    // Cleared on every way out of the update, so that an exception does not
+    // leave the system marked as running for good.
+    struct RunningScope {
+      bool& flag;
+      explicit RunningScope(bool& f) : flag(f) { flag = true; }
+      ~RunningScope() { flag = false; }
+    } scope(running);
+    update(registry);
+  }
+  if (runOnce) enabled = false;
+}
+
+void ISystem::markDependencyChanged() {
+  for (const std::weak_ptr<ISystem>& weak : ignoredSystems) {
+    const std::shared_ptr<ISystem> other = weak.lock();
+    if (other && other->running) return;
+  }
+  enabled = true;
+}
+
+}  // namespace qor::entities

@@ -1,0 +1,117 @@
+// Systems: objects with one update that reads and writes the components of
+// the entity registries. A system carries a condition and three flags that
+// decide, pass by pass, whether its update runs (runIfDue); update
+// dependencies turn a system into a run-once system that a change of a
+// watched component type enables again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/ecs/signal.h"
+#include "engine/entities/connection_disposable.h"
+#include "engine/entities/entities_service.h"
+#include "engine/utils/lifetime.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::entities {
+
+class ISystem {
+ public:
+  ISystem() = default;
+  ISystem(const ISystem&) = delete;
+  ISystem& operator=(const ISystem&) = delete;
+  // Releases the ignored systems and the condition, then disposes the
+  // lifetime: every connection of the system is cut.
+  virtual ~ISystem() = default;
+
+  // The system's work. It changes the registries and services it reaches
+  // through `registry`, not the system object.
+  virtual void update(core::ServiceRegistry& registry) const = 0;
+  // Called once when the system is handed to a group or to the system
+  // service, before it is stored.
+  virtual void onAdded() {}
+
+  // The run rule: when the condition holds, runs the update if the system is
+  // enabled, then disables a run-once system. An empty condition throws
+  // std::bad_function_call.
+  void runIfDue(core::ServiceRegistry& registry);
+
+  // Makes the system a run-once system that a change (add, update, remove) of
+  // a T component in `entities` enables again. Adding the same dependency
+  // twice still enables the system once per change.
+  template <typename T, typename Tag>
+  void addUpdateDependency(EntitiesService<Tag>& entities);
+
+  // The same for every reflected component type whose chain of first bases
+  // reaches B within 32 steps, through each type's reflected dependency
+  // function. A derived type without that function, or one whose function
+  // does not accept the arguments, ends the process. Defined in
+  // engine/entities/system_update_dependencies.h.
+  template <typename B>
+  void addUpdateDependencyForBaseType(EntitiesService<TSceneRegistry>& scene);
+  // Adds exactly the dependencies of addUpdateDependencyForBaseType.
+  template <typename B>
+  void addUpdateCollectorDependencyForBaseType(EntitiesService<TSceneRegistry>& scene);
+  // The same walk through each type's second (non-generated) dependency
+  // function.
+  template <typename B>
+  void addUpdateDependencyForBaseTypeNonGenerated(EntitiesService<TSceneRegistry>& scene);
+
+  // Enables the system unless one of its ignored systems is running.
+  void markDependencyChanged();
+  // The listener form connected to the change signals; the event is not read.
+  template <typename Event>
+  void markDependencyChanged(const Event& /*event*/) {
+    markDependencyChanged();
+  }
+
+  std::string name = "Unnamed System";
+  // Owns the system's signal connections.
+  utils::LifeTime lifeTime;
+  std::function<bool()> condition = &alwaysTrue;
+  // Changes made while one of these systems runs do not enable this one.
+  std::vector<std::weak_ptr<ISystem>> ignoredSystems;
+  bool runOnce = false;
+  bool enabled = true;
+  bool running = false;
+
+ private:
+  static bool alwaysTrue() { return true; }
+  template <typename Signal, typename Event>
+  void connectDependency(Signal& signal);
+};
+
+// The base of every named system class, instantiated with the class itself;
+// the system is named after the class.
+template <typename T>
+class System : public virtual ISystem {
+ public:
+  System() { name = core::demangledTypeName(typeid(T)); }
+};
+
+template <typename Signal, typename Event>
+void ISystem::connectDependency(Signal& signal) {
+  ecs::Connection connection = ecs::Sink{signal}.template connect<&ISystem::markDependencyChanged<Event>>(*this);
+  lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
+}
+
+template <typename T, typename Tag>
+void ISystem::addUpdateDependency(EntitiesService<Tag>& entities) {
+  connectDependency<BaseEntitiesService::ComponentAddedSignal<T>, ComponentAddedEvent<T>>(
+      entities.template getComponentAddedSignal<T>());
+  connectDependency<BaseEntitiesService::ComponentUpdatedSignal<T>, ComponentUpdatedEvent<T>>(
+      entities.template getComponentUpdatedSignal<T>());
+  connectDependency<BaseEntitiesService::ComponentRemovedSignal<T>, ComponentRemovedEvent<T>>(
+      entities.template getComponentRemovedSignal<T>());
+  runOnce = true;
+}
+
+}  // namespace qor::entities

@@ -1,0 +1,25 @@
+// The service that holds the top-level systems and groups in the order in
+// which they run.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "engine/core/service.h"
+#include "engine/entities/system.h"
+
+namespace qor::entities {
+
+class SystemService : public core::Service<SystemService> {
+ public:
+  SystemService() = default;
+  // Releases the systems, first to last.
+  ~SystemService() override;
+
+  // Tells the system onAdded, then appends it.
+  void addSystem(std::unique_ptr<ISystem> system);
+
+  std::deque<std::shared_ptr<ISystem>> systems;
+};
+
+}  // namespace qor::entities

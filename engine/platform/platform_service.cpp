@@ -1,0 +1,159 @@
+#include "engine/platform/platform_service.h"
+
+#include <dlfcn.h>
+#include <sys/sysinfo.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/platform/platform_detail.h"
+#include "engine/types/uri_path.h"
+#include "engine/utils/abort.h"
+
+namespace qor::platform {
+
+namespace detail {
+
+std::optional<std::string> readSymlink(const std::string& path) {
+  std::string buffer(1024, '\0');
+  for (;;) {
+    ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return buffer;
+    }
+    // The target may have been cut: try again with more room.
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string directoryOfPath(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return {};
+  return std::string(path.substr(0, slash));
+}
+
+std::optional<std::uint64_t> virtualMemoryFromStat(std::string_view stat) {
+  std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = stat.substr(close + 1);
+  // Fields 3 (state) to 23 (vsize): the 21st word after the command name.
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  std::size_t pos = 0;
+  for (int field = 3;; ++field) {
+    while (pos < rest.size() && isSpace(rest[pos])) ++pos;
+    if (pos == rest.size()) return std::nullopt;
+    std::size_t end = pos;
+    while (end < rest.size() && !isSpace(rest[end])) ++end;
+    if (field == 23) {
+      std::uint64_t value = 0;
+      auto [ptr, ec] = std::from_chars(rest.data() + pos, rest.data() + end, value);
+      if (ec != std::errc() || ptr != rest.data() + end) return std::nullopt;
+      return value;
+    }
+    pos = end;
+  }
+}
+
+}  // namespace detail
+
+DynamicLibrary::~DynamicLibrary() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+}
+
+void* DynamicLibrary::getSymbol(const std::string& name) const {
+  if (handle_ == nullptr) return nullptr;
+  return ::dlsym(handle_, name.c_str());
+}
+
+void PlatformService::notImplemented() const { utils::abortWithMessage("Not implemented!"); }
+
+std::string PlatformService::getPlatformName() const { return "Linux"; }
+
+std::string PlatformService::getPlatformDetail() const { return "UNKNOWN"; }
+
+double PlatformService::getCurrentTimeSeconds() const {
+  auto micros = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  return static_cast<double>(micros.time_since_epoch().count() * 1000) / 1e9;
+}
+
+double PlatformService::getTimeOfDaySeconds() const {
+  timeval now{};
+  ::gettimeofday(&now, nullptr);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6;
+}
+
+Result<std::string> PlatformService::getLocalPath(const std::string& uri, const std::string& basePath) const {
+  return types::uriToLocalPath(uri, basePath);
+}
+
+std::string PlatformService::getExecutableDirectory() const {
+  std::optional<std::string> target = detail::readSymlink("/proc/self/exe");
+  if (!target) return {};
+  return detail::directoryOfPath(*target);
+}
+
+std::string PlatformService::getCurrentDirectory() const {
+  std::string buffer(1024, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(buffer.find('\0'));
+      return buffer;
+    }
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string PlatformService::getTemporaryDirectory() const {
+  const char* value = std::getenv("TMPDIR");
+  if (value == nullptr || *value == '\0') return "/tmp";
+  return value;
+}
+
+Result<std::vector<std::string>> PlatformService::listDirectory(const std::string& path) const {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(path, error);
+  if (error) {
+    return makeError(ErrorId::UTILS_FILE_OPEN_FAILED, {{"path", path}, {"reason", error.message()}});
+  }
+  std::vector<std::string> paths;
+  for (const std::filesystem::directory_iterator end; entries != end;) {
+    paths.push_back(entries->path().string());
+    entries.increment(error);
+    if (error) {
+      return makeError(ErrorId::UTILS_FILE_READ_FAILED, {{"path", path}, {"reason", error.message()}});
+    }
+  }
+  return paths;
+}
+
+std::shared_ptr<DynamicLibrary> PlatformService::loadLibrary(const std::string& path) const {
+  return std::make_shared<DynamicLibrary>(::dlopen(path.c_str(), RTLD_NOW));
+}
+
+std::int64_t PlatformService::getAvailableMemory() const {
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return 0;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.freeram) + info.freeswap) * info.mem_unit);
+}
+
+std::int64_t PlatformService::getUsedMemory() const {
+  std::ifstream file("/proc/self/stat");
+  if (!file.is_open()) return -1;
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return static_cast<std::int64_t>(detail::virtualMemoryFromStat(stat).value_or(0));
+}
+
+std::string PlatformService::getAppIdentifier() const { return {}; }
+
+}  // namespace qor::platform

@@ -1,0 +1,127 @@
+// Per-component reflection operations and access to component values by
+// reflection name and member path.
+//
+// Every reflected component type carries static functions, found by the
+// identifiers below, through which generic code reads, writes and tests a
+// component without naming its type. `registerComponentAccess` registers the
+// first four (get, patch, set, has). The entity services are template
+// parameters: each exposes its entity registry as the member `registry`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/ecs/entity.h"
+#include "engine/ecs/meta_factory.h"
+#include "engine/reflection/meta_type.h"
+#include "engine/result/result.h"
+
+namespace qor::reflection {
+
+// Identifiers of the per-component functions.
+namespace component_functions {
+// get(scene service&, Entity) -> an owning copy of the entity's component.
+inline constexpr HashedString get{"component::get"};
+// patch(scene service&, Entity, std::function<void(MetaAny)>): calls the
+// function with a writable view of the component, then publishes the
+// storage's update signal.
+inline constexpr HashedString patch{"component::patch"};
+// set(main service&, Entity, T): stores or replaces the component.
+inline constexpr HashedString set{"component::set"};
+// has(scene service&, Entity) -> bool, without creating a storage.
+inline constexpr HashedString has{"component::has"};
+inline constexpr HashedString addSystemUpdateDependency{"component::addSystemUpdateDependency"};
+inline constexpr HashedString addSystemUpdateDependencyNonGenerated{
+    "component::addSystemUpdateDependencyNonGenerated"};
+inline constexpr HashedString registerComponentEvents{"component::registerComponentEvents"};
+inline constexpr HashedString addComponentUpdatedEventCallback{"component::addComponentUpdatedEventCallback"};
+inline constexpr HashedString addComponentUpdatedImmediateEventCallback{
+    "component::addComponentUpdatedImmediateEventCallback"};
+}  // namespace component_functions
+
+// Registers get (only for a type with data), patch, set and has of the
+// component T on its factory, in this order. Arguments that do not bind, a
+// read-only view of a service included, make a function answer an empty
+// value without doing anything. get and patch also answer an empty value
+// for an entity without T, and set for an entity that is not valid.
+template <typename T, typename SceneService, typename MainService>
+void registerComponentAccess(ecs::MetaFactory<T>& factory) {
+  constexpr bool kHasData = !std::is_empty_v<T>;
+  if constexpr (kHasData) {
+    factory.func(component_functions::get, [](SceneService& scene, ecs::Entity entity) -> MetaAny {
+      const T* component = scene.registry.template tryGet<T>(entity);
+      return component ? MetaAny(*component) : MetaAny();
+    });
+  }
+  factory.func(component_functions::patch,
+               [](SceneService& scene, ecs::Entity entity, std::function<void(MetaAny)> fn) -> MetaAny {
+                 if constexpr (kHasData) {
+                   if (!scene.registry.template tryGet<T>(entity)) return {};
+                   scene.registry.template patch<T>(entity, [&fn](T& component) { fn(MetaAny::ref(component)); });
+                 } else {
+                   auto* storage = scene.registry.template findStorage<T>();
+                   if (!storage || !storage->contains(entity)) return {};
+                   fn(MetaAny());
+                   storage->notifyUpdate(entity);
+                 }
+                 return MetaAny::makeVoid();
+               });
+  factory.func(component_functions::set, [](MainService& main, ecs::Entity entity, T value) -> MetaAny {
+    if (!main.registry.valid(entity)) return {};
+    if constexpr (kHasData) {
+      main.registry.template emplaceOrReplace<T>(entity, std::move(value));
+    } else {
+      main.registry.template emplaceOrReplace<T>(entity);
+    }
+    return MetaAny::makeVoid();
+  });
+  factory.func(component_functions::has, [](SceneService& scene, ecs::Entity entity) {
+    const auto* storage = scene.registry.template findStorage<T>();
+    return storage != nullptr && storage->contains(entity);
+  });
+}
+
+// The text that names a block's type in errors: a blank, "of type", a blank
+// and the block's type key in double quotes; empty when the block has none.
+// The design-block layer specialises this for the scene entity service.
+template <typename SceneService>
+struct BlockTypeText {
+  static std::string describe(SceneService&, ecs::Entity) { return {}; }
+};
+
+namespace component_detail {
+Result<MetaAny> getComponentValue(MetaAny scene, bool blockAlive, ecs::Entity block, std::string_view component,
+                                  std::string_view memberPath);
+Result<void> setComponentValue(MetaAny scene, bool blockAlive, ecs::Entity block, std::string_view component,
+                               std::string_view memberPath, const MetaAny& value,
+                               const std::function<std::string()>& optionalType);
+}  // namespace component_detail
+
+// Reads and writes one member of one component of a block of the scene
+// registry, the component known by its reflection name and the member by a
+// key path.
+class ComponentReflectionUtils {
+ public:
+  // An owning copy of the member's value (of the whole component for an
+  // empty member path).
+  template <typename SceneService>
+  static Result<MetaAny> getComponentValue(SceneService& scene, ecs::Entity block, std::string_view component,
+                                           std::string_view memberPath) {
+    return component_detail::getComponentValue(MetaAny::ref(scene), scene.registry.valid(block), block, component,
+                                               memberPath);
+  }
+
+  // Writes the member through the component's patch function, so the
+  // component's update signal is published (also when the key path fails).
+  template <typename SceneService>
+  static Result<void> setComponentValue(SceneService& scene, ecs::Entity block, std::string_view component,
+                                        std::string_view memberPath, const MetaAny& value) {
+    return component_detail::setComponentValue(
+        MetaAny::ref(scene), scene.registry.valid(block), block, component, memberPath, value,
+        [&scene, block] { return BlockTypeText<SceneService>::describe(scene, block); });
+  }
+};
+
+}  // namespace qor::reflection

@@ -1,0 +1,92 @@
+// Registration helpers that follow the reflection conventions: records with
+// a plain member and a by-reference twin per member, enumerations with a
+// constructor from and a conversion to `unsigned int` and one constant entry
+// per value. Each carries the attribute map its entries need.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/meta_factory.h"
+#include "engine/reflection/meta_type.h"
+
+namespace qor::reflection {
+
+// Extra integer attributes of a member or value, in the order given.
+using ExtraAttributes = std::vector<std::pair<std::string, int>>;
+
+// An attribute map: "name", then the extra attributes, then "_propsList"
+// with their keys; "isReference" = true for a by-reference twin.
+AttributeMap makeAttributeMap(const std::string& name, const ExtraAttributes& extras, bool isReference = false);
+
+// True when a registered type already carries the identifier.
+bool isTypeIdTaken(HashedString::hash_type id);
+
+// Registers a record type. The identifier of its reflection name is given to
+// the type only when no registered type carries it yet; otherwise the type
+// keeps the identifier it has.
+template <typename T>
+class MetaRecord {
+ public:
+  explicit MetaRecord(std::string_view name) {
+    const auto id = ecs::hashName(name);
+    if (!isTypeIdTaken(id)) factory_.type(id);
+  }
+
+  // The member as plain entry (read by copy) under its name, then as
+  // by-reference twin under its name followed by "#byRef".
+  template <auto Member>
+  MetaRecord& member(const std::string& name, const ExtraAttributes& extras = {}) {
+    factory_.template data<Member>(ecs::hashName(name)).custom(makeAttributeMap(name, extras));
+    factory_.template dataRef<Member>(ecs::hashName(name + std::string(kByRefSuffix)))
+        .custom(makeAttributeMap(name, extras, true));
+    return *this;
+  }
+
+  template <typename B>
+  MetaRecord& base() {
+    factory_.template base<B>();
+    return *this;
+  }
+
+  // The underlying factory, for functions, conversions and the like.
+  ecs::MetaFactory<T>& factory() { return factory_; }
+
+ private:
+  ecs::MetaFactory<T> factory_;
+};
+
+// Registers one enumeration under its reflection name. When the name's
+// identifier is free, the type takes it and receives the constructor from
+// `unsigned int` (which refuses numbers that are not a registered value) and
+// the conversion to `unsigned int`; the values are registered in any case.
+template <typename E>
+class MetaEnum {
+  static_assert(std::is_enum_v<E>);
+
+ public:
+  explicit MetaEnum(const std::string& name) {
+    const auto id = ecs::hashName(name);
+    if (isTypeIdTaken(id)) return;
+    factory_.type(id);
+    factory_.ctor([](unsigned int number) { return MetaAny(number).convertTo(ecs::MetaContext::resolve<E>()); });
+    factory_.template conv<unsigned int>([](const E& value) {
+      return static_cast<unsigned int>(static_cast<std::underlying_type_t<E>>(value));
+    });
+  }
+
+  // Registers the value V under `name` with its attribute map.
+  template <E V>
+  MetaEnum& value(const std::string& name, const ExtraAttributes& extras = {}) {
+    factory_.constant(ecs::hashName(name), V).custom(makeAttributeMap(name, extras));
+    return *this;
+  }
+
+ private:
+  ecs::MetaFactory<E> factory_;
+};
+
+}  // namespace qor::reflection

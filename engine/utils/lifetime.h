@@ -1,0 +1,45 @@
+// Disposables and lifetimes. A lifetime owns disposables (signal connections,
+// mostly) and disposes them, newest first, when asked or when it goes.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+namespace qor::utils {
+
+class IDisposable {
+ public:
+  virtual ~IDisposable() = default;
+  virtual void dispose() = 0;
+};
+
+class LifeTime : public IDisposable {
+ public:
+  LifeTime() = default;
+  LifeTime(const LifeTime&) = delete;
+  LifeTime& operator=(const LifeTime&) = delete;
+  // Disposes everything it owns.
+  ~LifeTime() override { dispose(); }
+
+  // Appends a disposable; a null pointer is ignored.
+  void add(std::unique_ptr<IDisposable> disposable) {
+    if (disposable) disposables.push_back(std::move(disposable));
+  }
+
+  // Disposes and destroys every disposable, the one added last first, each
+  // completely before the next. A disposable is taken out before it is
+  // disposed, so one that adds to this lifetime while being disposed does
+  // not disturb the order. The lifetime may be reused afterwards.
+  void dispose() override {
+    while (!disposables.empty()) {
+      std::unique_ptr<IDisposable> last = std::move(disposables.back());
+      disposables.pop_back();
+      last->dispose();
+    }
+  }
+
+  std::deque<std::unique_ptr<IDisposable>> disposables;
+};
+
+}  // namespace qor::utils
