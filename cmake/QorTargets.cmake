@@ -1,6 +1,9 @@
 # Shared compile settings and the helpers every engine area uses.
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(glm REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
 
 add_library(qor_options INTERFACE)
 target_include_directories(qor_options INTERFACE ${PROJECT_SOURCE_DIR})
