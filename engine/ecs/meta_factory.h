@@ -66,11 +66,16 @@ struct ArgBinder {
   static constexpr bool kMutableRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
   static constexpr bool kByValue = !std::is_reference_v<P> || std::is_rvalue_reference_v<P>;
 
+  // Only a by-value parameter keeps a copy: a reference parameter may name
+  // a type that cannot be held by value, such as an abstract class.
+  struct NoCopy {};
+  using Copy = std::conditional_t<kByValue, std::optional<D>, NoCopy>;
+
   MetaAny* any = nullptr;
   D* mutablePtr = nullptr;
   const D* constPtr = nullptr;
   MetaAny converted;
-  std::optional<D> copy;
+  [[no_unique_address]] Copy copy;
 
   bool bind(MetaAny& arg) {
     if constexpr (std::is_same_v<D, MetaAny>) {
@@ -122,7 +127,7 @@ struct Invoker<R, std::tuple<Args...>> {
 
  private:
   template <typename F, std::size_t... I>
-  static MetaAny callWith(F& fn, std::span<MetaAny> args, std::index_sequence<I...>) {
+  static MetaAny callWith(F& fn, [[maybe_unused]] std::span<MetaAny> args, std::index_sequence<I...>) {
     std::tuple<ArgBinder<Args>...> binders;
     if (!(std::get<I>(binders).bind(args[I]) && ...)) return {};
     if constexpr (std::is_void_v<R>) {

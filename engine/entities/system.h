@@ -65,6 +65,21 @@ class ISystem {
   template <typename B>
   void addUpdateDependencyForBaseTypeNonGenerated(EntitiesService<TSceneRegistry>& scene);
 
+  // Makes the system a run-once system that every publication of a
+  // service's signal enables again (the signal's arguments are not read).
+  // The connection belongs to the system's lifetime, so a signal never calls
+  // a system that is gone; the signal must outlive that lifetime or the
+  // lifetime must be disposed first. Adding the same signal twice keeps one
+  // connection.
+  template <typename Ret, typename... Args>
+  void addSignalUpdateDependency(ecs::Signal<Ret(Args...)>& signal) {
+    addSignalUpdateDependency(signal, lifeTime);
+  }
+  // The same with the connection owned by `owner`, which must be disposed
+  // before the system goes and before the signal goes.
+  template <typename Ret, typename... Args>
+  void addSignalUpdateDependency(ecs::Signal<Ret(Args...)>& signal, utils::LifeTime& owner);
+
   // Enables the system unless one of its ignored systems is running.
   void markDependencyChanged();
   // The listener form connected to the change signals; the event is not read.
@@ -85,6 +100,10 @@ class ISystem {
 
  private:
   static bool alwaysTrue() { return true; }
+  template <typename... Args>
+  void markOnSignal(Args... /*ignored*/) {
+    markDependencyChanged();
+  }
   template <typename Signal, typename Event>
   void connectDependency(Signal& signal);
 };
@@ -111,6 +130,13 @@ void ISystem::addUpdateDependency(EntitiesService<Tag>& entities) {
       entities.template getComponentUpdatedSignal<T>());
   connectDependency<BaseEntitiesService::ComponentRemovedSignal<T>, ComponentRemovedEvent<T>>(
       entities.template getComponentRemovedSignal<T>());
+  runOnce = true;
+}
+
+template <typename Ret, typename... Args>
+void ISystem::addSignalUpdateDependency(ecs::Signal<Ret(Args...)>& signal, utils::LifeTime& owner) {
+  ecs::Connection connection = ecs::Sink{signal}.template connect<&ISystem::markOnSignal<Args...>>(*this);
+  owner.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
   runOnce = true;
 }
 

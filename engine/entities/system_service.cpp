@@ -14,4 +14,12 @@ void SystemService::addSystem(std::unique_ptr<ISystem> system) {
   systems.push_back(std::move(shared));
 }
 
+void SystemService::runSystems(core::ServiceRegistry& registry) {
+  // By position: a system may add systems while it runs.
+  for (std::size_t pos = 0; pos < systems.size(); ++pos) {
+    std::shared_ptr<ISystem> system = systems[pos];
+    system->runIfDue(registry);
+  }
+}
+
 }  // namespace qor::entities

@@ -19,6 +19,11 @@ class SystemService : public core::Service<SystemService> {
   // Tells the system onAdded, then appends it.
   void addSystem(std::unique_ptr<ISystem> system);
 
+  // Runs every system once by the run rule, front to back, outside a frame:
+  // nothing else of a frame happens (no command batches, no event
+  // delivery). Export and thumbnail rendering advance the engine with it.
+  void runSystems(core::ServiceRegistry& registry);
+
   std::deque<std::shared_ptr<ISystem>> systems;
 };
 

@@ -43,18 +43,11 @@ void ISystem::addUpdateDependencyForBaseTypeNonGenerated(EntitiesService<TSceneR
                                            reflection::component_functions::addSystemUpdateDependencyNonGenerated);
 }
 
-// The component's system-dependency wiring: makes the system (a writable
-// view of an ISystem) depend on T in the scene registry. Answers the void
-// value, or an empty value without doing anything when `system` is not a
-// writable ISystem.
-// The system is taken as a MetaAny because the argument binding of reflected
-// functions cannot yet bind a reference to an abstract class.
+// The component's system-dependency wiring: makes the system depend on T in
+// the scene registry.
 template <typename T>
-ecs::MetaAny addSystemUpdateDependency(EntitiesService<TSceneRegistry>& scene, ecs::MetaAny& system) {
-  ISystem* target = system.tryCast<ISystem>();
-  if (!target) return {};
-  target->addUpdateDependency<T>(scene);
-  return ecs::MetaAny::makeVoid();
+void addSystemUpdateDependency(EntitiesService<TSceneRegistry>& scene, ISystem& system) {
+  system.addUpdateDependency<T>(scene);
 }
 
 // Registers both system-dependency functions of the component T on its

@@ -4,7 +4,8 @@
 // Every reflected component type carries static functions, found by the
 // identifiers below, through which generic code reads, writes and tests a
 // component without naming its type. `registerComponentAccess` registers the
-// first four (get, patch, set, has). The entity services are template
+// first four (get, patch, set, has); MetaComponent (component_registration.h)
+// registers the whole set. The entity services are template
 // parameters: each exposes its entity registry as the member `registry`.
 #pragma once
 
@@ -45,7 +46,8 @@ inline constexpr HashedString addComponentUpdatedImmediateEventCallback{
 // component T on its factory, in this order. Arguments that do not bind, a
 // read-only view of a service included, make a function answer an empty
 // value without doing anything. get and patch also answer an empty value
-// for an entity without T, and set for an entity that is not valid.
+// for an entity without T, patch for an empty function, and set for an
+// entity that is not valid.
 template <typename T, typename SceneService, typename MainService>
 void registerComponentAccess(ecs::MetaFactory<T>& factory) {
   constexpr bool kHasData = !std::is_empty_v<T>;
@@ -57,6 +59,7 @@ void registerComponentAccess(ecs::MetaFactory<T>& factory) {
   }
   factory.func(component_functions::patch,
                [](SceneService& scene, ecs::Entity entity, std::function<void(MetaAny)> fn) -> MetaAny {
+                 if (!fn) return {};
                  if constexpr (kHasData) {
                    if (!scene.registry.template tryGet<T>(entity)) return {};
                    scene.registry.template patch<T>(entity, [&fn](T& component) { fn(MetaAny::ref(component)); });

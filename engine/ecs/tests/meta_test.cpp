@@ -327,6 +327,48 @@ TEST(MetaFunc, MetaAnyParametersReceiveTheArgument) {
   EXPECT_EQ(seen, 6);
 }
 
+struct Shape {
+  virtual ~Shape() = default;
+  virtual int corners() const = 0;
+};
+struct Square : Shape {
+  int corners() const override { return 4; }
+  int touched = 0;
+};
+
+TEST(MetaFunc, ReferencesToAbstractClassesBind) {
+  struct Canvas {};
+  meta<Square>().base<Shape>();
+  meta<Canvas>()
+      .func("count", [](const Shape& shape) { return shape.corners(); })
+      .func("touch", [](Shape& shape) { ++static_cast<Square&>(shape).touched; });
+  auto type = MetaContext::resolve<Canvas>();
+  Square square;
+  MetaAny none;
+  struct Case {
+    const char* what;
+    const char* function;
+    MetaAny argument;
+    bool binds;
+  };
+  Case cases[] = {
+      {"read-only view through a base", "count", MetaAny::constRef(square), true},
+      {"writable view of the abstract type", "touch", MetaAny::ref(static_cast<Shape&>(square)), true},
+      {"writable view through a base", "touch", MetaAny::ref(square), true},
+      {"read-only view for a writable reference", "touch", MetaAny::constRef(square), false},
+      {"not a shape", "count", MetaAny(4), false},
+  };
+  for (Case& c : cases) {
+    MetaAny result = type.func(hashName(c.function)).invoke(none, c.argument);
+    EXPECT_EQ(static_cast<bool>(result), c.binds) << c.what;
+    if (c.binds && std::string_view(c.function) == "count") {
+      EXPECT_EQ(result.cast<int>(), 4) << c.what;
+    }
+  }
+  // Only the two writable views reached the object.
+  EXPECT_EQ(square.touched, 2);
+}
+
 enum class Level : std::uint8_t { Low = 0, High = 2 };
 
 TEST(MetaCtor, ConstructorsAndConversions) {

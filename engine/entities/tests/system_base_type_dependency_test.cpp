@@ -109,12 +109,12 @@ TEST(BaseTypeDependency, NonGeneratedWalkCallsTheSecondFunction) {
   ecs::meta<VariantComponent>()
       .base<VariantBase>()
       .func(reflection::component_functions::addSystemUpdateDependency,
-            [](SceneEntitiesService& scene, ecs::MetaAny& system) {
+            [](SceneEntitiesService& scene, ISystem& system) {
               Calls::log += "generated;";
-              return addSystemUpdateDependency<VariantComponent>(scene, system);
+              addSystemUpdateDependency<VariantComponent>(scene, system);
             })
       .func(reflection::component_functions::addSystemUpdateDependencyNonGenerated,
-            [](SceneEntitiesService&, ecs::MetaAny&) { Calls::log += "non-generated;"; });
+            [](SceneEntitiesService&, ISystem&) { Calls::log += "non-generated;"; });
   SceneEntitiesService scene;
   NoopSystem system;
   system.addUpdateDependencyForBaseTypeNonGenerated<VariantBase>(scene);
