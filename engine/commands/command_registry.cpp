@@ -1,0 +1,14 @@
+#include "engine/commands/command_registry.h"
+
+#include <memory>
+
+#include "engine/core/service_registry.h"
+
+namespace qor::commands {
+
+CommandRegistry& CommandRegistry::create(core::ServiceRegistry& services) {
+  if (CommandRegistry* existing = services.getService<CommandRegistry>()) return *existing;
+  return services.add(std::make_unique<CommandRegistry>());
+}
+
+}  // namespace qor::commands

@@ -1,0 +1,99 @@
+// The built-in editor actions: named editing operations that take their
+// arguments as JSON text and report through an ActionCallback. This file
+// holds what every action shares: the reading of the argument text, the
+// list of built-in keys with their argument schemas in registration order,
+// the registration routine and the callable that applies one action
+// function to every selected block.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/action_callable.h"
+
+namespace qor::core {
+class ActionRegistry;
+}
+
+namespace qor::editor {
+
+// The public id of a design block (the scene registry's entity value).
+using Block = std::uint32_t;
+
+// Reads an action's argument text. Text that is not JSON (the empty text
+// included) gives the parser's "discarded" value, which has no members; a
+// one-element array holding an object counts as that object.
+nlohmann::json parseActionArguments(const std::string& arguments);
+
+// One built-in action: its key and the JSON text describing its arguments
+// (none when it takes no arguments).
+struct BuiltInAction {
+  std::string_view key;
+  std::optional<std::string_view> schema;
+};
+
+// The built-in actions in registration order.
+std::span<const BuiltInAction> builtInActions();
+
+// Registers every built-in action under its key, in the order of
+// builtInActions(), then records them as the registry's defaults. An
+// action whose editing operation this build does not provide is registered
+// as an UnavailableActionCallable.
+void registerBuiltInActions(core::ActionRegistry& registry);
+
+// Stands for an action whose editing operation is not available: it is
+// listed with its schema, is never enabled, and answers every call with the
+// result "false" and an error message.
+class UnavailableActionCallable : public core::IActionCallable {
+ public:
+  UnavailableActionCallable(std::string key, std::optional<std::string> schema);
+  bool isEnabled() override { return false; }
+  std::optional<std::string> getArgumentsSchema() override { return schema_; }
+  void execute(const std::string& arguments, core::ActionCallback callback) override;
+
+ private:
+  std::string key_;
+  std::optional<std::string> schema_;
+};
+
+// What a selection action needs of the engine facade.
+struct SelectionActionHost {
+  // The selected blocks, in selection order.
+  std::function<std::vector<Block>()> findAllSelected;
+  // Adds one undo step (its failure is not reported).
+  std::function<void()> addUndoStep;
+};
+
+// Acts on one block with the parsed arguments; true when the block
+// succeeded.
+using SelectionActionFunction = std::function<bool(Block, const nlohmann::json&)>;
+
+// Calls its action function for every selected block (the selection taken
+// once, before the first call) and adds one undo step when any call
+// succeeded. Reports "true" when any call succeeded, else "false". An
+// argument of a JSON type the function cannot read ends the run: the
+// callback receives "false" and the JSON library's message, and an undo
+// step is still added for blocks changed before.
+class SelectionOpCallable : public core::IActionCallable {
+ public:
+  SelectionOpCallable(SelectionActionHost host, SelectionActionFunction function,
+                      std::optional<std::string> schema);
+  // True while a block is selected.
+  bool isEnabled() override;
+  std::optional<std::string> getArgumentsSchema() override { return schema_; }
+  void execute(const std::string& arguments, core::ActionCallback callback) override;
+
+ private:
+  SelectionActionHost host_;
+  SelectionActionFunction function_;
+  std::optional<std::string> schema_;
+};
+
+}  // namespace qor::editor

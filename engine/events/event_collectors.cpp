@@ -1,0 +1,111 @@
+// The collectors: listeners that record what changed in the subscription
+// service's collected-change members. Only the role-change collector calls
+// subscribers itself.
+#include <string_view>
+
+#include "engine/events/event_subscription_impl.h"
+#include "engine/logger/logger_service.h"
+#include "engine/shells/components_designblocks.h"
+#include "engine/shells/events_components.h"
+
+namespace qor::events {
+
+namespace {
+
+constexpr std::string_view kErrorStateDiagnostic = "EventSubscriptionService::initEventCallbacks errorStateChanged";
+
+}  // namespace
+
+bool EventSubscriptionService::Impl::engineBusy() const {
+  // A missing state is the default one: ordinary work.
+  const auto* states = mainEntities->registry.findStorage<EngineState>();
+  if (states == nullptr || states->empty()) return false;
+  const std::uint32_t mode = states->get(states->at(0)).mode;
+  return mode == 1 || mode == 2;
+}
+
+void EventSubscriptionService::Impl::markBlockUpdated(Entity e) {
+  if (engineBusy()) return;
+  const ecs::Registry& scene = sceneEntities->registry;
+  if (!scene.valid(e)) return;
+  if (!scene.allOf<designblocks::DesignBlockType>(e)) return;
+  if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
+  updatedBlocks.insert(e);
+}
+
+void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) { createdBlocks.insert(e); }
+
+void EventSubscriptionService::Impl::onGeneratedBlockAdded(Entity e) { createdBlocks.erase(e); }
+
+void EventSubscriptionService::Impl::onEntityDestroyed(Entity e) {
+  // Announced before any component is removed, so the tags are still there.
+  const ecs::Registry& scene = sceneEntities->registry;
+  if (!scene.allOf<designblocks::DesignBlockTag>(e)) return;
+  if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
+  destroyedBlocks.insert(e);
+}
+
+void EventSubscriptionService::Impl::onAssetSourceAdded(const std::string& id) { addedAssetSources.push_back(id); }
+
+void EventSubscriptionService::Impl::onAssetSourceRemoved(const std::string& id) {
+  removedAssetSources.push_back(id);
+}
+
+void EventSubscriptionService::Impl::onAssetSourceContentsChanged(const std::string& id) {
+  updatedAssetSources.insert(id);
+}
+
+void EventSubscriptionService::Impl::onEditorStateChanged() { editorStateChanged = true; }
+
+void EventSubscriptionService::Impl::onSettingsChanged() { settingsChanged = true; }
+
+void EventSubscriptionService::Impl::onRoleChanged(core::EditorRole role) {
+  // A copy, so that subscribers may subscribe and unsubscribe meanwhile.
+  const Table<RoleCallback> snapshot = roleSubscribers;
+  for (const auto& [id, callback] : snapshot) {
+    if (callback) callback(role);
+  }
+}
+
+void EventSubscriptionService::Impl::onCameraUpdated() {
+  if (!engineBusy()) zoomLevelChanged = true;
+}
+
+void EventSubscriptionService::Impl::onSelectionChanged() { selectionChanged = true; }
+
+void EventSubscriptionService::Impl::onHistoryChanged() { historyChanged = true; }
+
+void EventSubscriptionService::Impl::onHistoryActivated() { historyActivated = true; }
+
+void EventSubscriptionService::Impl::onScenePropsAdded(Entity e) {
+  const ecs::Registry& scene = sceneEntities->registry;
+  if (!scene.valid(e)) return;
+  const auto* uuid = scene.tryGet<designblocks::UUID>(e);
+  if (uuid == nullptr) return;
+  if (activeSceneCheckArmed && uuid->value != activeSceneUUID) {
+    activeSceneChanged = true;
+    activeSceneCheckArmed = false;
+  }
+  activeSceneUUID = uuid->value;
+}
+
+void EventSubscriptionService::Impl::onErrorStateAdded(Entity e) {
+  if (logger != nullptr) logger->log(logger::LogLevel::Debug, kErrorStateDiagnostic);
+  onBlockStateChanged(e);
+}
+
+void EventSubscriptionService::Impl::onBlockStateChanged(Entity e) {
+  // Runs when the queued events are delivered: the entity may be gone.
+  const ecs::Registry& scene = sceneEntities->registry;
+  if (!scene.valid(e)) return;
+  // A render block stands for the design blocks it serves.
+  if (const auto* served = scene.tryGet<designblocks::RenderBlockConnections>(e)) {
+    for (Entity block : served->connections) {
+      if (scene.valid(block)) blockStateChangedBlocks.insert(block);
+    }
+    return;
+  }
+  blockStateChangedBlocks.insert(e);
+}
+
+}  // namespace qor::events

@@ -1,0 +1,152 @@
+// The inside of the event subscription service: its subscriber tables, the
+// changes collected since the last delivery, the collectors that record
+// them and the per-type registration of collectors. Used by the service,
+// its start-up wiring and delivery, and tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/entities/connection_disposable.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/entity_events.h"
+#include "engine/events/event_dispatcher_service.h"
+#include "engine/events/event_subscription_service.h"
+#include "engine/events/event_types.h"
+
+namespace qor::logger {
+class ILoggerService;
+}
+
+namespace qor::events {
+
+struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
+  using Entity = entities::Entity;
+  template <typename Value>
+  using Table = std::unordered_map<Subscription, Value>;
+
+  Impl(entities::MainEntitiesService& main, entities::SceneEntitiesService& scene)
+      : mainEntities(&main), sceneEntities(&scene) {}
+
+  // The next id of the process: 1 first, never reused.
+  static Subscription nextSubscription();
+
+  entities::MainEntitiesService* mainEntities;
+  entities::SceneEntitiesService* sceneEntities;
+  // Where diagnostics go; none until the collectors are connected.
+  logger::ILoggerService* logger = nullptr;
+
+  Table<BlockEventSubscriber> blockEventSubscribers;
+  Table<NotificationCallback> editorStateSubscribers;
+  Table<NotificationCallback> settingsSubscribers;
+  Table<RoleCallback> roleSubscribers;
+  Table<NotificationCallback> zoomLevelSubscribers;
+  Table<NotificationCallback> selectionSubscribers;
+  Table<BlockIdCallback> blockClickedSubscribers;
+  Table<HistoryCallback> historySubscribers;
+  Table<NotificationCallback> activeSceneSubscribers;
+  Table<AssetSourceCallback> assetSourceAddedSubscribers;
+  Table<AssetSourceCallback> assetSourceRemovedSubscribers;
+  Table<AssetSourceCallback> assetSourceUpdatedSubscribers;
+  Table<BlockStateSubscriber> blockStateSubscribers;
+  Table<BlockIdCallback> carouselPageSubscribers;
+
+  // Collected since the last delivery.
+  std::set<Entity> createdBlocks;
+  std::set<Entity> updatedBlocks;
+  std::set<Entity> destroyedBlocks;
+  bool editorStateChanged = false;
+  bool settingsChanged = false;
+  bool zoomLevelChanged = false;
+  bool selectionChanged = false;
+  bool historyChanged = false;
+  bool historyActivated = false;
+  bool activeSceneChanged = false;
+  // While true, the next scene added may count as a change of the active
+  // scene; the delivery of such a change sets it again.
+  bool activeSceneCheckArmed = true;
+  std::vector<std::string> addedAssetSources;
+  std::vector<std::string> removedAssetSources;
+  std::set<std::string> updatedAssetSources;
+  std::set<Entity> blockStateChangedBlocks;
+  // The UUID text of the scene block seen last.
+  std::string activeSceneUUID;
+  std::vector<Entity> clickedBlocks;
+  Entity carouselPage{0};
+  bool carouselPageChanged = false;
+
+  // --- collectors ------------------------------------------------------
+
+  // Records a block as updated, unless the engine is preparing an export or
+  // rendering thumbnails, or the entity is not a live, non-generated design
+  // block.
+  void markBlockUpdated(Entity e);
+  void onDesignBlockAdded(Entity e);
+  void onGeneratedBlockAdded(Entity e);
+  void onEntityDestroyed(Entity e);
+  void onAssetSourceAdded(const std::string& id);
+  void onAssetSourceRemoved(const std::string& id);
+  void onAssetSourceContentsChanged(const std::string& id);
+  void onEditorStateChanged();
+  void onSettingsChanged();
+  // Calls every role subscriber at once.
+  void onRoleChanged(core::EditorRole role);
+  void onCameraUpdated();
+  void onSelectionChanged();
+  void onHistoryChanged();
+  void onHistoryActivated();
+  void onScenePropsAdded(Entity e);
+  void onErrorStateAdded(Entity e);
+  void onBlockStateChanged(Entity e);
+
+  // True while the engine prepares a block for export or renders page
+  // thumbnails: block and camera changes are not reported then.
+  bool engineBusy() const;
+
+  // --- listeners -------------------------------------------------------
+
+  // A listener of Event that calls `method` with the event's entity while
+  // this Impl lives.
+  template <typename Event>
+  std::function<void(const Event&)> entityListener(void (Impl::*method)(Entity)) {
+    return [weak = weak_from_this(), method](const Event& event) {
+      if (std::shared_ptr<Impl> self = weak.lock()) (self.get()->*method)(event.entity);
+    };
+  }
+  // A listener of Event that calls `method` while this Impl lives; the
+  // event is not read.
+  template <typename Event>
+  std::function<void(const Event&)> flagListener(void (Impl::*method)()) {
+    return [weak = weak_from_this(), method](const Event&) {
+      if (std::shared_ptr<Impl> self = weak.lock()) (self.get()->*method)();
+    };
+  }
+
+  // markBlockUpdated for every update of a T component, at once.
+  template <typename T>
+  entities::ConnectionDisposable registerForComponentUpdate(EventDispatcherService& dispatchers) {
+    return dispatchers.addImmediateListener<entities::ComponentUpdatedEvent<T>>(
+        entityListener<entities::ComponentUpdatedEvent<T>>(&Impl::markBlockUpdated));
+  }
+  // markBlockUpdated for every addition and removal of a T tag, at once;
+  // appends the two connections (addition first) to `out`.
+  template <typename T>
+  void registerForTagUpdate(EventDispatcherService& dispatchers, std::vector<entities::ConnectionDisposable>& out) {
+    out.push_back(dispatchers.addImmediateListener<entities::ComponentAddedEvent<T>>(
+        entityListener<entities::ComponentAddedEvent<T>>(&Impl::markBlockUpdated)));
+    out.push_back(dispatchers.addImmediateListener<entities::ComponentRemovedEvent<T>>(
+        entityListener<entities::ComponentRemovedEvent<T>>(&Impl::markBlockUpdated)));
+  }
+
+  // --- delivery --------------------------------------------------------
+
+  // One delivery pass; false when it found nothing to deliver.
+  bool deliverPass();
+};
+
+}  // namespace qor::events

@@ -1,0 +1,388 @@
+#include "engine/qor_engine.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "engine/commands/command_queue.h"
+#include "engine/commands/execute.h"
+#include "engine/compression/compression_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/ecs/meta_type.h"
+#include "engine/engine_module.h"
+#include "engine/entities/component_events.h"
+#include "engine/entities/connection_disposable.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/system_group.h"
+#include "engine/entities/system_service.h"
+#include "engine/entities/system_update_dependencies.h"
+#include "engine/events/event_delivery_system.h"
+#include "engine/events/event_dispatcher_service.h"
+#include "engine/events/event_subscription_service.h"
+#include "engine/platform/platform_service.h"
+#include "engine/qorin_module.h"
+#include "engine/qorin_module_services.h"
+#include "engine/reflection/component_reflection.h"
+#include "engine/reflection/core_module.h"
+#include "engine/schedule.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_events.h"
+#include "engine/settings/settings_module.h"
+#include "engine/shells/animation_systems.h"
+#include "engine/shells/api_systems.h"
+#include "engine/shells/audio_systems.h"
+#include "engine/shells/components_designblocks.h"
+#include "engine/shells/components_editor.h"
+#include "engine/shells/components_scene.h"
+#include "engine/shells/components_text.h"
+#include "engine/shells/components_types.h"
+#include "engine/shells/compute_systems.h"
+#include "engine/shells/designblocks_systems.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/events_components.h"
+#include "engine/shells/inputs_systems.h"
+#include "engine/shells/layout_systems.h"
+#include "engine/shells/modules_systems.h"
+#include "engine/shells/resource_systems.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/shells/selection_systems.h"
+#include "engine/shells/serialize_systems.h"
+#include "engine/shells/services_media.h"
+#include "engine/shells/text_systems.h"
+#include "engine/shells/viewport_systems.h"
+#include "engine/types/appearance.h"
+#include "engine/types/gradient.h"
+#include "engine/types/value_types.h"
+#include "engine/utils/abort.h"
+#include "engine/utils/lifetime.h"
+
+namespace qor {
+
+using entities::Entity;
+using entities::MainEntitiesService;
+using entities::SceneEntitiesService;
+
+struct QOREngine::Impl {
+  // The notification group, run once after the last pass of every update.
+  std::unique_ptr<entities::ISystem> finalSystem;
+  // The engine's connections to service and registry signals.
+  utils::LifeTime lifetime;
+};
+
+namespace {
+
+std::atomic<int> engineInstanceCounter{0};
+
+std::uint64_t steadyNanoseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+double secondsBetween(std::uint64_t from, std::uint64_t to) {
+  return static_cast<double>(static_cast<std::int64_t>(to - from)) / 1000000000.0;
+}
+
+template <typename T>
+bool registryHas(entities::BaseEntitiesService& entities) {
+  const auto* storage = entities.registry.findStorage<T>();
+  return storage != nullptr && !storage->empty();
+}
+
+// The root scene: the entity a view over the root-scene tags visits first,
+// or the null entity.
+Entity findRootScene(SceneEntitiesService& scene) {
+  const auto* roots = scene.registry.findStorage<scene::RootSceneTag>();
+  if (roots == nullptr || roots->empty()) return entities::nullEntity;
+  return *roots->begin();
+}
+
+// The render count of the root scene, when it is alive and has one.
+std::optional<std::uint64_t> renderCountOf(SceneEntitiesService& scene, Entity root) {
+  if (!scene.registry.valid(root)) return std::nullopt;
+  const auto* metrics = scene.registry.tryGet<scene::SceneRenderMetrics>(root);
+  if (metrics == nullptr) return std::nullopt;
+  return metrics->renderCount;
+}
+
+// Patches the engine update marker once (creating it when it is gone), so
+// every system that depends on it is marked once per update.
+void markEngineUpdate(MainEntitiesService& main) {
+  auto& markers = main.registry.storage<EngineUpdateTag>();
+  if (markers.empty()) {
+    const Entity entity = main.registry.create();
+    main.registry.emplace<EngineUpdateTag>(entity);
+  }
+  main.registry.patch<EngineUpdateTag>(markers.at(markers.size() - 1));
+}
+
+// Listeners of the engine-level bridges.
+void publishHistoryBufferUpdate(events::EventDispatcherService& dispatchers,
+                                const entities::ComponentUpdatedEvent<editor::HistoryBuffer>& event) {
+  entities::forwardComponentEvent(dispatchers, event);
+}
+void publishEditorStateChanged(events::EventDispatcherService& dispatchers,
+                               const entities::ComponentUpdatedEvent<editor::EditorState>& /*event*/) {
+  entities::forwardComponentEvent(dispatchers, editor::EditorStateChangedEvent{});
+}
+void publishResourceReady(events::EventDispatcherService& dispatchers) {
+  entities::forwardComponentEvent(dispatchers, resource::ResourceReadyEvent{});
+}
+
+void keep(utils::LifeTime& lifetime, ecs::Connection connection) {
+  lifetime.add(std::make_unique<entities::ConnectionDisposable>(std::move(connection)));
+}
+
+// Connects the change events of every reflected props type derived from
+// BaseDesignBlockProps through its reflected event-wiring function.
+void wireReflectedPropsTypes(utils::LifeTime& lifetime, SceneEntitiesService& scene,
+                             events::EventDispatcherService& dispatchers) {
+  const std::function<void(const std::vector<ecs::Connection>&)> sink = [&lifetime](const std::vector<ecs::Connection>& connections) {
+    for (const ecs::Connection& connection : connections) keep(lifetime, connection);
+  };
+  const ecs::MetaTypeHandle base = ecs::MetaContext::resolve<designblocks::BaseDesignBlockProps>();
+  for (const ecs::MetaTypeHandle& type : entities::detail::typesDerivedFrom(base)) {
+    Result<ecs::MetaFuncHandle> found = makeError(ErrorId::UTILS_META_TYPE_FUNCTION_UNKNOWN);
+    if (ecs::MetaFuncHandle func = type.func(reflection::component_functions::registerComponentEvents)) {
+      found = func;
+    }
+    // Reading a failed look-up ends the process with the error's message.
+    const ecs::MetaFuncHandle func = found.value();
+    ecs::MetaAny instance;
+    std::array<ecs::MetaAny, 3> args{ecs::MetaAny::ref(scene), ecs::MetaAny::ref(dispatchers),
+                                     ecs::MetaAny::ref(sink)};
+    if (!func.invoke(instance, std::span<ecs::MetaAny>(args))) {
+      std::string name = "<unknown>";
+      if (auto custom = func.custom()) {
+        auto it = custom->find("name");
+        if (it != custom->end()) {
+          if (const auto* text = it->second.tryCast<std::string>()) name = *text;
+        }
+      }
+      const Error error = makeError(ErrorId::UTILS_META_TYPE_INVOKE_FAILED, {{"name", name}});
+      utils::abortWithMessage("{}: {}", "Component event registration failed.", error.getFullMessage());
+    }
+  }
+}
+
+// The scene components whose changes reach the event bus, in wiring order.
+template <typename... T>
+struct ComponentList {
+  static void connect(utils::LifeTime& lifetime, SceneEntitiesService& scene,
+                      events::EventDispatcherService& dispatchers) {
+    (entities::connectComponentEvents<T>(lifetime, scene, dispatchers), ...);
+  }
+};
+
+using WiredSceneComponents = ComponentList<
+    designblocks::CommonDesignBlockProps, layout::Position, layout::Size, designblocks::DesignBlockFrame,
+    scene::EulerRotation, scene::Scale, types::Crop, types::Opacity, types::BlendMode, types::FillColor,
+    types::GradientBase, designblocks::Fill, designblocks::DesignBlockShape, types::BackgroundColor, types::Stroke,
+    types::DropShadow, designblocks::OutOfPageTag, designblocks::DesignBlockTag, designblocks::GeneratedDesignBlockTag,
+    designblocks::HiddenTag, text::SelectedTextEditingStyle, designblocks::DesignBlockScopes, scene::Children,
+    scene::Parent, designblocks::DisableSelectionTag, selection::SelectedTag, designblocks::PendingState,
+    designblocks::ErrorState, designblocks::ExternalPendingState, designblocks::ExternalErrorState,
+    designblocks::ClippedTag, designblocks::DesignBlockEffectsStack, designblocks::Blur, designblocks::DisabledTag,
+    designblocks::IsPlayingTag, designblocks::PlaybackTime, designblocks::ExcludedInCurrentPlaybackFrameTag,
+    designblocks::PlaybackControl, designblocks::Trim, designblocks::TimeOffset, designblocks::Duration,
+    designblocks::SoloPlaybackTag, text::TextEditingState, designblocks::TextRunProps, designblocks::IsPlaceholderTag,
+    designblocks::PlaceholderBehavior, designblocks::PlaceholderControls, designblocks::DesignBlockMetadata,
+    animation::BlockAnimations, animation::AnimationEasing, animation::TextAnimationProps>;
+
+// The error that answers the commands of a pass that failed.
+Error passFailedError(std::exception_ptr failure) {
+  std::string message = "unknown failure";
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& exception) {
+    message = exception.what();
+  } catch (...) {
+  }
+  return makeError(ErrorId::BINDING_HOST_CALLBACK_THREW, {{"operation", std::string("update")}, {"message", message}});
+}
+
+}  // namespace
+
+EngineModuleList defaultEngineModules() {
+  return {
+      {std::string(reflection::kCoreModuleKey), [] { return std::make_unique<reflection::CoreModule>(); }},
+      {std::string(HarfBuzzTextModule::kKey), [] { return std::make_unique<HarfBuzzTextModule>(); }},
+      {std::string(QorinModule::kKey), [] { return std::make_unique<QorinModule>(); }},
+      {std::string(settings::kSettingsModuleKey), [] { return std::make_unique<settings::SettingsModule>(); }},
+      {"//velmar.qor.assets", [] { return std::make_unique<assets::AssetsModule>(); }},
+      {"//velmar.qor.resource", [] { return std::make_unique<resource::ResourceModule>(); }},
+      {"//velmar.qor.designblocks", [] { return std::make_unique<designblocks::DesignBlocksModule>(); }},
+      {"//velmar.qor.scene", [] { return std::make_unique<scene::SceneModule>(); }},
+      {"//velmar.qor.layout", [] { return std::make_unique<layout::LayoutModule>(); }},
+      {"//velmar.qor.engine.module", [] { return std::make_unique<EngineModule>(); }},
+  };
+}
+
+int takeEngineInstanceNumber() { return engineInstanceCounter.fetch_add(1); }
+
+QOREngine::QOREngine(core::ServiceRegistry& services, core::ModuleRegistry& modules,
+                     const std::shared_ptr<compute::IComputeContext>& computeContext,
+                     const std::shared_ptr<audio::AudioContext>& audioContext, int instanceNumber)
+    : QOREngine(services, modules, computeContext, audioContext, instanceNumber, defaultEngineModules()) {}
+
+QOREngine::QOREngine(core::ServiceRegistry& services, core::ModuleRegistry& modules,
+                     const std::shared_ptr<compute::IComputeContext>& computeContext,
+                     const std::shared_ptr<audio::AudioContext>& audioContext, int instanceNumber,
+                     const EngineModuleList& moduleOrder)
+    : services_(&services), impl_(std::make_unique<Impl>()) {
+  construct(computeContext, audioContext, instanceNumber, modules, moduleOrder);
+}
+
+// Destroys the lifetime (disposing what the creator left in it), then the
+// notification group. No service is touched.
+QOREngine::~QOREngine() {
+  impl_->lifetime.dispose();
+  impl_->finalSystem.reset();
+}
+
+void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& computeContext,
+                          const std::shared_ptr<audio::AudioContext>& audioContext, int instanceNumber,
+                          core::ModuleRegistry& modules, const EngineModuleList& moduleOrder) {
+  core::ServiceRegistry& services = *services_;
+  services.add(std::make_unique<platform::PlatformReferenceService>(static_cast<std::uint32_t>(instanceNumber)));
+  services.add(std::make_unique<editor::SceneSerializer>());
+  services.add(std::make_unique<compression::CompressionService>());
+  if (computeContext) services.add(std::make_unique<compute::SkiaComputeService>(computeContext));
+
+  // Each module registers before the next one exists, so it may rely on
+  // everything registered so far.
+  for (const EngineModuleEntry& entry : moduleOrder) {
+    core::IModule& module = modules.add(entry.key, entry.create());
+    module.initialize(services);
+  }
+
+  services.add(std::make_unique<viewport::ViewportCullingService>());
+  if (audioContext) services.add(std::make_unique<audio::AudioService>(audioContext));
+
+  setupSystems();
+  setupSignalHandlers();
+  createSingletons();
+
+  auto notification = std::make_unique<entities::SystemGroup>("Notification System Group");
+  notification->addSystem(std::make_unique<events::EventDeliverySystem<>>());
+  impl_->finalSystem = std::move(notification);
+}
+
+void QOREngine::createSingletons() {
+  auto& registry = services_->get<MainEntitiesService>().registry;
+  registry.emplace<EngineUpdateTag>(registry.create());
+  registry.emplace<EngineState>(registry.create());
+  registry.emplace<settings::QORSettings>(registry.create());
+  registry.emplace<inputs::InputState>(registry.create());
+  registry.emplace<editor::EditorState>(registry.create());
+}
+
+void QOREngine::setupSignalHandlers() {
+  core::ServiceRegistry& services = *services_;
+  auto& scene = services.get<SceneEntitiesService>();
+  auto& main = services.get<MainEntitiesService>();
+  auto* resources = services.getService<resource::ResourceRegistry>();
+  auto& dispatchers = services.get<events::EventDispatcherService>();
+  utils::LifeTime& lifetime = impl_->lifetime;
+
+  wireReflectedPropsTypes(lifetime, scene, dispatchers);
+  WiredSceneComponents::connect(lifetime, scene, dispatchers);
+
+  keep(lifetime, ecs::Sink{main.getComponentUpdatedSignal<editor::HistoryBuffer>()}
+                     .connect<&publishHistoryBufferUpdate>(dispatchers));
+  keep(lifetime, ecs::Sink{scene.getEntityDestroyedSignal()}.connect<&QOREngine::onEntityDestroyed>(*this));
+  if (resources != nullptr) {
+    keep(lifetime, ecs::Sink{resources->onResourceFinished}.connect<&publishResourceReady>(dispatchers));
+  }
+  keep(lifetime, ecs::Sink{main.getComponentUpdatedSignal<editor::EditorState>()}
+                     .connect<&publishEditorStateChanged>(dispatchers));
+  settings::connectSettingsChangedEvents(lifetime, main, dispatchers);
+
+  services.get<events::EventSubscriptionService>().initEventCallbacks(services, lifetime);
+}
+
+void QOREngine::onEntityDestroyed(const entities::EntityDestroyedEvent& event) {
+  auto& scene = services_->get<SceneEntitiesService>();
+  auto& dispatchers = services_->get<events::EventDispatcherService>();
+  const auto* blocks = scene.registry.findStorage<designblocks::DesignBlockTag>();
+  if (blocks == nullptr || !blocks->contains(event.entity)) return;
+  const auto* generated = scene.registry.findStorage<designblocks::GeneratedDesignBlockTag>();
+  if (generated != nullptr && generated->contains(event.entity)) return;
+  entities::forwardComponentEvent(dispatchers, DesignBlockRemovedEvent{event.entity});
+}
+
+bool QOREngine::update() {
+  core::ServiceRegistry& services = *services_;
+  auto& queue = services.get<commands::CommandQueue>();
+  auto& main = services.get<MainEntitiesService>();
+  auto& scene = services.get<SceneEntitiesService>();
+  auto& systems = services.get<entities::SystemService>();
+  auto& clock = services.get<transitions::UpdateTimeService>();
+
+  const Entity root = findRootScene(scene);
+  const bool busy = registryHas<designblocks::PendingState>(scene) ||
+                    registryHas<designblocks::ExternalPendingState>(scene) ||
+                    schedule::serviceIsBusy(services.getService<resource::ResourceRegistry>()) ||
+                    schedule::serviceIsBusy(services.getService<media::ThumbnailGeneratorService>());
+
+  const std::uint64_t now = steadyNanoseconds();
+  if (clock.startTime == 0) {
+    clock.startTime = now;
+    clock.lastUpdateTime = now;
+  }
+  clock.elapsedTime = secondsBetween(clock.startTime, now);
+  clock.deltaTime = secondsBetween(clock.lastUpdateTime, now);
+  clock.lastUpdateTime = now;
+
+  queue.beginUpdate();
+  bool changed = busy;
+  const std::uint64_t startCount = busy ? 0 : renderCountOf(scene, root).value_or(0);
+  markEngineUpdate(main);
+
+  while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
+    if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
+    try {
+      services.forEach([](core::IService& service) { service.preUpdate(); });
+      // Indexed: the list is fixed once built, but a system may look at it.
+      for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
+      services.forEach([](core::IService& service) { service.postUpdate(); });
+    } catch (...) {
+      commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
+      throw;
+    }
+  }
+  // Batches beyond this update's limit wait for the next one.
+  if (queue.hasWaitingBatches()) changed = true;
+
+  const bool result = changed || [&] {
+    const std::optional<std::uint64_t> count = renderCountOf(scene, root);
+    return count.has_value() && *count != startCount;
+  }();
+
+  impl_->finalSystem->runIfDue(services);
+
+  const std::uint64_t end = steadyNanoseconds();
+  if (clock.startTime == 0) {
+    clock.startTime = end;
+    clock.lastUpdateTime = end;
+  }
+  clock.updateDuration = secondsBetween(clock.lastUpdateTime, end);
+  return result;
+}
+
+utils::LifeTime& QOREngine::getLifeTime() { return impl_->lifetime; }
+
+Result<void> QOREngine::execute(const std::string& name, const commands::Arguments& arguments,
+                                const commands::CallbackFn& callback) {
+  return qor::execute(*services_, name, arguments, callback);
+}
+
+entities::ISystem& QOREngine::getFinalSystem() { return *impl_->finalSystem; }
+
+}  // namespace qor

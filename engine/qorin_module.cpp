@@ -1,0 +1,23 @@
+#include "engine/qorin_module.h"
+
+#include <memory>
+
+#include "engine/core/service_registry.h"
+#include "engine/qorin_module_commands.h"
+#include "engine/qorin_module_reflection.h"
+#include "engine/qorin_module_services.h"
+#include "engine/shells/services_text.h"
+
+void QorinModule::initialize(qor::core::ServiceRegistry& services) {
+  // The phases depend on each other in this order: the commands need the
+  // command registry of the services and the set functions of the records.
+  // The built-in block types join the design-block registry created here
+  // once the block model exists.
+  qor::mainmodule::registerServices(services);
+  qor::mainmodule::registerReflection();
+  qor::mainmodule::registerCoreCommands(services);
+}
+
+void HarfBuzzTextModule::initialize(qor::core::ServiceRegistry& services) {
+  services.add(std::make_unique<qor::text::harfbuzz::HarfBuzzTextService>());
+}

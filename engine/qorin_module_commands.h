@@ -1,0 +1,55 @@
+// The core commands of the main module, the text editing commands and the
+// bodies of the core commands that are plain functions.
+#pragma once
+
+#include "engine/commands/command.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}  // namespace qor::core
+
+namespace qor::commands {
+class CommandRegistry;
+}  // namespace qor::commands
+
+namespace qor::mainmodule {
+
+// Adds the fourteen core commands to the command registry of `services`, in
+// their fixed order, then the text editing commands.
+void registerCoreCommands(core::ServiceRegistry& services);
+
+}  // namespace qor::mainmodule
+
+namespace qor::text {
+
+// Adds the eight text editing commands ("qor/text/..."), each taking its
+// text editing record and answering nothing.
+void registerTextCommands(commands::CommandRegistry& registry);
+
+}  // namespace qor::text
+
+namespace qor::editor {
+
+// "qor/editor/history/createSnapshot" (edit name, include the camera): fails
+// with EDITOR.NO_SCENE_AVAILABLE without a root scene, and with
+// SCENE.NOT_IMPLEMENTED while the engine keeps no edit history.
+void createHistorySnapshotCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
+                                  commands::CallbackFn callback);
+
+// "qor/editor/setEditorState": replaces the editor state of the main
+// registry as a whole (creating it when absent), raises its update and
+// answers nothing.
+void setEditorStateCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
+                           commands::CallbackFn callback);
+
+}  // namespace qor::editor
+
+namespace qor::scene {
+
+// "qor/scene/getAll": fails with EDITOR.NO_SCENE_AVAILABLE without a root
+// scene, and with SCENE.NOT_IMPLEMENTED while blocks have no block model to
+// list them by.
+void getAllCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
+                   commands::CallbackFn callback);
+
+}  // namespace qor::scene

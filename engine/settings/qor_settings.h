@@ -1,0 +1,303 @@
+// The engine settings: one plain record of nested groups, kept as the
+// component of a single settings entity in the engine-global registry.
+// Every registered member is reachable by a "/"-separated key path
+// ("page/title/separator"); `role`, `globalScopes` and
+// `camera.safeAreaInsets` have no key path and are written by their own
+// operations. Members are declared in memory order; the order in which they
+// are registered for reflection differs (settings_reflection.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/settings/global_scopes.h"
+#include "engine/types/color.h"
+#include "engine/types/enums.h"
+#include "engine/types/value_types.h"
+
+namespace qor::settings {
+
+// Engine-wide on/off switches ("features/<name>").
+struct FeatureFlags {
+  bool effectsEnabled = false;
+  bool implicitUpdatesEnabled = true;
+  bool templatingEnabled = false;
+  bool videosEnabled = false;
+  bool videoCaptionsEnabled = true;
+  bool singlePageModeEnabled = false;
+  bool highQualityMipmaps = false;
+  bool pageCarouselEnabled = false;
+  bool forceLowQualityVideoPreview = false;
+  bool matchThumbnailSourceToFill = false;
+  bool transformEditsRetainCoverMode = false;
+  bool p3WorkingColorSpace = false;
+  bool removeForegroundTracksOnSceneLoad = false;
+  bool videoTranscodingEnabled = false;
+  bool textEditModeTransformHandlesEnabled = false;
+  bool fileSystemUsageEnabled = false;
+  bool clampTextBlockWidthToPageDimensionsDuringEditing = false;
+  bool videoStreamingEnabled = true;
+  bool enforceAudioBeforeVideoBlocks = false;
+  bool viewportCullingEnabled = true;
+  bool enableAutomaticEnumerations = true;
+  bool transparentClickThroughEnabled = true;
+  bool fontLineGapEnabled = true;
+
+  bool operator==(const FeatureFlags&) const = default;
+};
+
+// Developer switches ("debug/<name>").
+struct DebugFlags {
+  bool useDebugMipmaps = false;
+  bool showHandlesInteractionArea = false;
+  bool enforceScopesInAPIs = false;
+
+  bool operator==(const DebugFlags&) const = default;
+};
+
+// What a two-finger pinch does.
+enum class PinchGestureAction : std::uint8_t { None = 0, Zoom = 1, Scale = 2, Auto = 3, Dynamic = 4 };
+
+// What a two-finger rotation does.
+enum class RotateGestureAction : std::uint8_t { None = 0, Rotate = 1 };
+
+// The page titles drawn on the canvas ("page/title/<name>").
+struct PageTitleSettings {
+  bool show = true;
+  bool showOnSinglePage = true;
+  bool showPageTitleTemplate = true;
+  bool appendPageName = true;
+  std::string separator = "-";
+  types::Color color = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  std::string fontFileUri = "bundle://velmar.dravik/fonts/velmar_font_inter_semibold.otf";
+  bool canEdit = false;
+
+  bool operator==(const PageTitleSettings&) const = default;
+};
+
+struct TouchSettings {
+  bool dragStartCanSelect = true;
+  bool singlePointPanning = true;
+  PinchGestureAction pinchAction = PinchGestureAction::Scale;
+  RotateGestureAction rotateAction = RotateGestureAction::Rotate;
+
+  bool operator==(const TouchSettings&) const = default;
+};
+
+struct MouseSettings {
+  bool enableZoom = true;
+  bool enableScroll = true;
+
+  bool operator==(const MouseSettings&) const = default;
+};
+
+// How camera clamping treats an axis on which the clamping area is smaller
+// than the view: Center pins the camera on the area's centre, Reverse lets
+// the area move anywhere inside the view.
+enum class CameraClampingOvershootMode : std::uint32_t { Center = 0, Reverse = 1 };
+
+struct CameraClampingSettings {
+  CameraClampingOvershootMode overshootMode = CameraClampingOvershootMode::Reverse;
+
+  bool operator==(const CameraClampingSettings&) const = default;
+};
+
+struct CameraSettings {
+  CameraClampingSettings clamping;
+  // Distances from the viewport edges; no key path reaches them.
+  types::OuterMargin2D safeAreaInsets;
+
+  bool operator==(const CameraSettings&) const = default;
+};
+
+// Visibility policy of a kind of editing handle; reflected as "auto",
+// "always" and "never".
+enum class HandleVisibility : std::uint32_t { Auto = 0, Always = 1, Never = 2 };
+
+struct ControlGizmoSettings {
+  bool showCropHandles = true;
+  bool showCropScaleHandles = true;
+  bool showMoveHandles = true;
+  bool dynamicMoveHandleVisibility = true;
+  HandleVisibility moveHandleVisibility = HandleVisibility::Auto;
+  bool showResizeHandles = true;
+  HandleVisibility resizeHandlesVisibility = HandleVisibility::Auto;
+  bool showScaleHandles = true;
+  HandleVisibility scaleHandlesVisibility = HandleVisibility::Auto;
+  bool showRotateHandles = true;
+  HandleVisibility rotateHandlesVisibility = HandleVisibility::Auto;
+  float blockScaleDownLimit = 8.0f;
+
+  bool operator==(const ControlGizmoSettings&) const = default;
+};
+
+struct PageSettings {
+  PageTitleSettings title;
+  types::Color marginFillColor = types::makeSRGBColor(0.79f, 0.12f, 0.4f, 0.1f);
+  types::Color marginFrameColor = types::makeSRGBColor(0.79f, 0.12f, 0.4f, 0.15f);
+  types::Color innerBorderColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 0.0f);
+  types::Color outerBorderColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 0.0f);
+  bool dimOutOfPageAreas = true;
+  bool allowCropInteraction = true;
+  bool allowResizeInteraction = false;
+  bool restrictResizeInteractionToFixedAspectRatio = false;
+  bool allowRotateInteraction = false;
+  bool allowMoveInteraction = false;
+  bool marqueeSelectOnBodyDrag = false;
+  bool restrictPageSelectionToBorderAndTitle = false;
+  bool moveChildrenWhenCroppingFill = false;
+  bool selectWhenNoBlocksSelected = false;
+  bool highlightWhenCropping = false;
+  bool allowShapeChange = false;
+  bool highlightDropTarget = false;
+  bool reparentBlocksToSceneWhenOutOfPage = false;
+  bool flipDimensionsOn90DegreeCropRotation = false;
+
+  bool operator==(const PageSettings&) const = default;
+};
+
+struct ColorMaskingSettings {
+  types::Color maskColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  // True only while an export renders its masking pass.
+  bool secondPass = false;
+
+  bool operator==(const ColorMaskingSettings&) const = default;
+};
+
+struct PlaceholderControlsSettings {
+  bool showOverlay = true;
+  bool showButton = true;
+
+  bool operator==(const PlaceholderControlsSettings&) const = default;
+};
+
+struct BlockAnimationSettings {
+  bool enabled = true;
+
+  bool operator==(const BlockAnimationSettings&) const = default;
+};
+
+struct PlaybackSettings {
+  bool showAllBlocks = false;
+
+  bool operator==(const PlaybackSettings&) const = default;
+};
+
+struct GridSettings {
+  bool enabled = false;
+  types::Color color = types::makeSRGBColor(132.0f / 255.0f, 132.0f / 255.0f, 132.0f / 255.0f, 0.3f);
+  float spacingX = 10.0f;
+  float spacingY = 10.0f;
+  bool snapEnabled = false;
+
+  bool operator==(const GridSettings&) const = default;
+};
+
+struct UploadSettings {
+  // Held for the host; the engine gives it no meaning.
+  std::string supportedMimeTypes;
+
+  bool operator==(const UploadSettings&) const = default;
+};
+
+struct WebSettings {
+  // The credentials mode of HTTP(S) resource requests.
+  std::string fetchCredentials = "same-origin";
+
+  bool operator==(const WebSettings&) const = default;
+};
+
+struct ArchivalSettings {
+  bool bundleOnlyUsedFontVariants = false;
+
+  bool operator==(const ArchivalSettings&) const = default;
+};
+
+// How a click on a block inside groups picks the block to select.
+enum class DoubleClickSelectionMode : std::uint32_t { Direct = 0, Hierarchical = 1 };
+
+// Hash of the key set below, usable with string views (no copy for lookups).
+struct TransparentStringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+using SettingKeySet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<void>>;
+
+struct QORSettings {
+  FeatureFlags features;
+  DebugFlags debug;
+  std::string basePath;
+  types::Color clearColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 0.0f);
+  types::Color handleFillColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  types::Color highlightColor = types::makeSRGBColor(0.2f, 0.33333334f, 1.0f, 1.0f);
+  types::Color pageHighlightColor = types::makeSRGBColor(0.5f, 0.5f, 0.5f, 0.2f);
+  types::Color placeholderHighlightColor = types::makeSRGBColor(0.77f, 0.06f, 0.95f, 1.0f);
+  types::Color snappingGuideColor = types::makeSRGBColor(1.0f, 0.004f, 0.361f, 1.0f);
+  types::Color rotationSnappingGuideColor = types::makeSRGBColor(1.0f, 0.004f, 0.361f, 1.0f);
+  types::Color cropOverlayColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 0.39f);
+  types::Color textVariableHighlightColor = types::makeSRGBColor(0.7f, 0.0f, 0.7f, 1.0f);
+  types::Color borderOutlineColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
+  types::Color progressColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 0.7f);
+  types::Color errorStateColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 0.7f);
+  bool alwaysHighlightPlaceholders = false;
+  float positionSnappingThreshold = 4.0f;
+  float rotationSnappingThreshold = 0.15f;
+  bool doubleClickToCropEnabled = true;
+  bool renderTextCursorAndSelectionInEngine = true;
+  bool softwareKeyboardSuspended = false;
+  TouchSettings touch;
+  MouseSettings mouse;
+  CameraSettings camera;
+  ControlGizmoSettings controlGizmo;
+  // Written only by the role service.
+  core::EditorRole role = core::EditorRole::Creator;
+  // Written by the role service and the global scope setter.
+  types::GlobalScopes globalScopes;
+  WebSettings web;
+  PageSettings page;
+  ColorMaskingSettings colorMaskingSettings;
+  std::string defaultFontFileUri = "bundle://velmar.dravik/fonts/velmar_font_inter_semibold.otf";
+  std::string defaultEmojiFontFileUri;
+  DoubleClickSelectionMode doubleClickSelectionMode = DoubleClickSelectionMode::Hierarchical;
+  // The longest side of a decoded image; 0 or less means no limit
+  // (imageSizeLimit in settings_access.h).
+  int maxImageSize = 4096;
+  // 0 or less means no limit.
+  int maxPreviewResolution = -1;
+  bool clampThumbnailTextureSizes = true;
+  bool showBuildVersion = false;
+  PlaceholderControlsSettings placeholderControls;
+  BlockAnimationSettings blockAnimations;
+  PlaybackSettings playback;
+  GridSettings grid;
+  UploadSettings upload;
+  ArchivalSettings archival;
+  float listIndentPerLevel = 0.75f;
+  bool useSystemFontFallback = true;
+  std::string fallbackFontUri;
+  bool forceSystemEmojis = true;
+  // Key paths written into scene documents with their default values and
+  // never applied from a document.
+  SettingKeySet settingsExcludedFromSerialization;
+
+  bool operator==(const QORSettings&) const = default;
+};
+
+// The reference of default values, built before the engine starts and never
+// changed.
+inline const QORSettings defaultSettings{};
+
+// Announces that the settings record changed (no fields).
+struct SettingsChangedEvent {};
+
+// Announces the new editing role.
+struct RoleChangedEvent {
+  core::EditorRole role = core::EditorRole::Creator;
+};
+
+}  // namespace qor::settings

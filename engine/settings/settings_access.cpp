@@ -1,0 +1,94 @@
+#include "engine/settings/settings_access.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/ecs/registry.h"
+#include "engine/reflection/reflection_utils.h"
+#include "engine/types/uri.h"
+
+namespace qor::settings {
+
+ecs::Entity settingsEntity(ecs::Registry& registry) {
+  auto& storage = registry.storage<QORSettings>();
+  // Walking a storage starts at its last element.
+  if (!storage.empty()) return *storage.begin();
+  const ecs::Entity entity = registry.create();
+  registry.emplace<QORSettings>(entity);
+  return entity;
+}
+
+QORSettings& getSettings(ecs::Registry& registry) {
+  return registry.get<QORSettings>(settingsEntity(registry));
+}
+
+void notifySettingsChanged(ecs::Registry& registry) {
+  registry.patch<QORSettings>(settingsEntity(registry));
+}
+
+Result<std::string> keyPathFromText(std::string_view text) {
+  QOR_TRY(const types::URI uri, types::URI::fromString(text));
+  std::string keyPath(uri.getAuthority());
+  keyPath += uri.getPath();
+  return keyPath;
+}
+
+Result<reflection::MetaAny> readSetting(const QORSettings& settings, std::string_view keyPath) {
+  return reflection::ReflectionUtils::getValueByKeyPath(keyPath, reflection::MetaAny::constRef(settings));
+}
+
+Result<void> writeSetting(QORSettings& settings, std::string_view keyPath, const reflection::MetaAny& value) {
+  // The write goes to a copy first, so that a refused value changes nothing
+  // and the check sees the value as converted to the setting's type.
+  QORSettings scratch = settings;
+  QOR_TRY_VOID(reflection::ReflectionUtils::setValueByKeyPath(keyPath, reflection::MetaAny::ref(scratch), value));
+  auto written = reflection::ReflectionUtils::getValueByKeyPath(keyPath, reflection::MetaAny::constRef(scratch));
+  const std::optional<double> bad =
+      written.hasValue() ? findNonFiniteNumber(written.value()) : findNonFiniteNumber(reflection::MetaAny::constRef(scratch));
+  if (bad) return makeError(ErrorId::EDITOR_VALUE_NOT_FINITE, {{"value", *bad}});
+  settings = std::move(scratch);
+  return {};
+}
+
+std::optional<double> findNonFiniteNumber(const reflection::MetaAny& value) {
+  if (const float* number = value.tryCast<float>()) {
+    return std::isfinite(*number) ? std::nullopt : std::optional<double>(*number);
+  }
+  if (const double* number = value.tryCast<double>()) {
+    return std::isfinite(*number) ? std::nullopt : std::optional<double>(*number);
+  }
+  if (const types::Color* color = value.tryCast<types::Color>()) {
+    for (float component : {color->components.x, color->components.y, color->components.z, color->components.w,
+                            color->tint}) {
+      if (!std::isfinite(component)) return component;
+    }
+    return std::nullopt;
+  }
+  const ecs::MetaTypeHandle type = value.type();
+  if (!type || !type.isClass()) return std::nullopt;
+  for (const ecs::MetaDataHandle& data : type.data()) {
+    if (data.isStatic()) continue;
+    // The by-reference twin yields the same member again.
+    if (auto custom = data.custom()) {
+      auto found = custom->find("isReference");
+      if (found != custom->end()) {
+        const bool* isReference = found->second.tryCast<bool>();
+        if (isReference && *isReference) continue;
+      }
+    }
+    if (auto bad = findNonFiniteNumber(data.get(value))) return bad;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> imageSizeLimit(const QORSettings& settings, int callerMaximum) {
+  const bool ownLimit = settings.maxImageSize > 0;
+  const bool callerLimit = callerMaximum >= 1;
+  if (ownLimit && callerLimit) return std::min(settings.maxImageSize, callerMaximum);
+  if (ownLimit) return settings.maxImageSize;
+  if (callerLimit) return callerMaximum;
+  return std::nullopt;
+}
+
+}  // namespace qor::settings

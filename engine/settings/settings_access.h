@@ -1,0 +1,57 @@
+// Finding the settings record of the engine-global registry and reading and
+// writing single settings by key path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/ecs/entity.h"
+#include "engine/reflection/meta_type.h"
+#include "engine/result/result.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::ecs {
+class Registry;
+}
+
+namespace qor::settings {
+
+// The settings entity of the registry: the last entity, in storage order,
+// that holds a settings record. When none does, creates an entity and
+// emplaces a default record on it (the construction signal fires), so that
+// exactly one record is in use.
+ecs::Entity settingsEntity(ecs::Registry& registry);
+// The record of settingsEntity().
+QORSettings& getSettings(ecs::Registry& registry);
+
+// Announces a change of the record: raises the update signal of the settings
+// component for the settings entity (creating the record when missing). The
+// settings change events follow from that signal.
+void notifySettingsChanged(ecs::Registry& registry);
+
+// The key path named by a setting key text: the text is parsed as a URI and
+// its authority followed by its path is the key path, so "grid/spacingX"
+// and "qor://grid/spacingX" name the same setting and a query is dropped.
+// Fails with the URI parser's error.
+Result<std::string> keyPathFromText(std::string_view text);
+
+// A copy of the setting (or the whole group) the key path names.
+Result<reflection::MetaAny> readSetting(const QORSettings& settings, std::string_view keyPath);
+
+// Writes `value`, converted to the setting's type, into the member the key
+// path names; a group key replaces the whole group. All or nothing: a value
+// that does not convert, or that puts a non-finite number into the record
+// ("EDITOR.VALUE_NOT_FINITE"), leaves the record as it was. Raises no signal.
+Result<void> writeSetting(QORSettings& settings, std::string_view keyPath, const reflection::MetaAny& value);
+
+// The first non-finite float or double inside a value (a number, a colour, or
+// a reflected record walked member by member), or nothing.
+std::optional<double> findNonFiniteNumber(const reflection::MetaAny& value);
+
+// The largest side a decoded image may keep: `maxImageSize`, or the smaller
+// of it and `callerMaximum` when that is at least 1. A `maxImageSize` of 0 or
+// less sets no limit of its own; nothing means the image keeps its size.
+std::optional<int> imageSizeLimit(const QORSettings& settings, int callerMaximum = 0);
+
+}  // namespace qor::settings

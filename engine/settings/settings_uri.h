@@ -1,0 +1,33 @@
+// Small string functions that turn settings into URIs or key paths. They
+// change nothing and report no errors.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qor {
+
+// The text without one leading "qor://" or, failing that, "dravik://"
+// (exact, case-sensitive); otherwise unchanged.
+std::string removeEngineSchemePrefix(std::string_view text);
+
+}  // namespace qor
+
+namespace qor::settings {
+
+struct QORSettings;
+
+// The built-in remote asset base, used where `basePath` gives none.
+extern const std::string_view kBuiltInAssetBase;
+
+// `defaultEmojiFontFileUri` when set; otherwise `basePath` without its
+// trailing slashes (even when that leaves it empty), or the built-in asset
+// base when `basePath` is empty, followed by "/emoji/NotoColorEmoji.ttf".
+std::string getDefaultEmojiFontFileUri(const QORSettings& settings);
+
+// "<base>/fonts/font-<number>.ttf", where the base is `basePath` without its
+// trailing slashes when that starts with "http://" or "https://", and the
+// built-in asset base otherwise.
+std::string getFallbackFontFileUri(const QORSettings& settings, int fontNumber);
+
+}  // namespace qor::settings

@@ -1,0 +1,60 @@
+#include "engine/shells/editor_systems.h"
+
+#include <string>
+
+namespace qor::editor {
+
+namespace {
+
+// A functional system whose body is still to be written: it does nothing.
+std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::string& name) {
+  return std::make_unique<entities::FunctionalSystem>([](core::ServiceRegistry&) {}, name);
+}
+
+}  // namespace
+
+std::unique_ptr<TriggerRenderCommandSystem> makeTriggerRenderCommandSystem(entities::MainEntitiesService& main) {
+  return std::make_unique<TriggerRenderCommandSystem>(main);
+}
+std::unique_ptr<UndoSystem> makeUndoSystem(entities::MainEntitiesService& main) {
+  return std::make_unique<UndoSystem>(main);
+}
+std::unique_ptr<RedoSystem> makeRedoSystem(entities::MainEntitiesService& main) {
+  return std::make_unique<RedoSystem>(main);
+}
+std::unique_ptr<ApplyCurrentSnapshotSystem> makeApplyCurrentSnapshotSystem(entities::MainEntitiesService& main) {
+  return std::make_unique<ApplyCurrentSnapshotSystem>(main);
+}
+std::unique_ptr<HistorySnapshotSystem> makeHistorySnapshotSystem(entities::MainEntitiesService& main) {
+  return std::make_unique<HistorySnapshotSystem>(main);
+}
+
+std::unique_ptr<entities::FunctionalSystem> createChangeEditModeAfterDoubleClickSystem(core::ServiceRegistry&) {
+  return unbuiltFunctionalSystem("Change Edit Mode after Double Click System");
+}
+std::unique_ptr<entities::FunctionalSystem> createSecondaryActionDispatchSystem(core::ServiceRegistry&) {
+  return unbuiltFunctionalSystem("Secondary Action Dispatch System");
+}
+std::unique_ptr<entities::FunctionalSystem> createDragDispatchSystem(core::ServiceRegistry&) {
+  return unbuiltFunctionalSystem("Drag Dispatch System");
+}
+std::unique_ptr<entities::FunctionalSystem> createPageTitleEditSystem(core::ServiceRegistry&) {
+  return unbuiltFunctionalSystem("Page Title Edit System");
+}
+std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry&) {
+  return unbuiltFunctionalSystem("Update Cursor Style System");
+}
+std::unique_ptr<entities::FunctionalSystem> createDropTargetHighlightSystem(entities::SceneEntitiesService&,
+                                                                            entities::MainEntitiesService&) {
+  return unbuiltFunctionalSystem("Drop Target Highlight System");
+}
+std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
+    entities::SceneEntitiesService&, entities::MainEntitiesService&) {
+  return unbuiltFunctionalSystem("Reparent Out Of Page Elements To Hovered Page System");
+}
+std::unique_ptr<entities::FunctionalSystem> createReparentBlocksBetweenPagesAndSceneSystem(
+    entities::SceneEntitiesService&, entities::MainEntitiesService&) {
+  return unbuiltFunctionalSystem("Reparent Blocks Between Pages And Scene System");
+}
+
+}  // namespace qor::editor

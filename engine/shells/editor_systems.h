@@ -1,0 +1,174 @@
+// Editor components, command components and systems the engine's schedule,
+// singletons and event wiring name. Owed by the areas of the editor: hit
+// testing, selection and input; transform editing and snapping; history,
+// pages, camera and editor utilities; text and crop edit modes; vector path
+// editing; rendering (gizmos, selection visualisation, scene rendering);
+// audio and playback. Until they are built the components are plain records,
+// the systems do nothing and the command systems answer no command.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/entities/functional_system.h"
+#include "engine/shells/components_editor.h"
+#include "engine/shells/events_components.h"
+#include "engine/shells/shell_systems.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::editor {
+
+
+
+// The drag phase of a dragged handle or of a rubber-band selection.
+enum class DragState : std::uint8_t { Started = 0, Dragging = 1, Ended = 2 };
+
+// Handles.
+struct HandleTag {};
+struct DragHandleTag {};
+struct HoveredHandleTag {};
+struct HandleInvisibleTag {};
+struct DoubleClickedHandleTag {};
+struct TransformEditHandleTag {};
+struct HandleDragCurrentPosition {};
+struct CornerHandleBehavior {};
+struct EdgeHandleBehavior {};
+struct RelativeResizeHandlePosition {};
+
+// Interactions in progress.
+struct MultiTouchGestureActiveTag {};
+struct DragSelectionActiveTag {};
+struct DragSelectionStartMousePosition {};
+struct DragSelectionCurrentMousePosition {};
+struct PositionIsBeingEditedTag {};
+struct TransformIsBeingEditedTag {};
+struct CropEditTag {};
+struct CropIsBeingEditedTag {};
+struct TextIsBeingEditedTag {};
+
+// Camera.
+struct ZoomAutoFit {};
+struct ClampCameraZoom {};
+struct ClampCameraPosition {};
+struct CameraAnimationRequest {};
+struct CameraPageAnimationRequest {};
+struct PageCarouselTemporaryDisabledTag {};
+
+// Command components.
+struct TriggerRenderCommand {};
+struct ApplyCurrentSnapshotCommand {};
+struct CreateHistorySnapshotIfNeeded {};
+struct LegacyFlipCommand {};
+
+// Command, input and editing systems.
+class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
+class VectorEditCommandsSystem final : public shells::UnbuiltSystem<VectorEditCommandsSystem> {};
+class HistorySnapshotRequestAfterInputStateChangeSystem final
+    : public shells::UnbuiltSystem<HistorySnapshotRequestAfterInputStateChangeSystem> {};
+class HoverHighlightSystem final : public shells::UnbuiltSystem<HoverHighlightSystem> {};
+class HandleHoverAndClickSystem final : public shells::UnbuiltSystem<HandleHoverAndClickSystem> {};
+class SelectionSystem final : public shells::UnbuiltSystem<SelectionSystem> {};
+class DragSelectionSystem final : public shells::UnbuiltSystem<DragSelectionSystem> {};
+class MultiSelectionSystem final : public shells::UnbuiltSystem<MultiSelectionSystem> {};
+class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
+class TransformEditSystem final : public shells::UnbuiltSystem<TransformEditSystem> {};
+class TextEditSystem final : public shells::UnbuiltSystem<TextEditSystem> {};
+class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
+class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
+class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSystem> {};
+class VectorNodeSelectionSystem final : public shells::UnbuiltSystem<VectorNodeSelectionSystem> {};
+class ExitVectorModeSystem final : public shells::UnbuiltSystem<ExitVectorModeSystem> {};
+class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
+class SnappedGuideVisualizationSystem final : public shells::UnbuiltSystem<SnappedGuideVisualizationSystem> {};
+class GridVisualizationSystem final : public shells::UnbuiltSystem<GridVisualizationSystem> {};
+class PlaybackProgressionSystem final : public shells::UnbuiltSystem<PlaybackProgressionSystem> {};
+
+// Knows once it has been placed in its group.
+class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransformModeSystem> {
+ public:
+  void onAdded() override { added_ = true; }
+  bool added() const { return added_; }
+
+ private:
+  bool added_ = false;
+};
+
+// Camera systems.
+class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
+class CameraAnimationSystem final : public shells::UnbuiltSystem<CameraAnimationSystem> {};
+class ClampCameraZoomSystem final : public shells::UnbuiltSystem<ClampCameraZoomSystem> {};
+class ClampCameraPositionSystem final : public shells::UnbuiltSystem<ClampCameraPositionSystem> {};
+class ZoomAutoFitSystem final : public shells::UnbuiltSystem<ZoomAutoFitSystem> {};
+
+// Page and playback systems. The real page system mutes the scene's
+// component events while it works.
+class PageSystem final : public shells::UnbuiltSystem<PageSystem> {};
+class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
+class PlaybackSystem final : public shells::UnbuiltSystem<PlaybackSystem> {};
+class VideoPlaybackSystem final : public shells::UnbuiltSystem<VideoPlaybackSystem> {};
+
+// Handle systems.
+class TransformEditHandleSystem final : public shells::UnbuiltSystem<TransformEditHandleSystem> {};
+class TransformHandleSyncSystem final : public shells::UnbuiltSystem<TransformHandleSyncSystem> {};
+class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
+class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};
+class VectorEditHandleSystem final : public shells::UnbuiltSystem<VectorEditHandleSystem> {};
+class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSyncSystem> {};
+class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
+class HandleDragSystem final : public shells::UnbuiltSystem<HandleDragSystem> {};
+class DragSelectionInitAndSyncSystem final : public shells::UnbuiltSystem<DragSelectionInitAndSyncSystem> {};
+
+// Render systems.
+class SelectionAndHoverVisualizationSystem final : public shells::UnbuiltSystem<SelectionAndHoverVisualizationSystem> {};
+class TextEditRenderPrepareSystem final : public shells::UnbuiltSystem<TextEditRenderPrepareSystem> {};
+class SceneRenderSystem final : public shells::UnbuiltSystem<SceneRenderSystem> {};
+
+// Command systems, each made from the main entities service.
+class TriggerRenderCommandSystem final : public shells::UnbuiltCommandSystem<TriggerRenderCommand> {
+ public:
+  using UnbuiltCommandSystem::UnbuiltCommandSystem;
+};
+class UndoSystem final : public shells::UnbuiltCommandSystem<UndoCommand> {
+ public:
+  using UnbuiltCommandSystem::UnbuiltCommandSystem;
+};
+class RedoSystem final : public shells::UnbuiltCommandSystem<RedoCommand> {
+ public:
+  using UnbuiltCommandSystem::UnbuiltCommandSystem;
+};
+class ApplyCurrentSnapshotSystem final : public shells::UnbuiltCommandSystem<ApplyCurrentSnapshotCommand> {
+ public:
+  using UnbuiltCommandSystem::UnbuiltCommandSystem;
+};
+class HistorySnapshotSystem final : public shells::UnbuiltCommandSystem<CreateHistorySnapshotIfNeeded> {
+ public:
+  using UnbuiltCommandSystem::UnbuiltCommandSystem;
+};
+class LegacyFlipCommandSystem final : public shells::UnbuiltCommandSystem<LegacyFlipCommand> {
+ public:
+  using UnbuiltCommandSystem::UnbuiltCommandSystem;
+};
+
+std::unique_ptr<TriggerRenderCommandSystem> makeTriggerRenderCommandSystem(entities::MainEntitiesService& main);
+std::unique_ptr<UndoSystem> makeUndoSystem(entities::MainEntitiesService& main);
+std::unique_ptr<RedoSystem> makeRedoSystem(entities::MainEntitiesService& main);
+std::unique_ptr<ApplyCurrentSnapshotSystem> makeApplyCurrentSnapshotSystem(entities::MainEntitiesService& main);
+std::unique_ptr<HistorySnapshotSystem> makeHistorySnapshotSystem(entities::MainEntitiesService& main);
+
+// Functional editor systems; each does nothing yet.
+std::unique_ptr<entities::FunctionalSystem> createChangeEditModeAfterDoubleClickSystem(core::ServiceRegistry& services);
+std::unique_ptr<entities::FunctionalSystem> createSecondaryActionDispatchSystem(core::ServiceRegistry& services);
+std::unique_ptr<entities::FunctionalSystem> createDragDispatchSystem(core::ServiceRegistry& services);
+std::unique_ptr<entities::FunctionalSystem> createPageTitleEditSystem(core::ServiceRegistry& services);
+std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry& services);
+std::unique_ptr<entities::FunctionalSystem> createDropTargetHighlightSystem(entities::SceneEntitiesService& scene,
+                                                                            entities::MainEntitiesService& main);
+std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
+    entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
+std::unique_ptr<entities::FunctionalSystem> createReparentBlocksBetweenPagesAndSceneSystem(
+    entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
+
+}  // namespace qor::editor

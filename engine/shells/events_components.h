@@ -1,0 +1,276 @@
+// Components, events and the asset registry that the event collectors and
+// the event delivery read, from areas that are not built yet. Until their
+// areas build them these are the plain records (and an empty registry):
+//
+// - design-block model: DesignBlockTag, GeneratedDesignBlockTag,
+//   DesignBlockType, UUID, RenderBlockConnections, ErrorState,
+//   ExternalErrorState, ExternalPendingState, the block tags (HiddenTag,
+//   TransformLockedTag, DisabledTag, IsPlaceholderTag) and the block
+//   components CommonDesignBlockProps, PlaceholderBehavior,
+//   PlaceholderControls, DesignBlockShape, DesignBlockScopes,
+//   DesignBlockEffectsStack, Blur, DesignBlockMetadata;
+// - audio and playback: IsPlayingTag, SoloPlaybackTag,
+//   ExcludedInCurrentPlaybackFrameTag, PlaybackTime, PlaybackControl, Trim,
+//   TimeOffset, Duration;
+// - text: TextRunProps;
+// - layout: Position, Size;
+// - scene: Children, RootSceneTag;
+// - hit testing and selection: SelectedTag, ClickedTag;
+// - block appearance: BackgroundColor;
+// - animation blocks: BlockAnimations, TextAnimationProps;
+// - history, pages, camera and editor utilities: HistoryBuffer,
+//   HistoryActivatedEvent, EditorStateChangedEvent, CameraCurrentPage;
+// - engine facade: EngineState;
+// - asset sources: AssetRegistry, IAssetSource.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/registry.h"
+#include "engine/core/service.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/signal.h"
+#include "engine/types/color.h"
+
+namespace qor::designblocks {
+
+// Marks every design block (not its render blocks).
+struct DesignBlockTag {};
+// Marks blocks the engine made for its own use; they are never reported.
+struct GeneratedDesignBlockTag {};
+
+// The key of a block's type, "//velmar.qor/<kind>".
+struct DesignBlockType {
+  std::string key;
+  bool operator==(const DesignBlockType&) const = default;
+};
+
+// A block's UUID text.
+struct UUID {
+  std::string value;
+  bool operator==(const UUID&) const = default;
+};
+
+// On a render block (fill, shape, effect, blur, animation): the design
+// blocks it serves.
+struct RenderBlockConnections {
+  std::unordered_set<ecs::Entity> connections;
+  bool operator==(const RenderBlockConnections&) const = default;
+};
+
+// Loading states of a block's resources.
+struct ErrorState {
+  std::string uri;
+  std::uint32_t kind = 0;
+  bool operator==(const ErrorState&) const = default;
+};
+struct ExternalErrorState {
+  bool operator==(const ExternalErrorState&) const = default;
+};
+struct ExternalPendingState {
+  bool operator==(const ExternalPendingState&) const = default;
+};
+
+struct HiddenTag {};
+struct TransformLockedTag {};
+struct DisabledTag {};
+struct IsPlaceholderTag {};
+
+struct CommonDesignBlockProps {
+  std::string name;
+  bool operator==(const CommonDesignBlockProps&) const = default;
+};
+struct PlaceholderBehavior {
+  bool enabled = false;
+  bool operator==(const PlaceholderBehavior&) const = default;
+};
+struct PlaceholderControls {
+  bool showOverlay = false;
+  bool showButton = false;
+  bool operator==(const PlaceholderControls&) const = default;
+};
+// The shape render block of a block.
+struct DesignBlockShape {
+  ecs::Entity value = ecs::nullEntity;
+  bool operator==(const DesignBlockShape&) const = default;
+};
+struct DesignBlockScopes {
+  bool operator==(const DesignBlockScopes&) const = default;
+};
+// The effect render blocks of a block, in stack order.
+struct DesignBlockEffectsStack {
+  std::vector<ecs::Entity> effects;
+  bool operator==(const DesignBlockEffectsStack&) const = default;
+};
+// The blur render block of a block.
+struct Blur {
+  bool enabled = false;
+  ecs::Entity value = ecs::nullEntity;
+  bool operator==(const Blur&) const = default;
+};
+struct DesignBlockMetadata {
+  bool operator==(const DesignBlockMetadata&) const = default;
+};
+
+// Playback of time-based blocks; times in seconds.
+struct IsPlayingTag {};
+struct SoloPlaybackTag {};
+struct ExcludedInCurrentPlaybackFrameTag {};
+struct PlaybackTime {
+  double value = 0.0;
+  bool operator==(const PlaybackTime&) const = default;
+};
+struct PlaybackControl {
+  bool muted = false;
+  bool looping = false;
+  float volume = 1.0f;
+  float speed = 1.0f;
+  bool operator==(const PlaybackControl&) const = default;
+};
+struct Trim {
+  double offset = 0.0;
+  double length = 0.0;
+  bool operator==(const Trim&) const = default;
+};
+struct TimeOffset {
+  double value = 0.0;
+  bool operator==(const TimeOffset&) const = default;
+};
+struct Duration {
+  double value = 0.0;
+  bool operator==(const Duration&) const = default;
+};
+
+// Paragraph and run properties of a text block.
+struct TextRunProps {
+  bool operator==(const TextRunProps&) const = default;
+};
+
+}  // namespace qor::designblocks
+
+namespace qor::layout {
+
+struct Position {
+  float x = 0.0f;
+  float y = 0.0f;
+  bool operator==(const Position&) const = default;
+};
+
+struct Size {
+  float width = 0.0f;
+  float height = 0.0f;
+  bool operator==(const Size&) const = default;
+};
+
+}  // namespace qor::layout
+
+namespace qor::scene {
+
+// A block's children in stacking order, first at the bottom.
+struct Children {
+  std::vector<ecs::Entity> value;
+  bool operator==(const Children&) const = default;
+};
+
+// Marks the scene the engine shows; the newest one counts.
+struct RootSceneTag {};
+
+}  // namespace qor::scene
+
+namespace qor::selection {
+
+struct SelectedTag {};
+// Marks the blocks of the latest click.
+struct ClickedTag {};
+
+}  // namespace qor::selection
+
+namespace qor::types {
+
+struct BackgroundColor {
+  Color color;
+  float cornerRadius = 0.0f;
+  float paddingLeft = 0.0f;
+  float paddingTop = 0.0f;
+  float paddingRight = 0.0f;
+  float paddingBottom = 0.0f;
+  bool enabled = false;
+  bool operator==(const BackgroundColor&) const = default;
+};
+
+}  // namespace qor::types
+
+namespace qor::animation {
+
+// The animation render blocks of a block.
+struct BlockAnimations {
+  ecs::Entity in = ecs::nullEntity;
+  ecs::Entity out = ecs::nullEntity;
+  ecs::Entity loop = ecs::nullEntity;
+  bool operator==(const BlockAnimations&) const = default;
+};
+
+struct TextAnimationProps {
+  bool operator==(const TextAnimationProps&) const = default;
+};
+
+}  // namespace qor::animation
+
+namespace qor::editor {
+
+// One history buffer of the engine-global registry.
+struct HistoryBuffer {
+  std::int32_t currentIndex = 0;
+  bool operator==(const HistoryBuffer&) const = default;
+};
+
+// Raised when another history buffer became the active one.
+struct HistoryActivatedEvent {
+  ecs::Entity buffer = ecs::nullEntity;
+};
+
+// Raised when the editor state changed.
+struct EditorStateChangedEvent {};
+
+// On the root scene: the page the carousel camera shows, and whether it
+// changed since it was last reported.
+struct CameraCurrentPage {
+  ecs::Entity page = ecs::nullEntity;
+  bool changed = false;
+  bool operator==(const CameraCurrentPage&) const = default;
+};
+
+}  // namespace qor::editor
+
+namespace qor {
+
+// The engine-global state singleton of the main registry. `mode` is 0 in
+// ordinary work, 1 while a block is prepared for export and 2 while page
+// thumbnails are rendered.
+struct EngineState {
+  std::uint32_t mode = 0;
+  bool operator==(const EngineState&) const = default;
+};
+
+}  // namespace qor
+
+namespace qor::assets {
+
+// An asset source; its operations come with the asset sources.
+class IAssetSource {
+ public:
+  virtual ~IAssetSource() = default;
+};
+
+// The asset sources by id. Adding and removing publish the id on the
+// registry's added and removed signals; contentsChangedSignal carries the id
+// of a source whose contents the host reports as changed.
+class AssetRegistry : public core::Service<AssetRegistry>, public core::Registry<IAssetSource, std::string> {
+ public:
+  ecs::Signal<void(const std::string&)> contentsChangedSignal;
+};
+
+}  // namespace qor::assets

@@ -1,0 +1,23 @@
+// Hit-test components and systems the engine's schedule names. Owed by the
+// hit testing, selection and input area: until it is built these are plain
+// records and the systems compute no hit-test data and no hits.
+#pragma once
+
+#include "engine/shells/shell_systems.h"
+
+namespace qor::hittest {
+
+struct HitTestData {};
+struct HitTestResult {};
+struct HitTestPoint2D {};
+struct HitTestFrame2D {};
+struct NeedsHitTestDataUpdateTag {};
+
+class SelectionToHitpointSystem final : public shells::UnbuiltSystem<SelectionToHitpointSystem> {};
+class SelectionFrameToHitFrameSystem final : public shells::UnbuiltSystem<SelectionFrameToHitFrameSystem> {};
+class HitTestDataGenerationSystem final : public shells::UnbuiltSystem<HitTestDataGenerationSystem> {};
+class HitTestDataUpdateSystem final : public shells::UnbuiltSystem<HitTestDataUpdateSystem> {};
+class AlphaCoverageUpdateSystem final : public shells::UnbuiltSystem<AlphaCoverageUpdateSystem> {};
+class HitTestSystem final : public shells::UnbuiltSystem<HitTestSystem> {};
+
+}  // namespace qor::hittest

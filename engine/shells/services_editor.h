@@ -1,0 +1,23 @@
+// Editor services the main module creates. Owed by the hit testing,
+// selection and input area: the platform handlers of text editing and input
+// are attached there. Until then the services hold nothing.
+#pragma once
+
+#include "engine/core/service.h"
+
+namespace qor::editor {
+
+class PlatformTextEditingService : public core::Service<PlatformTextEditingService> {};
+
+class PlatformInputService : public core::Service<PlatformInputService> {};
+
+}  // namespace qor::editor
+
+namespace qor::hittest {
+
+// Geometry of hit tests; found under the interface.
+class IHitTestMathService : public core::Service<IHitTestMathService> {};
+
+class HitTestMathService : public IHitTestMathService {};
+
+}  // namespace qor::hittest
