@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
   libglm-dev libicu-dev libunibreak-dev libharfbuzz-dev libfreetype-dev
+  libcurl4-openssl-dev
 )
 
 missing=()

@@ -1,0 +1,70 @@
+// Requests, handles and results of the asynchronous fetch service.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/types/data.h"
+#include "engine/types/uri.h"
+
+namespace qor::fetch {
+
+// Names one fetch; issued from 0 upwards and never reused during the
+// service's life. Callers use -1 for "no handle".
+using FetchHandle = std::int32_t;
+
+enum class FetchMethod : std::int32_t { Get = 0, Post = 1, Head = 2 };
+
+enum class FetchState : std::int32_t { Pending = 0, Succeeded = 1, Failed = 2 };
+
+struct FetchFormPart {
+  std::string name;
+  types::Data data;
+  std::optional<std::string> fileName;
+  std::optional<std::string> contentType;
+};
+
+// Half-open: `end` is one past the last byte and greater than `begin`.
+struct FetchByteRange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+struct FetchRequest {
+  types::URI uri;
+  FetchMethod method = FetchMethod::Get;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  std::optional<FetchFormPart> formPart;
+  std::optional<FetchByteRange> range;
+};
+
+// A finished fetch before it is collected: the body on success, else an
+// error text; with the HTTP status (0 when no response arrived, 200 for a
+// file read, -1 for a request refused before it started).
+struct FetchResult {
+  std::shared_ptr<const types::Data> data;
+  std::string error;
+  std::int32_t statusCode = 0;
+};
+
+// Bounds of every fetch. The defaults are the engine's; tests narrow them.
+struct FetchLimits {
+  std::int64_t connectTimeoutMs = 10000;
+  // Whole transfer, for every method.
+  std::int64_t timeoutMs = 30000;
+  // A transfer slower than this many bytes per second for `lowSpeedSeconds`
+  // is aborted.
+  std::int64_t lowSpeedBytesPerSecond = 1024;
+  std::int64_t lowSpeedSeconds = 15;
+  std::int64_t maxRedirects = 10;
+  // Largest HTTP body and largest file read; at most 4 GiB - 1 (a Data).
+  std::uint64_t maxBodyBytes = 1ull << 30;
+  std::uint64_t maxFileBytes = 1ull << 30;
+};
+
+}  // namespace qor::fetch

@@ -1,0 +1,332 @@
+#include "engine/resources/http_client.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace qor::fetch {
+
+constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFFull;
+
+struct HttpTransfer {
+  FetchHandle handle = -1;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  curl_mime* mime = nullptr;
+  std::string postBody;
+  // The form part's bytes, shared with the caller's Data.
+  types::Data formData;
+  std::size_t formOffset = 0;
+  std::shared_ptr<std::vector<std::byte>> body = std::make_shared<std::vector<std::byte>>();
+  std::uint64_t maxBody = 0;
+  bool bodyTooLarge = false;
+  char errorText[CURL_ERROR_SIZE] = {};
+  std::promise<FetchResult> promise;
+
+  ~HttpTransfer() {
+    if (easy != nullptr) curl_easy_cleanup(easy);  // before the mime it uses
+    if (mime != nullptr) curl_mime_free(mime);
+    if (headers != nullptr) curl_slist_free_all(headers);
+  }
+};
+
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<HttpTransfer*>(user);
+  const std::size_t bytes = size * count;
+  if (transfer->body->size() + bytes > transfer->maxBody) {
+    transfer->bodyTooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  const auto* first = reinterpret_cast<const std::byte*>(data);
+  transfer->body->insert(transfer->body->end(), first, first + bytes);
+  return bytes;
+}
+
+std::size_t readFormPart(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<HttpTransfer*>(user);
+  const std::size_t left = transfer->formData.size - transfer->formOffset;
+  const std::size_t bytes = std::min(left, size * count);
+  if (bytes > 0) std::memcpy(buffer, transfer->formData.bytes.get() + transfer->formOffset, bytes);
+  transfer->formOffset += bytes;
+  return bytes;
+}
+
+int seekFormPart(void* user, curl_off_t offset, int origin) {
+  auto* transfer = static_cast<HttpTransfer*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > transfer->formData.size) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  transfer->formOffset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+bool isTokenChar(char c) {
+  if (std::isalnum(static_cast<unsigned char>(c)) != 0) return true;
+  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+}
+
+bool isHeaderName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), isTokenChar);
+}
+
+bool hasLineBreak(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+bool sameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The request's headers with names compared case-insensitively (a later
+// pair replaces an earlier one), and "Range" made from `range`.
+std::string buildHeaders(const FetchRequest& request, std::vector<std::pair<std::string, std::string>>& out) {
+  for (const auto& [name, value] : request.headers) {
+    if (!isHeaderName(name)) return fmt::format("Invalid request header name \"{}\".", name);
+    if (hasLineBreak(value)) return fmt::format("Invalid value of request header \"{}\".", name);
+    auto same = std::find_if(out.begin(), out.end(), [&](const auto& pair) { return sameName(pair.first, name); });
+    if (same != out.end()) {
+      same->second = value;
+    } else {
+      out.emplace_back(name, value);
+    }
+  }
+  if (request.range) {
+    if (request.range->end <= request.range->begin) {
+      return fmt::format("Invalid byte range [{}, {}).", request.range->begin, request.range->end);
+    }
+    std::erase_if(out, [](const auto& pair) { return sameName(pair.first, "Range"); });
+    out.emplace_back("Range", fmt::format("bytes={}-{}", request.range->begin, request.range->end - 1));
+  }
+  return {};
+}
+
+FetchResult finish(HttpTransfer& transfer, CURLcode code) {
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  FetchResult result;
+  if (code != CURLE_OK) {
+    // The transfer did not complete: no usable response.
+    result.statusCode = 0;
+    if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      result.error = fmt::format("Response body exceeds the limit of {} bytes.", transfer.maxBody);
+    } else {
+      result.error = transfer.errorText[0] != '\0' ? transfer.errorText : curl_easy_strerror(code);
+    }
+    if (result.error.empty()) result.error = "Presumably failed SSL query (empty message & status code 0).";
+    return result;
+  }
+  result.statusCode = static_cast<std::int32_t>(status);
+  if (status == 0 || status >= 300) return result;  // failure with an empty error text
+  auto data = std::make_shared<types::Data>();
+  if (!transfer.body->empty()) {
+    // The Data shares the received bytes; nothing is copied.
+    auto body = std::move(transfer.body);
+    data->bytes = std::shared_ptr<std::byte[]>(body, body->data());
+    data->size = static_cast<std::uint32_t>(body->size());
+  }
+  result.data = std::move(data);
+  return result;
+}
+
+}  // namespace
+
+std::future<FetchResult> failedFetch(std::string error, std::int32_t statusCode) {
+  std::promise<FetchResult> promise;
+  FetchResult result;
+  result.error = std::move(error);
+  result.statusCode = statusCode;
+  promise.set_value(std::move(result));
+  return promise.get_future();
+}
+
+HttpClient::HttpClient(const FetchLimits& fetchLimits) : limits(fetchLimits) {
+  limits.maxBodyBytes = std::min(limits.maxBodyBytes, kMaxDataSize);
+  initCurlOnce();
+  multi = curl_multi_init();
+  if (multi == nullptr) return;
+  try {
+    thread = std::thread([this] { run(); });
+    running = true;
+  } catch (const std::system_error&) {
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+    multi = nullptr;
+  }
+}
+
+HttpClient::~HttpClient() {
+  shutdown();
+  if (multi != nullptr) curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+void HttpClient::shutdown() {
+  {
+    std::lock_guard lock(queueMutex);
+    stopping = true;
+    incoming.clear();
+  }
+  if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
+  if (thread.joinable()) thread.join();
+  running = false;
+}
+
+std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchRequest& request) {
+  if (!running) return failedFetch("The HTTP client is not running.", -1);
+  std::vector<std::pair<std::string, std::string>> headerList;
+  if (auto problem = buildHeaders(request, headerList); !problem.empty()) return failedFetch(problem, -1);
+  if (request.method != FetchMethod::Get && request.method != FetchMethod::Post &&
+      request.method != FetchMethod::Head) {
+    return failedFetch(fmt::format("Invalid fetch method {}.", static_cast<int>(request.method)), -1);
+  }
+  if (request.method == FetchMethod::Post && request.formPart) {
+    const auto& part = *request.formPart;
+    if (hasLineBreak(part.name) || (part.fileName && hasLineBreak(*part.fileName)) ||
+        (part.contentType && hasLineBreak(*part.contentType))) {
+      return failedFetch("Invalid multipart form part: line break in its name, file name or content type.", -1);
+    }
+    if (part.data.size > 0 && !part.data.bytes) return failedFetch("Invalid multipart form part: no bytes.", -1);
+  }
+
+  auto transfer = std::make_unique<HttpTransfer>();
+  transfer->handle = handle;
+  transfer->maxBody = limits.maxBodyBytes;
+  transfer->easy = curl_easy_init();
+  if (transfer->easy == nullptr) return failedFetch("Could not create an HTTP transfer.", -1);
+  CURL* easy = transfer->easy;
+  HttpTransfer* self = transfer.get();
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.uri.text.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, self);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, self->errorText);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, self);
+
+  for (const auto& [name, value] : headerList) {
+    // "Name;" sends an empty header; "Name:" would remove it.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* grown = curl_slist_append(transfer->headers, line.c_str());
+    if (grown == nullptr) return failedFetch("Could not build the request headers.", -1);
+    transfer->headers = grown;
+  }
+  if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+
+  switch (request.method) {
+    case FetchMethod::Get:
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      break;
+    case FetchMethod::Head:
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+      break;
+    case FetchMethod::Post:
+      if (request.formPart) {
+        const auto& part = *request.formPart;
+        transfer->formData = part.data;
+        transfer->mime = curl_mime_init(easy);
+        curl_mimepart* field = transfer->mime != nullptr ? curl_mime_addpart(transfer->mime) : nullptr;
+        if (field == nullptr) return failedFetch("Could not build the multipart form.", -1);
+        curl_mime_name(field, part.name.c_str());
+        curl_mime_data_cb(field, static_cast<curl_off_t>(part.data.size), readFormPart, seekFormPart, nullptr, self);
+        if (part.fileName && !part.fileName->empty()) curl_mime_filename(field, part.fileName->c_str());
+        if (part.contentType && !part.contentType->empty()) curl_mime_type(field, part.contentType->c_str());
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer->mime);
+      } else {
+        if (request.body) transfer->postBody = *request.body;
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
+      }
+      break;
+  }
+
+  auto future = transfer->promise.get_future();
+  {
+    std::lock_guard lock(queueMutex);
+    if (stopping) return failedFetch("The HTTP client has shut down.", -1);
+    incoming.push_back(std::move(transfer));
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi));
+  return future;
+}
+
+void HttpClient::cancel(FetchHandle handle) {
+  {
+    std::lock_guard lock(queueMutex);
+    auto queued = std::find_if(incoming.begin(), incoming.end(),
+                               [&](const auto& transfer) { return transfer->handle == handle; });
+    if (queued != incoming.end()) {
+      incoming.erase(queued);
+      return;
+    }
+    cancelled.push_back(handle);
+  }
+  if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
+}
+
+void HttpClient::run() {
+  auto* multiHandle = static_cast<CURLM*>(multi);
+  std::map<FetchHandle, std::unique_ptr<HttpTransfer>> active;
+  auto drop = [&](std::map<FetchHandle, std::unique_ptr<HttpTransfer>>::iterator it) {
+    curl_multi_remove_handle(multiHandle, it->second->easy);
+    active.erase(it);
+  };
+  while (true) {
+    std::vector<std::unique_ptr<HttpTransfer>> added;
+    std::vector<FetchHandle> aborted;
+    {
+      std::lock_guard lock(queueMutex);
+      if (stopping) break;
+      added.swap(incoming);
+      aborted.swap(cancelled);
+    }
+    for (auto& transfer : added) {
+      if (curl_multi_add_handle(multiHandle, transfer->easy) != CURLM_OK) {
+        transfer->promise.set_value({nullptr, "Could not start the HTTP transfer.", 0});
+        continue;
+      }
+      const FetchHandle handle = transfer->handle;
+      active[handle] = std::move(transfer);
+    }
+    for (FetchHandle handle : aborted) {
+      if (auto it = active.find(handle); it != active.end()) drop(it);
+    }
+    int runningCount = 0;
+    curl_multi_perform(multiHandle, &runningCount);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multiHandle, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      HttpTransfer* transfer = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      if (transfer == nullptr) continue;
+      const CURLcode code = message->data.result;
+      transfer->promise.set_value(finish(*transfer, code));
+      if (auto it = active.find(transfer->handle); it != active.end()) drop(it);
+    }
+    curl_multi_poll(multiHandle, nullptr, 0, 1000, nullptr);
+  }
+  while (!active.empty()) drop(active.begin());
+}
+
+}  // namespace qor::fetch
