@@ -15,6 +15,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/meta_registration.h"
+#include "engine/shells/designblocks_systems.h"
 #include "engine/shells/scene_systems.h"
 
 namespace qor::editor {
@@ -96,13 +97,14 @@ void getAllColorsUsedInTextElementCommand(core::ServiceRegistry& services, const
                                           commands::CallbackFn callback) {
   const ecs::Entity* block = arguments.empty() ? nullptr : arguments.front().tryCast<ecs::Entity>();
   auto* scene = services.getService<entities::SceneEntitiesService>();
-  if (block == nullptr || scene == nullptr || !scene->registry.valid(*block)) {
-    // A block that does not exist uses no colours.
+  if (block == nullptr || scene == nullptr || !scene->registry.valid(*block) ||
+      !scene->registry.allOf<designblocks::Text>(*block)) {
+    // A block that does not exist, or holds no text, uses no colours.
     answer(callback, ecs::MetaAny(std::vector<types::Color>{}));
     return;
   }
-  // Reading the runs and the fill of a live text block needs the text and
-  // fill components, which this build does not have yet.
+  // The runs of a text block are not readable in this build: an error
+  // rather than a list that leaves the run colours out.
   answer(callback, makeError(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
 }
 

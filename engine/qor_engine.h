@@ -83,8 +83,10 @@ class QOREngine {
  public:
   // Builds the engine with the default modules. The compute and audio
   // contexts may be empty: without a compute context no rendering service is
-  // registered, without an audio context no audio service. The instance
-  // number is handed to the platform reference service.
+  // registered, without an audio context no audio service. A creator always
+  // gives a compute context; while no rendering context can be made,
+  // compute::DummyComputeContext stands in for one. The instance number is
+  // handed to the platform reference service.
   QOREngine(core::ServiceRegistry& services, core::ModuleRegistry& modules,
             const std::shared_ptr<compute::IComputeContext>& computeContext,
             const std::shared_ptr<audio::AudioContext>& audioContext, int instanceNumber);

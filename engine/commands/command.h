@@ -7,6 +7,7 @@
 // and the outcome reaches the caller's callback within that update.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -78,9 +79,16 @@ struct CommandResult {
   Result<ecs::MetaAny> result = ecs::MetaAny();
 };
 
+// A number that grows with every CommandCallback made in the process.
+std::uint64_t nextCommandCallbackSequence();
+
 // The receiver of the answer, left on the entity by whoever created it.
+// Callbacks answered in the same pass are called in the order in which they
+// were made (`sequence`), which is the order in which the commands were
+// asked for.
 struct CommandCallback {
   CallbackFn callback;
+  std::uint64_t sequence = nextCommandCallbackSequence();
 };
 
 // Engine code to run on the engine thread in a later update (see

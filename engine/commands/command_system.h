@@ -20,13 +20,14 @@
 namespace qor::commands {
 
 // Stores a success holding a copy of `value` as the entity's CommandResult
-// (replacing one that is there) and returns no follow-up batch.
+// (replacing one that is there; nothing for an entity that is gone) and
+// returns no follow-up batch.
 std::optional<CommandBuffer> succeed(entities::MainEntitiesService& main, const ecs::Entity& entity,
                                      const ecs::MetaAny& value);
 
 // Stores the catalogue error `id` with `params` as the entity's
-// CommandResult (replacing one that is there) and returns no follow-up
-// batch.
+// CommandResult (replacing one that is there; nothing for an entity that is
+// gone) and returns no follow-up batch.
 std::optional<CommandBuffer> fail(entities::MainEntitiesService& main, const ecs::Entity& entity, ErrorId id,
                                   std::map<std::string, ErrorArg> params = {},
                                   std::source_location location = std::source_location::current());

@@ -12,7 +12,10 @@
 namespace qor::commands {
 
 // Runs the body of each committed named command. The body answers through
-// the callback, at once or later; this system stores no result.
+// the callback, at once or later; this system stores no result. The callback
+// the body receives answers at most once; when the body throws before it
+// answered, the callback is left on the entity as a CommandCallback so that
+// the failed pass answers it (CommandQueue::failBatch).
 class ExecuteCommandSystem : public ICommandSystem<ExecuteCommand> {
  public:
   using ICommandSystem<ExecuteCommand>::ICommandSystem;
@@ -32,8 +35,9 @@ class ExecuteFunctionSystem : public ICommandSystem<ExecuteFunction> {
                                       core::ServiceRegistry& services) const override;
 };
 
-// Hands every stored answer to its callback, then answers every committed
-// command that no system answered with a success holding no value. Each
+// Hands every stored answer to its callback and answers every committed
+// command that no system answered with a success holding no value, all in
+// the order in which the callbacks were made (the order of the calls). Each
 // callback is taken off its entity before it is called, so it is called
 // once however the pass ends.
 class CommandCallbackSystem : public entities::System<CommandCallbackSystem> {

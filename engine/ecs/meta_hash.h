@@ -32,6 +32,14 @@ class HashedString {
   template <std::size_t N>
   constexpr HashedString(const char (&name)[N]) : HashedString(std::string_view(name, N - 1)) {}
 
+  // A name whose identifier is fixed by an interface instead of hashed.
+  static constexpr HashedString withFixedId(std::string_view name, hash_type id) {
+    HashedString fixed;
+    fixed.name_ = name;
+    fixed.hash_ = id;
+    return fixed;
+  }
+
   constexpr hash_type value() const { return hash_; }
   constexpr std::string_view name() const { return name_; }
   constexpr operator hash_type() const { return hash_; }

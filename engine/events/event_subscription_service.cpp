@@ -27,7 +27,10 @@ std::set<entities::Entity> toBlockSet(const std::vector<entities::Entity>& block
 }  // namespace
 
 Subscription EventSubscriptionService::Impl::nextSubscription() {
-  return subscriptionCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  // 0 names no subscription, also once the counter has wrapped around.
+  Subscription id = 0;
+  while (id == 0) id = subscriptionCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  return id;
 }
 
 EventSubscriptionService::EventSubscriptionService(entities::MainEntitiesService& mainEntities,

@@ -21,25 +21,29 @@
 
 namespace qor::reflection {
 
-// Identifiers of the per-component functions.
+// Identifiers of the per-component functions. They are fixed numbers, part
+// of the records' interface, not hashes of the names beside them.
 namespace component_functions {
-// get(scene service&, Entity) -> an owning copy of the entity's component.
-inline constexpr HashedString get{"component::get"};
-// patch(scene service&, Entity, std::function<void(MetaAny)>): calls the
-// function with a writable view of the component, then publishes the
-// storage's update signal.
-inline constexpr HashedString patch{"component::patch"};
-// set(main service&, Entity, T): stores or replaces the component.
-inline constexpr HashedString set{"component::set"};
-// has(scene service&, Entity) -> bool, without creating a storage.
-inline constexpr HashedString has{"component::has"};
-inline constexpr HashedString addSystemUpdateDependency{"component::addSystemUpdateDependency"};
-inline constexpr HashedString addSystemUpdateDependencyNonGenerated{
-    "component::addSystemUpdateDependencyNonGenerated"};
-inline constexpr HashedString registerComponentEvents{"component::registerComponentEvents"};
-inline constexpr HashedString addComponentUpdatedEventCallback{"component::addComponentUpdatedEventCallback"};
-inline constexpr HashedString addComponentUpdatedImmediateEventCallback{
-    "component::addComponentUpdatedImmediateEventCallback"};
+// copyComponent(scene service&, Entity) -> an owning copy of the entity's
+// component.
+inline constexpr HashedString get = HashedString::withFixedId("copyComponent", 0x7ee76abcu);
+// patchComponent(scene service&, Entity, std::function<void(MetaAny)>):
+// calls the function with a writable view of the component, then publishes
+// the storage's update signal.
+inline constexpr HashedString patch = HashedString::withFixedId("patchComponent", 0xe90ee62eu);
+// setComponent(main service&, Entity, T): stores or replaces the component.
+inline constexpr HashedString set = HashedString::withFixedId("setComponent", 0xa25ea3a6u);
+// hasComponent(scene service&, Entity) -> bool, without creating a storage.
+inline constexpr HashedString has = HashedString::withFixedId("hasComponent", 0x6b223ac0u);
+inline constexpr HashedString addSystemUpdateDependency = HashedString::withFixedId("addUpdateDependency", 0xa0c191aau);
+inline constexpr HashedString addSystemUpdateDependencyNonGenerated =
+    HashedString::withFixedId("addUpdateDependencyNonGenerated", 0xb8f71c72u);
+inline constexpr HashedString registerComponentEvents =
+    HashedString::withFixedId("connectDispatcherEvents", 0x32898c31u);
+inline constexpr HashedString addComponentUpdatedEventCallback =
+    HashedString::withFixedId("addComponentUpdatedEventCallback", 0x827df9c0u);
+inline constexpr HashedString addComponentUpdatedImmediateEventCallback =
+    HashedString::withFixedId("addComponentUpdatedImmediateEventCallback", 0x22400af1u);
 }  // namespace component_functions
 
 // Registers get (only for a type with data), patch, set and has of the

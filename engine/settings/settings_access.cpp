@@ -43,6 +43,9 @@ Result<void> writeSetting(QORSettings& settings, std::string_view keyPath, const
   // and the check sees the value as converted to the setting's type.
   QORSettings scratch = settings;
   QOR_TRY_VOID(reflection::ReflectionUtils::setValueByKeyPath(keyPath, reflection::MetaAny::ref(scratch), value));
+  // Replacing the "camera" group must not reach the safe-area insets, which
+  // have no key path and are written (and checked) by their own setter.
+  scratch.camera.safeAreaInsets = settings.camera.safeAreaInsets;
   auto written = reflection::ReflectionUtils::getValueByKeyPath(keyPath, reflection::MetaAny::constRef(scratch));
   const std::optional<double> bad =
       written.hasValue() ? findNonFiniteNumber(written.value()) : findNonFiniteNumber(reflection::MetaAny::constRef(scratch));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::audio {
 
@@ -16,7 +17,7 @@ class AudioContext {
 };
 
 // Registered only when the engine has an audio context.
-class AudioService final : public core::Service<AudioService> {
+class AudioService final : public core::Service<AudioService>, public shells::Shell {
  public:
   explicit AudioService(std::shared_ptr<AudioContext> context) : context_(std::move(context)) {}
   const std::shared_ptr<AudioContext>& context() const { return context_; }

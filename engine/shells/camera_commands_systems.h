@@ -1,13 +1,13 @@
 // The camera command systems of the engine's command group: clamping the
 // camera and zooming to a block. Owed by the commands area (camera clamp and
-// zoom-to-block commands): until they are built they answer no command (the
-// callback system answers a committed command of theirs with an empty
-// value).
+// zoom-to-block commands): until they are built they answer each of their
+// commands with EDITOR.COMMAND_UNIMPLEMENTED.
 #pragma once
 
 #include <memory>
 
 #include "engine/engine_module.h"
+#include "engine/shells/shell_command_systems.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::editor {

@@ -1,14 +1,15 @@
 // Command systems of the command layer whose commands are not built yet:
 // rendering to the screen and loading and saving elements. Owed by the
 // commands area (render-to-screen, element load and save commands). Until
-// they are built they answer no command: the callback system answers a
-// committed command of theirs with an empty value.
+// they are built they answer each of their commands with
+// EDITOR.COMMAND_UNIMPLEMENTED.
 #pragma once
 
 #include <memory>
 
 #include "engine/entities/system_group.h"
 #include "engine/shells/components_commands.h"
+#include "engine/shells/shell_command_systems.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::commands {

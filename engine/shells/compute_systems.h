@@ -24,7 +24,7 @@ class IComputeContext {
 class DummyComputeContext final : public virtual IComputeContext {};
 
 // The rendering service; registered only when the engine has a context.
-class SkiaComputeService final : public core::Service<SkiaComputeService> {
+class SkiaComputeService final : public core::Service<SkiaComputeService>, public shells::Shell {
  public:
   explicit SkiaComputeService(std::shared_ptr<IComputeContext> context) : context_(std::move(context)) {}
   const std::shared_ptr<IComputeContext>& context() const { return context_; }

@@ -8,7 +8,7 @@ namespace {
 
 // A functional system whose body is still to be written: it does nothing.
 std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::string& name) {
-  return std::make_unique<entities::FunctionalSystem>([](core::ServiceRegistry&) {}, name);
+  return std::make_unique<shells::UnbuiltFunctionalSystem>(name);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // pages, camera and editor utilities; text and crop edit modes; vector path
 // editing; rendering (gizmos, selection visualisation, scene rendering);
 // audio and playback. Until they are built the components are plain records,
-// the systems do nothing and the command systems answer no command.
+// the systems do nothing and the command systems answer each of their
+// commands with EDITOR.COMMAND_UNIMPLEMENTED.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/entities/functional_system.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/events_components.h"
+#include "engine/shells/shell_command_systems.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::core {

@@ -34,6 +34,7 @@
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 #include "engine/types/color.h"
+#include "engine/shells/shell.h"
 
 namespace qor::designblocks {
 
@@ -268,7 +269,9 @@ class IAssetSource {
 // The asset sources by id. Adding and removing publish the id on the
 // registry's added and removed signals; contentsChangedSignal carries the id
 // of a source whose contents the host reports as changed.
-class AssetRegistry : public core::Service<AssetRegistry>, public core::Registry<IAssetSource, std::string> {
+class AssetRegistry : public core::Service<AssetRegistry>,
+                      public core::Registry<IAssetSource, std::string>,
+                      public shells::Shell {
  public:
   ecs::Signal<void(const std::string&)> contentsChangedSignal;
 };

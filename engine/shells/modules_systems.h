@@ -10,10 +10,11 @@
 #pragma once
 
 #include "engine/core/module_registry.h"
+#include "engine/shells/shell.h"
 
 namespace qor::assets {
 
-class AssetsModule final : public core::IModule {
+class AssetsModule final : public core::IModule, public shells::Shell {
  public:
   void initialize(core::ServiceRegistry& /*services*/) override {}
 };
@@ -22,7 +23,7 @@ class AssetsModule final : public core::IModule {
 
 namespace qor::resource {
 
-class ResourceModule final : public core::IModule {
+class ResourceModule final : public core::IModule, public shells::Shell {
  public:
   void initialize(core::ServiceRegistry& /*services*/) override {}
 };
@@ -31,7 +32,7 @@ class ResourceModule final : public core::IModule {
 
 namespace qor::designblocks {
 
-class DesignBlocksModule final : public core::IModule {
+class DesignBlocksModule final : public core::IModule, public shells::Shell {
  public:
   void initialize(core::ServiceRegistry& /*services*/) override {}
 };
@@ -40,7 +41,7 @@ class DesignBlocksModule final : public core::IModule {
 
 namespace qor::layout {
 
-class LayoutModule final : public core::IModule {
+class LayoutModule final : public core::IModule, public shells::Shell {
  public:
   void initialize(core::ServiceRegistry& /*services*/) override {}
 };

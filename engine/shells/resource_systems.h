@@ -12,7 +12,7 @@
 
 namespace qor::resource {
 
-class ResourceRegistry final : public core::Service<ResourceRegistry> {
+class ResourceRegistry final : public core::Service<ResourceRegistry>, public shells::Shell {
  public:
   // True while resource loads are in progress; none ever are here.
   bool isBusy() const { return false; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::serialize {
 
@@ -13,6 +14,6 @@ class ISerializer : public core::Service<ISerializer> {};
 
 namespace qor::editor {
 
-class SceneSerializer final : public serialize::ISerializer {};
+class SceneSerializer final : public serialize::ISerializer, public shells::Shell {};
 
 }  // namespace qor::editor

@@ -8,6 +8,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::designblocks {
 
@@ -20,6 +21,7 @@ class IDesignBlock {
 // Block-type objects by type key ("//velmar.qor/<kind>"), in the order
 // they were added.
 class DesignBlocksRegistry : public core::Service<DesignBlocksRegistry>,
-                             public core::Registry<IDesignBlock, std::string> {};
+                             public core::Registry<IDesignBlock, std::string>,
+                             public shells::Shell {};
 
 }  // namespace qor::designblocks

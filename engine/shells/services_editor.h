@@ -4,12 +4,13 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::editor {
 
-class PlatformTextEditingService : public core::Service<PlatformTextEditingService> {};
+class PlatformTextEditingService : public core::Service<PlatformTextEditingService>, public shells::Shell {};
 
-class PlatformInputService : public core::Service<PlatformInputService> {};
+class PlatformInputService : public core::Service<PlatformInputService>, public shells::Shell {};
 
 }  // namespace qor::editor
 
@@ -18,6 +19,6 @@ namespace qor::hittest {
 // Geometry of hit tests; found under the interface.
 class IHitTestMathService : public core::Service<IHitTestMathService> {};
 
-class HitTestMathService : public IHitTestMathService {};
+class HitTestMathService : public IHitTestMathService, public shells::Shell {};
 
 }  // namespace qor::hittest

@@ -5,45 +5,46 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::compute {
 
-class ShaderLibrary : public core::Service<ShaderLibrary> {};
+class ShaderLibrary : public core::Service<ShaderLibrary>, public shells::Shell {};
 
 // Caches of decoded images, opened video containers, video thumbnails and
 // typefaces, each keyed by text.
-class ImageCache : public core::Service<ImageCache> {};
-class VideoCache : public core::Service<VideoCache> {};
-class VideoThumbnailCache : public core::Service<VideoThumbnailCache> {};
-class SkTypefaceCache : public core::Service<SkTypefaceCache> {};
+class ImageCache : public core::Service<ImageCache>, public shells::Shell {};
+class VideoCache : public core::Service<VideoCache>, public shells::Shell {};
+class VideoThumbnailCache : public core::Service<VideoThumbnailCache>, public shells::Shell {};
+class SkTypefaceCache : public core::Service<SkTypefaceCache>, public shells::Shell {};
 
-class VideoDemuxingService : public core::Service<VideoDemuxingService> {};
-class VideoLoadService : public core::Service<VideoLoadService> {};
+class VideoDemuxingService : public core::Service<VideoDemuxingService>, public shells::Shell {};
+class VideoLoadService : public core::Service<VideoLoadService>, public shells::Shell {};
 
 }  // namespace qor::compute
 
 namespace qor::codec {
 
-class CodecService : public core::Service<CodecService> {};
+class CodecService : public core::Service<CodecService>, public shells::Shell {};
 
 }  // namespace qor::codec
 
 namespace qor::encode {
 
-class AudioEncodeService : public core::Service<AudioEncodeService> {};
-class ImageEncodeService : public core::Service<ImageEncodeService> {};
-class VideoEncodeService : public core::Service<VideoEncodeService> {};
+class AudioEncodeService : public core::Service<AudioEncodeService>, public shells::Shell {};
+class ImageEncodeService : public core::Service<ImageEncodeService>, public shells::Shell {};
+class VideoEncodeService : public core::Service<VideoEncodeService>, public shells::Shell {};
 
 }  // namespace qor::encode
 
 namespace qor::transcode {
 
-class VideoTranscodeService : public core::Service<VideoTranscodeService> {};
+class VideoTranscodeService : public core::Service<VideoTranscodeService>, public shells::Shell {};
 
 }  // namespace qor::transcode
 
 namespace qor::media {
 
-class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService> {};
+class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService>, public shells::Shell {};
 
 }  // namespace qor::media

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::logger {
 class ILoggerService;
@@ -15,7 +16,7 @@ class PlatformReferenceService;
 
 namespace qor::fetch {
 
-class FetchAsyncService : public core::Service<FetchAsyncService> {
+class FetchAsyncService : public core::Service<FetchAsyncService>, public shells::Shell {
  public:
   FetchAsyncService(logger::ILoggerService& /*logger*/, platform::PlatformReferenceService& /*platform*/) {}
 };
@@ -25,6 +26,6 @@ class FetchAsyncService : public core::Service<FetchAsyncService> {
 namespace qor::uriresolver {
 
 // Resolves URIs through a callback of the host; none is attached yet.
-class URIResolverService : public core::Service<URIResolverService> {};
+class URIResolverService : public core::Service<URIResolverService>, public shells::Shell {};
 
 }  // namespace qor::uriresolver

@@ -4,18 +4,19 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::scene {
 
-class GizmoRenderer : public core::Service<GizmoRenderer> {};
+class GizmoRenderer : public core::Service<GizmoRenderer>, public shells::Shell {};
 
 // The spot colours of the scene; starts empty.
-class SpotColorRegistry : public core::Service<SpotColorRegistry> {};
+class SpotColorRegistry : public core::Service<SpotColorRegistry>, public shells::Shell {};
 
 }  // namespace qor::scene
 
 namespace qor::scene::archival {
 
-class ArchivalService : public core::Service<ArchivalService> {};
+class ArchivalService : public core::Service<ArchivalService>, public shells::Shell {};
 
 }  // namespace qor::scene::archival

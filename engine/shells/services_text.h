@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "engine/text/text_service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::text::harfbuzz {
 
-class HarfBuzzTextService : public ITextService {
+class HarfBuzzTextService : public ITextService, public shells::Shell {
  public:
   // Hands the block back as it came: no font is loaded, so nothing is laid out.
   ShapedTextBlock layoutText(core::ServiceRegistry& services, const ShapedTextBlock& block, const FrameSize& limit,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::platform {
 class IPlatformService;
@@ -19,7 +20,7 @@ class StorageService;
 
 namespace qor::tracking {
 
-class TrackingService : public core::Service<TrackingService> {
+class TrackingService : public core::Service<TrackingService>, public shells::Shell {
  public:
   TrackingService(platform::IPlatformService& /*platform*/, fetch::FetchAsyncService& /*fetch*/,
                   storage::StorageService& /*storage*/) {}

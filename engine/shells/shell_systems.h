@@ -1,8 +1,12 @@
-// The common form of the shell systems: systems of areas that are not built
-// yet. A shell system carries its real class name, its place in the
-// schedule and, for a command system, its update dependencies, but its
-// update does nothing; it never reports work. Each area header of this
-// directory says which area owes the real system.
+// The common forms of the shells: systems, services and modules of areas
+// that are not built yet. Every shell derives from shells::Shell, so the
+// engine (and its tests) can tell a shell from the real thing; the complete
+// list of shells, with the area that owes each, is engine/shells/shell_list.h.
+//
+// A shell never reports work it did not do: a shell system changes nothing,
+// a shell command system (engine/shells/shell_command_systems.h) answers
+// each of its commands with EDITOR.COMMAND_UNIMPLEMENTED, a shell module
+// registers nothing.
 #pragma once
 
 #include <string>
@@ -11,29 +15,15 @@
 #include "engine/core/service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
+#include "engine/shells/shell.h"
 
 namespace qor::shells {
 
-// A class-based system whose area is not built yet; named after T.
+// A class-based system whose area is not built yet; named after T. It
+// changes nothing.
 template <typename T>
-class UnbuiltSystem : public entities::System<T> {
+class UnbuiltSystem : public entities::System<T>, public Shell {
  public:
-  void update(core::ServiceRegistry& /*registry*/) const override {}
-};
-
-// A command system whose area is not built yet. Like every command system
-// it is named after its command system base and runs only after a Command
-// or a CommittedTag of the main registry changed; it handles nothing, so a
-// committed command of its type stays unanswered by it (the callback system
-// answers such a command with an empty value).
-template <typename Command>
-class UnbuiltCommandSystem : public entities::ISystem {
- public:
-  explicit UnbuiltCommandSystem(entities::MainEntitiesService& main) {
-    name = "qor::commands::ICommandSystem<" + core::demangledTypeName(typeid(Command)) + ">";
-    addUpdateDependency<Command>(main);
-    addUpdateDependency<commands::CommittedTag>(main);
-  }
   void update(core::ServiceRegistry& /*registry*/) const override {}
 };
 

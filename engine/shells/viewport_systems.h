@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/service.h"
+#include "engine/shells/shell.h"
 
 namespace qor::core {
 class ServiceRegistry;
@@ -11,7 +12,7 @@ class ServiceRegistry;
 
 namespace qor::viewport {
 
-class ViewportCullingService final : public core::Service<ViewportCullingService> {
+class ViewportCullingService final : public core::Service<ViewportCullingService>, public shells::Shell {
  public:
   // The per-frame culling pass.
   void update(core::ServiceRegistry& /*registry*/) {}

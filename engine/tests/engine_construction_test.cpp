@@ -3,6 +3,7 @@
 // and two engines made one after the other.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -46,8 +47,12 @@ TEST(EngineConstructionTest, EngineServicesSurroundTheModulesInTheirOrder) {
   };
   for (const Case& c : {Case{true, true}, Case{false, false}, Case{true, false}}) {
     SCOPED_TRACE(::testing::Message() << "compute " << c.compute << " audio " << c.audio);
-    EngineHarness harness(c.compute ? std::make_shared<compute::DummyComputeContext>() : nullptr,
-                          c.audio ? std::make_shared<audio::AudioContext>() : nullptr);
+    // Until rendering exists, the dummy context stands in for a real one.
+    const std::shared_ptr<compute::IComputeContext> context =
+        c.compute ? std::make_shared<compute::DummyComputeContext>() : nullptr;
+    const std::shared_ptr<audio::AudioContext> audioContext =
+        c.audio ? std::make_shared<audio::AudioContext>() : nullptr;
+    EngineHarness harness(context, audioContext);
     const std::vector<std::type_index> types = registeredServices(harness.services());
 
     std::vector<std::type_index> head{typeid(platform::PlatformReferenceService), typeid(serialize::ISerializer),
@@ -64,6 +69,12 @@ TEST(EngineConstructionTest, EngineServicesSurroundTheModulesInTheirOrder) {
 
     EXPECT_EQ(harness.services().has<compute::SkiaComputeService>(), c.compute);
     EXPECT_EQ(harness.services().has<audio::AudioService>(), c.audio);
+    if (c.compute) {
+      EXPECT_EQ(harness.services().get<compute::SkiaComputeService>().context(), context);
+    }
+    if (c.audio) {
+      EXPECT_EQ(harness.services().get<audio::AudioService>().context(), audioContext);
+    }
   }
 }
 
@@ -106,6 +117,42 @@ TEST(EngineConstructionTest, EachModuleRegistersBeforeTheNextIsCreated) {
   }
   EngineHarness harness(order, std::make_shared<compute::DummyComputeContext>());
   EXPECT_EQ(log, expected);
+}
+
+// A module that fails while it registers.
+class FailingModule final : public core::IModule {
+ public:
+  void initialize(core::ServiceRegistry& /*services*/) override { throw std::runtime_error("module failed"); }
+};
+
+// A step that throws leaves the constructor with its exception; what was
+// registered before the failure stays in the creator's registries, and
+// they can still be torn down.
+TEST(EngineConstructionTest, AFailingModuleEndsConstructionWithItsException) {
+  EngineModuleList order = defaultEngineModules();
+  order.back().create = [] { return std::make_unique<FailingModule>(); };
+  auto services = std::make_unique<core::ServiceRegistry>();
+  auto modules = std::make_unique<core::ModuleRegistry>();
+  EXPECT_THROW(QOREngine(*services, *modules, std::make_shared<compute::DummyComputeContext>(), nullptr,
+                         takeEngineInstanceNumber(), order),
+               std::runtime_error);
+  EXPECT_EQ(registeredModules(*modules).size(), order.size());
+  EXPECT_TRUE(services->has<platform::PlatformReferenceService>());
+  EXPECT_TRUE(services->has<entities::SystemService>());
+  EXPECT_FALSE(services->has<viewport::ViewportCullingService>());
+  EXPECT_TRUE(services->get<entities::SystemService>().systems.empty());
+  modules.reset();
+  services.reset();
+}
+
+TEST(EngineConstructionTest, TheSceneModuleRegistersNothing) {
+  core::ServiceRegistry services;
+  std::size_t before = 0;
+  services.forEach([&before](core::IService&) { ++before; });
+  scene::SceneModule().initialize(services);
+  std::size_t after = 0;
+  services.forEach([&after](core::IService&) { ++after; });
+  EXPECT_EQ(after, before);
 }
 
 TEST(EngineConstructionTest, FiveSingletonsOnFiveEntitiesWithDefaults) {
@@ -179,9 +226,13 @@ struct AddedCounter {
 // A second engine of the process, made after the first is gone, wires each
 // change once and runs its schedule like the first.
 TEST(EngineConstructionTest, TwoEnginesOneAfterTheOtherBehaveAlike) {
+  std::vector<std::size_t> wirings;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     EngineHarness harness;
+    // The second engine registers its types again without adding to them,
+    // so it makes exactly as many connections as the first.
+    wirings.push_back(harness.engine().getLifeTime().disposables.size());
     EXPECT_FALSE(harness.engine().update());
 
     AddedCounter counter;
@@ -200,6 +251,7 @@ TEST(EngineConstructionTest, TwoEnginesOneAfterTheOtherBehaveAlike) {
     EXPECT_FALSE(harness.engine().update());
     EXPECT_FALSE(recorder.ran("DesignBlocks System Group"));
   }
+  EXPECT_EQ(wirings[0], wirings[1]);
 }
 
 }  // namespace

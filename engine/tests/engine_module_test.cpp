@@ -11,6 +11,8 @@
 #include "engine/ecs/meta_hash.h"
 #include "engine/engine_module.h"
 #include "engine/reflection/component_reflection.h"
+#include "engine/shells/camera_commands_systems.h"
+#include "engine/shells/designblocks_systems.h"
 #include "engine/shells/scene_systems.h"
 
 namespace {
@@ -124,7 +126,15 @@ TEST_F(EngineModuleTest, RegistersTheCameraRecordsForReflection) {
       EXPECT_EQ(MetaType::getMemberName(twin), member);
       EXPECT_TRUE(type.handle().data(qor::ecs::hashName(member + "#byRef")));
     }
-    EXPECT_EQ(type.getFunction(qor::reflection::component_functions::set).hasValue(), c.componentFunctions);
+    // The two command components carry the nine per-component functions;
+    // the result record carries none.
+    namespace fn = qor::reflection::component_functions;
+    for (const qor::ecs::IdType id :
+         {fn::get, fn::patch, fn::set, fn::has, fn::addSystemUpdateDependency, fn::addSystemUpdateDependencyNonGenerated,
+          fn::registerComponentEvents, fn::addComponentUpdatedEventCallback,
+          fn::addComponentUpdatedImmediateEventCallback}) {
+      EXPECT_EQ(type.getFunction(id).hasValue(), c.componentFunctions) << std::hex << id;
+    }
     EXPECT_EQ(type.handle().funcs().empty(), !c.componentFunctions);
   }
   // Registering again (a second engine) keeps one entry per member.
@@ -136,15 +146,18 @@ TEST_F(EngineModuleTest, ComponentCommandsReachTheirSystems) {
   harness.commandSystems.push_back(std::make_unique<FixedClampSystem>(harness.main()));
   Received clamp = run("dravik/clampCamera", {MetaAny(ClampCameraCommand{3, 4})});
   ASSERT_EQ(clamp.calls, 1);
-  ASSERT_TRUE(clamp.result->hasValue());
+  ASSERT_TRUE(clamp.result->hasValue()) << clamp.result->error().getFullMessage();
   const auto& result = clamp.result->value().cast<const ClampCameraCommandResult&>();
   EXPECT_EQ(result.scrollPercentage.x, 3.0f);
   EXPECT_EQ(result.scrollPercentage.y, 4.0f);
 
-  // Nothing answers the zoom command yet; its result type is void.
+  // The engine's zoom system is not built yet: the command reaches it and
+  // is answered with an error, never with a success nobody computed.
+  harness.commandSystems.push_back(qor::editor::makeZoomToBlockCommandSystem(harness.main()));
   Received zoom = run("dravik/zoomToBlock", {MetaAny(qor::editor::ZoomToBlockCommand{})});
   ASSERT_EQ(zoom.calls, 1);
-  EXPECT_TRUE(zoom.result->hasValue());
+  ASSERT_FALSE(zoom.result->hasValue());
+  EXPECT_TRUE(zoom.result->error().contains(qor::ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
 }
 
 TEST_F(EngineModuleTest, ClampAndRenderQueuesOneBatchOfTwoOnlyWithARootScene) {
@@ -195,18 +208,36 @@ TEST_F(EngineModuleTest, InfoCommandsAnswerAtOnce) {
   EXPECT_EQ(lines[5].size(), std::string("\tGIT Revision ").size() + 40);
 }
 
-TEST_F(EngineModuleTest, TextColoursOfABlockThatIsGoneAreEmpty) {
-  const qor::ecs::Entity block = harness.scene().registry.create();
-  harness.scene().registry.destroy(block);
-  Received gone = run("dravik/text/getAllColorsUsedInTextElement", {MetaAny(block)});
-  ASSERT_TRUE(gone.result->hasValue());
-  EXPECT_TRUE(gone.result->value().cast<const std::vector<qor::types::Color>&>().empty());
-
-  // A live block's text is not readable in this build: an error, not a guess.
-  const qor::ecs::Entity live = harness.scene().registry.create();
-  Received alive = run("dravik/text/getAllColorsUsedInTextElement", {MetaAny(live)});
-  ASSERT_FALSE(alive.result->hasValue());
-  EXPECT_TRUE(alive.result->error().contains(qor::ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
+TEST_F(EngineModuleTest, TextColoursOfBlocksWithoutTextAreEmptyAndUnreadableTextIsAnError) {
+  auto& registry = harness.scene().registry;
+  const qor::ecs::Entity gone = registry.create();
+  registry.destroy(gone);
+  const qor::ecs::Entity plain = registry.create();
+  const qor::ecs::Entity text = registry.create();
+  registry.emplace<qor::designblocks::Text>(text);
+  struct Case {
+    std::string what;
+    qor::ecs::Entity block;
+    bool unreadable;
+  };
+  const std::vector<Case> cases = {
+      {"a block that is gone", gone, false},
+      {"a block without text", plain, false},
+      // The runs of a text are not readable in this build: an error, not a
+      // list that leaves their colours out.
+      {"a text block", text, true},
+  };
+  for (const Case& c : cases) {
+    Received received = run("dravik/text/getAllColorsUsedInTextElement", {MetaAny(c.block)});
+    ASSERT_EQ(received.calls, 1) << c.what;
+    if (c.unreadable) {
+      ASSERT_FALSE(received.result->hasValue()) << c.what;
+      EXPECT_TRUE(received.result->error().contains(qor::ErrorId::EDITOR_COMMAND_UNIMPLEMENTED)) << c.what;
+    } else {
+      ASSERT_TRUE(received.result->hasValue()) << c.what;
+      EXPECT_TRUE(received.result->value().cast<const std::vector<qor::types::Color>&>().empty()) << c.what;
+    }
+  }
 }
 
 TEST(TextElementColorsTest, CollectsRunColoursThenTheFillOrDefault) {

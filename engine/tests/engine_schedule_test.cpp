@@ -2,10 +2,15 @@
 // kinds of its 114 objects, and the conditions of its entries.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/ecs/meta_type.h"
 #include "engine/entities/functional_system.h"
+#include "engine/entities/system_update_dependencies.h"
+#include "engine/shells/components_designblocks.h"
+#include "engine/shells/designblocks_systems.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/events_components.h"
@@ -194,6 +199,82 @@ TEST(EngineScheduleTest, SixGroupsCarryDependenciesAndOnlyTheDesignBlockGroupHas
   EXPECT_TRUE(autoTransform->added());
 }
 
+// The component-change wirings of every scheduled object, counted through
+// the connections its lifetime owns (three per component type: added,
+// updated, removed). A base type counts once per reflected type derived
+// from it. A missing or an extra row of any dependency list changes a count.
+TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
+  EngineHarness harness;
+  const std::size_t props =
+      entities::detail::typesDerivedFrom(ecs::MetaContext::resolve<designblocks::BaseDesignBlockProps>()).size();
+  const std::size_t alphaProps =
+      entities::detail::typesDerivedFrom(ecs::MetaContext::resolve<designblocks::BaseAlphaAffectingProps>()).size();
+  ASSERT_GT(props, 0u);
+
+  const std::size_t command = 2;  // its command component and CommittedTag
+  const std::map<std::string, std::size_t> watched = {
+      {"qor::commands::ICommandSystem<qor::commands::ExecuteCommand>", command},
+      {"qor::commands::ICommandSystem<qor::commands::ExecuteFunction>", command},
+      {"qor::commands::ICommandSystem<qor::commands::RenderToScreenCommand>", command},
+      {"qor::commands::ICommandSystem<qor::commands::LoadElementsCommand>", command},
+      {"qor::commands::ICommandSystem<qor::commands::SaveElementsCommand>", command},
+      {"qor::commands::ICommandSystem<qor::editor::TriggerRenderCommand>", command},
+      {"qor::commands::ICommandSystem<qor::editor::ClampCameraCommand>", command},
+      {"qor::commands::ICommandSystem<qor::editor::ZoomToBlockCommand>", command},
+      {"qor::editor::HistorySnapshotRequestAfterInputStateChangeSystem", 1},
+      {"qor::editor::HandleHoverAndClickSystem", 6},
+      {"qor::editor::DragSelectionSystem", 5},
+      {"qor::editor::TransformEditSystem", 7},
+      {"qor::editor::CropEditSystem", 3},
+      {"qor::editor::ExitCropModeSystem", 3},
+      {"qor::editor::VectorEditDragSystem", 5},
+      {"qor::editor::ExitVectorModeSystem", 4},
+      {"qor::editor::CropModeHighlightSystem", 1},
+      {"qor::commands::ICommandSystem<qor::editor::UndoCommand>", command},
+      {"qor::commands::ICommandSystem<qor::editor::RedoCommand>", command},
+      {"qor::commands::ICommandSystem<qor::editor::ApplyCurrentSnapshotCommand>", command},
+      {"qor::editor::PlaybackProgressionSystem", 1},
+      {"qor::editor::AutoTransformModeSystem", 1},
+      {"qor::editor::CameraPageSnappingSystem", 9},
+      {"qor::editor::CameraAnimationSystem", 7},
+      {"Camera Clamping Group", 9},
+      {"DesignBlocks System Group", props + 35},
+      {"qor::scene::ScenePropertiesChangedSystem", 1},
+      {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", command},
+      {"Video", 7},
+      {"qor::editor::ZoomAutoFitSystem", 5},
+      {"qor::hittest::SelectionToHitpointSystem", 1},
+      {"qor::hittest::SelectionFrameToHitFrameSystem", 1},
+      {"Hittest Data Reset System Group", 2},
+      {"qor::hittest::HitTestDataUpdateSystem", props + 17},
+      {"qor::hittest::AlphaCoverageUpdateSystem", alphaProps + 8},
+      {"Hittest System Group", 3},
+      {"qor::editor::TransformEditHandleSystem", 23},
+      {"qor::editor::CropEditHandleSystem", 17},
+      {"qor::editor::VectorEditHandleSystem", 7},
+      {"qor::editor::HandleDragSystem", 4},
+      {"qor::snapping::HandleSnapSystem", 1},
+      {"qor::editor::DragSelectionInitAndSyncSystem", 1},
+      {"qor::commands::ICommandSystem<qor::editor::CreateHistorySnapshotIfNeeded>", command},
+      // Both halves of the render triggers, and the blit and export requests.
+      {"Render System Group", props + 37},
+      {"qor::resource::ResourceWatchdogSystem", props},
+      {"qor::selection::AutoSelectPageSystem", 5},
+  };
+  std::size_t seen = 0;
+  testing::forEachScheduled(harness.systems(), [&](entities::ISystem& system, int) {
+    SCOPED_TRACE(system.name);
+    const auto it = watched.find(system.name);
+    const std::size_t types = it == watched.end() ? 0 : it->second;
+    if (it != watched.end()) ++seen;
+    EXPECT_EQ(system.lifeTime.disposables.size(), 3 * types);
+    // Service-signal dependencies live in the engine's lifetime; the two
+    // groups that have them also watch components.
+    EXPECT_EQ(system.runOnce, types > 0);
+  });
+  EXPECT_EQ(seen, watched.size());
+}
+
 TEST(EngineScheduleTest, FirstPassRunsEveryObjectWhoseConditionHolds) {
   EngineHarness harness;
   testing::RunRecorder recorder(harness.systems());
@@ -263,6 +344,11 @@ TEST(EngineScheduleTest, ConditionsDecideWhichDueObjectsRun) {
        },
        {"qor::editor::DragSelectionSystem", "qor::selection::AutoSelectPageSystem"},
        {}},
+      {"the last input run added to the input history",
+       [](EngineHarness& h) { getSingletonComponent<inputs::InputState>(h.main().registry).changed = true; },
+       {"qor::inputs::InputSystem"},
+       {}},
+      {"no mouse event and the input flag clear", [](EngineHarness&) {}, {}, {"qor::inputs::InputSystem"}},
       {"a mouse event waits in the main registry",
        [](EngineHarness& h) { h.main().registry.emplace<inputs::MouseMoveEvent>(h.main().registry.create()); },
        {"qor::inputs::InputSystem"},

@@ -103,9 +103,15 @@ TEST_F(UpdateTest, OnePassPerBatchInQueueOrder) {
     committedPerPass.emplace_back(committed.packed().begin(), committed.packed().end());
   });
 
+  int notifications = 0;
+  auto& notificationGroup = dynamic_cast<entities::SystemGroup&>(harness.engine().getFinalSystem());
+  notificationGroup.addSystem(std::make_unique<entities::FunctionalSystem>(
+      [&notifications](core::ServiceRegistry&) { ++notifications; }, "Notification probe"));
+
   harness.engine().update();
   EXPECT_EQ(hooks.pre, 1);
   EXPECT_EQ(hooks.post, 1);
+  EXPECT_EQ(notifications, 1);
   ASSERT_EQ(committedPerPass.size(), 1u);
   EXPECT_TRUE(committedPerPass[0].empty());
 
@@ -117,6 +123,8 @@ TEST_F(UpdateTest, OnePassPerBatchInQueueOrder) {
   EXPECT_EQ(hooks.pre, 4);
   EXPECT_EQ(hooks.post, 4);
   EXPECT_EQ(committedPerPass, (std::vector<std::vector<entities::Entity>>{{a}, {b}, {c}}));
+  // The events of the frame are delivered once, after the last pass.
+  EXPECT_EQ(notifications, 2);
   // Destroyed at the end of their pass.
   for (const entities::Entity e : {a, b, c}) EXPECT_FALSE(main().registry.valid(e));
 }
@@ -261,8 +269,10 @@ TEST_F(UpdateTest, BatchesBeyondTheLimitWaitForTheNextUpdate) {
 // as running, later batches wait, and the next update works.
 TEST_F(UpdateTest, AFailingPassAnswersItsCommandsAndLeavesNothingRunning) {
   bool fail = true;
+  // It fails while it has the scene's component events muted.
   auto thrower = std::make_unique<entities::FunctionalSystem>(
-      [&fail](core::ServiceRegistry&) {
+      [&fail](core::ServiceRegistry& services) {
+        entities::ComponentEventsMute mute(services.get<entities::SceneEntitiesService>());
         if (fail) throw std::runtime_error("broken system");
       },
       "Thrower");
@@ -289,6 +299,7 @@ TEST_F(UpdateTest, AFailingPassAnswersItsCommandsAndLeavesNothingRunning) {
   testing::forEachScheduled(harness.systems(), [](entities::ISystem& system, int) {
     EXPECT_FALSE(system.running) << system.name;
   });
+  EXPECT_FALSE(scene().componentEventsMuted);
   EXPECT_EQ(queue().batches.size(), 1u);
 
   fail = false;

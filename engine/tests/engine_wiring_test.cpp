@@ -2,17 +2,30 @@
 // dispatcher and when, and the engine-level events.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "engine/ecs/signal.h"
 #include "engine/events/event_dispatcher_service.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/shells/animation_systems.h"
+#include "engine/shells/components_animation.h"
 #include "engine/shells/components_designblocks.h"
+#include "engine/shells/designblocks_systems.h"
+#include "engine/shells/text_systems.h"
+#include "engine/shells/components_scene.h"
+#include "engine/shells/components_text.h"
+#include "engine/shells/layout_systems.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/shells/selection_systems.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/events_components.h"
 #include "engine/tests/engine_test_support.h"
+#include "engine/types/appearance.h"
+#include "engine/types/gradient.h"
+#include "engine/types/value_types.h"
 
 namespace qor {
 namespace {
@@ -84,6 +97,65 @@ TEST_F(WiringTest, EveryPatchIsDeliveredOnceAtTheEndOfTheUpdateInOrder) {
   EXPECT_EQ(later.received, (std::vector<Entity>{second, first, second}));
   harness.engine().update();
   EXPECT_EQ(later.received.size(), 3u);
+}
+
+// The 51 scene components whose changes reach the event bus.
+template <typename... T>
+struct SceneComponents {};
+using WiredSceneComponents = SceneComponents<
+    designblocks::CommonDesignBlockProps, layout::Position, layout::Size, designblocks::DesignBlockFrame,
+    scene::EulerRotation, scene::Scale, types::Crop, types::Opacity, types::BlendMode, types::FillColor,
+    types::GradientBase, designblocks::Fill, designblocks::DesignBlockShape, types::BackgroundColor, types::Stroke,
+    types::DropShadow, designblocks::OutOfPageTag, designblocks::DesignBlockTag, designblocks::GeneratedDesignBlockTag,
+    designblocks::HiddenTag, text::SelectedTextEditingStyle, designblocks::DesignBlockScopes, scene::Children,
+    scene::Parent, designblocks::DisableSelectionTag, selection::SelectedTag, designblocks::PendingState,
+    designblocks::ErrorState, designblocks::ExternalPendingState, designblocks::ExternalErrorState,
+    designblocks::ClippedTag, designblocks::DesignBlockEffectsStack, designblocks::Blur, designblocks::DisabledTag,
+    designblocks::IsPlayingTag, designblocks::PlaybackTime, designblocks::ExcludedInCurrentPlaybackFrameTag,
+    designblocks::PlaybackControl, designblocks::Trim, designblocks::TimeOffset, designblocks::Duration,
+    designblocks::SoloPlaybackTag, text::TextEditingState, designblocks::TextRunProps, designblocks::IsPlaceholderTag,
+    designblocks::PlaceholderBehavior, designblocks::PlaceholderControls, designblocks::DesignBlockMetadata,
+    animation::BlockAnimations, animation::AnimationEasing, animation::TextAnimationProps>;
+
+// Adds, patches and removes a T on a scene entity and on a main entity;
+// returns how many events of each kind the queued dispatcher holds, and
+// checks that the immediate one saw the same.
+template <typename T>
+std::array<std::size_t, 3> changeOnce(entities::SceneEntitiesService& scene,
+                                      entities::MainEntitiesService& main, events::EventDispatcherService& bus) {
+  Collector<entities::ComponentAddedEvent<T>> added(bus.immediateDispatcher);
+  Collector<entities::ComponentUpdatedEvent<T>> updated(bus.immediateDispatcher);
+  Collector<entities::ComponentRemovedEvent<T>> removed(bus.immediateDispatcher);
+  for (ecs::Registry* registry : {&main.registry, &scene.registry}) {
+    const Entity e = registry->create();
+    registry->emplace<T>(e);
+    registry->patch<T>(e);
+    registry->remove<T>(e);
+  }
+  const std::array<std::size_t, 3> queued{bus.queuedDispatcher.size<entities::ComponentAddedEvent<T>>(),
+                                          bus.queuedDispatcher.size<entities::ComponentUpdatedEvent<T>>(),
+                                          bus.queuedDispatcher.size<entities::ComponentRemovedEvent<T>>()};
+  EXPECT_EQ((std::array<std::size_t, 3>{added.received.size(), updated.received.size(), removed.received.size()}),
+            queued);
+  return queued;
+}
+
+template <typename T>
+void expectOneEventPerChange(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main,
+                             events::EventDispatcherService& bus) {
+  SCOPED_TRACE(core::demangledTypeName(typeid(T)));
+  EXPECT_EQ(changeOnce<T>(scene, main, bus), (std::array<std::size_t, 3>{1, 1, 1}));
+}
+
+template <typename... T>
+void expectEachWiredOnceInTheSceneOnly(entities::SceneEntitiesService& scene,
+                                       entities::MainEntitiesService& main, events::EventDispatcherService& bus,
+                                       SceneComponents<T...>) {
+  (expectOneEventPerChange<T>(scene, main, bus), ...);
+}
+
+TEST_F(WiringTest, EachListedSceneComponentRaisesOneEventPerChangeInTheSceneRegistryOnly) {
+  expectEachWiredOnceInTheSceneOnly(scene(), main(), dispatchers, WiredSceneComponents{});
 }
 
 TEST_F(WiringTest, ReflectedPropsComponentsAreWired) {

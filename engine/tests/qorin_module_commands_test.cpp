@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -221,6 +222,16 @@ TEST_F(QorinModuleCommands, CommandsThatNeedTheRootSceneFailWithoutOne) {
     ASSERT_FALSE(answers.front().hasValue()) << c.key;
     EXPECT_TRUE(answers.front().error().contains(ErrorId::SCENE_NOT_IMPLEMENTED)) << c.key;
   }
+}
+
+TEST(QorinModuleCommandsDeathTest, ACoreCommandKeyRegisteredAgainEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        testing::ModuleServices engine;
+        engine.services.get<commands::CommandRegistry>().add("qor/render", std::make_unique<commands::Command>());
+      },
+      "An item has already been registered with the given key: 'qor/render'!");
 }
 
 }  // namespace

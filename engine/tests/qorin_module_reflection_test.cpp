@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,7 +17,13 @@
 #include "engine/reflection/reflection_utils.h"
 #include "engine/settings/global_scopes.h"
 #include "engine/shells/components_animation.h"
+#include "engine/shells/components_commands.h"
 #include "engine/shells/components_designblocks.h"
+#include "engine/shells/components_editor.h"
+#include "engine/shells/components_inputs.h"
+#include "engine/shells/components_scene.h"
+#include "engine/shells/components_serialize.h"
+#include "engine/shells/components_text.h"
 #include "engine/tests/qorin_module_test_support.h"
 #include "engine/types/gradient.h"
 #include "engine/types/scopes.h"
@@ -36,18 +43,15 @@ std::vector<ecs::IdType> ownFunctionIds(const MetaTypeHandle& type) {
   return ids;
 }
 
-// The per-component functions, in the order they are attached.
+// The per-component functions, in the order they are attached, by their
+// fixed identifiers: copyComponent, patchComponent, setComponent,
+// hasComponent, addUpdateDependency, addUpdateDependencyNonGenerated,
+// connectDispatcherEvents, addComponentUpdatedEventCallback and
+// addComponentUpdatedImmediateEventCallback.
 std::vector<ecs::IdType> componentFunctionIds(bool withCopy) {
-  namespace fn = reflection::component_functions;
-  std::vector<ecs::IdType> ids = {fn::patch.value(),
-                                  fn::set.value(),
-                                  fn::has.value(),
-                                  fn::addSystemUpdateDependency.value(),
-                                  fn::addSystemUpdateDependencyNonGenerated.value(),
-                                  fn::registerComponentEvents.value(),
-                                  fn::addComponentUpdatedEventCallback.value(),
-                                  fn::addComponentUpdatedImmediateEventCallback.value()};
-  if (withCopy) ids.insert(ids.begin(), fn::get.value());
+  std::vector<ecs::IdType> ids = {0xe90ee62eu, 0xa25ea3a6u, 0x6b223ac0u, 0xa0c191aau,
+                                  0xb8f71c72u, 0x32898c31u, 0x827df9c0u, 0x22400af1u};
+  if (withCopy) ids.insert(ids.begin(), 0x7ee76abcu);
   return ids;
 }
 
@@ -84,12 +88,129 @@ class QorinModuleReflection : public ::testing::Test {
 };
 
 TEST_F(QorinModuleReflection, EveryNameIsRegisteredOnceInOrderAndHasItsOwnIdentifier) {
+  const std::vector<std::string> expected = {
+      "qor/ecs/Entity",
+      "qor/commands/RenderToScreenCommand",
+      "qor/editor/UndoCommand",
+      "qor/editor/RedoCommand",
+      "qor/editor/ZoomAutoFitAxis",
+      "qor/scene/EulerRotation",
+      "qor/scene/Scale",
+      "qor/scene/Parent",
+      "qor/designblocks/PendingState",
+      "qor/designblocks/ClippedTag",
+      "qor/designblocks/Fill",
+      "qor/editor/CursorType",
+      "qor/inputs/MouseMoveEvent",
+      "qor/inputs/MouseButton",
+      "qor/inputs/MouseButtonEvent",
+      "qor/inputs/ButtonState",
+      "qor/inputs/KeyboardKeyEvent",
+      "qor/events/GestureState",
+      "qor/events/TouchRotateEvent",
+      "qor/events/TouchPanEvent",
+      "qor/events/TouchPinchEvent",
+      "qor/inputs/KeyboardKey",
+      "qor/text/SelectedTextEditingStyle",
+      "qor/text/GetSelectedText",
+      "qor/text/SelectAllText",
+      "qor/text/IsCursorInCompositionRange",
+      "qor/text/GetTextCursorPosition",
+      "qor/text/GetCompositionRange",
+      "qor/text/CompositionStart",
+      "qor/text/CompositionUpdate",
+      "qor/text/CompositionEnd",
+      "qor/types/Crop",
+      "qor/types/Opacity",
+      "qor/types/FillColor",
+      "qor/types/FillType",
+      "qor/types/GradientBase",
+      "qor/types/LinearGradient",
+      "qor/types/RadialGradient",
+      "qor/types/ConicalGradient",
+      "qor/types/StrokeStyle",
+      "qor/types/StrokePosition",
+      "qor/types/StrokeCornerGeometry",
+      "qor/types/StrokeCap",
+      "qor/editor/SetAbsoluteCropTranslation",
+      "qor/editor/SetCropAreaSize",
+      "qor/types/Scopes/Text",
+      "qor/types/Scopes/Fill",
+      "qor/types/Scopes/Stroke",
+      "qor/types/Scopes/Shape",
+      "qor/types/Scopes/Layer",
+      "qor/types/Scopes/Appearance",
+      "qor/types/Scopes/Lifecycle",
+      "qor/types/Scopes/Editor",
+      "qor/types/Scopes",
+      "qor/types/GlobalScopeState",
+      "qor/types/GlobalScopes/Text",
+      "qor/types/GlobalScopes/Fill",
+      "qor/types/GlobalScopes/Stroke",
+      "qor/types/GlobalScopes/Shape",
+      "qor/types/GlobalScopes/Layer",
+      "qor/types/GlobalScopes/Appearance",
+      "qor/types/GlobalScopes/Lifecycle",
+      "qor/types/GlobalScopes/Editor",
+      "qor/types/GlobalScopes",
+      "dravik/LoadElementsCommand",
+      "dravik/SaveElementsCommand",
+      "qor/serialization/DeserializedElement",
+      "qor/types/SceneLayout",
+      "qor/types/SceneMode",
+      "qor/commands/GetAllResultItem",
+      "qor/types/BlendMode",
+      "qor/types/BooleanOperation",
+      "qor/animation/AnimationEasing",
+      "qor/animation/TextAnimationWritingStyle",
+      "qor/designblocks/SolidColor",
+      "qor/designblocks/LinearGradient",
+      "qor/designblocks/RadialGradient",
+      "qor/designblocks/ConicalGradient",
+      "qor/designblocks/SceneProps",
+      "qor/designblocks/Camera",
+      "qor/types/Source",
+      "qor/designblocks/ImageFill",
+      "qor/designblocks/VideoFill",
+      "qor/designblocks/PixelStreamFill",
+      "qor/designblocks/SlideAnimation",
+      "qor/designblocks/PanAnimation",
+      "qor/designblocks/BlurAnimation",
+      "qor/designblocks/GrowAnimation",
+      "qor/designblocks/GrowAnimationDirection",
+      "qor/designblocks/ScaleLoopAnimation",
+      "qor/designblocks/ZoomAnimation",
+      "qor/designblocks/PopAnimation",
+      "qor/designblocks/WipeAnimation",
+      "qor/designblocks/WipeAnimationDirection",
+      "qor/designblocks/BaselineAnimation",
+      "qor/designblocks/BaselineAnimationDirection",
+      "qor/designblocks/CropZoomAnimation",
+      "qor/designblocks/SpinAnimation",
+      "qor/designblocks/SpinAnimationDirection",
+      "qor/designblocks/KenBurnsAnimation",
+      "qor/designblocks/KenBurnsAnimationDirection",
+      "qor/designblocks/SpinLoopAnimation",
+      "qor/designblocks/FadeLoopAnimation",
+      "qor/designblocks/BlurLoopAnimation",
+      "qor/designblocks/PulsatingLoopAnimation",
+      "qor/designblocks/BreathingLoopAnimation",
+      "qor/designblocks/JumpLoopAnimation",
+      "qor/designblocks/JumpLoopAnimationDirection",
+      "qor/designblocks/SqueezeLoopAnimation",
+      "qor/designblocks/SwayLoopAnimation",
+      "qor/designblocks/TypewriterTextAnimationWritingStyle",
+      "qor/designblocks/TypewriterTextAnimation",
+      "qor/designblocks/BlockSwipeTextAnimationDirection",
+      "qor/designblocks/BlockSwipeTextAnimation",
+      "qor/designblocks/SpreadTextAnimation",
+      "qor/designblocks/MergeTextAnimationDirection",
+      "qor/designblocks/MergeTextAnimation",
+      "qor/types/CutoutType",
+      "qor/types/CutoutOperation",
+  };
   const std::vector<std::string> names = mainmodule::reflectionNames();
-  ASSERT_EQ(names.size(), 119u);
-  EXPECT_EQ(names.front(), "qor/ecs/Entity");
-  EXPECT_EQ(names[11], "qor/editor/CursorType");
-  EXPECT_EQ(names[12], "qor/inputs/MouseMoveEvent");
-  EXPECT_EQ(names.back(), "qor/types/CutoutOperation");
+  EXPECT_EQ(names, expected);
 
   std::set<ecs::IdType> ids;
   std::set<ecs::meta_detail::TypeNode*> types;
@@ -101,6 +222,13 @@ TEST_F(QorinModuleReflection, EveryNameIsRegisteredOnceInOrderAndHasItsOwnIdenti
     EXPECT_EQ(type.id(), id) << name;
     EXPECT_TRUE(types.insert(type.node()).second) << name << " names a type that another name names too";
   }
+  // The identifier is the 32-bit FNV-1a hash of the name's bytes.
+  EXPECT_EQ(ecs::hashName("qor/scene/EulerRotation"), [] {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : std::string("qor/scene/EulerRotation")) hash = (hash ^ c) * 16777619u;
+    return hash;
+  }());
+  EXPECT_EQ(typeNamed("qor/scene/EulerRotation"), ecs::MetaContext::resolve<scene::EulerRotation>());
 }
 
 TEST_F(QorinModuleReflection, NamesThatDifferFromTheQualifiedNameAreTheOnlyWayIn) {
@@ -305,6 +433,76 @@ TEST_F(QorinModuleReflection, RecordsHaveTheirFunctionsBaseAndTwiceRegisteredMem
   }
 }
 
+TEST_F(QorinModuleReflection, MembersReportTheTypesTheyAreDeclaredWith) {
+  struct Case {
+    const char* record;
+    const char* member;
+    MetaTypeHandle type;
+  };
+  using ecs::MetaContext;
+  const std::vector<Case> cases = {
+      {"qor/scene/EulerRotation", "value", MetaContext::resolve<glm::vec<3, float>>()},
+      {"qor/scene/Parent", "value", MetaContext::resolve<ecs::Entity>()},
+      {"qor/designblocks/PendingState", "total", MetaContext::resolve<unsigned int>()},
+      {"qor/designblocks/Fill", "value", MetaContext::resolve<ecs::Entity>()},
+      {"qor/inputs/MouseButtonEvent", "button", typeNamed("qor/inputs/MouseButton")},
+      {"qor/inputs/MouseButtonEvent", "state", typeNamed("qor/inputs/ButtonState")},
+      {"qor/inputs/MouseMoveEvent", "position", MetaContext::resolve<types::Point2>()},
+      {"qor/inputs/KeyboardKeyEvent", "key", typeNamed("qor/inputs/KeyboardKey")},
+      {"qor/inputs/KeyboardKeyEvent", "characters", MetaContext::resolve<std::string>()},
+      {"qor/events/TouchPanEvent", "state", typeNamed("qor/events/GestureState")},
+      {"qor/events/TouchPanEvent", "touchPoints", MetaContext::resolve<std::vector<types::Point2>>()},
+      {"qor/events/TouchPanEvent", "panDistance", MetaContext::resolve<types::Point2>()},
+      {"qor/events/TouchRotateEvent", "rotation", MetaContext::resolve<float>()},
+      {"qor/text/SelectedTextEditingStyle", "fontWeight", MetaContext::resolve<text::FontWeight>()},
+      {"qor/text/SelectedTextEditingStyle", "color", MetaContext::resolve<types::Color>()},
+      {"qor/text/CompositionUpdate", "cursorPosition", MetaContext::resolve<unsigned int>()},
+      {"qor/types/FillColor", "value", MetaContext::resolve<types::Color>()},
+      {"qor/types/LinearGradient", "endPoint", MetaContext::resolve<glm::vec<2, float>>()},
+      {"qor/editor/SetCropAreaSize", "size", MetaContext::resolve<glm::vec<2, float>>()},
+      {"qor/types/Scopes", "layer", typeNamed("qor/types/Scopes/Layer")},
+      {"qor/types/Scopes/Layer", "blendMode", MetaContext::resolve<bool>()},
+      {"qor/types/GlobalScopes", "editor", typeNamed("qor/types/GlobalScopes/Editor")},
+      {"qor/types/GlobalScopes/Editor", "select", typeNamed("qor/types/GlobalScopeState")},
+      {"dravik/SaveElementsCommand", "entities", MetaContext::resolve<std::vector<ecs::Entity>>()},
+      {"qor/serialization/DeserializedElement", "id", MetaContext::resolve<unsigned int>()},
+      {"qor/commands/GetAllResultItem", "id", MetaContext::resolve<ecs::Entity>()},
+      {"qor/designblocks/SceneProps", "designUnit", MetaContext::resolve<types::DesignUnit>()},
+      {"qor/designblocks/SceneProps", "pageDimensions", MetaContext::resolve<types::Size2>()},
+      {"qor/designblocks/SceneProps", "layout", typeNamed("qor/types/SceneLayout")},
+      {"qor/designblocks/SceneProps", "mode", MetaContext::resolve<std::optional<types::SceneMode>>()},
+      {"qor/designblocks/ImageFill", "sourceSet",
+       MetaContext::resolve<std::set<types::Source, types::SourceWidthCmp>>()},
+      {"qor/designblocks/PixelStreamFill", "orientation", MetaContext::resolve<types::ExifOrientation>()},
+      {"qor/designblocks/SlideAnimation", "direction", MetaContext::resolve<float>()},
+      {"qor/designblocks/GrowAnimation", "direction", typeNamed("qor/designblocks/GrowAnimationDirection")},
+      {"qor/designblocks/ScaleLoopAnimation", "direction", typeNamed("qor/designblocks/GrowAnimationDirection")},
+      {"qor/designblocks/ScaleLoopAnimation", "holdDuration", MetaContext::resolve<double>()},
+      {"qor/designblocks/SpinAnimation", "direction", typeNamed("qor/designblocks/SpinAnimationDirection")},
+      {"qor/designblocks/SpinLoopAnimation", "direction", typeNamed("qor/designblocks/SpinAnimationDirection")},
+      {"qor/designblocks/JumpLoopAnimation", "direction", typeNamed("qor/designblocks/JumpLoopAnimationDirection")},
+      {"qor/designblocks/TypewriterTextAnimation", "writingStyle",
+       typeNamed("qor/designblocks/TypewriterTextAnimationWritingStyle")},
+      {"qor/designblocks/BlockSwipeTextAnimation", "blockColor", MetaContext::resolve<types::Color>()},
+      {"qor/designblocks/MergeTextAnimation", "direction", typeNamed("qor/designblocks/MergeTextAnimationDirection")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " " + c.member);
+    ASSERT_TRUE(c.type);
+    const MetaTypeHandle record = typeNamed(c.record);
+    ASSERT_TRUE(record);
+    const auto plain = record.data(ecs::hashName(c.member));
+    const auto twin = record.data(ecs::hashName(std::string(c.member) + "#byRef"));
+    ASSERT_TRUE(plain && twin);
+    EXPECT_EQ(plain.type(), c.type);
+    EXPECT_EQ(twin.type(), c.type);
+  }
+  // Fields that are not reflected are not members.
+  EXPECT_FALSE(typeNamed("qor/designblocks/SceneProps").data(ecs::hashName("fontSizeUnit")));
+  EXPECT_FALSE(typeNamed("qor/designblocks/KenBurnsAnimation").data(ecs::hashName("cropScaleSet")));
+  EXPECT_FALSE(typeNamed("qor/designblocks/PixelStreamFill").data(ecs::hashName("image")));
+}
+
 struct EnumCase {
   const char* name;
   std::size_t width;
@@ -421,10 +619,35 @@ TEST_F(QorinModuleReflection, EnumerationsListTheirValuesWithTheirNumbers) {
       MetaAny target = type.construct();
       EXPECT_FALSE(entry.set(target, value)) << name;
     }
+    // A default value is the one numbered 0.
+    EXPECT_EQ(numberOf(type.construct()), 0u);
     // A number no value has, or one that does not fit the width, makes nothing.
     EXPECT_FALSE(type.construct(c.unnamed));
     if (c.width == 1) EXPECT_FALSE(type.construct(c.values.front().second + 256u));
     EXPECT_FALSE(type.construct(std::string("1")));
+  }
+}
+
+TEST_F(QorinModuleReflection, ANumberWrittenToAnEnumerationMemberMustNameAValue) {
+  struct Case {
+    unsigned number;
+    bool accepted;
+    inputs::MouseButton button;  // afterwards
+  };
+  const std::vector<Case> cases = {
+      {2u, true, inputs::MouseButton::Middle},
+      {255u, true, inputs::MouseButton::Unknown},
+      {3u, false, inputs::MouseButton::Right},
+      {258u, false, inputs::MouseButton::Right},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    inputs::MouseButtonEvent event;
+    event.button = inputs::MouseButton::Right;
+    MetaAny view = MetaAny::ref(event);
+    const auto written = reflection::ReflectionUtils::setValueByKeyPath("button", view.asRef(), MetaAny(c.number));
+    EXPECT_EQ(written.hasValue(), c.accepted);
+    EXPECT_EQ(event.button, c.button);
   }
 }
 

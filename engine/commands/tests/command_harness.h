@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/commands/command_queue.h"
@@ -39,10 +41,19 @@ class CommandHarness {
     queue().beginUpdate(maxBatches);
     while (std::optional<CommandBuffer> batch = queue().takeBatch()) {
       CommandQueue::commitBatch(*batch, main());
-      for (const auto& system : commandSystems) system->runIfDue(services);
-      callbackSystem.runIfDue(services);
-      destroySystem.runIfDue(services);
       ++passes;
+      // As the engine does: a pass that throws answers its batch's
+      // commands with an error and ends the update.
+      try {
+        for (const auto& system : commandSystems) system->runIfDue(services);
+        callbackSystem.runIfDue(services);
+        destroySystem.runIfDue(services);
+      } catch (const std::exception& failure) {
+        CommandQueue::failBatch(*batch, main(),
+                                makeError(ErrorId::BINDING_HOST_CALLBACK_THREW,
+                                          {{"operation", std::string("update")}, {"message", std::string(failure.what())}}));
+        throw;
+      }
     }
     return passes;
   }

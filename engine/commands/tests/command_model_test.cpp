@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,10 @@ struct DoubleCommand {
 struct IgnoredCommand {
   int value = 0;
 };
+// A command component whose system throws.
+struct ThrowingCommand {
+  int value = 0;
+};
 // An argument type that takes a value of any type.
 struct AnyValueArgument : IDependentTypeArgument {};
 
@@ -45,12 +50,24 @@ class DoubleCommandSystem : public ICommandSystem<DoubleCommand> {
   }
 };
 
+class ThrowingCommandSystem : public ICommandSystem<ThrowingCommand> {
+ public:
+  using ICommandSystem<ThrowingCommand>::ICommandSystem;
+  using ICommandSystem<ThrowingCommand>::update;
+  std::optional<CommandBuffer> update(const ecs::Entity, const ThrowingCommand&,
+                                      core::ServiceRegistry&) const override {
+    throw std::runtime_error("handler failed");
+  }
+};
+
 void registerTestTypes() {
   static const bool registered = [] {
     reflection::MetaComponent<DoubleCommand>("test/commands/DoubleCommand")
         .member<&DoubleCommand::value>("value");
     reflection::MetaComponent<IgnoredCommand>("test/commands/IgnoredCommand")
         .member<&IgnoredCommand::value>("value");
+    reflection::MetaComponent<ThrowingCommand>("test/commands/ThrowingCommand")
+        .member<&ThrowingCommand::value>("value");
     reflection::MetaRecord<AnyValueArgument>("test/commands/AnyValueArgument").base<IDependentTypeArgument>();
     return true;
   }();
@@ -179,11 +196,16 @@ TEST_F(CommandModelTest, ReturnValuesAreCheckedAgainstTheDeclaredType) {
   for (const char* name : {"test/voidGetsInt", "test/intGetsFloat", "test/intGetsNothing", "test/intGetsError"}) {
     ASSERT_TRUE(execute(harness.services, name, {}, recorder.callback(name)).hasValue());
   }
+  harness.registry().add("test/ignoredVoid", createComponentBasedCommand(MetaType::fromType<IgnoredCommand>(),
+                                                                         MetaType::fromType<void>()));
   ASSERT_TRUE(execute(harness.services, "test/ignored", {ecs::MetaAny(IgnoredCommand{1})},
                       recorder.callback("test/ignored"))
                   .hasValue());
+  ASSERT_TRUE(execute(harness.services, "test/ignoredVoid", {ecs::MetaAny(IgnoredCommand{1})},
+                      recorder.callback("test/ignoredVoid"))
+                  .hasValue());
   harness.update();
-  ASSERT_EQ(recorder.results.size(), 5u);
+  ASSERT_EQ(recorder.results.size(), 6u);
 
   ASSERT_TRUE(recorder.results[0].hasValue());
   EXPECT_EQ(recorder.results[0].value().cast<int>(), 1);
@@ -198,6 +220,9 @@ TEST_F(CommandModelTest, ReturnValuesAreCheckedAgainstTheDeclaredType) {
   EXPECT_TRUE(recorder.results[3].error().contains(ErrorId::SCENE_NOT_VALID));
   // No system answered the component: the empty answer is not an int.
   EXPECT_TRUE(recorder.results[4].error().contains(ErrorId::EDITOR_COMMAND_RETURN_TYPE_MISMATCH));
+  // Declared void: the missing answer is a success.
+  ASSERT_TRUE(recorder.results[5].hasValue());
+  EXPECT_FALSE(recorder.results[5].value());
 }
 
 TEST_F(CommandModelTest, CallbacksFollowTheQueueProtocolWithinOneUpdate) {
@@ -244,6 +269,7 @@ class FollowUpSystem : public ICommandSystem<FollowUpCommand> {
   std::optional<CommandBuffer> update(const ecs::Entity, const FollowUpCommand& command,
                                       core::ServiceRegistry& services) const override {
     seen_.push_back(command.id * 10 + command.hops);
+    if (command.hops < 0) return CommandBuffer{};
     if (command.hops == 0) return std::nullopt;
     auto& main = services.get<entities::MainEntitiesService>();
     const ecs::Entity next = main.registry.create();
@@ -285,6 +311,15 @@ TEST_F(CommandModelTest, ReturnedBatchRunsNextAndDeferredWorkWaitsForTheNextUpda
   EXPECT_EQ(order, (std::vector<std::string>{"poll", "second", "poll", "poll"}));
 }
 
+TEST_F(CommandModelTest, AnEmptyReturnedBatchCostsOneMorePass) {
+  std::vector<int> seen;
+  harness.commandSystems.push_back(std::make_unique<FollowUpSystem>(harness.main(), seen));
+  const ecs::Entity entity = harness.main().registry.create();
+  harness.main().registry.emplace<FollowUpCommand>(entity, FollowUpCommand{3, -1});
+  harness.queue().enqueue({entity});
+  EXPECT_EQ(harness.update(), 2u);
+  EXPECT_EQ(seen, std::vector<int>{29});
+}
 
 TEST_F(CommandModelTest, AnUpdateTakesAtMostItsLimitOfBatchesAndTheRestWait) {
   for (int i = 1; i <= 5; ++i) {
@@ -343,6 +378,91 @@ TEST_F(CommandModelTest, AFailedPassAnswersEveryDroppedCommandOnce) {
   EXPECT_EQ(recorder.log.size(), 2u);
 }
 
+TEST_F(CommandModelTest, CommandsOfOneBatchAreAnsweredInTheOrderTheyWereQueued) {
+  // "test/fanOut" queues one batch of three commands, one of which no system
+  // answers; all three are answered in the pass after its own.
+  harness.registry().add(
+      "test/fanOut",
+      std::make_unique<Command>(std::vector<MetaType>{}, MetaType::fromType<void>(),
+                                [this](core::ServiceRegistry& services, const Arguments&, CallbackFn callback) {
+                                  auto& main = services.get<entities::MainEntitiesService>();
+                                  CommandBuffer batch;
+                                  for (const char* tag : {"a", "b", "c"}) {
+                                    const ecs::Entity entity = main.registry.create();
+                                    if (std::string(tag) == "b") {
+                                      main.registry.emplace<IgnoredCommand>(entity);
+                                    } else {
+                                      main.registry.emplace<DoubleCommand>(entity, DoubleCommand{tag[0] - 'a' + 1});
+                                    }
+                                    main.registry.emplace<CommandCallback>(entity,
+                                                                           CommandCallback{recorder.callback(tag)});
+                                    batch.push_back(entity);
+                                  }
+                                  services.get<CommandQueue>().enqueue(batch);
+                                  callback(ecs::MetaAny());
+                                }));
+  ASSERT_TRUE(execute(harness.services, "test/fanOut", {}, recorder.callback("fanOut")).hasValue());
+  EXPECT_EQ(harness.update(), 2u);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"fanOut", "a", "b", "c"}));
+  EXPECT_EQ(recorder.results[1].value().cast<int>(), 2);
+  EXPECT_FALSE(recorder.results[2].value());
+  EXPECT_EQ(recorder.results[3].value().cast<int>(), 6);
+}
+
+TEST_F(CommandModelTest, AThrowingPassAnswersItsCommandOnceAndQueuedCommandsRunLater) {
+  harness.commandSystems.push_back(std::make_unique<ThrowingCommandSystem>(harness.main()));
+  harness.registry().add("test/throwing", createComponentBasedCommand(MetaType::fromType<ThrowingCommand>(),
+                                                                      MetaType::fromType<int>()));
+  harness.registry().add("test/throwBeforeAnswer",
+                         std::make_unique<Command>(std::vector<MetaType>{}, MetaType::fromType<void>(),
+                                                   [](core::ServiceRegistry&, const Arguments&, CallbackFn) {
+                                                     throw std::runtime_error("body failed");
+                                                   }));
+  harness.registry().add("test/throwAfterAnswer",
+                         std::make_unique<Command>(std::vector<MetaType>{}, MetaType::fromType<void>(),
+                                                   [](core::ServiceRegistry&, const Arguments&, CallbackFn callback) {
+                                                     callback(ecs::MetaAny(5));
+                                                     callback(ecs::MetaAny(6));
+                                                     throw std::runtime_error("body failed late");
+                                                   }));
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    std::optional<int> answer;  // nothing: answered with the pass's error
+  };
+  const std::vector<Case> cases = {
+      {"test/throwBeforeAnswer", {}, std::nullopt},
+      {"test/throwAfterAnswer", {}, 5},
+      {"test/throwing", {ecs::MetaAny(ThrowingCommand{1})}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder calls;
+    ASSERT_TRUE(execute(harness.services, c.name, c.arguments, calls.callback(c.name)).hasValue());
+    ASSERT_TRUE(
+        execute(harness.services, "test/answer", {ecs::MetaAny(7)}, calls.callback("later")).hasValue());
+    EXPECT_THROW(harness.update(), std::runtime_error);
+    const auto answersTo = [&calls](const std::string& tag) {
+      return std::count(calls.log.begin(), calls.log.end(), tag);
+    };
+    ASSERT_EQ(answersTo(c.name), 1);
+    const Result<ecs::MetaAny>& answer =
+        calls.results[std::find(calls.log.begin(), calls.log.end(), c.name) - calls.log.begin()];
+    if (c.answer) {
+      ASSERT_TRUE(answer.hasValue());
+      EXPECT_EQ(answer.value().cast<int>(), *c.answer);
+    } else {
+      ASSERT_FALSE(answer.hasValue());
+      EXPECT_TRUE(answer.error().contains(ErrorId::BINDING_HOST_CALLBACK_THREW)) << answer.error().getMessage();
+    }
+    // The next update runs what was still queued; nobody is answered twice.
+    harness.update();
+    EXPECT_EQ(answersTo(c.name), 1);
+    EXPECT_EQ(answersTo("later"), 1);
+    EXPECT_EQ(harness.main().registry.alive(), 0u);
+  }
+}
+
 TEST_F(CommandModelTest, HandlersReportThroughTheLastStoredResult) {
   auto& main = harness.main();
   const ecs::Entity entity = main.registry.create();
@@ -354,6 +474,12 @@ TEST_F(CommandModelTest, HandlersReportThroughTheLastStoredResult) {
   ASSERT_FALSE(stored.hasValue());
   EXPECT_TRUE(stored.error().contains(ErrorId::EDITOR_COMMAND_NOT_REGISTERED));
   EXPECT_EQ(param(stored.error(), "command"), ErrorArg(std::string("x")));
+  // A handler that destroyed its own entity reports into nothing.
+  main.destroyEntity(entity);
+  (void)succeed(main, entity, ecs::MetaAny(3));
+  (void)fail(main, entity, ErrorId::SCENE_NOT_VALID);
+  EXPECT_FALSE(main.registry.valid(entity));
+  EXPECT_EQ(main.registry.storage<CommandResult>().size(), 0u);
 }
 
 TEST_F(CommandModelTest, ACommandRemovedAfterQueueingAnswersNotRegistered) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,42 +29,159 @@ core::ActionCallback record(Outcome& outcome) {
   };
 }
 
+// The keys in the order the engine registers them; callers inside the
+// engine (mouse wheel, double click, drag, hit-test selection) rely on
+// these exact keys.
+const std::vector<std::string> kExpectedKeys = {
+    "history.undo", "history.redo", "nudge",
+    "rotate", "resize", "transform", "scale",
+    "bringToFront", "sendToBack", "bringForward", "sendBackward", "flip.horizontal", "flip.vertical",
+    "align.horizontal", "align.vertical", "distribute.horizontal", "distribute.vertical", "matchSize",
+    "reorder.moveToIndex", "reparent",
+    "opacity", "visibility.toggle", "fill.color", "fill.toggle", "contentFillMode", "stroke.toggle",
+    "stroke.color", "stroke.width", "dropShadow.toggle", "dropShadow.color", "dropShadow.offset",
+    "dropShadow.blur", "blur.toggle", "blur.set", "blendMode", "effect.append", "effect.remove", "effect.clear",
+    "crop.reset", "crop.fillFrame", "editmode.exit",
+    "text.toggleBold", "text.toggleItalic", "text.fontSize", "text.align", "text.case", "text.color",
+    "text.lineHeight", "text.letterSpacing", "text.list", "text.typeface",
+    "video.playPause", "playback.seek", "mute.toggle", "loop.toggle", "duration", "trim.offset", "trim.length",
+    "selection.split", "playbackSpeed", "volume", "timeOffset", "animation.in", "animation.out",
+    "animation.loop", "animation.in.remove", "animation.out.remove", "animation.loop.remove",
+    "selection.delete", "selection.duplicate", "selection.group", "selection.ungroup",
+    "selection.parentOrDeselect", "group.enter", "group.exit", "rename", "lock.toggle", "page.add",
+    "page.duplicate", "page.remove", "page.selectNext", "page.selectPrevious", "page.size",
+    "page.background.toggle", "page.title.edit",
+    "zoom", "pan", "zoom.toBlock", "zoom.toPage", "zoom.autoFit.toggle", "scene.size", "scene.layout",
+    "select", "selection.all", "select.byType", "crop.enter", "text.edit", "secondaryAction", "drag.begin",
+    "drag.end",
+};
+
+// The argument schema of every action that has one; the others have none.
+const std::map<std::string, std::string> kExpectedSchemas = [] {
+  const std::string valueOrDelta = R"({"value":"number","delta":"number"})";
+  const std::string color = R"({"color":{"r":"number","g":"number","b":"number","a":"number"}})";
+  const std::string enabled = R"({"enabled":"boolean"})";
+  const std::string type = R"({"type":"string"})";
+  const std::string time = R"({"time":"number"})";
+  const std::string drag = R"({"blocks":"number[]","x":"number","y":"number"})";
+  return std::map<std::string, std::string>{
+      {"nudge", R"({"dx":"number","dy":"number"})"},
+      {"rotate", R"({"degrees":"number","absolute":"boolean"})"},
+      {"resize", R"({"dw":"number","dh":"number","scale":"number"})"},
+      {"transform",
+       R"({"blocks":[{"id":"number","x":"number","y":"number","width":"number","height":"number","rotation":"number"}],"commit":"boolean"})"},
+      {"scale", R"({"scale":"number","anchorX":"number","anchorY":"number"})"},
+      {"align.horizontal", R"({"alignment":"Left|Center|Right"})"},
+      {"align.vertical", R"({"alignment":"Top|Center|Bottom"})"},
+      {"matchSize", R"({"reference":"number","axis":"width|height|both"})"},
+      {"reorder.moveToIndex", R"({"index":"number"})"},
+      {"reparent", R"({"parent":"number","index":"number"})"},
+      {"opacity", valueOrDelta},
+      {"stroke.width", valueOrDelta},
+      {"dropShadow.blur", valueOrDelta},
+      {"fill.color", color},
+      {"stroke.color", color},
+      {"dropShadow.color", color},
+      {"fill.toggle", enabled},
+      {"stroke.toggle", enabled},
+      {"dropShadow.toggle", enabled},
+      {"blur.toggle", enabled},
+      {"contentFillMode", R"({"mode":"Crop|Cover|Contain"})"},
+      {"dropShadow.offset", R"({"x":"number","y":"number","dx":"number","dy":"number"})"},
+      {"blur.set", type},
+      {"effect.append", type},
+      {"blendMode", R"({"value":"string"})"},
+      {"effect.remove", R"({"index":"number"})"},
+      {"crop.fillFrame", R"({"minScaleRatio":"number"})"},
+      {"text.fontSize", valueOrDelta},
+      {"text.lineHeight", valueOrDelta},
+      {"text.letterSpacing", valueOrDelta},
+      {"text.align", R"({"alignment":"Left|Center|Right"})"},
+      {"text.case", R"({"case":"Normal|Uppercase|Lowercase|Titlecase"})"},
+      {"text.color", color},
+      {"text.list", R"({"style":"None|Unordered|Ordered"})"},
+      {"text.typeface",
+       R"({"typeface":{"name":"string","fonts":[{"uri":"string","subFamily":"string","weight":"number","style":"string"}]}})"},
+      {"playback.seek", time},
+      {"selection.split", time},
+      {"duration", valueOrDelta},
+      {"trim.offset", valueOrDelta},
+      {"trim.length", valueOrDelta},
+      {"playbackSpeed", valueOrDelta},
+      {"volume", valueOrDelta},
+      {"timeOffset", valueOrDelta},
+      {"animation.in", type},
+      {"animation.out", type},
+      {"animation.loop", type},
+      {"rename", R"({"name":"string"})"},
+      {"lock.toggle", R"({"scope":"string"})"},
+      {"page.duplicate", R"({"id":"number"})"},
+      {"page.remove", R"({"id":"number"})"},
+      {"page.size", R"({"width":"number","height":"number","id":"number"})"},
+      {"page.background.toggle", R"({"enabled":"boolean","id":"number"})"},
+      {"page.title.edit", R"({"page":"number"})"},
+      {"zoom", R"({"level":"number","factor":"number","x":"number","y":"number"})"},
+      {"pan", R"({"dx":"number","dy":"number"})"},
+      {"zoom.toBlock", R"({"id":"number","padding":"number"})"},
+      {"zoom.toPage", R"({"padding":"number"})"},
+      {"zoom.autoFit.toggle", R"({"axis":"Both|Horizontal|Vertical"})"},
+      {"scene.size", R"({"width":"number","height":"number"})"},
+      {"scene.layout", R"({"layout":"Free|VerticalStack|HorizontalStack|DepthStack"})"},
+      {"select", R"({"ids":"number[]"})"},
+      {"select.byType", type},
+      {"secondaryAction", R"({"blockId":"number|null","x":"number","y":"number"})"},
+      {"drag.begin", drag},
+      {"drag.end", drag},
+  };
+}();
+
 TEST(EditorActionsTest, RegistersEveryBuiltInKeyInOrderWithItsSchema) {
   core::ActionRegistry registry;
   std::vector<std::string> added;
   ecs::Sink{registry.addedSignal}.connectCallable([&added](const std::string& key) { added.push_back(key); });
   registerBuiltInActions(registry);
 
-  const auto actions = builtInActions();
-  ASSERT_EQ(actions.size(), 100u);
-  ASSERT_EQ(added.size(), 100u);
-  std::set<std::string> distinct;
-  for (std::size_t i = 0; i < actions.size(); ++i) {
-    EXPECT_EQ(added[i], actions[i].key);
-    distinct.insert(std::string(actions[i].key));
-    ASSERT_TRUE(registry.has(added[i]));
-    EXPECT_EQ(registry.defaults.count(added[i]), 1u);
-    const std::optional<std::string> schema = registry.get(added[i])->getArgumentsSchema();
-    ASSERT_EQ(schema.has_value(), actions[i].schema.has_value()) << added[i];
-    if (schema) {
-      const nlohmann::json parsed = nlohmann::json::parse(*schema, nullptr, false);
-      EXPECT_TRUE(parsed.is_object()) << added[i];
+  ASSERT_EQ(kExpectedKeys.size(), 100u);
+  EXPECT_EQ(added, kExpectedKeys);
+  ASSERT_EQ(builtInActions().size(), kExpectedKeys.size());
+  for (const std::string& key : kExpectedKeys) {
+    ASSERT_TRUE(registry.has(key)) << key;
+    // The defaults hold the very callables that were registered.
+    ASSERT_EQ(registry.defaults.count(key), 1u) << key;
+    EXPECT_EQ(registry.defaults.at(key), registry.get(key)) << key;
+    const std::optional<std::string> schema = registry.get(key)->getArgumentsSchema();
+    const auto expected = kExpectedSchemas.find(key);
+    if (expected == kExpectedSchemas.end()) {
+      EXPECT_FALSE(schema.has_value()) << key;
+      continue;
     }
+    ASSERT_TRUE(schema.has_value()) << key;
+    EXPECT_EQ(*schema, expected->second) << key;
+    EXPECT_TRUE(nlohmann::json::parse(*schema, nullptr, false).is_object()) << key;
   }
-  EXPECT_EQ(distinct.size(), 100u);
-  // Spot checks against the key list: its ends and the family boundaries.
-  EXPECT_EQ(added.front(), "history.undo");
-  EXPECT_EQ(added[3], "rotate");
-  EXPECT_EQ(added[20], "opacity");
-  EXPECT_EQ(added[38], "crop.reset");
-  EXPECT_EQ(added[51], "video.playPause");
-  EXPECT_EQ(added[68], "selection.delete");
-  EXPECT_EQ(added[85], "zoom");
-  EXPECT_EQ(added[96], "text.edit");
-  EXPECT_EQ(added.back(), "drag.end");
-  EXPECT_EQ(*registry.get("nudge")->getArgumentsSchema(), R"({"dx":"number","dy":"number"})");
-  EXPECT_EQ(*registry.get("text.color")->getArgumentsSchema(),
-            R"({"color":{"r":"number","g":"number","b":"number","a":"number"}})");
+  EXPECT_EQ(registry.defaults.size(), 100u);
+}
+
+TEST(EditorActionsTest, ALaterRegistrationReplacesTheActionButNotItsDefault) {
+  // A stand-in for the engine's own "zoom", recording what it is given.
+  struct RecordingAction : core::IActionCallable {
+    void execute(const std::string& arguments, core::ActionCallback callback) override {
+      received.push_back(arguments);
+      if (callback) callback("null", std::nullopt);
+    }
+    std::vector<std::string> received;
+  };
+  core::ActionRegistry registry;
+  registerBuiltInActions(registry);
+  const std::shared_ptr<core::IActionCallable> builtIn = registry.get("zoom");
+  auto replacement = std::make_shared<RecordingAction>();
+  registry.registerAction("zoom", replacement);
+
+  Outcome outcome;
+  EXPECT_TRUE(registry.runAction("zoom", R"({"level":2,"x":1,"y":1})", record(outcome)));
+  EXPECT_EQ(replacement->received, std::vector<std::string>{R"({"level":2,"x":1,"y":1})"});
+  EXPECT_EQ(outcome.result, "null");
+  EXPECT_EQ(registry.defaults.at("zoom"), builtIn);
 }
 
 TEST(EditorActionsTest, AnActionNotAvailableAnswersWithAnError) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -348,13 +349,35 @@ TEST(EventCollectors, ACollectorOutlivingItsServiceDoesNothing) {
   auto lone = std::make_unique<EventSubscriptionService>(*engine.main, *engine.scene);
   utils::LifeTime lifeTime;
   lone->initEventCallbacks(engine.services, lifeTime);
+  const std::weak_ptr<EventSubscriptionService::Impl> loneState = lone->impl().weak_from_this();
   lone.reset();
+  // The connected collectors do not keep the service's state alive.
+  EXPECT_TRUE(loneState.expired());
   engine.setOpacity(a, 0.9f);
   engine.scene->registry.emplace<designblocks::SceneProps>(a);
   engine.raise(settings::RoleChangedEvent{core::EditorRole::Viewer});
   engine.deliver();
   EXPECT_EQ(log.calls, (std::vector<std::vector<EntityEvent>>{{updated(a)}}));
   lifeTime.dispose();
+}
+
+TEST(EventCollectors, AListenerBelongsToItsEngineAndIsFreedWithItsConnection) {
+  // The listener's copy lives in this engine's dispatcher, not in a store
+  // shared by the process: disposing its connection frees it, and another
+  // engine never calls it.
+  auto calls = std::make_shared<int>(0);
+  MiniEngine first;
+  MiniEngine second;
+  entities::ConnectionDisposable connection = first.dispatchers->addImmediateListener<editor::EditorStateChangedEvent>(
+      [calls](const editor::EditorStateChangedEvent&) { ++*calls; });
+  EXPECT_EQ(calls.use_count(), 2);
+  first.raise(editor::EditorStateChangedEvent{});
+  second.raise(editor::EditorStateChangedEvent{});
+  EXPECT_EQ(*calls, 1);
+  connection.dispose();
+  EXPECT_EQ(calls.use_count(), 1);
+  first.raise(editor::EditorStateChangedEvent{});
+  EXPECT_EQ(*calls, 1);
 }
 
 }  // namespace

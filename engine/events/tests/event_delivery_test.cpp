@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,11 +68,17 @@ TEST(EventDelivery, BlockEventsAreCoalescedPerFrameAndOrderedByKindThenBlock) {
 TEST(EventDelivery, KindsAreCalledInTheirFixedOrder) {
   MiniEngine engine;
   std::vector<std::string> order;
+  engine.subscriptions->subscribeToAssetSourceUpdated(
+      [&order](const std::string& id) { order.push_back("updated " + id); });
+  engine.subscriptions->subscribeToAssetSourceRemoved(
+      [&order](const std::string& id) { order.push_back("removed " + id); });
   engine.subscriptions->subscribeToAssetSourceAdded([&order](const std::string& id) { order.push_back("added " + id); });
   engine.subscriptions->subscribeToBlockState({}, [&order](const std::vector<Entity>&) { order.push_back("state"); });
   engine.subscriptions->subscribeToHistoryWithKind([&order](editor::HistoryUpdate kind) {
     order.push_back(kind == editor::HistoryUpdate::Changed ? "history changed" : "history activated");
   });
+  engine.subscriptions->subscribeToCarouselPageChange([&order](std::uint32_t) { order.push_back("page"); });
+  engine.subscriptions->subscribeToBlockClicked([&order](std::uint32_t) { order.push_back("clicked"); });
   engine.subscriptions->subscribeToSelectionChange([&order] { order.push_back("selection"); });
   engine.subscriptions->subscribeToZoomLevel([&order] { order.push_back("zoom"); });
   engine.subscriptions->subscribeToSettings([&order] { order.push_back("settings"); });
@@ -80,6 +87,9 @@ TEST(EventDelivery, KindsAreCalledInTheirFixedOrder) {
   engine.subscriptions->subscribeToActiveSceneChange([&order] { order.push_back("scene"); });
 
   // Raised in the reverse of the delivery order.
+  engine.assets->contentsChangedSignal.publish("videos");
+  engine.assets->add("stock", std::make_unique<assets::IAssetSource>());
+  engine.assets->remove("stock");
   engine.assets->add("images", std::make_unique<assets::IAssetSource>());
   const Entity fill = engine.scene->registry.create();
   engine.scene->registry.emplace<designblocks::PendingState>(fill);
@@ -90,6 +100,10 @@ TEST(EventDelivery, KindsAreCalledInTheirFixedOrder) {
   const Entity camera = engine.block("camera");
   engine.scene->registry.emplace<designblocks::Camera>(camera);
   engine.scene->registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.zoomLevel = 2.0f; });
+  const Entity root = engine.block("root");
+  engine.scene->registry.emplace<scene::RootSceneTag>(root);
+  engine.scene->registry.emplace<editor::CameraCurrentPage>(root, editor::CameraCurrentPage{camera, true});
+  engine.scene->registry.emplace<selection::ClickedTag>(camera);
   engine.raise(settings::SettingsChangedEvent{});
   engine.raise(editor::EditorStateChangedEvent{});
   const Entity sceneBlock = engine.block("scene");
@@ -97,8 +111,9 @@ TEST(EventDelivery, KindsAreCalledInTheirFixedOrder) {
   engine.scene->registry.emplace<selection::SelectedTag>(sceneBlock);
   engine.deliver();
 
-  EXPECT_EQ(order, (std::vector<std::string>{"scene", "blocks", "editor", "settings", "zoom", "selection",
-                                             "history changed", "history activated", "state", "added images"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"scene", "blocks", "editor", "settings", "zoom", "selection", "clicked",
+                                             "page", "history changed", "history activated", "state", "added stock",
+                                             "added images", "removed stock", "updated videos"}));
 }
 
 TEST(EventDelivery, ClicksAreReportedPerBlockToEverySubscriberAndConsumed) {
@@ -220,25 +235,55 @@ TEST(EventDelivery, CallbacksMaySubscribeAndUnsubscribeWhileTheyAreCalled) {
 }
 
 TEST(EventDelivery, WhatTheLastPassOfAFrameCollectsIsDeliveredNextFrame) {
-  MiniEngine engine;
-  const Entity a = engine.block("a");
-  engine.deliver();
-  // Every call changes the block again, until the feedback is switched off.
-  int calls = 0;
-  bool feedback = true;
-  engine.subscriptions->subscribe({a}, [&](const std::vector<EntityEvent>&) {
-    ++calls;
-    if (feedback) engine.setOpacity(a, static_cast<float>(calls));
-  });
-  engine.setOpacity(a, 0.0f);
-  engine.deliver();
-  EXPECT_EQ(calls, 10);
+  // Each case subscribes a callback that, while `feedback` holds, causes
+  // the change it is told about again, so every pass of a frame has
+  // something to deliver. What the tenth pass collects waits for the next
+  // frame instead of being dropped.
+  struct Case {
+    const char* what;
+    std::function<void(MiniEngine&, Entity, std::function<void()>)> subscribe;
+    std::function<void(MiniEngine&, Entity)> change;
+  };
+  const Case cases[] = {
+      {"block update",
+       [](MiniEngine& m, Entity a, std::function<void()> onCall) {
+         m.subscriptions->subscribe({a}, [onCall](const std::vector<EntityEvent>&) { onCall(); });
+       },
+       [](MiniEngine& m, Entity a) { m.setOpacity(a, m.scene->registry.get<types::Opacity>(a).value + 1.0f); }},
+      {"editor state",
+       [](MiniEngine& m, Entity, std::function<void()> onCall) { m.subscriptions->subscribeToEditorState(onCall); },
+       [](MiniEngine& m, Entity) { m.raise(editor::EditorStateChangedEvent{}); }},
+      {"history activation",
+       [](MiniEngine& m, Entity, std::function<void()> onCall) {
+         m.subscriptions->subscribeToHistoryWithKind([onCall](editor::HistoryUpdate) { onCall(); });
+       },
+       [](MiniEngine& m, Entity) { m.raise(editor::HistoryActivatedEvent{}); }},
+      {"asset source added",
+       [](MiniEngine& m, Entity, std::function<void()> onCall) {
+         m.subscriptions->subscribeToAssetSourceAdded([onCall](const std::string&) { onCall(); });
+       },
+       [](MiniEngine& m, Entity) { m.assets->addedSignal.publish("again"); }},
+  };
+  for (const Case& c : cases) {
+    MiniEngine engine;
+    const Entity a = engine.block("a");
+    engine.deliver();
+    int calls = 0;
+    bool feedback = true;
+    c.subscribe(engine, a, [&] {
+      ++calls;
+      if (feedback) c.change(engine, a);
+    });
+    c.change(engine, a);
+    engine.deliver();
+    EXPECT_EQ(calls, 10) << c.what;
 
-  feedback = false;
-  engine.deliver();
-  EXPECT_EQ(calls, 11);
-  engine.deliver();
-  EXPECT_EQ(calls, 11);
+    feedback = false;
+    engine.deliver();
+    EXPECT_EQ(calls, 11) << c.what;
+    engine.deliver();
+    EXPECT_EQ(calls, 11) << c.what;
+  }
 }
 
 TEST(EventDelivery, BlockStateChangesTravelThroughTheQueueAndReachTheirBlocks) {

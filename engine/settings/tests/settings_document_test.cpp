@@ -146,6 +146,8 @@ TEST(SettingsDocument, ABadDocumentChangesNothing) {
       {"version as text", [](Json& d) { d["version"] = "14"; }, "Serialization JSON error"},
       {"version with a fraction", [](Json& d) { d["version"] = 14.5; }, "Serialization JSON error"},
       {"version beyond 16 bits", [](Json& d) { d["version"] = 65550; }, "(version) is out of range"},
+      {"version below 16 bits", [](Json& d) { d["version"] = -40000; }, "(version) is out of range"},
+      {"colour beyond float range", [](Json& d) { d["grid/color"]["tint"] = 1e300; }, "(tint) is out of range"},
       {"float beyond float range", [](Json& d) { d["grid/spacingY"] = 1e300; }, "must be a finite number"},
   };
   for (const auto& c : cases) {

@@ -183,6 +183,11 @@ TEST_F(SettingsRecordTest, WritesByKeyPathReachTheStoredRecord) {
   title.separator = "|";
   title.show = false;
   SettingKeySet excluded{"grid/spacingX"};
+  // The insets have no key path: replacing their group leaves them alone.
+  CameraSettings camera;
+  camera.clamping.overshootMode = CameraClampingOvershootMode::Center;
+  camera.safeAreaInsets.left = std::numeric_limits<float>::quiet_NaN();
+  camera.safeAreaInsets.top = 20.0f;
   const std::vector<Case> cases = {
       {"features/effectsEnabled", true, [](const QORSettings& s) { return s.features.effectsEnabled; }},
       {"maxImageSize", 2048, [](const QORSettings& s) { return s.maxImageSize == 2048; }},
@@ -198,6 +203,11 @@ TEST_F(SettingsRecordTest, WritesByKeyPathReachTheStoredRecord) {
       {"page/title", title,
        [](const QORSettings& s) {
          return s.page.title.separator == "|" && !s.page.title.show && s.page.title.canEdit == false;
+       }},
+      {"camera", camera,
+       [](const QORSettings& s) {
+         return s.camera.clamping.overshootMode == CameraClampingOvershootMode::Center &&
+                s.camera.safeAreaInsets == types::OuterMargin2D{};
        }},
       {"settingsExcludedFromSerialization", excluded,
        [](const QORSettings& s) { return s.settingsExcludedFromSerialization.contains("grid/spacingX"); }},

@@ -1,0 +1,175 @@
+// Every shell of the engine in one place: the systems of the schedule, the
+// services and the modules that stand in for areas not built yet, each with
+// the area that owes the real one. When an area is built, its real system,
+// service or module replaces the shell and its line goes from this list; the
+// engine tests check that the shells of a running engine are exactly the
+// ones listed here.
+#pragma once
+
+#include <string_view>
+
+namespace qor::shells {
+
+struct ShellEntry {
+  // A system by its schedule name, a service by its class name, a module by
+  // its key in the module registry.
+  std::string_view name;
+  std::string_view owedBy;
+};
+
+inline constexpr std::string_view kCommands = "commands and actions";
+inline constexpr std::string_view kHitTesting = "hit testing, selection and input";
+inline constexpr std::string_view kTransformEditing = "transform editing and snapping";
+inline constexpr std::string_view kHistoryPagesCamera = "history, pages, camera and editor utilities";
+inline constexpr std::string_view kTextCropModes = "text and crop edit modes";
+inline constexpr std::string_view kVectorEditing = "vector path editing";
+inline constexpr std::string_view kDesignBlockModel = "design-block model";
+inline constexpr std::string_view kLayout = "layout";
+inline constexpr std::string_view kRendering = "rendering";
+inline constexpr std::string_view kAnimation = "effect, blur and animation blocks";
+inline constexpr std::string_view kResources = "resources, URIs and fetching";
+inline constexpr std::string_view kSerialisation = "scene serialisation";
+inline constexpr std::string_view kArchives = "scene archives";
+inline constexpr std::string_view kAudio = "audio and playback";
+inline constexpr std::string_view kMedia = "media decoding and containers";
+inline constexpr std::string_view kExport = "export encoding, thumbnails and usage tracking";
+inline constexpr std::string_view kAssets = "asset sources";
+inline constexpr std::string_view kText = "text";
+inline constexpr std::string_view kRegistration = "design-block registration";
+
+// Systems of the schedule, in schedule order.
+inline constexpr ShellEntry kShellSystems[] = {
+    {"qor::commands::ICommandSystem<qor::commands::RenderToScreenCommand>", kCommands},
+    {"qor::commands::ICommandSystem<qor::commands::LoadElementsCommand>", kSerialisation},
+    {"qor::commands::ICommandSystem<qor::commands::SaveElementsCommand>", kSerialisation},
+    {"qor::commands::ICommandSystem<qor::editor::TriggerRenderCommand>", kRendering},
+    {"qor::commands::ICommandSystem<qor::editor::ClampCameraCommand>", kHistoryPagesCamera},
+    {"qor::commands::ICommandSystem<qor::editor::ZoomToBlockCommand>", kHistoryPagesCamera},
+    {"qor::editor::CropEditCommandsSystem", kTextCropModes},
+    {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
+    {"qor::inputs::InputSystem", kHitTesting},
+    {"qor::editor::HistorySnapshotRequestAfterInputStateChangeSystem", kHistoryPagesCamera},
+    {"qor::editor::HoverHighlightSystem", kHitTesting},
+    {"qor::editor::HandleHoverAndClickSystem", kTransformEditing},
+    {"qor::editor::SelectionSystem", kHitTesting},
+    {"qor::editor::DragSelectionSystem", kHitTesting},
+    {"qor::editor::MultiSelectionSystem", kHitTesting},
+    {"qor::editor::TouchGesturesSystem", kTransformEditing},
+    {"Change Edit Mode after Double Click System", kHistoryPagesCamera},
+    {"Secondary Action Dispatch System", kHistoryPagesCamera},
+    {"Drag Dispatch System", kTransformEditing},
+    {"qor::editor::TransformEditSystem", kTransformEditing},
+    {"qor::editor::TextEditSystem", kTextCropModes},
+    {"Page Title Edit System", kHistoryPagesCamera},
+    {"qor::editor::CropEditSystem", kTextCropModes},
+    {"qor::editor::ExitCropModeSystem", kTextCropModes},
+    {"qor::editor::VectorEditDragSystem", kVectorEditing},
+    {"qor::editor::VectorNodeSelectionSystem", kVectorEditing},
+    {"qor::editor::ExitVectorModeSystem", kVectorEditing},
+    {"qor::editor::CropModeHighlightSystem", kTextCropModes},
+    {"Drop Target Highlight System", kHistoryPagesCamera},
+    {"Reparent Out Of Page Elements To Hovered Page System", kHistoryPagesCamera},
+    {"Reparent Blocks Between Pages And Scene System", kHistoryPagesCamera},
+    {"qor::commands::ICommandSystem<qor::editor::UndoCommand>", kHistoryPagesCamera},
+    {"qor::commands::ICommandSystem<qor::editor::RedoCommand>", kHistoryPagesCamera},
+    {"qor::commands::ICommandSystem<qor::editor::ApplyCurrentSnapshotCommand>", kHistoryPagesCamera},
+    {"qor::editor::SnappedGuideVisualizationSystem", kTransformEditing},
+    {"qor::editor::GridVisualizationSystem", kHistoryPagesCamera},
+    {"qor::editor::PlaybackProgressionSystem", kAudio},
+    {"qor::editor::AutoTransformModeSystem", kTransformEditing},
+    {"qor::resource::ResourceProgressionSystem", kResources},
+    {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
+    {"qor::editor::CameraAnimationSystem", kHistoryPagesCamera},
+    {"qor::scene::archival::ArchivalSystem", kArchives},
+    {"qor::editor::ClampCameraZoomSystem", kHistoryPagesCamera},
+    {"qor::editor::ClampCameraPositionSystem", kHistoryPagesCamera},
+    {"qor::scene::ScenePropertiesChangedSystem", kDesignBlockModel},
+    {"qor::designblocks::DesignBlocksSystem", kDesignBlockModel},
+    {"qor::layout::LayoutSystem", kLayout},
+    {"qor::layout::LayoutProposalFeedbackSystem", kLayout},
+    {"qor::layout::LayoutTransformsSystem", kLayout},
+    {"qor::layout::UpdateGroupsSystem", kLayout},
+    {"qor::selection::UpdateMultiSelectionSystem", kHitTesting},
+    {"qor::scene::SortingOrderSystem", kDesignBlockModel},
+    {"qor::designblocks::DesignBlocksPostLayoutSystem", kDesignBlockModel},
+    {"qor::designblocks::PropertySyncSystem", kDesignBlockModel},
+    {"qor::designblocks::DesignBlockStateCheckSystem", kDesignBlockModel},
+    {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", kLayout},
+    {"qor::editor::PageSystem", kHistoryPagesCamera},
+    {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
+    {"qor::editor::PlaybackSystem", kAudio},
+    {"qor::editor::VideoPlaybackSystem", kAudio},
+    {"qor::media::ThumbnailGeneratorSystem", kExport},
+    {"qor::editor::ZoomAutoFitSystem", kHistoryPagesCamera},
+    {"qor::hittest::SelectionToHitpointSystem", kHitTesting},
+    {"qor::hittest::SelectionFrameToHitFrameSystem", kHitTesting},
+    {"qor::hittest::HitTestDataGenerationSystem", kHitTesting},
+    {"qor::hittest::HitTestDataUpdateSystem", kHitTesting},
+    {"qor::hittest::AlphaCoverageUpdateSystem", kHitTesting},
+    {"qor::hittest::HitTestSystem", kHitTesting},
+    {"qor::selection::HitTestResultToSelectionSystem", kHitTesting},
+    {"qor::editor::TransformEditHandleSystem", kTransformEditing},
+    {"qor::editor::TransformHandleSyncSystem", kTransformEditing},
+    {"qor::editor::CropEditHandleSystem", kTextCropModes},
+    {"qor::editor::CropHandleSyncSystem", kTextCropModes},
+    {"qor::editor::VectorEditHandleSystem", kVectorEditing},
+    {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
+    {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
+    {"qor::editor::HandleDragSystem", kTransformEditing},
+    {"qor::snapping::HandleSnapSystem", kTransformEditing},
+    {"Update Cursor Style System", kTransformEditing},
+    {"qor::editor::DragSelectionInitAndSyncSystem", kHitTesting},
+    {"qor::commands::ICommandSystem<qor::editor::CreateHistorySnapshotIfNeeded>", kHistoryPagesCamera},
+    {"qor::animation::AnimationSystem", kAnimation},
+    {"qor::editor::SelectionAndHoverVisualizationSystem", kRendering},
+    {"qor::editor::TextEditRenderPrepareSystem", kTextCropModes},
+    {"qor::editor::SceneRenderSystem", kRendering},
+    {"qor::compute::BlitToScreenSystem", kRendering},
+    {"qor::resource::ResourceWatchdogSystem", kResources},
+    {"qor::snapping::SnappingCleanupSystem", kTransformEditing},
+    {"qor::selection::AutoSelectPageSystem", kHitTesting},
+};
+
+// Services, by class name. (The resource registry and the asset registry
+// are not among them: until their areas are built their modules register
+// neither, and the engine works without them.)
+inline constexpr ShellEntry kShellServices[] = {
+    {"qor::editor::SceneSerializer", kSerialisation},
+    {"qor::compute::SkiaComputeService", kRendering},
+    {"qor::text::harfbuzz::HarfBuzzTextService", kText},
+    {"qor::fetch::FetchAsyncService", kResources},
+    {"qor::uriresolver::URIResolverService", kResources},
+    {"qor::designblocks::DesignBlocksRegistry", kDesignBlockModel},
+    {"qor::scene::GizmoRenderer", kRendering},
+    {"qor::scene::SpotColorRegistry", kRendering},
+    {"qor::scene::archival::ArchivalService", kArchives},
+    {"qor::editor::PlatformTextEditingService", kTextCropModes},
+    {"qor::editor::PlatformInputService", kHitTesting},
+    {"qor::hittest::HitTestMathService", kHitTesting},
+    {"qor::compute::ShaderLibrary", kRendering},
+    {"qor::compute::ImageCache", kRendering},
+    {"qor::compute::VideoCache", kMedia},
+    {"qor::compute::VideoThumbnailCache", kMedia},
+    {"qor::compute::SkTypefaceCache", kRendering},
+    {"qor::compute::VideoDemuxingService", kMedia},
+    {"qor::compute::VideoLoadService", kMedia},
+    {"qor::codec::CodecService", kMedia},
+    {"qor::encode::AudioEncodeService", kExport},
+    {"qor::encode::ImageEncodeService", kExport},
+    {"qor::encode::VideoEncodeService", kExport},
+    {"qor::transcode::VideoTranscodeService", kExport},
+    {"qor::media::ThumbnailGeneratorService", kExport},
+    {"qor::tracking::TrackingService", kExport},
+    {"qor::viewport::ViewportCullingService", kVectorEditing},
+    {"qor::audio::AudioService", kAudio},
+};
+
+// Modules, by key.
+inline constexpr ShellEntry kShellModules[] = {
+    {"//velmar.qor.assets", kAssets},
+    {"//velmar.qor.resource", kResources},
+    {"//velmar.qor.designblocks", kRegistration},
+    {"//velmar.qor.layout", kLayout},
+};
+
+}  // namespace qor::shells
