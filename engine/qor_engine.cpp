@@ -89,12 +89,6 @@ double secondsBetween(std::uint64_t from, std::uint64_t to) {
   return static_cast<double>(static_cast<std::int64_t>(to - from)) / 1000000000.0;
 }
 
-template <typename T>
-bool registryHas(entities::BaseEntitiesService& entities) {
-  const auto* storage = entities.registry.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
 // The root scene: the entity a view over the root-scene tags visits first,
 // or the null entity.
 Entity findRootScene(SceneEntitiesService& scene) {
@@ -326,8 +320,8 @@ bool QOREngine::update() {
   auto& clock = services.get<transitions::UpdateTimeService>();
 
   const Entity root = findRootScene(scene);
-  const bool busy = registryHas<designblocks::PendingState>(scene) ||
-                    registryHas<designblocks::ExternalPendingState>(scene) ||
+  const bool busy = schedule::registryHas<designblocks::PendingState>(scene) ||
+                    schedule::registryHas<designblocks::ExternalPendingState>(scene) ||
                     schedule::serviceIsBusy(services.getService<resource::ResourceRegistry>()) ||
                     schedule::serviceIsBusy(services.getService<media::ThumbnailGeneratorService>());
 

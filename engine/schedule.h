@@ -81,6 +81,13 @@ bool serviceIsBusy(const S* service) {
   }
 }
 
+// Whether any entity of the registry holds a T (no storage is created).
+template <typename T>
+bool registryHas(entities::BaseEntitiesService& entities) {
+  const auto* storage = entities.registry.findStorage<T>();
+  return storage != nullptr && !storage->empty();
+}
+
 // Conditions (each reads the registries at every evaluation).
 namespace conditions {
 // The first word of the engine state singleton is 0.

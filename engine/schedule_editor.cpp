@@ -28,12 +28,6 @@ using entities::MainEntitiesService;
 using entities::SceneEntitiesService;
 using entities::SystemGroup;
 
-template <typename T>
-bool registryHas(entities::BaseEntitiesService& entities) {
-  const auto* storage = entities.registry.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
 // The input system runs while mouse events exist, and once more after a run
 // that changed the input state.
 bool mouseInputPending(MainEntitiesService& main) {

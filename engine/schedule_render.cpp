@@ -36,12 +36,6 @@ using entities::MainEntitiesService;
 using entities::SceneEntitiesService;
 using entities::SystemGroup;
 
-template <typename T>
-bool registryHas(entities::BaseEntitiesService& entities) {
-  const auto* storage = entities.registry.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
 // A render is requested: the frame is to be presented, a scene is set up for
 // export, or a pending block finished loading.
 bool renderNeeded(core::ServiceRegistry& services) {
