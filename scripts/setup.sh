@@ -14,6 +14,12 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm (they fetch the Yoga layout sources, see below). Checked by
+# command rather than by package: some Node.js builds ship npm inside the
+# nodejs package and conflict with Debian's separate npm package.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
@@ -22,4 +28,16 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm dependencies: the Yoga layout engine's C++ sources come from the
+# yoga-layout package (built by cmake/Yoga.cmake). Its install scripts would
+# build the Node.js binding, which is not used, so they are skipped.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+yoga_version=1.9.3
+yoga_package="$root/node_modules/yoga-layout/package.json"
+if [[ ! -f "$yoga_package" ]] ||
+   [[ "$(node -p "require(process.argv[1]).version" "$yoga_package" 2>/dev/null)" != "$yoga_version" ]]; then
+  echo "setup: installing npm packages (yoga-layout $yoga_version)"
+  (cd "$root" && npm install --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
 fi

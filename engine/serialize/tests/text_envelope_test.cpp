@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/serialize/text_envelope.h"
+
+namespace qor::serialize {
+namespace {
+
+std::string encodeText(const std::string& text) {
+  return encodeBase64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+TEST(Base64, EncodesWithPaddingByFinalGroupSize) {
+  struct Case {
+    std::string bytes;
+    std::string base64;
+  };
+  for (const auto& c : std::vector<Case>{{"", ""},
+                                         {"a", "YQ=="},
+                                         {"ab", "YWI="},
+                                         {"abc", "YWJj"},
+                                         {"abcd", "YWJjZA=="},
+                                         {"abcde", "YWJjZGU="},
+                                         {"foobar", "Zm9vYmFy"},
+                                         {std::string("\x00\x00\x00", 3), "AAAA"},
+                                         {"\xFF\xFE\xFD", "//79"},
+                                         {"\xFB\xEF", "++8="}}) {
+    EXPECT_EQ(encodeText(c.bytes), c.base64) << c.base64;
+    EXPECT_EQ(decodeBase64(c.base64), c.bytes) << c.base64;
+  }
+}
+
+TEST(Base64, EncodesEmptyInputFromNullPointer) { EXPECT_EQ(encodeBase64(nullptr, 0), ""); }
+
+TEST(Base64, RoundTripsEveryByteValue) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 256; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(i));
+  }
+  // Each length covers every final group size and shifts every byte value
+  // through every position within a group.
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    const std::string text = encodeBase64(bytes.data(), length);
+    ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
+    const std::string decoded = decodeBase64(text);
+    ASSERT_EQ(decoded, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length))) << length;
+  }
+}
+
+TEST(Base64, DecodingStopsAtPaddingOrForeignByte) {
+  struct Case {
+    std::string base64;
+    std::string bytes;
+  };
+  for (const auto& c : std::vector<Case>{{"YQ", "a"},
+                                         {"YQ==", "a"},
+                                         {"YQ=", "a"},
+                                         {"YWI", "ab"},
+                                         {"YWJjZ", "abc"},       // one left-over character gives nothing
+                                         {"Y", ""},
+                                         {"", ""},
+                                         {"YWJj\nZGVm", "abc"},  // line break ends decoding
+                                         {"YWJj ZGVm", "abc"},   // space ends decoding
+                                         {"YW Jj", "a"},         // two characters decode to one byte
+                                         {"YQ==YWJj", "a"},      // nothing after the first "="
+                                         {"=YWJj", ""},
+                                         {"YWJj-_", "abc"},      // URL-safe letters are foreign
+                                         {"YWJj\xC3\xA9", "abc"},
+                                         {std::string("YWJj\0ZGVm", 9), "abc"}}) {
+    EXPECT_EQ(decodeBase64(c.base64), c.bytes) << c.base64;
+  }
+}
+
+TEST(QOR1Envelope, WrapsAndUnwrapsText) {
+  EXPECT_EQ(encodeQOR1String("abc"), "QOR1YWJj");
+  EXPECT_EQ(decodeQOR1String("QOR1YWJj"), "abc");
+  EXPECT_EQ(encodeQOR1String(""), "QOR1");
+
+  const std::string document = R"({"format":"//velmar.qor/scene","version":"1.10.0"})";
+  EXPECT_EQ(decodeQOR1String(encodeQOR1String(document)), document);
+  const std::string binary("\x00\x01\xFF\n\r", 5);
+  EXPECT_EQ(decodeQOR1String(encodeQOR1String(binary)), binary);
+}
+
+TEST(QOR1Envelope, LeavesOtherTextUnchanged) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  for (const auto& c : std::vector<Case>{{"QOR1", ""},
+                                         {"QOR", "QOR"},
+                                         {"", ""},
+                                         {" QOR1YWJj", " QOR1YWJj"},
+                                         {"qor1YWJj", "qor1YWJj"},
+                                         {"QOR2YWJj", "QOR2YWJj"},
+                                         {"{\"format\":1}", "{\"format\":1}"},
+                                         {"QOR1YWJj\nYWJj", "abc"},
+                                         {"QOR1!!!", ""}}) {
+    EXPECT_EQ(decodeQOR1String(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(QOR2Envelope, WrapsAndUnwrapsBytes) {
+  const std::vector<std::uint8_t> frame{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x58, 0x01};
+  const std::string text = encodeQOR2String(frame);
+  EXPECT_EQ(text, "QOR2KLUv/QBYAQ==");
+  const auto decoded = decodeQOR2String(text);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(*decoded, frame);
+  EXPECT_EQ(encodeQOR2String({}), "QOR2");
+}
+
+TEST(QOR2Envelope, RecognisesOnlyPrefixAndMore) {
+  struct Case {
+    std::string text;
+    std::optional<std::vector<std::uint8_t>> bytes;
+  };
+  for (const auto& c : std::vector<Case>{{"QOR2", std::nullopt},
+                                         {"QOR", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"QOR1YWJj", std::nullopt},
+                                         {" QOR2YWJj", std::nullopt},
+                                         {"qor2YWJj", std::nullopt},
+                                         {"QOR2YWJj", std::vector<std::uint8_t>{'a', 'b', 'c'}},
+                                         {"QOR2Y", std::vector<std::uint8_t>{}},
+                                         {"QOR2=", std::vector<std::uint8_t>{}}}) {
+    EXPECT_EQ(decodeQOR2String(c.text), c.bytes) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace qor::serialize

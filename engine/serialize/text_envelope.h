@@ -1,0 +1,40 @@
+// Base64 (standard alphabet, "=" padding) and the one-line text envelopes
+// that carry a document: "QOR1" + Base64 of the JSON text, and "QOR2" +
+// Base64 of the compressed document bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::serialize {
+
+// Base64 of `length` bytes at `data`, padded with "=", without line breaks.
+// Empty input gives empty text.
+std::string encodeBase64(const std::uint8_t* data, std::size_t length);
+
+// The bytes of Base64 text. Never fails: decoding stops at the first "=" or
+// at the first byte outside the alphabet, and everything from there on is
+// ignored. Missing padding is accepted; a single left-over character gives
+// nothing.
+std::string decodeBase64(std::string_view text);
+
+// "QOR1" followed by the Base64 of the text.
+std::string encodeQOR1String(std::string_view text);
+
+// The enclosed text when `text` starts with "QOR1" (case-sensitive; "QOR1"
+// alone gives empty text), else a copy of `text`.
+std::string decodeQOR1String(std::string_view text);
+
+// "QOR2" followed by the Base64 of the compressed bytes.
+std::string encodeQOR2String(std::span<const std::uint8_t> compressed);
+
+// The compressed bytes when `text` is a "QOR2" envelope (the prefix and at
+// least one further byte); no value for any other text.
+std::optional<std::vector<std::uint8_t>> decodeQOR2String(std::string_view text);
+
+}  // namespace qor::serialize
