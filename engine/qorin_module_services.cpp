@@ -13,6 +13,7 @@
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
+#include "engine/scene/spot_color_registry.h"
 #include "engine/shells/services_designblocks.h"
 #include "engine/shells/services_editor.h"
 #include "engine/shells/services_media.h"
@@ -21,15 +22,6 @@
 #include "engine/shells/services_tracking.h"
 #include "engine/storage/storage_service.h"
 #include "engine/text/text_service.h"
-
-namespace qor::scene {
-
-CutoutSpotColorRegistry::CutoutSpotColorRegistry() {
-  spotColorPerType.emplace(types::CutoutType::Solid, "CutContour");
-  spotColorPerType.emplace(types::CutoutType::Dashed, "PerfCutContour");
-}
-
-}  // namespace qor::scene
 
 namespace qor::templates {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,24 +10,10 @@
 #include "engine/core/service.h"
 #include "engine/ecs/signal.h"
 #include "engine/result/result.h"
-#include "engine/shells/components_types.h"
 
 namespace qor::core {
 class ServiceRegistry;
 }  // namespace qor::core
-
-namespace qor::scene {
-
-// The spot colour each kind of cut-out line is drawn with.
-class CutoutSpotColorRegistry : public core::Service<CutoutSpotColorRegistry> {
- public:
-  // Starts with Solid drawn as "CutContour" and Dashed as "PerfCutContour".
-  CutoutSpotColorRegistry();
-
-  std::map<types::CutoutType, std::string> spotColorPerType;
-};
-
-}  // namespace qor::scene
 
 namespace qor::templates {
 

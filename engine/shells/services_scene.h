@@ -1,6 +1,6 @@
 // Scene services the main module creates. Owed by the rendering area (the
-// gizmo renderer), the spot colour handling of the scene area and the scene
-// archives area. Until those are built the services hold nothing.
+// gizmo renderer) and the scene archives area. Until those are built the
+// services hold nothing.
 #pragma once
 
 #include "engine/core/service.h"
@@ -9,9 +9,6 @@
 namespace qor::scene {
 
 class GizmoRenderer : public core::Service<GizmoRenderer>, public shells::Shell {};
-
-// The spot colours of the scene; starts empty.
-class SpotColorRegistry : public core::Service<SpotColorRegistry>, public shells::Shell {};
 
 }  // namespace qor::scene
 

@@ -141,7 +141,6 @@ inline constexpr ShellEntry kShellServices[] = {
     {"qor::uriresolver::URIResolverService", kResources},
     {"qor::designblocks::DesignBlocksRegistry", kDesignBlockModel},
     {"qor::scene::GizmoRenderer", kRendering},
-    {"qor::scene::SpotColorRegistry", kRendering},
     {"qor::scene::archival::ArchivalService", kArchives},
     {"qor::editor::PlatformTextEditingService", kTextCropModes},
     {"qor::editor::PlatformInputService", kHitTesting},

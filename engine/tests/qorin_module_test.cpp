@@ -10,6 +10,7 @@
 #include "engine/qorin_module.h"
 #include "engine/qorin_module_services.h"
 #include "engine/reflection/meta_registration.h"
+#include "engine/scene/spot_color_registry.h"
 #include "engine/shells/components_scene.h"
 #include "engine/shells/services_editor.h"
 #include "engine/shells/services_text.h"
