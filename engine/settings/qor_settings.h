@@ -289,8 +289,8 @@ struct QORSettings {
 };
 
 // The reference of default values, built before the engine starts and never
-// changed.
-inline const QORSettings defaultSettings{};
+// changed. Defined in settings_access.cpp.
+extern const QORSettings defaultSettings;
 
 // Announces that the settings record changed (no fields).
 struct SettingsChangedEvent {};

@@ -10,6 +10,8 @@
 
 namespace qor::settings {
 
+const QORSettings defaultSettings{};
+
 ecs::Entity settingsEntity(ecs::Registry& registry) {
   auto& storage = registry.storage<QORSettings>();
   // Walking a storage starts at its last element.
