@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/components_types.h"
@@ -23,28 +24,6 @@ class IImage;
 }  // namespace qor::compute
 
 namespace qor::designblocks {
-
-// The field-less base of every block props component.
-struct BaseDesignBlockProps {
-  bool operator==(const BaseDesignBlockProps&) const = default;
-};
-
-// Marks a block whose content is clipped to its frame.
-struct ClippedTag {};
-
-// Progress of a block's pending resources.
-struct PendingState {
-  unsigned int completed = 0;
-  unsigned int total = 0;
-  bool operator==(const PendingState&) const = default;
-};
-
-// A block's fill: the switch and the fill's render block.
-struct Fill {
-  bool enabled = false;
-  ecs::Entity value = ecs::nullEntity;
-  bool operator==(const Fill&) const = default;
-};
 
 struct SolidColor : BaseDesignBlockProps {
   types::Color value = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -13,20 +13,14 @@
 
 namespace qor::designblocks {
 
-// Props base of the effects and blurs that change a block's alpha; its own
-// first base is BaseDesignBlockProps.
-struct BaseAlphaAffectingProps : BaseDesignBlockProps {};
-
 // Render requests: the block must be drawn again; a pending block finished
 // loading. Only their presence is read.
 struct NeedsRenderTag {};
 struct PendingDoneTag {};
 
 // Block geometry, content and structure.
-struct DesignBlockFrame {};
 struct Text {};
 struct Track {};
-struct PageTag {};
 struct OutOfPageTag {};
 struct DontShowShapeOutlineHighlight {};
 

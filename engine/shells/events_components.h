@@ -14,7 +14,6 @@
 //   TimeOffset, Duration;
 // - text: TextRunProps;
 // - layout: Position, Size;
-// - scene: Children, RootSceneTag;
 // - hit testing and selection: SelectedTag, ClickedTag;
 // - block appearance: BackgroundColor;
 // - animation blocks: BlockAnimations, TextAnimationProps;
@@ -34,123 +33,10 @@
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 #include "engine/types/color.h"
+#include "engine/designblocks/components.h"
+#include "engine/scene/scene_components.h"
 #include "engine/shells/shell.h"
 
-namespace qor::designblocks {
-
-// Marks every design block (not its render blocks).
-struct DesignBlockTag {};
-// Marks blocks the engine made for its own use; they are never reported.
-struct GeneratedDesignBlockTag {};
-
-// The key of a block's type, "//velmar.qor/<kind>".
-struct DesignBlockType {
-  std::string key;
-  bool operator==(const DesignBlockType&) const = default;
-};
-
-// A block's UUID text.
-struct UUID {
-  std::string value;
-  bool operator==(const UUID&) const = default;
-};
-
-// On a render block (fill, shape, effect, blur, animation): the design
-// blocks it serves.
-struct RenderBlockConnections {
-  std::unordered_set<ecs::Entity> connections;
-  bool operator==(const RenderBlockConnections&) const = default;
-};
-
-// Loading states of a block's resources.
-struct ErrorState {
-  std::string uri;
-  std::uint32_t kind = 0;
-  bool operator==(const ErrorState&) const = default;
-};
-struct ExternalErrorState {
-  bool operator==(const ExternalErrorState&) const = default;
-};
-struct ExternalPendingState {
-  bool operator==(const ExternalPendingState&) const = default;
-};
-
-struct HiddenTag {};
-struct TransformLockedTag {};
-struct DisabledTag {};
-struct IsPlaceholderTag {};
-
-struct CommonDesignBlockProps {
-  std::string name;
-  bool operator==(const CommonDesignBlockProps&) const = default;
-};
-struct PlaceholderBehavior {
-  bool enabled = false;
-  bool operator==(const PlaceholderBehavior&) const = default;
-};
-struct PlaceholderControls {
-  bool showOverlay = false;
-  bool showButton = false;
-  bool operator==(const PlaceholderControls&) const = default;
-};
-// The shape render block of a block.
-struct DesignBlockShape {
-  ecs::Entity value = ecs::nullEntity;
-  bool operator==(const DesignBlockShape&) const = default;
-};
-struct DesignBlockScopes {
-  bool operator==(const DesignBlockScopes&) const = default;
-};
-// The effect render blocks of a block, in stack order.
-struct DesignBlockEffectsStack {
-  std::vector<ecs::Entity> effects;
-  bool operator==(const DesignBlockEffectsStack&) const = default;
-};
-// The blur render block of a block.
-struct Blur {
-  bool enabled = false;
-  ecs::Entity value = ecs::nullEntity;
-  bool operator==(const Blur&) const = default;
-};
-struct DesignBlockMetadata {
-  bool operator==(const DesignBlockMetadata&) const = default;
-};
-
-// Playback of time-based blocks; times in seconds.
-struct IsPlayingTag {};
-struct SoloPlaybackTag {};
-struct ExcludedInCurrentPlaybackFrameTag {};
-struct PlaybackTime {
-  double value = 0.0;
-  bool operator==(const PlaybackTime&) const = default;
-};
-struct PlaybackControl {
-  bool muted = false;
-  bool looping = false;
-  float volume = 1.0f;
-  float speed = 1.0f;
-  bool operator==(const PlaybackControl&) const = default;
-};
-struct Trim {
-  double offset = 0.0;
-  double length = 0.0;
-  bool operator==(const Trim&) const = default;
-};
-struct TimeOffset {
-  double value = 0.0;
-  bool operator==(const TimeOffset&) const = default;
-};
-struct Duration {
-  double value = 0.0;
-  bool operator==(const Duration&) const = default;
-};
-
-// Paragraph and run properties of a text block.
-struct TextRunProps {
-  bool operator==(const TextRunProps&) const = default;
-};
-
-}  // namespace qor::designblocks
 
 namespace qor::layout {
 
@@ -168,18 +54,6 @@ struct Size {
 
 }  // namespace qor::layout
 
-namespace qor::scene {
-
-// A block's children in stacking order, first at the bottom.
-struct Children {
-  std::vector<ecs::Entity> value;
-  bool operator==(const Children&) const = default;
-};
-
-// Marks the scene the engine shows; the newest one counts.
-struct RootSceneTag {};
-
-}  // namespace qor::scene
 
 namespace qor::selection {
 

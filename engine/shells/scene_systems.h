@@ -23,8 +23,6 @@ struct ExportSceneTag {};
 // On the root scene only while the schedule runs outside the frame loop.
 struct ImplicitSystemsUpdateTag {};
 
-struct LocalToWorld {};
-struct SceneRef {};
 struct GizmoParent {};
 
 class ScenePropertiesChangedSystem final : public shells::UnbuiltSystem<ScenePropertiesChangedSystem> {};
