@@ -30,6 +30,8 @@
 #include "engine/qorin_module_services.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/core_module.h"
+#include "engine/resources/resource_module.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/schedule.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_events.h"
@@ -49,7 +51,6 @@
 #include "engine/shells/inputs_systems.h"
 #include "engine/shells/layout_systems.h"
 #include "engine/shells/modules_systems.h"
-#include "engine/shells/resource_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/selection_systems.h"
 #include "engine/shells/serialize_systems.h"
@@ -125,7 +126,7 @@ void publishEditorStateChanged(events::EventDispatcherService& dispatchers,
                                const entities::ComponentUpdatedEvent<editor::EditorState>& /*event*/) {
   entities::forwardComponentEvent(dispatchers, editor::EditorStateChangedEvent{});
 }
-void publishResourceReady(events::EventDispatcherService& dispatchers) {
+void publishResourceReady(events::EventDispatcherService& dispatchers, const std::string& /*uri*/) {
   entities::forwardComponentEvent(dispatchers, resource::ResourceReadyEvent{});
 }
 
@@ -292,7 +293,7 @@ void QOREngine::setupSignalHandlers() {
                      .connect<&publishHistoryBufferUpdate>(dispatchers));
   keep(lifetime, ecs::Sink{scene.getEntityDestroyedSignal()}.connect<&QOREngine::onEntityDestroyed>(*this));
   if (resources != nullptr) {
-    keep(lifetime, ecs::Sink{resources->onResourceFinished}.connect<&publishResourceReady>(dispatchers));
+    keep(lifetime, ecs::Sink{resources->resourceFinished}.connect<&publishResourceReady>(dispatchers));
   }
   keep(lifetime, ecs::Sink{main.getComponentUpdatedSignal<editor::EditorState>()}
                      .connect<&publishEditorStateChanged>(dispatchers));
@@ -320,9 +321,10 @@ bool QOREngine::update() {
   auto& clock = services.get<transitions::UpdateTimeService>();
 
   const Entity root = findRootScene(scene);
+  const auto* resources = services.getService<resource::ResourceRegistry>();
   const bool busy = schedule::registryHas<designblocks::PendingState>(scene) ||
                     schedule::registryHas<designblocks::ExternalPendingState>(scene) ||
-                    schedule::serviceIsBusy(services.getService<resource::ResourceRegistry>()) ||
+                    (resources != nullptr && resources->hasPendingLoads()) ||
                     schedule::serviceIsBusy(services.getService<media::ThumbnailGeneratorService>());
 
   const std::uint64_t now = steadyNanoseconds();

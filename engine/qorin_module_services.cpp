@@ -13,11 +13,12 @@
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/fetch_async_service.h"
+#include "engine/resources/uri_resolver_service.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/shells/services_designblocks.h"
 #include "engine/shells/services_editor.h"
 #include "engine/shells/services_media.h"
-#include "engine/shells/services_resources.h"
 #include "engine/shells/services_scene.h"
 #include "engine/shells/services_tracking.h"
 #include "engine/storage/storage_service.h"
@@ -72,7 +73,10 @@ void registerServices(core::ServiceRegistry& services) {
   auto& logger = addService<logger::ILoggerService>(services, std::make_unique<logger::ConsoleLoggerService>());
   auto& mainEntities = addOwn<entities::MainEntitiesService>(services);
   auto& sceneEntities = addOwn<entities::SceneEntitiesService>(services);
-  auto& fetch = addOwn<fetch::FetchAsyncService>(services, logger, services.get<platform::PlatformReferenceService>());
+  // The fetch service is one engine's own: the engine must have named
+  // itself (its platform reference) before its services are built.
+  services.get<platform::PlatformReferenceService>();
+  auto& fetch = addOwn<fetch::FetchAsyncService>(services, logger);
   auto& storage = addOwn<storage::StorageService>(services);
   addOwn<entities::SystemService>(services);
   addOwn<commands::CommandQueue>(services);

@@ -7,9 +7,9 @@
 #include "engine/entities/system_service.h"
 #include "engine/qor_engine.h"
 #include "engine/qorin_module_services.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/events_components.h"
-#include "engine/shells/resource_systems.h"
 #include "engine/shells/scene_systems.h"
 
 namespace qor {
@@ -49,7 +49,7 @@ void ScheduleContext::dependOnTemplateVariables(entities::ISystem& system) {
 }
 
 void ScheduleContext::dependOnFinishedResources(entities::ISystem& system) {
-  if (resources != nullptr) system.addSignalUpdateDependency(resources->onResourceFinished, engineLifeTime);
+  if (resources != nullptr) system.addSignalUpdateDependency(resources->resourceFinished, engineLifeTime);
 }
 
 namespace conditions {

@@ -7,6 +7,7 @@
 #include "engine/commands/command_systems.h"
 #include "engine/entities/system_group.h"
 #include "engine/qor_engine.h"
+#include "engine/resources/resource_progression_system.h"
 #include "engine/schedule.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/camera_commands_systems.h"
@@ -15,7 +16,6 @@
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/inputs_systems.h"
 #include "engine/shells/layout_systems.h"
-#include "engine/shells/resource_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/selection_systems.h"
 

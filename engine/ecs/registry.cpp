@@ -34,6 +34,35 @@ Entity Registry::create() {
   return e;
 }
 
+Entity Registry::create(Entity hint) {
+  const std::uint32_t index = entityIndex(hint);
+  if (hint == nullEntity || index > kMaxEntityIndex) return create();
+  // Indices up to the hint that were never handed out become released slots.
+  while (entities_.size() <= index) {
+    const auto next = static_cast<std::uint32_t>(entities_.size());
+    entities_.push_back(makeEntity(next, 0));
+    try {
+      positions_.push_back(next);
+    } catch (...) {
+      entities_.pop_back();
+      throw;
+    }
+  }
+  const std::uint32_t pos = positions_[index];
+  if (pos < alive_) return create();
+  // Move the slot to the front of the released range and take it.
+  if (pos != alive_) {
+    const Entity other = entities_[alive_];
+    entities_[pos] = other;
+    positions_[entityIndex(other)] = pos;
+    positions_[index] = alive_;
+  }
+  entities_[alive_] = hint;
+  ++alive_;
+  created_.publish(*this, hint);
+  return hint;
+}
+
 void Registry::release(Entity e) {
   const std::uint32_t index = entityIndex(e);
   const std::uint32_t pos = positions_[index];

@@ -39,6 +39,10 @@ class Registry {
   // A new entity: a released index is reused (with its grown version) before
   // a new one is taken. Tells the creation signal.
   Entity create();
+  // An entity with exactly the id `hint` when that index is free; a fresh
+  // id (as create()) when the hint is the null entity, lies beyond the
+  // largest index, or its index is in use (with any version).
+  Entity create(Entity hint);
   // Whether the id is in use with exactly this version.
   bool valid(Entity e) const {
     const std::uint32_t index = entityIndex(e);

@@ -142,9 +142,22 @@ std::shared_ptr<DynamicLibrary> PlatformService::loadLibrary(const std::string& 
 }
 
 std::int64_t PlatformService::getAvailableMemory() const {
+  // RAM only: memory that would have to come from swap is not free for
+  // caches. MemAvailable counts the page cache the kernel can reclaim.
+  std::ifstream meminfo("/proc/meminfo");
+  constexpr std::string_view kKey = "MemAvailable:";
+  for (std::string line; std::getline(meminfo, line);) {
+    if (!line.starts_with(kKey)) continue;
+    std::size_t pos = kKey.size();
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::uint64_t kibibytes = 0;
+    const auto [end, error] = std::from_chars(line.data() + pos, line.data() + line.size(), kibibytes);
+    if (error == std::errc() && end != line.data() + pos) return static_cast<std::int64_t>(kibibytes * 1024);
+    break;
+  }
   struct sysinfo info {};
-  if (::sysinfo(&info) != 0) return 0;
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(info.freeram) + info.freeswap) * info.mem_unit);
+  if (::sysinfo(&info) != 0) return -1;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(info.freeram) * info.mem_unit);
 }
 
 std::int64_t PlatformService::getUsedMemory() const {

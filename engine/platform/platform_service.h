@@ -52,7 +52,7 @@ class IPlatformService : public core::Service<IPlatformService> {
   virtual Result<std::vector<std::string>> listDirectory(const std::string& path) const = 0;
   // Never null; check isLoaded() for success.
   virtual std::shared_ptr<DynamicLibrary> loadLibrary(const std::string& path) const = 0;
-  // Free RAM plus free swap, in bytes.
+  // RAM available without swapping, in bytes; negative when unknown.
   virtual std::int64_t getAvailableMemory() const = 0;
   // The process's virtual memory size in bytes, or -1 when it cannot be read.
   virtual std::int64_t getUsedMemory() const = 0;

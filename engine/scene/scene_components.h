@@ -33,6 +33,8 @@ struct SceneRef {
 
 // Marks the scene the engine shows; the newest one counts.
 struct RootSceneTag {};
+// Marks scene blocks.
+struct SceneTag {};
 
 // Rotation in radians about x, y and z; blocks turn about z only.
 struct EulerRotation {

@@ -207,6 +207,9 @@ struct UploadSettings {
 struct WebSettings {
   // The credentials mode of HTTP(S) resource requests.
   std::string fetchCredentials = "same-origin";
+  // Local folders, separated by ";", from which resources may be read
+  // besides the "basePath" folder.
+  std::string localFileDirectories;
 
   bool operator==(const WebSettings&) const = default;
 };

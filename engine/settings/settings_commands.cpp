@@ -63,11 +63,13 @@ void setSettingCommand(core::ServiceRegistry& services, const commands::Argument
   }
   auto& registry = services.get<entities::MainEntitiesService>().registry;
   Result<void> written = writeSetting(getSettings(registry), keyPath.value(), arguments[1]);
-  if (!written.hasValue()) {
+  if (written.hasValue()) {
+    callback(Result<MetaAny>(MetaAny()));
+  } else {
     callback(std::move(written).error());
-    return;
   }
-  callback(Result<MetaAny>(MetaAny()));
+  // Announced after the answer, also when the write was refused: listeners
+  // re-read the record either way.
   notifySettingsChanged(registry);
 }
 

@@ -27,8 +27,9 @@ struct SetSettingArgument : commands::IDependentTypeArgument {
 // Body of "qor/settings/set" (arguments: key text, value). Writes the value
 // into the settings record of the engine-global registry (created when
 // missing), all or nothing as writeSetting does, calls the callback with an
-// empty success or the error, and after a successful write raises the
-// settings update signal. A failed write changes and announces nothing.
+// empty success or the error, and then raises the settings update signal,
+// also when the write failed. A key text that is no URI stops before the
+// record is touched: nothing is written or announced.
 void setSettingCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
                        commands::CallbackFn callback);
 

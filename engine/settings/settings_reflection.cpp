@@ -259,7 +259,9 @@ void registerPageAndRemainingGroups() {
       .member<&GridSettings::snapEnabled>("snapEnabled");
   SettingsRecord<UploadSettings>("qor/core/UploadSettings")
       .member<&UploadSettings::supportedMimeTypes>("supportedMimeTypes");
-  SettingsRecord<WebSettings>("qor/core/WebSettings").member<&WebSettings::fetchCredentials>("fetchCredentials");
+  SettingsRecord<WebSettings>("qor/core/WebSettings")
+      .member<&WebSettings::fetchCredentials>("fetchCredentials")
+      .member<&WebSettings::localFileDirectories>("localFileDirectories");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")

@@ -1,36 +1,20 @@
 // Animation enumerations and the props components of the in, out, loop and
 // text animation blocks. Owed by the animation blocks: until they are built
-// these are the plain records. Angles are in radians, durations in seconds.
+// these are the plain records (the baseline, block swipe text, blur, crop
+// zoom, blur loop and breathing loop props live in
+// engine/designblocks/more_block_props.h). Angles are in radians, durations in seconds.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/designblocks/more_block_props.h"
 #include "engine/shells/components_designblocks.h"
 #include "engine/types/color.h"
 
 namespace qor::animation {
 
-enum class AnimationEasing : std::uint8_t {
-  Linear = 0,
-  EaseIn = 1,
-  EaseOut = 2,
-  EaseInOut = 3,
-  EaseInQuart = 4,
-  EaseOutQuart = 5,
-  EaseInOutQuart = 6,
-  EaseInQuint = 7,
-  EaseOutQuint = 8,
-  EaseInOutQuint = 9,
-  EaseInBack = 10,
-  EaseOutBack = 11,
-  EaseInOutBack = 12,
-  EaseInSpring = 13,
-  EaseOutSpring = 14,
-  EaseInOutSpring = 15,
-};
-
-// The unit into which a text animation splits its text.
-enum class TextAnimationWritingStyle : std::uint8_t { Block = 0, Line = 1, Word = 2, Character = 3 };
+// AnimationEasing and TextAnimationWritingStyle are declared with the block
+// components (engine/designblocks/components.h).
 
 }  // namespace qor::animation
 
@@ -46,12 +30,10 @@ enum class GrowAnimationDirection : std::uint8_t {
   BottomRight = 6,
 };
 enum class WipeAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
-enum class BaselineAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
 enum class SpinAnimationDirection : std::uint8_t { Clockwise = 0, CounterClockwise = 1 };
 enum class KenBurnsAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
 enum class JumpLoopAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
 enum class TypewriterTextAnimationWritingStyle : std::uint8_t { Character = 0, Word = 1 };
-enum class BlockSwipeTextAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
 enum class MergeTextAnimationDirection : std::uint8_t { Right = 0, Left = 1 };
 
 // In and out animations.
@@ -66,11 +48,6 @@ struct PanAnimation : BaseDesignBlockProps {
   bool fade = true;
   bool operator==(const PanAnimation&) const = default;
 };
-struct BlurAnimation : BaseDesignBlockProps {
-  float intensity = 1.0f;
-  bool fade = true;
-  bool operator==(const BlurAnimation&) const = default;
-};
 struct GrowAnimation : BaseDesignBlockProps {
   GrowAnimationDirection direction = GrowAnimationDirection::All;
   float scaleFactor = 0.0f;
@@ -84,15 +61,6 @@ struct PopAnimation : BaseDesignBlockProps {};
 struct WipeAnimation : BaseDesignBlockProps {
   WipeAnimationDirection direction = WipeAnimationDirection::Right;
   bool operator==(const WipeAnimation&) const = default;
-};
-struct BaselineAnimation : BaseDesignBlockProps {
-  BaselineAnimationDirection direction = BaselineAnimationDirection::Up;
-  bool operator==(const BaselineAnimation&) const = default;
-};
-struct CropZoomAnimation : BaseDesignBlockProps {
-  float scale = 1.25f;
-  bool fade = true;
-  bool operator==(const CropZoomAnimation&) const = default;
 };
 struct SpinAnimation : BaseDesignBlockProps {
   SpinAnimationDirection direction = SpinAnimationDirection::Clockwise;
@@ -124,17 +92,9 @@ struct SpinLoopAnimation : BaseDesignBlockProps {
   bool operator==(const SpinLoopAnimation&) const = default;
 };
 struct FadeLoopAnimation : BaseDesignBlockProps {};
-struct BlurLoopAnimation : BaseDesignBlockProps {
-  float intensity = 1.0f;
-  bool operator==(const BlurLoopAnimation&) const = default;
-};
 struct PulsatingLoopAnimation : BaseDesignBlockProps {
   float intensity = 0.0f;
   bool operator==(const PulsatingLoopAnimation&) const = default;
-};
-struct BreathingLoopAnimation : BaseDesignBlockProps {
-  float intensity = 0.0f;
-  bool operator==(const BreathingLoopAnimation&) const = default;
 };
 struct JumpLoopAnimation : BaseDesignBlockProps {
   float intensity = 0.5f;
@@ -151,12 +111,6 @@ struct SwayLoopAnimation : BaseDesignBlockProps {
 struct TypewriterTextAnimation : BaseDesignBlockProps {
   TypewriterTextAnimationWritingStyle writingStyle = TypewriterTextAnimationWritingStyle::Character;
   bool operator==(const TypewriterTextAnimation&) const = default;
-};
-struct BlockSwipeTextAnimation : BaseDesignBlockProps {
-  BlockSwipeTextAnimationDirection direction = BlockSwipeTextAnimationDirection::Right;
-  bool useTextColor = true;
-  types::Color blockColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
-  bool operator==(const BlockSwipeTextAnimation&) const = default;
 };
 struct SpreadTextAnimation : BaseDesignBlockProps {
   float intensity = 0.5f;

@@ -4,11 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <glm/vec2.hpp>
 
 namespace qor::editor {
+
+// On the scene entity: the next history snapshot command stores an undo
+// step, under the name in HistoryEditName.
+struct NeedsHistorySnapshotTag {};
+struct HistoryEditName {
+  std::string value;
+  bool operator==(const HistoryEditName&) const = default;
+};
 
 // Commands without data: their presence on a command entity is the request.
 struct UndoCommand {};
@@ -46,6 +55,13 @@ struct EditorState {
   float cursorRotation = 0.0f;
   glm::vec<2, float> textCursorScreenPosition{0.0f, 0.0f};
   bool operator==(const EditorState&) const = default;
+};
+
+// On a scene block: how far blocks of a type (by type key) may overshoot
+// when they are moved.
+struct MovementConstraintsByType {
+  std::map<std::string, float> value;
+  bool operator==(const MovementConstraintsByType&) const = default;
 };
 
 }  // namespace qor::editor

@@ -36,8 +36,31 @@ struct HandleInvisibleTag {};
 struct DoubleClickedHandleTag {};
 struct TransformEditHandleTag {};
 struct HandleDragCurrentPosition {};
-struct CornerHandleBehavior {};
-struct EdgeHandleBehavior {};
+// Corner resize handles of a block (read from its shape, else its fill,
+// else the block): 0 none; 1 aspect ratio kept with FixedAspectRatioTag; 2
+// and 3 always kept.
+struct CornerHandleBehavior {
+  std::uint32_t mode = 1;
+  bool operator==(const CornerHandleBehavior&) const = default;
+};
+// Edge resize handles: the mode of the top and bottom handles, of the left
+// and right handles (4: no handles on those edges), and a flag.
+struct EdgeHandleBehavior {
+  std::uint32_t topBottomMode = 0;
+  std::uint32_t leftRightMode = 0;
+  bool flag = false;
+  bool operator==(const EdgeHandleBehavior&) const = default;
+};
+// Resizing the block along its edge handles rotates it (lines).
+struct RotateWhileResizingTag {};
+// The block's fill can be cropped in the crop edit mode.
+struct CroppableTag {};
+// Flips of a block from an old document, applied by the legacy flip command.
+struct NeedsLegacyFlip {
+  bool horizontal = false;
+  bool vertical = false;
+  bool operator==(const NeedsLegacyFlip&) const = default;
+};
 struct RelativeResizeHandlePosition {};
 
 // Interactions in progress.

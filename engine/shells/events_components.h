@@ -13,10 +13,8 @@
 //   ExcludedInCurrentPlaybackFrameTag, PlaybackTime, PlaybackControl, Trim,
 //   TimeOffset, Duration;
 // - text: TextRunProps;
-// - layout: Position, Size;
 // - hit testing and selection: SelectedTag, ClickedTag;
 // - block appearance: BackgroundColor;
-// - animation blocks: BlockAnimations, TextAnimationProps;
 // - history, pages, camera and editor utilities: HistoryBuffer,
 //   HistoryActivatedEvent, EditorStateChangedEvent, CameraCurrentPage;
 // - engine facade: EngineState;
@@ -34,25 +32,10 @@
 #include "engine/ecs/signal.h"
 #include "engine/types/color.h"
 #include "engine/designblocks/components.h"
+#include "engine/layout/layout_components.h"
 #include "engine/scene/scene_components.h"
 #include "engine/shells/shell.h"
 
-
-namespace qor::layout {
-
-struct Position {
-  float x = 0.0f;
-  float y = 0.0f;
-  bool operator==(const Position&) const = default;
-};
-
-struct Size {
-  float width = 0.0f;
-  float height = 0.0f;
-  bool operator==(const Size&) const = default;
-};
-
-}  // namespace qor::layout
 
 
 namespace qor::selection {
@@ -78,21 +61,6 @@ struct BackgroundColor {
 
 }  // namespace qor::types
 
-namespace qor::animation {
-
-// The animation render blocks of a block.
-struct BlockAnimations {
-  ecs::Entity in = ecs::nullEntity;
-  ecs::Entity out = ecs::nullEntity;
-  ecs::Entity loop = ecs::nullEntity;
-  bool operator==(const BlockAnimations&) const = default;
-};
-
-struct TextAnimationProps {
-  bool operator==(const TextAnimationProps&) const = default;
-};
-
-}  // namespace qor::animation
 
 namespace qor::editor {
 

@@ -12,6 +12,8 @@ struct HitTestResult {};
 struct HitTestPoint2D {};
 struct HitTestFrame2D {};
 struct NeedsHitTestDataUpdateTag {};
+// Hit tests pass through the block and test its children.
+struct HitTestChildrenOnlyTag {};
 
 class SelectionToHitpointSystem final : public shells::UnbuiltSystem<SelectionToHitpointSystem> {};
 class SelectionFrameToHitFrameSystem final : public shells::UnbuiltSystem<SelectionFrameToHitFrameSystem> {};

@@ -2,14 +2,17 @@
 // of the engine's module order, and its initialize registers nothing until
 // its area is built:
 // - AssetsModule: the asset sources area (asset registry and sources);
-// - ResourceModule: the resources, URIs and fetching area (the resource
-//   registry and its loaders);
-// - DesignBlocksModule: the design-block registration area (the reflection
-//   data of the design-block components and the remaining block types);
-// - LayoutModule: the layout area (the layout service).
+// - DesignBlocksModule: the design-block registration area; it registers the
+//   block types of the area that are built, while the block-state service,
+//   the reflection data of the design-block components and the
+//   "qor/scene/changeLayout" command are still owed;
 #pragma once
 
 #include "engine/core/module_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/block_type_registration.h"
+#include "engine/designblocks/design_block.h"
+#include "engine/layout/layout_module.h"
 #include "engine/shells/shell.h"
 
 namespace qor::assets {
@@ -21,29 +24,14 @@ class AssetsModule final : public core::IModule, public shells::Shell {
 
 }  // namespace qor::assets
 
-namespace qor::resource {
-
-class ResourceModule final : public core::IModule, public shells::Shell {
- public:
-  void initialize(core::ServiceRegistry& /*services*/) override {}
-};
-
-}  // namespace qor::resource
-
 namespace qor::designblocks {
 
 class DesignBlocksModule final : public core::IModule, public shells::Shell {
  public:
-  void initialize(core::ServiceRegistry& /*services*/) override {}
+  void initialize(core::ServiceRegistry& services) override {
+    registerDesignBlocksModuleBlockTypes(services.get<DesignBlocksRegistry>());
+  }
 };
 
 }  // namespace qor::designblocks
 
-namespace qor::layout {
-
-class LayoutModule final : public core::IModule, public shells::Shell {
- public:
-  void initialize(core::ServiceRegistry& /*services*/) override {}
-};
-
-}  // namespace qor::layout

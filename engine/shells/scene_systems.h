@@ -3,13 +3,15 @@
 // render metrics, export and gizmos), the scene serialisation area (scene
 // property changes, implicit updates) and the scene archives area (the
 // archival system). Until they are built these are plain records and the
-// systems do nothing.
+// systems do nothing. The scene property change system is built
+// (engine/scene/scene_properties_changed_system.h).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/shells/components_scene.h"
 #include "engine/shells/events_components.h"
+#include "engine/scene/scene_properties_changed_system.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::scene {
@@ -25,7 +27,6 @@ struct ImplicitSystemsUpdateTag {};
 
 struct GizmoParent {};
 
-class ScenePropertiesChangedSystem final : public shells::UnbuiltSystem<ScenePropertiesChangedSystem> {};
 class SortingOrderSystem final : public shells::UnbuiltSystem<SortingOrderSystem> {};
 
 }  // namespace qor::scene

@@ -77,21 +77,13 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::GridVisualizationSystem", kHistoryPagesCamera},
     {"qor::editor::PlaybackProgressionSystem", kAudio},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
-    {"qor::resource::ResourceProgressionSystem", kResources},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::editor::CameraAnimationSystem", kHistoryPagesCamera},
     {"qor::scene::archival::ArchivalSystem", kArchives},
     {"qor::editor::ClampCameraZoomSystem", kHistoryPagesCamera},
     {"qor::editor::ClampCameraPositionSystem", kHistoryPagesCamera},
-    {"qor::scene::ScenePropertiesChangedSystem", kDesignBlockModel},
-    {"qor::designblocks::DesignBlocksSystem", kDesignBlockModel},
-    {"qor::layout::LayoutSystem", kLayout},
-    {"qor::layout::LayoutProposalFeedbackSystem", kLayout},
-    {"qor::layout::LayoutTransformsSystem", kLayout},
-    {"qor::layout::UpdateGroupsSystem", kLayout},
     {"qor::selection::UpdateMultiSelectionSystem", kHitTesting},
     {"qor::scene::SortingOrderSystem", kDesignBlockModel},
-    {"qor::designblocks::DesignBlocksPostLayoutSystem", kDesignBlockModel},
     {"qor::designblocks::PropertySyncSystem", kDesignBlockModel},
     {"qor::designblocks::DesignBlockStateCheckSystem", kDesignBlockModel},
     {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", kLayout},
@@ -125,21 +117,15 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::TextEditRenderPrepareSystem", kTextCropModes},
     {"qor::editor::SceneRenderSystem", kRendering},
     {"qor::compute::BlitToScreenSystem", kRendering},
-    {"qor::resource::ResourceWatchdogSystem", kResources},
     {"qor::snapping::SnappingCleanupSystem", kTransformEditing},
     {"qor::selection::AutoSelectPageSystem", kHitTesting},
 };
 
-// Services, by class name. (The resource registry and the asset registry
-// are not among them: until their areas are built their modules register
-// neither, and the engine works without them.)
+// Services, by class name. (The asset registry is not among them: until its
+// area is built its module registers none, and the engine works without it.)
 inline constexpr ShellEntry kShellServices[] = {
-    {"qor::editor::SceneSerializer", kSerialisation},
     {"qor::compute::SkiaComputeService", kRendering},
     {"qor::text::harfbuzz::HarfBuzzTextService", kText},
-    {"qor::fetch::FetchAsyncService", kResources},
-    {"qor::uriresolver::URIResolverService", kResources},
-    {"qor::designblocks::DesignBlocksRegistry", kDesignBlockModel},
     {"qor::scene::GizmoRenderer", kRendering},
     {"qor::scene::archival::ArchivalService", kArchives},
     {"qor::editor::PlatformTextEditingService", kTextCropModes},
@@ -166,9 +152,7 @@ inline constexpr ShellEntry kShellServices[] = {
 // Modules, by key.
 inline constexpr ShellEntry kShellModules[] = {
     {"//velmar.qor.assets", kAssets},
-    {"//velmar.qor.resource", kResources},
     {"//velmar.qor.designblocks", kRegistration},
-    {"//velmar.qor.layout", kLayout},
 };
 
 }  // namespace qor::shells

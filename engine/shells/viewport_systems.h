@@ -3,7 +3,11 @@
 // service keeps no culling state and its pass culls nothing.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/service.h"
+#include "engine/ecs/entity.h"
 #include "engine/shells/shell.h"
 
 namespace qor::core {
@@ -16,6 +20,14 @@ class ViewportCullingService final : public core::Service<ViewportCullingService
  public:
   // The per-frame culling pass.
   void update(core::ServiceRegistry& /*registry*/) {}
+
+  // What the layout passes read: while allVisible is set every page counts
+  // as visible; otherwise the visible pages, sorted by entity value.
+  bool isVisible(ecs::Entity e) const {
+    return allVisible || std::binary_search(visibleEntities.begin(), visibleEntities.end(), e);
+  }
+  std::vector<ecs::Entity> visibleEntities;
+  bool allVisible = true;
 };
 
 }  // namespace qor::viewport

@@ -81,18 +81,19 @@ TEST_F(SettingsCommandsTest, ASuccessfulSetIsAnnouncedOnBothDispatchers) {
   EXPECT_EQ(queued, 1);
 }
 
-TEST_F(SettingsCommandsTest, AFailedSetChangesAndAnnouncesNothing) {
+TEST_F(SettingsCommandsTest, AFailedSetChangesNothingAndIsAnnouncedUnlessTheKeyIsNoURI) {
   struct Case {
     const char* name;
     Arguments arguments;
     ErrorId error;
+    int announced;
   };
   const std::vector<Case> cases = {
-      {"wrong type", {std::string("grid/enabled"), std::string("yes")}, ErrorId::UTILS_REFLECTION_SET_MEMBER_FAILED},
-      {"unknown key", {std::string("grid/noSuchMember"), true}, ErrorId::UTILS_REFLECTION_KEY_PATH_MEMBER_MISSING},
+      {"wrong type", {std::string("grid/enabled"), std::string("yes")}, ErrorId::UTILS_REFLECTION_SET_MEMBER_FAILED, 1},
+      {"unknown key", {std::string("grid/noSuchMember"), true}, ErrorId::UTILS_REFLECTION_KEY_PATH_MEMBER_MISSING, 1},
       {"not finite", {std::string("grid/spacingX"), std::numeric_limits<double>::infinity()},
-       ErrorId::EDITOR_VALUE_NOT_FINITE},
-      {"key is no URI", {std::string("grid/sp\xC3\xA4"), 1.0f}, ErrorId::UTILS_URI_NON_ASCII},
+       ErrorId::EDITOR_VALUE_NOT_FINITE, 1},
+      {"key is no URI", {std::string("grid/sp\xC3\xA4"), 1.0f}, ErrorId::UTILS_URI_NON_ASCII, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,8 +106,17 @@ TEST_F(SettingsCommandsTest, AFailedSetChangesAndAnnouncesNothing) {
     ASSERT_FALSE(answers[0].hasValue());
     EXPECT_TRUE(answers[0].error().contains(c.error)) << answers[0].error().getMessage();
     EXPECT_TRUE(fixture.settings() == before);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes, c.announced);
   }
+}
+
+TEST_F(SettingsCommandsTest, GetOfAKeyThatIsNoURIFailsLikeSet) {
+  ASSERT_TRUE(run("qor/settings/get", {std::string("page/titl\xC3\xA9")}).hasValue());
+  update();
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_FALSE(answers[0].hasValue());
+  EXPECT_TRUE(answers[0].error().contains(ErrorId::UTILS_URI_NON_ASCII));
+  EXPECT_EQ(changes, 0);
 }
 
 TEST_F(SettingsCommandsTest, ExecuteChecksCountAndKeyTypeOnly) {

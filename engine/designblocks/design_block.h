@@ -1,0 +1,326 @@
+// The block-type interface. Every block of a scene (pages, graphics, texts,
+// groups, ... and the fill, shape, effect, blur and animation render blocks
+// attached to them) gets its behaviour from one stateless type object per
+// type key, registered in DesignBlocksRegistry and found through the key in
+// the block's DesignBlockType. Engine code never switches over block types:
+// it looks the type object up and calls one of its operations.
+//
+// The class chain: IDesignBlock (the interface and the shared bodies),
+// DesignBlockBase (the shared entity initialisation) and
+// DesignBlock<TBlock, TProps> (the generic members over the block class and
+// its props component). Block classes derive from their DesignBlock<>.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include "engine/core/registry.h"
+#include "engine/core/service.h"
+#include "engine/designblocks/components.h"
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+#include "engine/layout/frame_proposal.h"
+#include "engine/reflection/meta_type.h"
+#include "engine/types/enums.h"
+
+namespace cereal {
+class JSONOutputArchive;
+class JSONInputArchive;
+}  // namespace cereal
+
+namespace qor::core {
+class ServiceRegistry;
+}  // namespace qor::core
+
+namespace qor::gfx {
+class Path;
+}  // namespace qor::gfx
+
+namespace qor::compute {
+// The image and shader handles of the renderer; opaque until rendering is
+// built.
+class IImage;
+class IShader;
+}  // namespace qor::compute
+
+
+namespace qor::snapping {
+
+// A snap candidate: a point with the direction of its guide line, where on
+// the dragged frame it anchors (0, 0.5 or 1), and the guide drawn for it.
+struct SnapPoint {
+  glm::vec2 point{0.0f, 0.0f};
+  glm::vec2 direction{0.0f, 0.0f};
+  float anchor = 0.0f;
+  glm::vec2 guideStart{0.0f, 0.0f};
+  glm::vec2 guideEnd{0.0f, 0.0f};
+  glm::vec2 secondStart{0.0f, 0.0f};
+  glm::vec2 secondEnd{0.0f, 0.0f};
+  bool active = true;
+  bool snapped = false;
+  bool horizontalHit = false;
+  bool verticalHit = false;
+  bool isCenter = false;
+  bool fromSelection = false;
+  bool operator==(const SnapPoint&) const = default;
+};
+
+}  // namespace qor::snapping
+
+namespace qor::designblocks {
+
+using Entity = ecs::Entity;
+using SceneEntitiesService = entities::SceneEntitiesService;
+
+class DesignBlocksRegistry;
+
+// Through these two callables a block's per-frame update generates other
+// blocks for this frame (the per-frame block system sets them): a design
+// block as a generated child of the block being updated, and a render block
+// connected to `owner`. Block types keep no reference to the context beyond
+// the call.
+struct DesignBlockContext {
+  std::function<Entity(const std::string& typeKey)> generateDesignBlock;
+  std::function<Entity(const std::string& typeKey, Entity owner)> generateRenderBlock;
+};
+
+// The context handed to createDefaultRenderBlocks: the same two members,
+// with generateDesignBlock left empty.
+using RenderBlockCreationContext = DesignBlockContext;
+
+// The per-block drawing state handed to draw by the scene render system;
+// its fields come with rendering.
+struct DesignBlockDrawContext;
+
+// What fill drawing hands to the fill operations of a fill's type.
+struct FillRenderContext {
+  Entity block = ecs::nullEntity;                 // the design block being drawn
+  glm::vec2 frame{0.0f, 0.0f};                    // width and height of the fill area
+  glm::mat3 localToDevice{1.0f};                  // the canvas's current transform
+  std::shared_ptr<const gfx::Path> shapePath;     // the outline being filled
+  bool noAntiAliasing = false;                    // set by a fill to draw without anti-aliasing
+  bool skipFill = false;                          // set by a fill when nothing must be painted
+};
+
+// The argument of updateShapePath: the owner's frame and the owner's
+// outline cache to fill.
+struct ShapePathRequest {
+  DesignBlockFrame frame;
+  CachedShapePath& cache;
+};
+
+// The state of one animation in the current frame.
+struct AnimationEvaluation {
+  float time = 0.0f;           // the animated block's local playback time
+  float progress = 0.0f;       // linear, 0 to 1 within the animation
+  float easedProgress = 0.0f;  // progress through the animation's easing
+  animation::AnimationEasing easing = animation::AnimationEasing::Linear;
+  animation::AnimationKind kind = animation::AnimationKind::In;
+};
+
+// The entity an animation acts on, and a second entity that is null when
+// the whole block is animated.
+struct AnimationTarget {
+  Entity entity = ecs::nullEntity;
+  Entity part = ecs::nullEntity;
+};
+
+// The stateless object of one block type. All operations are const; a type
+// object holds no per-block state.
+class IDesignBlock {
+ public:
+  IDesignBlock() = default;
+  IDesignBlock(const IDesignBlock&) = delete;
+  IDesignBlock& operator=(const IDesignBlock&) = delete;
+  virtual ~IDesignBlock();
+
+  // Gives `entity` the components of a block of this type, applies the
+  // creating role to its scopes and, when asked, creates its default render
+  // blocks. Returns the entity.
+  virtual Entity initializeEntity(const std::string& typeKey, core::ServiceRegistry& services,
+                                  const core::EditorRole& role, Entity entity, bool withRenderBlocks) const = 0;
+  // Creates an entity in the scene registry and initialises it with render
+  // blocks.
+  virtual Entity createEntity(const std::string& typeKey, core::ServiceRegistry& services,
+                              const core::EditorRole& role) const;
+  // Adds the type's extra components with their default values; render
+  // block types add RenderBlockTag here.
+  virtual void addComponents(SceneEntitiesService& entities, Entity entity) const = 0;
+  // Creates the default render blocks of a block that was initialised
+  // without them.
+  virtual void createRenderBlocks(core::ServiceRegistry& services, Entity entity) const;
+  virtual void createDefaultRenderBlocks(core::ServiceRegistry& services, Entity entity,
+                                         RenderBlockCreationContext& context) const = 0;
+  // Copies the props component from `source` onto `target`.
+  virtual void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const = 0;
+  // Scales the block's lengths by one factor (design-unit conversion); a
+  // factor that is not finite and positive changes nothing.
+  virtual void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                 float factor) const;
+  // Scales stroke, drop shadow and shape by one factor.
+  virtual void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                          float factor) const;
+  virtual void collectSnapPoints(SceneEntitiesService& entities, Entity entity, const glm::mat4& transform,
+                                 std::vector<snapping::SnapPoint>& points) const;
+  // The block's per-frame work.
+  virtual void update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const = 0;
+  virtual glm::vec2 measure(core::ServiceRegistry& services, Entity entity, glm::vec2 available,
+                            layout::MeasureMode widthMode, layout::MeasureMode heightMode) const = 0;
+  // The frame to store for the layout's proposal.
+  virtual layout::DesignBlockFrameProposal adjustLayoutFrame(
+      SceneEntitiesService& entities, Entity entity, const layout::DesignBlockFrameProposal& proposal) const = 0;
+  virtual void postLayout(core::ServiceRegistry& services, Entity entity) const = 0;
+  virtual void draw(core::ServiceRegistry& services, Entity entity, const DesignBlockDrawContext& context) const = 0;
+  virtual std::shared_ptr<compute::IImage> getFillImage(core::ServiceRegistry& services, Entity entity,
+                                                        FillRenderContext& context) const;
+  virtual void prepareFillImage(core::ServiceRegistry& services, Entity entity, FillRenderContext& context) const;
+  virtual glm::mat3 getFillImageTransform(core::ServiceRegistry& services, Entity entity,
+                                          FillRenderContext& context) const;
+  virtual std::shared_ptr<compute::IShader> makeFillShader(Entity entity, core::ServiceRegistry& services,
+                                                           FillRenderContext& context) const;
+  virtual bool isNoOp(Entity entity, SceneEntitiesService& entities) const;
+  // True when the fill image of a block carrying this effect must be
+  // sampled linearly without mipmaps.
+  virtual bool requiresNonMipmappedSampling(Entity entity, SceneEntitiesService& entities) const;
+  // Whether the props type derives from BaseAlphaAffectingProps along its
+  // chain of first bases.
+  virtual bool affectsAlpha(Entity entity, SceneEntitiesService& entities) const;
+  virtual std::shared_ptr<compute::IShader> applyEffect(core::ServiceRegistry& services, Entity effect,
+                                                        std::shared_ptr<compute::IShader> input,
+                                                        glm::vec2 imageSize) const;
+  virtual void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const;
+  // Fills the props of `description` from the entity's TextAnimationProps
+  // and tells whether the animation splits text.
+  virtual bool getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
+                                     animation::TextAnimationOverride& description) const;
+  virtual void applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                              const AnimationEvaluation& evaluation) const;
+  virtual void evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                 const AnimationEvaluation& evaluation, animation::AnimationOverrides& overrides,
+                                 glm::vec2 position, glm::vec2 size, AnimationTarget target) const;
+  virtual void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry,
+                                 Entity entity) const;
+  // Writes the type's props into the block's JSON object (after the common
+  // block properties); deserialize reads them back.
+  virtual void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const = 0;
+  virtual void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const = 0;
+  // Called after all blocks of a document are read.
+  virtual void postDeserialize(core::ServiceRegistry& services, Entity entity) const = 0;
+  virtual reflection::MetaType getPropsMetaType() const = 0;
+  // Each resource URI of the block goes first to `read`, then to `rewrite`
+  // (which may replace it in place); an empty callback is skipped. After a
+  // rewrite the component holding the URI raises its update event.
+  virtual void iterateResources(SceneEntitiesService& entities, Entity entity,
+                                const std::function<void(const std::string&)>& read,
+                                const std::function<void(std::string&)>& rewrite) const = 0;
+
+  std::string typeName = "Unknown DesignBlock";
+};
+
+// The abstract base of all block classes: supplies the shared entity
+// initialisation.
+class DesignBlockBase : public IDesignBlock {
+ public:
+  Entity initializeEntity(const std::string& typeKey, core::ServiceRegistry& services, const core::EditorRole& role,
+                          Entity entity, bool withRenderBlocks) const override;
+  // Sets the type's props component to its default value.
+  virtual void emplaceProps(SceneEntitiesService& entities, Entity entity) const = 0;
+};
+
+namespace detail {
+// The default post-layout: re-applies the block's content fill mode.
+void defaultPostLayout(core::ServiceRegistry& services, Entity entity);
+}  // namespace detail
+
+// The content fill utilities apply a block's content fill mode after layout
+// (the default post-layout). They live in a library above this one and
+// install themselves here; until they are installed the default post-layout
+// leaves the block as it is.
+// Gives the scopes every permission, clears the legacy flags and sets the
+// version to 0 (what a block made by an adopter gets).
+void grantAllScopes(DesignBlockScopes& scopes);
+
+// Whether a scale factor is usable: finite and positive. The scaling
+// operations leave a block unchanged for any other factor.
+bool isUsableScale(float factor);
+
+using ContentFillModeApplier = void (*)(core::ServiceRegistry& services, Entity entity);
+void setContentFillModeApplier(ContentFillModeApplier applier);
+
+// The generic members of a block class over the block class itself and its
+// main props component.
+template <typename TBlock, typename TProps>
+class DesignBlock : public DesignBlockBase {
+ public:
+  using Props = TProps;
+
+  DesignBlock() { typeName = core::demangledTypeName(typeid(TBlock)); }
+
+  void addComponents(SceneEntitiesService& /*entities*/, Entity /*entity*/) const override {}
+  void createDefaultRenderBlocks(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                 RenderBlockCreationContext& /*context*/) const override {}
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override {
+    auto& registry = entities.registry;
+    if constexpr (std::is_empty_v<TProps>) {
+      if (registry.allOf<TProps>(source)) registry.emplaceOrReplace<TProps>(target);
+    } else {
+      const TProps* props = registry.tryGet<TProps>(source);
+      if (props == nullptr) return;
+      TProps copy = *props;
+      registry.emplaceOrReplace<TProps>(target, std::move(copy));
+    }
+  }
+  void update(core::ServiceRegistry& /*services*/, Entity /*entity*/, DesignBlockContext& /*context*/) const override {}
+  glm::vec2 measure(core::ServiceRegistry& /*services*/, Entity /*entity*/, glm::vec2 /*available*/,
+                    layout::MeasureMode /*widthMode*/, layout::MeasureMode /*heightMode*/) const override {
+    return {0.0f, 0.0f};
+  }
+  layout::DesignBlockFrameProposal adjustLayoutFrame(SceneEntitiesService& /*entities*/, Entity /*entity*/,
+                                                     const layout::DesignBlockFrameProposal& proposal) const override {
+    return proposal;
+  }
+  void postLayout(core::ServiceRegistry& services, Entity entity) const override {
+    detail::defaultPostLayout(services, entity);
+  }
+  void draw(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+            const DesignBlockDrawContext& /*context*/) const override {}
+  void serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& /*archive*/,
+                 Entity /*entity*/) const override {}
+  void deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& /*archive*/,
+                   Entity /*entity*/) const override {}
+  void postDeserialize(core::ServiceRegistry& /*services*/, Entity /*entity*/) const override {}
+  reflection::MetaType getPropsMetaType() const override { return reflection::MetaType::fromType<TProps>(); }
+  void iterateResources(SceneEntitiesService& /*entities*/, Entity /*entity*/,
+                        const std::function<void(const std::string&)>& /*read*/,
+                        const std::function<void(std::string&)>& /*rewrite*/) const override {}
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override {
+    entities.registry.emplaceOrReplace<TProps>(entity);
+  }
+};
+
+// The type objects by type key ("//velmar.qor/graphic", "SolidColorFill",
+// ...), in insertion order. It owns them until the engine ends. A key
+// registered twice ends the process with "An item has already been
+// registered with the given key: '<key>'!"; a look-up of a key that is not
+// registered ends it with "Key not found!".
+class DesignBlocksRegistry : public core::Service<DesignBlocksRegistry>,
+                             public core::Registry<IDesignBlock, std::string> {
+ public:
+  // The type object of the block's DesignBlockType key.
+  IDesignBlock& getOf(const SceneEntitiesService& entities, Entity block) {
+    return get(entities.registry.get<DesignBlockType>(block).key);
+  }
+  // The type object under `key`, or null.
+  IDesignBlock* tryGet(const std::string& key) { return find(key); }
+};
+
+}  // namespace qor::designblocks

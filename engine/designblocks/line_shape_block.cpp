@@ -1,0 +1,66 @@
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/appearance.h"
+#include "engine/designblocks/shape_blocks.h"
+#include "engine/designblocks/shape_fill_json.h"
+#include "engine/designblocks/shape_geometry.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/designblocks_systems.h"
+
+namespace qor::designblocks {
+
+void LineShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addShapeRenderBlockComponents(entities, entity);
+  auto& registry = entities.registry;
+  registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{4, 3, false});
+  registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{0});
+  if (!registry.allOf<editor::RotateWhileResizingTag>(entity)) registry.emplace<editor::RotateWhileResizingTag>(entity);
+  if (!registry.allOf<DontShowShapeOutlineHighlight>(entity)) registry.emplace<DontShowShapeOutlineHighlight>(entity);
+}
+
+void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                     ShapePathRequest request) const {
+  const float w = request.frame.dimensions.x;
+  const float h = request.frame.dimensions.y;
+  constexpr std::array<float, 4> parameters{0.0f, 0.0f, 0.0f, 0.0f};
+  if (shapeCacheMatches(request.cache, "line-open", w, h, 0, parameters, 4)) return;
+  storeShapeCache(request.cache, "line-open", w, h, 0, parameters, makeLineOutline(w, h));
+}
+
+void LineShapeBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
+                               Entity /*entity*/) const {
+  shapejson::writeVersion(archive, 2);
+}
+
+void LineShapeBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
+                                 Entity /*entity*/) const {
+  shapejson::readVersion(archive);
+}
+
+Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {
+  auto& registry = entities.registry;
+  if (const auto* connections = registry.tryGet<RenderBlockConnections>(line)) {
+    for (const Entity owner : connections->connections) {
+      if (registry.valid(owner)) return owner;
+    }
+  }
+  Entity found = ecs::nullEntity;
+  if (auto* storage = registry.findStorage<DesignBlockShape>()) {
+    // Walk from the last stored to the first; the first hit wins.
+    for (const Entity block : *storage) {
+      if (registry.get<DesignBlockShape>(block).value == line) {
+        found = block;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void LineShapeBlock::postDeserialize(core::ServiceRegistry& services, Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  const Entity owner = findOwner(entities, entity);
+  if (owner == ecs::nullEntity) return;
+  DesignBlockActions::convertToLine(entities, owner, true);
+}
+
+}  // namespace qor::designblocks

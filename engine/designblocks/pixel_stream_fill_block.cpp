@@ -1,0 +1,31 @@
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/fill_blocks.h"
+#include "engine/designblocks/shape_fill_json.h"
+#include "engine/shells/editor_systems.h"
+
+namespace qor::designblocks {
+
+void PixelStreamFillBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addFillRenderBlockComponents(entities, entity);
+  auto& registry = entities.registry;
+  if (!registry.allOf<editor::CroppableTag>(entity)) registry.emplace<editor::CroppableTag>(entity);
+  registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{0, 0, true});
+}
+
+std::shared_ptr<compute::IImage> PixelStreamFillBlock::getFillImage(core::ServiceRegistry& services, Entity entity,
+                                                                    FillRenderContext& /*context*/) const {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<PixelStreamFill>(entity);
+  return props != nullptr ? props->image : nullptr;
+}
+
+void PixelStreamFillBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
+                                     Entity /*entity*/) const {
+  shapejson::writeVersion(archive, 1);
+}
+
+void PixelStreamFillBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
+                                       Entity /*entity*/) const {
+  shapejson::readVersion(archive);
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,52 @@
+#include <cereal/archives/json.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/fill_blocks.h"
+#include "engine/designblocks/gradient_document.h"
+#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/gradient.h"
+#include "engine/types/json_forms.h"
+
+namespace qor::designblocks {
+
+void RadialGradientBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addGradientComponents(entities, entity);
+}
+
+std::shared_ptr<compute::IShader> RadialGradientBlock::makeFillShader(Entity entity, core::ServiceRegistry& services,
+                                                                      FillRenderContext& context) const {
+  // The shader itself is made by the renderer from radialGradientGeometry
+  // and the stops; here only the fill that cannot paint is answered.
+  gradientPaintsNothing(services.get<SceneEntitiesService>(), entity, context);
+  return nullptr;
+}
+
+void RadialGradientBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                    Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  const auto& props = entities.registry.get<RadialGradient>(entity);
+  shapejson::writeVersion(archive, 1);
+  writeGradientStops(archive, entities, entity);
+  writePoint(archive, "centerPoint", props.centerPointX, props.centerPointY);
+  shapejson::writeFloat(archive, "radius", props.radius);
+}
+
+void RadialGradientBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                      Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  RadialGradient props = registry.allOf<RadialGradient>(entity) ? registry.get<RadialGradient>(entity) : RadialGradient{};
+  shapejson::readVersion(archive);
+  std::vector<types::GradientColorStop> stops;
+  if (const auto* base = registry.tryGet<types::GradientBase>(entity)) stops = base->colorStops;
+  shapejson::readNode(archive, "gradient", [&] {
+    shapejson::readVersion(archive);
+    shapejson::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, stops); });
+  });
+  readPoint(archive, "centerPoint", props.centerPointX, props.centerPointY);
+  props.radius = shapejson::readFloat(archive, "radius");
+  if (!registry.allOf<types::GradientBase>(entity)) registry.emplace<types::GradientBase>(entity);
+  registry.get<types::GradientBase>(entity).colorStops = std::move(stops);
+  registry.emplaceOrReplace<RadialGradient>(entity, props);
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,28 @@
+// The page margin fill decoration: a generated design block of type
+// "SolidColorFill" that tints the margin band around a page, leaving the
+// page itself unpainted. Unrelated to the colour fill render block. It has
+// no document entry of its own.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block.h"
+#include "engine/shells/components_types.h"
+#include "engine/types/color.h"
+
+namespace qor::designblocks {
+
+struct SolidColorFillProps : BaseDesignBlockProps {
+  types::Color color = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  // The rectangle left unpainted, in the block's own coordinates; a size of
+  // (0, 0) means no hole.
+  glm::vec2 holeOffset{0.0f, 0.0f};
+  glm::vec2 holeSize{0.0f, 0.0f};
+  types::BlendMode blendMode = types::BlendMode::Normal;
+  bool operator==(const SolidColorFillProps&) const = default;
+};
+
+class SolidColorFill final : public DesignBlock<SolidColorFill, SolidColorFillProps> {};
+
+}  // namespace qor::designblocks

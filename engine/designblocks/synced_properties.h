@@ -1,0 +1,84 @@
+// Synced properties: a change of a property that a block lists as outgoing
+// is recorded on the block together with a callable that applies the new
+// value to another block; the property synchronisation system replays it on
+// every block that lists the property as incoming and matches its rules.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::designblocks {
+
+struct SyncedProperties {
+  bool enabled = true;
+  bool sameBlockTypeOnly = true;
+  bool sameParentOnly = false;
+  bool sameSceneOnly = true;
+  bool sameGroupIdOnly = false;
+  std::uint32_t groupId = 0;
+  std::set<std::string> outgoing;
+  std::set<std::string> incoming;
+  bool operator==(const SyncedProperties&) const = default;
+};
+
+using SyncApplyFn = std::function<void(core::ServiceRegistry&, ecs::Entity target)>;
+
+// The changes recorded on a block since the last synchronisation, by
+// property key. `takenOver` is set by the synchronisation system while it
+// processes the record.
+struct DirtySyncProperties {
+  DirtySyncProperties() { changes.max_load_factor(1.0f); }
+  explicit DirtySyncProperties(std::unordered_map<std::string, SyncApplyFn> initial) : changes(std::move(initial)) {
+    changes.max_load_factor(1.0f);
+  }
+  std::unordered_map<std::string, SyncApplyFn> changes;
+  bool takenOver = false;
+};
+
+// Set in the scene registry's context while recorded changes are replayed:
+// changes that the replay itself makes are not recorded again, so a
+// property never travels back and forth between two blocks.
+struct SyncReplayInProgress {
+  bool active = false;
+};
+
+namespace DesignBlockUtils {
+
+// The scene of a block: the block itself when it is a scene, else walking up
+// through Parent the first SceneRef value or the first scene met; null when
+// the walk ends without either.
+ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block);
+
+// Records a change of `key` on the block when the block is alive, has
+// enabled SyncedProperties listing the key as outgoing, and no replay is
+// running. A later change of the same key replaces the callable.
+void markSyncedPropertyDirty(entities::SceneEntitiesService& entities, ecs::Entity block, const std::string& key,
+                             const SyncApplyFn& apply);
+
+// Whether another block would receive a change of one of the keys from the
+// block (the receiver's enabled flag is not looked at).
+bool hasSyncReceiver(entities::SceneEntitiesService& entities, ecs::Entity block,
+                     const std::vector<std::string>& keys);
+
+// The first enabled block from which the block takes `key`, or null.
+ecs::Entity findSyncSource(entities::SceneEntitiesService& entities, ecs::Entity block, const std::string& key);
+
+// Whether `candidate`'s rules accept `block` as partner; `blockScene` is the
+// block's scene.
+bool matchesSyncRules(const ecs::Registry& registry, ecs::Entity block, ecs::Entity blockScene,
+                      ecs::Entity candidate, const SyncedProperties& rules);
+
+}  // namespace DesignBlockUtils
+
+}  // namespace qor::designblocks

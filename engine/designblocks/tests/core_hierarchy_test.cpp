@@ -1,0 +1,331 @@
+// The block tree: queries, attaching and detaching, child order and
+// stacking order.
+#include <gtest/gtest.h>
+
+#include "engine/designblocks/tests/core_test_support.h"
+#include "engine/layout/layout_components.h"
+
+namespace qor::designblocks::testing {
+namespace {
+
+using DesignBlockActions::addToParent;
+using DesignBlockActions::getIndexInParent;
+using DesignBlockActions::insertChild;
+
+class HierarchyTest : public BlockModelTest {
+ protected:
+  // A parent with the given number of graphic children.
+  Entity parentWith(int count, std::vector<Entity>& kids) {
+    const Entity parent = create(kPage);
+    for (int i = 0; i < count; ++i) {
+      kids.push_back(create(kGraphic));
+      attach(kids.back(), parent);
+    }
+    return parent;
+  }
+  Entity generatedChild(Entity parent) {
+    const Entity g = create(kGraphic);
+    reg().emplace<GeneratedDesignBlockTag>(g);
+    reg().emplace<GeneratorRelationship>(g, GeneratorRelationship{parent});
+    attach(g, parent);
+    return g;
+  }
+};
+
+TEST_F(HierarchyTest, AttachingKeepsParentChildrenAndReferencesConsistent) {
+  const SceneTree tree = makeScene();
+  const Entity group = create(kGroup);
+  attach(group, tree.page);
+  const Entity inner = create(kGraphic);
+  attach(inner, group);
+
+  EXPECT_EQ(reg().get<scene::Parent>(inner).value, group);
+  EXPECT_EQ(children(group), std::vector<Entity>{inner});
+  EXPECT_EQ(reg().get<scene::SceneRef>(inner).value, tree.scene);
+  EXPECT_EQ(reg().get<PageRef>(inner).value, tree.page);
+  EXPECT_EQ(reg().get<PageRef>(tree.page).value, tree.page);
+
+  // Moving the group to another page carries its subtree's references.
+  const Entity other = create(kPage);
+  attach(other, tree.scene);
+  attach(group, other);
+  EXPECT_EQ(children(tree.page), std::vector<Entity>{});
+  EXPECT_EQ(reg().get<PageRef>(inner).value, other);
+  EXPECT_EQ(reg().get<scene::SceneRef>(inner).value, tree.scene);
+}
+
+TEST_F(HierarchyTest, AttachingTheLastChildAgainKeepsItLast) {
+  std::vector<Entity> kids;
+  const Entity parent = parentWith(3, kids);
+  attach(kids[2], parent);
+  EXPECT_EQ(children(parent), kids);
+  attach(kids[0], parent);
+  EXPECT_EQ(children(parent), (std::vector<Entity>{kids[1], kids[2], kids[0]}));
+}
+
+TEST_F(HierarchyTest, CyclesAreRefusedAndChangeNothing) {
+  const SceneTree tree = makeScene();
+  const Entity outer = create(kGroup);
+  attach(outer, tree.page);
+  const Entity inner = create(kGroup);
+  attach(inner, outer);
+  const Entity leaf = create(kGraphic);
+  attach(leaf, inner);
+
+  struct Case {
+    Entity child;
+    Entity parent;
+  };
+  for (const Case c : {Case{outer, outer}, Case{outer, inner}, Case{outer, leaf}, Case{inner, leaf}}) {
+    const Entity parentBefore = reg().get<scene::Parent>(c.child).value;
+    Result<void> result = addToParent(scene(), c.child, c.parent);
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_TRUE(result.error().contains(ErrorId::BLOCK_OPERATION_PRECONDITION_FAILED));
+    EXPECT_EQ(reg().get<scene::Parent>(c.child).value, parentBefore);
+    EXPECT_EQ(reg().get<PageRef>(c.child).value, tree.page);
+  }
+  EXPECT_EQ(children(outer), std::vector<Entity>{inner});
+  EXPECT_EQ(children(inner), std::vector<Entity>{leaf});
+}
+
+TEST_F(HierarchyTest, AttachingToADeadParentDetaches) {
+  const SceneTree tree = makeScene();
+  const Entity block = create(kGraphic);
+  attach(block, tree.page);
+  reg().emplace<layout::Position>(block, layout::Position(120.0f, 5.0f));
+  const Entity gone = create(kPage);
+  scene().destroyEntity(gone);
+
+  ASSERT_TRUE(addToParent(scene(), block, gone).hasValue());
+  EXPECT_FALSE(reg().anyOf<scene::Parent>(block));
+  EXPECT_FALSE(reg().anyOf<scene::SceneRef>(block));
+  EXPECT_FALSE(reg().anyOf<PageRef>(block));
+  EXPECT_TRUE(children(tree.page).empty());
+  EXPECT_EQ(reg().get<layout::Position>(block).type, layout::PositionType::Absolute);
+}
+
+TEST_F(HierarchyTest, DetachingMakesThePositionAbsolute) {
+  const Entity page = create(kPage);
+  const Entity block = create(kGraphic);
+  attach(block, page);
+  layout::Position position;
+  position.left = layout::LayoutValue::percent(0.3f);
+  position.top = layout::LayoutValue::designUnits(120.0f);
+  position.right = layout::LayoutValue::designUnits(4.0f);
+  position.bottom = layout::LayoutValue::percent(0.5f);
+  position.type = layout::PositionType::Relative;
+  reg().emplace<layout::Position>(block, position);
+
+  DesignBlockActions::removeSceneReferences(scene(), block);
+  const auto& after = reg().get<layout::Position>(block);
+  EXPECT_EQ(after.left, layout::LayoutValue::designUnits(0.0f));
+  EXPECT_EQ(after.top, layout::LayoutValue::designUnits(120.0f));
+  EXPECT_EQ(after.right.unit, layout::LayoutUnit::Undefined);
+  EXPECT_EQ(after.bottom.unit, layout::LayoutUnit::Undefined);
+  EXPECT_EQ(after.type, layout::PositionType::Absolute);
+  EXPECT_TRUE(children(page).empty());
+}
+
+TEST_F(HierarchyTest, InsertingClampsTheIndexAndCountsGeneratedChildrenWhenAsked) {
+  struct Case {
+    int index;
+    bool skipGenerated;
+    int expected;  // list position of the moved block
+  };
+  // The list is [G, A, B, C, D] with G generated; D is moved.
+  for (const Case c : {Case{0, true, 1}, Case{1, true, 2}, Case{99, true, 4}, Case{-5, true, 0}, Case{-1, false, 0},
+                       Case{2, false, 2}, Case{1000000, false, 4}, Case{2147483647, true, 4}}) {
+    std::vector<Entity> kids;
+    const Entity parent = create(kPage);
+    const Entity g = generatedChild(parent);
+    for (int i = 0; i < 4; ++i) {
+      kids.push_back(create(kGraphic));
+      attach(kids.back(), parent);
+    }
+    insertChild(scene(), kids[3], c.index, c.skipGenerated);
+    const std::vector<Entity> list = children(parent);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(getIndexInParent(scene(), kids[3]), c.expected) << c.index << " " << c.skipGenerated;
+    EXPECT_EQ(std::count(list.begin(), list.end(), g), 1);
+  }
+}
+
+TEST_F(HierarchyTest, IndexInParent) {
+  std::vector<Entity> kids;
+  parentWith(3, kids);
+  EXPECT_EQ(getIndexInParent(scene(), kids[1]), 1);
+  EXPECT_EQ(getIndexInParent(scene(), create(kGraphic)), -1);
+}
+
+// Stacking: blocks of a page named by letters; T is an audio track, G a
+// generated block, E an empty group, O a block always on top.
+class StackingTest : public HierarchyTest {
+ protected:
+  std::vector<Entity> build(const std::string& layout) {
+    parent_ = create(kPage);
+    std::vector<Entity> out;
+    for (const char c : layout) {
+      Entity e = ecs::nullEntity;
+      switch (c) {
+        case 'G':
+          e = generatedChild(parent_);
+          break;
+        case 'T': {
+          e = create(kTrack);
+          attach(e, parent_);
+          const Entity clip = create(kGraphic);
+          reg().emplace<Audio>(clip);
+          attach(clip, e);
+          break;
+        }
+        case 'E':
+          e = create(kGroup);
+          attach(e, parent_);
+          break;
+        default:
+          e = create(kGraphic);
+          if (c == 'O') reg().patch<CommonDesignBlockProps>(e, [](auto& p) { p.alwaysOnTop = true; });
+          attach(e, parent_);
+      }
+      out.push_back(e);
+    }
+    return out;
+  }
+  std::string order(const std::string& layout, const std::vector<Entity>& built) {
+    std::string text;
+    for (const Entity e : children(parent_)) {
+      const auto at = std::find(built.begin(), built.end(), e) - built.begin();
+      text.push_back(layout[static_cast<std::size_t>(at)]);
+    }
+    return text;
+  }
+  Entity parent_ = ecs::nullEntity;
+};
+
+TEST_F(StackingTest, OperationsFollowTheStackingRules) {
+  struct Case {
+    std::string layout;
+    char block;
+    void (*op)(SceneEntitiesService&, Entity);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ABTG", 'A', &DesignBlockActions::bringToFront, "BATG"},
+      {"GTAB", 'B', &DesignBlockActions::sendToBack, "GTBA"},
+      {"AEB", 'A', &DesignBlockActions::bringForward, "EBA"},
+      {"AO", 'A', &DesignBlockActions::bringForward, "AO"},
+      {"AB", 'A', &DesignBlockActions::sendBackward, "AB"},
+      {"ABC", 'C', &DesignBlockActions::sendBackward, "ACB"},
+      {"AGB", 'B', &DesignBlockActions::sendBackward, "BAG"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Entity> built = build(c.layout);
+    const Entity block = built[c.layout.find(c.block)];
+    int updates = 0;
+    auto& signal = scene().getComponentUpdatedSignal<scene::Children>();
+    struct Counter {
+      int* count;
+      void on(const entities::ComponentUpdatedEvent<scene::Children>&) { ++*count; }
+    } counter{&updates};
+    ecs::Connection connection = ecs::Sink{signal}.connect<&Counter::on>(counter);
+    c.op(scene(), block);
+    connection.release();
+    EXPECT_EQ(order(c.layout, built), c.expected) << c.layout << " " << c.block;
+    EXPECT_EQ(updates, 1) << c.layout << " " << c.block;
+  }
+}
+
+TEST_F(StackingTest, BringingAClipToFrontLeavesItsTrackKeepingItsStartTime) {
+  const Entity page = create(kPage);
+  const Entity before = create(kGraphic);
+  attach(before, page);
+  const Entity track = create(kTrack);
+  attach(track, page);
+  reg().emplace<TimeOffset>(track, TimeOffset{2.0});
+  const Entity clip = create(kGraphic);
+  attach(clip, track);
+  reg().emplace<TimeOffset>(clip, TimeOffset{1.5});
+  reg().emplace<Duration>(clip, Duration{3.0});
+  const Entity after = create(kGraphic);
+  attach(after, page);
+
+  DesignBlockActions::bringToFront(scene(), clip);
+  EXPECT_EQ(reg().get<scene::Parent>(clip).value, page);
+  EXPECT_DOUBLE_EQ(reg().get<TimeOffset>(clip).value, 3.5);
+  EXPECT_EQ(children(page), (std::vector<Entity>{before, track, after, clip}));
+  EXPECT_TRUE(children(track).empty());
+}
+
+TEST_F(HierarchyTest, ChildQueriesSkipHiddenAndGeneratedBlocks) {
+  const Entity page = create(kPage);
+  const Entity title = generatedChild(page);
+  const Entity underTitle = create(kGraphic);
+  attach(underTitle, title);
+  const Entity visible = create(kGraphic);
+  attach(visible, page);
+  const Entity hidden = create(kGroup);
+  attach(hidden, page);
+  reg().emplace<HiddenTag>(hidden);
+  const Entity underHidden = create(kGraphic);
+  attach(underHidden, hidden);
+
+  using DesignBlockUtils::getChildren;
+  EXPECT_EQ(getChildren(page, scene(), true, false), (std::vector<Entity>{underTitle, visible, hidden, underHidden}));
+  EXPECT_EQ(getChildren(page, scene(), true, true), (std::vector<Entity>{underTitle, visible}));
+  EXPECT_EQ(getChildren(page, scene(), false, false), (std::vector<Entity>{visible, hidden}));
+  EXPECT_TRUE(getChildren(hidden, scene(), true, true).empty());
+  EXPECT_EQ(getChildren(hidden, scene(), true, false), std::vector<Entity>{underHidden});
+  EXPECT_EQ(DesignBlockUtils::getNonGeneratedChildren(page, scene()), (std::vector<Entity>{visible, hidden}));
+  EXPECT_EQ(DesignBlockUtils::collectGeneratedBlocks(page, scene(), false, false), std::vector<Entity>{title});
+}
+
+TEST_F(HierarchyTest, AncestorsAndGroupExpansion) {
+  const SceneTree tree = makeScene();
+  const Entity g1 = create(kGroup);
+  attach(g1, tree.page);
+  const Entity b = create(kGraphic);
+  attach(b, g1);
+  const Entity g2 = create(kGroup);
+  attach(g2, g1);
+  const Entity c = create(kGraphic);
+  attach(c, g2);
+  const Entity empty = create(kGroup);
+  const Entity a = create(kGraphic);
+
+  EXPECT_EQ(DesignBlockUtils::getAncestors(c, scene()), (std::vector<Entity>{g2, g1}));
+  EXPECT_TRUE(DesignBlockUtils::getAncestors(tree.page, scene()).empty());
+  EXPECT_EQ(DesignBlockUtils::expandGroups({a, g1, empty}, scene()), (std::vector<Entity>{a, b, c}));
+}
+
+TEST_F(HierarchyTest, PagesOfAStackedSceneLiveInItsStack) {
+  const SceneTree tree = makeScene();
+  EXPECT_EQ(DesignBlockUtils::getPagesOfScene(tree.scene, scene()), std::vector<Entity>{tree.page});
+  reg().patch<SceneProps>(tree.scene, [](SceneProps& p) { p.layout = types::SceneLayout::VerticalStack; });
+  EXPECT_TRUE(DesignBlockUtils::getPagesOfScene(tree.scene, scene()).empty());
+  const Entity stack = create(kGroup);
+  reg().replace<DesignBlockType>(stack, DesignBlockType{"//velmar.qor/stack"});
+  attach(stack, tree.scene);
+  const Entity stacked = create(kPage);
+  attach(stacked, stack);
+  EXPECT_EQ(DesignBlockUtils::getPagesOfScene(tree.scene, scene()), std::vector<Entity>{stacked});
+}
+
+TEST_F(HierarchyTest, RenderBlocksAreListedInSlotOrder) {
+  const Entity block = create(kGraphic);
+  const Entity effect = create(kEffect);
+  const Entity generatedEffect = create(kEffect);
+  reg().emplace<GeneratedDesignBlockTag>(generatedEffect);
+  const Entity blur = create(kEffect);
+  const Entity in = create(kEffect);
+  const Entity out = create(kEffect);
+  reg().emplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{effect, generatedEffect}});
+  reg().emplace<Blur>(block, Blur{false, blur});
+  reg().emplace<animation::BlockAnimations>(block, animation::BlockAnimations{in, ecs::nullEntity, out});
+  EXPECT_EQ(DesignBlockUtils::collectRenderBlocks(block, scene()),
+            (std::vector<Entity>{fillOf(block), shapeOf(block), effect, blur, in, out}));
+  scene().destroyEntity(effect);
+  EXPECT_EQ(DesignBlockUtils::collectRenderBlocks(block, scene()).size(), 5u);
+}
+
+}  // namespace
+}  // namespace qor::designblocks::testing

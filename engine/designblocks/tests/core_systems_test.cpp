@@ -1,0 +1,301 @@
+// The per-frame block system, the post-layout system, block geometry and
+// the systems pass outside the frame loop.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/tests/core_test_support.h"
+#include "engine/entities/functional_system.h"
+#include "engine/layout/layout_components.h"
+#include "engine/shells/components_editor.h"
+#include "engine/shells/events_components.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/types/appearance.h"
+
+namespace qor::designblocks::testing {
+namespace {
+
+class SystemsTest : public BlockModelTest {
+ protected:
+  void runBlocks() { DesignBlocksSystem{}.update(services); }
+  void runPostLayout() { DesignBlocksPostLayoutSystem{}.update(services); }
+  bool alive(Entity e) { return reg().valid(e); }
+  std::vector<Entity> generatedChildrenOf(Entity block) {
+    std::vector<Entity> out;
+    for (const Entity child : children(block)) {
+      if (reg().allOf<GeneratedDesignBlockTag>(child)) out.push_back(child);
+    }
+    return out;
+  }
+  Entity generator(Entity parent, TestGeneratorProps props) {
+    const Entity g = create(kGenerator);
+    reg().replace<TestGeneratorProps>(g, props);
+    attach(g, parent);
+    return g;
+  }
+};
+
+TEST_F(SystemsTest, TheWalkGoesWaveByWaveWithTheCameraFirst) {
+  const SceneTree tree = makeScene();
+  const Entity first = create(kGraphic);
+  attach(first, tree.page);
+  const Entity second = create(kGraphic);
+  attach(second, tree.page);
+  runBlocks();
+  // The camera's own step, then the scene, its children last first, then
+  // the page's children last first.
+  EXPECT_EQ(callLog().updated, (std::vector<Entity>{tree.camera, tree.scene, tree.page, tree.camera, second, first}));
+  for (const Entity e : {tree.scene, tree.camera, tree.page, first, second}) {
+    EXPECT_EQ(reg().get<scene::SceneRef>(e).value, tree.scene);
+    EXPECT_EQ(reg().get<RootElement>(e).value, e);
+  }
+  EXPECT_EQ(reg().findStorage<PendingElementProcessTag>()->size(), 0u);
+}
+
+TEST_F(SystemsTest, EntitiesWithoutATypeAreWalkedButNotUpdated) {
+  const Entity root = reg().create();
+  reg().emplace<scene::RootSceneTag>(root);
+  reg().emplace<DesignBlockFrame>(root);
+  const Entity page = create(kPage);
+  attach(page, root);
+  reg().emplace<DesignBlockFrame>(page);
+  runBlocks();
+  EXPECT_EQ(callLog().updated, std::vector<Entity>{page});
+}
+
+TEST_F(SystemsTest, WithoutARootSceneOnlyMarkedBlocksAreDestroyed) {
+  const Entity page = create(kPage);
+  const Entity child = create(kGraphic);
+  attach(child, page);
+  const Entity other = create(kGraphic);
+  reg().emplace<PendingDeletionTag>(page);
+  runBlocks();
+  EXPECT_TRUE(callLog().updated.empty());
+  EXPECT_FALSE(alive(page));
+  EXPECT_FALSE(alive(child));
+  EXPECT_TRUE(alive(other));
+}
+
+TEST_F(SystemsTest, GeneratedBlocksLiveForOneFrameOfTheirGenerator) {
+  const SceneTree tree = makeScene();
+  const Entity g = generator(tree.page, TestGeneratorProps{});
+  runBlocks();
+  std::vector<Entity> made = generatedChildrenOf(g);
+  ASSERT_EQ(made.size(), 1u);
+  const Entity firstMade = made[0];
+  const Entity firstFill = fillOf(firstMade);
+  EXPECT_EQ(reg().get<GeneratorRelationship>(firstMade).generator, g);
+  EXPECT_EQ(reg().get<RootElement>(firstMade).value, g);
+  EXPECT_EQ(reg().get<scene::Parent>(firstMade).value, g);
+  EXPECT_TRUE(reg().allOf<GeneratedDesignBlockTag>(firstFill));
+  EXPECT_EQ(reg().get<GeneratorRelationship>(firstFill).generator, firstMade);
+
+  // A child of the generated block goes with it.
+  const Entity grandChild = create(kGraphic);
+  attach(grandChild, firstMade);
+  runBlocks();
+  made = generatedChildrenOf(g);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NE(made[0], firstMade);
+  EXPECT_FALSE(alive(firstMade));
+  EXPECT_FALSE(alive(firstFill));
+  EXPECT_FALSE(alive(grandChild));
+  EXPECT_EQ(children(g), made);
+}
+
+TEST_F(SystemsTest, ABlockTheGeneratorAttachedItselfStaysWhereItWasPut) {
+  const SceneTree tree = makeScene();
+  const Entity holder = create(kGroup);
+  attach(holder, tree.page);
+  const Entity g = generator(tree.page, TestGeneratorProps{{}, 1, false, holder});
+  runBlocks();
+  EXPECT_TRUE(children(g).empty());
+  ASSERT_EQ(children(holder).size(), 1u);
+  EXPECT_TRUE(reg().allOf<GeneratedDesignBlockTag>(children(holder)[0]));
+}
+
+TEST_F(SystemsTest, AGeneratedRenderBlockIsConnectedButNeverAChild) {
+  const SceneTree tree = makeScene();
+  const Entity g = generator(tree.page, TestGeneratorProps{{}, 0, true, ecs::nullEntity});
+  runBlocks();
+  const auto& generated = reg().get<GeneratedBlocks>(g).value;
+  ASSERT_EQ(generated.size(), 1u);
+  const Entity effect = generated[0];
+  EXPECT_TRUE(reg().allOf<GeneratedDesignBlockTag>(effect));
+  EXPECT_EQ(reg().get<RenderBlockConnections>(effect).connections, std::unordered_set<Entity>{g});
+  EXPECT_EQ(reg().get<RootElement>(effect).value, g);
+  EXPECT_TRUE(children(g).empty());
+  EXPECT_FALSE(reg().anyOf<scene::Parent>(effect));
+  runBlocks();
+  EXPECT_FALSE(alive(effect));
+}
+
+TEST_F(SystemsTest, DeletionDisconnectsRenderBlocksOfTheWholeSubtree) {
+  const SceneTree tree = makeScene();
+  const Entity group = create(kGroup);
+  attach(group, tree.page);
+  const Entity inner = create(kGraphic);
+  attach(inner, group);
+  const Entity keeper = create(kGraphic);
+  attach(keeper, tree.page);
+  const Entity innerFill = fillOf(inner);
+  const Entity innerShape = shapeOf(inner);
+  reg().patch<RenderBlockConnections>(innerShape, [keeper](auto& c) { c.connections.insert(keeper); });
+
+  reg().emplace<PendingDeletionTag>(group);
+  runBlocks();
+  EXPECT_FALSE(alive(group));
+  EXPECT_FALSE(alive(inner));
+  EXPECT_FALSE(alive(innerFill));
+  EXPECT_TRUE(alive(innerShape));
+  EXPECT_TRUE(alive(keeper));
+  EXPECT_EQ(reg().findStorage<PendingDeletionTag>()->size(), 0u);
+}
+
+TEST_F(SystemsTest, OrphanedGeneratedBlocksAreDestroyed) {
+  const Entity parent = create(kGroup);
+  const Entity orphan = create(kGraphic);
+  reg().emplace<GeneratedDesignBlockTag>(orphan);
+  attach(orphan, parent);
+  scene().destroyEntity(parent);
+  runBlocks();
+  EXPECT_FALSE(alive(orphan));
+}
+
+TEST_F(SystemsTest, PostLayoutVisitsLaidOutBlocksBreadthFirst) {
+  const SceneTree tree = makeScene();
+  const Entity group = create(kGroup);
+  attach(group, tree.page);
+  const Entity inner = create(kGraphic);
+  attach(inner, group);
+  const Entity sibling = create(kGraphic);
+  attach(sibling, tree.page);
+  for (const Entity e : {tree.scene, tree.page, inner, sibling}) reg().emplace<DesignBlockFrame>(e);
+
+  runPostLayout();
+  // The group has no frame: it is passed through, its child is visited.
+  EXPECT_EQ(callLog().postLaidOut, (std::vector<Entity>{tree.scene, tree.page, sibling, inner}));
+  runPostLayout();
+  EXPECT_EQ(callLog().postLaidOut.size(), 8u);
+  EXPECT_EQ(main_->registry.findStorage<PostLayoutScratch>()->size(), 1u);
+}
+
+TEST_F(SystemsTest, PostLayoutNeedsACamera) {
+  const Entity sceneBlock = create(kScene);
+  reg().emplace<scene::RootSceneTag>(sceneBlock);
+  reg().emplace<DesignBlockFrame>(sceneBlock);
+  runPostLayout();
+  EXPECT_TRUE(callLog().postLaidOut.empty());
+}
+
+TEST_F(SystemsTest, FrameBoundsFollowTheTransform) {
+  const DesignBlockFrame frame{{0.0f, 0.0f, 0.0f}, {10.0f, 4.0f, 0.0f}};
+  glm::mat4 quarterTurn(0.0f);
+  quarterTurn[0] = glm::vec4(0.0f, 1.0f, 0.0f, 0.0f);
+  quarterTurn[1] = glm::vec4(-1.0f, 0.0f, 0.0f, 0.0f);
+  quarterTurn[2] = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+  quarterTurn[3] = glm::vec4(100.0f, 50.0f, 0.0f, 1.0f);
+  const BoundingBox box = DesignBlockUtils::transformFrameBounds(quarterTurn, frame, glm::vec4(1.0f, 2.0f, 3.0f, 4.0f));
+  EXPECT_EQ(box.min, glm::vec2(100.0f - 8.0f, 50.0f - 1.0f));
+  EXPECT_EQ(box.max, glm::vec2(100.0f + 2.0f, 50.0f + 13.0f));
+}
+
+TEST_F(SystemsTest, GlobalBoundsOfPagesWithMarginsAndDecorations) {
+  const Entity page = create(kPage);
+  EXPECT_EQ(DesignBlockUtils::getGlobalBoundingBox(page, scene(), false, true), BoundingBox{});
+  EXPECT_TRUE(std::isinf(BoundingBox{}.min.x));
+
+  reg().emplace<DesignBlockFrame>(page, DesignBlockFrame{{0.0f, 0.0f, 0.0f}, {100.0f, 50.0f, 0.0f}});
+  reg().emplace<scene::LocalToWorld>(page);
+  reg().replace<Page>(page, Page{{}, glm::vec4(1.0f, 2.0f, 3.0f, 4.0f), true});
+  EXPECT_EQ(DesignBlockUtils::getGlobalBoundingBox(page, scene(), false, false),
+            (BoundingBox{{0.0f, 0.0f}, {100.0f, 50.0f}}));
+  EXPECT_EQ(DesignBlockUtils::getGlobalBoundingBox(page, scene(), false, true),
+            (BoundingBox{{-1.0f, -2.0f}, {103.0f, 54.0f}}));
+
+  // A title wider than the page widens the bounds only vertically.
+  const Entity title = create(kGraphic);
+  reg().emplace<PageDecorationTag>(title);
+  reg().emplace<Text>(title);
+  reg().emplace<PageRef>(title, PageRef{page});
+  reg().emplace<scene::SceneRef>(title);
+  reg().emplace<DesignBlockFrame>(title, DesignBlockFrame{{0.0f, 0.0f, 0.0f}, {300.0f, 10.0f, 0.0f}});
+  glm::mat4 above(1.0f);
+  above[3] = glm::vec4(-100.0f, -20.0f, 0.0f, 1.0f);
+  reg().emplace<scene::LocalToWorld>(title, scene::LocalToWorld{above});
+  EXPECT_EQ(DesignBlockUtils::getGlobalBoundingBox(page, scene(), true, false),
+            (BoundingBox{{0.0f, -20.0f}, {100.0f, 50.0f}}));
+}
+
+TEST_F(SystemsTest, VisualOutsets) {
+  const Entity block = create(kGraphic);
+  types::Stroke stroke;
+  stroke.enabled = true;
+  stroke.width = 4.0f;
+  stroke.position = types::StrokePosition::Inner;
+  reg().emplace<types::Stroke>(block, stroke);
+  EXPECT_EQ(DesignBlockUtils::getVisualOutsets(block, scene()), VisualOutsets{});
+
+  types::DropShadow shadow;
+  shadow.enabled = true;
+  shadow.xOffset = -3.0f;
+  shadow.yOffset = 4.0f;
+  shadow.xBlurRadius = 2.0f;
+  shadow.yBlurRadius = 2.0f;
+  reg().emplace<types::DropShadow>(block, shadow);
+  EXPECT_EQ(DesignBlockUtils::getVisualOutsets(block, scene()), (VisualOutsets{{5.0f, 6.0f}, {5.0f, 6.0f}}));
+
+  reg().patch<types::Stroke>(block, [](types::Stroke& s) {
+    s.position = types::StrokePosition::Outer;
+    s.width = 8.0f;
+  });
+  EXPECT_EQ(DesignBlockUtils::getVisualOutsets(block, scene()), (VisualOutsets{{8.0f, 8.0f}, {8.0f, 8.0f}}));
+  // An invisible shadow colour adds nothing.
+  reg().patch<types::DropShadow>(block, [](types::DropShadow& s) { s.color = types::makeSRGBColor(0, 0, 0, 0); });
+  reg().patch<types::Stroke>(block, [](types::Stroke& s) { s.enabled = false; });
+  EXPECT_EQ(DesignBlockUtils::getVisualOutsets(block, scene()), VisualOutsets{});
+}
+
+TEST_F(SystemsTest, FramesOfRenderBlocksAndUnlaidBlocksAreErrors) {
+  const Entity block = create(kGraphic);
+  auto fillFrame = DesignBlockUtils::getFrame(services, fillOf(block));
+  ASSERT_FALSE(fillFrame.has_value());
+  EXPECT_EQ(fillFrame.error(), "Object of type //test/fill does not have a frame.");
+  auto unlaid = DesignBlockUtils::getFrame(services, block);
+  ASSERT_FALSE(unlaid.has_value());
+  EXPECT_EQ(unlaid.error(), "Could not get last frame width. Block hasn't been laid out yet.");
+}
+
+TEST_F(SystemsTest, TheImplicitPassIsSkippedDuringPlaybackUnlessForced) {
+  const SceneTree tree = makeScene();
+  int runs = 0;
+  bool tagged = false;
+  services.get<entities::SystemService>().addSystem(std::make_unique<entities::FunctionalSystem>(
+      [&](core::ServiceRegistry&) {
+        ++runs;
+        tagged = reg().allOf<scene::ImplicitSystemsUpdateTag>(tree.scene);
+      },
+      "Probe"));
+  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(tagged);
+  EXPECT_FALSE(reg().allOf<scene::ImplicitSystemsUpdateTag>(tree.scene));
+
+  getSingletonComponent<editor::EditorState>(main_->registry).editMode = "qor/editMode/playback";
+  reg().emplace<IsPlayingTag>(tree.page);
+  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  EXPECT_EQ(runs, 1);
+  DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  EXPECT_EQ(runs, 2);
+
+  reg().remove<IsPlayingTag>(tree.page);
+  getSingletonComponent<settings::QORSettings>(main_->registry).features.implicitUpdatesEnabled = false;
+  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace qor::designblocks::testing

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "engine/designblocks/cutout_paths.h"
+#include "engine/gfx/svg_path.h"
+
+namespace qor::designblocks {
+namespace {
+
+struct CutoutFixture : ::testing::Test {
+  entities::SceneEntitiesService entities;
+  ecs::Entity block = entities.registry.create();
+  int updates = 0;
+
+  void SetUp() override {
+    Cutout cutout;
+    cutout.path = "M10 10 L30 10 L30 20 Z";
+    entities.registry.emplace<Cutout>(block, cutout);
+    DesignBlockFrame frame;
+    frame.dimensions = {100.0f, 50.0f, 0.0f};
+    entities.registry.emplace<DesignBlockFrame>(block, frame);
+    entities.registry.emplace<CachedPaths>(block);
+    entities.registry.onUpdate<CachedPaths>().connect<&CutoutFixture::onUpdate>(*this);
+  }
+  void TearDown() override { setCutoutPathOperations({}); }
+  void onUpdate(ecs::Registry&, ecs::Entity) { ++updates; }
+};
+
+TEST_F(CutoutFixture, FitsTheOutlineToTheFrameAndCaches) {
+  const CachedPaths& paths = getCutoutPaths(entities, block);
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(gfx::toSvgPathData(paths.outline), "M0 0L100 0L100 50Z");
+  EXPECT_EQ(paths.outline.fillRule(), gfx::FillRule::EvenOdd);
+  EXPECT_EQ(paths.cutPath, paths.outline);
+  getCutoutPaths(entities, block);
+  EXPECT_EQ(updates, 1);
+
+  // Moving the frame keeps the cache; resizing it rebuilds.
+  entities.registry.patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.origin = {5.0f, 5.0f, 0.0f}; });
+  getCutoutPaths(entities, block);
+  EXPECT_EQ(updates, 1);
+  entities.registry.patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.dimensions.x = 200.0f; });
+  EXPECT_EQ(gfx::toSvgPathData(getCutoutPaths(entities, block).outline), "M0 0L200 0L200 50Z");
+  EXPECT_EQ(updates, 2);
+  // The cut line's type is not part of the key.
+  entities.registry.patch<Cutout>(block, [](Cutout& c) { c.type = types::CutoutType::Dashed; });
+  getCutoutPaths(entities, block);
+  EXPECT_EQ(updates, 2);
+}
+
+TEST_F(CutoutFixture, UnparsableOrFlatDataGivesSafePaths) {
+  entities.registry.patch<Cutout>(block, [](Cutout& c) { c.path = "M10 10 L"; });
+  const CachedPaths& broken = getCutoutPaths(entities, block);
+  EXPECT_TRUE(broken.outline.isEmpty());
+  EXPECT_TRUE(broken.cutPath.isEmpty());
+  EXPECT_EQ(broken.path, "M10 10 L");
+
+  // A horizontal line has no height: it is moved to the top, not scaled.
+  const gfx::Path flat = fitCutoutOutline("M10 7 L30 7", 100.0f, 50.0f);
+  EXPECT_EQ(gfx::toSvgPathData(flat), "M0 0L100 0");
+  EXPECT_TRUE(fitCutoutOutline("M0 0 L1 1", std::nanf(""), 5.0f).isEmpty());
+}
+
+TEST_F(CutoutFixture, OffsetAndSmoothingGoThroughThePathOperations) {
+  entities.registry.patch<Cutout>(block, [](Cutout& c) {
+    c.offset = 5.0f;
+    c.smoothing = 3.0f;
+  });
+  // Without the renderer's operations the cut line stays empty.
+  EXPECT_TRUE(getCutoutPaths(entities, block).cutPath.isEmpty());
+
+  float seenDistance = 0.0f;
+  float seenRadius = 0.0f;
+  setCutoutPathOperations({[&](const gfx::Path& in, float distance, gfx::Path& out) {
+                             seenDistance = distance;
+                             out = in;
+                             out.transform(glm::mat3(2.0f));
+                             return true;
+                           },
+                           [&](gfx::Path&, float radius) {
+                             seenRadius = radius;
+                             return true;
+                           }});
+  entities.registry.patch<Cutout>(block, [](Cutout& c) { c.offset = -5.0f; });
+  const CachedPaths& paths = getCutoutPaths(entities, block);
+  EXPECT_FLOAT_EQ(seenDistance, -10.0f);
+  EXPECT_FLOAT_EQ(seenRadius, 3.0f);
+  EXPECT_EQ(gfx::toSvgPathData(paths.cutPath), "M0 0L200 0L200 100Z");
+  EXPECT_FLOAT_EQ(paths.offset, -5.0f);
+  EXPECT_FLOAT_EQ(paths.smoothing, 3.0f);
+}
+
+}  // namespace
+}  // namespace qor::designblocks

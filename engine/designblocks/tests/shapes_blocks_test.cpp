@@ -1,0 +1,258 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/designblocks/shape_blocks.h"
+#include "engine/designblocks/tests/shapes_block_fixture.h"
+#include "engine/gfx/path.h"
+#include "engine/shells/designblocks_systems.h"
+#include "engine/shells/editor_systems.h"
+
+namespace qor::designblocks {
+namespace {
+
+using testing::failure;
+using Shapes = testing::ShapesBlockFixture;
+
+// The saved text without the writer's line breaks and indentation.
+std::string compact(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+  return text;
+}
+
+ShapePathRequest request(CachedShapePath& cache, float w, float h) {
+  DesignBlockFrame frame;
+  frame.dimensions = {w, h, 0.0f};
+  return ShapePathRequest{frame, cache};
+}
+
+TEST_F(Shapes, NewShapeBlocksCarryTheirRenderBlockAndHandleComponents) {
+  EllipseShapeBlock ellipse;
+  LineShapeBlock line;
+  StarShapeBlock star;
+  PolygonShapeBlock polygon;
+  VectorPathBlock vector;
+  const Entity e = make(ellipse, EllipseShapeBlock::kTypeKey);
+  const Entity l = make(line, LineShapeBlock::kTypeKey);
+  const Entity s = make(star, StarShapeBlock::kTypeKey);
+  const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);
+  const Entity v = make(vector, VectorPathBlock::kTypeKey);
+  for (const Entity block : {e, l, s, p, v}) {
+    EXPECT_TRUE((reg().allOf<RenderBlockTag, ShapeBlockTag, RenderBlockConnections>(block)));
+    // Render blocks get none of the design-block defaults.
+    EXPECT_FALSE(reg().allOf<types::BlendMode>(block));
+  }
+  EXPECT_EQ(reg().get<editor::EdgeHandleBehavior>(l), (editor::EdgeHandleBehavior{4, 3, false}));
+  EXPECT_EQ(reg().get<editor::CornerHandleBehavior>(l).mode, 0u);
+  EXPECT_TRUE((reg().allOf<editor::RotateWhileResizingTag, DontShowShapeOutlineHighlight>(l)));
+  EXPECT_EQ(reg().get<editor::CornerHandleBehavior>(s).mode, 2u);
+  EXPECT_EQ(reg().get<editor::CornerHandleBehavior>(v).mode, 2u);
+  EXPECT_FALSE(reg().allOf<editor::CornerHandleBehavior>(e));
+  EXPECT_EQ(reg().get<PolygonShape>(p), PolygonShape{});
+  EXPECT_EQ(reg().get<StarShape>(s), StarShape{});
+}
+
+TEST_F(Shapes, UnchangedInputsReuseTheCachedOutline) {
+  EllipseShapeBlock ellipse;
+  const Entity e = make(ellipse, EllipseShapeBlock::kTypeKey);
+  CachedShapePath cache;
+  ellipse.updateShapePath(services, e, request(cache, 200.0f, 100.0f));
+  ASSERT_TRUE(cache.path);
+  EXPECT_EQ(cache.key, "ellipse");
+  const auto first = cache.path;
+  ellipse.updateShapePath(services, e, request(cache, 200.0f, 100.0f));
+  EXPECT_EQ(cache.path.get(), first.get());
+  ellipse.updateShapePath(services, e, request(cache, 201.0f, 100.0f));
+  EXPECT_NE(cache.path.get(), first.get());
+  // A reader still holding the previous outline keeps it intact.
+  EXPECT_NEAR(first->bounds().right, 200.0f, 1e-3f);
+}
+
+TEST_F(Shapes, NanSizeNeverMatchesTheCache) {
+  LineShapeBlock line;
+  const Entity l = make(line, LineShapeBlock::kTypeKey);
+  CachedShapePath cache;
+  line.updateShapePath(services, l, request(cache, NAN, 10.0f));
+  const auto first = cache.path;
+  line.updateShapePath(services, l, request(cache, NAN, 10.0f));
+  EXPECT_NE(cache.path.get(), first.get());
+}
+
+TEST_F(Shapes, PolygonLeavesLegacyRoundingOnlyWhenItsRadiusChanges) {
+  PolygonShapeBlock polygon;
+  const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);
+  ASSERT_TRUE(load(polygon, p, R"({"version": 2, "sides": 6, "cornerRadius": 5})").hasValue());
+  ASSERT_TRUE(reg().get<PolygonShape>(p).useLegacyRounding);
+
+  CachedShapePath cache;
+  polygon.updateShapePath(services, p, request(cache, 100.0f, 100.0f));
+  EXPECT_EQ(cache.parameters[1], 1.0f);
+  EXPECT_EQ(cache.count, 6);
+  polygon.updateShapePath(services, p, request(cache, 300.0f, 100.0f));
+  EXPECT_TRUE(reg().get<PolygonShape>(p).useLegacyRounding);
+  EXPECT_EQ(cache.parameters[1], 1.0f);
+
+  reg().patch<PolygonShape>(p, [](PolygonShape& props) { props.cornerRadius = 8.0f; });
+  polygon.updateShapePath(services, p, request(cache, 300.0f, 100.0f));
+  EXPECT_FALSE(reg().get<PolygonShape>(p).useLegacyRounding);
+  EXPECT_EQ(cache.parameters[0], 8.0f);
+  EXPECT_EQ(cache.parameters[1], 0.0f);
+}
+
+TEST_F(Shapes, ScalingMultipliesTheCornerRadius) {
+  DesignBlocksRegistry types;
+  StarShapeBlock star;
+  VectorPathBlock vector;
+  const Entity s = make(star, StarShapeBlock::kTypeKey);
+  const Entity v = make(vector, VectorPathBlock::kTypeKey);
+  reg().get<StarShape>(s).cornerRadius = 3.0f;
+  reg().get<VectorPath>(v).cornerRadius = 3.0f;
+  star.applyScale(types, *scene, s, 2.0f);
+  vector.applyUniformScale(types, *scene, v, 0.5f);
+  EXPECT_EQ(reg().get<StarShape>(s).cornerRadius, 6.0f);
+  EXPECT_EQ(reg().get<VectorPath>(v).cornerRadius, 1.5f);
+  EXPECT_EQ(reg().get<VectorPath>(v).width, 100.0f);
+}
+
+TEST_F(Shapes, VectorPathCacheKeysOnTextAndFillRule) {
+  VectorPathBlock vector;
+  const Entity v = make(vector, VectorPathBlock::kTypeKey);
+  reg().get<VectorPath>(v).path = "M0 0 L100 0 L100 100 Z";
+  CachedShapePath cache;
+  vector.updateShapePath(services, v, request(cache, 200.0f, 50.0f));
+  EXPECT_EQ(cache.key, "M0 0 L100 0 L100 100 Z");
+  EXPECT_EQ(cache.parameters[2], 0.0f);
+  const auto first = cache.path;
+  reg().get<VectorPath>(v).fillRule = FillRule::NonZero;
+  vector.updateShapePath(services, v, request(cache, 200.0f, 50.0f));
+  EXPECT_NE(cache.path.get(), first.get());
+  EXPECT_EQ(cache.parameters[2], 1.0f);
+
+  // Clearing the path clears the cache.
+  reg().get<VectorPath>(v).path.clear();
+  vector.updateShapePath(services, v, request(cache, 200.0f, 50.0f));
+  EXPECT_EQ(cache.key, "");
+  EXPECT_EQ(cache.size, glm::vec2(-1.0f, -1.0f));
+  EXPECT_FALSE(cache.path);
+}
+
+TEST_F(Shapes, DocumentFormsRoundTrip) {
+  PolygonShapeBlock polygon;
+  StarShapeBlock star;
+  VectorPathBlock vector;
+  const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);
+  const Entity s = make(star, StarShapeBlock::kTypeKey);
+  const Entity v = make(vector, VectorPathBlock::kTypeKey);
+  reg().get<PolygonShape>(p) = PolygonShape{{}, 7, 2.5f, true};
+  reg().get<StarShape>(s) = StarShape{{}, 0.25f, 9, 1.0f};
+  reg().get<VectorPath>(v) = VectorPath{{}, "M0 0 L1 1", 20.0f, 30.0f, 4.0f, true, FillRule::NonZero};
+  EXPECT_EQ(compact(save(polygon, p)), R"({"version":3,"sides":7,"cornerRadius":2.5,"useLegacyRounding":true})");
+  EXPECT_EQ(compact(save(star, s)), R"({"version":2,"innerDiameter":0.25,"points":9,"cornerRadius":1.0})");
+
+  const Entity p2 = make(polygon, PolygonShapeBlock::kTypeKey);
+  const Entity s2 = make(star, StarShapeBlock::kTypeKey);
+  const Entity v2 = make(vector, VectorPathBlock::kTypeKey);
+  ASSERT_TRUE(load(polygon, p2, save(polygon, p)).hasValue());
+  ASSERT_TRUE(load(star, s2, save(star, s)).hasValue());
+  ASSERT_TRUE(load(vector, v2, save(vector, v)).hasValue());
+  EXPECT_EQ(reg().get<PolygonShape>(p2), reg().get<PolygonShape>(p));
+  EXPECT_EQ(reg().get<StarShape>(s2), reg().get<StarShape>(s));
+  EXPECT_EQ(reg().get<VectorPath>(v2), reg().get<VectorPath>(v));
+
+  EllipseShapeBlock ellipse;
+  LineShapeBlock line;
+  EXPECT_EQ(compact(save(ellipse, make(ellipse, EllipseShapeBlock::kTypeKey))), R"({"version":1})");
+  EXPECT_EQ(compact(save(line, make(line, LineShapeBlock::kTypeKey))), R"({"version":2})");
+}
+
+TEST_F(Shapes, OlderDocumentVersionsGetTheirFixedValues) {
+  PolygonShapeBlock polygon;
+  StarShapeBlock star;
+  VectorPathBlock vector;
+  {
+    const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);
+    reg().get<PolygonShape>(p).cornerRadius = 9.0f;
+    ASSERT_TRUE(load(polygon, p, R"({"version": 1, "sides": 4})").hasValue());
+    EXPECT_EQ(reg().get<PolygonShape>(p), (PolygonShape{{}, 4, 0.0f, false}));
+  }
+  {
+    const Entity s = make(star, StarShapeBlock::kTypeKey);
+    ASSERT_TRUE(load(star, s, R"({"version": 1, "innerDiameter": 0.3, "points": 6})").hasValue());
+    EXPECT_EQ(reg().get<StarShape>(s), (StarShape{{}, 0.3f, 6, 0.0f}));
+  }
+  struct VectorCase {
+    const char* json;
+    VectorPath expected;
+  };
+  const VectorCase cases[] = {
+      {R"({"version": 1, "path": "M0 0", "width": 5, "height": 6})", {{}, "M0 0", 5.0f, 6.0f, 0.0f, false, FillRule::EvenOdd}},
+      {R"({"version": 2, "path": "M0 0", "width": 5, "height": 6, "cornerRadius": 2})",
+       {{}, "M0 0", 5.0f, 6.0f, 2.0f, true, FillRule::EvenOdd}},
+      {R"({"version": 3, "path": "M0 0", "width": 5, "height": 6, "cornerRadius": 2, "useLegacyRounding": false})",
+       {{}, "M0 0", 5.0f, 6.0f, 2.0f, false, FillRule::EvenOdd}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Entity v = make(vector, VectorPathBlock::kTypeKey);
+    ASSERT_TRUE(load(vector, v, c.json).hasValue()) << failure(load(vector, v, c.json));
+    EXPECT_EQ(reg().get<VectorPath>(v), c.expected);
+  }
+}
+
+TEST_F(Shapes, UntrustedDocumentsFailOrAreClamped) {
+  PolygonShapeBlock polygon;
+  StarShapeBlock star;
+  VectorPathBlock vector;
+  const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);
+  const Entity s = make(star, StarShapeBlock::kTypeKey);
+  const Entity v = make(vector, VectorPathBlock::kTypeKey);
+
+  struct Failing {
+    const IDesignBlock* type;
+    Entity entity;
+    const char* json;
+    const char* message;
+  };
+  const Failing failing[] = {
+      {&polygon, p, R"({"version": 3, "sides": 5, "cornerRadius": 1})", "useLegacyRounding"},
+      {&polygon, p, R"({"version": 3, "sides": 5, "cornerRadius": 1e300, "useLegacyRounding": false})", "finite"},
+      {&polygon, p, R"({"version": 3, "sides": "five", "cornerRadius": 1, "useLegacyRounding": false})", "JSON"},
+      {&polygon, p, R"({"version": 70000, "sides": 5})", "version"},
+      {&star, s, R"({"version": 2, "innerDiameter": 0.5, "points": 5})", "cornerRadius"},
+      {&vector, v, R"({"version": 4, "path": "", "width": 1, "height": 1, "cornerRadius": 0,
+                      "useLegacyRounding": false, "fillRule": 7})", "enum"},
+      {&vector, v, R"({"version": 4, "path": "", "width": 1, "height": 1, "cornerRadius": 0,
+                      "useLegacyRounding": false})", "fillRule"},
+  };
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.json);
+    const auto result = load(*f.type, f.entity, f.json);
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_NE(failure(result).find(f.message), std::string::npos) << failure(result);
+  }
+  // Nothing was stored by the failed reads.
+  EXPECT_EQ(reg().get<PolygonShape>(p), PolygonShape{});
+  EXPECT_EQ(reg().get<VectorPath>(v), VectorPath{});
+
+  ASSERT_TRUE(load(polygon, p, R"({"version": 1, "sides": 0})").hasValue());
+  EXPECT_EQ(reg().get<PolygonShape>(p).sides, kMinShapeVertexCount);
+  ASSERT_TRUE(load(star, s, R"({"version": 1, "innerDiameter": 0.5, "points": 99999999999})").hasValue());
+  EXPECT_EQ(reg().get<StarShape>(s).points, kMaxShapeVertexCount);
+}
+
+TEST_F(Shapes, LineOwnerIsFoundThroughConnectionsOrShapes) {
+  LineShapeBlock line;
+  const Entity l = make(line, LineShapeBlock::kTypeKey);
+  EXPECT_EQ(LineShapeBlock::findOwner(*scene, l), ecs::nullEntity);
+  const Entity a = reg().create();
+  const Entity b = reg().create();
+  reg().emplace<DesignBlockShape>(a, DesignBlockShape{l});
+  reg().emplace<DesignBlockShape>(b, DesignBlockShape{l});
+  // Without connections the last block naming the line wins.
+  EXPECT_EQ(LineShapeBlock::findOwner(*scene, l), b);
+  reg().get<RenderBlockConnections>(l).connections.insert(a);
+  EXPECT_EQ(LineShapeBlock::findOwner(*scene, l), a);
+}
+
+}  // namespace
+}  // namespace qor::designblocks

@@ -1,0 +1,1339 @@
+#include "engine/editor/scene_serializer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <cereal/archives/json.hpp>
+#include <fmt/format.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/timeline_props.h"
+#include "engine/entities/entities_service.h"
+#include "engine/layout/layout_components.h"
+#include "engine/scene/scene_components.h"
+#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/design_block_element.h"
+#include "engine/serialize/document_version.h"
+#include "engine/serialize/json_archives.h"
+#include "engine/serialize/record_io.h"
+#include "engine/serialize/serialize_components.h"
+#include "engine/serialize/text_envelope.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_document.h"
+#include "engine/shells/api_systems.h"
+#include "engine/shells/components_designblocks.h"
+#include "engine/shells/components_editor.h"
+#include "engine/shells/designblocks_systems.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/events_components.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor::editor {
+
+namespace {
+
+using ecs::Entity;
+using serialize::DocumentVersion;
+using namespace serialize::recordio;
+using Json = rapidjson::Document;
+using JsonValue = rapidjson::Value;
+
+constexpr const char* kPageTitleKind = "pageTitle";
+constexpr std::string_view kSceneRootPrefix = "{{scene_root}}/";
+
+TemplateStringsAccess& templateStringsAccess() {
+  static TemplateStringsAccess access;
+  return access;
+}
+
+// --- errors ------------------------------------------------------------------
+
+Error detailError(std::string message) {
+  return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", std::move(message)}});
+}
+
+Error invalidScene(std::string detail) {
+  Error error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  error.appendCause(detailError(std::move(detail)));
+  return error;
+}
+
+Error invalidBlocks(std::string detail) {
+  Error error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  error.appendCause(detailError(std::move(detail)));
+  return error;
+}
+
+// Thrown inside a load to stop it with a prepared error.
+struct LoadFailure {
+  Error error;
+};
+
+// Runs `body`; every exception becomes an error made by `wrap`.
+template <typename Wrap, typename Body>
+Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
+  try {
+    body();
+    return {};
+  } catch (const LoadFailure& failure) {
+    return failure.error;
+  } catch (const std::exception& e) {
+    return wrap(e.what());
+  } catch (...) {
+    return wrap("unknown failure");
+  }
+}
+
+// --- JSON text ---------------------------------------------------------------
+
+// Parses strict JSON (one value, no comments) iteratively.
+bool parseStrict(const std::string& text, Json& document) {
+  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  return !document.HasParseError();
+}
+
+const JsonValue* member(const JsonValue& object, const char* name) {
+  if (!object.IsObject()) return nullptr;
+  const auto it = object.FindMember(name);
+  return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+[[noreturn]] void failMissing(const char* name) {
+  throw cereal::Exception(fmt::format("JSON Parsing failed - provided NVP ({}) not found", name));
+}
+
+const JsonValue& required(const JsonValue& object, const char* name) {
+  const JsonValue* value = member(object, name);
+  if (!value) failMissing(name);
+  return *value;
+}
+
+std::uint32_t idOf(const JsonValue& value, const char* name) {
+  if (!value.IsUint()) failWrongType(name);
+  return value.GetUint();
+}
+
+bool isUsableId(std::uint32_t id) {
+  return id != ecs::toIntegral(ecs::nullEntity) && ecs::entityIndex(Entity{id}) <= ecs::kMaxEntityIndex;
+}
+
+// --- hierarchy checks ----------------------------------------------------------
+
+// Parent per child; a child may not have two different parents, and
+// following parents never comes back to where it started.
+class ForestCheck {
+ public:
+  explicit ForestCheck(const std::unordered_set<std::uint32_t>& known) : known_(known) {}
+
+  void addEdge(std::uint32_t parent, std::uint32_t child) {
+    if (!known_.contains(parent)) fail(fmt::format("the hierarchy names the unknown block {}", parent));
+    if (!known_.contains(child)) fail(fmt::format("the hierarchy names the unknown block {}", child));
+    if (parent == child) fail(fmt::format("block {} is its own child", child));
+    const auto [it, inserted] = parentOf_.emplace(child, parent);
+    if (!inserted && it->second != parent) fail(fmt::format("block {} has two parents", child));
+  }
+
+  void requireAcyclic() const {
+    // 0 unvisited, 1 on the current walk, 2 known to end at a root.
+    std::unordered_map<std::uint32_t, int> state;
+    for (const auto& [start, unused] : parentOf_) {
+      std::vector<std::uint32_t> walk;
+      std::uint32_t node = start;
+      while (true) {
+        int& s = state[node];
+        if (s == 2) break;
+        if (s == 1) fail(fmt::format("the hierarchy has a cycle through block {}", node));
+        s = 1;
+        walk.push_back(node);
+        const auto up = parentOf_.find(node);
+        if (up == parentOf_.end()) break;
+        node = up->second;
+        if (walk.size() > kMaxHierarchyDepth) fail("the hierarchy is too deep");
+      }
+      for (const std::uint32_t n : walk) state[n] = 2;
+    }
+  }
+
+  const std::unordered_map<std::uint32_t, std::uint32_t>& parents() const { return parentOf_; }
+
+ private:
+  [[noreturn]] static void fail(std::string message) { throw cereal::Exception(std::move(message)); }
+
+  const std::unordered_set<std::uint32_t>& known_;
+  std::unordered_map<std::uint32_t, std::uint32_t> parentOf_;
+};
+
+// One hierarchy record read from the document tree: the root and the child
+// lists per parent, in document order (the first of two equal keys wins).
+struct HierarchyRecord {
+  std::uint32_t root = ecs::toIntegral(ecs::nullEntity);
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> children;
+};
+
+HierarchyRecord readHierarchy(const JsonValue& value, ForestCheck& forest) {
+  if (!value.IsObject()) failWrongType("hierarchy");
+  HierarchyRecord record;
+  record.root = idOf(required(value, "root"), "root");
+  const JsonValue& children = required(value, "children");
+  if (!children.IsArray()) failWrongType("children");
+  std::unordered_set<std::uint32_t> seen;
+  for (const JsonValue& entry : children.GetArray()) {
+    if (!entry.IsObject()) failWrongType("children");
+    const std::uint32_t parent = idOf(required(entry, "key"), "key");
+    const JsonValue& list = required(entry, "value");
+    if (!list.IsArray()) failWrongType("value");
+    if (!seen.insert(parent).second) continue;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(list.Size());
+    for (const JsonValue& child : list.GetArray()) {
+      const std::uint32_t id = idOf(child, "value");
+      forest.addEdge(parent, id);
+      ids.push_back(id);
+    }
+    record.children.emplace_back(parent, std::move(ids));
+  }
+  return record;
+}
+
+// --- references ------------------------------------------------------------------
+
+// Every entity a block names in its render-block references.
+template <typename F>
+void forEachRenderReference(ecs::Registry& registry, Entity block, F&& visit) {
+  if (const auto* fill = registry.tryGet<designblocks::Fill>(block)) visit(fill->value);
+  if (const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block)) visit(shape->value);
+  if (const auto* blur = registry.tryGet<designblocks::Blur>(block)) visit(blur->value);
+  if (const auto* effects = registry.tryGet<designblocks::DesignBlockEffectsStack>(block)) {
+    for (const Entity e : effects->effects) visit(e);
+  }
+  if (const auto* animations = registry.tryGet<animation::BlockAnimations>(block)) {
+    visit(animations->in);
+    visit(animations->loop);
+    visit(animations->out);
+  }
+}
+
+// Rewrites the render-block references through `map` (document id to
+// entity). Ids the document does not hold are dropped.
+void remapReferences(ecs::Registry& registry, Entity block, const std::function<Entity(Entity)>& map) {
+  auto one = [&](Entity e) { return e == ecs::nullEntity ? e : map(e); };
+  if (registry.allOf<designblocks::Fill>(block)) {
+    registry.patch<designblocks::Fill>(block, [&](auto& c) { c.value = one(c.value); });
+  }
+  if (registry.allOf<designblocks::DesignBlockShape>(block)) {
+    registry.patch<designblocks::DesignBlockShape>(block, [&](auto& c) { c.value = one(c.value); });
+  }
+  if (registry.allOf<designblocks::Blur>(block)) {
+    registry.patch<designblocks::Blur>(block, [&](auto& c) { c.value = one(c.value); });
+  }
+  if (registry.allOf<designblocks::DesignBlockEffectsStack>(block)) {
+    registry.patch<designblocks::DesignBlockEffectsStack>(block, [&](auto& c) {
+      std::vector<Entity> mapped;
+      for (const Entity e : c.effects) {
+        const Entity m = one(e);
+        if (m != ecs::nullEntity) mapped.push_back(m);
+      }
+      c.effects = std::move(mapped);
+    });
+  }
+  if (registry.allOf<animation::BlockAnimations>(block)) {
+    registry.patch<animation::BlockAnimations>(block, [&](auto& c) {
+      c.in = one(c.in);
+      c.loop = one(c.loop);
+      c.out = one(c.out);
+    });
+  }
+  if (registry.allOf<designblocks::RenderBlockConnections>(block)) {
+    registry.patch<designblocks::RenderBlockConnections>(block, [&](auto& c) {
+      std::unordered_set<Entity> mapped;
+      for (const Entity e : c.connections) {
+        const Entity m = one(e);
+        if (m != ecs::nullEntity) mapped.insert(m);
+      }
+      c.connections = std::move(mapped);
+    });
+  }
+}
+
+// Checks that the render-block references of the read blocks name render
+// blocks, and that the hierarchy holds design blocks only.
+void checkReferenceKinds(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId,
+                         const std::unordered_map<std::uint32_t, std::uint32_t>& parents) {
+  auto isRender = [&](Entity e) { return registry.allOf<designblocks::RenderBlockTag>(e); };
+  for (const auto& [id, block] : byId) {
+    forEachRenderReference(registry, block, [&](Entity target) {
+      const auto it = byId.find(ecs::toIntegral(target));
+      if (it != byId.end() && !isRender(it->second)) {
+        throw cereal::Exception(
+            fmt::format("block {} refers to block {}, which is not a render block", id, ecs::toIntegral(target)));
+      }
+    });
+    if (const auto* connections = registry.tryGet<designblocks::RenderBlockConnections>(block)) {
+      for (const Entity target : connections->connections) {
+        const auto it = byId.find(ecs::toIntegral(target));
+        if (it != byId.end() && isRender(it->second)) {
+          throw cereal::Exception(
+              fmt::format("render block {} is connected to render block {}", id, ecs::toIntegral(target)));
+        }
+      }
+    }
+  }
+  for (const auto& [child, parent] : parents) {
+    const auto c = byId.find(child);
+    const auto p = byId.find(parent);
+    if ((c != byId.end() && isRender(c->second)) || (p != byId.end() && isRender(p->second))) {
+      throw cereal::Exception(fmt::format("the hierarchy places render block {} in the block tree", child));
+    }
+  }
+}
+
+// --- small helpers -----------------------------------------------------------------
+
+bool isPageTitle(ecs::Registry& registry, Entity e) {
+  const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(e);
+  return kind && kind->value == kPageTitleKind;
+}
+
+template <typename T>
+void addTag(ecs::Registry& registry, Entity e) {
+  if (!registry.allOf<T>(e)) registry.emplace<T>(e);
+}
+
+std::string toText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void writeIdArray(cereal::JSONOutputArchive& archive, const char* name, const std::vector<Entity>& ids) {
+  writeArray(archive, name, [&] {
+    for (const Entity e : ids) {
+      unsigned id = ecs::toIntegral(e);
+      archive(id);
+    }
+  });
+}
+
+void writeHierarchy(cereal::JSONOutputArchive& archive, Entity root,
+                    const std::vector<std::pair<Entity, std::vector<Entity>>>& children) {
+  writeUint(archive, "root", ecs::toIntegral(root));
+  writeArray(archive, "children", [&] {
+    for (const auto& [parent, list] : children) {
+      writeElement(archive, [&] {
+        writeUint(archive, "key", ecs::toIntegral(parent));
+        writeIdArray(archive, "value", list);
+      });
+    }
+  });
+}
+
+// Sets the parent's children to `list` (sorted by a stored sibling order
+// when the first child has one) and gives each child its Parent.
+void applyChildren(ecs::Registry& registry, Entity parent, std::vector<Entity> list) {
+  if (!list.empty() && registry.allOf<designblocks::LegacySortingOrder>(list.front())) {
+    std::stable_sort(list.begin(), list.end(), [&](Entity a, Entity b) {
+      const auto* oa = registry.tryGet<designblocks::LegacySortingOrder>(a);
+      const auto* ob = registry.tryGet<designblocks::LegacySortingOrder>(b);
+      return (oa ? oa->value : 0) < (ob ? ob->value : 0);
+    });
+  }
+  for (const Entity child : list) registry.emplaceOrReplace<scene::Parent>(child, scene::Parent{parent});
+  registry.emplaceOrReplace<scene::Children>(parent, scene::Children{std::move(list)});
+}
+
+// Queues one legacy flip command when any block still carries old flips.
+void queueLegacyFlips(core::ServiceRegistry& services, ecs::Registry& registry) {
+  const auto* flips = registry.findStorage<NeedsLegacyFlip>();
+  if (!flips || flips->empty()) return;
+  auto* queue = services.getService<commands::CommandQueue>();
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (!queue || !main) return;
+  const Entity command = main->registry.create();
+  main->registry.emplace<LegacyFlipCommand>(command);
+  queue->enqueue(commands::CommandBuffer{command});
+}
+
+// Rewrites the resource URIs of a block and of its render blocks that
+// begin with "{{scene_root}}/".
+void rewriteSceneRootUris(core::ServiceRegistry& services, Entity block, const std::string& base) {
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  std::vector<Entity> blocks{block};
+  for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(block, scene)) blocks.push_back(r);
+  for (const Entity e : blocks) {
+    const auto* type = scene.registry.tryGet<designblocks::DesignBlockType>(e);
+    designblocks::IDesignBlock* object = type ? types.tryGet(type->key) : nullptr;
+    if (!object) continue;
+    object->iterateResources(scene, e, {}, [&](std::string& uri) { uri = renderSceneRootUri(uri, base); });
+  }
+}
+
+// The records of a scene document that change engine state, read on the
+// side before the scene is replaced.
+struct SceneDocumentState {
+  std::optional<scene::SpotColorRegistry> spotColors;
+  std::optional<scene::CutoutSpotColorRegistry> cutoutColors;
+  std::optional<std::vector<std::pair<std::string, std::string>>> templateStrings;
+  std::optional<settings::QORSettings> settings;
+};
+
+void readTemplateStrings(cereal::JSONInputArchive& archive, std::vector<std::pair<std::string, std::string>>& out) {
+  readNode(archive, "templateStrings", [&] {
+    readVersion(archive);
+    readArray(archive, "variables", [&](std::size_t) {
+      readElement(archive, [&] {
+        std::string key = readString(archive, "key");
+        std::string value = readString(archive, "value");
+        out.emplace_back(std::move(key), std::move(value));
+      });
+    });
+  });
+}
+
+// The element objects of a document: id and position in the array.
+struct ElementEntry {
+  std::uint32_t id = 0;
+  std::size_t index = 0;
+};
+
+// Reads every element of the document's "designElements" into entities that
+// `entityFor` gives; `oldForm` elements are {"key": id, "value": record}.
+void readElements(serialize::JSONInputArchive& archive, const std::vector<ElementEntry>& entries, bool oldForm,
+                  const std::function<Entity(std::uint32_t)>& entityFor, const char* arrayName = "designElements") {
+  cereal::JSONInputArchive& base = archive;
+  readArray(base, arrayName, [&](std::size_t i) {
+    readElement(base, [&] {
+      const std::uint32_t id = entries.at(i).id;
+      const Entity block = entityFor(id);
+      if (oldForm) {
+        archive.entity = id;
+        readNode(base, "value", [&] { serialize::loadDesignBlock(archive, block); });
+      } else {
+        serialize::loadDesignBlock(archive, block);
+      }
+    });
+  });
+}
+
+std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds) {
+  if (!elements.IsArray()) failWrongType("designElements");
+  std::vector<ElementEntry> entries;
+  entries.reserve(elements.Size());
+  std::unordered_set<std::uint32_t> seen;
+  for (const JsonValue& element : elements.GetArray()) {
+    if (!element.IsObject()) failWrongType("designElements");
+    std::uint32_t id = 0;
+    if (oldForm) {
+      id = idOf(required(element, "key"), "key");
+      if (!required(element, "value").IsObject()) failWrongType("value");
+    } else {
+      id = idOf(required(element, "entity"), "entity");
+    }
+    if (!isUsableId(id)) throw cereal::Exception(fmt::format("element id {} cannot name a block", id));
+    if (!seen.insert(id).second && uniqueIds) {
+      throw cereal::Exception(fmt::format("element id {} occurs twice", id));
+    }
+    entries.push_back({id, entries.size()});
+  }
+  return entries;
+}
+
+}  // namespace
+
+void setTemplateStringsAccess(TemplateStringsAccess access) { templateStringsAccess() = std::move(access); }
+
+std::string renderSceneRootUri(const std::string& uri, const std::string& base) {
+  if (!uri.starts_with(kSceneRootPrefix)) return uri;
+  return base + "/" + uri.substr(kSceneRootPrefix.size());
+}
+
+std::string baseOfUri(const std::string& uriText) {
+  std::string text = uriText.substr(0, uriText.find('#'));
+  text = text.substr(0, text.find('?'));
+  std::size_t pathStart = 0;
+  if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) {
+    pathStart = text.find('/', scheme + 3);
+    if (pathStart == std::string::npos) return text;
+  }
+  const std::size_t last = text.rfind('/');
+  if (last == std::string::npos || last < pathStart) return text;
+  return text.substr(0, last);
+}
+
+// ===========================================================================
+// Scene documents: writing
+
+Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
+                                        Entity scene, const serialize::CompressionOptions& options,
+                                        bool partOfArchive) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+
+  // 1. the scene
+  if (scene == ecs::nullEntity) {
+    if (const auto* types = registry.findStorage<designblocks::DesignBlockType>()) {
+      for (std::size_t pos = types->size(); pos > 0; --pos) {
+        const Entity e = types->at(pos - 1);
+        if (registry.get<designblocks::DesignBlockType>(e).key == "//velmar.qor/scene") {
+          scene = e;
+          break;
+        }
+      }
+    }
+  }
+
+  // 2. the blocks to write
+  std::vector<Entity> elements;
+  if (const auto* tags = registry.findStorage<designblocks::DesignBlockTag>()) {
+    for (std::size_t pos = tags->size(); pos > 0; --pos) {
+      const Entity e = tags->at(pos - 1);
+      if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) || isPageTitle(registry, e)) continue;
+      if (registry.allOf<scene::SceneTag>(e)) {
+        if (e == scene) elements.push_back(e);
+        continue;
+      }
+      if (registry.allOf<designblocks::RenderBlockTag>(e)) {
+        elements.push_back(e);
+        continue;
+      }
+      const auto* ref = registry.tryGet<scene::SceneRef>(e);
+      if (!ref || ref->value == scene) elements.push_back(e);
+    }
+  }
+
+  // 3. hierarchy and root
+  std::vector<std::pair<Entity, std::vector<Entity>>> hierarchy;
+  Entity root = ecs::nullEntity;
+  for (const Entity e : elements) {
+    std::vector<Entity> children;
+    designblocks::DesignBlockUtils::collectChildren(e, sceneEntities, false, false, children);
+    std::erase_if(children, [&](Entity c) { return isPageTitle(registry, c); });
+    hierarchy.emplace_back(e, std::move(children));
+    if (registry.allOf<scene::RootSceneTag>(e)) root = e;
+  }
+
+  // 4. selection
+  std::vector<Entity> selected;
+  if (const auto* tags = registry.findStorage<selection::SelectedTag>()) {
+    for (std::size_t pos = tags->size(); pos > 0; --pos) {
+      const Entity e = tags->at(pos - 1);
+      if (registry.allOf<designblocks::DesignBlockTag>(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) &&
+          !isPageTitle(registry, e)) {
+        selected.push_back(e);
+      }
+    }
+  }
+
+  // 6. the document
+  std::ostringstream stream;
+  Result<void> written = guardedLoad(
+      [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
+      [&] {
+        serialize::JSONOutputArchive archive(stream, &services);
+        cereal::JSONOutputArchive& out = archive;
+        writeString(out, "format", kSceneFormat);
+        writeString(out, "version", serialize::versionToString(serialize::kSceneDocumentVersion));
+        writeArray(out, "designElements", [&] {
+          for (const Entity e : elements) {
+            writeElement(out, [&] {
+              writeUint(out, "entity", ecs::toIntegral(e));
+              serialize::saveDesignBlock(archive, e);
+            });
+          }
+        });
+        writeNode(out, "hierarchy", [&] { writeHierarchy(out, root, hierarchy); });
+        writeIdArray(out, "selected", selected);
+        writeBool(out, "isPartOfArchive", partOfArchive);
+        {
+          const auto* spots = services.getService<scene::SpotColorRegistry>();
+          const scene::SpotColorRegistry empty;
+          out(cereal::make_nvp("spotColors", spots ? *spots : empty));
+          const auto* cutouts = services.getService<scene::CutoutSpotColorRegistry>();
+          const scene::CutoutSpotColorRegistry defaults;
+          out(cereal::make_nvp("cutoutSpotColors", cutouts ? *cutouts : defaults));
+        }
+        // The typeface assets of the document come with the asset sources;
+        // until then the list is empty.
+        writeArray(out, "documentTypefaces", [] {});
+        writeNode(out, "templateStrings", [&] {
+          writeVersion(out, 1);
+          std::vector<std::pair<std::string, std::string>> variables;
+          if (templateStringsAccess().variables) variables = templateStringsAccess().variables(services);
+          writeArray(out, "variables", [&] {
+            for (const auto& [key, value] : variables) {
+              writeElement(out, [&] {
+                writeString(out, "key", key);
+                writeString(out, "value", value);
+              });
+            }
+          });
+        });
+        if (auto* main = services.getService<entities::MainEntitiesService>()) {
+          const auto& record = getSingletonComponent<settings::QORSettings>(main->registry);
+          writeNode(out, "settings", [&] {
+            Result<void> saved = settings::save(out, record);
+            if (!saved) throw LoadFailure{saved.error()};
+          });
+        }
+        writeArray(out, "externalImageAssets", [] {});
+        writeArray(out, "externalAssetCategories", [] {});
+      });
+  if (!written) return written;
+  const std::string json = stream.str();
+
+  // 7. the output form
+  if (options.format != compression::CompressionFormat::None) {
+    if (auto* compressor = services.getService<compression::ICompressionService>()) {
+      auto compressed = compressor->compress(
+          std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
+          compression::CompressionConfig{options.format, options.level});
+      if (compressed) {
+        if (options.stringForm) {
+          const std::string text = serialize::encodeQOR2String(*compressed);
+          output.assign(text.begin(), text.end());
+        } else {
+          output = std::move(*compressed);
+        }
+        return {};
+      }
+    }
+  }
+  const std::string text = options.stringForm ? serialize::encodeQOR1String(json) : json;
+  output.assign(text.begin(), text.end());
+  return {};
+}
+
+// ===========================================================================
+// Scene documents: reading
+
+Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
+                                        const std::optional<types::URI>& source, bool applyDocumentState) {
+  std::vector<std::uint8_t> owned;
+  // Nested "QOR2" envelopes each shrink the input, so this ends.
+  while (bytes.size() >= 5 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "QOR2") {
+    auto decoded = serialize::decodeQOR2String(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    owned = decoded ? std::move(*decoded) : std::vector<std::uint8_t>{};
+    bytes = owned;
+  }
+  if (auto* compressor = services.getService<compression::ICompressionService>();
+      compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
+    auto decompressed = compressor->decompress(bytes, compression::CompressionFormat::Zstd, 0);
+    if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
+    return loadSceneFromString(services, toText(*decompressed), source, applyDocumentState);
+  }
+  return loadSceneFromString(services, std::string(bytes.begin(), bytes.end()), source, applyDocumentState);
+}
+
+Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, const std::string& input,
+                                                  const std::optional<types::URI>& source,
+                                                  bool applyDocumentState) {
+  // 1.-2. envelope, syntax, required keys
+  const std::string text = serialize::decodeQOR1String(input);
+  Json document;
+  if (!parseStrict(text, document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  if (!document.IsObject() || !member(document, "format")) {
+    return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string("format")}});
+  }
+  if (!member(document, "version")) {
+    return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string("version")}});
+  }
+  // 3. format and version
+  const JsonValue& format = *member(document, "format");
+  if (!format.IsString() ||
+      (std::string_view(format.GetString(), format.GetStringLength()) != kSceneFormat &&
+       std::string_view(format.GetString(), format.GetStringLength()) != kLegacySceneFormat)) {
+    return Error(ErrorId::EDITOR_UNSUPPORTED_SERIALIZATION_FORMAT);
+  }
+  const JsonValue& versionText = *member(document, "version");
+  if (!versionText.IsString()) return invalidScene("\"version\" is not a text");
+  const auto parsed =
+      serialize::parseVersion(std::string_view(versionText.GetString(), versionText.GetStringLength()));
+  if (!parsed) return invalidScene("\"version\" is not a version");
+  const DocumentVersion v = *parsed;
+  auto atLeast = [&](int major, int minor, int patch) {
+    return serialize::isAtLeast(v, DocumentVersion{static_cast<std::int16_t>(major), static_cast<std::int16_t>(minor),
+                                                   static_cast<std::int16_t>(patch), {}});
+  };
+  auto below = [&](int major, int minor, int patch) {
+    return serialize::isBelow(v, DocumentVersion{static_cast<std::int16_t>(major), static_cast<std::int16_t>(minor),
+                                                 static_cast<std::int16_t>(patch), {}});
+  };
+  const bool oldForm = serialize::isAtMost(v, DocumentVersion{1, 2, 0, {}});
+
+  // 4. archive documents need their location
+  bool partOfArchive = false;
+  if (atLeast(1, 5, 0)) {
+    const JsonValue* flag = member(document, "isPartOfArchive");
+    if (!flag) return invalidScene("JSON Parsing failed - provided NVP (isPartOfArchive) not found");
+    if (!flag->IsBool()) return invalidScene("Serialization JSON error - member (isPartOfArchive) has the wrong type");
+    partOfArchive = flag->GetBool();
+    if (partOfArchive && !source) return Error(ErrorId::EDITOR_SCENE_REQUIRES_URL_LOAD);
+  }
+
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  auto* main = services.getService<entities::MainEntitiesService>();
+
+  // Structure: elements, hierarchy, selection.
+  std::vector<ElementEntry> entries;
+  std::unordered_set<std::uint32_t> known;
+  HierarchyRecord hierarchy;
+  std::vector<std::uint32_t> selectedIds;
+  std::unordered_map<std::uint32_t, std::uint32_t> parents;
+  Result<void> checked = guardedLoad(invalidScene, [&] {
+    entries = scanElements(required(document, "designElements"), oldForm, true);
+    for (const auto& entry : entries) known.insert(entry.id);
+    ForestCheck forest(known);
+    hierarchy = readHierarchy(required(document, "hierarchy"), forest);
+    forest.requireAcyclic();
+    parents = forest.parents();
+    if (hierarchy.root != ecs::toIntegral(ecs::nullEntity) && !known.contains(hierarchy.root)) {
+      throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document", hierarchy.root));
+    }
+    if (v.major > 1 || (v.major == 1 && v.minor >= 1)) {
+      const JsonValue& selected = required(document, "selected");
+      if (!selected.IsArray()) failWrongType("selected");
+      for (const JsonValue& id : selected.GetArray()) selectedIds.push_back(idOf(id, "selected"));
+    }
+    if (atLeast(1, 8, 0) && !required(document, "documentTypefaces").IsArray()) failWrongType("documentTypefaces");
+  });
+  if (!checked) return checked;
+
+  // Everything read once on the side: the engine-state records and every
+  // element, into entities that are dropped again.
+  SceneDocumentState state;
+  Result<void> trial = guardedLoad(invalidScene, [&] {
+    std::istringstream stream(text);
+    serialize::JSONInputArchive archive(stream, &services);
+    cereal::JSONInputArchive& in = archive;
+    if (atLeast(1, 7, 0)) {
+      state.spotColors.emplace();
+      in(cereal::make_nvp("spotColors", *state.spotColors));
+      if (applyDocumentState && atLeast(1, 9, 0)) {
+        state.cutoutColors.emplace();
+        in(cereal::make_nvp("cutoutSpotColors", *state.cutoutColors));
+      }
+    }
+    if (applyDocumentState && atLeast(1, 9, 0)) {
+      state.templateStrings.emplace();
+      readTemplateStrings(in, *state.templateStrings);
+      if (main) {
+        state.settings = getSingletonComponent<settings::QORSettings>(main->registry);
+        readNode(in, "settings", [&] {
+          Result<void> loaded = settings::load(in, *state.settings);
+          if (!loaded) throw LoadFailure{invalidScene(loaded.error().getMessage())};
+        });
+      }
+    }
+    if (atLeast(1, 2, 0) && below(1, 6, 0)) {
+      readArray(in, "externalImageAssets", [&](std::size_t) {
+        readElement(in, [&] {
+          const int version = readVersion(in);
+          (void)readString(in, "id");
+          (void)readString(in, version < 2 ? "imageUri" : "imageFileURI");
+          (void)readString(in, "thumbPath");
+          (void)readInt(in, "width");
+          (void)readInt(in, "height");
+        });
+      });
+    }
+
+    std::unordered_map<std::uint32_t, Entity> trialBlocks;
+    entities::ComponentEventsMute mute(sceneEntities);
+    try {
+      readElements(archive, entries, oldForm, [&](std::uint32_t id) {
+        const Entity e = registry.create();
+        trialBlocks.emplace(id, e);
+        return e;
+      });
+      checkReferenceKinds(registry, trialBlocks, parents);
+    } catch (...) {
+      for (const auto& [id, e] : trialBlocks) registry.destroy(e);
+      throw;
+    }
+    for (const auto& [id, e] : trialBlocks) registry.destroy(e);
+  });
+  if (!trial) return trial;
+
+  // From here on the engine changes. 5. spot colours
+  if (auto* spots = services.getService<scene::SpotColorRegistry>(); spots && state.spotColors) {
+    for (const auto& [name, color] : state.spotColors->colors) {
+      if (spots->colors.contains(name)) continue;
+      spots->colors.emplace(name, color);
+    }
+    if (applyDocumentState) {
+      for (const char* name : {"CutContour", "PerfCutContour"}) {
+        const auto it = state.spotColors->colors.find(name);
+        scene::SpotColorApproximation value =
+            it != state.spotColors->colors.end()
+                ? it->second
+                : scene::SpotColorApproximation{types::RGBColor{1.0f, 0.0f, 1.0f}, types::CMYKColor{0.0f, 1.0f, 0.0f, 0.0f}};
+        if (value.rgb) spots->setRGBApproximation(name, *value.rgb);
+        if (value.cmyk) spots->setCMYKApproximation(name, *value.cmyk);
+      }
+    }
+  }
+  if (auto* cutouts = services.getService<scene::CutoutSpotColorRegistry>(); cutouts && state.cutoutColors) {
+    for (const auto type : {types::CutoutType::Solid, types::CutoutType::Dashed}) {
+      if (state.cutoutColors->spotColorPerType.contains(type)) {
+        cutouts->setSpotColorForType(type, state.cutoutColors->getSpotColorForType(type));
+      }
+    }
+  }
+
+  // 6.-7. the scene is replaced
+  sceneEntities.clear();
+  std::unordered_map<std::uint32_t, Entity> blocks;
+  std::vector<Entity> order;
+  Result<void> built = guardedLoad(invalidScene, [&] {
+    std::istringstream stream(text);
+    serialize::JSONInputArchive archive(stream, &services);
+    readElements(archive, entries, oldForm, [&](std::uint32_t id) {
+      const Entity e = registry.create(Entity{id});
+      blocks.emplace(id, e);
+      order.push_back(e);
+      return e;
+    });
+  });
+  if (!built) {
+    // Only reachable when a block type reads differently the second time.
+    sceneEntities.clear();
+    return built;
+  }
+  auto mapped = [&](Entity e) {
+    const auto it = blocks.find(ecs::toIntegral(e));
+    return it == blocks.end() ? ecs::nullEntity : it->second;
+  };
+  for (const Entity e : order) remapReferences(registry, e, mapped);
+
+  // 9. post-read fix-ups of the types
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  for (const Entity e : order) {
+    if (!registry.valid(e)) continue;
+    if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(e).key)) {
+      object->postDeserialize(services, e);
+    }
+  }
+
+  // 10.-11. hierarchy and root
+  for (const auto& [parent, list] : hierarchy.children) {
+    std::vector<Entity> children;
+    for (const std::uint32_t id : list) children.push_back(blocks.at(id));
+    applyChildren(registry, blocks.at(parent), std::move(children));
+  }
+  Entity root = ecs::nullEntity;
+  if (hierarchy.root != ecs::toIntegral(ecs::nullEntity)) {
+    root = blocks.at(hierarchy.root);
+    addTag<scene::RootSceneTag>(registry, root);
+  }
+
+  // 13. selection
+  for (const std::uint32_t id : selectedIds) {
+    if (const auto it = blocks.find(id); it != blocks.end()) addTag<selection::SelectedTag>(registry, it->second);
+  }
+
+  // 15. scene references
+  for (const Entity e : order) {
+    Entity sceneOf = ecs::nullEntity;
+    const auto* parent = registry.tryGet<scene::Parent>(e);
+    std::size_t steps = 0;
+    while (parent && registry.valid(parent->value) && steps++ <= kMaxHierarchyDepth) {
+      if (registry.allOf<scene::SceneTag>(parent->value)) {
+        sceneOf = parent->value;
+        break;
+      }
+      parent = registry.tryGet<scene::Parent>(parent->value);
+    }
+    if (sceneOf != ecs::nullEntity) registry.emplaceOrReplace<scene::SceneRef>(e, scene::SceneRef{sceneOf});
+  }
+
+  const bool rootIsScene = root != ecs::nullEntity &&
+                           registry.get<designblocks::DesignBlockType>(root).key == "//velmar.qor/scene";
+  // 16. page dimensions
+  if (rootIsScene && registry.allOf<designblocks::SceneProps>(root)) {
+    registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
+      if (!props.pageFormatId.empty()) return;
+      const auto* typeStorage = registry.findStorage<designblocks::DesignBlockType>();
+      for (std::size_t pos = typeStorage ? typeStorage->size() : 0; pos > 0; --pos) {
+        const Entity e = typeStorage->at(pos - 1);
+        if (registry.get<designblocks::DesignBlockType>(e).key != "//velmar.qor/page" ||
+            registry.allOf<designblocks::GeneratedDesignBlockTag>(e)) {
+          continue;
+        }
+        const auto* size = registry.tryGet<layout::Size>(e);
+        if (size && size->width.unit == layout::LayoutUnit::DesignUnit &&
+            size->height.unit == layout::LayoutUnit::DesignUnit) {
+          props.pageDimensions = types::Size2{size->width.value, size->height.value};
+        } else {
+          props.pageDimensions = types::Size2{0.0f, 0.0f};
+        }
+        break;
+      }
+    });
+  }
+
+  // 17. a stack layout without its stack gains one
+  if (root != ecs::nullEntity && registry.allOf<designblocks::SceneProps>(root) &&
+      registry.get<designblocks::SceneProps>(root).layout != types::SceneLayout::Free &&
+      services.get<designblocks::DesignBlocksRegistry>().tryGet("//velmar.qor/stack")) {
+    std::vector<Entity> children;
+    designblocks::DesignBlockUtils::collectChildren(root, sceneEntities, false, false, children);
+    const bool hasStack = std::any_of(children.begin(), children.end(),
+                                      [&](Entity c) { return registry.allOf<designblocks::Stack>(c); });
+    if (!hasStack) {
+      const Entity stack = services.get<designblocks::DesignBlocksRegistry>().get("//velmar.qor/stack").createEntity(
+          "//velmar.qor/stack", services, core::EditorRole::Creator);
+      addTag<designblocks::DisableSelectionTag>(registry, stack);
+      registry.emplaceOrReplace<layout::Size>(stack, layout::Size(layout::LayoutValue::autoValue(),
+                                                                  layout::LayoutValue::autoValue()));
+      designblocks::Stack props = registry.allOf<designblocks::Stack>(stack) ? registry.get<designblocks::Stack>(stack)
+                                                                             : designblocks::Stack{};
+      props.axis = types::StackAxis::Vertical;
+      props.spacing = 10.0f;
+      registry.emplaceOrReplace<designblocks::Stack>(stack, props);
+      std::vector<Entity> pages;
+      for (const Entity c : children) {
+        if (registry.allOf<designblocks::PageTag>(c)) pages.push_back(c);
+      }
+      std::erase_if(registry.get<scene::Children>(root).value,
+                    [&](Entity c) { return std::find(pages.begin(), pages.end(), c) != pages.end(); });
+      registry.get<scene::Children>(root).value.push_back(stack);
+      registry.emplaceOrReplace<scene::Parent>(stack, scene::Parent{root});
+      registry.emplaceOrReplace<scene::SceneRef>(stack, scene::SceneRef{root});
+      applyChildren(registry, stack, pages);
+      registry.patch<scene::Children>(root, [](auto&) {});
+    }
+  }
+
+  // 19. archive documents: resources relative to the document
+  if (partOfArchive && source) {
+    const std::string base = baseOfUri(source->text);
+    for (const Entity e : order) {
+      if (registry.valid(e)) rewriteSceneRootUris(services, e, base);
+    }
+  }
+
+  // 20.-21. template strings and settings
+  if (state.templateStrings && templateStringsAccess().setVariable) {
+    for (const auto& [name, value] : *state.templateStrings) templateStringsAccess().setVariable(services, name, value);
+  }
+  if (state.settings && main) {
+    auto& record = getSingletonComponent<settings::QORSettings>(main->registry);
+    record = *state.settings;
+    const auto* storage = main->registry.findStorage<settings::QORSettings>();
+    main->registry.patch<settings::QORSettings>(storage->at(storage->size() - 1), [](auto&) {});
+  }
+
+  // 22.-23. legacy flips and migrations
+  queueLegacyFlips(services, registry);
+  runLegacyMigrations(services);
+
+  // 25. editor state
+  if (main) {
+    auto& editorState = getSingletonComponent<EditorState>(main->registry);
+    editorState.editMode = kTransformEditModeId;
+    editorState.customEditModeName.clear();
+    editorState.selectionAllowed = true;
+    editorState.hoverHighlightAllowed = true;
+    editorState.cursorType = CursorType::Arrow;
+    editorState.cursorRotation = 0.0f;
+    editorState.textCursorScreenPosition = {0.0f, 0.0f};
+    const auto* storage = main->registry.findStorage<EditorState>();
+    main->registry.patch<EditorState>(storage->at(storage->size() - 1), [](auto&) {});
+  }
+  return {};
+}
+
+// ===========================================================================
+// Single elements
+
+Result<void> SceneSerializer::saveElement(core::ServiceRegistry& services, Entity block, std::ostream& output) {
+  return guardedLoad(
+      [](const std::string& message) { return detailError(fmt::format("Could not write the element: {}", message)); },
+      [&] {
+        serialize::JSONOutputArchive archive(output, &services);
+        cereal::JSONOutputArchive& out = archive;
+        writeNode(out, "element", [&] {
+          writeUint(out, "entity", ecs::toIntegral(block));
+          serialize::saveDesignBlock(archive, block);
+        });
+      });
+}
+
+Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entity block, std::istream& input) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  if (!registry.valid(block)) return invalidScene("the element's block does not exist");
+  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  Json document;
+  if (!parseStrict(text, document) || !document.IsObject()) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  // Read on the side first, so a bad element leaves the block as it was.
+  Result<void> trial = guardedLoad(invalidScene, [&] {
+    std::istringstream stream(text);
+    serialize::JSONInputArchive archive(stream, &services);
+    entities::ComponentEventsMute mute(sceneEntities);
+    const Entity scratch = registry.create();
+    try {
+      readNode(archive, "element", [&] {
+        (void)readUint(archive, "entity");
+        serialize::loadDesignBlock(archive, scratch);
+      });
+    } catch (...) {
+      registry.destroy(scratch);
+      throw;
+    }
+    registry.destroy(scratch);
+  });
+  if (!trial) return trial;
+  // Every component goes; the entity stays.
+  for (std::size_t pos = registry.storageCount(); pos > 0; --pos) {
+    ecs::StorageBase& storage = registry.storageAt(pos - 1);
+    if (storage.contains(block)) storage.remove(block);
+  }
+  Result<void> read = guardedLoad(invalidScene, [&] {
+    std::istringstream stream(text);
+    serialize::JSONInputArchive archive(stream, &services);
+    readNode(archive, "element", [&] {
+      (void)readUint(archive, "entity");
+      serialize::loadDesignBlock(archive, block);
+    });
+  });
+  if (!read) return read;
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(block).key)) {
+    object->postDeserialize(services, block);
+  }
+  queueLegacyFlips(services, registry);
+  runLegacyMigrations(services);
+  return {};
+}
+
+// ===========================================================================
+// Block sets
+
+Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std::ostream& output,
+                                           const std::vector<Entity>& blocks) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  const std::unordered_set<Entity> given(blocks.begin(), blocks.end());
+  std::vector<Entity> elements;
+  std::unordered_set<Entity> listedRenderBlocks;
+  struct Record {
+    Entity root = ecs::nullEntity;
+    std::vector<std::pair<Entity, std::vector<Entity>>> children;
+  };
+  std::vector<Record> records;
+  std::vector<Entity> parents;
+  Record current;
+  auto childList = [](Record& record, Entity parent) -> std::vector<Entity>& {
+    for (auto& [p, list] : record.children) {
+      if (p == parent) return list;
+    }
+    return record.children.emplace_back(parent, std::vector<Entity>{}).second;
+  };
+
+  for (const Entity block : blocks) {
+    if (!registry.valid(block)) continue;
+    designblocks::DesignBlockUtils::visitHierarchy(sceneEntities, block, [&](Entity p, Entity b) {
+      if (registry.allOf<designblocks::GeneratedDesignBlockTag>(b) ||
+          (p != ecs::nullEntity && registry.valid(p) && registry.allOf<designblocks::GeneratedDesignBlockTag>(p)) ||
+          isPageTitle(registry, b)) {
+        return;
+      }
+      for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(b, sceneEntities)) {
+        if (listedRenderBlocks.insert(r).second) elements.push_back(r);
+      }
+      elements.push_back(b);
+      if (p != ecs::nullEntity && !given.contains(b)) {
+        childList(current, p).push_back(b);
+      } else {
+        if (current.root != ecs::nullEntity) {
+          records.push_back(std::move(current));
+          current = Record{};
+        }
+        parents.push_back(p);
+        current.root = b;
+      }
+    });
+  }
+  if (current.root != ecs::nullEntity) records.push_back(std::move(current));
+
+  // Design unit and DPI of the source.
+  types::DesignUnit unit = types::DesignUnit::Pixel;
+  for (const Entity block : blocks) {
+    const auto* metadata = registry.valid(block) ? registry.tryGet<designblocks::DesignBlockMetadata>(block) : nullptr;
+    if (!metadata) continue;
+    const auto it = metadata->value.find("original_design_unit");
+    if (it == metadata->value.end()) continue;
+    if (it->second == "inch") {
+      unit = types::DesignUnit::Inch;
+      break;
+    }
+    if (it->second == "millimeter") {
+      unit = types::DesignUnit::Millimeter;
+      break;
+    }
+    if (it->second == "pixel") {
+      unit = types::DesignUnit::Pixel;
+      break;
+    }
+  }
+  float dpi = 0.0f;
+  const Entity rootScene = designblocks::DesignBlockUtils::findRootScene(sceneEntities);
+  if (rootScene != ecs::nullEntity) {
+    if (const auto* props = registry.tryGet<designblocks::SceneProps>(rootScene)) {
+      unit = props->designUnit;
+      dpi = props->dpi;
+    }
+  }
+
+  return guardedLoad(
+      [](const std::string& message) { return detailError(fmt::format("Could not write the blocks: {}", message)); },
+      [&] {
+        serialize::JSONOutputArchive archive(output, &services);
+        cereal::JSONOutputArchive& out = archive;
+        writeString(out, "format", kBlockSetFormat);
+        writeString(out, "version", serialize::versionToString(serialize::kBlockSetDocumentVersion));
+        writeUint(out, "designUnit", static_cast<std::uint32_t>(unit));
+        writeDouble(out, "dpi", dpi);
+        writeNode(out, "designElements", [&] {
+          writeArray(out, "designElements", [&] {
+            for (const Entity e : elements) {
+              writeElement(out, [&] {
+                writeUint(out, "entity", ecs::toIntegral(e));
+                serialize::saveDesignBlock(archive, e);
+              });
+            }
+          });
+          writeArray(out, "hierarchies", [&] {
+            for (const Record& record : records) {
+              writeElement(out, [&] { writeHierarchy(out, record.root, record.children); });
+            }
+          });
+          writeIdArray(out, "parents", parents);
+        });
+        writeArray(out, "documentTypefaces", [] {});
+      });
+}
+
+Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElements(
+    core::ServiceRegistry& services, const std::string& input, const std::optional<types::URI>& source) {
+  using Elements = std::vector<serialize::DeserializedElement>;
+  // 1.-3. envelope, syntax and format: anything else is no block set.
+  const std::string text = serialize::decodeQOR1String(input);
+  Json document;
+  if (!parseStrict(text, document) || !document.IsObject()) return Elements{};
+  const JsonValue* format = member(document, "format");
+  if (!format || !format->IsString() ||
+      std::string_view(format->GetString(), format->GetStringLength()) != kBlockSetFormat) {
+    return Elements{};
+  }
+  // 4. version
+  const JsonValue* versionText = member(document, "version");
+  if (!versionText) return invalidBlocks("JSON Parsing failed - provided NVP (version) not found");
+  if (!versionText->IsString()) return invalidBlocks("\"version\" is not a text");
+  const auto parsed =
+      serialize::parseVersion(std::string_view(versionText->GetString(), versionText->GetStringLength()));
+  if (!parsed) return invalidBlocks("\"version\" is not a version");
+  const DocumentVersion v = *parsed;
+
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+
+  // Structure first.
+  std::vector<ElementEntry> entries;
+  std::unordered_set<std::uint32_t> known;
+  std::vector<HierarchyRecord> hierarchies;
+  std::vector<std::uint32_t> parentIds;
+  std::unordered_map<std::uint32_t, std::uint32_t> parents;
+  bool unitPresent = false;
+  types::DesignUnit unit = types::DesignUnit::Pixel;
+  double documentDpi = 0.0;
+  Result<void> checked = guardedLoad(invalidBlocks, [&] {
+    const JsonValue& set = required(document, "designElements");
+    if (!set.IsObject()) failWrongType("designElements");
+    entries = scanElements(required(set, "designElements"), false, false);
+    for (const auto& entry : entries) known.insert(entry.id);
+    ForestCheck forest(known);
+    const JsonValue& records = required(set, "hierarchies");
+    if (!records.IsArray()) failWrongType("hierarchies");
+    for (const JsonValue& record : records.GetArray()) {
+      hierarchies.push_back(readHierarchy(record, forest));
+      if (!known.contains(hierarchies.back().root)) {
+        throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document",
+                                            hierarchies.back().root));
+      }
+    }
+    forest.requireAcyclic();
+    parents = forest.parents();
+    const JsonValue& parentList = required(set, "parents");
+    if (!parentList.IsArray()) failWrongType("parents");
+    for (const JsonValue& id : parentList.GetArray()) parentIds.push_back(idOf(id, "parents"));
+    if (parentIds.size() < hierarchies.size()) throw cereal::Exception("\"parents\" is shorter than \"hierarchies\"");
+    if (serialize::isAtLeast(v, DocumentVersion{1, 1, 0, {}})) {
+      const JsonValue& u = required(document, "designUnit");
+      if (!u.IsUint()) failWrongType("designUnit");
+      if (u.GetUint() > 2) failOutOfRange("designUnit");
+      unit = static_cast<types::DesignUnit>(u.GetUint());
+      unitPresent = true;
+    }
+    if (serialize::isAtLeast(v, DocumentVersion{1, 3, 0, {}})) {
+      const JsonValue& d = required(document, "dpi");
+      if (!d.IsNumber()) failWrongType("dpi");
+      documentDpi = d.GetDouble();
+      if (!std::isfinite(documentDpi)) failOutOfRange("dpi");
+    }
+    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}}) && !required(document, "documentTypefaces").IsArray()) {
+      failWrongType("documentTypefaces");
+    }
+  });
+  if (!checked) return checked.error();
+  const bool dpiValid = documentDpi > 0.0;
+  documentDpi = std::max(documentDpi, 0.0);
+
+  // 5. the elements, each into a new entity; a failure destroys them all.
+  std::vector<std::pair<std::uint32_t, Entity>> created;
+  std::unordered_map<std::uint32_t, Entity> byId;  // the last element of an id counts
+  Result<void> read = guardedLoad(invalidBlocks, [&] {
+    std::istringstream stream(text);
+    serialize::JSONInputArchive archive(stream, &services);
+    readNode(archive, "designElements", [&] {
+      readElements(archive, entries, false, [&](std::uint32_t id) {
+        const Entity e = registry.create();
+        created.emplace_back(id, e);
+        return e;
+      });
+    });
+    for (const auto& [id, e] : created) byId[id] = e;
+    checkReferenceKinds(registry, byId, parents);
+  });
+  if (!read) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);
+    return read.error();
+  }
+  // An id written twice: the earlier copy is not referenced by anything.
+  std::vector<Entity> order;
+  for (const auto& [id, e] : created) {
+    if (byId.at(id) == e) {
+      order.push_back(e);
+    } else {
+      sceneEntities.destroyEntity(e);
+    }
+  }
+
+  // 7. fresh UUIDs; blocks outside any scene remember their unit.
+  const Entity rootScene = designblocks::DesignBlockUtils::findRootScene(sceneEntities);
+  for (const Entity e : order) {
+    registry.emplaceOrReplace<designblocks::UUID>(e, designblocks::UUID{utils::generateUUID()});
+    if (unitPresent && rootScene == ecs::nullEntity) {
+      designblocks::DesignBlockMetadata metadata = registry.allOf<designblocks::DesignBlockMetadata>(e)
+                                                       ? registry.get<designblocks::DesignBlockMetadata>(e)
+                                                       : designblocks::DesignBlockMetadata{};
+      metadata.value["original_design_unit"] =
+          unit == types::DesignUnit::Inch ? "inch" : unit == types::DesignUnit::Millimeter ? "millimeter" : "pixel";
+      registry.emplaceOrReplace<designblocks::DesignBlockMetadata>(e, std::move(metadata));
+    }
+  }
+
+  // 8. references through the map
+  auto mapped = [&](Entity e) {
+    const auto it = byId.find(ecs::toIntegral(e));
+    return it == byId.end() ? ecs::nullEntity : it->second;
+  };
+  for (const Entity e : order) remapReferences(registry, e, mapped);
+
+  // 9. post-read fix-ups
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  for (const Entity e : order) {
+    if (!registry.valid(e)) continue;
+    if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(e).key)) {
+      object->postDeserialize(services, e);
+    }
+  }
+
+  // 10.-11. hierarchy and result
+  Elements result;
+  for (std::size_t i = 0; i < hierarchies.size(); ++i) {
+    for (const auto& [parent, list] : hierarchies[i].children) {
+      std::vector<Entity> children;
+      for (const std::uint32_t id : list) children.push_back(byId.at(id));
+      applyChildren(registry, byId.at(parent), std::move(children));
+    }
+    result.push_back({ecs::toIntegral(byId.at(hierarchies[i].root)), hierarchies[i].root, parentIds[i]});
+  }
+
+  // 12. unit conversion: the design-unit rescale of blocks comes with the
+  // block actions; documents of another DPI rescale their texts with the
+  // text blocks. Both are left out until those exist.
+  (void)dpiValid;
+
+  // 14. resources relative to the document
+  if (source) {
+    const std::string base = baseOfUri(source->text);
+    for (const auto& element : result) {
+      std::vector<Entity> subtree{Entity{element.id}};
+      designblocks::DesignBlockUtils::collectChildren(Entity{element.id}, sceneEntities, true, false, subtree);
+      for (const Entity e : subtree) rewriteSceneRootUris(services, e, base);
+    }
+  }
+
+  // 15. legacy flips and migrations
+  queueLegacyFlips(services, registry);
+  runLegacyMigrations(services);
+  return result;
+}
+
+// ===========================================================================
+// Legacy migrations
+
+void runLegacyMigrations(core::ServiceRegistry& services) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  const auto* versions = registry.findStorage<designblocks::DeserializedBaseBlockVersion>();
+  if (!versions) return;
+  // Step 1: block fixes by element version.
+  const std::vector<Entity> blocks(versions->packed().begin(), versions->packed().end());
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    const Entity e = *it;
+    if (!registry.valid(e)) continue;
+    const int v = registry.get<designblocks::DeserializedBaseBlockVersion>(e).value;
+    if (!registry.allOf<designblocks::RenderBlockTag>(e) && (v == 19 || v == 20)) {
+      for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(e, sceneEntities)) {
+        if (!registry.allOf<designblocks::RenderBlockConnections>(r)) continue;
+        registry.patch<designblocks::RenderBlockConnections>(r, [&](auto& c) { c.connections.insert(e); });
+      }
+    }
+    if (v <= 29) {
+      const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
+      std::optional<std::string> kind;
+      if (type && type->key == "//velmar.qor/image") {
+        kind = "image";
+      } else if (type && type->key == "//velmar.qor/sticker") {
+        kind = "sticker";
+      } else if (type && type->key == "//velmar.qor/shapes/rect") {
+        const auto* fill = registry.tryGet<designblocks::Fill>(e);
+        const auto* fillType = fill && registry.valid(fill->value)
+                                   ? registry.tryGet<designblocks::DesignBlockType>(fill->value)
+                                   : nullptr;
+        if (fillType && fillType->key == "//velmar.qor/fill/video") kind = "video";
+      }
+      if (kind) registry.emplaceOrReplace<designblocks::DesignBlockKind>(e, designblocks::DesignBlockKind{*kind});
+    }
+    if (auto* scopes = registry.tryGet<designblocks::DesignBlockScopes>(e)) {
+      const auto* role = registry.tryGet<core::EditorRole>(e);
+      if (role && *role == core::EditorRole::Adopter && scopes->version <= 4) scopes->appearance.animation = true;
+    }
+  }
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,71 @@
+// The engine's scene serializer: scene documents (plain JSON, zstd frames and
+// the "QOR1"/"QOR2" envelopes), single elements for the undo history, and
+// block sets.
+//
+// Documents are untrusted. Before anything changes, a load parses the text
+// iteratively (deep nesting cannot exhaust the stack), checks the structure
+// (ids, the hierarchy as a forest of known blocks, references of the right
+// kind), and reads every record once on the side. Only then is the scene
+// replaced; a failed load leaves the scene, the spot colours, template
+// strings and settings as they were, and no entity behind.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/serialize/serializer.h"
+
+namespace qor::editor {
+
+// What the serializer needs from the template strings of the engine, which
+// live with the main module. Unset members mean the engine has no template
+// strings: scene documents then carry an empty list and the ones read are
+// not applied.
+struct TemplateStringsAccess {
+  std::function<std::vector<std::pair<std::string, std::string>>(core::ServiceRegistry&)> variables;
+  std::function<void(core::ServiceRegistry&, const std::string& name, const std::string& value)> setVariable;
+};
+void setTemplateStringsAccess(TemplateStringsAccess access);
+
+// The document format keys.
+inline constexpr const char* kSceneFormat = "//velmar.qor/scene";
+inline constexpr const char* kLegacySceneFormat = "//velmar.dravik/scene";
+inline constexpr const char* kBlockSetFormat = "//velmar.dravik/elements";
+
+// Deepest hierarchy a document may describe.
+inline constexpr std::size_t kMaxHierarchyDepth = 4096;
+
+// Replaces a leading "{{scene_root}}/" of `uri` with `base` followed by "/";
+// any other text is returned unchanged.
+std::string renderSceneRootUri(const std::string& uri, const std::string& base);
+
+// The base of a source URI: scheme and "://" (when there is a scheme),
+// authority, and the path up to its last "/"; query and fragment dropped.
+std::string baseOfUri(const std::string& uriText);
+
+class SceneSerializer final : public serialize::ISerializer {
+ public:
+  Result<void> saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
+                         const serialize::CompressionOptions& options, bool partOfArchive) override;
+  Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
+                         const std::optional<types::URI>& source, bool applyDocumentState) override;
+  Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
+                            const std::vector<ecs::Entity>& blocks) override;
+  Result<std::vector<serialize::DeserializedElement>> loadElements(core::ServiceRegistry& services,
+                                                                   const std::string& text,
+                                                                   const std::optional<types::URI>& source) override;
+  Result<void> saveElement(core::ServiceRegistry& services, ecs::Entity block, std::ostream& output) override;
+  Result<void> loadElement(core::ServiceRegistry& services, ecs::Entity block, std::istream& input) override;
+
+  // The reader proper, once the bytes are text.
+  Result<void> loadSceneFromString(core::ServiceRegistry& services, const std::string& text,
+                                   const std::optional<types::URI>& source, bool applyDocumentState);
+};
+
+// The legacy migrations every document read ends with; they act on marks
+// the readers left on the scene's blocks.
+void runLegacyMigrations(core::ServiceRegistry& services);
+
+}  // namespace qor::editor

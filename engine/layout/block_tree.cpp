@@ -1,0 +1,129 @@
+#include "engine/layout/block_tree.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "engine/layout/layout_components.h"
+#include "engine/layout/transform_math.h"
+#include "engine/layout/world_transform.h"
+#include "engine/scene/scene_components.h"
+#include "engine/shells/components_block_kinds.h"
+
+namespace qor::layout::tree {
+
+namespace {
+
+void collect(ecs::Entity block, const entities::SceneEntitiesService& entities, bool recursive, bool skipHidden,
+             std::vector<ecs::Entity>& out, std::unordered_set<ecs::Entity>& seen) {
+  const auto& registry = entities.registry;
+  if (skipHidden && registry.allOf<designblocks::HiddenTag>(block)) return;
+  const auto* children = registry.tryGet<scene::Children>(block);
+  if (children == nullptr) return;
+  for (const ecs::Entity child : children->value) {
+    if (!registry.valid(child) || !seen.insert(child).second) continue;
+    if (skipHidden && registry.allOf<designblocks::HiddenTag>(child)) continue;
+    if (!registry.allOf<designblocks::GeneratedDesignBlockTag>(child)) out.push_back(child);
+    if (recursive) collect(child, entities, recursive, skipHidden, out, seen);
+  }
+}
+
+}  // namespace
+
+void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& entities, bool recursive,
+                     bool skipHidden, std::vector<ecs::Entity>& out) {
+  std::unordered_set<ecs::Entity> seen{block};
+  collect(block, entities, recursive, skipHidden, out, seen);
+}
+
+std::pair<glm::vec2, glm::vec2> transformFrameBounds(const glm::mat4& m, const designblocks::DesignBlockFrame& frame,
+                                                     const glm::vec4& margin) {
+  const float x0 = -margin.x, y0 = -margin.y;
+  const float x1 = frame.dimensions.x + margin.z, y1 = frame.dimensions.y + margin.w;
+  const glm::vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  glm::vec2 lo(std::numeric_limits<float>::infinity());
+  glm::vec2 hi(-std::numeric_limits<float>::infinity());
+  for (const glm::vec2& c : corners) {
+    const glm::vec4 p = m * glm::vec4(c, 0.0f, 1.0f);
+    lo = glm::min(lo, glm::vec2(p));
+    hi = glm::max(hi, glm::vec2(p));
+  }
+  return {lo, hi};
+}
+
+std::vector<ecs::Entity> getGroupAncestors(ecs::Entity block, const entities::SceneEntitiesService& entities) {
+  std::vector<ecs::Entity> out;
+  const auto& registry = entities.registry;
+  const auto* parent = registry.tryGet<scene::Parent>(block);
+  std::size_t steps = registry.alive() + 1;
+  while (parent != nullptr && registry.valid(parent->value) && steps-- > 0) {
+    if (registry.allOf<designblocks::Group>(parent->value)) out.push_back(parent->value);
+    parent = registry.tryGet<scene::Parent>(parent->value);
+  }
+  return out;
+}
+
+void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities) {
+  auto& registry = entities.registry;
+  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  if (local == nullptr) return;
+  const glm::mat4 l = local->value;
+  const glm::mat4 li = types::invertTransform(l);
+  std::vector<ecs::Entity> members;
+  collectChildren(block, entities, false, true, members);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+  for (const ecs::Entity member : members) {
+    const auto* memberLocal = registry.tryGet<scene::LocalToParent>(member);
+    const auto* memberFrame = registry.tryGet<designblocks::DesignBlockFrame>(member);
+    if (memberLocal == nullptr || memberFrame == nullptr) continue;
+    const glm::mat4 m = li * memberLocal->value;
+    const float w = memberFrame->dimensions.x, h = memberFrame->dimensions.y;
+    const glm::vec2 corners[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
+    for (const glm::vec2& c : corners) {
+      const glm::vec4 p = m * glm::vec4(c, 0.0f, 1.0f);
+      minX = std::fmin(minX, p.x);
+      minY = std::fmin(minY, p.y);
+      maxX = std::fmax(maxX, p.x);
+      maxY = std::fmax(maxY, p.y);
+    }
+  }
+  constexpr float largest = std::numeric_limits<float>::max();
+  if (!(std::fabs(minX) <= largest) || !(std::fabs(minY) <= largest) || !(std::fabs(maxX) <= largest) ||
+      !(std::fabs(maxY) <= largest)) {
+    minX = minY = maxX = maxY = 0.0f;
+  }
+  const glm::vec4 o = l * glm::vec4(minX, minY, 0.0f, 1.0f);
+  const float width = maxX - minX, height = maxY - minY;
+
+  auto writeEdge = [&](LayoutValue Position::*edge, float v) {
+    if (!registry.allOf<Position>(block)) registry.emplace<Position>(block);
+    const LayoutValue wanted = LayoutValue::designUnits(v);
+    if (registry.get<Position>(block).*edge == wanted) return;
+    registry.patch<Position>(block, [&](Position& p) { p.*edge = wanted; });
+  };
+  auto writeDimension = [&](LayoutValue Size::*dimension, float v) {
+    if (!registry.allOf<Size>(block)) registry.emplace<Size>(block);
+    const LayoutValue wanted = LayoutValue::designUnits(v);
+    if (registry.get<Size>(block).*dimension == wanted) return;
+    registry.patch<Size>(block, [&](Size& s) { s.*dimension = wanted; });
+  };
+  writeEdge(&Position::left, o.x);
+  writeEdge(&Position::top, o.y);
+  writeDimension(&Size::width, width);
+  writeDimension(&Size::height, height);
+
+  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) registry.emplace<designblocks::DesignBlockFrame>(block);
+  const glm::vec3 origin(o.x, o.y, o.z);
+  const glm::vec3 dimensions(width, height, 0.0f);
+  if (registry.get<designblocks::DesignBlockFrame>(block).origin != origin) {
+    registry.patch<designblocks::DesignBlockFrame>(block, [&](designblocks::DesignBlockFrame& f) { f.origin = origin; });
+  }
+  if (registry.get<designblocks::DesignBlockFrame>(block).dimensions != dimensions) {
+    registry.patch<designblocks::DesignBlockFrame>(block,
+                                                   [&](designblocks::DesignBlockFrame& f) { f.dimensions = dimensions; });
+  }
+  scene::updateLocalToWorld(block, entities);
+}
+
+}  // namespace qor::layout::tree

@@ -1,0 +1,32 @@
+// Turning and mirroring blocks between frames. These write EulerRotation
+// and Scale and move blocks only through moveBy; frames and transforms
+// follow on the next update. A rotation is stored as the z angle reduced to
+// one turn (fmod with 2 pi); a flip is a negative Scale x or y.
+#pragma once
+
+#include <glm/vec4.hpp>
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor::layout {
+
+// Turns the block about the centre of its frame to the absolute angle.
+void setRotation(entities::SceneEntitiesService& entities, ecs::Entity block, float angle);
+// Turns the block to the absolute angle about a pivot in world coordinates
+// (x and y used); a group or track turns its contents, a multi-selection
+// each selected block.
+void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, float angle,
+                       const glm::vec4& pivot);
+// Mirrors the block about the centre of its frame and asks for an undo step
+// ("action.block.flipX" or "action.block.flipY"). Exactly one flag is
+// expected; both, or neither, change nothing.
+void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical);
+// Mirrors one block about a pivot in world coordinates.
+void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical,
+                     const glm::vec4& pivot);
+// Converts the flip flags of a block from an old document: the block keeps
+// covering the same area.
+void applyLegacyFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical);
+
+}  // namespace qor::layout

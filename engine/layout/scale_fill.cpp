@@ -1,0 +1,189 @@
+#include "engine/layout/scale_fill.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/layout/block_tree.h"
+#include "engine/layout/block_type_calls.h"
+#include "engine/layout/crop_fill.h"
+#include "engine/layout/layout_components.h"
+#include "engine/layout/position_setters.h"
+#include "engine/scene/scene_components.h"
+#include "engine/shells/components_block_kinds.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/types/enums.h"
+#include "engine/types/value_types.h"
+
+namespace qor::layout {
+
+namespace {
+
+bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block) {
+  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
+}
+
+glm::mat4 matrixOr(const ecs::Registry& registry, ecs::Entity block, bool world) {
+  if (world) {
+    const auto* m = registry.tryGet<scene::LocalToWorld>(block);
+    return m ? m->value : glm::mat4(1.0f);
+  }
+  const auto* m = registry.tryGet<scene::LocalToParent>(block);
+  return m ? m->value : glm::mat4(1.0f);
+}
+
+}  // namespace
+
+bool isCroppable(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  const auto& registry = entities.registry;
+  if (!registry.valid(block)) return false;
+  if (const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(block); kind && kind->value == "sticker") {
+    return false;
+  }
+  const auto* fill = registry.tryGet<designblocks::Fill>(block);
+  if (fill == nullptr) return registry.allOf<editor::CroppableTag>(block);
+  return registry.valid(fill->value) && registry.allOf<editor::CroppableTag>(fill->value);
+}
+
+void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
+           const glm::vec2& anchor, bool scalePercentages, bool round, float factor) {
+  auto& reg = entities.registry;
+  if (!reg.valid(block) || !std::isfinite(factor) || !std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
+  const auto* framePtr = reg.tryGet<designblocks::DesignBlockFrame>(block);
+  if (framePtr == nullptr) return;
+  const designblocks::DesignBlockFrame frame = *framePtr;
+  const glm::mat4 l = matrixOr(reg, block, false);
+  constexpr float largest = std::numeric_limits<float>::max();
+  const glm::vec2 r(frame.dimensions.x != 0.0f ? anchor.x / frame.dimensions.x : largest,
+                    frame.dimensions.y != 0.0f ? anchor.y / frame.dimensions.y : largest);
+  const glm::vec4 oldAnchor = l * glm::vec4(anchor, 0.0f, 1.0f);
+
+  std::vector<ecs::Entity> children;
+  tree::collectChildren(block, entities, false, false, children);
+  if (isGroupOrTrack(reg, block)) {
+    const glm::vec4 worldAnchor = matrixOr(reg, block, true) * glm::vec4(anchor, 0.0f, 1.0f);
+    for (const ecs::Entity c : children) {
+      const glm::vec4 local =
+          glm::inverse(matrixOr(reg, c, true)) * glm::vec4(worldAnchor.x, worldAnchor.y, 0.0f, 1.0f);
+      scale(entities, registry, c, glm::vec2(local), scalePercentages, false, factor);
+    }
+    if (reg.allOf<designblocks::Track>(block) && !reg.allOf<designblocks::Group>(block)) return;
+  } else {
+    for (const ecs::Entity c : children) {
+      const glm::vec4 local = glm::inverse(matrixOr(reg, c, false)) * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+      scale(entities, registry, c, glm::vec2(local), false, round, factor);
+    }
+  }
+
+  float w = frame.dimensions.x * factor;
+  float h = frame.dimensions.y * factor;
+  // A zero extent turns the largest float into 0 here.
+  const glm::vec2 relative(frame.dimensions.x != 0.0f ? r.x * w : 0.0f, frame.dimensions.y != 0.0f ? r.y * h : 0.0f);
+  const glm::vec4 newAnchor = l * glm::vec4(relative, 0.0f, 1.0f);
+  glm::vec2 p = glm::vec2(frame.origin) - (glm::vec2(newAnchor) - glm::vec2(oldAnchor));
+  float k = factor;
+  if (round) {
+    p = {std::round(p.x), std::round(p.y)};
+    if (w != 0.0f) {
+      const float rounded = std::round(w);
+      h = h * rounded / w;
+      w = rounded;
+      k = w / frame.dimensions.x;
+    } else if (h != 0.0f) {
+      const float rounded = std::round(h);
+      w = w * rounded / h;
+      h = rounded;
+      k = h / frame.dimensions.y;
+    } else {
+      k = 1.0f;
+    }
+  }
+  if (!reg.allOf<Position>(block)) reg.emplace<Position>(block);
+  reg.patch<Position>(block, [&](Position& position) {
+    position = Position(p.x, p.y);
+    position.type = PositionType::Absolute;
+  });
+  if (reg.allOf<Size>(block)) {
+    reg.patch<Size>(block, [&](Size& size) {
+      auto apply = [&](LayoutValue& v, float designUnits) {
+        if (v.unit == LayoutUnit::DesignUnit) {
+          v.value = designUnits;
+        } else if (v.unit == LayoutUnit::Percent && scalePercentages) {
+          v.value *= k;
+        }
+      };
+      apply(size.width, w);
+      apply(size.height, h);
+    });
+  }
+  blocktypes::applyScale(registry, entities, block, k);
+}
+
+bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
+                ecs::Entity parent) {
+  auto& reg = entities.registry;
+  if (!reg.valid(block)) return false;
+  if (isGroupOrTrack(reg, block)) {
+    if (const auto* children = reg.tryGet<scene::Children>(block)) {
+      const std::vector<ecs::Entity> members = children->value;
+      for (const ecs::Entity member : members) {
+        if (member != block) fillParent(services, entities, member, parent);
+      }
+    }
+  }
+  std::size_t steps = reg.alive() + 1;
+  while (reg.valid(parent) && isGroupOrTrack(reg, parent) && steps-- > 0) {
+    const auto* up = reg.tryGet<scene::Parent>(parent);
+    parent = up ? up->value : ecs::nullEntity;
+  }
+  if (!reg.valid(parent) || isGroupOrTrack(reg, parent)) return false;
+
+  const auto* parentSize = reg.tryGet<Size>(parent);
+  if (parentSize != nullptr && parentSize->width.unit == LayoutUnit::DesignUnit &&
+      parentSize->height.unit == LayoutUnit::DesignUnit && std::isfinite(parentSize->width.value) &&
+      std::isfinite(parentSize->height.value)) {
+    const Size copy = *parentSize;
+    if (!reg.allOf<Size>(block)) reg.emplace<Size>(block);
+    reg.patch<Size>(block, [&](Size& size) { size = copy; });
+  } else {
+    const auto* parentFrame = reg.tryGet<designblocks::DesignBlockFrame>(parent);
+    if (parentFrame == nullptr) return false;
+    const glm::vec3 dimensions = parentFrame->dimensions;
+    setWidth(entities, block, dimensions.x);
+    setHeight(entities, block, dimensions.y);
+  }
+  setPositionX(entities, block, 0.0f);
+  setPositionY(entities, block, 0.0f);
+  reg.emplaceOrReplace<scene::EulerRotation>(block);
+  reg.emplaceOrReplace<scene::Scale>(block);
+
+  if (isCroppable(entities, block)) {
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    ecs::Entity fill = ecs::nullEntity;
+    if (const auto* f = reg.tryGet<designblocks::Fill>(block)) fill = f->value;
+    bool usable = true;
+    if (fill != ecs::nullEntity && reg.valid(fill)) {
+      const auto size = fillSourceDimensions(services, entities, fill, designblocks::DesignBlockFrame{});
+      usable = size.has_value() && size->x > 0.0f && size->y > 0.0f;
+    }
+    const auto* mode = reg.tryGet<types::ContentFillMode>(block);
+    if ((mode == nullptr || *mode == types::ContentFillMode::Crop) && !usable) {
+      reg.emplaceOrReplace<types::ContentFillMode>(block, types::ContentFillMode::Cover);
+    }
+    if (reg.allOf<types::Crop>(block)) {
+      const auto* current = reg.tryGet<types::ContentFillMode>(block);
+      editor::applyContentFillMode(services, entities, block, current ? *current : types::ContentFillMode::Crop,
+                                   true, true);
+    }
+  }
+  return true;
+}
+
+}  // namespace qor::layout

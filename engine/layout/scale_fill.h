@@ -1,0 +1,39 @@
+// Scaling a block as a whole about an anchor, and making a block fill its
+// parent.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::designblocks {
+class DesignBlocksRegistry;
+}
+
+namespace qor::layout {
+
+// Scales the block by `factor` about `anchor` (local coordinates: (0, 0) the
+// frame's top-left, (width, height) its bottom-right), so that the anchor
+// stays put: its children, its frame and the lengths its type keeps. With
+// `scalePercentages` Percent sizes scale too; with `round` the position and
+// the width are rounded to whole units. A factor that is not finite changes
+// nothing.
+void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
+           const glm::vec2& anchor, bool scalePercentages, bool round, float factor);
+
+// Gives the block its parent's size at the parent's origin, without
+// rotation or flip, and refits a croppable fill. False when no usable parent
+// with a size or frame was found.
+bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
+                ecs::Entity parent);
+
+// Whether the block's fill can be cropped: never for a sticker; a block
+// marked croppable without a fill; otherwise when its fill render block is
+// live and marked croppable.
+bool isCroppable(const entities::SceneEntitiesService& entities, ecs::Entity block);
+
+}  // namespace qor::layout

@@ -1,0 +1,220 @@
+// Scaling about an anchor, filling the parent, and crop fitting.
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/fill_props.h"
+#include "engine/layout/crop_fill.h"
+#include "engine/layout/scale_fill.h"
+#include "engine/layout/tests/layout_fixture.h"
+#include "engine/settings/settings_access.h"
+#include "engine/shells/editor_systems.h"
+
+namespace qor::layout::testing {
+namespace {
+
+class Scaling : public LayoutFixture {
+ protected:
+  Scaling() {
+    registry_ = &services.add(std::make_unique<designblocks::DesignBlocksRegistry>());
+    page = block();
+    reg().emplace<Position>(page, 0.0f, 0.0f);
+    reg().emplace<Size>(page, 1080.0f, 1080.0f);
+  }
+  Entity placed(Entity parent, float x, float y, float w, float h) {
+    const Entity e = child(parent);
+    reg().emplace<Position>(e, x, y);
+    reg().emplace<Size>(e, w, h);
+    return e;
+  }
+  designblocks::DesignBlocksRegistry& blockTypes() { return *registry_; }
+  Entity page;
+
+ private:
+  designblocks::DesignBlocksRegistry* registry_;
+};
+
+TEST_F(Scaling, ScaleKeepsTheAnchorInPlace) {
+  const Entity b = placed(page, 10, 20, 100, 50);
+  runAll();
+  scale(scene(), blockTypes(), b, {50, 25}, true, false, 2.0f);
+  EXPECT_EQ(reg().get<Position>(b), Position(-40.0f, -5.0f));
+  EXPECT_EQ(reg().get<Size>(b), Size(200.0f, 100.0f));
+  runAll();
+  scale(scene(), blockTypes(), b, {0, 0}, true, false, 0.5f);
+  EXPECT_EQ(reg().get<Position>(b), Position(-40.0f, -5.0f));
+  scale(scene(), blockTypes(), b, {0, 0}, true, false, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(reg().get<Size>(b), Size(100.0f, 50.0f));
+}
+
+TEST_F(Scaling, RoundingRoundsPositionAndWidthOnly) {
+  const Entity b = placed(page, 0.4f, 0.6f, 33, 10);
+  runAll();
+  scale(scene(), blockTypes(), b, {0, 0}, true, true, 1.5f);
+  EXPECT_EQ(reg().get<Position>(b), Position(0.0f, 1.0f));
+  EXPECT_EQ(reg().get<Size>(b).width, LayoutValue::designUnits(50));
+  EXPECT_NEAR(reg().get<Size>(b).height.value, 10.0f * 1.5f * 50.0f / 49.5f, 1e-4f);
+}
+
+TEST_F(Scaling, PercentSizesFollowTheFlag) {
+  const Entity a = placed(page, 0, 0, 10, 10);
+  reg().get<Size>(a) = Size(LayoutValue::percent(0.5f), LayoutValue::autoValue());
+  reg().get<Position>(a).type = PositionType::Relative;
+  runAll();
+  scale(scene(), blockTypes(), a, {0, 0}, false, false, 2.0f);
+  EXPECT_EQ(reg().get<Size>(a).width, LayoutValue::percent(0.5f));
+  EXPECT_EQ(reg().get<Position>(a).type, PositionType::Absolute);
+  runAll();
+  scale(scene(), blockTypes(), a, {0, 0}, true, false, 2.0f);
+  EXPECT_EQ(reg().get<Size>(a).width, LayoutValue::percent(1.0f));
+  EXPECT_EQ(reg().get<Size>(a).height.unit, LayoutUnit::Auto);
+}
+
+TEST_F(Scaling, GroupScalesMembersAboutTheWorldPoint) {
+  const Entity group = child(page);
+  reg().emplace<designblocks::Group>(group);
+  reg().emplace<DoNotLayoutTag>(group);
+  const Entity a = placed(group, 0, 0, 100, 100);
+  const Entity b = placed(group, 300, 100, 100, 100);
+  runAll();  // group frame (0, 0) 400 x 200
+  scale(scene(), blockTypes(), group, {200, 100}, true, false, 0.5f);
+  EXPECT_EQ(reg().get<Position>(a), Position(100.0f, 50.0f));
+  EXPECT_EQ(reg().get<Size>(a), Size(50.0f, 50.0f));
+  EXPECT_EQ(reg().get<Position>(b), Position(250.0f, 100.0f));
+  EXPECT_EQ(reg().get<Size>(group), Size(200.0f, 100.0f));
+}
+
+TEST_F(Scaling, FillParentTakesTheParentsSizeAndClearsTurns) {
+  const Entity b = placed(page, 50, 60, 10, 10);
+  reg().emplace<scene::EulerRotation>(b, scene::EulerRotation{{0, 0, 1.0f}});
+  reg().emplace<scene::Scale>(b, scene::Scale{{-1, 1, 1}});
+  runAll();
+  EXPECT_TRUE(fillParent(services, scene(), b, page));
+  EXPECT_EQ(reg().get<Size>(b), Size(1080.0f, 1080.0f));
+  EXPECT_EQ(reg().get<Position>(b), Position(0.0f, 0.0f));
+  EXPECT_EQ(reg().get<scene::EulerRotation>(b).value, glm::vec3(0));
+  EXPECT_EQ(reg().get<scene::Scale>(b).value, glm::vec3(1));
+
+  // A group parent stands for its nearest regular ancestor; without one the
+  // call fails.
+  const Entity group = child(page);
+  reg().emplace<designblocks::Group>(group);
+  const Entity member = placed(group, 1, 1, 5, 5);
+  EXPECT_TRUE(fillParent(services, scene(), member, group));
+  EXPECT_EQ(reg().get<Size>(member), Size(1080.0f, 1080.0f));
+  const Entity looseGroup = block();
+  reg().emplace<designblocks::Group>(looseGroup);
+  const Entity other = placed(looseGroup, 1, 1, 5, 5);
+  EXPECT_FALSE(fillParent(services, scene(), other, looseGroup));
+  EXPECT_EQ(reg().get<Size>(other), Size(5.0f, 5.0f));
+}
+
+TEST_F(Scaling, CroppableTest) {
+  const Entity b = block();
+  EXPECT_FALSE(isCroppable(scene(), b));
+  reg().emplace<editor::CroppableTag>(b);
+  EXPECT_TRUE(isCroppable(scene(), b));
+  const Entity fill = block();
+  reg().emplace<designblocks::Fill>(b, designblocks::Fill{true, fill});
+  EXPECT_FALSE(isCroppable(scene(), b));
+  reg().emplace<editor::CroppableTag>(fill);
+  EXPECT_TRUE(isCroppable(scene(), b));
+  reg().emplace<designblocks::DesignBlockKind>(b, designblocks::DesignBlockKind{"sticker"});
+  EXPECT_FALSE(isCroppable(scene(), b));
+}
+
+// --- crop -----------------------------------------------------------------
+
+struct CropCase {
+  const char* name;
+  types::ContentFillMode fit;
+  types::HorizontalContentFillAlignment horizontal;
+  types::Crop want;
+};
+
+class ContentFillCrop : public ::testing::TestWithParam<CropCase> {};
+
+TEST_P(ContentFillCrop, FitsA400SquareInto200By100) {
+  const CropCase& c = GetParam();
+  const types::Crop got = contentFillCrop(types::Crop{}, c.fit, {200, 100}, {400, 400}, false, c.horizontal,
+                                          types::VerticalContentFillAlignment::Center);
+  EXPECT_NEAR(got.scaleX, c.want.scaleX, 1e-5f);
+  EXPECT_NEAR(got.scaleY, c.want.scaleY, 1e-5f);
+  EXPECT_NEAR(got.translationX, c.want.translationX, 1e-5f);
+  EXPECT_NEAR(got.translationY, c.want.translationY, 1e-5f);
+}
+
+using HA = types::HorizontalContentFillAlignment;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentFillCrop,
+    ::testing::Values(CropCase{"Cover", types::ContentFillMode::Cover, HA::Center, {1, 2, 0, 0, -0.5f}},
+                      CropCase{"Contain", types::ContentFillMode::Contain, HA::Center, {0.5f, 1, 0, 0.25f, 0}},
+                      CropCase{"ContainLeft", types::ContentFillMode::Contain, HA::Left, {0.5f, 1, 0, 0, 0}},
+                      CropCase{"ContainRight", types::ContentFillMode::Contain, HA::Right, {0.5f, 1, 0, 0.5f, 0}}),
+    [](const ::testing::TestParamInfo<CropCase>& param) { return std::string(param.param.name); });
+
+TEST(ContentFillCropRotation, TurnedCoverStillCoversTheFrame) {
+  types::Crop templ;
+  templ.rotation = 0.3f;
+  templ.scaleX = -1.0f;
+  const types::Crop got = contentFillCrop(templ, types::ContentFillMode::Cover, {200, 100}, {400, 400}, false,
+                                          HA::Center, types::VerticalContentFillAlignment::Center);
+  EXPECT_EQ(got.rotation, 0.3f);
+  EXPECT_LT(got.scaleX, -1.0f);
+  EXPECT_GT(got.scaleY, 2.0f);
+}
+
+class Cropping : public Scaling {};
+
+TEST_F(Cropping, ApplyContentFillModeFitsAndStoresTheMode) {
+  const Entity b = placed(page, 0, 0, 200, 100);
+  const Entity fill = block();  // a fill whose source is the frame itself
+  reg().emplace<designblocks::Fill>(b, designblocks::Fill{true, fill});
+  reg().emplace<types::Crop>(b, types::Crop{-2, 1, 0.3f, 0.1f, 0.1f});
+  editor::applyContentFillMode(services, scene(), b, types::ContentFillMode::Crop, true, true);
+  EXPECT_FALSE(reg().allOf<types::ContentFillMode>(b));  // no frame yet: nothing written
+  runAll();
+  editor::applyContentFillMode(services, scene(), b, types::ContentFillMode::Crop, true, true);
+  EXPECT_EQ(reg().get<types::ContentFillMode>(b), types::ContentFillMode::Crop);
+  EXPECT_LT(reg().get<types::Crop>(b).scaleX, 0.0f);
+  EXPECT_EQ(reg().get<types::Crop>(b).rotation, 0.3f);
+  // Reset: no flips, no rotation, Cover.
+  editor::applyContentFillMode(services, scene(), b, types::ContentFillMode::Cover, false, false);
+  EXPECT_EQ(reg().get<types::Crop>(b), (types::Crop{1, 1, 0, 0, 0}));
+
+  // An image that is not loaded yet keeps the template.
+  const Entity image = block();
+  reg().emplace<designblocks::ImageFill>(image);
+  reg().get<designblocks::Fill>(b).value = image;
+  reg().get<types::Crop>(b) = types::Crop{-3, 2, 0.2f, 0.5f, 0.5f};
+  editor::applyContentFillMode(services, scene(), b, types::ContentFillMode::Crop, true, true);
+  EXPECT_EQ(reg().get<types::Crop>(b), (types::Crop{-1, 1, 0.2f, 0, 0}));
+}
+
+TEST_F(Cropping, SetCropValueRefusesNonFiniteCrops) {
+  const Entity b = block();
+  editor::setCropValue(services, scene(), b, types::Crop{}, types::Crop{2, 2, 0, 0.1f, 0});
+  EXPECT_EQ(reg().get<types::Crop>(b), (types::Crop{2, 2, 0, 0.1f, 0}));
+  editor::setCropValue(services, scene(), b, types::Crop{},
+                       types::Crop{std::numeric_limits<float>::infinity(), 1, 0, 0, 0});
+  EXPECT_EQ(reg().get<types::Crop>(b), (types::Crop{2, 2, 0, 0.1f, 0}));
+}
+
+TEST_F(Cropping, FillParentFallsBackToCoverWhileTheImageLoads) {
+  const Entity b = placed(page, 5, 5, 10, 10);
+  const Entity image = block();
+  reg().emplace<designblocks::ImageFill>(image);
+  reg().emplace<editor::CroppableTag>(image);
+  reg().emplace<designblocks::Fill>(b, designblocks::Fill{true, image});
+  reg().emplace<types::Crop>(b, types::Crop{-2, 3, 0.4f, 0.2f, 0.2f});
+  runAll();
+  EXPECT_TRUE(fillParent(services, scene(), b, page));
+  EXPECT_EQ(reg().get<types::ContentFillMode>(b), types::ContentFillMode::Cover);
+  EXPECT_EQ(reg().get<types::Crop>(b), (types::Crop{-1, 1, 0.4f, 0, 0}));
+}
+
+}  // namespace
+}  // namespace qor::layout::testing

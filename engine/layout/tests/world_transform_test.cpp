@@ -1,0 +1,156 @@
+// Local and world transforms of single blocks, static and animated, and the
+// matrix helpers behind them.
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/layout/animated_components.h"
+#include "engine/layout/tests/layout_fixture.h"
+#include "engine/layout/transform_math.h"
+#include "engine/layout/world_transform.h"
+
+namespace qor::layout::testing {
+namespace {
+
+using animation::Animated;
+using scene::LocalToParent;
+using scene::LocalToWorld;
+
+void expectMat(const glm::mat4& got, const glm::mat4& want) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(got[c][r], want[c][r], 1e-5f) << "column " << c << " row " << r;
+  }
+}
+
+glm::mat4 translate(float x, float y) {
+  glm::mat4 m(1.0f);
+  m[3] = glm::vec4(x, y, 0.0f, 1.0f);
+  return m;
+}
+
+using WorldTransform = LayoutFixture;
+
+TEST_F(WorldTransform, FrameOriginComposesWithTheParentWorld) {
+  const Entity page = block();
+  const Entity b = child(page);
+  setFrame(b, 10, 20, 5, 5);
+  reg().emplace<LocalToWorld>(page, LocalToWorld{translate(100, 0)});
+  scene::updateLocalToWorld(b, scene());
+  expectMat(reg().get<LocalToParent>(b).value, translate(10, 20));
+  expectMat(reg().get<LocalToWorld>(b).value, translate(110, 20));
+}
+
+TEST_F(WorldTransform, RotationAndMirrorShapeTheColumns) {
+  const Entity b = block();
+  setFrame(b, 0, 0, 10, 10);
+  reg().emplace<scene::EulerRotation>(b, scene::EulerRotation{{0.0f, 0.0f, glm::half_pi<float>()}});
+  reg().emplace<scene::Scale>(b, scene::Scale{{2.0f, 3.0f, 1.0f}});
+  scene::updateLocalToWorld(b, scene());
+  const glm::mat4& m = reg().get<LocalToParent>(b).value;
+  EXPECT_NEAR(m[0][0], 0.0f, 1e-6f);
+  EXPECT_NEAR(m[0][1], 2.0f, 1e-6f);
+  EXPECT_NEAR(m[1][0], -3.0f, 1e-6f);
+  EXPECT_NEAR(m[1][1], 0.0f, 1e-6f);
+
+  const Entity mirrored = block();
+  setFrame(mirrored, 4, 0, 10, 10);
+  reg().emplace<scene::Scale>(mirrored, scene::Scale{{-1.0f, 1.0f, 1.0f}});
+  scene::updateLocalToWorld(mirrored, scene());
+  glm::mat4 want = translate(4, 0);
+  want[0][0] = -1.0f;
+  expectMat(reg().get<LocalToParent>(mirrored).value, want);
+}
+
+TEST_F(WorldTransform, GroupsAddNoCoordinateFrame) {
+  const Entity page = block();
+  const Entity group = child(page);
+  reg().emplace<designblocks::Group>(group);
+  reg().emplace<LocalToWorld>(page, LocalToWorld{translate(100, 50)});
+  reg().emplace<LocalToWorld>(group, LocalToWorld{translate(-999, -999)});
+  const Entity member = child(group);
+  setFrame(member, 1, 2, 3, 4);
+  scene::updateLocalToWorld(member, scene());
+  expectMat(reg().get<LocalToWorld>(member).value, translate(101, 52));
+}
+
+TEST_F(WorldTransform, NoReferenceAncestorMeansWorldIsLocal) {
+  const Entity orphan = block();
+  reg().emplace<scene::Parent>(orphan, scene::Parent{ecs::nullEntity});
+  setFrame(orphan, 7, 8, 1, 1);
+  scene::updateLocalToWorld(orphan, scene());
+  expectMat(reg().get<LocalToWorld>(orphan).value, translate(7, 8));
+  // A group with nothing regular above it gives its member no ancestor.
+  const Entity group = block();
+  reg().emplace<designblocks::Group>(group);
+  const Entity member = child(group);
+  EXPECT_EQ(scene::findReferenceAncestor(scene(), member), ecs::nullEntity);
+}
+
+TEST_F(WorldTransform, BlockWithoutFrameIsLeftAlone) {
+  const Entity b = block();
+  reg().emplace<LocalToWorld>(b, LocalToWorld{translate(3, 3)});
+  scene::updateLocalToWorld(b, scene());
+  EXPECT_FALSE(reg().allOf<LocalToParent>(b));
+  expectMat(reg().get<LocalToWorld>(b).value, translate(3, 3));
+}
+
+TEST_F(WorldTransform, ParentCycleEndsTheAncestorSearch) {
+  const Entity a = block();
+  const Entity b = block();
+  reg().emplace<designblocks::Group>(a);
+  reg().emplace<designblocks::Group>(b);
+  reg().emplace<scene::Parent>(a, scene::Parent{b});
+  reg().emplace<scene::Parent>(b, scene::Parent{a});
+  EXPECT_EQ(scene::findReferenceAncestor(scene(), a), ecs::nullEntity);
+}
+
+TEST_F(WorldTransform, AnimatedValuesReplaceStaticOnes) {
+  const Entity page = block();
+  reg().emplace<LocalToWorld>(page, LocalToWorld{translate(10, 0)});
+  reg().emplace<Animated<LocalToWorld>>(page, Animated<LocalToWorld>(LocalToWorld{translate(20, 0)}));
+  const Entity b = child(page);
+  setFrame(b, 1, 1, 5, 5);
+  DesignBlockFrame moved;
+  moved.origin = {3.0f, 4.0f, 0.0f};
+  reg().emplace<Animated<DesignBlockFrame>>(b, Animated<DesignBlockFrame>(moved));
+  // Animated scale without a static Scale gives no scale.
+  reg().emplace<Animated<scene::Scale>>(b, Animated<scene::Scale>(scene::Scale{{5.0f, 5.0f, 1.0f}}));
+  scene::updateAnimatedLocalToWorld(b, scene());
+  expectMat(reg().get<Animated<LocalToParent>>(b).value, translate(3, 4));
+  expectMat(reg().get<Animated<LocalToWorld>>(b).value, translate(23, 4));
+}
+
+TEST_F(WorldTransform, AnimatedRotationOrderDiffersWithTwoAxes) {
+  const Entity b = block();
+  setFrame(b, 0, 0, 1, 1);
+  reg().emplace<scene::EulerRotation>(b, scene::EulerRotation{{0.4f, 0.0f, 0.7f}});
+  scene::updateLocalToWorld(b, scene());
+  scene::updateAnimatedLocalToWorld(b, scene());
+  expectMat(reg().get<Animated<LocalToParent>>(b).value, types::rotationMatrixFromEulerAngles(0.4f, 0.0f, 0.7f));
+  EXPECT_GT(std::fabs(reg().get<Animated<LocalToParent>>(b).value[0][2] - reg().get<LocalToParent>(b).value[0][2]),
+            1e-3f);
+}
+
+TEST_F(WorldTransform, MemberMovesWithItsAnimatedGroup) {
+  const Entity page = block();
+  reg().emplace<LocalToWorld>(page, LocalToWorld{glm::mat4(1.0f)});
+  const Entity group = child(page);
+  reg().emplace<designblocks::Group>(group);
+  reg().emplace<LocalToParent>(group, LocalToParent{translate(10, 10)});
+  reg().emplace<Animated<LocalToParent>>(group, Animated<LocalToParent>(LocalToParent{translate(15, 10)}));
+  const Entity member = child(group);
+  setFrame(member, 20, 20, 5, 5);
+  scene::updateAnimatedLocalToWorld(member, scene());
+  expectMat(reg().get<Animated<LocalToWorld>>(member).value, translate(25, 20));
+}
+
+TEST(TransformMath, InvertTransformUndoesAnAffineMatrix) {
+  glm::mat4 m = types::rotationMatrixFromEulerAngles(0.0f, 0.0f, 0.5f);
+  m[0] *= 2.0f;
+  m[3] = glm::vec4(5.0f, -3.0f, 1.0f, 1.0f);
+  expectMat(types::invertTransform(m) * m, glm::mat4(1.0f));
+}
+
+}  // namespace
+}  // namespace qor::layout::testing

@@ -1,0 +1,25 @@
+// One block's transforms from its frame origin, rotation and scale:
+// LocalToParent = T(origin) * Rz * Ry * Rx * S, and LocalToWorld composed
+// with the world transform of the block's reference ancestor (its nearest
+// ancestor that is neither a group nor a track). Neither call recurses; the
+// callers walk parents before children.
+#pragma once
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor::scene {
+
+// The nearest ancestor that is neither a group nor a track, or the null
+// entity when the chain of parents runs out first.
+ecs::Entity findReferenceAncestor(const entities::SceneEntitiesService& entities, ecs::Entity block);
+
+// Writes LocalToParent and LocalToWorld; a block without a frame is left as
+// it is.
+void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& entities);
+
+// The same for the animated copies, from the animated frame, rotation and
+// scale where an animation supplies them.
+void updateAnimatedLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& entities);
+
+}  // namespace qor::scene

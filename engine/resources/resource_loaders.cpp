@@ -1,0 +1,236 @@
+#include "engine/resources/resource_loaders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/logger/logger_service.h"
+#include "engine/platform/platform_service.h"
+#include "engine/resources/buffer_registry.h"
+#include "engine/resources/fetch_async_service.h"
+#include "engine/resources/local_files.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/mime_sniffing.h"
+#include "engine/resources/uri_resolver_service.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/uri_path.h"
+#include "engine/utils/abort.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor::resource {
+
+namespace {
+
+Resource pending(ResourceLifetime lifetime) {
+  Resource resource;
+  resource.lifetime = lifetime;
+  return resource;
+}
+
+Resource failed(ResourceLifetime lifetime, ResourceError error) {
+  Resource resource;
+  resource.state = ResourceState::Failed;
+  resource.error = error;
+  resource.lifetime = lifetime;
+  return resource;
+}
+
+Resource ready(ResourceLifetime lifetime, const types::Data& data) {
+  Resource resource;
+  resource.state = ResourceState::Ready;
+  resource.lifetime = lifetime;
+  resource.mimeType = utils::detectMimeType(data);
+  resource.data = std::make_shared<compute::MemoryDataProvider>(data);
+  return resource;
+}
+
+const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
+  return settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+}
+
+bool isWebAddress(std::string_view text) {
+  return text.size() > 5 && (text.starts_with("http:/") || text.starts_with("https:/"));
+}
+
+// The id of a "buffer://<id>" text: a decimal number from 1 that fits the
+// registry's ids, with nothing after it; 0 for anything else.
+std::uint32_t parseBufferId(const std::string& text) {
+  constexpr std::string_view prefix = "buffer://";
+  if (text.size() <= prefix.size() || !text.starts_with(prefix)) return 0;
+  const char* digits = text.c_str() + prefix.size();
+  if (*digits < '0' || *digits > '9') return 0;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(digits, &end, 10);
+  if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFull) return 0;
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::unique_ptr<IResourceLoader> createResourceLoader(const std::string& uri, bool async) {
+  return std::make_unique<URIResolvingResourceLoader>(uri, async);
+}
+
+// ---- URIResolvingResourceLoader ----
+
+URIResolvingResourceLoader::URIResolvingResourceLoader(std::string text, bool isAsync)
+    : uri(std::move(text)), async(isAsync), resolveState(std::make_shared<ResolveState>()) {}
+
+void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) const {
+  std::shared_ptr<ResolveState> state = resolveState;
+  state->started = true;
+  auto parsed = types::URI::fromString(uri);
+  if (parsed.hasValue() && parsed->getScheme() == "buffer") {
+    // Buffers need no resolution.
+    state->resolvedUri = std::move(parsed).value();
+    state->resolved = true;
+    return;
+  }
+  auto& resolver = services.get<uriresolver::URIResolverService>();
+  resolver.resolve(services.get<logger::ILoggerService>(), settingsOf(services), uri,
+                   [state](QORResult<std::string> result) {
+                     if (result.hasValue()) {
+                       auto resolved = types::URI::fromString(*result);
+                       if (resolved.hasValue()) {
+                         state->resolvedUri = std::move(resolved).value();
+                       } else {
+                         state->error = 7;
+                       }
+                     } else {
+                       state->error = 7;
+                     }
+                     state->resolved = true;
+                   });
+}
+
+Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
+  if (!resolveState->started) startResolve(services);
+  if (!resolveState->resolved) return pending(lifetime);
+  if (resolveState->error != 0 || !resolveState->resolvedUri) return failed(lifetime, ResourceError::Unresolved);
+  if (inner) return inner->process(services, lifetime);
+
+  types::URI target = *resolveState->resolvedUri;
+  const settings::QORSettings& settings = settingsOf(services);
+  if (isWebAddress(settings.basePath) && target.getScheme() == "bundle") {
+    auto address = types::uriToLocalPath(target.toString(), settings.basePath);
+    if (address.hasValue()) {
+      auto web = types::URI::fromString(*address);
+      if (web.hasValue() && (web->getScheme() == "http" || web->getScheme() == "https")) target = std::move(web).value();
+    }
+  }
+
+  const std::string_view scheme = target.getScheme();
+  if (scheme == "buffer") {
+    const std::uint32_t id = parseBufferId(target.toString());
+    // A buffer URI without a usable id names no buffer.
+    if (id == 0) return failed(lifetime, ResourceError::Unknown);
+    inner = std::make_unique<BufferResourceLoader>(std::move(target), id);
+  } else if (scheme == "bundle" || scheme == "file" || scheme.empty()) {
+    inner = std::make_unique<FileResourceLoader>(std::move(target));
+  } else if (scheme == "http" || scheme == "https") {
+    inner = std::make_unique<HTTPResourceLoader>(std::move(target), services.get<fetch::FetchAsyncService>(),
+                                                 settings.web.fetchCredentials);
+  } else {
+    resolveState->error = 7;
+    return failed(lifetime, ResourceError::Unresolved);
+  }
+  return inner->process(services, lifetime);
+}
+
+// ---- BufferResourceLoader ----
+
+Resource BufferResourceLoader::process(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
+  std::shared_ptr<const BufferBytes> snapshot = services.get<BufferRegistry>().findBuffer(bufferId);
+  if (!snapshot) return failed(lifetime, ResourceError::Unknown);
+  if (snapshot->empty()) return pending(lifetime);
+  if (snapshot->size() > 0xFFFFFFFFull) return failed(lifetime, ResourceError::Unknown);
+  // The data shares ownership of the snapshot: rewriting or removing the
+  // buffer publishes a new snapshot and leaves these bytes alone.
+  types::Data data;
+  auto* first = reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(snapshot->data()));
+  data.bytes = std::shared_ptr<std::byte[]>(std::const_pointer_cast<BufferBytes>(snapshot), first);
+  data.size = static_cast<std::uint32_t>(snapshot->size());
+  return ready(lifetime, data);
+}
+
+// ---- FileResourceLoader ----
+
+Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
+  const settings::QORSettings& settings = settingsOf(services);
+  const std::string text = uri.toString();
+  Result<std::string> path = std::string();
+  if (auto* platform = services.getService<platform::IPlatformService>()) {
+    path = platform->getLocalPath(text, settings.basePath);
+  } else {
+    path = types::uriToLocalPath(text, settings.basePath);
+  }
+  if (!path.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
+  std::string localPath = std::move(path).value();
+  // "file" and "bundle" URIs come back decoded; a plain path only had its
+  // spaces encoded when it was parsed.
+  if (!text.starts_with("file://") && !text.starts_with("bundle://")) {
+    localPath = utils::replaceAll(localPath, "%20", " ");
+  }
+  auto data = readLocalResourceFile(localPath, allowedLocalFolders(settings));
+  if (!data.hasValue()) {
+    if (auto* log = services.getService<logger::ILoggerService>()) {
+      log->log(logger::LogLevel::Debug, "Reading {} failed: {}", text, data.error().getMessage());
+    }
+    return failed(lifetime, ResourceError::FetchFailed);
+  }
+  return ready(lifetime, *data);
+}
+
+// ---- HTTPResourceLoader ----
+
+HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials)
+    : uri(std::move(address)), fetchService(&service), credentialsMode(std::move(credentials)) {
+  fetch::FetchRequest request;
+  request.uri = uri;
+  request.method = fetch::FetchMethod::Get;
+  downloadHandle = fetchService->fetchAsync(request, credentialsMode);
+}
+
+HTTPResourceLoader::~HTTPResourceLoader() { releaseHandle(); }
+
+void HTTPResourceLoader::releaseHandle() const {
+  if (fetchService != nullptr && downloadHandle >= 0) fetchService->releaseFetch(downloadHandle);
+  downloadHandle = -1;
+}
+
+void HTTPResourceLoader::cancel() {
+  releaseHandle();
+  state = State::Stopped;
+}
+
+Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, ResourceLifetime lifetime) const {
+  if (finished) {
+    Resource resource = *finished;
+    resource.lifetime = lifetime;
+    return resource;
+  }
+  if (state == State::Stopped || downloadHandle < 0) return failed(lifetime, ResourceError::FetchFailed);
+  switch (fetchService->getFetchState(downloadHandle)) {
+    case fetch::FetchState::Pending:
+      return pending(lifetime);
+    case fetch::FetchState::Succeeded: {
+      std::shared_ptr<const types::Data> body = fetchService->getFetchResult(downloadHandle);
+      releaseHandle();
+      if (!body) return failed(lifetime, ResourceError::FetchFailed);
+      finished = ready(lifetime, *body);
+      mimeType = finished->mimeType;
+      return *finished;
+    }
+    case fetch::FetchState::Failed:
+      releaseHandle();
+      state = State::Stopped;
+      return failed(lifetime, ResourceError::FetchFailed);
+  }
+  utils::abortWithMessage("Unknown enum value");
+}
+
+}  // namespace qor::resource

@@ -1,0 +1,110 @@
+// The loaders the resource registry drives. Every URI gets a URI-resolving
+// loader: it runs the URI through the URI resolver service, then creates and
+// forwards to one inner loader chosen by the resolved scheme: "buffer" reads
+// a buffer of the buffer registry, "bundle", "file" and no scheme read a
+// local file, "http" and "https" download through the fetch service.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/resources/fetch_types.h"
+#include "engine/resources/resource.h"
+#include "engine/types/uri.h"
+
+namespace qor::fetch {
+class FetchAsyncService;
+}
+
+namespace qor::resource {
+
+// A new URI-resolving loader for `uri`. `async` tells whether the request
+// came with a callback; the loader keeps it only.
+std::unique_ptr<IResourceLoader> createResourceLoader(const std::string& uri, bool async);
+
+class URIResolvingResourceLoader final : public IResourceLoader {
+ public:
+  // Shared with the resolver's completion callback, which may outlive the
+  // loader.
+  struct ResolveState {
+    bool started = false;
+    bool resolved = false;
+    // 0, or 7 when the URI did not resolve or no loader serves its scheme.
+    std::int32_t error = 0;
+    std::optional<types::URI> resolvedUri;
+  };
+
+  URIResolvingResourceLoader(std::string uri, bool async);
+
+  Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
+  // Does nothing, and is not passed on to the inner loader.
+  void cancel() override {}
+  // Asks the URI resolver service for `uri`; the answer lands in
+  // resolveState.
+  void startResolve(core::ServiceRegistry& services) const;
+
+  std::string uri;
+  bool async = false;
+  mutable std::unique_ptr<IResourceLoader> inner;
+  std::shared_ptr<ResolveState> resolveState;
+};
+
+// Serves the current snapshot of a buffer without copying it; the resource
+// shares ownership of that snapshot, so later writes or the buffer's removal
+// leave it intact.
+class BufferResourceLoader final : public IResourceLoader {
+ public:
+  BufferResourceLoader(types::URI uri, std::uint32_t bufferId) : uri(std::move(uri)), bufferId(bufferId) {}
+
+  Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
+  void cancel() override {}
+
+  types::URI uri;
+  std::uint32_t bufferId = 0;
+};
+
+// Reads a local file whole, if the local file rules allow it
+// (local_files.h).
+class FileResourceLoader final : public IResourceLoader {
+ public:
+  explicit FileResourceLoader(types::URI uri) : uri(std::move(uri)) {}
+
+  Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
+  void cancel() override {}
+
+  types::URI uri;
+};
+
+// Downloads a resource whole through the fetch service. Its handle is
+// released once the download has been collected or has failed, and when the
+// loader is cancelled or destroyed before that (aborting the transfer).
+class HTTPResourceLoader final : public IResourceLoader {
+ public:
+  enum class State : std::int32_t { Downloading = 3, Stopped = 4 };
+
+  // Starts the GET of `uri` at once.
+  HTTPResourceLoader(types::URI uri, fetch::FetchAsyncService& fetchService, std::string credentialsMode);
+  HTTPResourceLoader(const HTTPResourceLoader&) = delete;
+  HTTPResourceLoader& operator=(const HTTPResourceLoader&) = delete;
+  ~HTTPResourceLoader() override;
+
+  Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
+  // Aborts the download; the next process fails with FetchFailed.
+  void cancel() override;
+
+  types::URI uri;
+  fetch::FetchAsyncService* fetchService = nullptr;
+  std::string credentialsMode;
+  mutable State state = State::Downloading;
+  mutable fetch::FetchHandle downloadHandle = -1;
+  mutable types::MimeType mimeType = types::MimeType::Unknown;
+  // The answer once the body has been collected.
+  mutable std::optional<Resource> finished;
+
+ private:
+  void releaseHandle() const;
+};
+
+}  // namespace qor::resource

@@ -1,0 +1,79 @@
+// One resource entry per URI text: loads start on the first request, their
+// loaders are advanced once per frame, waiting callers are told when a load
+// finishes, and finished entries stay as a cache until they are removed or
+// evicted. The registry knows no schemes: every load is carried out by the
+// loader that createResourceLoader builds for the URI.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/ecs/signal.h"
+#include "engine/resources/resource.h"
+
+namespace qor::resource {
+
+using ResourceCallback = std::function<void(const Resource&)>;
+
+class ResourceRegistry : public core::Service<ResourceRegistry> {
+ public:
+  // The entry of `uri`, starting the load and advancing it once when there
+  // is none. A failed entry is loaded anew when `retryFailed` is set.
+  //
+  // Every access that finds an entry, and every load that finishes, stamps
+  // the entry's lastAccess with the access counter and advances it.
+  Resource getResource(core::ServiceRegistry& services, const std::string& uri, ResourceLifetime lifetime,
+                       bool retryFailed);
+  // Calls `callback` once with the finished resource: before returning when
+  // the entry has finished, else from a later updatePendingResources.
+  void requestResource(const std::string& uri, ResourceLifetime lifetime, ResourceCallback callback, bool retryFailed);
+  // Direct access to the entry; null when there is none.
+  Resource* findResource(const std::string& uri);
+  const std::unordered_map<std::string, Resource>& entries() const { return entries_; }
+  // Removes the entry only; a pending load of the URI goes on.
+  bool removeResource(const std::string& uri);
+  // Replaces any entry of `uri` by a copy of `resource`.
+  void setResource(const std::string& uri, const Resource& resource);
+  // Removes every entry that is not pending.
+  void clearFinishedResources();
+  // Cancels every pending Referenced load; its waiting callers receive a
+  // failure with ResourceError::Cancelled.
+  void cancelPendingResources();
+  bool hasPendingLoads() const { return !pendingLoaders.empty(); }
+  // Advances every pending loader, notifies the finished loads and runs the
+  // per-frame update of every data provider. Returns the URIs whose loads
+  // finished in this call, in the order they were found.
+  std::vector<std::string> updatePendingResources(core::ServiceRegistry& services);
+
+  // Removes the finished Referenced entries that no counted block uses
+  // (resource_eviction.h). Removes nothing while the blocks' resources
+  // cannot be told.
+  void evictUnreferencedResources(core::ServiceRegistry& services);
+  // The same with the referenced URIs given.
+  void evictUnreferencedResources(core::ServiceRegistry& services, const std::unordered_set<std::string>& referenced);
+  // Removes finished entries, least recently accessed first, until the
+  // bytes they hold are no more than `budget`.
+  void evictToMemoryBudget(core::ServiceRegistry& services, std::uint64_t budget);
+
+  // Published with the URI of every load that finishes in
+  // updatePendingResources.
+  ecs::Signal<void(const std::string&)> resourceFinished;
+
+ private:
+  std::unordered_map<std::string, Resource> entries_;
+  std::uint64_t accessCounter = 0;
+  std::unordered_map<std::string, std::unique_ptr<IResourceLoader>> pendingLoaders;
+  std::unordered_map<std::string, std::vector<ResourceCallback>> pendingCallbacks;
+};
+
+// The bytes an entry's data holds: the size of its contiguous data when the
+// provider gives it, else the provider's size; 0 without data.
+std::uint64_t getResourceSize(const Resource& resource);
+
+}  // namespace qor::resource

@@ -1,0 +1,227 @@
+#include "engine/resources/resource_loaders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/resources/local_files.h"
+#include "engine/resources/tests/resource_test_support.h"
+#include "engine/resources/tests/test_http_server.h"
+
+namespace qor::resource {
+namespace {
+
+using namespace std::chrono_literals;
+using qor::testing::TestHttpRequest;
+using qor::testing::TestHttpResponse;
+using qor::testing::TestHttpServer;
+using testing::ResourceServices;
+using testing::textOf;
+
+namespace fs = std::filesystem;
+
+// A folder tree of its own per test:
+//   <root>/base/            the base path
+//   <root>/base/images/a.png, "with space.txt", link-out -> ../outside/secret.txt
+//   <root>/allowed/extra.txt
+//   <root>/outside/secret.txt
+class LocalFilesTest : public ::testing::Test {
+ protected:
+  LocalFilesTest() {
+    root = fs::temp_directory_path() / ("qor-resources-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "base" / "images");
+    fs::create_directories(root / "allowed");
+    fs::create_directories(root / "outside");
+    writeFile(root / "base" / "images" / "a.png", "\x89PNG\r\n\x1A\nimage");
+    writeFile(root / "base" / "with space.txt", "spaced");
+    writeFile(root / "allowed" / "extra.txt", "extra");
+    writeFile(root / "outside" / "secret.txt", "secret");
+    fs::create_symlink(root / "outside" / "secret.txt", root / "base" / "link-out");
+    env.settings().basePath = (root / "base").string();
+  }
+  ~LocalFilesTest() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  static void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  Resource load(const std::string& uri) {
+    return env.registry->getResource(env.services, uri, ResourceLifetime::Persistent, false);
+  }
+
+  fs::path root;
+  ResourceServices env;
+};
+
+TEST_F(LocalFilesTest, FilesBelowTheBasePathLoad) {
+  const std::string base = (root / "base").string();
+  struct Case {
+    std::string uri;
+    std::string expected;
+  } cases[] = {
+      {"images/a.png", "\x89PNG\r\n\x1A\nimage"},                   // joined onto the base path
+      {"bundle://images/a.png", "\x89PNG\r\n\x1A\nimage"},          // the bundle is the base folder
+      {"file://" + base + "/images/a.png", "\x89PNG\r\n\x1A\nimage"},
+      {"with space.txt", "spaced"},                                 // parsed as "with%20space.txt"
+      {"file://" + base + "/with%20space.txt", "spaced"},
+      {"file://" + base + "/images/../with%20space.txt", "spaced"},  // ".." that stays inside
+  };
+  for (const auto& c : cases) {
+    const Resource resource = load(c.uri);
+    EXPECT_EQ(resource.state, ResourceState::Ready) << c.uri;
+    EXPECT_EQ(textOf(resource), c.expected) << c.uri;
+  }
+  EXPECT_EQ(load("images/a.png").mimeType, types::MimeType::ImagePng);
+}
+
+TEST_F(LocalFilesTest, ADocumentUriCannotReadOutsideTheAllowedFolders) {
+  const std::string secret = (root / "outside" / "secret.txt").string();
+  ASSERT_TRUE(fs::exists(secret));
+  // Every way a URI in a document could name the secret file.
+  const std::string uris[] = {
+      "file://" + secret,
+      "file://localhost" + secret,
+      secret,                                                 // an absolute path without a scheme
+      "../outside/secret.txt",                                // joined onto the base, then "..".
+      "images/../../outside/secret.txt",
+      "bundle://../outside/secret.txt",
+      "bundle://images/%2e%2e/%2e%2e/outside/secret.txt",
+      "file://" + (root / "base").string() + "/../outside/secret.txt",
+      "file://" + (root / "base").string() + "/%2e%2e/outside/secret.txt",
+      "link-out",                                             // a symbolic link inside the base
+      "file:///etc/passwd",
+  };
+  for (const auto& uri : uris) {
+    const Resource resource = load(uri);
+    EXPECT_EQ(resource.state, ResourceState::Failed) << uri;
+    EXPECT_EQ(textOf(resource), "") << uri;
+  }
+}
+
+TEST_F(LocalFilesTest, AHostResolverCannotLeadOutsideEither) {
+  const std::string secret = (root / "outside" / "secret.txt").string();
+  env.resolver->setResolver(
+      [&](const std::string&, uriresolver::ResolveCallback done) { done("file://" + secret); });
+  env.registry->requestResource("innocent.png", ResourceLifetime::Persistent, nullptr, false);
+  const Resource resource = env.waitFor("innocent.png");
+  EXPECT_EQ(resource.state, ResourceState::Failed);
+  EXPECT_EQ(resource.error, ResourceError::FetchFailed);
+}
+
+TEST_F(LocalFilesTest, HostAllowedFoldersAreReadable) {
+  const std::string extra = "file://" + (root / "allowed" / "extra.txt").string();
+  EXPECT_EQ(load(extra).state, ResourceState::Failed);
+  env.registry->clearFinishedResources();
+  env.settings().web.localFileDirectories = "/nonexistent/folder;" + (root / "allowed").string();
+  EXPECT_EQ(textOf(load(extra)), "extra");
+  // Without a local base path, nothing below the old base is readable.
+  env.settings().basePath = "https://example.invalid/assets";
+  EXPECT_EQ(load("file://" + (root / "base" / "with%20space.txt").string()).state, ResourceState::Failed);
+}
+
+TEST_F(LocalFilesTest, OnlyRegularFilesUpToTheCapAreRead) {
+  const fs::path fifo = root / "base" / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(load("pipe").state, ResourceState::Failed);  // would block if it were opened for reading
+  EXPECT_EQ(load("images").state, ResourceState::Failed);  // a folder
+  EXPECT_EQ(load("missing.png").state, ResourceState::Failed);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  const auto folders = allowedLocalFolders(env.settings());
+  ASSERT_EQ(folders.size(), 1u);
+  auto capped = readLocalResourceFile((root / "base" / "with space.txt").string(), folders, 5);
+  ASSERT_FALSE(capped.hasValue());
+  EXPECT_EQ(capped.error().id(), "UTILS.FILE_TOO_LARGE");
+  EXPECT_TRUE(readLocalResourceFile((root / "base" / "with space.txt").string(), folders, 6).hasValue());
+}
+
+// ---- HTTP ----
+
+TestHttpResponse route(const TestHttpRequest& request) {
+  TestHttpResponse response;
+  if (request.target == "/image.png" || request.target == "/base/fonts/a.ttf") {
+    response.body = std::string("\x89PNG\r\n\x1A\n", 8) + "pixels";
+  } else if (request.target == "/stall") {
+    response.stall = true;
+  } else {
+    response.status = 404;
+    response.body = "missing";
+  }
+  return response;
+}
+
+class HttpLoadTest : public ::testing::Test {
+ protected:
+  ResourceServices env;
+  TestHttpServer server{route};
+};
+
+TEST_F(HttpLoadTest, DownloadsArePendingUntilDoneThenReady) {
+  const std::string uri = server.url("/image.png");
+  const Resource first = env.registry->getResource(env.services, uri, ResourceLifetime::Referenced, false);
+  EXPECT_EQ(first.state, ResourceState::Pending);
+  EXPECT_EQ(first.completed, 0);
+  EXPECT_EQ(first.total, 0);
+  EXPECT_EQ(first.mimeType, types::MimeType::Unknown);
+  // A pending entry is not advanced by getResource.
+  EXPECT_EQ(env.registry->getResource(env.services, uri, ResourceLifetime::Referenced, false).state,
+            ResourceState::Pending);
+
+  const Resource done = env.waitFor(uri);
+  EXPECT_EQ(done.state, ResourceState::Ready);
+  EXPECT_EQ(done.mimeType, types::MimeType::ImagePng);
+  EXPECT_EQ(textOf(done), std::string("\x89PNG\r\n\x1A\n", 8) + "pixels");
+  EXPECT_FALSE(env.registry->hasPendingLoads());
+}
+
+TEST_F(HttpLoadTest, FailedDownloadFailsAndReleasesItsHandle) {
+  const auto target = types::URI::fromString(server.url("/nothing-here")).value();
+  HTTPResourceLoader loader(target, *env.fetch, "same-origin");
+  ASSERT_GE(loader.downloadHandle, 0);
+  Resource result;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    result = loader.process(env.services, ResourceLifetime::Persistent);
+  } while (result.state == ResourceState::Pending && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(result.state, ResourceState::Failed);
+  EXPECT_EQ(result.error, ResourceError::FetchFailed);
+  EXPECT_EQ(loader.downloadHandle, -1);
+  EXPECT_EQ(loader.process(env.services, ResourceLifetime::Persistent).state, ResourceState::Failed);
+}
+
+TEST_F(HttpLoadTest, CancelAbortsTheTransfer) {
+  const auto target = types::URI::fromString(server.url("/stall")).value();
+  HTTPResourceLoader loader(target, *env.fetch, "same-origin");
+  ASSERT_TRUE(server.waitUntil([&] { return server.acceptedConnections() > 0; }, 10s));
+  EXPECT_EQ(loader.process(env.services, ResourceLifetime::Persistent).state, ResourceState::Pending);
+  loader.cancel();
+  const Resource after = loader.process(env.services, ResourceLifetime::Persistent);
+  EXPECT_EQ(after.state, ResourceState::Failed);
+  EXPECT_EQ(after.error, ResourceError::FetchFailed);
+  EXPECT_TRUE(server.waitUntil([&] { return server.clientDisconnects() > 0; }, 10s));
+}
+
+TEST_F(HttpLoadTest, BundleUrisFollowAWebBasePath) {
+  env.settings().basePath = server.url("/base");
+  const Resource done = [&] {
+    env.registry->getResource(env.services, "bundle://fonts/a.ttf", ResourceLifetime::Persistent, false);
+    return env.waitFor("bundle://fonts/a.ttf");
+  }();
+  EXPECT_EQ(done.state, ResourceState::Ready);
+  ASSERT_FALSE(server.requests().empty());
+  EXPECT_EQ(server.requests().back().target, "/base/fonts/a.ttf");
+}
+
+}  // namespace
+}  // namespace qor::resource

@@ -1,0 +1,84 @@
+// The services the resource registry and its loaders use, registered as the
+// engine does, plus helpers to fill buffers and wait for loads.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/logger/logger_service.h"
+#include "engine/resources/buffer_registry.h"
+#include "engine/resources/fetch_async_service.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/resources/uri_resolver_service.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::resource::testing {
+
+class QuietLogger : public logger::ILoggerService {
+ public:
+  void write(logger::LogLevel, const std::string&) override {}
+};
+
+struct ResourceServices {
+  ResourceServices() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      ::unsetenv(name);
+    }
+    logger = &services.add<logger::ILoggerService>(std::make_unique<QuietLogger>());
+    main = &services.add(std::make_unique<entities::MainEntitiesService>());
+    scene = &services.add(std::make_unique<entities::SceneEntitiesService>());
+    fetch = &services.add(std::make_unique<fetch::FetchAsyncService>(*logger));
+    resolver = &services.add(std::make_unique<uriresolver::URIResolverService>());
+    registry = &services.add(std::make_unique<ResourceRegistry>());
+    buffers = &services.add(std::make_unique<BufferRegistry>());
+  }
+
+  settings::QORSettings& settings() { return settings::getSettings(main->registry); }
+
+  std::uint32_t bufferWith(const std::string& bytes) {
+    const std::uint32_t id = buffers->createBuffer();
+    write(id, bytes);
+    return id;
+  }
+  void write(std::uint32_t id, const std::string& bytes) {
+    buffers->writeBuffer(id, [&](BufferBytes& target) { target.assign(bytes.begin(), bytes.end()); });
+  }
+
+  // Runs updatePendingResources until `uri` has no pending entry.
+  Resource waitFor(const std::string& uri, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      registry->updatePendingResources(services);
+      const Resource* entry = registry->findResource(uri);
+      if (entry == nullptr || entry->state != ResourceState::Pending) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const Resource* entry = registry->findResource(uri);
+    return entry != nullptr ? *entry : Resource{};
+  }
+
+  core::ServiceRegistry services;
+  logger::ILoggerService* logger = nullptr;
+  entities::MainEntitiesService* main = nullptr;
+  entities::SceneEntitiesService* scene = nullptr;
+  fetch::FetchAsyncService* fetch = nullptr;
+  uriresolver::URIResolverService* resolver = nullptr;
+  ResourceRegistry* registry = nullptr;
+  BufferRegistry* buffers = nullptr;
+};
+
+inline std::string textOf(const Resource& resource) {
+  if (!resource.data) return {};
+  auto data = resource.data->getData();
+  if (!data.hasValue()) return {};
+  return std::string(reinterpret_cast<const char*>(data->bytes.get()), data->size);
+}
+
+}  // namespace qor::resource::testing

@@ -1,0 +1,53 @@
+#include "engine/scene/scene_properties_changed_system.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/scene/scene_components.h"
+#include "engine/shells/components_designblocks.h"
+
+namespace qor::scene {
+
+namespace {
+
+TextFontScaler& textFontScaler() {
+  static TextFontScaler scaler = nullptr;
+  return scaler;
+}
+
+bool positiveAndFinite(float value) { return std::isfinite(value) && value > 0.0f; }
+
+}  // namespace
+
+void setTextFontScaler(TextFontScaler scaler) { textFontScaler() = scaler; }
+
+void ScenePropertiesChangedSystem::update(core::ServiceRegistry& services) const {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  const auto* scenes = registry.findStorage<SceneTag>();
+  if (!scenes) return;
+  const std::vector<ecs::Entity> all(scenes->packed().begin(), scenes->packed().end());
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    const ecs::Entity scene = *it;
+    if (!registry.valid(scene)) continue;
+    const auto* props = registry.tryGet<designblocks::SceneProps>(scene);
+    if (!props) continue;
+    const designblocks::PreviousSceneProps current{props->designUnit, props->dpi, props->pixelScaleFactor};
+    const auto* previous = registry.tryGet<designblocks::PreviousSceneProps>(scene);
+    // Only a change between two usable resolutions rescales: a DPI of zero,
+    // below zero, infinite or NaN on either side would give a factor that
+    // destroys the sizes.
+    if (previous && current.designUnit == types::DesignUnit::Pixel && previous->dpi != current.dpi &&
+        positiveAndFinite(previous->dpi) && positiveAndFinite(current.dpi) && textFontScaler()) {
+      const float factor = previous->dpi / current.dpi;
+      std::vector<ecs::Entity> blocks;
+      designblocks::DesignBlockUtils::collectChildren(scene, entities, true, false, blocks);
+      for (const ecs::Entity block : blocks) textFontScaler()(entities, block, factor);
+    }
+    registry.emplaceOrReplace<designblocks::PreviousSceneProps>(scene, current);
+  }
+}
+
+}  // namespace qor::scene

@@ -1,0 +1,175 @@
+#include "engine/scene/scene_serialization_actions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string_view>
+
+#include <rapidjson/document.h>
+
+#include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/entities/entities_service.h"
+#include "engine/resources/data_provider.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/scene/scene_components.h"
+#include "engine/serialize/text_envelope.h"
+#include "engine/shells/components_editor.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/events_components.h"
+
+namespace qor::scene {
+
+namespace {
+
+using ecs::Entity;
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  });
+}
+
+Error emptyContent(const char* kind) { return Error(ErrorId::SCENE_CONTENT_EMPTY, {{"kind", std::string(kind)}}); }
+
+Error loadFromUriFailed(const char* kind, const std::string& uri) {
+  return Error(ErrorId::SCENE_LOAD_FROM_URI_FAILED, {{"kind", std::string(kind)}, {"uri", uri}});
+}
+
+Entity findRootScene(ecs::Registry& registry) {
+  const auto* roots = registry.findStorage<RootSceneTag>();
+  return roots && !roots->empty() ? roots->at(roots->size() - 1) : ecs::nullEntity;
+}
+
+// The bytes of a ready resource as text.
+Result<std::string> textOf(const resource::Resource& resource) {
+  if (!resource.data) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", std::string("no data")}});
+  auto data = resource.data->getData();
+  if (!data) return data.error();
+  const auto* bytes = reinterpret_cast<const char*>(data->bytes.get());
+  return std::string(bytes, bytes + data->size);
+}
+
+}  // namespace
+
+Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegistry& services, const std::string& text,
+                                                              const std::optional<types::URI>& source,
+                                                              bool applyDocumentState) {
+  if (isBlank(text)) return emptyContent("scene");
+  if (auto* resources = services.getService<resource::ResourceRegistry>()) resources->cancelPendingResources();
+  auto& serializer = services.get<serialize::ISerializer>();
+  auto loaded = serializer.loadScene(
+      services, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), source, applyDocumentState);
+  if (!loaded) return loaded.error();
+
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const Entity scene = findRootScene(registry);
+  if (scene == ecs::nullEntity) return Error(ErrorId::SCENE_NO_SCENE_FOUND);
+
+  // A fresh history whose first step is the load.
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    if (const auto* buffers = main->registry.findStorage<editor::HistoryBuffer>(); buffers && !buffers->empty()) {
+      main->destroyEntities(*buffers);
+    }
+    if (!registry.allOf<editor::NeedsHistorySnapshotTag>(scene)) registry.emplace<editor::NeedsHistorySnapshotTag>(scene);
+    registry.emplaceOrReplace<editor::HistoryEditName>(scene, editor::HistoryEditName{"action.scene.load"});
+    if (auto* queue = services.getService<commands::CommandQueue>()) {
+      const Entity command = main->registry.create();
+      main->registry.emplace<editor::CreateHistorySnapshotIfNeeded>(command);
+      queue->enqueue(commands::CommandBuffer{command});
+    }
+  }
+  if (registry.allOf<designblocks::PlaybackTime>(scene)) {
+    registry.patch<designblocks::PlaybackTime>(scene, [](auto& time) { time.value = 0.0; });
+  }
+  return scene;
+}
+
+void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services, const types::URI& uri,
+                                                 std::function<void(Result<Entity>)> callback,
+                                                 bool applyDocumentState) {
+  const std::string key = uri.text;
+  auto& resources = services.get<resource::ResourceRegistry>();
+  resources.requestResource(
+      key, resource::ResourceLifetime::Referenced,
+      [&services, uri, callback = std::move(callback), applyDocumentState, key](const resource::Resource& resource) {
+        if (resource.state == resource::ResourceState::Failed) {
+          callback(loadFromUriFailed("scene", key));
+          return;
+        }
+        if (resource.state != resource::ResourceState::Ready) return;
+        auto text = textOf(resource);
+        if (!text) {
+          callback(loadFromUriFailed("scene", key));
+          return;
+        }
+        callback(loadSceneFromString(services, *text, uri, applyDocumentState));
+      },
+      false);
+}
+
+Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRegistry& services, Entity scene,
+                                                                 serialize::CompressionOptions options,
+                                                                 bool partOfArchive) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (scene == ecs::nullEntity) {
+    const auto* scenes = registry.findStorage<SceneTag>();
+    if (!scenes || scenes->empty()) return Error(ErrorId::SCENE_NO_SCENE_FOUND);
+  } else if (!registry.valid(scene) || !registry.allOf<SceneTag>(scene)) {
+    return Error(ErrorId::SCENE_NOT_SCENE_TYPE);
+  }
+  options.stringForm = true;
+  std::vector<std::uint8_t> bytes;
+  auto saved = services.get<serialize::ISerializer>().saveScene(services, bytes, scene, options, partOfArchive);
+  if (!saved) return saved.error();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core::ServiceRegistry& services,
+                                                                            const std::string& text,
+                                                                            const std::optional<types::URI>& source) {
+  if (isBlank(text)) return emptyContent("blocks");
+  const std::string decoded = serialize::decodeQOR1String(text);
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(decoded.data(), decoded.size());
+  if (document.HasParseError()) return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  auto elements = services.get<serialize::ISerializer>().loadElements(services, text, source);
+  if (!elements) return elements.error();
+  std::vector<Entity> blocks;
+  blocks.reserve(elements->size());
+  for (const auto& element : *elements) blocks.push_back(Entity{element.id});
+  return blocks;
+}
+
+void SceneSerializationActions::loadBlocksFromURL(core::ServiceRegistry& services, const types::URI& uri,
+                                                  std::function<void(Result<std::vector<Entity>>)> callback) {
+  const std::string key = uri.toString();
+  auto& resources = services.get<resource::ResourceRegistry>();
+  resources.requestResource(
+      key, resource::ResourceLifetime::Referenced,
+      [&services, uri, callback = std::move(callback), key](const resource::Resource& resource) {
+        if (resource.state == resource::ResourceState::Failed) {
+          callback(loadFromUriFailed("blocks", key));
+          return;
+        }
+        if (resource.state != resource::ResourceState::Ready) return;
+        auto text = textOf(resource);
+        if (!text) {
+          callback(loadFromUriFailed("blocks", key));
+          return;
+        }
+        callback(loadBlocksFromString(services, *text, uri));
+      },
+      false);
+}
+
+Result<std::string> SceneSerializationActions::saveBlocksToString(core::ServiceRegistry& services,
+                                                                  const std::vector<Entity>& blocks) {
+  std::ostringstream stream;
+  auto saved = services.get<serialize::ISerializer>().saveElements(services, stream, blocks);
+  if (!saved) return saved.error();
+  return serialize::encodeQOR1String(stream.str());
+}
+
+}  // namespace qor::scene

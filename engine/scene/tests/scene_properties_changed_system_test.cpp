@@ -1,0 +1,120 @@
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/scene/scene_components.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/shells/components_designblocks.h"
+
+namespace qor::scene {
+namespace {
+
+using ecs::Entity;
+
+// Font sizes of the test, by block; the scaler multiplies them.
+std::map<Entity, float>& fontSizes() {
+  static std::map<Entity, float> sizes;
+  return sizes;
+}
+
+void scaleFonts(entities::SceneEntitiesService&, Entity block, float factor) {
+  if (auto it = fontSizes().find(block); it != fontSizes().end()) it->second *= factor;
+}
+
+class ScenePropertiesChangedSystemTest : public ::testing::Test {
+ protected:
+  ScenePropertiesChangedSystemTest() {
+    entities = &services.add(std::make_unique<entities::SceneEntitiesService>());
+    fontSizes().clear();
+    setTextFontScaler(&scaleFonts);
+    scene = entities->registry.create();
+    entities->registry.emplace<SceneTag>(scene);
+    entities->registry.emplace<designblocks::SceneProps>(scene);
+    entities->registry.emplace<Children>(scene);
+    page = add(scene);
+    text = add(page);
+    fontSizes()[text] = 24.0f;
+  }
+  ~ScenePropertiesChangedSystemTest() override { setTextFontScaler(nullptr); }
+
+  Entity add(Entity parent) {
+    const Entity e = entities->registry.create();
+    entities->registry.emplace<designblocks::DesignBlockTag>(e);
+    entities->registry.emplace<Children>(e);
+    entities->registry.emplace<Parent>(e, Parent{parent});
+    entities->registry.get<Children>(parent).value.push_back(e);
+    return e;
+  }
+  designblocks::SceneProps& props() { return entities->registry.get<designblocks::SceneProps>(scene); }
+  void run() { system.update(services); }
+
+  core::ServiceRegistry services;
+  entities::SceneEntitiesService* entities = nullptr;
+  ScenePropertiesChangedSystem system;
+  Entity scene{}, page{}, text{};
+};
+
+TEST_F(ScenePropertiesChangedSystemTest, PixelSceneScalesTextOnceAfterADpiChange) {
+  props().dpi = 72.0f;
+  run();  // first pass only records
+  EXPECT_EQ(fontSizes()[text], 24.0f);
+  props().dpi = 144.0f;
+  run();
+  EXPECT_EQ(fontSizes()[text], 12.0f);
+  run();
+  EXPECT_EQ(fontSizes()[text], 12.0f);
+  EXPECT_EQ(entities->registry.get<designblocks::PreviousSceneProps>(scene).dpi, 144.0f);
+}
+
+TEST_F(ScenePropertiesChangedSystemTest, OtherUnitsRecordWithoutScaling) {
+  props().dpi = 72.0f;
+  props().designUnit = types::DesignUnit::Millimeter;
+  run();
+  props().dpi = 144.0f;
+  run();
+  EXPECT_EQ(fontSizes()[text], 24.0f);
+  props().designUnit = types::DesignUnit::Pixel;
+  run();
+  EXPECT_EQ(fontSizes()[text], 24.0f);
+}
+
+TEST_F(ScenePropertiesChangedSystemTest, UnusableDpisNeverScale) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // (previous, current) pairs where one side is not a positive finite DPI.
+  const std::pair<float, float> cases[] = {{72.0f, 0.0f},  {72.0f, -10.0f}, {0.0f, 72.0f}, {-5.0f, 72.0f},
+                                           {nan, 72.0f},   {72.0f, nan},    {inf, 72.0f}, {72.0f, inf}};
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(testing::Message() << before << " -> " << after);
+    fontSizes()[text] = 24.0f;
+    props().dpi = before;
+    run();
+    props().dpi = after;
+    run();
+    EXPECT_EQ(fontSizes()[text], 24.0f);
+    const float recorded = entities->registry.get<designblocks::PreviousSceneProps>(scene).dpi;
+    EXPECT_TRUE(recorded == after || (std::isnan(recorded) && std::isnan(after)));
+  }
+}
+
+TEST_F(ScenePropertiesChangedSystemTest, HiddenTextIsScaledGeneratedIsNot) {
+  const Entity hidden = add(page);
+  entities->registry.emplace<designblocks::HiddenTag>(hidden);
+  const Entity generated = add(page);
+  entities->registry.emplace<designblocks::GeneratedDesignBlockTag>(generated);
+  fontSizes()[hidden] = 10.0f;
+  fontSizes()[generated] = 10.0f;
+  props().dpi = 100.0f;
+  run();
+  props().dpi = 200.0f;
+  run();
+  EXPECT_EQ(fontSizes()[hidden], 5.0f);
+  EXPECT_EQ(fontSizes()[generated], 10.0f);
+}
+
+}  // namespace
+}  // namespace qor::scene

@@ -1,0 +1,40 @@
+// The base-property record of a block element: placement and appearance of
+// design blocks, then the state every block shares. The writer always
+// writes the newest record version; the reader accepts every older one.
+//
+// Failures are exceptions, as with the value types' JSON forms: a key the
+// version requires and the element lacks is the archive's exception, a value
+// of the wrong JSON type, outside its field or enumeration, or not finite a
+// cereal::Exception or types::JsonFormError. The caller (the document
+// loader) turns them into its load error.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ecs/entity.h"
+
+namespace cereal {
+class JSONOutputArchive;
+class JSONInputArchive;
+}  // namespace cereal
+
+namespace qor::entities {
+class BaseEntitiesService;
+}  // namespace qor::entities
+
+namespace qor::serialize {
+
+// The record version the writer writes and the newest the reader knows; a
+// newer one is read like it.
+inline constexpr std::int16_t kBaseBlockPropsVersion = 45;
+
+// Writes "base_props_version" and the record's keys into the current object.
+void saveBaseBlockProps(cereal::JSONOutputArchive& archive, ecs::Entity block, entities::BaseEntitiesService& scene);
+
+// Reads "base_props_version" and the record into `block`, which the block
+// type has initialised, and stores the version as
+// designblocks::DeserializedBaseBlockVersion. Returns the version read.
+std::int16_t loadBaseBlockProps(cereal::JSONInputArchive& archive, ecs::Entity block,
+                                entities::BaseEntitiesService& scene);
+
+}  // namespace qor::serialize

@@ -1,0 +1,114 @@
+#include "engine/serialize/design_block_element.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/serialize/base_block_props.h"
+#include "engine/serialize/json_archives.h"
+#include "engine/serialize/record_io.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor::serialize {
+
+namespace {
+
+using namespace recordio;
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kLegacyDesignBlockTypeKeys{{
+    {"//velmar.dravik/scene", "//velmar.qor/scene"},
+    {"//velmar.dravik/camera", "//velmar.qor/camera"},
+    {"//velmar.dravik/page", "//velmar.qor/page"},
+    {"//velmar.dravik/image", "//velmar.qor/adjustableImage"},
+    {"//velmar.dravik/text", "//velmar.qor/text"},
+    {"//velmar.dravik/sticker", "//velmar.qor/sticker"},
+    {"//velmar.dravik/canvas", "//velmar.qor/canvas"},
+    {"//velmar.dravik/vector_path", "//velmar.qor/vector_path"},
+    {"//velmar.dravik/shapes/rect", "//velmar.qor/shapes/rect"},
+    {"//velmar.dravik/shapes/line", "//velmar.qor/shapes/line"},
+    {"//velmar.dravik/shapes/star", "//velmar.qor/shapes/star"},
+    {"//velmar.dravik/shapes/polygon", "//velmar.qor/shapes/polygon"},
+    {"//velmar.dravik/shapes/oval", "//velmar.qor/shapes/ellipse"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kLegacyImageTypeKeys{{
+    {"//velmar.qor/adjustableImage", "//velmar.qor/image"},
+    {"//velmar.qor/image", "//velmar.qor/base_image"},
+}};
+
+template <std::size_t N>
+void translateOnce(std::string& key, const std::array<std::pair<std::string_view, std::string_view>, N>& table) {
+  for (const auto& [from, to] : table) {
+    if (key == from) {
+      key = std::string(to);
+      return;
+    }
+  }
+}
+
+core::ServiceRegistry& servicesOf(core::ServiceRegistry* services) {
+  if (services == nullptr) throw cereal::Exception("Serialization JSON error - the archive carries no services");
+  return *services;
+}
+
+}  // namespace
+
+std::string translateLegacyTypeKey(const std::string& key, int version) {
+  std::string result = key;
+  if (version <= 13) {
+    translateOnce(result, kLegacyDesignBlockTypeKeys);
+    translateOnce(result, kLegacyImageTypeKeys);
+  }
+  return result;
+}
+
+void saveDesignBlock(JSONOutputArchive& archive, ecs::Entity block) {
+  core::ServiceRegistry& services = servicesOf(archive.services);
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  auto& registry = scene.registry;
+  const auto* uuid = registry.tryGet<designblocks::UUID>(block);
+  const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
+  const std::string key = type ? type->key : std::string();
+  designblocks::IDesignBlock* object = types.tryGet(key);
+  if (object == nullptr) {
+    throw cereal::Exception(fmt::format("Tried to serialize designblock {} that is not registered.", key));
+  }
+  writeString(archive, "uuid", uuid ? uuid->value : std::string());
+  writeString(archive, "id", key);
+  saveBaseBlockProps(archive, block, scene);
+  object->serialize(services, archive, block);
+}
+
+void loadDesignBlock(JSONInputArchive& archive, ecs::Entity block) {
+  core::ServiceRegistry& services = servicesOf(archive.services);
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  auto& registry = scene.registry;
+
+  const std::string stored = readString(archive, "id");
+  const std::int16_t version = readInt16(archive, "base_props_version");
+  const std::string key = translateLegacyTypeKey(stored, version);
+
+  if (!registry.allOf<designblocks::UUID>(block)) {
+    registry.emplace<designblocks::UUID>(block, designblocks::UUID{utils::generateUUID()});
+  }
+  if (version >= 26) {
+    std::string uuid = readString(archive, "uuid");
+    registry.patch<designblocks::UUID>(block, [&](auto& u) { u.value = std::move(uuid); });
+  }
+
+  designblocks::IDesignBlock* object = types.tryGet(key);
+  if (object == nullptr) throw cereal::Exception("Tried to deserialize designblock that is not registered.");
+  object->initializeEntity(key, services, core::EditorRole::Creator, block, false);
+  loadBaseBlockProps(archive, block, scene);
+  object->deserialize(services, archive, block);
+}
+
+}  // namespace qor::serialize

@@ -1,0 +1,44 @@
+// The JSON archives of every document writer and reader: cereal's archives
+// over RapidJSON, carrying the engine's services so that the writers and
+// readers of single records can find the registries they need.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include <cereal/archives/json.hpp>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}  // namespace qor::core
+
+namespace qor::serialize {
+
+// Every member and array element on a line of its own, without indentation;
+// up to 324 decimal places.
+inline cereal::JSONOutputArchive::Options documentWriterOptions() {
+  return cereal::JSONOutputArchive::Options(324, cereal::JSONOutputArchive::Options::IndentChar::space, 0);
+}
+
+class JSONOutputArchive : public cereal::JSONOutputArchive {
+ public:
+  JSONOutputArchive(std::ostream& stream, core::ServiceRegistry* services)
+      : cereal::JSONOutputArchive(stream, documentWriterOptions()), services(services) {}
+
+  core::ServiceRegistry* services;
+};
+
+class JSONInputArchive : public cereal::JSONInputArchive {
+ public:
+  JSONInputArchive(std::istream& stream, core::ServiceRegistry* services)
+      : cereal::JSONInputArchive(stream), services(services) {}
+
+  core::ServiceRegistry* services;
+  // The entity whose record is being read; 0 when the archive is made.
+  std::uint32_t entity = 0;
+};
+
+}  // namespace qor::serialize

@@ -1,0 +1,68 @@
+// The scene serializer service: scene documents, single elements and block
+// sets. The engine registers one implementation (editor::SceneSerializer).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/compression/compression_service.h"
+#include "engine/core/service.h"
+#include "engine/ecs/entity.h"
+#include "engine/result/result.h"
+#include "engine/types/uri.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}  // namespace qor::core
+
+namespace qor::serialize {
+
+struct CompressionOptions {
+  compression::CompressionFormat format = compression::CompressionFormat::None;
+  // 0, 1 or 2: zstd levels 1, 3 and 19.
+  std::uint8_t level = 1;
+  // An envelope ("QOR1" or "QOR2") instead of raw bytes.
+  bool stringForm = false;
+};
+
+// One top-level block of a loaded block set.
+struct DeserializedElement {
+  std::uint32_t id = 0;            // the new block
+  std::uint32_t sourceId = 0;      // its id in the document
+  std::uint32_t sourceParent = 0;  // its parent's id in the document, or the null entity
+  bool operator==(const DeserializedElement&) const = default;
+};
+
+class ISerializer : public core::Service<ISerializer> {
+ public:
+  // Replaces `output` with the document of `scene` (the null entity: the
+  // scene block found by its type key). Fails only when a block cannot be
+  // written (an unregistered type).
+  virtual Result<void> saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
+                                 const CompressionOptions& options, bool partOfArchive) = 0;
+  // Replaces the scene registry's content with the document's scene. All or
+  // nothing: a failed load leaves the scene, spot colours, template strings
+  // and settings as they were.
+  virtual Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
+                                 const std::optional<types::URI>& source, bool applyDocumentState) = 0;
+  // Writes the block-set document of `blocks` (plain JSON) to `output`.
+  virtual Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
+                                    const std::vector<ecs::Entity>& blocks) = 0;
+  // Loads a block set as new, unattached blocks: one result per top-level
+  // block. An empty list for text that is not JSON or not a block set; an
+  // error for a malformed block set, after destroying what it made.
+  virtual Result<std::vector<DeserializedElement>> loadElements(core::ServiceRegistry& services,
+                                                                const std::string& text,
+                                                                const std::optional<types::URI>& source) = 0;
+  // {"element": {"entity": id, element record}}.
+  virtual Result<void> saveElement(core::ServiceRegistry& services, ecs::Entity block, std::ostream& output) = 0;
+  // Replaces every component of the existing `block` with the element read.
+  virtual Result<void> loadElement(core::ServiceRegistry& services, ecs::Entity block, std::istream& input) = 0;
+};
+
+}  // namespace qor::serialize
