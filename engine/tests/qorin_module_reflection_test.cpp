@@ -623,7 +623,9 @@ TEST_F(QorinModuleReflection, EnumerationsListTheirValuesWithTheirNumbers) {
     EXPECT_EQ(numberOf(type.construct()), 0u);
     // A number no value has, or one that does not fit the width, makes nothing.
     EXPECT_FALSE(type.construct(c.unnamed));
-    if (c.width == 1) EXPECT_FALSE(type.construct(c.values.front().second + 256u));
+    if (c.width == 1) {
+      EXPECT_FALSE(type.construct(c.values.front().second + 256u));
+    }
     EXPECT_FALSE(type.construct(std::string("1")));
   }
 }

@@ -153,7 +153,9 @@ TEST(BaseSceneEntry, VersionTable) {
     EXPECT_EQ(read->needsDurationMigration, c.durationMigration) << c.name;
     EXPECT_EQ(read->automaticLayoutSize, c.automaticSize) << c.name;
     EXPECT_EQ(read->props.fontSizeUnit, types::FontUnit::Point) << c.name;
-    if (c.version == 3) EXPECT_TRUE(read->props.aspectRatioLock);
+    if (c.version == 3) {
+      EXPECT_TRUE(read->props.aspectRatioLock);
+    }
   }
 }
 
@@ -311,10 +313,14 @@ TEST(BasePageEntry, VersionTable) {
     EXPECT_EQ(read->page.margin, glm::vec4(5, 6, 7, 8)) << c.version;
     EXPECT_EQ(read->page.marginEnabled, c.marginEnabled) << c.version;
     EXPECT_EQ(read->legacyFill.has_value(), c.legacyFill) << c.version;
-    if (c.legacyFill) EXPECT_EQ(read->legacyFill->enabled, c.fillEnabled) << c.version;
+    if (c.legacyFill) {
+      EXPECT_EQ(read->legacyFill->enabled, c.fillEnabled) << c.version;
+    }
     EXPECT_EQ(read->exportable, c.exportable) << c.version;
     EXPECT_EQ(read->name.has_value(), c.version < 6) << c.version;
-    if (c.version >= 6) EXPECT_EQ(read->page.titleTemplate, "P");
+    if (c.version >= 6) {
+      EXPECT_EQ(read->page.titleTemplate, "P");
+    }
     EXPECT_FALSE(read->stroke.has_value()) << c.version;
   }
 }

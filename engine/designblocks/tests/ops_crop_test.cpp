@@ -126,7 +126,9 @@ TEST_F(CropTest, ContentFillModeFollowsTheFrame) {
   EXPECT_EQ(r().get<types::Crop>(user), (types::Crop{3, 3, 0, -1, -1}));
   const ecs::Entity flat = croppable(0, 0, types::ContentFillMode::Cover);
   utils::applyContentFillMode(s.services, flat);
-  if (const auto* crop = r().tryGet<types::Crop>(flat)) EXPECT_TRUE(finite(*crop));
+  if (const auto* crop = r().tryGet<types::Crop>(flat)) {
+    EXPECT_TRUE(finite(*crop));
+  }
 }
 
 TEST_F(CropTest, FrameResizeKeepsCoverAndIgnoresContain) {
