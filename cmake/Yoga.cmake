@@ -38,9 +38,11 @@ set_target_properties(qor_yoga PROPERTIES
 # Third-party code: none of our warning flags, and warnings off entirely.
 target_compile_options(qor_yoga PRIVATE -w)
 # qor_options is not linked (it carries our warnings and forced includes),
-# so the sanitizer flags are repeated here to instrument Yoga as well.
+# so the sanitizer flags are repeated here to instrument Yoga as well. Yoga
+# marks an empty layout cache entry with a measure mode of -1, outside its
+# enumeration, and compares it on purpose: the enumeration check is off.
 if(QOR_SANITIZE)
   target_compile_options(qor_yoga PRIVATE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-sanitize=enum -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qor_yoga INTERFACE -fsanitize=address,undefined)
 endif()

@@ -15,6 +15,7 @@
 #include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/ecs/meta_type.h"
+#include "engine/document_model_hooks.h"
 #include "engine/engine_module.h"
 #include "engine/entities/component_events.h"
 #include "engine/entities/connection_disposable.h"
@@ -245,6 +246,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
                           const std::shared_ptr<audio::AudioContext>& audioContext, int instanceNumber,
                           core::ModuleRegistry& modules, const EngineModuleList& moduleOrder) {
   core::ServiceRegistry& services = *services_;
+  installDocumentModelHooks();
   services.add(std::make_unique<platform::PlatformReferenceService>(static_cast<std::uint32_t>(instanceNumber)));
   services.add(std::make_unique<editor::SceneSerializer>());
   services.add(std::make_unique<compression::CompressionService>());

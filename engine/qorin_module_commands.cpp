@@ -12,6 +12,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/reflection/meta_type.h"
+#include "engine/scene/scene_listing.h"
 #include "engine/shells/components_commands.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/components_inputs.h"
@@ -109,18 +110,6 @@ void setEditorStateCommand(core::ServiceRegistry& services, const commands::Argu
 
 }  // namespace editor
 
-namespace scene {
-
-void getAllCommand(core::ServiceRegistry& services, const commands::Arguments&, commands::CallbackFn callback) {
-  if (!hasRootScene(services)) {
-    answer(callback, makeError(ErrorId::EDITOR_NO_SCENE_AVAILABLE));
-    return;
-  }
-  answer(callback, makeError(ErrorId::SCENE_NOT_IMPLEMENTED));
-}
-
-}  // namespace scene
-
 namespace mainmodule {
 
 void registerCoreCommands(core::ServiceRegistry& services) {
@@ -146,7 +135,7 @@ void registerCoreCommands(core::ServiceRegistry& services) {
   addComponentBased<editor::SetCropAreaSize>(registry, "qor/editor/setCropAreaSize");
   registry.add("qor/scene/getAll",
                std::make_unique<Command>(std::vector<MetaType>{},
-                                         typeOf<std::vector<commands::GetAllResultItem>>(), &scene::getAllCommand));
+                                         typeOf<std::vector<commands::GetAllResultItem>>(), &commands::getAllCommand));
   text::registerTextCommands(registry);
 }
 

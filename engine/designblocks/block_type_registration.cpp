@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/designblocks/cutout_block.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/frame_block.h"
@@ -59,7 +60,7 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
 // radial pixel, liquid, outliner, dot pattern, posterize, TV glitch, half
 // tone, linocut, shifter, mirror, glow, vignette, tilt shift, extrude blur,
 // sharpie, mask colour, recolour, green screen), the four blurs, the text
-// and caption, cutout and metrics block types join this list, in their
+// and caption and metrics block types join this list, in their
 // places, when their block classes are built.
 void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<SolidBorder>(registry, "SolidBorder");
@@ -71,6 +72,7 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<AudioBlock>(registry, kAudioBlockKey);
   add<TrackBlock>(registry, "//velmar.qor/captionTrack");
   add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
+  add<CutoutBlock>(registry, kCutoutBlockKey);
   add<RectShapeBlock>(registry, "//velmar.qor/shape/rect");
   add<EllipseShapeBlock>(registry, "//velmar.qor/shape/ellipse");
   add<LineShapeBlock>(registry, "//velmar.qor/shape/line");

@@ -12,7 +12,8 @@ class DesignBlocksRegistry;
 void registerBuiltInBlockTypes(DesignBlocksRegistry& registry);
 
 // The page decorations, effects, blurs, stack, page, audio, text, track,
-// shape, cutout, group, metrics and legacy block types.
+// shape, cutout, group, metrics and legacy block types: those of the
+// design-blocks module (designblocks_module.h), which alone calls this.
 void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry);
 
 }  // namespace qor::designblocks

@@ -8,6 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/effect_components.h"
 #include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/legacy_migration_common.h"
 #include "engine/designblocks/shape_fill_json.h"
@@ -375,6 +376,12 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
           registry.emplace<NeedsLegacyDuoToneAssetLookupTag>(effect);
         }
         if (deadline) registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(effect, *deadline);
+        // The duotone's lookup resolves the old asset reference.
+        if (registry.allOf<DuoToneFilter>(effect)) {
+          registry.patch<DuoToneFilter>(effect, [&](DuoToneFilter& duoTone) {
+            duoTone.legacyAssetReference = image.filters.duoToneFilter.externalReference;
+          });
+        }
       }
     }
     registry.remove<NeedsLegacyImageAssetLookupTag, NeedsLegacyLUTAssetLookupTag, NeedsLegacyDuoToneAssetLookupTag,

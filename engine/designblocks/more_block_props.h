@@ -1,13 +1,15 @@
 // Props components of the camera, the audio block, the conical gradient
-// fill, the adjustments and cross-cut effects and the baseline, block swipe
-// text, blur, crop zoom, blur loop and breathing loop animations. A newly
-// emplaced component holds the defaults below.
+// fill and the baseline, block swipe text, blur, crop zoom, blur loop and
+// breathing loop animations. A newly emplaced component holds the defaults
+// below. The effect props (adjustments, cross-cut and the rest) live in
+// effect_components.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/designblocks/components.h"
+#include "engine/designblocks/effect_components.h"
 #include "engine/types/color.h"
 #include "engine/types/value_types.h"
 
@@ -35,32 +37,6 @@ struct Audio : BaseDesignBlockProps {
   std::string fileURI;
   std::string language;
   bool operator==(const Audio&) const = default;
-};
-
-// The sliders of the adjustments effect; all zero leaves the image as it is.
-struct Adjustments : BaseDesignBlockProps {
-  float brightness = 0.0f;
-  float saturation = 0.0f;
-  float exposure = 0.0f;
-  float contrast = 0.0f;
-  float gamma = 0.0f;
-  float shadows = 0.0f;
-  float highlights = 0.0f;
-  float whites = 0.0f;
-  float blacks = 0.0f;
-  float clarity = 0.0f;
-  float temperature = 0.0f;
-  float sharpness = 0.0f;
-  bool operator==(const Adjustments&) const = default;
-};
-
-// The strips of the cross-cut effect; the shader cuts and shifts them.
-struct CrossCut : BaseDesignBlockProps {
-  float slices = 5.0f;
-  float offset = 0.07f;
-  float speedV = 0.5f;
-  float time = 1.0f;
-  bool operator==(const CrossCut&) const = default;
 };
 
 // The way a movement goes: the content's for the baseline animation, the

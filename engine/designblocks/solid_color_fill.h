@@ -15,6 +15,7 @@ namespace qor::designblocks {
 
 struct SolidColorFillProps : BaseDesignBlockProps {
   types::Color color = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  bool antialiased = false;
   // The rectangle left unpainted, in the block's own coordinates; a size of
   // (0, 0) means no hole.
   glm::vec2 holeOffset{0.0f, 0.0f};

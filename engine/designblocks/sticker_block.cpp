@@ -48,8 +48,8 @@ void StickerBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInpu
   std::optional<editor::NeedsLegacyFlip> flip;
   if (v <= 5) {
     editor::NeedsLegacyFlip flags;
-    flags.horizontal = readBool(archive, "flipX");
-    flags.vertical = readBool(archive, "flipY");
+    flags.flipX = readBool(archive, "flipX");
+    flags.flipY = readBool(archive, "flipY");
     flip = flags;
   }
   std::optional<CommonDesignBlockProps> common;

@@ -25,6 +25,7 @@
 #include "engine/layout/layout_components.h"
 #include "engine/scene/scene_components.h"
 #include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_version.h"
 #include "engine/serialize/json_archives.h"
@@ -735,6 +736,9 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
         });
       }
     }
+    // Read so that malformed records refuse the document; the typeface
+    // source that keeps them comes with the asset sources.
+    if (atLeast(1, 8, 0)) (void)serialize::loadAssetDefinitions(in, "documentTypefaces");
     if (atLeast(1, 2, 0) && below(1, 6, 0)) {
       readArray(in, "externalImageAssets", [&](std::size_t) {
         readElement(in, [&] {
@@ -1214,6 +1218,9 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
         return e;
       });
     });
+    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
+      (void)serialize::loadAssetDefinitions(archive, "documentTypefaces");
+    }
     for (const auto& [id, e] : created) byId[id] = e;
     checkReferenceKinds(registry, byId, parents);
   });
@@ -1293,47 +1300,6 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   return result;
 }
 
-// ===========================================================================
-// Legacy migrations
-
-void runLegacyMigrations(core::ServiceRegistry& services) {
-  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
-  auto& registry = sceneEntities.registry;
-  const auto* versions = registry.findStorage<designblocks::DeserializedBaseBlockVersion>();
-  if (!versions) return;
-  // Step 1: block fixes by element version.
-  const std::vector<Entity> blocks(versions->packed().begin(), versions->packed().end());
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-    const Entity e = *it;
-    if (!registry.valid(e)) continue;
-    const int v = registry.get<designblocks::DeserializedBaseBlockVersion>(e).value;
-    if (!registry.allOf<designblocks::RenderBlockTag>(e) && (v == 19 || v == 20)) {
-      for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(e, sceneEntities)) {
-        if (!registry.allOf<designblocks::RenderBlockConnections>(r)) continue;
-        registry.patch<designblocks::RenderBlockConnections>(r, [&](auto& c) { c.connections.insert(e); });
-      }
-    }
-    if (v <= 29) {
-      const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
-      std::optional<std::string> kind;
-      if (type && type->key == "//velmar.qor/image") {
-        kind = "image";
-      } else if (type && type->key == "//velmar.qor/sticker") {
-        kind = "sticker";
-      } else if (type && type->key == "//velmar.qor/shapes/rect") {
-        const auto* fill = registry.tryGet<designblocks::Fill>(e);
-        const auto* fillType = fill && registry.valid(fill->value)
-                                   ? registry.tryGet<designblocks::DesignBlockType>(fill->value)
-                                   : nullptr;
-        if (fillType && fillType->key == "//velmar.qor/fill/video") kind = "video";
-      }
-      if (kind) registry.emplaceOrReplace<designblocks::DesignBlockKind>(e, designblocks::DesignBlockKind{*kind});
-    }
-    if (auto* scopes = registry.tryGet<designblocks::DesignBlockScopes>(e)) {
-      const auto* role = registry.tryGet<core::EditorRole>(e);
-      if (role && *role == core::EditorRole::Adopter && scopes->version <= 4) scopes->appearance.animation = true;
-    }
-  }
-}
+// runLegacyMigrations: legacy_migrations.cpp
 
 }  // namespace qor::editor

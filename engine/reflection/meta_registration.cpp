@@ -9,7 +9,7 @@ AttributeMap makeAttributeMap(const std::string& name, const ExtraAttributes& ex
   std::vector<std::string> keys;
   keys.reserve(extras.size());
   for (const auto& [key, value] : extras) {
-    map.insert_or_assign(key, MetaAny(value));
+    map.insert_or_assign(key, value);
     keys.push_back(key);
   }
   map.insert_or_assign("_propsList", MetaAny(std::move(keys)));

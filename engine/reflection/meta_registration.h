@@ -4,6 +4,7 @@
 // per value. Each carries the attribute map its entries need.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,8 +16,20 @@
 
 namespace qor::reflection {
 
-// Extra integer attributes of a member or value, in the order given.
-using ExtraAttributes = std::vector<std::pair<std::string, int>>;
+// Extra attributes of a member or value (a member's limits "min", "max",
+// "step", "default"), in the order given. Each value keeps its own type:
+// limits are typed like their member (float, 32-bit int or bool).
+using ExtraAttributes = std::vector<std::pair<std::string, MetaAny>>;
+
+// A limit list whose values all have the member's type V:
+// limits<float>({{"min", 0}, {"step", 1}, {"default", 48}}).
+template <typename V>
+ExtraAttributes limits(std::initializer_list<std::pair<const char*, V>> entries) {
+  ExtraAttributes list;
+  list.reserve(entries.size());
+  for (const auto& [key, value] : entries) list.emplace_back(key, MetaAny(value));
+  return list;
+}
 
 // An attribute map: "name", then the extra attributes, then "_propsList"
 // with their keys; "isReference" = true for a by-reference twin.

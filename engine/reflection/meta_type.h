@@ -5,7 +5,7 @@
 // - identifiers are the FNV-1a hash of a name (HashedString);
 // - members, by-reference twins ("<member>#byRef") and functions carry an
 //   attribute map (AttributeMap) with the keys "name", "isReference",
-//   "_propsList", extra integer attributes and "internal";
+//   "_propsList", extra attributes (typed limits) and "internal";
 // - a by-reference twin yields a view into the instance, the plain member a
 //   copy; twins are left out of member lists.
 #pragma once

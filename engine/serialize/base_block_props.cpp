@@ -21,6 +21,7 @@
 #include "engine/layout/layout_components.h"
 #include "engine/layout/layout_json.h"
 #include "engine/scene/scene_components.h"
+#include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/record_io.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/shells/components_types.h"
@@ -641,11 +642,7 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
       writeUint(archive, "block_animation_easing", static_cast<std::uint32_t>(*easing));
     }
     if (const auto* text = registry.tryGet<animation::TextAnimationProps>(block)) {
-      writeNode(archive, "block_text_animation_props", [&] {
-        writeVersion(archive, 1);
-        writeUint(archive, "writingStyle", static_cast<std::uint32_t>(text->writingStyle));
-        writeFloat(archive, "overlap", text->overlap);
-      });
+      writeNode(archive, "block_text_animation_props", [&] { saveTextAnimationProps(archive, *text); });
     }
   }
   writeBool(archive, "has_fixed_aspect_ratio", registry.allOf<designblocks::FixedAspectRatioTag>(block));

@@ -1,12 +1,11 @@
-// Asset records named by the main module. Owed by the asset sources area:
-// until it is built the image asset record is empty.
+// Asset records named by the main module. The image asset record lives with
+// the document records; the lookup deadline is owed by the asset sources
+// area.
 #pragma once
 
-namespace qor::assets {
+#include "engine/serialize/asset_records.h"
 
-struct ImageAsset {
-  bool operator==(const ImageAsset&) const = default;
-};
+namespace qor::assets {
 
 // On a block waiting for a legacy asset lookup: the elapsed engine time in
 // seconds until which the lookup may wait.

@@ -6,6 +6,7 @@
 // and the render systems draw and present nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -18,6 +19,11 @@ namespace qor::compute {
 class IComputeContext {
  public:
   virtual ~IComputeContext() = default;
+  // The size of the render target in pixels. A context without a target
+  // ignores setSize and reports 0 x 0.
+  virtual void setSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
+  virtual std::int32_t getWidth() const { return 0; }
+  virtual std::int32_t getHeight() const { return 0; }
 };
 
 // A context that draws nothing; it stands in while no real context exists.

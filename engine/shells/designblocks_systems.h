@@ -9,8 +9,10 @@
 // their owners will give them, and the systems do nothing.
 #pragma once
 
+#include "engine/designblocks/block_state_service.h"
 #include "engine/designblocks/design_blocks_system.h"
 #include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
 #include "engine/shells/components_block_kinds.h"
 #include "engine/shells/components_designblocks.h"
 #include "engine/shells/events_components.h"
@@ -34,8 +36,5 @@ struct DisableHighlightTag {};
 struct FixedSizeTag {};
 struct FixedAspectRatioTag {};
 
-// The real system mutes the scene's component events while it works.
-class PropertySyncSystem final : public shells::UnbuiltSystem<PropertySyncSystem> {};
-class DesignBlockStateCheckSystem final : public shells::UnbuiltSystem<DesignBlockStateCheckSystem> {};
 
 }  // namespace qor::designblocks

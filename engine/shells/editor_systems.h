@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/entities/functional_system.h"
+#include "engine/layout/legacy_flip_command_system.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/events_components.h"
 #include "engine/shells/shell_command_systems.h"
@@ -55,12 +56,6 @@ struct EdgeHandleBehavior {
 struct RotateWhileResizingTag {};
 // The block's fill can be cropped in the crop edit mode.
 struct CroppableTag {};
-// Flips of a block from an old document, applied by the legacy flip command.
-struct NeedsLegacyFlip {
-  bool horizontal = false;
-  bool vertical = false;
-  bool operator==(const NeedsLegacyFlip&) const = default;
-};
 struct RelativeResizeHandlePosition {};
 
 // Interactions in progress.
@@ -86,7 +81,6 @@ struct PageCarouselTemporaryDisabledTag {};
 struct TriggerRenderCommand {};
 struct ApplyCurrentSnapshotCommand {};
 struct CreateHistorySnapshotIfNeeded {};
-struct LegacyFlipCommand {};
 
 // Command, input and editing systems.
 class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
@@ -169,10 +163,6 @@ class ApplyCurrentSnapshotSystem final : public shells::UnbuiltCommandSystem<App
   using UnbuiltCommandSystem::UnbuiltCommandSystem;
 };
 class HistorySnapshotSystem final : public shells::UnbuiltCommandSystem<CreateHistorySnapshotIfNeeded> {
- public:
-  using UnbuiltCommandSystem::UnbuiltCommandSystem;
-};
-class LegacyFlipCommandSystem final : public shells::UnbuiltCommandSystem<LegacyFlipCommand> {
  public:
   using UnbuiltCommandSystem::UnbuiltCommandSystem;
 };

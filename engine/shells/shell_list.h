@@ -39,12 +39,8 @@ inline constexpr std::string_view kRegistration = "design-block registration";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::commands::ICommandSystem<qor::commands::RenderToScreenCommand>", kCommands},
-    {"qor::commands::ICommandSystem<qor::commands::LoadElementsCommand>", kSerialisation},
-    {"qor::commands::ICommandSystem<qor::commands::SaveElementsCommand>", kSerialisation},
     {"qor::commands::ICommandSystem<qor::editor::TriggerRenderCommand>", kRendering},
     {"qor::commands::ICommandSystem<qor::editor::ClampCameraCommand>", kHistoryPagesCamera},
-    {"qor::commands::ICommandSystem<qor::editor::ZoomToBlockCommand>", kHistoryPagesCamera},
     {"qor::editor::CropEditCommandsSystem", kTextCropModes},
     {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
     {"qor::inputs::InputSystem", kHitTesting},
@@ -84,9 +80,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::ClampCameraPositionSystem", kHistoryPagesCamera},
     {"qor::selection::UpdateMultiSelectionSystem", kHitTesting},
     {"qor::scene::SortingOrderSystem", kDesignBlockModel},
-    {"qor::designblocks::PropertySyncSystem", kDesignBlockModel},
-    {"qor::designblocks::DesignBlockStateCheckSystem", kDesignBlockModel},
-    {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", kLayout},
     {"qor::editor::PageSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
     {"qor::editor::PlaybackSystem", kAudio},
@@ -152,7 +145,6 @@ inline constexpr ShellEntry kShellServices[] = {
 // Modules, by key.
 inline constexpr ShellEntry kShellModules[] = {
     {"//velmar.qor.assets", kAssets},
-    {"//velmar.qor.designblocks", kRegistration},
 };
 
 }  // namespace qor::shells

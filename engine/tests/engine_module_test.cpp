@@ -151,13 +151,12 @@ TEST_F(EngineModuleTest, ComponentCommandsReachTheirSystems) {
   EXPECT_EQ(result.scrollPercentage.x, 3.0f);
   EXPECT_EQ(result.scrollPercentage.y, 4.0f);
 
-  // The engine's zoom system is not built yet: the command reaches it and
-  // is answered with an error, never with a success nobody computed.
+  // The engine's zoom system answers: without a scene there is no camera.
   harness.commandSystems.push_back(qor::editor::makeZoomToBlockCommandSystem(harness.main()));
   Received zoom = run("dravik/zoomToBlock", {MetaAny(qor::editor::ZoomToBlockCommand{})});
   ASSERT_EQ(zoom.calls, 1);
   ASSERT_FALSE(zoom.result->hasValue());
-  EXPECT_TRUE(zoom.result->error().contains(qor::ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
+  EXPECT_TRUE(zoom.result->error().contains(qor::ErrorId::EDITOR_ZOOM_NO_CAMERA));
 }
 
 TEST_F(EngineModuleTest, ClampAndRenderQueuesOneBatchOfTwoOnlyWithARootScene) {

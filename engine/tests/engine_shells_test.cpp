@@ -93,23 +93,13 @@ TEST(EngineShellsTest, CommandsOfShellSystemsAreAnsweredAsNotImplemented) {
     std::function<void(EngineHarness&, Answer&)> queue;
   };
   const std::vector<Case> cases = {
-      {"render to screen", [](EngineHarness& h, Answer& a) { queueCommand(h, commands::RenderToScreenCommand{}, a); }},
-      {"load elements", [](EngineHarness& h, Answer& a) { queueCommand(h, commands::LoadElementsCommand{}, a); }},
-      {"save elements", [](EngineHarness& h, Answer& a) { queueCommand(h, commands::SaveElementsCommand{}, a); }},
       {"trigger render", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::TriggerRenderCommand{}, a); }},
       {"clamp camera", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ClampCameraCommand{1, 2}, a); }},
-      {"zoom to block", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ZoomToBlockCommand{}, a); }},
       {"undo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::UndoCommand{}, a); }},
       {"redo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::RedoCommand{}, a); }},
       {"apply snapshot", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ApplyCurrentSnapshotCommand{}, a); }},
       {"history snapshot",
        [](EngineHarness& h, Answer& a) { queueCommand(h, editor::CreateHistorySnapshotIfNeeded{}, a); }},
-      // Its system sits in the design-block group, which a block change wakes.
-      {"legacy flip",
-       [](EngineHarness& h, Answer& a) {
-         h.scene().registry.emplace<layout::Position>(h.scene().registry.create());
-         queueCommand(h, editor::LegacyFlipCommand{}, a);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -212,16 +212,17 @@ TEST_F(QorinModuleCommands, CommandsThatNeedTheRootSceneFailWithoutOne) {
     EXPECT_TRUE(answers.front().error().contains(ErrorId::EDITOR_NO_SCENE_AVAILABLE)) << c.key;
   }
 
-  // With a root scene they still fail: there is no block model or edit
-  // history to answer them from, and they say so instead of pretending.
+  // With a root scene the listing answers; the snapshot still fails, as
+  // there is no edit history to answer it from, and it says so.
   auto& sceneEntities = engine.services.get<entities::SceneEntitiesService>();
   sceneEntities.registry.emplace<scene::RootSceneTag>(sceneEntities.registry.create());
-  for (const Case& c : cases) {
-    auto answers = run(c.key, c.arguments);
-    ASSERT_EQ(answers.size(), 1u) << c.key;
-    ASSERT_FALSE(answers.front().hasValue()) << c.key;
-    EXPECT_TRUE(answers.front().error().contains(ErrorId::SCENE_NOT_IMPLEMENTED)) << c.key;
-  }
+  auto listing = run("qor/scene/getAll", {});
+  ASSERT_EQ(listing.size(), 1u);
+  EXPECT_TRUE(listing.front().hasValue());
+  auto snapshot = run("qor/editor/history/createSnapshot", {MetaAny(std::string("Move")), MetaAny(true)});
+  ASSERT_EQ(snapshot.size(), 1u);
+  ASSERT_FALSE(snapshot.front().hasValue());
+  EXPECT_TRUE(snapshot.front().error().contains(ErrorId::SCENE_NOT_IMPLEMENTED));
 }
 
 TEST(QorinModuleCommandsDeathTest, ACoreCommandKeyRegisteredAgainEndsTheProcess) {

@@ -266,5 +266,54 @@ TEST_F(BaseBlockPropsTest, UntrustedValuesAreRefused) {
   }
 }
 
+// The synced-properties keys exist from record version 38 on.
+TEST_F(BaseBlockPropsTest, SyncedPropertiesFromVersion38) {
+  const Entity block = create("//velmar.qor/graphic");
+  const db::SyncedProperties rules{true, false, true, false, true, static_cast<std::uint32_t>(-5), {"z", "a"}, {"m"}};
+  reg().emplaceOrReplace<db::SyncedProperties>(block, rules);
+  reg().emplace<db::SyncPositionInteractionWithSiblingsTag>(block);
+  reg().emplace<db::SyncSizeInteractionWithSiblingsTag>(block);
+  json element = saveElement(block)["element"];
+  EXPECT_EQ(element["synced_properties_group_id"], -5);
+  EXPECT_EQ(element["synced_properties_outgoing"], json::array({"a", "z"}));
+  element["base_props_version"] = 38;
+  element.erase("synced_properties_sync_rotation_interaction");
+  const Entity copy = loadInto(element);
+  EXPECT_EQ(reg().get<db::SyncedProperties>(copy), rules);
+  EXPECT_TRUE((reg().allOf<db::SyncPositionInteractionWithSiblingsTag, db::SyncRotationInteractionWithSiblingsTag,
+                           db::SyncSizeInteractionWithSiblingsTag>(copy)));
+
+  // Below 38 none of the keys is read, whatever they hold.
+  json v37 = element;
+  v37["base_props_version"] = 37;
+  v37["synced_properties_same_parent_only"] = "garbage";
+  v37.erase("synced_properties_sync_size_interaction");
+  const Entity old = loadInto(v37);
+  EXPECT_FALSE(reg().allOf<db::SyncedProperties>(old));
+  EXPECT_FALSE(reg().anyOf<db::SyncPositionInteractionWithSiblingsTag>(old));
+
+  // Without the flag the other synced-properties keys may be absent.
+  json off = elementAt(38);
+  ASSERT_FALSE(off["has_synced_properties"].get<bool>());
+  EXPECT_FALSE(off.contains("synced_properties_group_id"));
+  EXPECT_FALSE(reg().allOf<db::SyncedProperties>(loadInto(off)));
+
+  // At 38 the keys are required and typed.
+  const std::vector<std::pair<const char*, std::function<void(json&)>>> cases = {
+      {"missing group id", [](json& e) { e.erase("synced_properties_group_id"); }},
+      {"missing position flag", [](json& e) { e.erase("synced_properties_sync_position_interaction"); }},
+      {"group id as text", [](json& e) { e["synced_properties_group_id"] = "5"; }},
+      {"group id beyond 32 bits", [](json& e) { e["synced_properties_group_id"] = 5000000000LL; }},
+      {"outgoing of numbers", [](json& e) { e["synced_properties_outgoing"] = json::array({1}); }},
+      {"flag as number", [](json& e) { e["synced_properties_same_scene_only"] = 1; }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    json damaged = element;
+    damage(damaged);
+    EXPECT_FALSE(tryLoad(damaged));
+  }
+}
+
 }  // namespace
 }  // namespace qor::editor::testing

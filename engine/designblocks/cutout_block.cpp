@@ -1,0 +1,84 @@
+#include "engine/designblocks/cutout_block.h"
+
+#include <cmath>
+#include <utility>
+
+#include <cereal/archives/json.hpp>
+#include <glm/mat3x3.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/base_entry_json.h"
+#include "engine/gfx/svg_path.h"
+#include "engine/shells/components_types.h"
+#include "engine/shells/editor_systems.h"
+
+namespace qor::designblocks {
+
+Entity CutoutBlock::initializeEntity(const std::string& typeKey, core::ServiceRegistry& services,
+                                     const core::EditorRole& role, Entity entity, bool withRenderBlocks) const {
+  DesignBlockBase::initializeEntity(typeKey, services, role, entity, withRenderBlocks);
+  services.get<SceneEntitiesService>().registry.remove<types::BlendMode>(entity);
+  return entity;
+}
+
+void CutoutBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  auto& registry = entities.registry;
+  registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
+  registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{0, 0, false});
+  registry.emplaceOrReplace<PlaceholderControls>(entity, PlaceholderControls{false, false});
+  registry.emplaceOrReplace<CachedPaths>(entity);
+  if (!registry.allOf<CommonDesignBlockProps>(entity)) registry.emplace<CommonDesignBlockProps>(entity);
+  registry.patch<CommonDesignBlockProps>(entity, [](CommonDesignBlockProps& common) { common.alwaysOnTop = true; });
+}
+
+void CutoutBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                    float factor) const {
+  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
+  if (!std::isfinite(factor) || factor <= 0.0f) return;
+  if (!entities.registry.allOf<Cutout>(entity)) return;
+  entities.registry.patch<Cutout>(entity, [factor](Cutout& cutout) {
+    // Path data that does not parse is kept as it is.
+    if (auto parsed = gfx::parseSvgPathData(cutout.path)) {
+      gfx::Path path = std::move(parsed).value();
+      glm::mat3 scale(1.0f);
+      scale[0][0] = factor;
+      scale[1][1] = factor;
+      path.transform(scale);
+      cutout.path = gfx::toSvgPathData(path);
+    }
+    cutout.offset *= factor;
+    cutout.smoothing *= factor;
+  });
+}
+
+void CutoutBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
+  const Cutout* stored = services.get<SceneEntitiesService>().registry.tryGet<Cutout>(entity);
+  const Cutout cutout = stored != nullptr ? *stored : Cutout{};
+  entryjson::writeVersion(archive, kCutoutVersion);
+  entryjson::writeString(archive, "path", cutout.path);
+  entryjson::writeFloat(archive, "offset", cutout.offset);
+  entryjson::writeUint(archive, "type", static_cast<std::uint32_t>(cutout.type));
+  entryjson::writeFloat(archive, "smoothing", cutout.smoothing);
+}
+
+void CutoutBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                              Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  Cutout read = registry.allOf<Cutout>(entity) ? registry.get<Cutout>(entity) : Cutout{};
+  const int version = entryjson::readVersion(archive);
+  read.path = entryjson::readString(archive, "path");
+  read.offset = entryjson::readFloat(archive, "offset");
+  read.type = entryjson::readEnum(archive, "type", types::CutoutType::Dashed);
+  read.smoothing = version >= 2 ? entryjson::readFloat(archive, "smoothing") : 0.0f;
+  registry.emplaceOrReplace<Cutout>(entity, std::move(read));
+}
+
+void CutoutBlock::postDeserialize(core::ServiceRegistry& services, Entity entity) const {
+  services.get<SceneEntitiesService>().registry.remove<types::BlendMode>(entity);
+}
+
+CachedPaths& CutoutBlock::getCachedPaths(SceneEntitiesService& entities, Entity entity) {
+  return getCutoutPaths(entities, entity);
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,177 @@
+#include "engine/editor/element_command_systems.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/more_block_props.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/scene.h"
+#include "engine/editor/scene_serializer.h"
+#include "engine/scene/scene_components.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/serialize/serializer.h"
+#include "engine/serialize/text_envelope.h"
+#include "engine/shells/compute_systems.h"
+#include "engine/shells/designblocks_systems.h"
+
+namespace qor::commands {
+
+namespace db = designblocks;
+using ecs::Entity;
+
+namespace {
+
+// Stores `error` as it is (its causes included) as the entity's result.
+std::optional<CommandBuffer> failWith(entities::MainEntitiesService& main, Entity entity, Error error) {
+  if (main.registry.valid(entity)) {
+    main.registry.emplaceOrReplace<CommandResult>(entity, CommandResult{Result<ecs::MetaAny>(std::move(error))});
+  }
+  return std::nullopt;
+}
+
+bool isBlank(std::string_view text) {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') return false;
+  }
+  return true;
+}
+
+// Whether the text (plain or in the "QOR1" envelope) is one JSON object
+// whose "format" is the block-set format.
+bool isBlockSetDocument(const std::string& text) {
+  const std::string decoded = serialize::decodeQOR1String(text);
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag>(decoded.data(), decoded.size());
+  if (document.HasParseError() || !document.IsObject()) return false;
+  const auto format = document.FindMember("format");
+  if (format == document.MemberEnd() || !format->value.IsString()) return false;
+  return std::string_view(format->value.GetString(), format->value.GetStringLength()) == editor::kBlockSetFormat;
+}
+
+// The nearest whole number of a finite value, within what a render target
+// size can hold.
+std::int32_t surfaceExtent(float value) {
+  const double rounded = std::round(static_cast<double>(value));
+  if (rounded <= 0.0) return 0;
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+std::optional<CommandBuffer> RenderToScreenCommandSystem::update(const Entity /*entity*/,
+                                                                 const RenderToScreenCommand& /*command*/,
+                                                                 core::ServiceRegistry& services) const {
+  if (!services.has<compute::SkiaComputeService>()) return std::nullopt;
+  auto& computeService = services.get<compute::SkiaComputeService>();
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& reg = sceneEntities.registry;
+  const Entity camera = scene::findRootSceneCamera(sceneEntities);
+  if (scene::isNullId(camera) || !reg.valid(camera)) return std::nullopt;
+  const auto& resolution = reg.get<db::Camera>(camera).resolution;
+  // A resolution that is not a number or infinite has no pixel size.
+  if (!std::isfinite(resolution.width) || !std::isfinite(resolution.height)) return std::nullopt;
+  const std::int32_t width = surfaceExtent(resolution.width);
+  const std::int32_t height = surfaceExtent(resolution.height);
+
+  const std::shared_ptr<compute::IComputeContext> context = computeService.context();
+  bool sizeChanged = false;
+  if (context) {
+    const std::int32_t oldWidth = context->getWidth();
+    const std::int32_t oldHeight = context->getHeight();
+    context->setSize(width, height);
+    sizeChanged = context->getWidth() != oldWidth || context->getHeight() != oldHeight;
+  }
+
+  const Entity root = scene::findRootScene(sceneEntities);
+  if (scene::isNullId(root) || !reg.valid(root)) return std::nullopt;
+  if (!reg.allOf<compute::BlitToScreenTag>(root)) reg.emplace<compute::BlitToScreenTag>(root);
+  if (sizeChanged && !reg.allOf<db::NeedsRenderTag>(root)) reg.emplace<db::NeedsRenderTag>(root);
+  return std::nullopt;
+}
+
+std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity entity, const LoadElementsCommand& command,
+                                                               core::ServiceRegistry& services) const {
+  auto& main = services.get<entities::MainEntitiesService>();
+  if (isBlank(command.elementsContent)) return fail(main, entity, ErrorId::EDITOR_SCENE_CONTENT_EMPTY);
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& reg = sceneEntities.registry;
+
+  const Entity root = scene::findRootScene(sceneEntities);
+  if (scene::isNullId(root) || !reg.valid(root)) return fail(main, entity, ErrorId::SCENE_NOT_VALID);
+  if (!isBlockSetDocument(command.elementsContent)) return fail(main, entity, ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+
+  Result<std::vector<serialize::DeserializedElement>> loaded = std::vector<serialize::DeserializedElement>{};
+  try {
+    loaded = services.get<serialize::ISerializer>().loadElements(services, command.elementsContent, std::nullopt);
+  } catch (const std::exception&) {
+    return fail(main, entity, ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  }
+  if (!loaded) return failWith(main, entity, loaded.error());
+  const std::vector<serialize::DeserializedElement>& elements = *loaded;
+
+  for (const auto& element : elements) {
+    reg.emplaceOrReplace<scene::SceneRef>(Entity{element.id}, scene::SceneRef{root});
+  }
+  const std::vector<Entity> pages =
+      scene::findNearestToViewportCenter(sceneEntities, root, std::string("page"), std::nullopt, types::OuterMargin2D{});
+  const Entity targetPage = pages.empty() ? ecs::nullEntity : pages.front();
+  const auto* props = reg.tryGet<db::SceneProps>(root);
+  const bool freeLayout = props != nullptr && props->layout == types::SceneLayout::Free;
+
+  for (const auto& element : elements) {
+    const Entity block{element.id};
+    db::DesignBlockActions::removeSceneReferences(sceneEntities, block);
+    const bool isPage = reg.allOf<db::PageTag>(block);
+    const Entity parent = scene::isNullId(targetPage) || isPage ? root : targetPage;
+    (void)db::DesignBlockActions::addToParent(sceneEntities, block, parent);
+    if (freeLayout && reg.allOf<db::PageTag>(block)) {
+      reg.emplaceOrReplace<db::NeedsFreeLayoutAutoPositionTag>(
+          block, db::NeedsFreeLayoutAutoPositionTag{Entity{element.sourceId}});
+    }
+  }
+  if (command.setHidden) {
+    for (const auto& element : elements) {
+      const Entity block{element.id};
+      if (!reg.allOf<db::HiddenTag>(block)) reg.emplace<db::HiddenTag>(block);
+    }
+  }
+  return succeed(main, entity, ecs::MetaAny(elements));
+}
+
+std::optional<CommandBuffer> SaveElementsCommandSystem::update(const Entity entity, const SaveElementsCommand& command,
+                                                               core::ServiceRegistry& services) const {
+  auto& main = services.get<entities::MainEntitiesService>();
+  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  for (std::size_t index = 0; index < command.entities.size(); ++index) {
+    const Entity block = command.entities[index];
+    if (scene::isNullId(block) || !reg.valid(block) || !reg.allOf<db::DesignBlockType>(block)) {
+      return fail(main, entity, ErrorId::SCENE_BLOCK_AT_INDEX_INVALID,
+                  {{"index", static_cast<std::int64_t>(index)}});
+    }
+  }
+  std::ostringstream stream;
+  Result<void> saved;
+  try {
+    saved = services.get<serialize::ISerializer>().saveElements(services, stream, command.entities);
+  } catch (const std::exception& e) {
+    return fail(main, entity, ErrorId::BLOCK_OPERATION_PRECONDITION_FAILED,
+                {{"reason", std::string("Writing the blocks failed: ") + e.what()}});
+  }
+  if (!saved) return failWith(main, entity, saved.error());
+  return succeed(main, entity, ecs::MetaAny(serialize::encodeQOR1String(stream.str())));
+}
+
+}  // namespace qor::commands

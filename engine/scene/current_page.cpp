@@ -1,0 +1,119 @@
+#include "engine/scene/current_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/more_block_props.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/scene/scene_components.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/shells/events_components.h"
+
+namespace qor::scene {
+
+namespace db = designblocks;
+using ecs::Entity;
+
+namespace {
+
+// The page a block belongs to, walking up from the block: a page is its own
+// page, a PageRef names it (null: no page), otherwise the parent decides.
+std::optional<Entity> pageOf(const ecs::Registry& reg, Entity block) {
+  Entity e = block;
+  while (true) {
+    if (reg.allOf<db::Page>(e)) return e;
+    if (const auto* ref = reg.tryGet<db::PageRef>(e)) {
+      if (isNullId(ref->value)) return std::nullopt;
+      return ref->value;
+    }
+    const auto* parent = reg.tryGet<Parent>(e);
+    if (parent == nullptr) return std::nullopt;
+    e = parent->value;
+  }
+}
+
+bool isCandidatePage(const ecs::Registry& reg, Entity page, Entity scene) {
+  const auto* ref = reg.tryGet<SceneRef>(page);
+  if (ref == nullptr || ref->value != scene) return false;
+  return !reg.anyOf<db::HiddenTag, db::ExcludedInCurrentPlaybackFrameTag, db::GeneratedDesignBlockTag>(page);
+}
+
+// Whether at least a quarter of the page's frame lies inside the viewport
+// left free by the insets.
+bool isMostlyVisible(const entities::SceneEntitiesService& entities, Entity scene, Entity page,
+                     const types::OuterMargin2D& insets) {
+  const auto& reg = entities.registry;
+  const Entity camera = findCameraOfScene(entities, scene);
+  const auto* cam = reg.valid(camera) ? reg.tryGet<db::Camera>(camera) : nullptr;
+  if (cam == nullptr) return false;
+  const glm::mat4 m = getCameraMatrix(entities, scene, ecs::nullEntity) * reg.get<LocalToWorld>(page).value;
+  const db::BoundingBox box =
+      db::DesignBlockUtils::transformFrameBounds(m, reg.get<db::DesignBlockFrame>(page), glm::vec4(0.0f));
+  const float left = insets.left * cam->pixelRatio;
+  const float top = insets.top * cam->pixelRatio;
+  const float right = cam->resolution.width - insets.right * cam->pixelRatio;
+  const float bottom = cam->resolution.height - insets.bottom * cam->pixelRatio;
+  const float overlapW = std::max(0.0f, std::min(box.max.x, right) - std::max(box.min.x, left));
+  const float overlapH = std::max(0.0f, std::min(box.max.y, bottom) - std::max(box.min.y, top));
+  const float area = (box.max.x - box.min.x) * (box.max.y - box.min.y);
+  if (area == 0.0f) return false;
+  const float fraction = overlapW * overlapH / area;
+  return fraction >= 0.25f;  // false for NaN
+}
+
+}  // namespace
+
+Entity findCurrentPage(const entities::SceneEntitiesService& entities, Entity scene,
+                       const types::OuterMargin2D& insets) {
+  const auto& reg = entities.registry;
+
+  // The selection: selected, typed, not generated blocks.
+  std::vector<Entity> pages;
+  if (const auto* selected = reg.findStorage<selection::SelectedTag>()) {
+    for (const Entity e : *selected) {
+      if (!reg.allOf<db::DesignBlockType>(e) || reg.allOf<db::GeneratedDesignBlockTag>(e)) continue;
+      if (const auto page = pageOf(reg, e)) pages.push_back(*page);
+    }
+  }
+
+  std::vector<Entity> cands;
+  if (pages.size() == 1) {
+    if (isCandidatePage(reg, pages.front(), scene)) cands.push_back(pages.front());
+  } else if (pages.size() > 1) {
+    const Entity camera = findCameraOfScene(entities, scene);
+    if (!isNullId(camera) && reg.valid(camera)) {
+      const glm::vec2 centre = viewportCenterOf(entities, camera, insets);
+      std::unordered_map<Entity, float> distances;
+      for (const Entity p : pages) {
+        if (!isCandidatePage(reg, p, scene)) continue;
+        const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(p, entities, false, true);
+        if (!(box.max.x > box.min.x && box.max.y > box.min.y)) continue;
+        cands.push_back(p);
+        distances[p] = distanceToBox(centre, box);
+      }
+      sortByDistanceThenId(cands, distances);
+    }
+  }
+
+  if (!cands.empty()) {
+    const Entity first = cands.front();
+    if (reg.valid(first) && reg.allOf<db::DesignBlockFrame, LocalToWorld>(first) &&
+        isMostlyVisible(entities, scene, first, insets)) {
+      return first;
+    }
+  }
+
+  const std::vector<Entity> nearest =
+      findNearestToViewportCenter(entities, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
+  return nearest.empty() ? ecs::nullEntity : nearest.front();
+}
+
+}  // namespace qor::scene

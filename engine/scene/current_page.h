@@ -1,0 +1,18 @@
+// Which page of a scene the user is working on.
+#pragma once
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+#include "engine/types/value_types.h"
+
+namespace qor::scene {
+
+// The page of the current selection when it is at least a quarter visible
+// in the part of the viewport the insets (screen points) leave free;
+// otherwise the page nearest to the viewport centre; null when no page
+// qualifies. With several selected pages, the one nearest to the viewport
+// centre is the one tested.
+ecs::Entity findCurrentPage(const entities::SceneEntitiesService& entities, ecs::Entity scene,
+                            const types::OuterMargin2D& insets);
+
+}  // namespace qor::scene

@@ -1,0 +1,73 @@
+#include "engine/scene/scene_listing.h"
+
+#include <deque>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/scopes.h"
+#include "engine/scene/scene_components.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/shells/api_systems.h"
+#include "engine/shells/designblocks_systems.h"
+#include "engine/shells/events_components.h"
+
+namespace qor::commands {
+
+namespace db = designblocks;
+using ecs::Entity;
+
+namespace {
+
+// The block's parent when that parent is a group, else null.
+Entity groupOf(const ecs::Registry& reg, Entity e) {
+  const auto* parent = reg.tryGet<scene::Parent>(e);
+  if (parent == nullptr || !reg.allOf<db::Group>(parent->value)) return ecs::nullEntity;
+  return parent->value;
+}
+
+}  // namespace
+
+std::vector<GetAllResultItem> listSceneBlocks(core::ServiceRegistry& services) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  const auto& reg = sceneEntities.registry;
+  std::vector<GetAllResultItem> items;
+  const Entity root = scene::findRootScene(sceneEntities);
+  if (scene::isNullId(root) || !reg.valid(root)) return items;
+  const settings::QORSettings& settings =
+      getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+
+  Entity contextGroup = ecs::nullEntity;
+  if (const auto* selected = reg.findStorage<selection::SelectedTag>(); selected != nullptr && selected->size() > 0) {
+    contextGroup = groupOf(reg, selected->at(selected->size() - 1));
+  }
+
+  std::deque<Entity> work{root};
+  while (!work.empty()) {
+    const Entity e = work.front();
+    work.pop_front();
+    const bool permitted = !reg.anyOf<db::DisableSelectionTag, db::HiddenTag>(e) &&
+                           db::isAllowedByScope(sceneEntities, settings, "editor/select", e);
+    const auto* type = reg.tryGet<db::DesignBlockType>(e);
+    items.push_back(GetAllResultItem{e, type != nullptr ? type->key : std::string(),
+                                     permitted && groupOf(reg, e) == contextGroup});
+    std::vector<Entity> children;
+    db::DesignBlockUtils::collectChildren(e, sceneEntities, false, false, children);
+    work.insert(work.begin(), children.begin(), children.end());
+  }
+  return items;
+}
+
+void getAllCommand(core::ServiceRegistry& services, const Arguments& /*arguments*/, CallbackFn callback) {
+  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const Entity root = scene::findRootScene(services.get<entities::SceneEntitiesService>());
+  if (scene::isNullId(root) || !reg.valid(root)) {
+    if (callback) callback(Result<ecs::MetaAny>(Error(ErrorId::EDITOR_NO_SCENE_AVAILABLE)));
+    return;
+  }
+  if (callback) callback(Result<ecs::MetaAny>(ecs::MetaAny(listSceneBlocks(services))));
+}
+
+}  // namespace qor::commands
