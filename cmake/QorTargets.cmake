@@ -9,15 +9,25 @@ add_library(qor_options INTERFACE)
 target_include_directories(qor_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(qor_options INTERFACE
   -Wall -Wextra
-  -Werror=return-type -Werror=uninitialized -Werror=maybe-uninitialized
+  -Werror=return-type -Werror=uninitialized $<$<CXX_COMPILER_ID:GNU>:-Werror=maybe-uninitialized>
   -Werror=delete-non-virtual-dtor -Werror=format
   -Werror=init-self -Werror=array-bounds -Werror=sequence-point
-  -Werror=implicit-fallthrough -Werror=shadow=local -Werror=non-virtual-dtor
+  -Werror=implicit-fallthrough $<$<CXX_COMPILER_ID:GNU>:-Werror=shadow=local> -Werror=non-virtual-dtor
   -Wno-missing-field-initializers)
+# (The two GCC-only checks are left out of clang builds, which make only the
+# fuzzer.)
 # RapidJSON (used through cereal) is configured once, for every unit, by a
 # forced include: assertions throw, NaN and infinity are neither read nor
 # written, parsing is iterative so deep nesting cannot exhaust the stack.
 target_compile_options(qor_options INTERFACE -include ${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h)
+if(QOR_FUZZ)
+  # Every unit carries the fuzzer's coverage counters; only the fuzzer links
+  # libFuzzer's main.
+  # Debian's RapidJSON has a copy assignment that could never compile; clang
+  # 19 rejects it unless template bodies are parsed only when used.
+  target_compile_options(qor_options INTERFACE -fsanitize=fuzzer-no-link -fdelayed-template-parsing)
+  target_link_options(qor_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)

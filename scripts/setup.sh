@@ -9,6 +9,9 @@ packages=(
   libglm-dev libicu-dev libunibreak-dev libharfbuzz-dev libfreetype-dev
   libcurl4-openssl-dev
 )
+# Callers may ask for more (the fuzzer needs clang and its runtime).
+read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
