@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/page_block.h"
@@ -80,15 +81,6 @@ bool hasPageTitle(const entities::SceneEntitiesService& entities, Entity block, 
     if (registry.get<designblocks::PageRef>(decoration).value == block) return true;
   }
   return false;
-}
-
-// Writes one member of the block's layout position when it changes.
-void setPositionMember(entities::SceneEntitiesService& entities, Entity entity, layout::LayoutValue layout::Position::*member,
-                       layout::LayoutValue value) {
-  auto& registry = entities.registry;
-  if (!registry.allOf<layout::Position>(entity)) registry.emplace<layout::Position>(entity);
-  if (registry.get<layout::Position>(entity).*member == value) return;
-  registry.patch<layout::Position>(entity, [&](layout::Position& position) { position.*member = value; });
 }
 
 }  // namespace
@@ -191,8 +183,9 @@ void computeZoomToBlockCamera(const Entity& camera, entities::SceneEntitiesServi
   const float x = static_cast<float>(target.x);
   const float y = static_cast<float>(target.y);
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  setPositionMember(entities, camera, &layout::Position::left, layout::LayoutValue::designUnits(x));
-  setPositionMember(entities, camera, &layout::Position::top, layout::LayoutValue::designUnits(y));
+  const auto designUnit = static_cast<std::uint32_t>(layout::LayoutUnit::DesignUnit);
+  setPositionValue(registry, camera, PositionMember::Left, designUnit, x);
+  setPositionValue(registry, camera, PositionMember::Top, designUnit, y);
 }
 
 }  // namespace qor::editor

@@ -44,9 +44,7 @@ void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block) {
       vertical ? *vertical : types::VerticalContentFillAlignment::Center);
   if (next == current) return;
   // A degenerate frame or source gives no usable crop; the old one stays.
-  for (float v : {next.scaleX, next.scaleY, next.rotation, next.translationX, next.translationY}) {
-    if (!std::isfinite(v)) return;
-  }
+  if (!layout::cropIsFinite(next)) return;
 
   const auto& settings = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
   if (registry.allOf<PageTag>(block) && settings.page.moveChildrenWhenCroppingFill) {

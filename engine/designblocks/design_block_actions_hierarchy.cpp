@@ -1,6 +1,9 @@
 // Parents, child order and stacking order.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -86,6 +89,65 @@ bool skippedByStep(const SceneEntitiesService& entities, Entity block, Entity ot
   const auto* children = reg.tryGet<scene::Children>(other);
   if (children != nullptr && children->value.empty() && reg.anyOf<Track, Group>(other)) return true;
   return false;
+}
+
+// The index of the first entry `accept` takes: walking up from `bound`
+// to the end of the list, or down from just below `bound` to its start.
+enum class Scan { Up, Down };
+template <typename Accept>
+std::optional<std::size_t> firstAccepted(const std::vector<Entity>& list, Scan scan, std::size_t bound,
+                                         Accept accept) {
+  if (scan == Scan::Up) {
+    for (std::size_t j = bound; j < list.size(); ++j) {
+      if (accept(list[j])) return j;
+    }
+  } else {
+    for (std::size_t j = bound; j > 0; --j) {
+      if (accept(list[j - 1])) return j - 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// The siblings to front and to back stop at: the topmost (bottommost)
+// non-generated one of the same audio or visual kind.
+auto sameLayerKind(const Registry& reg, Entity block) {
+  return [&reg, audio = isAudioLike(reg, block)](Entity other) {
+    return !isGenerated(reg, other) && isAudioLike(reg, other) == audio;
+  };
+}
+
+// The siblings a one-step move passes to.
+auto stepTarget(const SceneEntitiesService& entities, Entity block) {
+  return [&entities, block](Entity other) { return !skippedByStep(entities, block, other); };
+}
+
+enum class Occurrence { First, Last };
+
+// The frame of every stacking operation: the block leaves its track, then
+// moves among its siblings (found at its first or last place in the list)
+// to the index `target` picks for it, if any; the parent's Children are
+// reported changed either way.
+template <typename Target>
+void restack(SceneEntitiesService& entities, Entity block, Direction direction, Occurrence occurrence,
+             Target target) {
+  auto& reg = entities.registry;
+  leaveTrack(entities, block, direction);
+  Entity parent = ecs::nullEntity;
+  std::vector<Entity>* list = siblingsOf(reg, block, parent);
+  if (list == nullptr) return;
+  std::optional<std::size_t> index;
+  if (occurrence == Occurrence::First) {
+    const auto first = std::find(list->begin(), list->end(), block);
+    if (first != list->end()) index = static_cast<std::size_t>(first - list->begin());
+  } else {
+    const auto last = std::find(list->rbegin(), list->rend(), block);
+    if (last != list->rend()) index = static_cast<std::size_t>(list->rend() - last) - 1;
+  }
+  if (index) {
+    if (const std::optional<std::size_t> to = target(std::as_const(*list), *index)) moveWithin(*list, *index, *to);
+  }
+  reg.patch<scene::Children>(parent);
 }
 
 }  // namespace
@@ -225,85 +287,33 @@ void liftTimeOffset(SceneEntitiesService& entities, Entity& block, Entity oldPar
 }
 
 void bringToFront(SceneEntitiesService& entities, Entity block) {
-  auto& reg = entities.registry;
-  leaveTrack(entities, block, Direction::Front);
-  Entity parent = ecs::nullEntity;
-  std::vector<Entity>* list = siblingsOf(reg, block, parent);
-  if (list == nullptr) return;
-  const auto last = std::find(list->rbegin(), list->rend(), block);
-  if (last != list->rend()) {
-    const std::size_t i = static_cast<std::size_t>(list->rend() - last) - 1;
-    const bool audio = isAudioLike(reg, block);
-    std::size_t target = i;
-    for (std::size_t j = list->size(); j > 0; --j) {
-      const Entity x = (*list)[j - 1];
-      if (!isGenerated(reg, x) && isAudioLike(reg, x) == audio) {
-        target = j - 1;
-        break;
-      }
-    }
-    if (target > i) moveWithin(*list, i, target);
-  }
-  reg.patch<scene::Children>(parent);
+  restack(entities, block, Direction::Front, Occurrence::Last,
+          [&](const std::vector<Entity>& list, std::size_t i) -> std::optional<std::size_t> {
+            const auto target = firstAccepted(list, Scan::Down, list.size(), sameLayerKind(entities.registry, block));
+            return target && *target > i ? target : std::nullopt;
+          });
 }
 
 void sendToBack(SceneEntitiesService& entities, Entity block) {
-  auto& reg = entities.registry;
-  leaveTrack(entities, block, Direction::Back);
-  Entity parent = ecs::nullEntity;
-  std::vector<Entity>* list = siblingsOf(reg, block, parent);
-  if (list == nullptr) return;
-  const auto last = std::find(list->rbegin(), list->rend(), block);
-  if (last != list->rend()) {
-    const std::size_t i = static_cast<std::size_t>(list->rend() - last) - 1;
-    const bool audio = isAudioLike(reg, block);
-    std::size_t target = i;
-    for (std::size_t j = 0; j < list->size(); ++j) {
-      const Entity x = (*list)[j];
-      if (!isGenerated(reg, x) && isAudioLike(reg, x) == audio) {
-        target = j;
-        break;
-      }
-    }
-    if (target < i) moveWithin(*list, i, target);
-  }
-  reg.patch<scene::Children>(parent);
+  restack(entities, block, Direction::Back, Occurrence::Last,
+          [&](const std::vector<Entity>& list, std::size_t i) -> std::optional<std::size_t> {
+            const auto target = firstAccepted(list, Scan::Up, 0, sameLayerKind(entities.registry, block));
+            return target && *target < i ? target : std::nullopt;
+          });
 }
 
 void bringForward(SceneEntitiesService& entities, Entity block) {
-  auto& reg = entities.registry;
-  leaveTrack(entities, block, Direction::Front);
-  Entity parent = ecs::nullEntity;
-  std::vector<Entity>* list = siblingsOf(reg, block, parent);
-  if (list == nullptr) return;
-  const auto first = std::find(list->begin(), list->end(), block);
-  if (first != list->end()) {
-    const std::size_t i = static_cast<std::size_t>(first - list->begin());
-    for (std::size_t j = i + 1; j < list->size(); ++j) {
-      if (skippedByStep(entities, block, (*list)[j])) continue;
-      moveWithin(*list, i, j);
-      break;
-    }
-  }
-  reg.patch<scene::Children>(parent);
+  restack(entities, block, Direction::Front, Occurrence::First,
+          [&](const std::vector<Entity>& list, std::size_t i) {
+            return firstAccepted(list, Scan::Up, i + 1, stepTarget(entities, block));
+          });
 }
 
 void sendBackward(SceneEntitiesService& entities, Entity block) {
-  auto& reg = entities.registry;
-  leaveTrack(entities, block, Direction::Back);
-  Entity parent = ecs::nullEntity;
-  std::vector<Entity>* list = siblingsOf(reg, block, parent);
-  if (list == nullptr) return;
-  const auto last = std::find(list->rbegin(), list->rend(), block);
-  if (last != list->rend()) {
-    const std::size_t i = static_cast<std::size_t>(list->rend() - last) - 1;
-    for (std::size_t j = i; j > 0; --j) {
-      if (skippedByStep(entities, block, (*list)[j - 1])) continue;
-      moveWithin(*list, i, j - 1);
-      break;
-    }
-  }
-  reg.patch<scene::Children>(parent);
+  restack(entities, block, Direction::Back, Occurrence::Last,
+          [&](const std::vector<Entity>& list, std::size_t i) {
+            return firstAccepted(list, Scan::Down, i, stepTarget(entities, block));
+          });
 }
 
 bool haveSameStackingClass(const SceneEntitiesService& entities, Entity a, Entity b) {

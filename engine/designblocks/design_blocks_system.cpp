@@ -6,6 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/page_culling.h"
 #include "engine/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
@@ -15,26 +16,6 @@
 namespace qor::designblocks {
 
 namespace {
-
-// A culling service that can tell whether a page is in view.
-template <typename Culling>
-concept TellsVisibility = requires(Culling& culling, Entity e) {
-  { culling.isVisible(e) } -> std::convertible_to<bool>;
-};
-
-// Whether the page counts as outside the viewport. Without a culling
-// service that reports visibility every page counts as visible.
-template <typename Culling>
-bool culledPage(Culling* culling, const ecs::Registry& reg, Entity block) {
-  if constexpr (TellsVisibility<Culling>) {
-    return culling != nullptr && reg.allOf<PageTag>(block) && !culling->isVisible(block);
-  } else {
-    (void)culling;
-    (void)reg;
-    (void)block;
-    return false;
-  }
-}
 
 // The entities of T's storage, newest first.
 template <typename T>

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/page_culling.h"
 #include "engine/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 #include "engine/shells/viewport_systems.h"
@@ -13,23 +14,6 @@
 namespace qor::designblocks {
 
 namespace {
-
-template <typename Culling>
-concept TellsVisibility = requires(Culling& culling, Entity e) {
-  { culling.isVisible(e) } -> std::convertible_to<bool>;
-};
-
-template <typename Culling>
-bool culledPage(Culling* culling, const ecs::Registry& reg, Entity block) {
-  if constexpr (TellsVisibility<Culling>) {
-    return culling != nullptr && reg.allOf<PageTag>(block) && !culling->isVisible(block);
-  } else {
-    (void)culling;
-    (void)reg;
-    (void)block;
-    return false;
-  }
-}
 
 // A shaped-text cache whose size can be bounded.
 template <typename Cache>

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/designblocks/components.h"
+#include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/scopes.h"
-#include "engine/layout/block_tree.h"
 #include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
 #include "engine/scene/scene_components.h"
@@ -35,7 +36,10 @@ bool boxOf(const ecs::Registry& registry, ecs::Entity block, glm::vec2& min, glm
   const auto* local = registry.tryGet<scene::LocalToParent>(block);
   const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
   if (local == nullptr || frame == nullptr) return false;
-  std::tie(min, max) = tree::transformFrameBounds(local->value, *frame);
+  const designblocks::BoundingBox bounds =
+      designblocks::DesignBlockUtils::transformFrameBounds(local->value, *frame, glm::vec4(0.0f));
+  min = bounds.min;
+  max = bounds.max;
   return std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(max.x) && std::isfinite(max.y);
 }
 
@@ -47,7 +51,7 @@ Selection select(const entities::SceneEntitiesService& entities, const settings:
   Selection selection;
   for (const ecs::Entity b : blocks) {
     if (!registry.valid(b)) continue;
-    const std::vector<ecs::Entity> groups = tree::getGroupAncestors(b, entities);
+    const std::vector<ecs::Entity> groups = designblocks::DesignBlockUtils::getAncestors(b, entities);
     const ecs::Entity t = groups.empty() ? b : groups.back();
     if (std::any_of(selection.entries.begin(), selection.entries.end(),
                     [t](const Entry& e) { return e.block == t; })) {

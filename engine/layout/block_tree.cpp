@@ -1,9 +1,15 @@
 #include "engine/layout/block_tree.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_set>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/designblocks/design_block_utils.h"
 #include "engine/layout/layout_components.h"
 #include "engine/layout/transform_math.h"
 #include "engine/layout/world_transform.h"
@@ -30,37 +36,14 @@ void collect(ecs::Entity block, const entities::SceneEntitiesService& entities, 
 
 }  // namespace
 
+bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block) {
+  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
+}
+
 void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& entities, bool recursive,
                      bool skipHidden, std::vector<ecs::Entity>& out) {
   std::unordered_set<ecs::Entity> seen{block};
   collect(block, entities, recursive, skipHidden, out, seen);
-}
-
-std::pair<glm::vec2, glm::vec2> transformFrameBounds(const glm::mat4& m, const designblocks::DesignBlockFrame& frame,
-                                                     const glm::vec4& margin) {
-  const float x0 = -margin.x, y0 = -margin.y;
-  const float x1 = frame.dimensions.x + margin.z, y1 = frame.dimensions.y + margin.w;
-  const glm::vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-  glm::vec2 lo(std::numeric_limits<float>::infinity());
-  glm::vec2 hi(-std::numeric_limits<float>::infinity());
-  for (const glm::vec2& c : corners) {
-    const glm::vec4 p = m * glm::vec4(c, 0.0f, 1.0f);
-    lo = glm::min(lo, glm::vec2(p));
-    hi = glm::max(hi, glm::vec2(p));
-  }
-  return {lo, hi};
-}
-
-std::vector<ecs::Entity> getGroupAncestors(ecs::Entity block, const entities::SceneEntitiesService& entities) {
-  std::vector<ecs::Entity> out;
-  const auto& registry = entities.registry;
-  const auto* parent = registry.tryGet<scene::Parent>(block);
-  std::size_t steps = registry.alive() + 1;
-  while (parent != nullptr && registry.valid(parent->value) && steps-- > 0) {
-    if (registry.allOf<designblocks::Group>(parent->value)) out.push_back(parent->value);
-    parent = registry.tryGet<scene::Parent>(parent->value);
-  }
-  return out;
 }
 
 void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities) {
@@ -96,22 +79,11 @@ void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entit
   const glm::vec4 o = l * glm::vec4(minX, minY, 0.0f, 1.0f);
   const float width = maxX - minX, height = maxY - minY;
 
-  auto writeEdge = [&](LayoutValue Position::*edge, float v) {
-    if (!registry.allOf<Position>(block)) registry.emplace<Position>(block);
-    const LayoutValue wanted = LayoutValue::designUnits(v);
-    if (registry.get<Position>(block).*edge == wanted) return;
-    registry.patch<Position>(block, [&](Position& p) { p.*edge = wanted; });
-  };
-  auto writeDimension = [&](LayoutValue Size::*dimension, float v) {
-    if (!registry.allOf<Size>(block)) registry.emplace<Size>(block);
-    const LayoutValue wanted = LayoutValue::designUnits(v);
-    if (registry.get<Size>(block).*dimension == wanted) return;
-    registry.patch<Size>(block, [&](Size& s) { s.*dimension = wanted; });
-  };
-  writeEdge(&Position::left, o.x);
-  writeEdge(&Position::top, o.y);
-  writeDimension(&Size::width, width);
-  writeDimension(&Size::height, height);
+  const auto designUnit = static_cast<std::uint32_t>(LayoutUnit::DesignUnit);
+  editor::setPositionValue(registry, block, editor::PositionMember::Left, designUnit, o.x);
+  editor::setPositionValue(registry, block, editor::PositionMember::Top, designUnit, o.y);
+  editor::setSizeValue(registry, block, editor::SizeMember::Width, designUnit, width);
+  editor::setSizeValue(registry, block, editor::SizeMember::Height, designUnit, height);
 
   if (!registry.allOf<designblocks::DesignBlockFrame>(block)) registry.emplace<designblocks::DesignBlockFrame>(block);
   const glm::vec3 origin(o.x, o.y, o.z);

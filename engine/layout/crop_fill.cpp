@@ -11,10 +11,8 @@
 namespace qor::layout {
 
 PageChildrenFollowCrop pageChildrenFollowCrop = nullptr;
-bool cropIsFinite(const types::Crop& c);
 
 namespace {
-
 
 float alignmentFactor(types::HorizontalContentFillAlignment a) {
   switch (a) {

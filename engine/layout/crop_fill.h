@@ -24,6 +24,9 @@ std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& services,
                                               const entities::SceneEntitiesService& entities, ecs::Entity fill,
                                               const designblocks::DesignBlockFrame& frame);
 
+// Whether every number of the crop is finite.
+bool cropIsFinite(const types::Crop& c);
+
 // The crop that places content of `source` pixels in a frame of `frame`
 // size by the fit: Cover covers the frame, Contain fits inside it, Crop
 // (with `force`) takes the Contain size without the rotation step, and Crop

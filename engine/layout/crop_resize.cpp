@@ -9,8 +9,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/more_block_props.h"
+#include "engine/layout/crop_fill.h"
 #include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
 #include "engine/layout/scale_fill.h"
@@ -27,13 +29,6 @@ namespace {
 using glm::vec2;
 using glm::vec3;
 using glm::vec4;
-
-// Content space to frame space: T(tx * w, ty * h) * Rz(rotation) * S(sx, sy).
-glm::mat4 cropTransform(const types::Crop& crop, vec2 size) {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), vec3(crop.translationX * size.x, crop.translationY * size.y, 0.0f));
-  m = glm::rotate(m, crop.rotation, vec3(0.0f, 0.0f, 1.0f));
-  return glm::scale(m, vec3(crop.scaleX, crop.scaleY, 1.0f));
-}
 
 float cross(vec2 a, vec2 b) { return a.x * b.y - a.y * b.x; }
 
@@ -58,10 +53,6 @@ std::optional<float> rayExit(vec2 origin, vec2 direction, const std::array<vec2,
 
 bool finite(vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const types::Crop& c) {
-  return std::isfinite(c.scaleX) && std::isfinite(c.scaleY) && std::isfinite(c.rotation) &&
-         std::isfinite(c.translationX) && std::isfinite(c.translationY);
-}
 
 float signOf(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 float roundHalfAway(float v) { return std::round(v); }
@@ -106,14 +97,14 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
                  const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
                  bool roundToWholeUnits, bool keepAspectRatio, bool /*applyMovementConstraint*/) {
   auto& registry = sceneEntities.registry;
-  if (!registry.valid(block) || !finite(localDelta) || !finite(initialCrop)) return;
+  if (!registry.valid(block) || !finite(localDelta) || !layout::cropIsFinite(initialCrop)) return;
   const float w = initialFrame.dimensions.x;
   const float h = initialFrame.dimensions.y;
   const float d = initialFrame.dimensions.z;
   if (!(std::fabs(w) >= 1e-6f) || !(std::fabs(h) >= 1e-6f)) return;
   const vec2 size(w, h);
 
-  const glm::mat4 k = cropTransform(initialCrop, size);
+  const glm::mat4 k = designblocks::DesignBlockUtils::cropPlacement(initialCrop, size.x, size.y);
   const glm::mat4 kInverse = types::invertTransform(k);
   const glm::mat4 parentToScreen = worldToScreen * parentWorld(sceneEntities, block);
   const auto* localToParent = registry.tryGet<scene::LocalToParent>(block);
@@ -232,7 +223,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   const vec2 translation = vec2(types::invertTransform(newToScreen) * vec4(target, 1.0f)) / newSize;
   crop.translationX = translation.x;
   crop.translationY = translation.y;
-  if (!finite(crop) || !finite(newSize) || !finite(position)) return;
+  if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
 
   if (!registry.allOf<layout::Size>(block)) registry.emplace<layout::Size>(block);
   registry.patch<layout::Size>(block, [&](layout::Size& s) {

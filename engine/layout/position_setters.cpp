@@ -37,10 +37,6 @@ void assignLength(LayoutValue& target, float v) {
   }
 }
 
-bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block) {
-  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
-}
-
 // The extent of the block's reference ancestor along one axis (0 without a
 // frame), to turn a Percent edge into a length.
 float referenceExtent(const entities::SceneEntitiesService& entities, ecs::Entity block, int axis) {
@@ -128,7 +124,7 @@ void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, f
 void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round) {
   if (!isLive(entities, block)) return;
   auto& registry = entities.registry;
-  if (isGroupOrTrack(registry, block)) {
+  if (tree::isGroupOrTrack(registry, block)) {
     std::vector<ecs::Entity> members;
     tree::collectChildren(block, entities, false, false, members);
     for (const ecs::Entity member : members) moveBy(entities, member, offset, false);

@@ -22,10 +22,6 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 
-bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block) {
-  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
-}
-
 float zOf(const ecs::Registry& registry, ecs::Entity block) {
   const auto* rotation = registry.tryGet<scene::EulerRotation>(block);
   return rotation ? rotation->value.z : 0.0f;
@@ -98,13 +94,13 @@ void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity blo
                        const glm::vec4& pivot) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || !std::isfinite(angle) || !std::isfinite(pivot.x) || !std::isfinite(pivot.y)) return;
-  if (isGroupOrTrack(registry, block)) {
+  if (tree::isGroupOrTrack(registry, block)) {
     const float current = zOf(registry, block);
     const float theta = std::fmod(angle, kTwoPi);
     setZ(registry, block, theta);
     const float delta = theta - current;
     for (const ecs::Entity d : allDescendants(entities, block)) {
-      if (isGroupOrTrack(registry, d)) {
+      if (tree::isGroupOrTrack(registry, d)) {
         if (!registry.allOf<scene::EulerRotation>(d)) registry.emplace<scene::EulerRotation>(d);
         registry.patch<scene::EulerRotation>(d, [&](scene::EulerRotation& r) { r.value.z += delta; });
       } else {
@@ -133,7 +129,7 @@ void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool h
   const designblocks::DesignBlockFrame frame = frameOf(registry, block);
   const glm::vec4 pivot =
       worldOf(registry, block) * glm::vec4(frame.dimensions.x / 2.0f, frame.dimensions.y / 2.0f, 0.0f, 1.0f);
-  if (isGroupOrTrack(registry, block)) {
+  if (tree::isGroupOrTrack(registry, block)) {
     for (const ecs::Entity d : allDescendants(entities, block)) flipAroundPoint(entities, d, horizontal, vertical, pivot);
   }
   flipAroundPoint(entities, block, horizontal, vertical, pivot);
@@ -178,7 +174,7 @@ void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block
     if (horizontal) s.value.x = -s.value.x;
     if (vertical) s.value.y = -s.value.y;
   });
-  if (isGroupOrTrack(registry, block)) return;
+  if (tree::isGroupOrTrack(registry, block)) return;
   moveBy(entities, block, delta, false);
 }
 

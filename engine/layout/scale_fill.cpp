@@ -9,6 +9,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/components.h"
+#include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/layout/block_tree.h"
@@ -26,10 +27,6 @@ namespace qor::layout {
 
 namespace {
 
-bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block) {
-  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
-}
-
 glm::mat4 matrixOr(const ecs::Registry& registry, ecs::Entity block, bool world) {
   if (world) {
     const auto* m = registry.tryGet<scene::LocalToWorld>(block);
@@ -42,14 +39,7 @@ glm::mat4 matrixOr(const ecs::Registry& registry, ecs::Entity block, bool world)
 }  // namespace
 
 bool isCroppable(const entities::SceneEntitiesService& entities, ecs::Entity block) {
-  const auto& registry = entities.registry;
-  if (!registry.valid(block)) return false;
-  if (const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(block); kind && kind->value == "sticker") {
-    return false;
-  }
-  const auto* fill = registry.tryGet<designblocks::Fill>(block);
-  if (fill == nullptr) return registry.allOf<editor::CroppableTag>(block);
-  return registry.valid(fill->value) && registry.allOf<editor::CroppableTag>(fill->value);
+  return designblocks::DesignBlockUtils::isCroppable(entities, block);
 }
 
 void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
@@ -67,7 +57,7 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
 
   std::vector<ecs::Entity> children;
   tree::collectChildren(block, entities, false, false, children);
-  if (isGroupOrTrack(reg, block)) {
+  if (tree::isGroupOrTrack(reg, block)) {
     const glm::vec4 worldAnchor = matrixOr(reg, block, true) * glm::vec4(anchor, 0.0f, 1.0f);
     for (const ecs::Entity c : children) {
       const glm::vec4 local =
@@ -130,7 +120,7 @@ bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService&
                 ecs::Entity parent) {
   auto& reg = entities.registry;
   if (!reg.valid(block)) return false;
-  if (isGroupOrTrack(reg, block)) {
+  if (tree::isGroupOrTrack(reg, block)) {
     if (const auto* children = reg.tryGet<scene::Children>(block)) {
       const std::vector<ecs::Entity> members = children->value;
       for (const ecs::Entity member : members) {
@@ -139,11 +129,11 @@ bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService&
     }
   }
   std::size_t steps = reg.alive() + 1;
-  while (reg.valid(parent) && isGroupOrTrack(reg, parent) && steps-- > 0) {
+  while (reg.valid(parent) && tree::isGroupOrTrack(reg, parent) && steps-- > 0) {
     const auto* up = reg.tryGet<scene::Parent>(parent);
     parent = up ? up->value : ecs::nullEntity;
   }
-  if (!reg.valid(parent) || isGroupOrTrack(reg, parent)) return false;
+  if (!reg.valid(parent) || tree::isGroupOrTrack(reg, parent)) return false;
 
   const auto* parentSize = reg.tryGet<Size>(parent);
   if (parentSize != nullptr && parentSize->width.unit == LayoutUnit::DesignUnit &&
