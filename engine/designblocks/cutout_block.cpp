@@ -7,7 +7,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/base_entry_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/editor_systems.h"
@@ -54,22 +54,22 @@ void CutoutBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitie
 void CutoutBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
   const Cutout* stored = services.get<SceneEntitiesService>().registry.tryGet<Cutout>(entity);
   const Cutout cutout = stored != nullptr ? *stored : Cutout{};
-  entryjson::writeVersion(archive, kCutoutVersion);
-  entryjson::writeString(archive, "path", cutout.path);
-  entryjson::writeFloat(archive, "offset", cutout.offset);
-  entryjson::writeUint(archive, "type", static_cast<std::uint32_t>(cutout.type));
-  entryjson::writeFloat(archive, "smoothing", cutout.smoothing);
+  types::jsonfields::writeVersion(archive, kCutoutVersion);
+  types::jsonfields::writeString(archive, "path", cutout.path);
+  types::jsonfields::writeFloat(archive, "offset", cutout.offset);
+  types::jsonfields::writeUint(archive, "type", static_cast<std::uint32_t>(cutout.type));
+  types::jsonfields::writeFloat(archive, "smoothing", cutout.smoothing);
 }
 
 void CutoutBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                               Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   Cutout read = registry.allOf<Cutout>(entity) ? registry.get<Cutout>(entity) : Cutout{};
-  const int version = entryjson::readVersion(archive);
-  read.path = entryjson::readString(archive, "path");
-  read.offset = entryjson::readFloat(archive, "offset");
-  read.type = entryjson::readEnum(archive, "type", types::CutoutType::Dashed);
-  read.smoothing = version >= 2 ? entryjson::readFloat(archive, "smoothing") : 0.0f;
+  const int version = types::jsonfields::readVersion(archive);
+  read.path = types::jsonfields::readString(archive, "path");
+  read.offset = types::jsonfields::readFloat(archive, "offset");
+  read.type = types::jsonfields::readEnum(archive, "type", types::CutoutType::Dashed);
+  read.smoothing = version >= 2 ? types::jsonfields::readFloat(archive, "smoothing") : 0.0f;
   registry.emplaceOrReplace<Cutout>(entity, std::move(read));
 }
 

@@ -1,6 +1,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/shape_blocks.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/shape_geometry.h"
 
 namespace qor::designblocks {
@@ -27,12 +27,12 @@ void EllipseShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Ent
 
 void EllipseShapeBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
                                   Entity /*entity*/) const {
-  shapejson::writeVersion(archive, 1);
+  types::jsonfields::writeVersion(archive, 1);
 }
 
 void EllipseShapeBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
                                     Entity /*entity*/) const {
-  shapejson::readVersion(archive);
+  types::jsonfields::readVersion(archive);
 }
 
 }  // namespace qor::designblocks

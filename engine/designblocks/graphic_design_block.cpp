@@ -6,7 +6,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/base_entry_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/default_stroke.h"
 #include "engine/gfx/path.h"
 #include "engine/shells/components_types.h"
@@ -16,7 +16,7 @@
 
 namespace qor::designblocks {
 
-using namespace entryjson;
+using namespace types::jsonfields;
 
 namespace {
 

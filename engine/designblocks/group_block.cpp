@@ -3,14 +3,14 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/base_entry_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/layout/layout_components.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/editor_systems.h"
 
 namespace qor::designblocks {
 
-using namespace entryjson;
+using namespace types::jsonfields;
 
 void GroupBlock::addComponents(SceneEntitiesService& entities, Entity group) const {
   auto& reg = entities.registry;

@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/legacy_asset_lookup.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/types/json_forms.h"
@@ -44,22 +44,22 @@ void ImageFillBlock::performLegacyAssetLookups(core::ServiceRegistry& services, 
 void ImageFillBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                Entity entity) const {
   const auto& props = services.get<SceneEntitiesService>().registry.get<ImageFill>(entity);
-  shapejson::writeVersion(archive, 2);
-  shapejson::writeString(archive, "imageFileURI", props.imageFileURI);
-  shapejson::writeString(archive, "previewFileURI", props.previewFileURI);
-  shapejson::writeString(archive, "externalReference", props.externalReference);
-  shapejson::writeObject(archive, "sourceSet", props.sourceSet);
+  types::jsonfields::writeVersion(archive, 2);
+  types::jsonfields::writeString(archive, "imageFileURI", props.imageFileURI);
+  types::jsonfields::writeString(archive, "previewFileURI", props.previewFileURI);
+  types::jsonfields::writeString(archive, "externalReference", props.externalReference);
+  types::jsonfields::writeObject(archive, "sourceSet", props.sourceSet);
 }
 
 void ImageFillBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                  Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   ImageFill props = registry.allOf<ImageFill>(entity) ? registry.get<ImageFill>(entity) : ImageFill{};
-  const std::int16_t version = shapejson::readVersion(archive);
-  props.imageFileURI = shapejson::readString(archive, "imageFileURI");
-  props.previewFileURI = shapejson::readString(archive, "previewFileURI");
-  props.externalReference = shapejson::readString(archive, "externalReference");
-  if (version >= 2) shapejson::readObject(archive, "sourceSet", props.sourceSet);
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  props.imageFileURI = types::jsonfields::readString(archive, "imageFileURI");
+  props.previewFileURI = types::jsonfields::readString(archive, "previewFileURI");
+  props.externalReference = types::jsonfields::readString(archive, "externalReference");
+  if (version >= 2) types::jsonfields::readObject(archive, "sourceSet", props.sourceSet);
   registry.emplaceOrReplace<ImageFill>(entity, std::move(props));
 }
 

@@ -11,7 +11,7 @@
 #include "engine/designblocks/effect_components.h"
 #include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/legacy_migration_common.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/shells/components_assets.h"
@@ -59,7 +59,7 @@ std::vector<LegacyEffectProperty> readEffectProperties(cereal::JSONInputArchive&
     std::string name = reflection::MetaType::getMemberName(member);
     const std::string stored = version <= 9 && name == "passthrough" ? "passthru" : name;
     const std::string key = prefix + stored;
-    properties.push_back({name, shapejson::readDouble(archive, key.c_str())});
+    properties.push_back({name, types::jsonfields::readDouble(archive, key.c_str())});
   }
   return properties;
 }
@@ -85,7 +85,7 @@ void LegacyImageBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JS
 
 void LegacyImageBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                    Entity entity) const {
-  using namespace shapejson;
+  using namespace types::jsonfields;
   auto& registry = services.get<SceneEntitiesService>().registry;
   LegacyImage image = registry.allOf<LegacyImage>(entity) ? registry.get<LegacyImage>(entity) : LegacyImage{};
   auto& filters = image.filters;

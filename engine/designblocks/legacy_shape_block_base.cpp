@@ -12,7 +12,7 @@
 #include "engine/designblocks/legacy_migration_common.h"
 #include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/rect_shape_block.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/shells/components_types.h"
 #include "engine/types/appearance.h"
@@ -69,7 +69,7 @@ void LegacyShapeBlockBase::serialize(core::ServiceRegistry& /*services*/, cereal
 
 void LegacyShapeBlockBase::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                        Entity entity) const {
-  using namespace shapejson;
+  using namespace types::jsonfields;
   auto& registry = services.get<SceneEntitiesService>().registry;
   const LegacyShapeFormat f = format();
   const int v = readVersion(archive);

@@ -5,7 +5,7 @@
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/legacy_migration_common.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/components_types.h"
 #include "engine/types/appearance.h"
@@ -36,7 +36,7 @@ void LegacyVectorPathBlock::serialize(core::ServiceRegistry& /*services*/, cerea
 
 void LegacyVectorPathBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                         Entity entity) const {
-  using namespace shapejson;
+  using namespace types::jsonfields;
   auto& registry = services.get<SceneEntitiesService>().registry;
   VectorPath path = registry.allOf<VectorPath>(entity) ? registry.get<VectorPath>(entity) : VectorPath{};
   const int v = readVersion(archive);

@@ -1,7 +1,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/appearance.h"
 #include "engine/designblocks/shape_blocks.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/shape_geometry.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/designblocks_systems.h"
@@ -28,12 +28,12 @@ void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity
 
 void LineShapeBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
                                Entity /*entity*/) const {
-  shapejson::writeVersion(archive, 2);
+  types::jsonfields::writeVersion(archive, 2);
 }
 
 void LineShapeBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
                                  Entity /*entity*/) const {
-  shapejson::readVersion(archive);
+  types::jsonfields::readVersion(archive);
 }
 
 Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {

@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/gradient_document.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_forms.h"
 
@@ -32,22 +32,22 @@ bool gradientPaintsNothing(SceneEntitiesService& entities, Entity entity, FillRe
 void writeGradientStops(cereal::JSONOutputArchive& archive, const SceneEntitiesService& entities, Entity entity) {
   const auto* base = entities.registry.tryGet<types::GradientBase>(entity);
   const types::GradientBase stops = base != nullptr ? *base : types::GradientBase{};
-  shapejson::writeNode(archive, "gradient", [&] { types::serializeGradientColorStops(archive, stops); });
+  types::jsonfields::writeNode(archive, "gradient", [&] { types::serializeGradientColorStops(archive, stops); });
 }
 
 void writePoint(cereal::JSONOutputArchive& archive, const char* name, float x, float y) {
-  shapejson::writeNode(archive, name, [&] {
-    shapejson::writeVersion(archive, 1);
-    shapejson::writeFloat(archive, "x", x);
-    shapejson::writeFloat(archive, "y", y);
+  types::jsonfields::writeNode(archive, name, [&] {
+    types::jsonfields::writeVersion(archive, 1);
+    types::jsonfields::writeFloat(archive, "x", x);
+    types::jsonfields::writeFloat(archive, "y", y);
   });
 }
 
 void readPoint(cereal::JSONInputArchive& archive, const char* name, float& x, float& y) {
-  shapejson::readNode(archive, name, [&] {
-    shapejson::readVersion(archive);
-    x = shapejson::readFloat(archive, "x");
-    y = shapejson::readFloat(archive, "y");
+  types::jsonfields::readNode(archive, name, [&] {
+    types::jsonfields::readVersion(archive);
+    x = types::jsonfields::readFloat(archive, "x");
+    y = types::jsonfields::readFloat(archive, "y");
   });
 }
 
@@ -67,7 +67,7 @@ void LinearGradientBlock::serialize(core::ServiceRegistry& services, cereal::JSO
                                     Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   const auto& props = entities.registry.get<LinearGradient>(entity);
-  shapejson::writeVersion(archive, 1);
+  types::jsonfields::writeVersion(archive, 1);
   writeGradientStops(archive, entities, entity);
   writePoint(archive, "startPoint", props.startPointX, props.startPointY);
   writePoint(archive, "endPoint", props.endPointX, props.endPointY);
@@ -78,14 +78,14 @@ void LinearGradientBlock::deserialize(core::ServiceRegistry& services, cereal::J
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
   LinearGradient props = registry.allOf<LinearGradient>(entity) ? registry.get<LinearGradient>(entity) : LinearGradient{};
-  shapejson::readVersion(archive);
+  types::jsonfields::readVersion(archive);
   // Everything is read before anything is stored, so a failing document
   // leaves the fill as it was.
   std::vector<types::GradientColorStop> stops;
   if (const auto* base = registry.tryGet<types::GradientBase>(entity)) stops = base->colorStops;
-  shapejson::readNode(archive, "gradient", [&] {
-    shapejson::readVersion(archive);
-    shapejson::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, stops); });
+  types::jsonfields::readNode(archive, "gradient", [&] {
+    types::jsonfields::readVersion(archive);
+    types::jsonfields::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, stops); });
   });
   readPoint(archive, "startPoint", props.startPointX, props.startPointY);
   readPoint(archive, "endPoint", props.endPointX, props.endPointY);

@@ -1,112 +1,16 @@
 #include "engine/designblocks/more_block_forms.h"
 
-#include <cmath>
-#include <functional>
-#include <limits>
-#include <stdexcept>
-
-#include <fmt/format.h>
 #include <glm/vec2.hpp>
 
 #include "engine/result/error.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks::moreforms {
 
+using namespace types::jsonfields;
+
 namespace {
-
-// Field readers and writers. A value of another JSON kind becomes a
-// cereal::Exception naming the key; engine errors pass unchanged.
-void guardKind(const char* member, const std::function<void()>& read) {
-  try {
-    read();
-  } catch (const types::JsonFormError&) {
-    throw;
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) has the wrong type", member));
-  }
-}
-
-[[noreturn]] void failOutOfRange(const char* name) {
-  throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) is out of range", name));
-}
-
-void writeVersion(Out& archive, int version) { archive(cereal::make_nvp("version", version)); }
-
-void writeFloat(Out& archive, const char* name, float value) {
-  if (!std::isfinite(value)) {
-    throw types::JsonFormError(makeError(ErrorId::BLOCK_VALUE_NOT_FINITE,
-                                         {{"value", static_cast<double>(value)}, {"member", std::string(name)}}));
-  }
-  const double wide = value;
-  archive(cereal::make_nvp(name, wide));
-}
-
-void writeBool(Out& archive, const char* name, bool value) { archive(cereal::make_nvp(name, value)); }
-void writeString(Out& archive, const char* name, const std::string& value) { archive(cereal::make_nvp(name, value)); }
-void writeUint(Out& archive, const char* name, std::uint32_t value) {
-  const unsigned number = value;
-  archive(cereal::make_nvp(name, number));
-}
-
-std::int16_t readVersion(In& archive) {
-  std::int64_t version = 0;
-  guardKind("version", [&] { archive(cereal::make_nvp("version", version)); });
-  if (version < std::numeric_limits<std::int16_t>::min() || version > std::numeric_limits<std::int16_t>::max()) {
-    failOutOfRange("version");
-  }
-  return static_cast<std::int16_t>(version);
-}
-
-float readFloat(In& archive, const char* name) {
-  double wide = 0.0;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, wide)); });
-  if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<float>::max()))) failOutOfRange(name);
-  return static_cast<float>(wide);
-}
-
-bool readBool(In& archive, const char* name) {
-  bool value = false;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
-  return value;
-}
-
-std::string readString(In& archive, const char* name) {
-  std::string value;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
-  return value;
-}
-
-template <typename E>
-E readEnum(In& archive, const char* name, E maxValue) {
-  std::int64_t number = 0;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, number)); });
-  if (number < 0 || number > static_cast<std::int64_t>(maxValue)) {
-    throw types::JsonFormError(makeError(
-        ErrorId::UTILS_ENUM_VALUE_INVALID,
-        {{"validValues", fmt::format("[0..{}]", static_cast<int>(maxValue))}, {"member", std::string(name)},
-         {"value", number}}));
-  }
-  return static_cast<E>(number);
-}
-
-template <typename T>
-void readObject(In& archive, const char* name, T& value) {
-  T next = value;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, next)); });
-  value = std::move(next);
-}
-
-void readNode(In& archive, const char* name, const std::function<void()>& body) {
-  guardKind(name, [&] {
-    archive.setNextName(name);
-    archive.startNode();
-  });
-  body();
-  archive.finishNode();
-}
 
 float readPositive(In& archive, const char* name) {
   const float value = readFloat(archive, name);

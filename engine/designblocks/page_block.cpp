@@ -8,7 +8,7 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/base_entry_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/block_action_hooks.h"
 #include "engine/designblocks/default_stroke.h"
 #include "engine/designblocks/design_block_utils.h"
@@ -27,7 +27,7 @@
 
 namespace qor::designblocks {
 
-using namespace entryjson;
+using namespace types::jsonfields;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/shells/editor_systems.h"
 
 namespace qor::designblocks {
@@ -20,12 +20,12 @@ std::shared_ptr<compute::IImage> PixelStreamFillBlock::getFillImage(core::Servic
 
 void PixelStreamFillBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
                                      Entity /*entity*/) const {
-  shapejson::writeVersion(archive, 1);
+  types::jsonfields::writeVersion(archive, 1);
 }
 
 void PixelStreamFillBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
                                        Entity /*entity*/) const {
-  shapejson::readVersion(archive);
+  types::jsonfields::readVersion(archive);
 }
 
 }  // namespace qor::designblocks

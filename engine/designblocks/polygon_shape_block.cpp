@@ -1,6 +1,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/shape_blocks.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/shape_geometry.h"
 
 namespace qor::designblocks {
@@ -52,23 +52,23 @@ void PolygonShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity 
 void PolygonShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                   Entity entity) const {
   const auto& props = services.get<SceneEntitiesService>().registry.get<PolygonShape>(entity);
-  shapejson::writeVersion(archive, 3);
-  shapejson::writeInt(archive, "sides", props.sides);
-  shapejson::writeFloat(archive, "cornerRadius", props.cornerRadius);
-  shapejson::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
+  types::jsonfields::writeVersion(archive, 3);
+  types::jsonfields::writeInt(archive, "sides", props.sides);
+  types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
+  types::jsonfields::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
 }
 
 void PolygonShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                     Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   PolygonShape props = registry.allOf<PolygonShape>(entity) ? registry.get<PolygonShape>(entity) : PolygonShape{};
-  const std::int16_t version = shapejson::readVersion(archive);
-  props.sides = clampShapeVertexCount(shapejson::readInt64(archive, "sides"));
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  props.sides = clampShapeVertexCount(types::jsonfields::readInt64(archive, "sides"));
   if (version >= 3) {
-    props.cornerRadius = shapejson::readFloat(archive, "cornerRadius");
-    props.useLegacyRounding = shapejson::readBool(archive, "useLegacyRounding");
+    props.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
+    props.useLegacyRounding = types::jsonfields::readBool(archive, "useLegacyRounding");
   } else if (version == 2) {
-    props.cornerRadius = shapejson::readFloat(archive, "cornerRadius");
+    props.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
     props.useLegacyRounding = true;
   } else {
     props.cornerRadius = 0.0f;

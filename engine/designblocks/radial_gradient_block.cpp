@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/gradient_document.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_forms.h"
 
@@ -25,25 +25,25 @@ void RadialGradientBlock::serialize(core::ServiceRegistry& services, cereal::JSO
                                     Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   const auto& props = entities.registry.get<RadialGradient>(entity);
-  shapejson::writeVersion(archive, 1);
+  types::jsonfields::writeVersion(archive, 1);
   writeGradientStops(archive, entities, entity);
   writePoint(archive, "centerPoint", props.centerPointX, props.centerPointY);
-  shapejson::writeFloat(archive, "radius", props.radius);
+  types::jsonfields::writeFloat(archive, "radius", props.radius);
 }
 
 void RadialGradientBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                       Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   RadialGradient props = registry.allOf<RadialGradient>(entity) ? registry.get<RadialGradient>(entity) : RadialGradient{};
-  shapejson::readVersion(archive);
+  types::jsonfields::readVersion(archive);
   std::vector<types::GradientColorStop> stops;
   if (const auto* base = registry.tryGet<types::GradientBase>(entity)) stops = base->colorStops;
-  shapejson::readNode(archive, "gradient", [&] {
-    shapejson::readVersion(archive);
-    shapejson::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, stops); });
+  types::jsonfields::readNode(archive, "gradient", [&] {
+    types::jsonfields::readVersion(archive);
+    types::jsonfields::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, stops); });
   });
   readPoint(archive, "centerPoint", props.centerPointX, props.centerPointY);
-  props.radius = shapejson::readFloat(archive, "radius");
+  props.radius = types::jsonfields::readFloat(archive, "radius");
   if (!registry.allOf<types::GradientBase>(entity)) registry.emplace<types::GradientBase>(entity);
   registry.get<types::GradientBase>(entity).colorStops = std::move(stops);
   registry.emplaceOrReplace<RadialGradient>(entity, props);

@@ -5,7 +5,7 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/base_entry_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/layout/layout_components.h"
 #include "engine/scene/scene_components.h"
 #include "engine/shells/designblocks_systems.h"
@@ -13,7 +13,7 @@
 
 namespace qor::designblocks {
 
-using namespace entryjson;
+using namespace types::jsonfields;
 
 float usableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0.0f ? dpi : 300.0f; }
 

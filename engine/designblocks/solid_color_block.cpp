@@ -3,13 +3,13 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/base_entry_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
 
-using namespace entryjson;
+using namespace types::jsonfields;
 
 void SolidColorBlock::addComponents(SceneEntitiesService& entities, Entity fill) const {
   auto& reg = entities.registry;

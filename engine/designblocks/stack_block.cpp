@@ -8,7 +8,7 @@
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/more_block_props.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/timeline_blocks.h"
 #include "engine/layout/layout_components.h"
 #include "engine/scene/scene_components.h"
@@ -154,19 +154,19 @@ void StackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBl
 void StackBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
   const auto* found = services.get<SceneEntitiesService>().registry.tryGet<Stack>(entity);
   const Stack stack = found != nullptr ? *found : Stack{};
-  shapejson::writeVersion(archive, 2);
-  shapejson::writeUint(archive, "axis", static_cast<std::uint32_t>(stack.axis));
-  shapejson::writeFloat(archive, "spacing", stack.spacing);
-  shapejson::writeBool(archive, "spacingInScreenspace", stack.spacingInScreenspace);
+  types::jsonfields::writeVersion(archive, 2);
+  types::jsonfields::writeUint(archive, "axis", static_cast<std::uint32_t>(stack.axis));
+  types::jsonfields::writeFloat(archive, "spacing", stack.spacing);
+  types::jsonfields::writeBool(archive, "spacingInScreenspace", stack.spacingInScreenspace);
 }
 
 void StackBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   Stack stack = registry.allOf<Stack>(entity) ? registry.get<Stack>(entity) : Stack{};
-  const std::int16_t version = shapejson::readVersion(archive);
-  stack.axis = shapejson::readEnum(archive, "axis", types::StackAxis::Depth);
-  stack.spacing = shapejson::readFloat(archive, "spacing");
-  stack.spacingInScreenspace = version >= 2 ? shapejson::readBool(archive, "spacingInScreenspace") : true;
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  stack.axis = types::jsonfields::readEnum(archive, "axis", types::StackAxis::Depth);
+  stack.spacing = types::jsonfields::readFloat(archive, "spacing");
+  stack.spacingInScreenspace = version >= 2 ? types::jsonfields::readBool(archive, "spacingInScreenspace") : true;
   registry.emplaceOrReplace<Stack>(entity, stack);
 }
 

@@ -1,6 +1,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/shape_blocks.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/shape_geometry.h"
 #include "engine/shells/editor_systems.h"
 
@@ -44,20 +44,20 @@ void StarShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity ent
 void StarShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                Entity entity) const {
   const auto& props = services.get<SceneEntitiesService>().registry.get<StarShape>(entity);
-  shapejson::writeVersion(archive, 2);
-  shapejson::writeFloat(archive, "innerDiameter", props.innerDiameter);
-  shapejson::writeInt(archive, "points", props.points);
-  shapejson::writeFloat(archive, "cornerRadius", props.cornerRadius);
+  types::jsonfields::writeVersion(archive, 2);
+  types::jsonfields::writeFloat(archive, "innerDiameter", props.innerDiameter);
+  types::jsonfields::writeInt(archive, "points", props.points);
+  types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
 }
 
 void StarShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                  Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   StarShape props = registry.allOf<StarShape>(entity) ? registry.get<StarShape>(entity) : StarShape{};
-  const std::int16_t version = shapejson::readVersion(archive);
-  props.innerDiameter = shapejson::readFloat(archive, "innerDiameter");
-  props.points = clampShapeVertexCount(shapejson::readInt64(archive, "points"));
-  props.cornerRadius = version >= 2 ? shapejson::readFloat(archive, "cornerRadius") : 0.0f;
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  props.innerDiameter = types::jsonfields::readFloat(archive, "innerDiameter");
+  props.points = clampShapeVertexCount(types::jsonfields::readInt64(archive, "points"));
+  props.cornerRadius = version >= 2 ? types::jsonfields::readFloat(archive, "cornerRadius") : 0.0f;
   registry.emplaceOrReplace<StarShape>(entity, props);
 }
 

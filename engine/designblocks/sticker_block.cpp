@@ -5,7 +5,7 @@
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/legacy_migration_common.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/editor_systems.h"
@@ -31,7 +31,7 @@ void StickerBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOu
 }
 
 void StickerBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const {
-  using namespace shapejson;
+  using namespace types::jsonfields;
   auto& registry = services.get<SceneEntitiesService>().registry;
   LegacySticker props = registry.allOf<LegacySticker>(entity) ? registry.get<LegacySticker>(entity) : LegacySticker{};
   const int v = readVersion(archive);

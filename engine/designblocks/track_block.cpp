@@ -3,7 +3,7 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/timeline_blocks.h"
 #include "engine/layout/layout_components.h"
 #include "engine/scene/scene_components.h"
@@ -95,15 +95,15 @@ void TrackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBl
 
 void TrackBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
   const auto* track = services.get<SceneEntitiesService>().registry.tryGet<Track>(entity);
-  shapejson::writeVersion(archive, 2);
-  shapejson::writeBool(archive, "automaticallyManageBlockOffsets",
+  types::jsonfields::writeVersion(archive, 2);
+  types::jsonfields::writeBool(archive, "automaticallyManageBlockOffsets",
                        track == nullptr || track->automaticallyManageBlockOffsets);
 }
 
 void TrackBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
-  const std::int16_t version = shapejson::readVersion(archive);
-  const bool automatic = shapejson::readBool(archive, "automaticallyManageBlockOffsets");
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  const bool automatic = types::jsonfields::readBool(archive, "automaticallyManageBlockOffsets");
   if (!registry.allOf<Track>(entity)) registry.emplace<Track>(entity);
   registry.patch<Track>(entity, [&](Track& track) { track.automaticallyManageBlockOffsets = automatic; });
   if (version <= 1 && !registry.allOf<NeedsLegacyPageDurationSourceTag>(entity)) {

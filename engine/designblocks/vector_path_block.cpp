@@ -4,7 +4,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/legacy_asset_lookup.h"
 #include "engine/designblocks/shape_blocks.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/designblocks/shape_geometry.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/editor_systems.h"
@@ -102,31 +102,31 @@ void VectorPathBlock::updateShapePath(core::ServiceRegistry& services, Entity en
 }
 
 void writeVectorPathProps(cereal::JSONOutputArchive& archive, const VectorPath& props) {
-  shapejson::writeVersion(archive, 4);
-  shapejson::writeString(archive, "path", props.path);
-  shapejson::writeFloat(archive, "width", props.width);
-  shapejson::writeFloat(archive, "height", props.height);
-  shapejson::writeFloat(archive, "cornerRadius", props.cornerRadius);
-  shapejson::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
-  shapejson::writeUint(archive, "fillRule", static_cast<std::uint32_t>(props.fillRule));
+  types::jsonfields::writeVersion(archive, 4);
+  types::jsonfields::writeString(archive, "path", props.path);
+  types::jsonfields::writeFloat(archive, "width", props.width);
+  types::jsonfields::writeFloat(archive, "height", props.height);
+  types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
+  types::jsonfields::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
+  types::jsonfields::writeUint(archive, "fillRule", static_cast<std::uint32_t>(props.fillRule));
 }
 
 void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props) {
   VectorPath next = props;
-  const std::int16_t version = shapejson::readVersion(archive);
-  next.path = shapejson::readString(archive, "path");
-  next.width = shapejson::readFloat(archive, "width");
-  next.height = shapejson::readFloat(archive, "height");
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  next.path = types::jsonfields::readString(archive, "path");
+  next.width = types::jsonfields::readFloat(archive, "width");
+  next.height = types::jsonfields::readFloat(archive, "height");
   if (version >= 3) {
-    next.cornerRadius = shapejson::readFloat(archive, "cornerRadius");
-    next.useLegacyRounding = shapejson::readBool(archive, "useLegacyRounding");
+    next.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
+    next.useLegacyRounding = types::jsonfields::readBool(archive, "useLegacyRounding");
   } else if (version == 2) {
-    next.cornerRadius = shapejson::readFloat(archive, "cornerRadius");
+    next.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
     next.useLegacyRounding = true;
   } else {
     next.cornerRadius = 0.0f;
   }
-  if (version >= 4) next.fillRule = shapejson::readEnum(archive, "fillRule", FillRule::NonZero);
+  if (version >= 4) next.fillRule = types::jsonfields::readEnum(archive, "fillRule", FillRule::NonZero);
   props = std::move(next);
 }
 

@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/fill_maths.h"
-#include "engine/designblocks/shape_fill_json.h"
+#include "engine/types/json_fields.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
@@ -142,20 +142,20 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
 void VideoFillBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                Entity entity) const {
   const auto& props = services.get<SceneEntitiesService>().registry.get<VideoFill>(entity);
-  shapejson::writeVersion(archive, 3);
-  shapejson::writeString(archive, "fileURI", props.fileURI);
-  shapejson::writeObject(archive, "sourceSet", props.sourceSet);
+  types::jsonfields::writeVersion(archive, 3);
+  types::jsonfields::writeString(archive, "fileURI", props.fileURI);
+  types::jsonfields::writeObject(archive, "sourceSet", props.sourceSet);
 }
 
 void VideoFillBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                  Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   VideoFill props = registry.allOf<VideoFill>(entity) ? registry.get<VideoFill>(entity) : VideoFill{};
-  const std::int16_t version = shapejson::readVersion(archive);
+  const std::int16_t version = types::jsonfields::readVersion(archive);
   std::optional<bool> looping;
-  if (version == 1) looping = shapejson::readBool(archive, "looping");
-  props.fileURI = shapejson::readString(archive, "fileURI");
-  if (version >= 3) shapejson::readObject(archive, "sourceSet", props.sourceSet);
+  if (version == 1) looping = types::jsonfields::readBool(archive, "looping");
+  props.fileURI = types::jsonfields::readString(archive, "fileURI");
+  if (version >= 3) types::jsonfields::readObject(archive, "sourceSet", props.sourceSet);
 
   if (looping) {
     if (!registry.allOf<PlaybackControl>(entity)) registry.emplace<PlaybackControl>(entity);

@@ -29,7 +29,7 @@
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_version.h"
 #include "engine/serialize/json_archives.h"
-#include "engine/serialize/record_io.h"
+#include "engine/types/json_fields.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
@@ -48,7 +48,7 @@ namespace {
 
 using ecs::Entity;
 using serialize::DocumentVersion;
-using namespace serialize::recordio;
+using namespace types::jsonfields;
 using Json = rapidjson::Document;
 using JsonValue = rapidjson::Value;
 
@@ -1109,7 +1109,7 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
         writeString(out, "format", kBlockSetFormat);
         writeString(out, "version", serialize::versionToString(serialize::kBlockSetDocumentVersion));
         writeUint(out, "designUnit", static_cast<std::uint32_t>(unit));
-        writeDouble(out, "dpi", dpi);
+        writeDoubleOrZero(out, "dpi", dpi);
         writeNode(out, "designElements", [&] {
           writeArray(out, "designElements", [&] {
             for (const Entity e : elements) {

@@ -3,13 +3,11 @@
 #include <cereal/archives/json.hpp>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "engine/result/result.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::scene {
@@ -18,6 +16,10 @@ namespace {
 
 using Out = cereal::JSONOutputArchive;
 using In = cereal::JSONInputArchive;
+using types::jsonfields::guardKind;
+using types::jsonfields::readNode;
+using types::jsonfields::writeArray;
+using types::jsonfields::writeElement;
 
 constexpr int kFormVersion = 1;
 
@@ -25,24 +27,6 @@ constexpr int kFormVersion = 1;
 // Writing
 
 void writeVersion(Out& archive) { archive(cereal::make_nvp("version", kFormVersion)); }
-
-// Writes a named JSON array; `elements` writes the elements without names.
-template <typename F>
-void writeArray(Out& archive, const char* name, F&& elements) {
-  archive.setNextName(name);
-  archive.startNode();
-  archive.makeArray();
-  elements();
-  archive.finishNode();
-}
-
-// Writes one unnamed object (an element of the current array).
-template <typename F>
-void writeElement(Out& archive, F&& members) {
-  archive.startNode();
-  members();
-  archive.finishNode();
-}
 
 // {"nullopt": true} or {"nullopt": false, "data": value}.
 template <typename T>
@@ -57,25 +41,9 @@ void writeOptional(Out& archive, const char* name, const std::optional<T>& value
 // ---------------------------------------------------------------------------
 // Reading
 
-// Runs one read of `member`. A JSON value of another type makes RapidJSON's
-// checks throw a plain runtime_error; it becomes an archive exception that
-// names the member. Errors of nested members pass unchanged.
-template <typename F>
-void guarded(std::string_view member, F&& read) {
-  try {
-    read();
-  } catch (const types::JsonFormError&) {
-    throw;
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) has the wrong type", member));
-  }
-}
-
 template <typename T>
 void readValue(In& archive, const char* name, T& value) {
-  guarded(name, [&] { archive(cereal::make_nvp(name, value)); });
+  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
 }
 
 // The version is read as an integer and otherwise ignored: every version
@@ -85,25 +53,13 @@ void readVersion(In& archive) {
   readValue(archive, "version", version);
 }
 
-// Enters the named member (an object or array), runs `body` inside it.
-template <typename F>
-void readNode(In& archive, const char* name, F&& body) {
-  guarded(name, [&] {
-    archive.setNextName(name);
-    archive.startNode();
-  });
-  body();
-  archive.finishNode();
-}
-
 // Enters the named array and runs `element` once per element, inside it.
 template <typename F>
 void readArray(In& archive, const char* name, F&& element) {
   readNode(archive, name, [&] {
-    cereal::size_type size = 0;
-    guarded(name, [&] { archive.loadSize(size); });
-    for (cereal::size_type index = 0; index < size; ++index) {
-      guarded(name, [&] { archive.startNode(); });
+    const std::size_t size = types::jsonfields::loadArraySize(archive, name);
+    for (std::size_t index = 0; index < size; ++index) {
+      guardKind(name, [&] { archive.startNode(); });
       element();
       archive.finishNode();
     }

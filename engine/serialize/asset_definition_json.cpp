@@ -1,54 +1,15 @@
 #include "engine/serialize/asset_definition_json.h"
 
 #include <limits>
-#include <stdexcept>
 #include <type_traits>
 
 #include "engine/designblocks/components.h"
-#include "engine/serialize/record_io.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::serialize {
 namespace {
 
-using namespace recordio;
-
-// Enters the named object or array; a member of another JSON kind is the
-// record's wrong-type failure.
-template <typename F>
-void readChecked(In& archive, const char* name, F&& body) {
-  archive.setNextName(name);
-  try {
-    archive.startNode();
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    failWrongType(name);
-  }
-  body();
-  archive.finishNode();
-}
-
-// The next element of the current array, which must be an object or array.
-template <typename F>
-void readCheckedElement(In& archive, const char* member, F&& body) {
-  try {
-    archive.startNode();
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    failWrongType(member);
-  }
-  body();
-  archive.finishNode();
-}
-
-template <typename F>
-void readCheckedArray(In& archive, const char* name, F&& element) {
-  readChecked(archive, name, [&] {
-    const std::size_t size = loadArraySize(archive);
-    for (std::size_t i = 0; i < size; ++i) element(i);
-  });
-}
+using namespace types::jsonfields;
 
 std::uint16_t readUint16(In& archive, const char* name) {
   const std::uint32_t value = readUint(archive, name);
@@ -72,7 +33,7 @@ void writeStrings(Out& archive, const char* name, const std::vector<std::string>
 
 std::vector<std::string> readStrings(In& archive, const char* name) {
   std::vector<std::string> out;
-  readCheckedArray(archive, name, [&](std::size_t) { out.push_back(readStringElement(archive, name)); });
+  readArray(archive, name, [&](std::size_t) { out.push_back(readStringElement(archive, name)); });
   return out;
 }
 
@@ -90,8 +51,8 @@ void writeStringMap(Out& archive, const char* name, const std::unordered_map<std
 // Of two entries with the same key the first counts.
 void readStringMap(In& archive, const char* name, std::unordered_map<std::string, std::string>& map) {
   map.clear();
-  readCheckedArray(archive, name, [&](std::size_t) {
-    readCheckedElement(archive, name, [&] {
+  readArray(archive, name, [&](std::size_t) {
+    readElement(archive, name, [&] {
       std::string key = readString(archive, "key");
       std::string value = readString(archive, "value");
       map.try_emplace(std::move(key), std::move(value));
@@ -102,16 +63,16 @@ void readStringMap(In& archive, const char* name, std::unordered_map<std::string
 // --- colour --------------------------------------------------------------------
 
 void writeRGB(Out& archive, const assets::AssetRGBColor& rgb) {
-  writeFloat(archive, "r", rgb.r);
-  writeFloat(archive, "g", rgb.g);
-  writeFloat(archive, "b", rgb.b);
+  writeFloatOrZero(archive, "r", rgb.r);
+  writeFloatOrZero(archive, "g", rgb.g);
+  writeFloatOrZero(archive, "b", rgb.b);
 }
 
 void writeCMYK(Out& archive, const assets::AssetCMYKColor& cmyk) {
-  writeFloat(archive, "c", cmyk.c);
-  writeFloat(archive, "m", cmyk.m);
-  writeFloat(archive, "y", cmyk.y);
-  writeFloat(archive, "k", cmyk.k);
+  writeFloatOrZero(archive, "c", cmyk.c);
+  writeFloatOrZero(archive, "m", cmyk.m);
+  writeFloatOrZero(archive, "y", cmyk.y);
+  writeFloatOrZero(archive, "k", cmyk.k);
 }
 
 assets::AssetRGBColor readRGB(In& archive) {
@@ -199,8 +160,8 @@ assets::Typeface readTypeface(In& archive) {
   assets::Typeface typeface;
   (void)readVersion(archive);
   typeface.name = readString(archive, "name");
-  readCheckedArray(archive, "fonts", [&](std::size_t) {
-    readCheckedElement(archive, "fonts", [&] {
+  readArray(archive, "fonts", [&](std::size_t) {
+    readElement(archive, "fonts", [&] {
       assets::Font font;
       (void)readVersion(archive);
       font.uri = readString(archive, "uri");
@@ -229,8 +190,8 @@ void writeSourceSet(Out& archive, const std::vector<types::Source>& sources) {
 
 std::vector<types::Source> readSourceSet(In& archive) {
   std::vector<types::Source> sources;
-  readCheckedArray(archive, "payload.sourceSet", [&](std::size_t) {
-    readCheckedElement(archive, "payload.sourceSet", [&] {
+  readArray(archive, "payload.sourceSet", [&](std::size_t) {
+    readElement(archive, "payload.sourceSet", [&] {
       types::Source source;
       source.uri = readString(archive, "uri");
       source.width = readUint(archive, "width");
@@ -248,14 +209,14 @@ void writeTransformPreset(Out& archive, const assets::AssetTransformPreset& pres
   writeVersion(archive, 1);
   if (const auto* fixedRatio = std::get_if<assets::AssetFixedAspectRatio>(&preset)) {
     writeInt(archive, "type", 0);
-    writeFloat(archive, "width", fixedRatio->width);
-    writeFloat(archive, "height", fixedRatio->height);
+    writeFloatOrZero(archive, "width", fixedRatio->width);
+    writeFloatOrZero(archive, "height", fixedRatio->height);
   } else if (std::holds_alternative<assets::AssetFreeAspectRatio>(preset)) {
     writeInt(archive, "type", 1);
   } else if (const auto* fixedSize = std::get_if<assets::AssetFixedSize>(&preset)) {
     writeInt(archive, "type", 2);
-    writeFloat(archive, "width", fixedSize->width);
-    writeFloat(archive, "height", fixedSize->height);
+    writeFloatOrZero(archive, "width", fixedSize->width);
+    writeFloatOrZero(archive, "height", fixedSize->height);
     writeUint(archive, "designUnit", static_cast<std::uint32_t>(fixedSize->designUnit));
   } else {
     writeInt(archive, "type", 3);
@@ -330,19 +291,19 @@ void loadAssetDefinition(cereal::JSONInputArchive& archive, assets::AssetDefinit
   asset.groups = readStrings(archive, "groups");
   readStringMap(archive, "meta", asset.meta);
   if (readBool(archive, "hasPayloadColor")) {
-    readChecked(archive, "payload.color", [&] { payload.color = readColor(archive); });
+    readNode(archive, "payload.color", [&] { payload.color = readColor(archive); });
   }
   if (readBool(archive, "hasPayloadTypeface")) {
-    readChecked(archive, "payload.typeface", [&] { payload.typeface = readTypeface(archive); });
+    readNode(archive, "payload.typeface", [&] { payload.typeface = readTypeface(archive); });
   }
   if (readBool(archive, "hasPayloadSourceSet")) payload.sourceSet = readSourceSet(archive);
   if (version >= 2 && readBool(archive, "hasPayloadTransformPreset")) {
-    readChecked(archive, "payload.transformPreset", [&] { payload.transformPreset = readTransformPreset(archive); });
+    readNode(archive, "payload.transformPreset", [&] { payload.transformPreset = readTransformPreset(archive); });
   }
   readStringMap(archive, "label", asset.label);
   asset.tags.clear();
-  readCheckedArray(archive, "tags", [&](std::size_t) {
-    readCheckedElement(archive, "tags", [&] {
+  readArray(archive, "tags", [&](std::size_t) {
+    readElement(archive, "tags", [&] {
       std::string locale = readString(archive, "key");
       std::vector<std::string> tags = readStrings(archive, "value");
       asset.tags.try_emplace(std::move(locale), std::move(tags));
@@ -358,10 +319,10 @@ void loadAssetDefinition(cereal::JSONInputArchive& archive, assets::AssetDefinit
 
 std::vector<assets::AssetDefinition> loadAssetDefinitions(cereal::JSONInputArchive& archive, const char* name) {
   std::vector<assets::AssetDefinition> definitions;
-  readChecked(archive, name, [&] {
+  readNode(archive, name, [&] {
     definitions.resize(loadArraySize(archive));
     for (auto& definition : definitions) {
-      readCheckedElement(archive, name, [&] { loadAssetDefinition(archive, definition); });
+      readElement(archive, name, [&] { loadAssetDefinition(archive, definition); });
     }
   });
   return definitions;
@@ -388,7 +349,7 @@ void loadImageAsset(cereal::JSONInputArchive& archive, assets::ImageAsset& image
 void saveTextAnimationProps(cereal::JSONOutputArchive& archive, const animation::TextAnimationProps& props) {
   writeVersion(archive, kTextAnimationRecordVersion);
   writeUint(archive, "writingStyle", static_cast<std::uint32_t>(props.writingStyle));
-  writeFloat(archive, "overlap", props.overlap);
+  writeFloatOrZero(archive, "overlap", props.overlap);
 }
 
 }  // namespace qor::serialize

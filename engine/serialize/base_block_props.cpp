@@ -22,7 +22,7 @@
 #include "engine/layout/layout_json.h"
 #include "engine/scene/scene_components.h"
 #include "engine/serialize/asset_definition_json.h"
-#include "engine/serialize/record_io.h"
+#include "engine/types/json_fields.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/designblocks_systems.h"
@@ -38,7 +38,7 @@ namespace {
 using Out = cereal::JSONOutputArchive;
 using In = cereal::JSONInputArchive;
 using ecs::Entity;
-using namespace recordio;
+using namespace types::jsonfields;
 
 constexpr std::int16_t kNewestVersion = kBaseBlockPropsVersion;
 
@@ -78,9 +78,9 @@ void setOrClearMarker(ecs::Registry& registry, Entity e, bool on) {
 void writeVec3(Out& archive, const char* name, const glm::vec3& value) {
   writeNode(archive, name, [&] {
     writeVersion(archive, 1);
-    writeFloat(archive, "x", value.x);
-    writeFloat(archive, "y", value.y);
-    writeFloat(archive, "z", value.z);
+    writeFloatOrZero(archive, "x", value.x);
+    writeFloatOrZero(archive, "y", value.y);
+    writeFloatOrZero(archive, "z", value.z);
   });
 }
 
@@ -193,11 +193,11 @@ void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& regis
   const auto* crop = registry.tryGet<types::Crop>(block);
   writeBool(archive, "has_block_crop", crop != nullptr);
   if (crop) {
-    writeFloat(archive, "block_crop_scale_x", crop->scaleX);
-    writeFloat(archive, "block_crop_scale_y", crop->scaleY);
-    writeFloat(archive, "block_crop_rotation", crop->rotation);
-    writeFloat(archive, "block_crop_translation_x", crop->translationX);
-    writeFloat(archive, "block_crop_translation_y", crop->translationY);
+    writeFloatOrZero(archive, "block_crop_scale_x", crop->scaleX);
+    writeFloatOrZero(archive, "block_crop_scale_y", crop->scaleY);
+    writeFloatOrZero(archive, "block_crop_rotation", crop->rotation);
+    writeFloatOrZero(archive, "block_crop_translation_x", crop->translationX);
+    writeFloatOrZero(archive, "block_crop_translation_y", crop->translationY);
   }
 
   const auto* scopes = registry.tryGet<designblocks::DesignBlockScopes>(block);
@@ -566,32 +566,32 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
 
   const auto* playbackTime = registry.tryGet<designblocks::PlaybackTime>(block);
   writeBool(archive, "has_block_playback_time", playbackTime != nullptr);
-  if (playbackTime) writeDouble(archive, "block_playback_time", playbackTime->value);
+  if (playbackTime) writeDoubleOrZero(archive, "block_playback_time", playbackTime->value);
   const auto* control = registry.tryGet<designblocks::PlaybackControl>(block);
   writeBool(archive, "has_block_playback_control", control != nullptr);
   if (control) {
     writeNode(archive, "block_playback_control", [&] {
       writeVersion(archive, 2);
       writeBool(archive, "looping", control->looping);
-      writeFloat(archive, "playbackSpeed", control->speed);
-      writeFloat(archive, "volume", control->volume);
+      writeFloatOrZero(archive, "playbackSpeed", control->speed);
+      writeFloatOrZero(archive, "volume", control->volume);
       writeBool(archive, "muted", control->muted);
     });
   }
   const auto* duration = registry.tryGet<designblocks::Duration>(block);
   writeBool(archive, "has_block_duration", duration != nullptr);
-  if (duration) writeDouble(archive, "block_duration", std::isinf(duration->value) ? -1.0 : duration->value);
+  if (duration) writeDoubleOrZero(archive, "block_duration", std::isinf(duration->value) ? -1.0 : duration->value);
   writeBool(archive, "is_duration_defining", registry.allOf<designblocks::PageDurationSourceTag>(block));
   const auto* offset = registry.tryGet<designblocks::TimeOffset>(block);
   writeBool(archive, "has_block_time_offset", offset != nullptr);
-  if (offset) writeDouble(archive, "block_time_offset", offset->value);
+  if (offset) writeDoubleOrZero(archive, "block_time_offset", offset->value);
   const auto* trim = registry.tryGet<designblocks::Trim>(block);
   writeBool(archive, "has_block_trim", trim != nullptr);
   if (trim) {
     writeNode(archive, "block_trim", [&] {
       writeVersion(archive, 1);
-      writeDouble(archive, "offset", trim->offset);
-      writeDouble(archive, "length", trim->length);
+      writeDoubleOrZero(archive, "offset", trim->offset);
+      writeDoubleOrZero(archive, "length", trim->length);
     });
   }
 

@@ -12,14 +12,14 @@
 #include "engine/entities/entities_service.h"
 #include "engine/serialize/base_block_props.h"
 #include "engine/serialize/json_archives.h"
-#include "engine/serialize/record_io.h"
+#include "engine/types/json_fields.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::serialize {
 
 namespace {
 
-using namespace recordio;
+using namespace types::jsonfields;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kLegacyDesignBlockTypeKeys{{
     {"//velmar.dravik/scene", "//velmar.qor/scene"},

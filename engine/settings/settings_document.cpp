@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -14,6 +13,7 @@
 #include "engine/ecs/registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 #include "engine/types/uri.h"
 #include "engine/utils/string_utils.h"
@@ -76,32 +76,8 @@ void writeValue(Out& archive, const std::string& key, const DocumentValue& value
       value);
 }
 
-[[noreturn]] void failRead(std::string text) { throw cereal::Exception(text); }
-
-// Runs one read. A JSON value of the wrong kind makes RapidJSON's checks
-// throw a plain runtime_error, reported as the archive's kind error; the
-// archive's own exceptions (a missing member) and form errors pass.
-template <typename F>
-void guarded(F&& read) {
-  try {
-    read();
-  } catch (const types::JsonFormError&) {
-    throw;
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    failRead("Serialization JSON error");
-  }
-}
-
-std::int16_t readVersion(In& archive) {
-  std::int64_t version = 0;
-  guarded([&] { archive(cereal::make_nvp("version", version)); });
-  if (version < std::numeric_limits<std::int16_t>::min() || version > std::numeric_limits<std::int16_t>::max()) {
-    failRead("JSON Parsing failed - member (version) is out of range");
-  }
-  return static_cast<std::int16_t>(version);
-}
+using types::jsonfields::guardKind;
+using types::jsonfields::readVersion;
 
 // Reads the member `key` as the kind of `current`.
 DocumentValue readValue(In& archive, const std::string& key, const DocumentValue& current) {
@@ -110,14 +86,14 @@ DocumentValue readValue(In& archive, const std::string& key, const DocumentValue
         using T = std::decay_t<decltype(held)>;
         if constexpr (std::is_same_v<T, float>) {
           double wide = 0.0;
-          guarded([&] { archive(cereal::make_nvp(key.c_str(), wide)); });
+          guardKind(key.c_str(), [&] { archive(cereal::make_nvp(key.c_str(), wide)); });
           if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<float>::max()))) {
             throw types::JsonFormError(makeError(ErrorId::EDITOR_VALUE_NOT_FINITE, {{"value", wide}}));
           }
           return static_cast<float>(wide);
         } else {
           T value = held;
-          guarded([&] { archive(cereal::make_nvp(key.c_str(), value)); });
+          guardKind(key.c_str(), [&] { archive(cereal::make_nvp(key.c_str(), value)); });
           return value;
         }
       },

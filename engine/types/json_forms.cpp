@@ -17,6 +17,7 @@
 #include "engine/types/appearance.h"
 #include "engine/types/color.h"
 #include "engine/types/gradient.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/scopes.h"
 
 namespace qor::types {
@@ -26,10 +27,19 @@ namespace {
 using Out = cereal::JSONOutputArchive;
 using In = cereal::JSONInputArchive;
 
-// ---------------------------------------------------------------------------
-// Writing
-
-void writeVersion(Out& archive, int version) { archive(cereal::make_nvp("version", version)); }
+// The field readers and writers are the shared ones; the wrappers below
+// keep this file's out-parameter style.
+using jsonfields::failOutOfRange;
+using jsonfields::guardKind;
+using jsonfields::readNode;
+using jsonfields::readObject;
+using jsonfields::readVersion;
+using jsonfields::writeArray;
+using jsonfields::writeBool;
+using jsonfields::writeFloat;
+using jsonfields::writeString;
+using jsonfields::writeUint;
+using jsonfields::writeVersion;
 
 void checkFinite(float value, std::string_view member) {
   if (!std::isfinite(value)) {
@@ -38,96 +48,26 @@ void checkFinite(float value, std::string_view member) {
   }
 }
 
-void writeFloat(Out& archive, const char* name, float value) {
-  checkFinite(value, name);
-  double wide = value;
-  archive(cereal::make_nvp(name, wide));
-}
-
-void writeBool(Out& archive, const char* name, bool value) { archive(cereal::make_nvp(name, value)); }
-
-void writeString(Out& archive, const char* name, const std::string& value) { archive(cereal::make_nvp(name, value)); }
-
-void writeUint(Out& archive, const char* name, std::uint32_t value) {
-  unsigned number = value;
-  archive(cereal::make_nvp(name, number));
-}
-
 template <typename E>
 void writeEnum(Out& archive, const char* name, E value) {
   writeUint(archive, name, static_cast<std::uint32_t>(value));
 }
 
-// Writes a named JSON array; `elements` writes the elements without names.
-template <typename F>
-void writeArray(Out& archive, const char* name, F&& elements) {
-  archive.setNextName(name);
-  archive.startNode();
-  archive.makeArray();
-  elements();
-  archive.finishNode();
-}
-
-// ---------------------------------------------------------------------------
-// Reading
-
-// Runs one read of `member`. A JSON value of another type makes RapidJSON's
-// checks throw a plain runtime_error; it becomes an archive exception that
-// names the member. Errors of nested members pass unchanged.
-template <typename F>
-void guarded(std::string_view member, F&& read) {
-  try {
-    read();
-  } catch (const JsonFormError&) {
-    throw;
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) has the wrong type", member));
-  }
-}
-
-[[noreturn]] void throwOutOfRange(std::string_view member) {
-  throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) is out of range", member));
-}
-
-template <typename T>
-void readRaw(In& archive, const char* name, T& value) {
-  guarded(name, [&] { archive(cereal::make_nvp(name, value)); });
-}
-
-std::int16_t readVersion(In& archive) {
-  std::int64_t version = 0;
-  readRaw(archive, "version", version);
-  if (version < std::numeric_limits<std::int16_t>::min() || version > std::numeric_limits<std::int16_t>::max()) {
-    throwOutOfRange("version");
-  }
-  return static_cast<std::int16_t>(version);
-}
-
-float narrowToFloat(double value, std::string_view member) {
-  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) throwOutOfRange(member);
-  return static_cast<float>(value);
-}
-
-void readFloat(In& archive, const char* name, float& value) {
-  double wide = 0.0;
-  readRaw(archive, name, wide);
-  value = narrowToFloat(wide, name);
-}
+void readFloat(In& archive, const char* name, float& value) { value = jsonfields::readFloat(archive, name); }
 
 // The next element of the current array, read positionally.
-float readFloatElement(In& archive, std::string_view member) {
+float readFloatElement(In& archive, const char* member) {
   double wide = 0.0;
-  guarded(member, [&] { archive(wide); });
-  return narrowToFloat(wide, member);
+  guardKind(member, [&] { archive(wide); });
+  if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<float>::max()))) failOutOfRange(member);
+  return static_cast<float>(wide);
 }
 
-void readBool(In& archive, const char* name, bool& value) { readRaw(archive, name, value); }
+void readBool(In& archive, const char* name, bool& value) { value = jsonfields::readBool(archive, name); }
 
-void readString(In& archive, const char* name, std::string& value) { readRaw(archive, name, value); }
+void readString(In& archive, const char* name, std::string& value) { value = jsonfields::readString(archive, name); }
 
-void readUint(In& archive, const char* name, std::uint32_t& value) { readRaw(archive, name, value); }
+void readUint(In& archive, const char* name, std::uint32_t& value) { value = jsonfields::readUint(archive, name); }
 
 struct EnumValue {
   std::uint32_t number;
@@ -165,31 +105,10 @@ void readEnum(In& archive, const char* name, E& value, std::span<const EnumValue
                                 {{"validValues", valid}, {"member", std::string(name)}, {"value", std::int64_t{number}}}));
 }
 
-// Reads a member that has a form of its own.
-template <typename T>
-void readObject(In& archive, const char* name, T& value) {
-  guarded(name, [&] { archive(cereal::make_nvp(name, value)); });
-}
-
-// Enters the named member (an object or array), runs `body` inside it.
-template <typename F>
-void readNode(In& archive, const char* name, F&& body) {
-  guarded(name, [&] {
-    archive.setNextName(name);
-    archive.startNode();
-  });
-  body();
-  archive.finishNode();
-}
-
 // Enters the named array; `body` receives its length.
 template <typename F>
 void readArray(In& archive, const char* name, F&& body) {
-  readNode(archive, name, [&] {
-    cereal::size_type size = 0;
-    guarded(name, [&] { archive.loadSize(size); });
-    body(static_cast<std::size_t>(size));
-  });
+  readNode(archive, name, [&] { body(jsonfields::loadArraySize(archive, name)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -423,11 +342,11 @@ void save(Out& archive, const SourceSet& value) {
 
 void load(In& archive, SourceSet& value) {
   cereal::size_type size = 0;
-  guarded("source set", [&] { archive.loadSize(size); });
+  guardKind("source set", [&] { archive.loadSize(size); });
   SourceSet next;
   for (cereal::size_type i = 0; i < size; ++i) {
     Source source;
-    guarded("source set element", [&] { archive(source); });
+    guardKind("source set element", [&] { archive(source); });
     next.insert(std::move(source));
   }
   value = std::move(next);
@@ -552,7 +471,7 @@ void deserializeGradientColorStops(In& archive, std::vector<GradientColorStop>& 
   std::vector<GradientColorStop> next = stops;
   readArray(archive, "colorStops", [&](std::size_t size) {
     next.resize(size);
-    for (auto& stop : next) guarded("colorStops element", [&] { archive(stop); });
+    for (auto& stop : next) guardKind("colorStops element", [&] { archive(stop); });
   });
   stops = std::move(next);
 }
@@ -633,7 +552,7 @@ namespace {
 // The stops of a legacy gradient alternative: its first member, whatever
 // its name.
 void readLegacyStops(In& archive, GradientBase& gradient) {
-  guarded("gradient stops", [&] { archive(gradient); });
+  guardKind("gradient stops", [&] { archive(gradient); });
 }
 
 }  // namespace

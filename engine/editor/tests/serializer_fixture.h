@@ -18,14 +18,14 @@
 #include "engine/entities/entities_service.h"
 #include "engine/scene/scene_components.h"
 #include "engine/scene/spot_color_registry.h"
-#include "engine/serialize/record_io.h"
+#include "engine/types/json_fields.h"
 #include "engine/shells/components_designblocks.h"
 
 namespace qor::editor::testing {
 
 using ecs::Entity;
 namespace db = designblocks;
-namespace rio = serialize::recordio;
+namespace rio = types::jsonfields;
 
 struct TestGraphicProps : db::BaseDesignBlockProps {
   float opacity = 1.0f;
@@ -39,7 +39,7 @@ class TestGraphic final : public db::DesignBlock<TestGraphic, TestGraphicProps> 
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity e) const override {
     auto& props = services.get<entities::SceneEntitiesService>().registry.get<TestGraphicProps>(e);
     rio::writeVersion(archive, 2);
-    rio::writeFloat(archive, "opacity", props.opacity);
+    rio::writeFloatOrZero(archive, "opacity", props.opacity);
   }
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity e) const override {
     auto& reg = services.get<entities::SceneEntitiesService>().registry;
@@ -92,7 +92,7 @@ class TestScene final : public db::DesignBlock<TestScene, db::SceneProps> {
     const auto& props = services.get<entities::SceneEntitiesService>().registry.get<db::SceneProps>(e);
     rio::writeVersion(archive, 1);
     rio::writeUint(archive, "designUnit", static_cast<std::uint32_t>(props.designUnit));
-    rio::writeFloat(archive, "dpi", props.dpi);
+    rio::writeFloatOrZero(archive, "dpi", props.dpi);
     rio::writeUint(archive, "layout", static_cast<std::uint32_t>(props.layout));
   }
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity e) const override {

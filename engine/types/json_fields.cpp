@@ -1,0 +1,172 @@
+#include "engine/types/json_fields.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/result/result.h"
+#include "engine/types/json_forms.h"
+
+namespace qor::types::jsonfields {
+
+namespace {
+
+[[noreturn]] void failNotFinite(const char* member, const char* precision) {
+  throw cereal::Exception(
+      fmt::format("Serialization JSON error - member ({}) is out of range (not a finite {}number)", member, precision));
+}
+
+void checkWritable(const char* name, double value) {
+  if (!std::isfinite(value)) {
+    throw JsonFormError(makeError(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}, {"member", std::string(name)}}));
+  }
+}
+
+template <typename T>
+T readRaw(In& archive, const char* name) {
+  T value{};
+  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
+  return value;
+}
+
+template <typename T>
+T readRawElement(In& archive, const char* member) {
+  T value{};
+  guardKind(member, [&] { archive(value); });
+  return value;
+}
+
+template <typename T>
+T narrowInteger(std::int64_t value, const char* name) {
+  if (!std::in_range<T>(value)) failOutOfRange(name);
+  return static_cast<T>(value);
+}
+
+}  // namespace
+
+void guardKind(const char* member, const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const JsonFormError&) {
+    throw;
+  } catch (const cereal::Exception&) {
+    throw;
+  } catch (const std::runtime_error&) {
+    // The parser's type checks throw plain runtime errors.
+    failWrongType(member);
+  }
+}
+
+void failWrongType(const char* member) {
+  throw cereal::Exception(fmt::format("Serialization JSON error - member ({}) has the wrong type", member));
+}
+
+void failOutOfRange(const char* member) {
+  throw cereal::Exception(fmt::format("Serialization JSON error - member ({}) is out of range", member));
+}
+
+void writeVersion(Out& archive, int version) { archive(cereal::make_nvp("version", version)); }
+
+void writeFloat(Out& archive, const char* name, float value) { writeDouble(archive, name, value); }
+
+void writeDouble(Out& archive, const char* name, double value) {
+  checkWritable(name, value);
+  archive(cereal::make_nvp(name, value));
+}
+
+void writeFloatOrZero(Out& archive, const char* name, float value) { writeDoubleOrZero(archive, name, value); }
+
+void writeDoubleOrZero(Out& archive, const char* name, double value) {
+  double wide = std::isfinite(value) ? value : 0.0;
+  archive(cereal::make_nvp(name, wide));
+}
+
+void writeInt(Out& archive, const char* name, std::int32_t value) {
+  int number = value;
+  archive(cereal::make_nvp(name, number));
+}
+
+void writeUint(Out& archive, const char* name, std::uint32_t value) {
+  unsigned number = value;
+  archive(cereal::make_nvp(name, number));
+}
+
+void writeBool(Out& archive, const char* name, bool value) { archive(cereal::make_nvp(name, value)); }
+
+void writeString(Out& archive, const char* name, const std::string& value) { archive(cereal::make_nvp(name, value)); }
+
+std::int16_t readVersion(In& archive) { return readInt16(archive, "version"); }
+
+double readDouble(In& archive, const char* name) {
+  const double value = readRaw<double>(archive, name);
+  if (!std::isfinite(value)) failNotFinite(name, "");
+  return value;
+}
+
+float readFloat(In& archive, const char* name) {
+  const double value = readRaw<double>(archive, name);
+  if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    failNotFinite(name, "single-precision ");
+  }
+  return static_cast<float>(value);
+}
+
+std::int64_t readInt64(In& archive, const char* name) { return readRaw<std::int64_t>(archive, name); }
+
+std::int32_t readInt(In& archive, const char* name) { return narrowInteger<std::int32_t>(readInt64(archive, name), name); }
+
+std::int16_t readInt16(In& archive, const char* name) { return narrowInteger<std::int16_t>(readInt64(archive, name), name); }
+
+namespace {
+
+// A negative number is of the wrong kind for an unsigned field, as the
+// parser's own unsigned check has it.
+std::uint32_t toUnsigned(std::int64_t value, const char* name) {
+  if (value < 0) failWrongType(name);
+  return narrowInteger<std::uint32_t>(value, name);
+}
+
+}  // namespace
+
+std::uint32_t readUint(In& archive, const char* name) { return toUnsigned(readInt64(archive, name), name); }
+
+bool readBool(In& archive, const char* name) { return readRaw<bool>(archive, name); }
+
+std::string readString(In& archive, const char* name) { return readRaw<std::string>(archive, name); }
+
+std::uint32_t readEnumNumber(In& archive, const char* name, std::uint32_t maxValue) {
+  const std::uint32_t number = readUint(archive, name);
+  if (number > maxValue) {
+    throw JsonFormError(makeError(ErrorId::BLOCK_ENUM_VALUE_INVALID,
+                                  {{"value", std::int64_t{number}}, {"property", std::string(name)}}));
+  }
+  return number;
+}
+
+std::uint32_t readUintElement(In& archive, const char* member) {
+  return toUnsigned(readRawElement<std::int64_t>(archive, member), member);
+}
+
+std::string readStringElement(In& archive, const char* member) { return readRawElement<std::string>(archive, member); }
+
+void enterNode(In& archive, const char* name) {
+  guardKind(name, [&] {
+    archive.setNextName(name);
+    archive.startNode();
+  });
+}
+
+void enterElement(In& archive, const char* member) {
+  guardKind(member, [&] { archive.startNode(); });
+}
+
+std::size_t loadArraySize(In& archive, const char* member) {
+  cereal::size_type size = 0;
+  guardKind(member, [&] { archive.loadSize(size); });
+  return static_cast<std::size_t>(size);
+}
+
+}  // namespace qor::types::jsonfields
