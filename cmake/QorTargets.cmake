@@ -25,7 +25,8 @@ if(QOR_FUZZ)
   # libFuzzer's main.
   # Debian's RapidJSON has a copy assignment that could never compile; clang
   # 19 rejects it unless template bodies are parsed only when used.
-  target_compile_options(qor_options INTERFACE -fsanitize=fuzzer-no-link -fdelayed-template-parsing)
+  target_compile_options(qor_options INTERFACE -fsanitize=fuzzer-no-link -fdelayed-template-parsing
+    -Wno-delayed-template-parsing-in-cxx20 -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz_ignorelist.txt)
   target_link_options(qor_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(QOR_SANITIZE)

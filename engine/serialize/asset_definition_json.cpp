@@ -62,29 +62,29 @@ void readStringMap(In& archive, const char* name, std::unordered_map<std::string
 
 // --- colour --------------------------------------------------------------------
 
-void writeRGB(Out& archive, const assets::AssetRGBColor& rgb) {
+void writeRGB(Out& archive, const types::RGBColor& rgb) {
   writeFloatOrZero(archive, "r", rgb.r);
   writeFloatOrZero(archive, "g", rgb.g);
   writeFloatOrZero(archive, "b", rgb.b);
 }
 
-void writeCMYK(Out& archive, const assets::AssetCMYKColor& cmyk) {
+void writeCMYK(Out& archive, const types::CMYKColor& cmyk) {
   writeFloatOrZero(archive, "c", cmyk.c);
   writeFloatOrZero(archive, "m", cmyk.m);
   writeFloatOrZero(archive, "y", cmyk.y);
   writeFloatOrZero(archive, "k", cmyk.k);
 }
 
-assets::AssetRGBColor readRGB(In& archive) {
-  assets::AssetRGBColor rgb;
+types::RGBColor readRGB(In& archive) {
+  types::RGBColor rgb;
   rgb.r = readFloat(archive, "r");
   rgb.g = readFloat(archive, "g");
   rgb.b = readFloat(archive, "b");
   return rgb;
 }
 
-assets::AssetCMYKColor readCMYK(In& archive) {
-  assets::AssetCMYKColor cmyk;
+types::CMYKColor readCMYK(In& archive) {
+  types::CMYKColor cmyk;
   cmyk.c = readFloat(archive, "c");
   cmyk.m = readFloat(archive, "m");
   cmyk.y = readFloat(archive, "y");
@@ -95,19 +95,19 @@ assets::AssetCMYKColor readCMYK(In& archive) {
 void writeColor(Out& archive, const assets::AssetColor& color) {
   writeVersion(archive, 1);
   writeInt(archive, "type", static_cast<std::int32_t>(color.index()));
-  if (const auto* rgb = std::get_if<assets::AssetRGBColor>(&color)) {
+  if (const auto* rgb = std::get_if<types::RGBColor>(&color)) {
     writeRGB(archive, *rgb);
-  } else if (const auto* cmyk = std::get_if<assets::AssetCMYKColor>(&color)) {
+  } else if (const auto* cmyk = std::get_if<types::CMYKColor>(&color)) {
     writeCMYK(archive, *cmyk);
   } else {
     const auto& spot = std::get<assets::AssetSpotColor>(color);
     writeString(archive, "name", spot.name);
     writeString(archive, "externalReference", spot.externalReference);
     writeInt(archive, "repType", static_cast<std::int32_t>(spot.representation.index()));
-    if (const auto* approximation = std::get_if<assets::AssetRGBColor>(&spot.representation)) {
+    if (const auto* approximation = std::get_if<types::RGBColor>(&spot.representation)) {
       writeRGB(archive, *approximation);
     } else {
-      writeCMYK(archive, std::get<assets::AssetCMYKColor>(spot.representation));
+      writeCMYK(archive, std::get<types::CMYKColor>(spot.representation));
     }
   }
 }
@@ -134,7 +134,7 @@ assets::AssetColor readColor(In& archive) {
       return spot;
     }
     default:
-      return assets::AssetRGBColor{};
+      return types::RGBColor{};
   }
 }
 

@@ -16,30 +16,15 @@
 
 namespace qor::assets {
 
-struct AssetRGBColor {
-  float r = 0.0f;
-  float g = 0.0f;
-  float b = 0.0f;
-  bool operator==(const AssetRGBColor&) const = default;
-};
-
-struct AssetCMYKColor {
-  float c = 0.0f;
-  float m = 0.0f;
-  float y = 0.0f;
-  float k = 0.0f;
-  bool operator==(const AssetCMYKColor&) const = default;
-};
-
 // A spot colour with the process colour that represents it.
 struct AssetSpotColor {
   std::string name;
   std::string externalReference;
-  std::variant<AssetRGBColor, AssetCMYKColor> representation;
+  std::variant<types::RGBColor, types::CMYKColor> representation;
   bool operator==(const AssetSpotColor&) const = default;
 };
 
-using AssetColor = std::variant<AssetRGBColor, AssetCMYKColor, AssetSpotColor>;
+using AssetColor = std::variant<types::RGBColor, types::CMYKColor, AssetSpotColor>;
 
 struct Font {
   std::string uri;

@@ -203,7 +203,9 @@ TEST_F(HttpLoadTest, FailedDownloadFailsAndReleasesItsHandle) {
 TEST_F(HttpLoadTest, CancelAbortsTheTransfer) {
   const auto target = types::URI::fromString(server.url("/stall")).value();
   HTTPResourceLoader loader(target, *env.fetch, "same-origin");
-  ASSERT_TRUE(server.waitUntil([&] { return server.acceptedConnections() > 0; }, 10s));
+  // Wait for the whole request: a client that hangs up before sending it is
+  // not counted as leaving a stalled transfer.
+  ASSERT_TRUE(server.waitUntil([&] { return !server.requests().empty(); }, 10s));
   EXPECT_EQ(loader.process(env.services, ResourceLifetime::Persistent).state, ResourceState::Pending);
   loader.cancel();
   const Resource after = loader.process(env.services, ResourceLifetime::Persistent);

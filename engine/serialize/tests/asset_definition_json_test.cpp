@@ -54,7 +54,7 @@ assets::AssetDefinition fullAsset() {
   asset.id = "font-a";
   asset.groups = {"serif", "display"};
   asset.meta = {{"vendor", "x"}};
-  asset.payload.color = assets::AssetSpotColor{"Gold", "ref", assets::AssetCMYKColor{0.1f, 0.2f, 0.3f, 0.4f}};
+  asset.payload.color = assets::AssetSpotColor{"Gold", "ref", types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}};
   asset.payload.typeface = assets::Typeface{"Serif", {{"a.ttf", "Regular", 400, 0}, {"b.ttf", "Bold Italic", 700, 1}}};
   asset.payload.sourceSet = std::vector<types::Source>{{"s.png", 10, 20}, {"l.png", 100, 200}};
   asset.payload.transformPreset = assets::AssetFixedSize{1080.0f, 1920.0f, types::DesignUnit::Inch};
@@ -112,11 +112,11 @@ TEST(AssetDefinitionRecord, ColourAndPresetForms) {
     return asset;
   };
   const Case cases[] = {
-      {with([](auto& p) { p.color = assets::AssetSpotColor{"Gold", "ref", assets::AssetCMYKColor{0.1f, 0.2f, 0.3f, 0.4f}}; }),
+      {with([](auto& p) { p.color = assets::AssetSpotColor{"Gold", "ref", types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}}; }),
        "payload.color",
        ordered_json::parse(R"({"version": 1, "type": 2, "name": "Gold", "externalReference": "ref", "repType": 1,
            "c": 0.10000000149011612, "m": 0.20000000298023224, "y": 0.30000001192092896, "k": 0.4000000059604645})")},
-      {with([](auto& p) { p.color = assets::AssetRGBColor{1.0f, 0.5f, 0.0f}; }), "payload.color",
+      {with([](auto& p) { p.color = types::RGBColor{1.0f, 0.5f, 0.0f}; }), "payload.color",
        ordered_json::parse(R"({"version": 1, "type": 0, "r": 1.0, "g": 0.5, "b": 0.0})")},
       {with([](auto& p) { p.transformPreset = assets::AssetFixedSize{1080.0f, 1920.0f, types::DesignUnit::Pixel}; }),
        "payload.transformPreset",
@@ -140,14 +140,14 @@ TEST(AssetDefinitionRecord, UnknownKindsReadAsDefaults) {
   record["payload.color"] = ordered_json::parse(R"({"version": 1, "type": 7})");
   record["payload.transformPreset"] = ordered_json::parse(R"({"version": 1, "type": 9})");
   const assets::AssetDefinition read = load(record.dump());
-  EXPECT_EQ(read.payload.color, assets::AssetColor{assets::AssetRGBColor{}});
+  EXPECT_EQ(read.payload.color, assets::AssetColor{types::RGBColor{}});
   EXPECT_EQ(read.payload.transformPreset, assets::AssetTransformPreset{assets::AssetFixedAspectRatio{}});
   // A spot colour whose approximation is neither RGB nor CMYK.
   record["payload.color"] = ordered_json::parse(R"({"version": 1, "type": 2, "name": "S", "externalReference": "",
       "repType": 5})");
   const auto spot = std::get<assets::AssetSpotColor>(*load(record.dump()).payload.color);
   EXPECT_EQ(spot.name, "S");
-  EXPECT_EQ(spot.representation, (std::variant<assets::AssetRGBColor, assets::AssetCMYKColor>{assets::AssetRGBColor{}}));
+  EXPECT_EQ(spot.representation, (std::variant<types::RGBColor, types::CMYKColor>{types::RGBColor{}}));
 }
 
 TEST(AssetDefinitionRecord, VersionOneHasNoTransformPreset) {
