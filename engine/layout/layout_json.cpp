@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::layout {
@@ -19,72 +20,17 @@ namespace {
 using Out = cereal::JSONOutputArchive;
 using In = cereal::JSONInputArchive;
 
-// Runs one read; a JSON value of another type (RapidJSON's checks throw a
-// plain runtime_error) becomes an archive exception naming the key.
-template <typename F>
-void guarded(std::string_view key, F&& read) {
-  try {
-    read();
-  } catch (const types::JsonFormError&) {
-    throw;
-  } catch (const cereal::Exception&) {
-    throw;
-  } catch (const std::runtime_error&) {
-    throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) has the wrong type", key));
-  }
-}
-
-[[noreturn]] void throwOutOfRange(std::string_view key) {
-  throw cereal::Exception(fmt::format("JSON Parsing failed - member ({}) is out of range", key));
-}
-
-std::int64_t readInteger(In& archive, const char* key) {
-  std::int64_t number = 0;
-  guarded(key, [&] { archive(cereal::make_nvp(key, number)); });
-  return number;
-}
-
-std::int16_t readVersion(In& archive) {
-  const std::int64_t version = readInteger(archive, "version");
-  if (version < std::numeric_limits<std::int16_t>::min() || version > std::numeric_limits<std::int16_t>::max()) {
-    throwOutOfRange("version");
-  }
-  return static_cast<std::int16_t>(version);
-}
-
-float readFloat(In& archive, const char* key) {
-  double wide = 0.0;
-  guarded(key, [&] { archive(cereal::make_nvp(key, wide)); });
-  // The parser reads no NaN or infinity; a number beyond the float range
-  // would turn into one, so it is refused.
-  if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<float>::max()))) throwOutOfRange(key);
-  return static_cast<float>(wide);
-}
+using types::jsonfields::readFloat;
+using types::jsonfields::readInt64;
+using types::jsonfields::readObject;
+using types::jsonfields::readVersion;
+using types::jsonfields::writeFloat;
+using types::jsonfields::writeObject;
+using types::jsonfields::writeVersion;
 
 [[noreturn]] void throwInvalidEnum(const char* key, std::int64_t number, std::string_view valid) {
   throw types::JsonFormError(makeError(ErrorId::UTILS_ENUM_VALUE_INVALID,
                                        {{"validValues", std::string(valid)}, {"member", std::string(key)}, {"value", number}}));
-}
-
-void writeVersion(Out& archive, int version) { archive(cereal::make_nvp("version", version)); }
-
-void writeFloat(Out& archive, const char* key, float value) {
-  if (!std::isfinite(value)) {
-    throw types::JsonFormError(makeError(ErrorId::BLOCK_VALUE_NOT_FINITE,
-                                         {{"value", static_cast<double>(value)}, {"member", std::string(key)}}));
-  }
-  const double wide = value;
-  archive(cereal::make_nvp(key, wide));
-}
-
-template <typename T>
-void writeObject(Out& archive, const char* key, const T& value) {
-  archive(cereal::make_nvp(key, value));
-}
-
-template <typename T>
-void readObject(In& archive, const char* key, T& value) {
-  guarded(key, [&] { archive(cereal::make_nvp(key, value)); });
 }
 
 }  // namespace
@@ -101,9 +47,9 @@ void save(Out& archive, const LayoutValue& value) {
 
 void load(In& archive, LayoutValue& value) {
   readVersion(archive);
-  const std::int64_t unit = readInteger(archive, "unit");
+  const std::int64_t unit = readInt64(archive, "unit");
   if (unit < std::numeric_limits<std::int32_t>::min() || unit > std::numeric_limits<std::int32_t>::max()) {
-    throwOutOfRange("unit");
+    types::jsonfields::failOutOfRange("unit");
   }
   const float number = readFloat(archive, "value");
   if (unit < 0 || !isValidLayoutUnit(static_cast<LayoutUnit>(unit))) {
@@ -131,8 +77,8 @@ void load(In& archive, Position& value) {
   readObject(archive, "bottom", read.bottom);
   read.type = PositionType::Absolute;
   if (version >= 2) {
-    const std::int64_t type = readInteger(archive, "type");
-    if (type < 0 || type > std::numeric_limits<std::uint32_t>::max()) throwOutOfRange("type");
+    const std::int64_t type = readInt64(archive, "type");
+    if (type < 0 || type > std::numeric_limits<std::uint32_t>::max()) types::jsonfields::failOutOfRange("type");
     if (!isValidPositionType(static_cast<PositionType>(type))) {
       throwInvalidEnum("type", type, "[0 (Absolute), 1 (Relative)]");
     }
