@@ -8,6 +8,9 @@ packages=(
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
   libglm-dev libicu-dev libunibreak-dev libharfbuzz-dev libfreetype-dev
   libcurl4-openssl-dev
+  # Rendering contexts: EGL with Mesa's software renderer (it works without a
+  # display), GLFW windows, and a virtual X server for the window tests.
+  libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth
 )
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"
@@ -23,6 +26,8 @@ done
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
+# Node-API headers for the Node.js module (Debian ships them apart from nodejs).
+[[ -f /usr/include/node/node_api.h ]] || missing+=(libnode-dev)
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
@@ -34,13 +39,17 @@ if ((${#missing[@]})); then
 fi
 
 # npm dependencies: the Yoga layout engine's C++ sources come from the
-# yoga-layout package (built by cmake/Yoga.cmake). Its install scripts would
-# build the Node.js binding, which is not used, so they are skipped.
+# yoga-layout package (built by cmake/Yoga.cmake) and the C++ wrapper of
+# Node-API from node-addon-api (used by the Node.js module). Install scripts
+# would build yoga-layout's own Node.js binding, which is not used, so they
+# are skipped.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 yoga_version=1.9.3
 yoga_package="$root/node_modules/yoga-layout/package.json"
+addon_api_header="$root/node_modules/node-addon-api/napi.h"
 if [[ ! -f "$yoga_package" ]] ||
-   [[ "$(node -p "require(process.argv[1]).version" "$yoga_package" 2>/dev/null)" != "$yoga_version" ]]; then
-  echo "setup: installing npm packages (yoga-layout $yoga_version)"
+   [[ "$(node -p "require(process.argv[1]).version" "$yoga_package" 2>/dev/null)" != "$yoga_version" ]] ||
+   [[ ! -f "$addon_api_header" ]]; then
+  echo "setup: installing npm packages (yoga-layout $yoga_version, node-addon-api)"
   (cd "$root" && npm install --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
 fi

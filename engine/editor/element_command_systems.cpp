@@ -89,9 +89,9 @@ std::optional<CommandBuffer> RenderToScreenCommandSystem::update(const Entity /*
   const std::shared_ptr<compute::IComputeContext> context = computeService.context();
   bool sizeChanged = false;
   if (context) {
-    const std::int32_t oldWidth = context->getWidth();
-    const std::int32_t oldHeight = context->getHeight();
-    context->setSize(width, height);
+    const std::uint32_t oldWidth = context->getWidth();
+    const std::uint32_t oldHeight = context->getHeight();
+    context->setSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     sizeChanged = context->getWidth() != oldWidth || context->getHeight() != oldHeight;
   }
 

@@ -31,9 +31,13 @@ void EventSubscriptionService::Impl::markBlockUpdated(Entity e) {
   if (!scene.allOf<designblocks::DesignBlockType>(e)) return;
   if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
   updatedBlocks.insert(e);
+  for (auto& [id, earlier] : earlierBlockChanges) earlier.updated.erase(e);
 }
 
-void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) { createdBlocks.insert(e); }
+void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) {
+  createdBlocks.insert(e);
+  for (auto& [id, earlier] : earlierBlockChanges) earlier.created.erase(e);
+}
 
 void EventSubscriptionService::Impl::onGeneratedBlockAdded(Entity e) { createdBlocks.erase(e); }
 
@@ -43,6 +47,7 @@ void EventSubscriptionService::Impl::onEntityDestroyed(Entity e) {
   if (!scene.allOf<designblocks::DesignBlockTag>(e)) return;
   if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
   destroyedBlocks.insert(e);
+  for (auto& [id, earlier] : earlierBlockChanges) earlier.destroyed.erase(e);
 }
 
 void EventSubscriptionService::Impl::onAssetSourceAdded(const std::string& id) { addedAssetSources.push_back(id); }

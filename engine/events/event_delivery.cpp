@@ -46,6 +46,13 @@ void appendEvents(std::vector<EntityEvent>& out, const std::set<Entity>& blocks,
   std::for_each(common.begin(), common.end(), add);
 }
 
+// The blocks of `blocks` that are not in `earlier`.
+std::set<Entity> withoutEarlier(const std::set<Entity>& blocks, const std::set<Entity>& earlier) {
+  std::set<Entity> out;
+  std::set_difference(blocks.begin(), blocks.end(), earlier.begin(), earlier.end(), std::inserter(out, out.end()));
+  return out;
+}
+
 }  // namespace
 
 bool EventSubscriptionService::Impl::deliverPass() {
@@ -74,6 +81,7 @@ bool EventSubscriptionService::Impl::deliverPass() {
   const std::set<Entity> created = std::exchange(createdBlocks, {});
   const std::set<Entity> updated = std::exchange(updatedBlocks, {});
   const std::set<Entity> destroyed = std::exchange(destroyedBlocks, {});
+  const Table<EarlierBlockChanges> earlier = std::exchange(earlierBlockChanges, {});
   const std::set<Entity> blockStates = std::exchange(blockStateChangedBlocks, {});
   const std::vector<std::string> added = std::exchange(addedAssetSources, {});
   const std::vector<std::string> removed = std::exchange(removedAssetSources, {});
@@ -102,9 +110,19 @@ bool EventSubscriptionService::Impl::deliverPass() {
     const Table<BlockEventSubscriber> snapshot = blockEventSubscribers;
     for (const auto& [id, subscriber] : snapshot) {
       std::vector<EntityEvent> events;
-      appendEvents(events, created, subscriber.blocks, EntityEventType::Created);
-      appendEvents(events, updated, subscriber.blocks, EntityEventType::Updated);
-      appendEvents(events, destroyed, subscriber.blocks, EntityEventType::Destroyed);
+      const auto before = earlier.find(id);
+      if (before == earlier.end()) {
+        appendEvents(events, created, subscriber.blocks, EntityEventType::Created);
+        appendEvents(events, updated, subscriber.blocks, EntityEventType::Updated);
+        appendEvents(events, destroyed, subscriber.blocks, EntityEventType::Destroyed);
+      } else {
+        appendEvents(events, withoutEarlier(created, before->second.created), subscriber.blocks,
+                     EntityEventType::Created);
+        appendEvents(events, withoutEarlier(updated, before->second.updated), subscriber.blocks,
+                     EntityEventType::Updated);
+        appendEvents(events, withoutEarlier(destroyed, before->second.destroyed), subscriber.blocks,
+                     EntityEventType::Destroyed);
+      }
       if (!events.empty() && subscriber.callback) subscriber.callback(events);
     }
   }

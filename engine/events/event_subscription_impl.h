@@ -60,6 +60,16 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   std::set<Entity> createdBlocks;
   std::set<Entity> updatedBlocks;
   std::set<Entity> destroyedBlocks;
+  // The block changes already collected when a block-event subscription
+  // was made: that subscriber does not hear them. A block changed again
+  // after the subscription leaves the set; all entries go at the next
+  // delivery.
+  struct EarlierBlockChanges {
+    std::set<Entity> created;
+    std::set<Entity> updated;
+    std::set<Entity> destroyed;
+  };
+  Table<EarlierBlockChanges> earlierBlockChanges;
   bool editorStateChanged = false;
   bool settingsChanged = false;
   bool zoomLevelChanged = false;

@@ -41,7 +41,15 @@ EventSubscriptionService::~EventSubscriptionService() = default;
 
 Subscription EventSubscriptionService::subscribe(const std::vector<entities::Entity>& blocks,
                                                  BlockEventCallback callback) {
-  return insertInto(impl_->blockEventSubscribers, BlockEventSubscriber{toBlockSet(blocks), std::move(callback)});
+  const Subscription id =
+      insertInto(impl_->blockEventSubscribers, BlockEventSubscriber{toBlockSet(blocks), std::move(callback)});
+  // A new subscriber hears only what changes from now on.
+  Impl& impl = *impl_;
+  if (!impl.createdBlocks.empty() || !impl.updatedBlocks.empty() || !impl.destroyedBlocks.empty()) {
+    impl.earlierBlockChanges.emplace(id, Impl::EarlierBlockChanges{impl.createdBlocks, impl.updatedBlocks,
+                                                                   impl.destroyedBlocks});
+  }
+  return id;
 }
 
 Subscription EventSubscriptionService::subscribeToBlockState(const std::vector<entities::Entity>& blocks,
@@ -100,6 +108,7 @@ Subscription EventSubscriptionService::subscribeToCarouselPageChange(BlockIdCall
 Result<void> EventSubscriptionService::unsubscribe(Subscription subscription) {
   Impl& impl = *impl_;
   // Ids are unique across kinds: at most one table holds the id.
+  impl.earlierBlockChanges.erase(subscription);
   const bool erased = impl.blockEventSubscribers.erase(subscription) > 0 ||
                       impl.editorStateSubscribers.erase(subscription) > 0 ||
                       impl.settingsSubscribers.erase(subscription) > 0 ||

@@ -1,6 +1,6 @@
-// Components, events and the asset registry that the event collectors and
-// the event delivery read, from areas that are not built yet. Until their
-// areas build them these are the plain records (and an empty registry):
+// Components and events that the event collectors and the event delivery
+// read, from areas that are not built yet. Until their areas build them
+// these are the plain records:
 //
 // - design-block model: DesignBlockTag, GeneratedDesignBlockTag,
 //   DesignBlockType, UUID, RenderBlockConnections, ErrorState,
@@ -17,8 +17,8 @@
 // - block appearance: BackgroundColor;
 // - history, pages, camera and editor utilities: HistoryBuffer,
 //   HistoryActivatedEvent, EditorStateChangedEvent, CameraCurrentPage;
-// - engine facade: EngineState;
-// - asset sources: AssetRegistry, IAssetSource.
+// - engine facade: EngineState.
+// The asset registry comes with the asset sources (asset_registry.h).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/registry.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
@@ -99,23 +100,3 @@ struct EngineState {
 };
 
 }  // namespace qor
-
-namespace qor::assets {
-
-// An asset source; its operations come with the asset sources.
-class IAssetSource {
- public:
-  virtual ~IAssetSource() = default;
-};
-
-// The asset sources by id. Adding and removing publish the id on the
-// registry's added and removed signals; contentsChangedSignal carries the id
-// of a source whose contents the host reports as changed.
-class AssetRegistry : public core::Service<AssetRegistry>,
-                      public core::Registry<IAssetSource, std::string>,
-                      public shells::Shell {
- public:
-  ecs::Signal<void(const std::string&)> contentsChangedSignal;
-};
-
-}  // namespace qor::assets

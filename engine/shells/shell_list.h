@@ -6,6 +6,7 @@
 // ones listed here.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace qor::shells {
@@ -114,10 +115,8 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::selection::AutoSelectPageSystem", kHitTesting},
 };
 
-// Services, by class name. (The asset registry is not among them: until its
-// area is built its module registers none, and the engine works without it.)
+// Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
-    {"qor::compute::SkiaComputeService", kRendering},
     {"qor::text::harfbuzz::HarfBuzzTextService", kText},
     {"qor::scene::GizmoRenderer", kRendering},
     {"qor::scene::archival::ArchivalService", kArchives},
@@ -142,9 +141,7 @@ inline constexpr ShellEntry kShellServices[] = {
     {"qor::audio::AudioService", kAudio},
 };
 
-// Modules, by key.
-inline constexpr ShellEntry kShellModules[] = {
-    {"//velmar.qor.assets", kAssets},
-};
+// Modules, by key. Every module of the engine is built.
+inline constexpr std::span<const ShellEntry> kShellModules{};
 
 }  // namespace qor::shells

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,7 @@ namespace {
 using testing::EngineHarness;
 using Names = std::set<std::string>;
 
-template <std::size_t N>
-Names namesOf(const shells::ShellEntry (&list)[N]) {
+Names namesOf(std::span<const shells::ShellEntry> list) {
   Names names;
   for (const shells::ShellEntry& entry : list) {
     EXPECT_FALSE(entry.owedBy.empty()) << entry.name;

@@ -41,15 +41,15 @@ using ecs::MetaAny;
 using Elements = std::vector<serialize::DeserializedElement>;
 
 // A render target that keeps the size it is given.
-class SizedContext final : public compute::IComputeContext {
+class SizedContext final : public compute::DummyComputeContext {
  public:
-  void setSize(std::int32_t w, std::int32_t hgt) override {
+  void setSize(std::uint32_t w, std::uint32_t hgt) override {
     ++setSizeCalls;
-    width = w;
-    height = hgt;
+    width = static_cast<std::int32_t>(w);
+    height = static_cast<std::int32_t>(hgt);
   }
-  std::int32_t getWidth() const override { return width; }
-  std::int32_t getHeight() const override { return height; }
+  std::uint32_t getWidth() const override { return static_cast<std::uint32_t>(width); }
+  std::uint32_t getHeight() const override { return static_cast<std::uint32_t>(height); }
   std::int32_t width = 0;
   std::int32_t height = 0;
   int setSizeCalls = 0;

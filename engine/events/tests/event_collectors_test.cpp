@@ -308,7 +308,7 @@ TEST(EventCollectors, NothingIsCollectedOnceTheLifetimeIsDisposed) {
   engine.setOpacity(a, 0.3f);
   engine.scene->registry.emplace<designblocks::TransformLockedTag>(a);
   engine.raise(editor::EditorStateChangedEvent{});
-  engine.assets->add("late", std::make_unique<assets::IAssetSource>());
+  engine.assets->add("late", testing::emptyAssetSource());
   engine.scene->destroyEntity(a);
   engine.deliver();
   EXPECT_TRUE(log.calls.empty());

@@ -88,9 +88,9 @@ TEST(EventDelivery, KindsAreCalledInTheirFixedOrder) {
 
   // Raised in the reverse of the delivery order.
   engine.assets->contentsChangedSignal.publish("videos");
-  engine.assets->add("stock", std::make_unique<assets::IAssetSource>());
+  engine.assets->add("stock", testing::emptyAssetSource());
   engine.assets->remove("stock");
-  engine.assets->add("images", std::make_unique<assets::IAssetSource>());
+  engine.assets->add("images", testing::emptyAssetSource());
   const Entity fill = engine.scene->registry.create();
   engine.scene->registry.emplace<designblocks::PendingState>(fill);
   engine.raise(editor::HistoryActivatedEvent{});
@@ -172,9 +172,9 @@ TEST(EventDelivery, AssetSourcesKeepAdditionsAndRemovalsButReportContentsOnce) {
   engine.subscriptions->subscribeToAssetSourceAdded([&log](const std::string& id) { log.push_back("+" + id); });
   engine.subscriptions->subscribeToAssetSourceRemoved([&log](const std::string& id) { log.push_back("-" + id); });
   engine.subscriptions->subscribeToAssetSourceUpdated([&log](const std::string& id) { log.push_back("~" + id); });
-  engine.assets->add("s", std::make_unique<assets::IAssetSource>());
+  engine.assets->add("s", testing::emptyAssetSource());
   engine.assets->remove("s");
-  engine.assets->add("s", std::make_unique<assets::IAssetSource>());
+  engine.assets->add("s", testing::emptyAssetSource());
   engine.assets->contentsChangedSignal.publish("s");
   engine.assets->contentsChangedSignal.publish("b");
   engine.assets->contentsChangedSignal.publish("s");

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/external_asset_source.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/component_events.h"
 #include "engine/entities/entities_service.h"
@@ -28,6 +29,11 @@
 namespace qor::events::testing {
 
 using entities::Entity;
+
+// An asset source with nothing in it.
+inline std::unique_ptr<assets::IAssetSource> emptyAssetSource() {
+  return std::make_unique<assets::ExternalAssetSource>(assets::ExternalAssetSource::Functions{});
+}
 
 class KeepingLogger : public logger::ILoggerService {
  public:

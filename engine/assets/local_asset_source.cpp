@@ -1,0 +1,235 @@
+#include "engine/assets/local_asset_source.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "engine/assets/asset_source_utils.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor::assets {
+
+struct LocalAssetSource::State {
+  std::string id;
+  std::vector<AssetDefinition> assets;
+  std::vector<std::string> supportedMimeTypes;
+  std::unordered_set<std::string> assetIds;
+  ApplyAssetFunction applyAsset;
+  ApplyAssetToBlockFunction applyAssetToBlock;
+};
+
+namespace {
+
+FindAssetResult makeResult(const AssetDefinition& asset, const std::string& locale, const LocalAssetSource& source) {
+  FindAssetResult result;
+  result.id = asset.id;
+  result.groups = asset.groups;
+  result.meta = asset.meta;
+  result.payload = asset.payload;
+  result.locale = locale;
+  result.label = getLocalizedLabel(asset.label, locale);
+  result.tags = getLocalizedTags(asset.tags, locale);
+  result.active = false;
+  result.sourceId = source.getId();
+  result.credits = resolveCredits(asset, source);
+  result.license = resolveLicense(asset, source);
+  result.utm = asset.utm;
+  return result;
+}
+
+void addLowerPieces(const std::string& text, std::unordered_set<std::string>& pieces) {
+  utils::forEachSplit(text, ' ', [&](const std::string& piece) { pieces.insert(utils::toLower(piece)); });
+}
+
+}  // namespace
+
+LocalAssetSource::LocalAssetSource(std::string id, std::vector<std::string> supportedMimeTypes,
+                                   ApplyAssetFunction applyAsset, ApplyAssetToBlockFunction applyAssetToBlock)
+    : state_(std::make_unique<State>()) {
+  state_->id = std::move(id);
+  state_->supportedMimeTypes = std::move(supportedMimeTypes);
+  state_->applyAsset = std::move(applyAsset);
+  state_->applyAssetToBlock = std::move(applyAssetToBlock);
+}
+
+LocalAssetSource::~LocalAssetSource() = default;
+
+Result<void> LocalAssetSource::addAsset(const AssetDefinition& asset) {
+  if (state_->assetIds.contains(asset.id)) return makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", asset.id}});
+  state_->assets.push_back(asset);
+  state_->assetIds.insert(asset.id);
+  return {};
+}
+
+bool LocalAssetSource::canAddAsset() const { return true; }
+
+bool LocalAssetSource::canRemoveAsset() const { return true; }
+
+bool LocalAssetSource::isEngineSide() const { return true; }
+
+Result<void> LocalAssetSource::removeAsset(const std::string& assetId) {
+  auto& assets = state_->assets;
+  auto found = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) { return a.id == assetId; });
+  if (found != assets.end()) {
+    assets.erase(found);
+    state_->assetIds.erase(assetId);
+  }
+  return {};
+}
+
+void LocalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, const FindAssetsQuery& query,
+                                  const FindAssetsCallback& callback) {
+  const std::unordered_set<std::string> groups(query.groups.begin(), query.groups.end());
+  const std::unordered_set<std::string> excludedGroups(query.excludeGroups.begin(), query.excludeGroups.end());
+  std::vector<std::string> words;
+  if (auto matches = utils::findAllMatches(query.query, "\\w+"); matches.hasValue()) words = std::move(matches).value();
+
+  ActiveAssets active;
+  const std::vector<AssetDefinition> ordered = sortAssets(state_->assets, query, active);
+  if (ordered.empty() && !state_->assets.empty()) {
+    callback(makeError(ErrorId::ASSET_SORT_KEY_MISSING));
+    return;
+  }
+
+  // The window in 64 bits: huge pages or page sizes select nothing rather
+  // than wrapping around.
+  const std::int64_t start = std::int64_t{query.perPage} * query.page;
+  const std::int64_t end = start + query.perPage;
+  FindAssetsResult page;
+  std::int64_t matches = 0;
+  for (const AssetDefinition& asset : ordered) {
+    if (!assetMatchesQuery(asset, query, groups, excludedGroups, words)) continue;
+    if (matches >= start && matches < end) page.assets.push_back(makeResult(asset, query.locale, *this));
+    ++matches;
+  }
+  page.total = static_cast<std::int32_t>(matches);
+  page.currentPage = query.page;
+  page.nextPage = matches > end ? query.page + 1 : -1;
+  callback(page);
+}
+
+void LocalAssetSource::fetchAsset(const SceneEntitiesService& /*scene*/, const std::string& assetId,
+                                  const std::optional<std::string>& locale, const FetchAssetCallback& callback) {
+  std::optional<FindAssetResult> answer;
+  if (state_->assetIds.contains(assetId)) {
+    const auto& assets = state_->assets;
+    auto found = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) { return a.id == assetId; });
+    if (found != assets.end()) answer = makeResult(*found, locale.value_or(std::string()), *this);
+  }
+  callback(answer);
+}
+
+void LocalAssetSource::getGroups(const GetGroupsCallback& callback) {
+  std::vector<std::string> groups;
+  std::unordered_set<std::string> seen;
+  for (const AssetDefinition& asset : state_->assets) {
+    for (const std::string& group : asset.groups) {
+      if (seen.insert(group).second) groups.push_back(group);
+    }
+  }
+  callback(groups);
+}
+
+std::vector<std::string> LocalAssetSource::getSupportedMimeTypes() const { return state_->supportedMimeTypes; }
+
+AssetResultCredits LocalAssetSource::getCredits() const { return {}; }
+
+AssetResultLicense LocalAssetSource::getLicense() const { return {}; }
+
+void LocalAssetSource::applyAsset(SceneEntitiesService& /*scene*/, const FindAssetResult& asset,
+                                  const ApplyAssetCallback& callback) {
+  state_->applyAsset(asset, ApplyAssetCallback(callback));
+}
+
+void LocalAssetSource::applyAssetToBlock(SceneEntitiesService& /*scene*/, const FindAssetResult& asset, Block block,
+                                         const ApplyAssetToBlockCallback& callback) {
+  state_->applyAssetToBlock(asset, block, ApplyAssetToBlockCallback(callback));
+}
+
+void LocalAssetSource::applyProperty(SceneEntitiesService& /*scene*/, const FindAssetResult& /*asset*/,
+                                     const AssetProperty& /*property*/, const ApplyPropertyCallback& callback) {
+  callback(makeError(ErrorId::ASSET_SOURCE_DOES_NOT_SUPPORT_APPLY_PROPERTIES, {{"source", state_->id}}));
+}
+
+const std::string& LocalAssetSource::getId() const { return state_->id; }
+
+std::vector<AssetDefinition>& LocalAssetSource::getAssets() { return state_->assets; }
+
+const std::vector<AssetDefinition>& LocalAssetSource::getAssets() const { return state_->assets; }
+
+void LocalAssetSource::removeAllAssets() {
+  state_->assets.clear();
+  state_->assetIds.clear();
+}
+
+void LocalAssetSource::mergeTypeface(const Typeface& typeface,
+                                     std::unordered_map<std::string, std::string>& uriReplacements) {
+  if (!state_->assetIds.contains(typeface.name)) {
+    AssetDefinition asset;
+    asset.id = typeface.name;
+    asset.payload.typeface = typeface;
+    (void)addAsset(asset);
+    return;
+  }
+  auto& assets = state_->assets;
+  auto stored = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) {
+    return a.id == typeface.name && a.payload.typeface.has_value();
+  });
+  if (stored == assets.end()) return;
+  std::vector<Font>& fonts = stored->payload.typeface->fonts;
+  for (const Font& font : typeface.fonts) {
+    auto known = std::find_if(fonts.begin(), fonts.end(), [&](const Font& g) {
+      return g.subFamily == font.subFamily && g.weight == font.weight && g.style == font.style;
+    });
+    if (known == fonts.end()) {
+      fonts.push_back(font);
+    } else if (known->uri != font.uri) {
+      uriReplacements[font.uri] = known->uri;
+    }
+  }
+}
+
+void LocalAssetSource::relocateResource(const std::string& oldUri, const std::string& newUri) {
+  for (AssetDefinition& asset : state_->assets) {
+    if (asset.payload.typeface) {
+      for (Font& font : asset.payload.typeface->fonts) {
+        if (font.uri == oldUri) font.uri = newUri;
+      }
+    }
+    if (asset.payload.sourceSet) {
+      for (types::Source& source : *asset.payload.sourceSet) {
+        if (source.uri == oldUri) source.uri = newUri;
+      }
+    }
+  }
+}
+
+bool assetMatchesQuery(const AssetDefinition& asset, const FindAssetsQuery& query,
+                       const std::unordered_set<std::string>& groups,
+                       const std::unordered_set<std::string>& excludedGroups, const std::vector<std::string>& words) {
+  for (const std::string& group : asset.groups) {
+    if (excludedGroups.contains(group)) return false;
+    if (!groups.empty() && !groups.contains(group)) return false;
+  }
+
+  std::unordered_set<std::string> texts;
+  for (const std::string& tag : getLocalizedTags(asset.tags, query.locale)) texts.insert(utils::toLower(tag));
+  for (const std::string& tag : query.tags) {
+    if (!texts.contains(tag)) return false;
+  }
+
+  if (!query.query.empty()) {
+    addLowerPieces(getLocalizedLabel(asset.label, query.locale), texts);
+    if (texts.empty()) addLowerPieces(asset.id, texts);
+    for (const std::string& word : words) {
+      const std::string lower = utils::toLower(word);
+      const bool found = std::any_of(texts.begin(), texts.end(),
+                                     [&](const std::string& text) { return text.find(lower) != std::string::npos; });
+      if (!found) return false;
+    }
+  }
+
+  return assetMatchesFilter(asset, query.filter, query.locale);
+}
+
+}  // namespace qor::assets
