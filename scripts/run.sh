@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The main job: an optimised build of the engine.
+# The main job: an optimised build of the engine and its Node.js module
+# (build/release/vantor.node), then an example that builds a scene and saves it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
-echo "Built the engine libraries in $build"
+echo "Built the engine libraries and the Node.js module in $build"
+node "$root/examples/save_scene.js"

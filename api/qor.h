@@ -1,0 +1,404 @@
+// The engine facade: the one object through which a host (the Node.js
+// module, tests, tools) drives an engine. It owns the engine and its two
+// registries, creates, loads and saves scenes and block documents, lets the
+// host subscribe to block events and carries the block methods.
+//
+// Everything here runs on the engine thread: the thread that calls the
+// facade and update(). Methods that finish through a callback call it
+// exactly once on that thread, before they return or during a later update.
+#pragma once
+
+#include <any>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/qor_block_state.h"
+#include "api/qor_geometry_types.h"
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+
+namespace qor {
+class QOREngine;
+}
+namespace qor::core {
+class ServiceRegistry;
+class ModuleRegistry;
+}  // namespace qor::core
+namespace qor::compute {
+class IComputeContext;
+// The kind of a compute context, the key of the context factory.
+enum class ContextType : std::uint32_t;
+}  // namespace qor::compute
+namespace qor::audio {
+class AudioContext;
+// How the audio context of an engine is created: Offline opens no output
+// device; Device owns a playback device.
+enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
+}  // namespace qor::audio
+namespace qor::settings {
+struct QORSettings;
+}
+namespace qor::types {
+enum class SceneLayout : std::uint32_t;
+}
+namespace qor::assets {
+struct FindAssetResult;
+}
+namespace qor::ecs {
+enum class Entity : std::uint32_t;
+}
+namespace qor::entities {
+struct TSceneRegistry;
+template <typename Tag>
+class EntitiesService;
+using SceneEntitiesService = EntitiesService<TSceneRegistry>;
+}  // namespace qor::entities
+
+namespace qor {
+
+// A design block as the host sees it: the id of its entity in the scene
+// registry.
+using Block = std::uint32_t;
+// The id of an event subscription.
+using Subscription = std::uint32_t;
+
+// Enumerations the engine API exchanges by name.
+enum class PositionMode : std::uint8_t { Absolute = 0, Percent = 1, Auto = 2 };
+enum class SizeMode : std::uint8_t { Absolute = 0, Percent = 1, Auto = 2 };
+enum class GradientType : std::uint8_t { Linear = 0, Radial = 1, Conical = 2 };
+
+enum class BlockEventType : std::uint8_t { Created = 0, Updated = 1, Destroyed = 2 };
+
+struct BlockEvent {
+  Block block = 0;
+  BlockEventType type = BlockEventType::Created;
+};
+
+// Applies an asset to the scene and reports the created block.
+using ApplyAssetFn =
+    std::function<void(const assets::FindAssetResult&, std::function<void(const QORResult<Block>&)>)>;
+// Applies an asset to an existing block.
+using ApplyAssetToBlockFn =
+    std::function<void(const assets::FindAssetResult&, Block, std::function<void(const QORResult<void>&)>)>;
+
+// Called once per resource whose scheme a save does not allow: the URI, the
+// Base64 SHA-256 of its bytes and the completion, which the host calls once
+// with the reported URI and its replacement.
+using DisallowedResourceFn = std::function<void(const std::string&, const std::string&,
+                                                std::function<void(const std::string&, const std::string&)>)>;
+
+struct SaveToStringOptions {
+  // URI schemes (without ":") that may stay in the document.
+  std::vector<std::string> allowedResourceSchemes;
+  DisallowedResourceFn onDisallowedResource;
+  struct Compression {
+    std::uint8_t format = 0;
+    std::uint8_t level = 0;
+  } compression;
+};
+
+class QOR {
+ public:
+  struct Impl;
+
+  // Creates the compute context of `contextType` from `contextArguments`,
+  // an audio context of `audioContextType` and the facade.
+  static QORResult<std::unique_ptr<QOR>> createEngine(compute::ContextType contextType, std::any contextArguments,
+                                                      audio::AudioContextType audioContextType,
+                                                      const settings::QORSettings& settings);
+
+  QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_ptr<audio::AudioContext> audioContext,
+      const settings::QORSettings& settings);
+  ~QOR();
+  QOR(const QOR&) = delete;
+  QOR& operator=(const QOR&) = delete;
+
+  // ---- Engine access ----
+  QOREngine& getEngine();
+  const std::shared_ptr<QOREngine>& getEngineShared() const;
+  core::ServiceRegistry& getServices();
+  // Runs one engine frame; true when the frame changed something or work is
+  // still outstanding.
+  bool update();
+  // The instance number this facade's engine was built with.
+  int getInstanceNumber() const;
+
+  // ---- Asset sources and tracking ----
+  QORResult<void> addLocalAssetSource(const std::string& sourceId, const std::vector<std::string>& supportedMimeTypes,
+                                      ApplyAssetFn applyAsset, ApplyAssetToBlockFn applyAssetToBlock);
+
+  // ---- Scenes ----
+  QORResult<Block> createScene(types::SceneLayout layout);
+  QORResult<Block> createVideoScene();
+  void createSceneFromImage(const std::string& url, float dpi, float pixelScaleFactor, types::SceneLayout layout,
+                            float spacing, bool spacingInScreenspace,
+                            std::function<void(const QORResult<unsigned int>&)> callback);
+  void createSceneFromVideo(const std::string& url, std::function<void(const QORResult<unsigned int>&)> callback);
+
+  void loadSceneFromString(const std::string& content, std::function<void(QORResult<unsigned int>)> callback,
+                           bool applyDocumentSettings = false, bool waitForResources = false);
+  void loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
+                        bool applyDocumentSettings = false, bool waitForResources = false);
+  void loadSceneFromArchiveURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
+                               bool applyDocumentSettings = false, bool waitForResources = false);
+
+  void saveSceneToString(Block scene, std::function<void(QORResult<std::string>)> callback,
+                         const SaveToStringOptions& options);
+  void saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback);
+
+  void applyTemplateFromString(const std::string& content, std::function<void(QORResult<void>)> callback);
+  void applyTemplateFromURL(const std::string& url, std::function<void(QORResult<void>)> callback);
+
+  // ---- Block documents ----
+  void loadBlocksFromString(const std::string& content, std::function<void(QORResult<std::vector<Block>>)> callback);
+  void loadBlocksFromURL(const std::string& url, std::function<void(QORResult<std::vector<Block>>)> callback);
+  void loadBlocksFromArchiveURL(const std::string& url, std::function<void(QORResult<std::vector<Block>>)> callback);
+
+  void saveBlocksToString(std::vector<Block> blocks, std::function<void(QORResult<std::string>)> callback,
+                          std::vector<std::string> allowedResourceSchemes, DisallowedResourceFn onDisallowedResource);
+  void saveBlocksToArchive(std::vector<Block> blocks, std::function<void(QORResult<types::Data>)> callback);
+
+  // ---- Events ----
+  Subscription subscribe(const std::vector<Block>& blocks,
+                         std::function<void(const std::vector<BlockEvent>&)> callback);
+  QORResult<void> unsubscribe(Subscription subscription);
+
+  // The block sections below each belong to one source file group; their
+  // definitions reach the engine through getServices() (or the record in
+  // api/qor_impl.h).
+  // ---- Blocks: creation, lookup, hierarchy, scopes, state (qor_blocks.cpp) ----
+  // A new block of a type key ("graphic" or "//velmar.qor/graphic"), attached
+  // to nothing, at position 0, 0 (and 100 x 100 unless its type sizes it).
+  QORResult<Block> create(const std::string& type);
+  QORResult<Block> createFill(const std::string& type);
+  // A copy of the block with its subtree; with `attach` it stands right
+  // after the block in the block's parent.
+  QORResult<Block> duplicate(Block block, bool attach = true);
+  QORResult<void> destroy(Block block);
+  // Whether the id names a live, non-generated block.
+  bool isValid(Block block);
+
+  // Searches over the whole scene registry, sorted by id.
+  std::vector<Block> findAll();
+  std::vector<Block> findAllPlaceholders();
+  std::vector<Block> findAllUnused();
+  std::vector<Block> findByName(const std::string& name);
+  QORResult<std::vector<Block>> findByType(const std::string& type);
+  std::vector<Block> findByKind(const std::string& kind);
+  QORResult<Block> getCurrentPage(Block scene);
+  // Nearest to the centre of the scene camera's viewport first.
+  QORResult<std::vector<Block>> findNearestToViewPortCenterByType(Block scene, const std::string& type);
+  QORResult<std::vector<Block>> findNearestToViewPortCenterByKind(Block scene, const std::string& kind);
+  QORResult<std::string> getType(Block block);
+  QORResult<std::string> getKind(Block block);
+  QORResult<void> setKind(Block block, const std::string& kind);
+  // The pages of the root scene in child order.
+  std::vector<Block> getPages();
+  int subscribeToCarouselPageChange(std::function<void(unsigned int)> callback);
+
+  // The block tree.
+  QORResult<bool> hasParent(Block block);
+  QORResult<Block> getParent(Block block);
+  QORResult<std::vector<Block>> getChildren(Block block);
+  QORResult<void> insertChild(Block parent, Block child, std::uint32_t index);
+  QORResult<void> appendChild(Block parent, Block child);
+
+  // Host metadata: free key/value texts.
+  QORResult<void> setMetadata(Block block, const std::string& key, const std::string& value);
+  QORResult<std::string> getMetadata(Block block, const std::string& key);
+  QORResult<bool> hasMetadata(Block block, const std::string& key);
+  QORResult<void> removeMetadata(Block block, const std::string& key);
+  QORResult<std::vector<std::string>> findAllMetadata(Block block);
+
+  // Scopes: the 25 keys, the block's own flags and the permission decision.
+  std::vector<std::string> findAllScopes();
+  QORResult<void> setScopeEnabled(Block block, const std::string& scope, bool enabled);
+  QORResult<bool> isScopeEnabled(Block block, const std::string& scope);
+  QORResult<bool> isAllowedByScope(Block block, const std::string& scope);
+
+  // The state the host reports for a block it provides content for.
+  QORResult<void> setState(Block block, BlockState state);
+  QORResult<BlockState> getState(Block block);
+  // ---- end of blocks: creation, lookup, hierarchy, scopes, state ----
+
+  // ---- Blocks: geometry, stacking, scene properties (qor_geometry.cpp) ----
+  // Position and size. Positions are the left and top edges in the parent;
+  // the modes say how a value is read (design units, a fraction of the
+  // parent, or automatic). The setters check lock, placement and the scopes
+  // "layer/move" and "layer/resize"; with `maintainCrop` a croppable block
+  // keeps its content in place while it is resized.
+  QORResult<void> setPositionX(Block block, float x);
+  QORResult<void> setPositionY(Block block, float y);
+  QORResult<void> setPositionXMode(Block block, PositionMode mode);
+  QORResult<void> setPositionYMode(Block block, PositionMode mode);
+  QORResult<float> getPositionX(Block block);
+  QORResult<float> getPositionY(Block block);
+  QORResult<PositionMode> getPositionXMode(Block block);
+  QORResult<PositionMode> getPositionYMode(Block block);
+  QORResult<void> setWidth(Block block, float width, bool maintainCrop = false);
+  QORResult<void> setHeight(Block block, float height, bool maintainCrop = false);
+  QORResult<float> getWidth(Block block);
+  QORResult<float> getHeight(Block block);
+  QORResult<void> setWidthMode(Block block, SizeMode mode);
+  QORResult<void> setHeightMode(Block block, SizeMode mode);
+  QORResult<SizeMode> getWidthMode(Block block);
+  QORResult<SizeMode> getHeightMode(Block block);
+
+  // Whole-block resizing. The anchor of scale is relative to the laid-out
+  // frame ((0, 0) top left, (1, 1) bottom right).
+  QORResult<void> scale(Block block, float factor, float anchorX, float anchorY);
+  QORResult<void> fillParent(Block block);
+  QORResult<void> resizeContentAware(std::vector<Block> blocks, float width, float height);
+
+  // Stacking order among the block's siblings.
+  QORResult<void> bringToFront(Block block);
+  QORResult<void> sendToBack(Block block);
+  QORResult<void> bringForward(Block block);
+  QORResult<void> sendBackward(Block block);
+
+  // Scene properties of a scene block. setDesignUnit converts the root
+  // scene (the block only has to be valid).
+  QORResult<types::SceneMode> getSceneMode(Block scene);
+  QORResult<void> setSceneMode(Block scene, types::SceneMode mode);
+  QORResult<types::SceneLayout> getSceneLayout(Block scene);
+  QORResult<void> setSceneLayout(Block scene, types::SceneLayout layout);
+  QORResult<types::DesignUnit> getDesignUnit(Block scene);
+  QORResult<void> setDesignUnit(Block scene, types::DesignUnit unit);
+  QORResult<types::FontUnit> getFontSizeUnit(Block scene);
+  QORResult<void> setFontSizeUnit(Block scene, types::FontUnit unit);
+
+  // Rotation (radians, about the frame's centre) and flip.
+  QORResult<void> setRotation(Block block, float angle);
+  QORResult<float> getRotation(Block block);
+  QORResult<void> setFlipHorizontal(Block block, bool flip);
+  QORResult<void> setFlipVertical(Block block, bool flip);
+  QORResult<Flip> getFlip(Block block);
+
+  // The frame of the last layout pass, the world bounding box, and the box
+  // around several blocks in screen units as the root camera shows them
+  // (x, y, width, height).
+  QORResult<float> getLastFrameX(Block block);
+  QORResult<float> getLastFrameY(Block block);
+  QORResult<float> getLastFrameWidth(Block block);
+  QORResult<float> getLastFrameHeight(Block block);
+  QORResult<float> getGlobalBoundingBoxX(Block block);
+  QORResult<float> getGlobalBoundingBoxY(Block block);
+  QORResult<float> getGlobalBoundingBoxWidth(Block block);
+  QORResult<float> getGlobalBoundingBoxHeight(Block block);
+  QORResult<std::array<float, 4>> getScreenSpaceBoundingBoxXYWH(std::vector<Block> blocks);
+
+  // Alignment and distribution of several blocks (one block aligns within
+  // its parent).
+  QORResult<bool> isAlignable(const std::vector<Block>& blocks);
+  QORResult<void> alignHorizontally(const std::vector<Block>& blocks, types::HorizontalBlockAlignment alignment);
+  QORResult<void> alignVertically(const std::vector<Block>& blocks, types::VerticalBlockAlignment alignment);
+  QORResult<bool> isDistributable(const std::vector<Block>& blocks);
+  QORResult<void> distributeHorizontally(const std::vector<Block>& blocks);
+  QORResult<void> distributeVertically(const std::vector<Block>& blocks);
+  // ---- end of blocks: geometry, stacking, scene properties ----
+
+  // ---- Blocks: shapes, visibility, selection, placeholders, grouping, fills, effects, blur (qor_appearance.cpp, qor_fill.cpp, qor_effects.cpp, qor_blur.cpp) ----
+  // Shapes (qor_shapes.cpp).
+  QORResult<Block> createShape(const std::string& type);
+  QORResult<bool> supportsShape(Block block);
+  QORResult<Block> getShape(Block block);
+  QORResult<void> setShape(Block block, Block shape);
+  QORResult<bool> isLineOrigin(Block block);
+
+  // Visibility, clipping, transform lock and highlighting (qor_appearance.cpp).
+  QORResult<void> setVisible(Block block, bool visible);
+  QORResult<bool> isVisible(Block block);
+  QORResult<void> setClipped(Block block, bool clipped);
+  QORResult<bool> isClipped(Block block);
+  QORResult<void> setTransformLocked(Block block, bool locked);
+  QORResult<bool> isTransformLocked(Block block);
+  QORResult<void> setHighlightingEnabled(Block block, bool enabled);
+  QORResult<bool> isHighlightingEnabled(Block block);
+
+  // Selection (qor_selection.cpp).
+  QORResult<void> setSelectionEnabled(Block block, bool enabled);
+  QORResult<bool> isSelectionEnabled(Block block);
+  QORResult<void> select(Block block);
+  QORResult<void> setSelected(Block block, bool selected);
+  QORResult<bool> isSelected(Block block);
+  std::vector<Block> findAllSelected();
+
+  // Placeholders (qor_placeholders.cpp).
+  QORResult<void> setPlaceholderEnabled(Block block, bool enabled);
+  QORResult<bool> isPlaceholderEnabled(Block block);
+  QORResult<bool> supportsPlaceholderBehavior(Block block);
+  QORResult<bool> isPlaceholderBehaviorEnabled(Block block);
+  QORResult<void> setPlaceholderBehaviorEnabled(Block block, bool enabled);
+  QORResult<bool> supportsPlaceholderControls(Block block);
+  QORResult<void> setPlaceholderControlsOverlayEnabled(Block block, bool enabled);
+  QORResult<bool> isPlaceholderControlsOverlayEnabled(Block block);
+  QORResult<void> setPlaceholderControlsButtonEnabled(Block block, bool enabled);
+  QORResult<bool> isPlaceholderControlsButtonEnabled(Block block);
+
+  // Blur (qor_blur.cpp).
+  QORResult<Block> createBlur(const std::string& type);
+  QORResult<bool> supportsBlur(Block block);
+  QORResult<void> setBlur(Block block, Block blur);
+  QORResult<Block> getBlur(Block block);
+  QORResult<void> setBlurEnabled(Block block, bool enabled);
+  QORResult<bool> isBlurEnabled(Block block);
+
+  // Grouping (qor_grouping.cpp).
+  QORResult<bool> isGroupable(const std::vector<Block>& blocks);
+  QORResult<Block> group(const std::vector<Block>& blocks);
+  QORResult<void> ungroup(Block block);
+  QORResult<void> enterGroup(Block block);
+  QORResult<void> exitGroup(Block block);
+
+  // Fills (qor_fill.cpp).
+  QORResult<bool> supportsFill(Block block);
+  QORResult<void> setFillEnabled(Block block, bool enabled);
+  QORResult<bool> isFillEnabled(Block block);
+  QORResult<void> setFillOverprint(Block block, bool overprint);
+  QORResult<bool> getFillOverprint(Block block);
+  QORResult<Block> getFill(Block block);
+  QORResult<void> setFill(Block block, Block fill);
+  QORResult<void> setNativePixelBuffer(Block block, void* buffer);
+  // Solid colour fills in sRGB (qor_fill.cpp).
+  QORResult<void> setFillSolidColor(Block block, float r, float g, float b, float a);
+  QORResult<std::array<float, 4>> getFillSolidColor(Block block);
+
+  // Effects (qor_effects.cpp).
+  QORResult<Block> createEffect(const std::string& type);
+  static QORResult<bool> supportsEffects(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<std::vector<Block>> getEffects(Block block);
+  QORResult<void> insertEffect(Block block, Block effect, std::uint32_t index);
+  QORResult<void> appendEffect(Block block, Block effect);
+  QORResult<void> removeEffect(Block block, std::uint32_t index);
+  QORResult<bool> hasEffectEnabled(Block block);
+  QORResult<void> setEffectEnabled(Block effect, bool enabled);
+  QORResult<bool> isEffectEnabled(Block effect);
+  // ---- end of blocks: shapes, visibility, selection, placeholders, grouping, fills, effects, blur ----
+
+ private:
+  // The asset sources every engine starts with.
+  void addDefaultAssetSources();
+
+  std::unique_ptr<Impl> impl_;
+};
+
+// Loads a scene document, replacing the current scene, and hands the new
+// scene (or the error) to the continuation, at once or in a later update.
+using SceneLoadingWrapper = std::function<void(std::function<void(Result<ecs::Entity>)>)>;
+
+// Replaces the content of the current scene by the scene the loader loads,
+// keeping the current scene's design unit, page size and scene properties.
+void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORResult<void>)> callback);
+
+// The distinct URI schemes of the resources of a block and of the fill,
+// shape, effect and animation blocks that hang directly off it.
+std::set<std::string> resourceSchemesInGraph(core::ServiceRegistry& services, ecs::Entity block);
+
+}  // namespace qor

@@ -1,0 +1,102 @@
+// The checks that the facade's block methods run before they touch a block
+// or store a colour, the type-key normalisers and the checked component
+// read. Every check answers with no value when it passes, or with the error
+// the calling method returns unchanged.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "api/qor.h"
+#include "engine/entities/entities_service.h"
+#include "engine/result/result.h"
+
+namespace qor::types {
+struct Color;
+}
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor {
+
+// "BLOCK.UNKNOWN" unless the id names a live entity of the scene registry
+// that has a DesignBlockType and is not generated. Render blocks pass.
+std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block);
+
+// "BLOCK.NOT_ATTACHED_TO_SCENE" unless the block is a scene or belongs to
+// one. Does not test validity: call isInvalid first.
+std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& entities, Block block);
+
+// The scope gate of an edit: passes at once while the debug setting
+// enforceScopesInAPIs is off; otherwise asks QOR::isAllowedByScope and turns
+// a refusal into "BLOCK.SCOPE_PERMISSION_DENIED" naming the scope. Errors of
+// the scope decision are returned unchanged.
+std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope);
+
+// "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE" for the first channel outside [0, 1]
+// (NaN included), "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.
+std::optional<Error> hasInvalidColorRange(const types::Color& color);
+
+// Type-key normalisers: the key unchanged when it already begins with the
+// family's prefix, else the prefix followed by the whole key.
+std::string toBlockTypeURI(const std::string& key);
+std::string toFillTypeURI(const std::string& key);
+std::string toEffectTypeURI(const std::string& key);
+std::string toBlurTypeURI(const std::string& key);
+std::string toShapeTypeURI(const std::string& key);
+std::string toAnimationTypeURI(const std::string& key);
+// The key without the block prefix "//velmar.qor/"; other keys unchanged.
+std::string fromBlockTypeURI(const std::string& key);
+
+// The block, fill, effect and blur normalisers, in the order the property
+// key resolution tries them.
+using TypeKeyNormaliser = std::string (*)(const std::string&);
+const std::array<TypeKeyNormaliser, 4>& typeKeyNormalisers();
+
+// The value of the scope denial message of a refused scope key: the key's
+// sentence, one space, then Missing scope: "<key>" (only the latter for a
+// key without a sentence).
+std::string scopeDenialMessage(const std::string& scope);
+
+// Builds "BLOCK.MISSING_REQUESTED_COMPONENT" (kept out of line so the
+// template below stays small).
+Error missingRequestedComponentError();
+
+// A world-space box by its minimum and maximum corners; the empty box has
+// +inf minima and -inf maxima.
+struct SubtreeBoundingBox {
+  float minX = std::numeric_limits<float>::infinity();
+  float minY = std::numeric_limits<float>::infinity();
+  float maxX = -std::numeric_limits<float>::infinity();
+  float maxY = -std::numeric_limits<float>::infinity();
+
+  // Both extents positive (false for any NaN).
+  bool isProper() const { return minX < maxX && minY < maxY; }
+  void include(const SubtreeBoundingBox& other) {
+    minX = std::min(minX, other.minX);
+    minY = std::min(minY, other.minY);
+    maxX = std::max(maxX, other.maxX);
+    maxY = std::max(maxY, other.maxY);
+  }
+  bool operator==(const SubtreeBoundingBox&) const = default;
+};
+
+// The world box that the block and its non-generated descendants cover
+// (each taken only when its own box is proper); the empty box when none is.
+SubtreeBoundingBox getSubtreeBoundingBox(core::ServiceRegistry& services, Block block);
+
+// The block check, then a copy of the block's component T, or
+// "BLOCK.MISSING_REQUESTED_COMPONENT" when the block lacks it.
+template <typename T>
+QORResult<T> getComponent(const entities::SceneEntitiesService& entities, Block block) {
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  const T* component = entities.registry.tryGet<T>(static_cast<ecs::Entity>(block));
+  if (component == nullptr) return missingRequestedComponentError();
+  return *component;
+}
+
+}  // namespace qor

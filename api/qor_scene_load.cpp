@@ -1,0 +1,275 @@
+// Scene creation, scene and block loading and templates.
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "api/qor.h"
+#include "api/qor_documents.h"
+#include "api/qor_impl.h"
+#include "engine/commands/command.h"
+#include "engine/commands/command_queue.h"
+#include "engine/designblocks/scene.h"
+#include "engine/entities/entities_service.h"
+#include "engine/layout/content_aware_resize.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/scene/scene_actions.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/scene/scene_serialization_actions.h"
+#include "engine/shells/components_types.h"
+#include "engine/types/uri.h"
+
+namespace qor {
+
+namespace {
+
+using SceneCallback = std::function<void(QORResult<unsigned int>)>;
+using BlocksCallback = std::function<void(QORResult<std::vector<Block>>)>;
+
+bool resourceLoadsRunning(core::ServiceRegistry& services) {
+  return services.get<resource::ResourceRegistry>().hasPendingLoads();
+}
+
+// Calls the callback with the result at once, or, while resource loads are
+// running, from a command that polls once per update until none is.
+void pollForResourceLoadCompletion(core::ServiceRegistry* services, QORResult<unsigned int> result,
+                                   SceneCallback callback) {
+  if (!resourceLoadsRunning(*services)) {
+    callback(std::move(result));
+    return;
+  }
+  auto poll = std::make_shared<std::function<void()>>();
+  // The function holds itself only weakly; each queued command holds it.
+  std::weak_ptr<std::function<void()>> self = poll;
+  *poll = [services, result = std::move(result), callback = std::move(callback), self]() {
+    if (resourceLoadsRunning(*services)) {
+      if (auto again = self.lock()) {
+        services->get<commands::CommandQueue>().defer(commands::ExecuteFunction{[again] { (*again)(); }},
+                                                      services->get<entities::MainEntitiesService>());
+      }
+      documents::runSystemsPass(*services);
+      return;
+    }
+    callback(result);
+  };
+  services->get<commands::CommandQueue>().defer(commands::ExecuteFunction{[poll] { (*poll)(); }},
+                                                services->get<entities::MainEntitiesService>());
+}
+
+// The common tail of the scene loads.
+void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded, const SceneCallback& callback,
+                       bool waitForResources) {
+  documents::runSystemsPass(services);
+  if (!callback) return;
+  if (!loaded.hasValue()) {
+    callback(loaded.error());
+    return;
+  }
+  const auto scene = static_cast<unsigned int>(loaded.value());
+  if (waitForResources) {
+    pollForResourceLoadCompletion(&services, QORResult<unsigned int>(scene), callback);
+    return;
+  }
+  callback(scene);
+}
+
+void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded, const BlocksCallback& callback) {
+  if (!callback) return;
+  if (!loaded.hasValue()) {
+    callback(loaded.error());
+    return;
+  }
+  std::vector<Block> blocks;
+  blocks.reserve(loaded.value().size());
+  for (const ecs::Entity entity : loaded.value()) blocks.push_back(static_cast<Block>(entity));
+  callback(std::move(blocks));
+}
+
+designblocks::SceneProps initialSceneProps(types::SceneLayout layout) {
+  designblocks::SceneProps props;
+  props.designUnit = types::DesignUnit::Pixel;
+  props.fontSizeUnit = types::FontUnit::Point;
+  props.dpi = 300.0f;
+  props.pixelScaleFactor = 1.0f;
+  props.pageFormatId = "";
+  props.pageDimensions = types::Size2{1.0f, 1.0f};
+  props.aspectRatioLock = true;
+  props.externalImageAssets.clear();
+  props.layout = layout;
+  props.mode.reset();
+  return props;
+}
+
+Error archivesNotAvailable(std::source_location location = std::source_location::current()) {
+  return Error(ErrorId::SCENE_NOT_IMPLEMENTED, {}, location);
+}
+
+}  // namespace
+
+// --- creation -----------------------------------------------------------------
+
+QORResult<Block> QOR::createScene(types::SceneLayout layout) {
+  auto scene = scene::SceneActions::createScene(impl_->services, initialSceneProps(layout), false, 0.0f);
+  if (!scene.hasValue()) return scene.error();
+  return static_cast<Block>(scene.value());
+}
+
+QORResult<Block> QOR::createVideoScene() { return createScene(types::SceneLayout::Free); }
+
+void QOR::createSceneFromImage(const std::string& /*url*/, float /*dpi*/, float /*pixelScaleFactor*/,
+                               types::SceneLayout /*layout*/, float /*spacing*/, bool /*spacingInScreenspace*/,
+                               std::function<void(const QORResult<unsigned int>&)> callback) {
+  // Scenes around decoded media need the media decoding, which this build
+  // does not have.
+  if (callback) callback(QORResult<unsigned int>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
+}
+
+void QOR::createSceneFromVideo(const std::string& /*url*/,
+                               std::function<void(const QORResult<unsigned int>&)> callback) {
+  if (callback) callback(QORResult<unsigned int>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
+}
+
+// --- scene loading ------------------------------------------------------------
+
+void QOR::loadSceneFromString(const std::string& content, std::function<void(QORResult<unsigned int>)> callback,
+                              bool applyDocumentSettings, bool waitForResources) {
+  auto& services = impl_->services;
+  auto loaded = scene::SceneSerializationActions::loadSceneFromString(services, content, std::nullopt,
+                                                                      applyDocumentSettings);
+  reportLoadedScene(services, std::move(loaded), callback, waitForResources);
+}
+
+void QOR::loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
+                           bool applyDocumentSettings, bool waitForResources) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  core::ServiceRegistry* services = &impl_->services;
+  scene::SceneSerializationActions::loadSceneFromURL(
+      *services, uri.value(),
+      [services, callback = std::move(callback), waitForResources](Result<ecs::Entity> loaded) {
+        reportLoadedScene(*services, std::move(loaded), callback, waitForResources);
+      },
+      applyDocumentSettings);
+}
+
+void QOR::loadSceneFromArchiveURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
+                                  bool /*applyDocumentSettings*/, bool /*waitForResources*/) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  if (callback) callback(archivesNotAvailable());
+}
+
+// --- block loading ------------------------------------------------------------
+
+void QOR::loadBlocksFromString(const std::string& content,
+                               std::function<void(QORResult<std::vector<Block>>)> callback) {
+  reportLoadedBlocks(scene::SceneSerializationActions::loadBlocksFromString(impl_->services, content, std::nullopt),
+                     callback);
+}
+
+void QOR::loadBlocksFromURL(const std::string& url, std::function<void(QORResult<std::vector<Block>>)> callback) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  if (uri.value().getScheme().empty()) {
+    if (callback) callback(makeError(ErrorId::ENCODE_RELATIVE_URLS_NOT_SUPPORTED));
+    return;
+  }
+  scene::SceneSerializationActions::loadBlocksFromURL(
+      impl_->services, uri.value(),
+      [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
+        reportLoadedBlocks(std::move(loaded), callback);
+      });
+}
+
+void QOR::loadBlocksFromArchiveURL(const std::string& url,
+                                   std::function<void(QORResult<std::vector<Block>>)> callback) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  if (callback) callback(archivesNotAvailable());
+}
+
+// --- templates ----------------------------------------------------------------
+
+void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORResult<void>)> callback) {
+  auto report = [callback](QORResult<void> result) {
+    if (callback) callback(std::move(result));
+  };
+  core::ServiceRegistry* services = &qor.getServices();
+  auto& entities = services->get<entities::SceneEntitiesService>();
+  const ecs::Entity root = scene::findRootScene(entities);
+  if (root == ecs::nullEntity || !entities.registry.valid(root) ||
+      !entities.registry.allOf<designblocks::SceneProps>(root)) {
+    report(makeError(ErrorId::SCENE_MUST_EXIST_FOR_TEMPLATE));
+    return;
+  }
+  const designblocks::SceneProps remembered = entities.registry.get<designblocks::SceneProps>(root);
+  loader([services, remembered, report](Result<ecs::Entity> loaded) {
+    if (!loaded.hasValue()) {
+      report(loaded.error());
+      return;
+    }
+    auto& sceneEntities = services->get<entities::SceneEntitiesService>();
+    const ecs::Entity templateScene = loaded.value();
+    auto converted = scene::SceneActions::convertToDesignUnit(*services, remembered.designUnit);
+    if (!converted.hasValue()) {
+      report(converted.error());
+      return;
+    }
+    documents::runSystemsPass(*services);
+    const std::vector<ecs::Entity> pages = scene::getAllPages(sceneEntities);
+    if (!layout::resizeContentAware(*services, sceneEntities, pages, remembered.pageDimensions.width,
+                                    remembered.pageDimensions.height)) {
+      report(makeError(ErrorId::EDITOR_PAGES_NOT_RESIZED));
+      return;
+    }
+    auto& registry = sceneEntities.registry;
+    if (registry.valid(templateScene) && registry.allOf<designblocks::SceneProps>(templateScene)) {
+      registry.patch<designblocks::SceneProps>(templateScene, [&remembered](designblocks::SceneProps& props) {
+        auto imageAssets = std::move(props.externalImageAssets);
+        const auto templateLayout = props.layout;
+        props = remembered;
+        props.externalImageAssets = std::move(imageAssets);
+        props.layout = templateLayout;
+      });
+    }
+    report(QORResult<void>());
+  });
+}
+
+void QOR::applyTemplateFromString(const std::string& content, std::function<void(QORResult<void>)> callback) {
+  core::ServiceRegistry* services = &impl_->services;
+  applyTemplate(
+      *this,
+      [services, content](std::function<void(Result<ecs::Entity>)> continuation) {
+        continuation(scene::SceneSerializationActions::loadSceneFromString(*services, content, std::nullopt, false));
+      },
+      std::move(callback));
+}
+
+void QOR::applyTemplateFromURL(const std::string& url, std::function<void(QORResult<void>)> callback) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  core::ServiceRegistry* services = &impl_->services;
+  applyTemplate(
+      *this,
+      [services, parsed = uri.value()](std::function<void(Result<ecs::Entity>)> continuation) {
+        scene::SceneSerializationActions::loadSceneFromURL(*services, parsed, std::move(continuation), false);
+      },
+      std::move(callback));
+}
+
+}  // namespace qor

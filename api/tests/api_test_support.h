@@ -1,0 +1,92 @@
+// A facade on the dummy compute context for the facade tests, and helpers
+// that build a scene with a page.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "api/qor.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/qor_engine.h"
+#include "engine/scene/scene_actions.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
+#include "engine/shells/audio_systems.h"
+#include "engine/shells/compute_systems.h"
+#include "engine/shells/components_types.h"
+
+namespace qor::testing {
+
+// Makes a facade directly (no context factory needed): dummy compute
+// context, an offline audio context and the given settings.
+inline std::unique_ptr<QOR> makeFacade(const settings::QORSettings& settings = settings::QORSettings{}) {
+  return std::make_unique<QOR>(std::make_shared<compute::DummyComputeContext>(),
+                               std::make_shared<audio::AudioContext>(), settings);
+}
+
+// The error's message without the line break that ends it.
+inline std::string errorText(const Error& error) {
+  std::string text = error.getMessage();
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+inline ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
+inline Block toBlock(ecs::Entity entity) { return static_cast<Block>(entity); }
+
+class FacadeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { api = makeFacade(); }
+  void TearDown() override { api.reset(); }
+
+  QOR& qor() { return *api; }
+  core::ServiceRegistry& services() { return api->getServices(); }
+  entities::SceneEntitiesService& scene() { return services().get<entities::SceneEntitiesService>(); }
+  entities::MainEntitiesService& main() { return services().get<entities::MainEntitiesService>(); }
+  settings::QORSettings& settings() { return settings::getSettings(main().registry); }
+
+  // A new free-layout scene (replacing the current one) holding one page of
+  // the given size; returns {scene, page}.
+  std::pair<Block, Block> createSceneWithPage(float width = 800.0f, float height = 600.0f) {
+    designblocks::SceneProps props;
+    props.layout = types::SceneLayout::Free;
+    auto sceneEntity = scene::SceneActions::createScene(services(), props, false, 0.0f);
+    EXPECT_TRUE(sceneEntity.hasValue());
+    const ecs::Entity sceneBlock = sceneEntity.value();
+    const ecs::Entity page = designblocks::DesignBlockActions::createBlock(services(), "//velmar.qor/page");
+    scene::SceneActions::addPageToScene(scene(), sceneBlock, page);
+    setSize(page, width, height);
+    api->update();
+    return {toBlock(sceneBlock), toBlock(page)};
+  }
+
+  // A new block of the type under `parent` (no parent for the null block).
+  Block createBlockIn(const std::string& typeKey, Block parent) {
+    const ecs::Entity block = designblocks::DesignBlockActions::createBlock(services(), typeKey);
+    if (parent != toBlock(ecs::nullEntity)) {
+      auto added = designblocks::DesignBlockActions::addToParent(scene(), block, toEntity(parent));
+      EXPECT_TRUE(added.hasValue());
+    }
+    return toBlock(block);
+  }
+
+ protected:
+  // Absolute width and height (size unit 0).
+  void setSize(ecs::Entity block, float width, float height) {
+    editor::setSizeValue(scene().registry, block, editor::SizeMember::Width, 0, width);
+    editor::setSizeValue(scene().registry, block, editor::SizeMember::Height, 0, height);
+  }
+
+ protected:
+  std::unique_ptr<QOR> api;
+};
+
+}  // namespace qor::testing

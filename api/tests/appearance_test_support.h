@@ -1,0 +1,115 @@
+// Shared pieces of the appearance tests: reading error ids and parameters,
+// invalid block ids, scope refusal and counting component signals.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "api/qor.h"
+#include "api/tests/api_test_support.h"
+#include "engine/designblocks/design_block_actions.h"
+#include "engine/ecs/registry.h"
+#include "engine/ecs/signal.h"
+#include "engine/result/result.h"
+#include "engine/settings/global_scopes.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::testing::appearance {
+
+// The id of the result's error, or "" for a value.
+template <typename R>
+std::string errorIdOf(const R& result) {
+  return result.hasValue() ? std::string() : std::string(result.error().id());
+}
+
+inline const ErrorArg* paramOf(const Error& error, const std::string& name) {
+  const auto& params = error.entries().front().info.params;
+  const auto it = params.find(name);
+  return it == params.end() ? nullptr : &it->second;
+}
+
+inline std::string stringParam(const Error& error, const std::string& name) {
+  const ErrorArg* arg = paramOf(error, name);
+  return arg && std::holds_alternative<std::string>(*arg) ? std::get<std::string>(*arg) : "<missing>";
+}
+
+inline std::int64_t intParam(const Error& error, const std::string& name) {
+  const ErrorArg* arg = paramOf(error, name);
+  return arg && std::holds_alternative<std::int64_t>(*arg) ? std::get<std::int64_t>(*arg) : -999999;
+}
+
+inline std::size_t paramCount(const Error& error) { return error.entries().front().info.params.size(); }
+
+// A block whose id was destroyed, and an id that was never issued.
+class AppearanceTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    const auto [sceneBlock, pageBlock] = createSceneWithPage();
+    sceneId = sceneBlock;
+    page = pageBlock;
+  }
+
+  ecs::Registry& reg() { return scene().registry; }
+
+  Block graphic(Block parent) {
+    const Block block = createBlockIn("//velmar.qor/graphic", parent);
+    return block;
+  }
+  Block graphic() { return graphic(page); }
+  Block detached(const std::string& type) { return createBlockIn(type, toBlock(ecs::nullEntity)); }
+
+  Block destroyedBlock() {
+    const Block block = detached("//velmar.qor/graphic");
+    designblocks::DesignBlockActions::destroyBlock(services(), toEntity(block));
+    return block;
+  }
+  static constexpr Block kNeverIssued = 0x000FFFF0u;
+  static constexpr Block kNullBlock = 0xFFFFFFFFu;
+
+  // Scopes consulted by the facade, and the global state of one key.
+  void enforceScopes() { settings().debug.enforceScopesInAPIs = true; }
+
+  Block sceneId = 0;
+  Block page = 0;
+};
+
+// Counts the construction, update and destruction signals of T.
+template <typename T>
+class AppearanceSignalCounter {
+ public:
+  explicit AppearanceSignalCounter(ecs::Registry& registry)
+      : constructed_(std::make_shared<int>(0)), updated_(std::make_shared<int>(0)), destroyed_(std::make_shared<int>(0)) {
+    construct_ = ecs::Sink{registry.onConstruct<T>()}.connectCallable(
+        [count = constructed_](ecs::Registry&, ecs::Entity) { ++*count; });
+    update_ = ecs::Sink{registry.onUpdate<T>()}.connectCallable(
+        [count = updated_](ecs::Registry&, ecs::Entity) { ++*count; });
+    destroy_ = ecs::Sink{registry.onDestroy<T>()}.connectCallable(
+        [count = destroyed_](ecs::Registry&, ecs::Entity) { ++*count; });
+  }
+  ~AppearanceSignalCounter() {
+    construct_.release();
+    update_.release();
+    destroy_.release();
+  }
+  AppearanceSignalCounter(const AppearanceSignalCounter&) = delete;
+  AppearanceSignalCounter& operator=(const AppearanceSignalCounter&) = delete;
+
+  int constructed() const { return *constructed_; }
+  int updated() const { return *updated_; }
+  int destroyed() const { return *destroyed_; }
+
+ private:
+  std::shared_ptr<int> constructed_;
+  std::shared_ptr<int> updated_;
+  std::shared_ptr<int> destroyed_;
+  ecs::Connection construct_;
+  ecs::Connection update_;
+  ecs::Connection destroy_;
+};
+
+}  // namespace qor::testing::appearance

@@ -1,0 +1,146 @@
+// The module entry, the class VantorEngine, createEngine and the engine
+// object's lifecycle (update, dispose, destruction).
+#include "bindings/node/engine_binding.h"
+
+#include <any>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "api/qor.h"
+#include "bindings/node/engine_binding_impl/conventions.h"
+#include "engine/settings/qor_settings.h"
+
+namespace dravik_native {
+
+namespace {
+
+using Member = Napi::Value (EngineWrapper::*)(const Napi::CallbackInfo&);
+
+struct MethodRow {
+  const char* name;
+  Member member;
+};
+
+constexpr MethodRow kMethodTable[] = {
+#include "bindings/node/engine_binding_impl/method_table.inc"
+};
+static_assert(std::size(kMethodTable) == 576, "the class has 576 methods");
+
+// What the module keeps per JavaScript environment (the main thread and every
+// worker thread that loads the module): the class, so that createEngine of
+// each environment instantiates that environment's class.
+struct ModuleData {
+  Napi::FunctionReference engineConstructor;
+};
+
+// Kinds of compute context that createEngine asks the facade for.
+constexpr auto kOffscreenGpuContext = static_cast<qor::compute::ContextType>(4);
+constexpr auto kOffscreenCpuContext = static_cast<qor::compute::ContextType>(7);
+
+qor::QORResult<std::unique_ptr<qor::QOR>> createWith(qor::compute::ContextType type,
+                                                     const qor::settings::QORSettings& settings) {
+  // The offscreen contexts take the size of their surface.
+  std::any surfaceSize = std::tuple<std::uint32_t, std::uint32_t>(1, 1);
+  return qor::QOR::createEngine(type, std::move(surfaceSize), qor::audio::AudioContextType::Offline, settings);
+}
+
+}  // namespace
+
+Napi::Object EngineWrapper::Init(Napi::Env env, Napi::Object exports) {
+  std::vector<Napi::ClassPropertyDescriptor<EngineWrapper>> methods;
+  methods.reserve(std::size(kMethodTable));
+  for (const auto& row : kMethodTable) {
+    if (row.member != nullptr) methods.push_back(InstanceMethod(row.name, row.member));
+  }
+  Napi::Function cls = DefineClass(env, "VantorEngine", methods);
+
+  auto* data = new ModuleData{Napi::Persistent(cls)};
+  // Node frees the reference itself when the environment ends.
+  data->engineConstructor.SuppressDestruct();
+  env.SetInstanceData<ModuleData>(data);
+
+  exports.Set("VantorEngine", cls);
+  exports.Set("createEngine", Napi::Function::New(env, CreateEngine));
+  return exports;
+}
+
+Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  qor::settings::QORSettings settings;
+  if (info.Length() >= 1 && info[0].IsString()) settings.basePath = info[0].As<Napi::String>().Utf8Value();
+
+  std::string device = "auto";
+  if (info.Length() >= 2 && !info[1].IsUndefined() && !info[1].IsNull()) {
+    if (!info[1].IsString()) {
+      throw Napi::TypeError::New(
+          env, "createEngine: second argument must be a render device string ('auto', 'gpu', or 'cpu')");
+    }
+    device = info[1].As<Napi::String>().Utf8Value();
+  }
+  if (device != "auto" && device != "gpu" && device != "cpu") {
+    throw Napi::Error::New(env, "Invalid renderDevice '" + device + "'. Must be one of: 'auto', 'gpu', 'cpu'.");
+  }
+
+  // "gpu" and "auto" try the offscreen GPU context first; "auto" falls back
+  // to the CPU context.
+  auto created = createWith(device == "cpu" ? kOffscreenCpuContext : kOffscreenGpuContext, settings);
+  if (!created.hasValue() && device == "gpu") {
+    throw Napi::Error::New(env, "Could not create a GPU render context: " + created.error().getMessage());
+  }
+  if (!created.hasValue() && device == "auto") created = createWith(kOffscreenCpuContext, settings);
+  if (!created.hasValue()) throw engineError(env, created.error());
+  // Owned here until the instance takes it, so a failure below destroys it.
+  std::unique_ptr<qor::QOR> facade = std::move(*created);
+
+  auto* data = env.GetInstanceData<ModuleData>();
+  if (data == nullptr) throw Napi::Error::New(env, "The module was not initialised in this environment");
+  Napi::EscapableHandleScope scope(env);
+  Napi::Object instance = data->engineConstructor.New({});
+  EngineWrapper::Unwrap(instance)->engine = std::move(facade);
+  return scope.Escape(instance);
+}
+
+EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<EngineWrapper>(info) {}
+
+EngineWrapper::~EngineWrapper() { releaseEngine(); }
+
+qor::QOR& EngineWrapper::engineOrThrow(Napi::Env env) {
+  if (!engine) throw Napi::Error::New(env, "Engine has been disposed");
+  return *engine;
+}
+
+void EngineWrapper::releaseEngine() {
+  if (engine) {
+    // Cancel in the engine while it exists; the thread-safe functions go only
+    // once nothing can call them any more.
+    for (const auto& entry : subscriptions) (void)engine->unsubscribe(entry.first);
+    engine.reset();
+  }
+  for (auto& entry : subscriptions) {
+    if (entry.second) entry.second->release();
+  }
+  subscriptions.clear();
+}
+
+Napi::Value EngineWrapper::Update(const Napi::CallbackInfo& info) {
+  if (!engine) return Napi::Boolean::New(info.Env(), false);
+  return Napi::Boolean::New(info.Env(), engine->update());
+}
+
+Napi::Value EngineWrapper::Dispose(const Napi::CallbackInfo& info) {
+  releaseEngine();
+  return info.Env().Undefined();
+}
+
+}  // namespace dravik_native
+
+namespace {
+Napi::Object InitModule(Napi::Env env, Napi::Object exports) {
+  return dravik_native::EngineWrapper::Init(env, exports);
+}
+}  // namespace
+
+NODE_API_MODULE(vantor, InitModule)

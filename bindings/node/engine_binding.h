@@ -1,0 +1,181 @@
+// The Node.js module: the JavaScript class VantorEngine, whose instances each
+// carry one EngineWrapper, the native object that owns an engine facade and
+// every long-lived callback into JavaScript that the binding creates.
+//
+// Every method of the class is a member of EngineWrapper named after the
+// JavaScript method with its first letter in upper case ("loadSceneFromString"
+// is EngineWrapper::LoadSceneFromString). The ordered list of all method names
+// and the members that serve them is engine_binding_impl/method_table.inc.
+#pragma once
+
+#include <napi.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace qor {
+class QOR;
+}
+
+namespace dravik_native {
+
+class JsChannel;
+
+class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
+ public:
+  // Defines the class, keeps its constructor for this JavaScript environment
+  // and sets the exports "VantorEngine" and "createEngine".
+  static Napi::Object Init(Napi::Env env, Napi::Object exports);
+
+  // Ignores its arguments; the instance holds no engine until createEngine
+  // attaches one.
+  explicit EngineWrapper(const Napi::CallbackInfo& info);
+  ~EngineWrapper() override;
+
+  // The engine, or an Error "Engine has been disposed" thrown into
+  // JavaScript. Every method except update and dispose starts with it.
+  qor::QOR& engineOrThrow(Napi::Env env);
+
+  // ---- Engine object (engine_binding.cpp) ----
+  Napi::Value Update(const Napi::CallbackInfo& info);
+  Napi::Value Dispose(const Napi::CallbackInfo& info);
+
+  // ---- Scenes (engine_binding_impl/scene.cpp) ----
+  Napi::Value CreateScene(const Napi::CallbackInfo& info);
+  Napi::Value CreateVideoScene(const Napi::CallbackInfo& info);
+  Napi::Value CreateSceneFromImage(const Napi::CallbackInfo& info);
+  Napi::Value CreateSceneFromVideo(const Napi::CallbackInfo& info);
+  Napi::Value LoadSceneFromString(const Napi::CallbackInfo& info);
+  Napi::Value LoadSceneFromURL(const Napi::CallbackInfo& info);
+  Napi::Value LoadSceneFromArchiveURL(const Napi::CallbackInfo& info);
+  Napi::Value SaveSceneToString(const Napi::CallbackInfo& info);
+  Napi::Value SaveSceneToArchive(const Napi::CallbackInfo& info);
+  Napi::Value ApplyTemplateFromString(const Napi::CallbackInfo& info);
+  Napi::Value ApplyTemplateFromURL(const Napi::CallbackInfo& info);
+
+  // ---- Events (engine_binding_impl/events.cpp) ----
+  Napi::Value Subscribe(const Napi::CallbackInfo& info);
+  Napi::Value Unsubscribe(const Napi::CallbackInfo& info);
+
+  // ---- Block methods (engine_binding_impl/block_*.cpp) ----
+  // Lifecycle and search (block_lifecycle.cpp).
+  Napi::Value Create(const Napi::CallbackInfo& info);
+  Napi::Value CreateFill(const Napi::CallbackInfo& info);
+  Napi::Value Duplicate(const Napi::CallbackInfo& info);
+  Napi::Value Destroy(const Napi::CallbackInfo& info);
+  Napi::Value IsValid(const Napi::CallbackInfo& info);
+  Napi::Value FindAll(const Napi::CallbackInfo& info);
+  Napi::Value FindAllPlaceholders(const Napi::CallbackInfo& info);
+  Napi::Value FindAllUnused(const Napi::CallbackInfo& info);
+  Napi::Value FindByName(const Napi::CallbackInfo& info);
+  Napi::Value FindByType(const Napi::CallbackInfo& info);
+  Napi::Value FindByKind(const Napi::CallbackInfo& info);
+  Napi::Value GetCurrentPage(const Napi::CallbackInfo& info);
+  // Block documents (block_documents.cpp).
+  Napi::Value LoadBlocksFromString(const Napi::CallbackInfo& info);
+  Napi::Value LoadBlocksFromURL(const Napi::CallbackInfo& info);
+  Napi::Value LoadBlocksFromArchiveURL(const Napi::CallbackInfo& info);
+  Napi::Value SaveBlocksToString(const Napi::CallbackInfo& info);
+  Napi::Value SaveBlocksToArchive(const Napi::CallbackInfo& info);
+  // Hierarchy and identity (block_hierarchy.cpp).
+  Napi::Value GetParent(const Napi::CallbackInfo& info);
+  Napi::Value GetChildren(const Napi::CallbackInfo& info);
+  Napi::Value InsertChild(const Napi::CallbackInfo& info);
+  Napi::Value AppendChild(const Napi::CallbackInfo& info);
+  Napi::Value GetType(const Napi::CallbackInfo& info);
+  Napi::Value GetKind(const Napi::CallbackInfo& info);
+  Napi::Value SetKind(const Napi::CallbackInfo& info);
+  // Transform and appearance (block_appearance.cpp).
+  Napi::Value GetPositionX(const Napi::CallbackInfo& info);
+  Napi::Value SetPositionX(const Napi::CallbackInfo& info);
+  Napi::Value GetPositionY(const Napi::CallbackInfo& info);
+  Napi::Value SetPositionY(const Napi::CallbackInfo& info);
+  Napi::Value GetWidth(const Napi::CallbackInfo& info);
+  Napi::Value SetWidth(const Napi::CallbackInfo& info);
+  Napi::Value GetHeight(const Napi::CallbackInfo& info);
+  Napi::Value SetHeight(const Napi::CallbackInfo& info);
+  Napi::Value GetRotation(const Napi::CallbackInfo& info);
+  Napi::Value SetRotation(const Napi::CallbackInfo& info);
+  Napi::Value HasFill(const Napi::CallbackInfo& info);
+  Napi::Value GetFill(const Napi::CallbackInfo& info);
+  Napi::Value SetFill(const Napi::CallbackInfo& info);
+  Napi::Value GetFillEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetFillEnabled(const Napi::CallbackInfo& info);
+  Napi::Value GetStroke(const Napi::CallbackInfo& info);
+  Napi::Value SetStroke(const Napi::CallbackInfo& info);
+  Napi::Value HasEffects(const Napi::CallbackInfo& info);
+  Napi::Value GetEffects(const Napi::CallbackInfo& info);
+  Napi::Value AppendEffect(const Napi::CallbackInfo& info);
+  Napi::Value InsertEffect(const Napi::CallbackInfo& info);
+  Napi::Value RemoveEffect(const Napi::CallbackInfo& info);
+  Napi::Value HasBlur(const Napi::CallbackInfo& info);
+  Napi::Value GetBlur(const Napi::CallbackInfo& info);
+  Napi::Value SetBlur(const Napi::CallbackInfo& info);
+  Napi::Value GetBlurEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetBlurEnabled(const Napi::CallbackInfo& info);
+  Napi::Value FindAllSelected(const Napi::CallbackInfo& info);
+  Napi::Value SetSelected(const Napi::CallbackInfo& info);
+  Napi::Value IsSelected(const Napi::CallbackInfo& info);
+  Napi::Value Select(const Napi::CallbackInfo& info);
+  Napi::Value GetVisible(const Napi::CallbackInfo& info);
+  Napi::Value SetVisible(const Napi::CallbackInfo& info);
+  Napi::Value GetClipped(const Napi::CallbackInfo& info);
+  Napi::Value SetClipped(const Napi::CallbackInfo& info);
+  // Position and size modes (block_modes.cpp).
+  Napi::Value GetPositionXMode(const Napi::CallbackInfo& info);
+  Napi::Value SetPositionXMode(const Napi::CallbackInfo& info);
+  Napi::Value GetPositionYMode(const Napi::CallbackInfo& info);
+  Napi::Value SetPositionYMode(const Napi::CallbackInfo& info);
+  Napi::Value GetWidthMode(const Napi::CallbackInfo& info);
+  Napi::Value SetWidthMode(const Napi::CallbackInfo& info);
+  Napi::Value GetHeightMode(const Napi::CallbackInfo& info);
+  Napi::Value SetHeightMode(const Napi::CallbackInfo& info);
+  // Flip, bounds and stacking order (block_bounds.cpp).
+  Napi::Value GetFlip(const Napi::CallbackInfo& info);
+  Napi::Value SetFlipHorizontal(const Napi::CallbackInfo& info);
+  Napi::Value SetFlipVertical(const Napi::CallbackInfo& info);
+  Napi::Value GetGlobalBoundingBoxX(const Napi::CallbackInfo& info);
+  Napi::Value GetGlobalBoundingBoxY(const Napi::CallbackInfo& info);
+  Napi::Value GetGlobalBoundingBoxWidth(const Napi::CallbackInfo& info);
+  Napi::Value GetGlobalBoundingBoxHeight(const Napi::CallbackInfo& info);
+  Napi::Value GetScreenSpaceBoundingBoxXYWH(const Napi::CallbackInfo& info);
+  Napi::Value BringToFront(const Napi::CallbackInfo& info);
+  Napi::Value SendToBack(const Napi::CallbackInfo& info);
+  Napi::Value BringForward(const Napi::CallbackInfo& info);
+  Napi::Value SendBackward(const Napi::CallbackInfo& info);
+  // Align, distribute and group (block_arrange.cpp).
+  Napi::Value AlignHorizontally(const Napi::CallbackInfo& info);
+  Napi::Value AlignVertically(const Napi::CallbackInfo& info);
+  Napi::Value IsAlignable(const Napi::CallbackInfo& info);
+  Napi::Value DistributeHorizontally(const Napi::CallbackInfo& info);
+  Napi::Value DistributeVertically(const Napi::CallbackInfo& info);
+  Napi::Value IsDistributable(const Napi::CallbackInfo& info);
+  Napi::Value Group(const Napi::CallbackInfo& info);
+  Napi::Value Ungroup(const Napi::CallbackInfo& info);
+  Napi::Value IsGroupable(const Napi::CallbackInfo& info);
+  Napi::Value EnterGroup(const Napi::CallbackInfo& info);
+  Napi::Value ExitGroup(const Napi::CallbackInfo& info);
+  // Shapes (block_shapes.cpp).
+  Napi::Value CreateShape(const Napi::CallbackInfo& info);
+  Napi::Value SupportsShape(const Napi::CallbackInfo& info);
+  Napi::Value GetShape(const Napi::CallbackInfo& info);
+  Napi::Value SetShape(const Napi::CallbackInfo& info);
+  // ---- end of block methods ----
+
+ private:
+  friend Napi::Value CreateEngine(const Napi::CallbackInfo& info);
+
+  // Cancels every subscription in the engine, destroys the engine, then
+  // releases the subscriptions' thread-safe functions. Safe to call twice.
+  void releaseEngine();
+
+  std::unique_ptr<qor::QOR> engine;
+  // One entry per active subscription, keyed by the id the engine returned.
+  std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;
+};
+
+// The native function behind the export "createEngine".
+Napi::Value CreateEngine(const Napi::CallbackInfo& info);
+
+}  // namespace dravik_native

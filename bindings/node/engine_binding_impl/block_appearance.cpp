@@ -1,0 +1,214 @@
+// Transform and appearance: position, size and rotation, fill, effects and
+// blur, selection, visibility and clipping.
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/block_common.h"
+
+namespace dravik_native {
+
+using namespace blocks;
+
+namespace {
+
+using FloatGetter = qor::QORResult<float> (qor::QOR::*)(Block);
+using FloatSetter = qor::QORResult<void> (qor::QOR::*)(Block, float);
+using FlagGetter = qor::QORResult<bool> (qor::QOR::*)(Block);
+using FlagSetter = qor::QORResult<void> (qor::QOR::*)(Block, bool);
+
+constexpr const char* kValueExpected = "Block ID and value expected";
+constexpr const char* kEnabledFlagExpected = "Block ID and enabled flag expected";
+
+// (block) -> number, the engine's single-precision value widened.
+Napi::Value getFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatGetter op) {
+  const Block block = blockArgument(info);
+  return numberResult(info.Env(), (api.*op)(block));
+}
+
+// (block, value) -> undefined, the value narrowed to single precision.
+Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatSetter op, const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Number}, message);
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1])));
+}
+
+// (block) -> boolean.
+Napi::Value getFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) {
+  const Block block = blockArgument(info);
+  return booleanResult(info.Env(), (api.*op)(block));
+}
+
+// (block, flag) -> undefined; the flag must be a real boolean.
+Napi::Value setFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagSetter op, const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Boolean}, message);
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(), (api.*op)(block, toBool(info[1])));
+}
+
+// (block, other block) -> undefined.
+Napi::Value setBlockLink(qor::QOR& api, const Napi::CallbackInfo& info,
+                         qor::QORResult<void> (qor::QOR::*op)(Block, Block), const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Number}, message);
+  const Block block = toBlock(info[0]);
+  const Block other = toBlock(info[1]);
+  return undefinedResult(info.Env(), (api.*op)(block, other));
+}
+
+}  // namespace
+
+// ---- Position, size, rotation ----
+
+Napi::Value EngineWrapper::GetPositionX(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPositionX);
+}
+Napi::Value EngineWrapper::SetPositionX(const Napi::CallbackInfo& info) {
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionX, kValueExpected);
+}
+Napi::Value EngineWrapper::GetPositionY(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPositionY);
+}
+Napi::Value EngineWrapper::SetPositionY(const Napi::CallbackInfo& info) {
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionY, kValueExpected);
+}
+Napi::Value EngineWrapper::GetWidth(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getWidth);
+}
+Napi::Value EngineWrapper::SetWidth(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::Number}, kValueExpected);
+  const Block block = toBlock(info[0]);
+  // The crop is never adjusted along with the size from here.
+  return undefinedResult(info.Env(), api.setWidth(block, toFloat(info[1]), false));
+}
+Napi::Value EngineWrapper::GetHeight(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getHeight);
+}
+Napi::Value EngineWrapper::SetHeight(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::Number}, kValueExpected);
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(), api.setHeight(block, toFloat(info[1]), false));
+}
+Napi::Value EngineWrapper::GetRotation(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getRotation);
+}
+Napi::Value EngineWrapper::SetRotation(const Napi::CallbackInfo& info) {
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setRotation, kValueExpected);
+}
+
+// ---- Fill ----
+
+Napi::Value EngineWrapper::HasFill(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsFill);
+}
+Napi::Value EngineWrapper::GetFill(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const Block block = blockArgument(info);
+  return blockResult(info.Env(), api.getFill(block));
+}
+Napi::Value EngineWrapper::SetFill(const Napi::CallbackInfo& info) {
+  return setBlockLink(engineOrThrow(info.Env()), info, &qor::QOR::setFill, "Block ID and fill ID expected");
+}
+Napi::Value EngineWrapper::GetFillEnabled(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isFillEnabled);
+}
+Napi::Value EngineWrapper::SetFillEnabled(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setFillEnabled, kEnabledFlagExpected);
+}
+
+// ---- Stroke: the whole-stroke accessors were retired ----
+
+Napi::Value EngineWrapper::GetStroke(const Napi::CallbackInfo& info) {
+  engineOrThrow(info.Env());
+  throw Napi::Error::New(info.Env(), "getStroke API does not exist - use stroke property methods instead");
+}
+Napi::Value EngineWrapper::SetStroke(const Napi::CallbackInfo& info) {
+  engineOrThrow(info.Env());
+  throw Napi::Error::New(info.Env(), "setStroke API does not exist - use stroke property methods instead");
+}
+
+// ---- Effects ----
+
+Napi::Value EngineWrapper::HasEffects(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const Block block = blockArgument(info);
+  return booleanResult(info.Env(), qor::QOR::supportsEffects(sceneEntities(api), block));
+}
+Napi::Value EngineWrapper::GetEffects(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const Block block = blockArgument(info);
+  return blocksResult(info.Env(), api.getEffects(block));
+}
+Napi::Value EngineWrapper::AppendEffect(const Napi::CallbackInfo& info) {
+  return setBlockLink(engineOrThrow(info.Env()), info, &qor::QOR::appendEffect, "Block ID and effect ID expected");
+}
+Napi::Value EngineWrapper::InsertEffect(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::Number, Arg::Number}, "Block ID, effect ID, and index expected");
+  const Block block = toBlock(info[0]);
+  const Block effect = toBlock(info[1]);
+  // A signed index handed on in its bits: a negative one is out of bounds.
+  const auto index = static_cast<std::uint32_t>(toInt(info[2]));
+  return undefinedResult(info.Env(), api.insertEffect(block, effect, index));
+}
+Napi::Value EngineWrapper::RemoveEffect(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and effect index expected");
+  const Block block = toBlock(info[0]);
+  const auto index = static_cast<std::uint32_t>(toInt(info[1]));
+  return undefinedResult(info.Env(), api.removeEffect(block, index));
+}
+
+// ---- Blur ----
+
+Napi::Value EngineWrapper::HasBlur(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlur);
+}
+Napi::Value EngineWrapper::GetBlur(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const Block block = blockArgument(info);
+  return blockResult(info.Env(), api.getBlur(block));
+}
+Napi::Value EngineWrapper::SetBlur(const Napi::CallbackInfo& info) {
+  return setBlockLink(engineOrThrow(info.Env()), info, &qor::QOR::setBlur, "Block ID and blur ID expected");
+}
+Napi::Value EngineWrapper::GetBlurEnabled(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isBlurEnabled);
+}
+Napi::Value EngineWrapper::SetBlurEnabled(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setBlurEnabled, kEnabledFlagExpected);
+}
+
+// ---- Selection ----
+
+Napi::Value EngineWrapper::FindAllSelected(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  return blocksToNapiArray(info.Env(), api.findAllSelected());
+}
+Napi::Value EngineWrapper::SetSelected(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setSelected, "Block ID and selected flag expected");
+}
+Napi::Value EngineWrapper::IsSelected(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isSelected);
+}
+Napi::Value EngineWrapper::Select(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const Block block = blockArgument(info);
+  return undefinedResult(info.Env(), api.select(block));
+}
+
+// ---- Visibility and clipping ----
+
+Napi::Value EngineWrapper::GetVisible(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isVisible);
+}
+Napi::Value EngineWrapper::SetVisible(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setVisible, "Block ID and visible flag expected");
+}
+Napi::Value EngineWrapper::GetClipped(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isClipped);
+}
+Napi::Value EngineWrapper::SetClipped(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setClipped, "Block ID and clipped flag expected");
+}
+
+}  // namespace dravik_native

@@ -1,0 +1,68 @@
+// Small pieces that the block method families share: reading the usual
+// argument shapes (one block id, a block id and a value, a block list) and
+// turning engine results into JavaScript values. Each reader runs the whole
+// type check first and converts only afterwards, so a refused call touches
+// nothing.
+#pragma once
+
+#include <napi.h>
+
+#include <vector>
+
+#include "bindings/node/engine_binding_impl/conventions.h"
+
+namespace qor {
+class QOR;
+}
+namespace qor::entities {
+struct TSceneRegistry;
+template <typename Tag>
+class EntitiesService;
+using SceneEntitiesService = EntitiesService<TSceneRegistry>;
+}  // namespace qor::entities
+
+namespace dravik_native::blocks {
+
+inline constexpr const char* kBlockIdExpected = "Block ID expected";
+
+// The one block id of a method that takes (block: number).
+inline Block blockArgument(const Napi::CallbackInfo& info, const char* message = kBlockIdExpected) {
+  checkArguments(info, {Arg::Number}, message);
+  return toBlock(info[0]);
+}
+
+// The list of a method whose first argument is an array of block ids.
+inline std::vector<Block> blockListArgument(const Napi::CallbackInfo& info, const char* message) {
+  checkArguments(info, {Arg::Array}, message);
+  return napiArrayToBlocks(info[0].As<Napi::Array>());
+}
+
+// Result conversions: the engine error thrown, else the JavaScript value.
+inline Napi::Value undefinedResult(Napi::Env env, const qor::QORResult<void>& result) {
+  unwrapOrThrow(env, result);
+  return env.Undefined();
+}
+inline Napi::Value numberResult(Napi::Env env, const qor::QORResult<float>& result) {
+  return Napi::Number::New(env, static_cast<double>(unwrapOrThrow(env, result)));
+}
+inline Napi::Value booleanResult(Napi::Env env, const qor::QORResult<bool>& result) {
+  return Napi::Boolean::New(env, unwrapOrThrow(env, result));
+}
+inline Napi::Value blockResult(Napi::Env env, const qor::QORResult<Block>& result) {
+  return blockToNapiValue(env, unwrapOrThrow(env, result));
+}
+inline Napi::Value blocksResult(Napi::Env env, const qor::QORResult<std::vector<Block>>& result) {
+  return blocksToNapiArray(env, unwrapOrThrow(env, result));
+}
+inline Napi::Value stringResult(Napi::Env env, const qor::QORResult<std::string>& result) {
+  return stringToNapiValue(env, unwrapOrThrow(env, result));
+}
+
+// The scene's entity service of the engine behind the facade.
+qor::entities::SceneEntitiesService& sceneEntities(qor::QOR& api);
+
+// Whether the id names a live design block of the scene that no other block
+// generated (the engine's own validity test).
+bool isLiveDesignBlock(qor::QOR& api, Block block);
+
+}  // namespace dravik_native::blocks

@@ -1,0 +1,99 @@
+// Block documents: load blocks from a document, a URL or an archive, and save
+// blocks to a document or an archive. Every method returns a promise that
+// settles on a later turn of the event loop.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/block_common.h"
+
+namespace dravik_native {
+
+using namespace blocks;
+
+namespace {
+
+constexpr const char* kBlockArrayExpected = "Block ID array expected";
+
+// The resource URL schemes a saved blocks document may keep.
+std::vector<std::string> savedBlockSchemes() { return {"bundle", "file", "http", "https"}; }
+
+// A promise rejected at once, made without a thread-safe function and
+// without calling the engine.
+Napi::Value rejectedPromise(Napi::Env env, const std::string& message) {
+  auto deferred = Napi::Promise::Deferred::New(env);
+  deferred.Reject(Napi::Error::New(env, message).Value());
+  return deferred.Promise();
+}
+
+// The first id of the list that names no live design block, if any.
+const Block* firstUnknownBlock(qor::QOR& api, const std::vector<Block>& list) {
+  for (const Block& block : list) {
+    if (!isLiveDesignBlock(api, block)) return &block;
+  }
+  return nullptr;
+}
+
+std::string unknownBlockMessage(Block block) { return "Block " + std::to_string(block) + " is unknown"; }
+
+}  // namespace
+
+Napi::Value EngineWrapper::LoadBlocksFromString(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "Content string expected");
+  const std::string content = toString(info[0]);
+  if (content.empty()) return rejectedPromise(info.Env(), "Cannot load from empty string");
+  PromiseCall<std::vector<Block>> call(info.Env(), "LoadBlocksFromString");
+  api.loadBlocksFromString(content, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::LoadBlocksFromURL(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URL string expected");
+  const std::string url = toString(info[0]);
+  PromiseCall<std::vector<Block>> call(info.Env(), "LoadBlocksFromURL");
+  api.loadBlocksFromURL(url, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::LoadBlocksFromArchiveURL(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URL string expected");
+  const std::string url = toString(info[0]);
+  PromiseCall<std::vector<Block>> call(info.Env(), "LoadBlocksFromArchiveURL");
+  api.loadBlocksFromArchiveURL(url, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::SaveBlocksToString(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
+  if (const Block* unknown = firstUnknownBlock(api, list)) {
+    return rejectedPromise(info.Env(), unknownBlockMessage(*unknown));
+  }
+  PromiseCall<std::string> call(info.Env(), "SaveBlocksToString");
+  api.saveBlocksToString(list, call.completion(), savedBlockSchemes(), qor::DisallowedResourceFn{});
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::SaveBlocksToArchive(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  auto& api = engineOrThrow(env);
+  const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
+  if (const Block* unknown = firstUnknownBlock(api, list)) return rejectedPromise(env, unknownBlockMessage(*unknown));
+
+  // The archive resolves as a Node.js Buffer (a copy of the bytes).
+  PromiseCall<qor::types::Data> call(env, "SaveBlocksToArchive");
+  api.saveBlocksToArchive(list, call.completionWith([](Napi::Env jsEnv, const qor::types::Data& data) -> Napi::Value {
+    if (data.size == 0) return Napi::Buffer<std::uint8_t>::New(jsEnv, 0);
+    return Napi::Buffer<std::uint8_t>::Copy(jsEnv, reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
+  }));
+  return call.promise();
+}
+
+}  // namespace dravik_native

@@ -1,0 +1,228 @@
+// Argument checks, value conversions, engine errors and the promise bridge.
+#include "bindings/node/engine_binding_impl/conventions.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/types/color.h"
+
+namespace dravik_native {
+
+namespace {
+
+bool hasType(const Napi::Value& value, Arg kind) {
+  switch (kind) {
+    case Arg::Number:
+      return value.IsNumber();
+    case Arg::String:
+      return value.IsString();
+    case Arg::Boolean:
+      return value.IsBoolean();
+    case Arg::Object:
+      return value.IsObject();  // objects, arrays and functions; not null
+    case Arg::Function:
+      return value.IsFunction();
+    case Arg::Array:
+      return value.IsArray();
+  }
+  return false;
+}
+
+}  // namespace
+
+void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> expected, const char* message) {
+  if (info.Length() < expected.size()) throw Napi::TypeError::New(info.Env(), message);
+  std::size_t index = 0;
+  for (const Arg kind : expected) {
+    if (!hasType(info[index], kind)) throw Napi::TypeError::New(info.Env(), message);
+    ++index;
+  }
+}
+
+bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind) {
+  return index < info.Length() && hasType(info[index], kind);
+}
+
+double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback) {
+  return hasArgument(info, index, Arg::Number) ? info[index].As<Napi::Number>().DoubleValue() : fallback;
+}
+
+bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback) {
+  return hasArgument(info, index, Arg::Boolean) ? info[index].As<Napi::Boolean>().Value() : fallback;
+}
+
+Block toBlock(const Napi::Value& value) { return value.ToNumber().Uint32Value(); }
+std::int32_t toInt(const Napi::Value& value) { return value.ToNumber().Int32Value(); }
+double toDouble(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }
+float toFloat(const Napi::Value& value) { return static_cast<float>(value.ToNumber().DoubleValue()); }
+bool toBool(const Napi::Value& value) { return value.As<Napi::Boolean>().Value(); }
+std::string toString(const Napi::Value& value) { return value.As<Napi::String>().Utf8Value(); }
+
+Napi::Value blockToNapiValue(Napi::Env env, Block block) { return Napi::Number::New(env, static_cast<double>(block)); }
+
+Napi::String stringToNapiValue(Napi::Env env, const std::string& text) {
+  return Napi::String::New(env, text.data(), text.size());
+}
+
+Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color) {
+  auto object = Napi::Object::New(env);
+  object.Set("colorSpace", Napi::Number::New(env, static_cast<double>(color.colorSpace)));
+  auto components = Napi::Object::New(env);
+  components.Set("x", Napi::Number::New(env, color.components.x));
+  components.Set("y", Napi::Number::New(env, color.components.y));
+  components.Set("z", Napi::Number::New(env, color.components.z));
+  components.Set("w", Napi::Number::New(env, color.components.w));
+  object.Set("components", components);
+  object.Set("spotColorName", stringToNapiValue(env, color.spotColorName));
+  object.Set("tint", Napi::Number::New(env, color.tint));
+  object.Set("externalReference", stringToNapiValue(env, color.externalReference));
+  return object;
+}
+
+qor::types::Color napiValueToColor(Napi::Env /*env*/, const Napi::Object& object) {
+  qor::types::Color color;  // sRGB, components 0, tint 1, empty texts
+  // Number reads below throw node-addon-api's TypeError for a non-number.
+  const auto readNumber = [](const Napi::Value& value) { return value.As<Napi::Number>(); };
+  const auto requireNumber = [](const Napi::Value& value) {
+    if (!value.IsNumber()) {
+      throw Napi::TypeError::New(value.Env(), "A number was expected");
+    }
+  };
+  if (object.Has("colorSpace")) {
+    const Napi::Value value = object.Get("colorSpace");
+    requireNumber(value);
+    color.colorSpace = static_cast<qor::types::ColorSpace>(readNumber(value).Uint32Value() & 0xffu);
+  }
+  if (object.Has("components")) {
+    const Napi::Value components = object.Get("components");
+    if (components.IsObject()) {
+      const auto fieldsObject = components.As<Napi::Object>();
+      const std::pair<const char*, float*> fields[] = {{"x", &color.components.x},
+                                                       {"y", &color.components.y},
+                                                       {"z", &color.components.z},
+                                                       {"w", &color.components.w}};
+      for (const auto& [key, target] : fields) {
+        if (!fieldsObject.Has(key)) continue;
+        const Napi::Value value = fieldsObject.Get(key);
+        requireNumber(value);
+        *target = static_cast<float>(readNumber(value).DoubleValue());
+      }
+    }
+  }
+  if (object.Has("spotColorName")) {
+    const Napi::Value value = object.Get("spotColorName");
+    if (value.IsString()) color.spotColorName = value.As<Napi::String>().Utf8Value();
+  }
+  if (object.Has("tint")) {
+    const Napi::Value value = object.Get("tint");
+    requireNumber(value);
+    color.tint = static_cast<float>(readNumber(value).DoubleValue());
+  }
+  if (object.Has("externalReference")) {
+    const Napi::Value value = object.Get("externalReference");
+    if (value.IsString()) color.externalReference = value.As<Napi::String>().Utf8Value();
+  }
+  return color;
+}
+
+Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks) {
+  auto array = Napi::Array::New(env, blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    array.Set(static_cast<std::uint32_t>(i), blockToNapiValue(env, blocks[i]));
+  }
+  return array;
+}
+
+std::vector<Block> napiArrayToBlocks(const Napi::Array& array) {
+  std::vector<Block> blocks;
+  // Room only for what a sparse array can really hold: a huge length with no
+  // elements ends at its first hole, not in an allocation failure.
+  const std::uint32_t length = array.Length();
+  blocks.reserve(std::min<std::uint32_t>(length, 4096));
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const Napi::Value element = array.Get(i);
+    if (!element.IsNumber()) throw Napi::TypeError::New(array.Env(), "A number was expected");
+    blocks.push_back(element.As<Napi::Number>().Uint32Value());
+  }
+  return blocks;
+}
+
+Napi::Array stringsToNapiArray(Napi::Env env, const std::vector<std::string>& texts) {
+  auto array = Napi::Array::New(env, texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    array.Set(static_cast<std::uint32_t>(i), stringToNapiValue(env, texts[i]));
+  }
+  return array;
+}
+
+Napi::Uint8Array dataToNapiUint8Array(Napi::Env env, const qor::types::Data& data) {
+  auto buffer = Napi::ArrayBuffer::New(env, data.size);
+  if (data.size > 0) std::memcpy(buffer.Data(), data.bytes.get(), data.size);
+  return Napi::Uint8Array::New(env, data.size, buffer, 0);
+}
+
+Napi::Error engineError(Napi::Env env, const qor::Error& error) { return Napi::Error::New(env, error.getMessage()); }
+
+std::shared_ptr<JsChannel> JsChannel::create(Napi::Env env, Napi::Function function, const char* resourceName) {
+  std::shared_ptr<JsChannel> channel(new JsChannel());
+  auto finalized = std::make_shared<std::atomic<bool>>(false);
+  channel->finalized_ = finalized;
+  channel->function_ = Napi::ThreadSafeFunction::New(env, function, resourceName, 0, 1,
+                                                     [finalized](Napi::Env) { finalized->store(true); });
+  return channel;
+}
+
+bool JsChannel::usable() const { return !released_.load() && !finalized_->load(); }
+
+bool JsChannel::blockingCall(Call call) {
+  if (!usable()) return false;
+  return function_.BlockingCall(std::move(call)) == napi_ok;
+}
+
+bool JsChannel::nonBlockingCall(Call call) {
+  if (!usable()) return false;
+  return function_.NonBlockingCall(std::move(call)) == napi_ok;
+}
+
+void JsChannel::release() {
+  if (released_.exchange(true) || finalized_->load()) return;
+  function_.Release();
+}
+
+void JsChannel::unref(Napi::Env env) {
+  if (usable()) function_.Unref(env);
+}
+
+namespace detail {
+
+PendingCall::PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred)
+    : channel_(JsChannel::create(env, Napi::Function::New(env, [](const Napi::CallbackInfo&) {}), resourceName)),
+      deferred_(std::move(deferred)) {}
+
+void PendingCall::complete(std::function<void(Napi::Env, Napi::Promise::Deferred&)> settle) {
+  if (completed_.exchange(true)) return;
+  auto deferred = deferred_;
+  // A call that cannot be queued (the environment is going away) is dropped
+  // together with its promise.
+  channel_->blockingCall([deferred, settle = std::move(settle)](Napi::Env env, Napi::Function) {
+    try {
+      settle(env, *deferred);
+    } catch (const Napi::Error& error) {
+      error.ThrowAsJavaScriptException();
+    }
+  });
+  channel_->release();
+}
+
+PendingCall::~PendingCall() {
+  if (completed_.load()) return;
+  // The engine dropped the completion without calling it: its work was still
+  // outstanding when the engine was destroyed.
+  complete([](Napi::Env env, Napi::Promise::Deferred& deferred) {
+    deferred.Reject(Napi::Error::New(env, "Engine has been disposed").Value());
+  });
+}
+
+}  // namespace detail
+
+}  // namespace dravik_native

@@ -1,0 +1,269 @@
+// What every method of the engine object shares: argument checks with the
+// method's fixed TypeError text, conversions between JavaScript values and
+// engine values, unwrapOrThrow, the enumeration names, and the promise bridge
+// that settles a promise on the JavaScript thread when the engine completes.
+//
+// A synchronous method reads:
+//
+//   Napi::Value EngineWrapper::GetWidth(const Napi::CallbackInfo& info) {
+//     auto& api = engineOrThrow(info.Env());                       // disposal first
+//     checkArguments(info, {Arg::Number}, "Block ID expected");    // then the arguments
+//     return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), api.getWidth(toBlock(info[0]))));
+//   }
+#pragma once
+
+#include <napi.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+
+namespace qor::types {
+struct Color;
+}
+
+namespace dravik_native {
+
+using Block = std::uint32_t;
+
+// ---- Argument checks ----
+
+// The JavaScript type an argument must have. Object passes objects and
+// functions (so arrays too) but not null; Array uses the array test.
+enum class Arg : std::uint8_t { Number, String, Boolean, Object, Function, Array };
+
+// Throws a TypeError with `message` when fewer arguments than `expected` were
+// passed or when one of them has another type. Extra arguments are ignored.
+void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> expected, const char* message);
+
+// True when argument `index` exists and has the type `kind`.
+bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
+
+// Optional arguments: the value when the argument exists and has the right
+// type, else the fallback (never an error).
+double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback);
+bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
+
+// ---- Conversions of checked values ----
+
+// ToUint32: fraction dropped, modulo 2^32, NaN and infinities 0.
+Block toBlock(const Napi::Value& value);
+std::int32_t toInt(const Napi::Value& value);
+double toDouble(const Napi::Value& value);
+// Narrowed to the nearest single-precision value.
+float toFloat(const Napi::Value& value);
+bool toBool(const Napi::Value& value);
+// The UTF-8 text of a string.
+std::string toString(const Napi::Value& value);
+
+Napi::Value blockToNapiValue(Napi::Env env, Block block);
+// A string of all bytes of `text` (a zero byte inside stays part of it).
+Napi::String stringToNapiValue(Napi::Env env, const std::string& text);
+
+Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color);
+qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
+Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks);
+// Every element must be a number (a hole counts as undefined): otherwise a
+// TypeError, and no partial list is returned.
+std::vector<Block> napiArrayToBlocks(const Napi::Array& array);
+Napi::Array stringsToNapiArray(Napi::Env env, const std::vector<std::string>& texts);
+// A Uint8Array holding a copy of the bytes.
+Napi::Uint8Array dataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
+
+// ---- Engine results ----
+
+// The JavaScript Error for an engine error: its message is the error's
+// getMessage() text (context in brackets, message, line feed).
+Napi::Error engineError(Napi::Env env, const qor::Error& error);
+
+// The value of a result, or the engine error thrown as a JavaScript Error.
+template <typename T>
+T unwrapOrThrow(Napi::Env env, const qor::QORResult<T>& result) {
+  if (!result.hasValue()) throw engineError(env, result.error());
+  return *result;
+}
+template <typename T>
+T unwrapOrThrow(Napi::Env env, qor::QORResult<T>&& result) {
+  if (!result.hasValue()) throw engineError(env, result.error());
+  return std::move(*result);
+}
+inline void unwrapOrThrow(Napi::Env env, const qor::QORResult<void>& result) {
+  if (!result.hasValue()) throw engineError(env, result.error());
+}
+
+// ---- Enumeration names ----
+//
+// Each converter takes the name passed from JavaScript (compared exactly) and
+// returns the enumeration's numeric value; callers cast it to the engine
+// type. An unknown name prints one warning line to standard error,
+//   [dravik_native] Warning: Unknown <Enum> value '<name>', defaulting to '<default>'
+// and gives the default. Only booleanOperationFromString throws instead.
+
+std::uint32_t positionModeFromString(const std::string& name);
+std::uint32_t sizeModeFromString(const std::string& name);
+std::uint32_t horizontalBlockAlignmentFromString(const std::string& name);
+std::uint32_t verticalBlockAlignmentFromString(const std::string& name);
+// Throws Error "Unknown boolean operation: <name>".
+std::uint32_t booleanOperationFromString(Napi::Env env, const std::string& name);
+std::uint32_t contentFillModeFromString(const std::string& name);
+std::uint32_t horizontalContentFillAlignmentFromString(const std::string& name);
+std::uint32_t verticalContentFillAlignmentFromString(const std::string& name);
+std::uint32_t blendModeFromString(const std::string& name);
+std::uint32_t strokeStyleFromString(const std::string& name);
+std::uint32_t strokePositionFromString(const std::string& name);
+std::uint32_t strokeCornerGeometryFromString(const std::string& name);
+std::uint32_t strokeCapFromString(const std::string& name);
+std::uint32_t sceneLayoutFromString(const std::string& name);
+std::uint32_t designUnitFromString(const std::string& name);
+std::uint32_t fontWeightFromString(const std::string& name);
+std::uint32_t textCaseFromString(const std::string& name);
+std::uint32_t horizontalTextAlignmentFromString(const std::string& name);
+std::uint32_t globalScopeStateFromString(const std::string& name);
+
+// The name of a blend mode value; "Normal" for values outside the table.
+std::string blendModeToString(std::uint32_t value);
+
+// ---- Promise bridge ----
+//
+// One per call of a promise-returning method. Made after the argument checks;
+// hand completion() to the facade, then return promise(). The completion may
+// run on any thread, also before the facade call returns: it only queues the
+// result on a thread-safe function made for this call, so the promise always
+// settles on the JavaScript thread in a later turn of the event loop. The
+// completion holds neither the engine nor the engine object. A completion
+// that the engine drops without calling it (the engine was disposed with the
+// work outstanding) rejects the promise with "Engine has been disposed" and
+// lets the event loop go.
+
+// A Node-API thread-safe function with an unbounded queue and one thread
+// reference, that knows when Node has finalized it: after its release, or
+// when the environment is torn down (Node then frees it whoever still holds
+// it). Calls and the release are no-ops from then on, so nothing touches a
+// freed function.
+class JsChannel {
+ public:
+  static std::shared_ptr<JsChannel> create(Napi::Env env, Napi::Function function, const char* resourceName);
+  JsChannel(const JsChannel&) = delete;
+  JsChannel& operator=(const JsChannel&) = delete;
+
+  using Call = std::function<void(Napi::Env, Napi::Function)>;
+  // Queues `call` for the JavaScript thread; false when it could not be
+  // queued (released, or the environment is going away).
+  bool blockingCall(Call call);
+  bool nonBlockingCall(Call call);
+  // Gives up the thread reference (release mode: queued calls still run).
+  // Only the first call does anything.
+  void release();
+  // Lets the event loop end while this function is alive.
+  void unref(Napi::Env env);
+
+ private:
+  JsChannel() = default;
+  bool usable() const;
+
+  Napi::ThreadSafeFunction function_;
+  std::shared_ptr<std::atomic<bool>> finalized_;
+  std::atomic<bool> released_{false};
+};
+
+namespace detail {
+
+// Converts a result value on the JavaScript thread.
+inline Napi::Value resultToNapiValue(Napi::Env env, Block block) { return blockToNapiValue(env, block); }
+inline Napi::Value resultToNapiValue(Napi::Env env, const std::string& text) { return stringToNapiValue(env, text); }
+inline Napi::Value resultToNapiValue(Napi::Env env, const qor::types::Data& data) {
+  return dataToNapiUint8Array(env, data);
+}
+inline Napi::Value resultToNapiValue(Napi::Env env, const std::vector<Block>& blocks) {
+  return blocksToNapiArray(env, blocks);
+}
+
+// The per-call state shared by every copy of the completion.
+class PendingCall {
+ public:
+  PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred);
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall();
+
+  // Queues `settle` for the JavaScript thread and releases the thread-safe
+  // function; only the first call does anything.
+  void complete(std::function<void(Napi::Env, Napi::Promise::Deferred&)> settle);
+
+ private:
+  std::shared_ptr<JsChannel> channel_;
+  std::shared_ptr<Napi::Promise::Deferred> deferred_;
+  std::atomic<bool> completed_{false};
+};
+
+}  // namespace detail
+
+template <typename T>
+class PromiseCall {
+ public:
+  // Creates the promise and the thread-safe function named `resourceName`.
+  PromiseCall(Napi::Env env, const char* resourceName)
+      : deferred_(std::make_shared<Napi::Promise::Deferred>(Napi::Promise::Deferred::New(env))),
+        pending_(std::make_shared<detail::PendingCall>(env, resourceName, deferred_)) {}
+
+  Napi::Promise promise() const { return deferred_->Promise(); }
+
+  // The completion for the facade, taking the result by value.
+  std::function<void(qor::QORResult<T>)> completion() const {
+    auto pending = pending_;
+    return [pending](qor::QORResult<T> result) { settleWith(*pending, std::move(result)); };
+  }
+  // The same for facade operations that take the result by reference.
+  std::function<void(const qor::QORResult<T>&)> completionByReference() const {
+    auto pending = pending_;
+    return [pending](const qor::QORResult<T>& result) { settleWith(*pending, qor::QORResult<T>(result)); };
+  }
+  // A completion whose value becomes `toValue(env, value)` on the JavaScript
+  // thread (for results with a JavaScript form of their own); errors reject
+  // as usual.
+  template <typename ToValue>
+    requires(!std::is_void_v<T>)
+  std::function<void(qor::QORResult<T>)> completionWith(ToValue toValue) const {
+    auto pending = pending_;
+    return [pending, toValue](qor::QORResult<T> result) { settleWith(*pending, std::move(result), toValue); };
+  }
+
+ private:
+  static void settleWith(detail::PendingCall& pending, qor::QORResult<T> result) {
+    if constexpr (std::is_void_v<T>) {
+      settleWith(pending, std::move(result), nullptr);
+    } else {
+      settleWith(pending, std::move(result),
+                 [](Napi::Env env, const T& value) { return detail::resultToNapiValue(env, value); });
+    }
+  }
+  template <typename ToValue>
+  static void settleWith(detail::PendingCall& pending, qor::QORResult<T> result, ToValue toValue) {
+    auto shared = std::make_shared<qor::QORResult<T>>(std::move(result));
+    pending.complete([shared, toValue](Napi::Env env, Napi::Promise::Deferred& deferred) {
+      if (shared->hasValue()) {
+        if constexpr (std::is_void_v<T>) {
+          deferred.Resolve(env.Undefined());
+        } else {
+          deferred.Resolve(toValue(env, **shared));
+        }
+      } else {
+        deferred.Reject(engineError(env, shared->error()).Value());
+      }
+    });
+  }
+
+  std::shared_ptr<Napi::Promise::Deferred> deferred_;
+  std::shared_ptr<detail::PendingCall> pending_;
+};
+
+}  // namespace dravik_native

@@ -1,0 +1,120 @@
+// Enumeration values by name, as JavaScript passes them.
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "bindings/node/engine_binding_impl/conventions.h"
+
+namespace dravik_native {
+
+namespace {
+
+struct EnumName {
+  std::string_view name;
+  std::uint32_t value;
+};
+
+// The value of `name` in `names`; otherwise one warning line and the
+// default (`names[defaultIndex]`).
+std::uint32_t fromString(const char* enumName, std::span<const EnumName> names, std::size_t defaultIndex,
+                         const std::string& name) {
+  for (const auto& entry : names) {
+    if (entry.name == name) return entry.value;
+  }
+  const EnumName& fallback = names[defaultIndex];
+  std::fprintf(stderr, "[dravik_native] Warning: Unknown %s value '%s', defaulting to '%s'\n", enumName, name.c_str(),
+               std::string(fallback.name).c_str());
+  return fallback.value;
+}
+
+constexpr EnumName kPositionModes[] = {{"Absolute", 0}, {"Percent", 1}, {"Auto", 2}};
+constexpr EnumName kHorizontalBlockAlignments[] = {{"Left", 0}, {"Right", 1}, {"Center", 2}};
+constexpr EnumName kVerticalBlockAlignments[] = {{"Top", 0}, {"Bottom", 1}, {"Center", 2}};
+constexpr EnumName kBooleanOperations[] = {{"Difference", 0}, {"Intersection", 1}, {"Union", 2}, {"XOR", 3}};
+constexpr EnumName kContentFillModes[] = {{"Crop", 0}, {"Cover", 1}, {"Contain", 2}};
+constexpr EnumName kHorizontalContentFillAlignments[] = {{"Left", 0}, {"Center", 1}, {"Right", 2}};
+constexpr EnumName kVerticalContentFillAlignments[] = {{"Top", 0}, {"Center", 1}, {"Bottom", 2}};
+constexpr EnumName kBlendModes[] = {
+    {"PassThrough", 0},  {"Normal", 1},     {"Darken", 2},      {"Multiply", 3},    {"ColorBurn", 4},
+    {"LinearBurn", 5},   {"DarkenColor", 6}, {"Lighten", 7},    {"Screen", 8},      {"ColorDodge", 9},
+    {"LinearDodge", 10}, {"LightenColor", 11}, {"Overlay", 12}, {"SoftLight", 13},  {"HardLight", 14},
+    {"VividLight", 15},  {"LinearLight", 16}, {"PinLight", 17}, {"HardMix", 18},    {"Difference", 19},
+    {"Exclusion", 20},   {"Subtract", 21},  {"Divide", 22},     {"Hue", 23},        {"Saturation", 24},
+    {"Color", 25},       {"Luminosity", 26}};
+constexpr EnumName kStrokeStyles[] = {{"Dashed", 0},     {"DashedRound", 1},     {"Dotted", 2},
+                                      {"LongDashed", 3}, {"LongDashedRound", 4}, {"Solid", 5}};
+constexpr EnumName kStrokePositions[] = {{"Center", 0}, {"Inner", 1}, {"Outer", 2}};
+constexpr EnumName kStrokeCornerGeometries[] = {{"Bevel", 0}, {"Miter", 1}, {"Round", 2}};
+constexpr EnumName kStrokeCaps[] = {{"Butt", 0}, {"Round", 1}, {"Square", 2}};
+constexpr EnumName kSceneLayouts[] = {{"Free", 0}, {"VerticalStack", 1}, {"HorizontalStack", 2}, {"DepthStack", 3}};
+constexpr EnumName kDesignUnits[] = {{"Pixel", 0}, {"Millimeter", 1}, {"Inch", 2}};
+constexpr EnumName kFontWeights[] = {{"thin", 100},     {"extraLight", 200}, {"light", 300}, {"Light", 300},
+                                     {"normal", 400},   {"medium", 500},     {"semiBold", 600}, {"bold", 700},
+                                     {"extraBold", 800}, {"heavy", 900}};
+constexpr EnumName kTextCases[] = {{"Normal", 0}, {"Uppercase", 1}, {"Lowercase", 2}, {"Titlecase", 3}};
+constexpr EnumName kHorizontalTextAlignments[] = {{"Left", 0}, {"Right", 1}, {"Center", 2}, {"Auto", 4}};
+constexpr EnumName kGlobalScopeStates[] = {{"Allow", 0}, {"Deny", 1}, {"Defer", 2}};
+
+}  // namespace
+
+std::uint32_t positionModeFromString(const std::string& name) {
+  return fromString("PositionMode", kPositionModes, 0, name);
+}
+std::uint32_t sizeModeFromString(const std::string& name) { return fromString("SizeMode", kPositionModes, 0, name); }
+std::uint32_t horizontalBlockAlignmentFromString(const std::string& name) {
+  return fromString("HorizontalBlockAlignment", kHorizontalBlockAlignments, 0, name);
+}
+std::uint32_t verticalBlockAlignmentFromString(const std::string& name) {
+  return fromString("VerticalBlockAlignment", kVerticalBlockAlignments, 0, name);
+}
+std::uint32_t booleanOperationFromString(Napi::Env env, const std::string& name) {
+  for (const auto& entry : kBooleanOperations) {
+    if (entry.name == name) return entry.value;
+  }
+  throw Napi::Error::New(env, "Unknown boolean operation: " + name);
+}
+std::uint32_t contentFillModeFromString(const std::string& name) {
+  return fromString("ContentFillMode", kContentFillModes, 0, name);
+}
+std::uint32_t horizontalContentFillAlignmentFromString(const std::string& name) {
+  return fromString("HorizontalContentFillAlignment", kHorizontalContentFillAlignments, 1, name);
+}
+std::uint32_t verticalContentFillAlignmentFromString(const std::string& name) {
+  return fromString("VerticalContentFillAlignment", kVerticalContentFillAlignments, 1, name);
+}
+std::uint32_t blendModeFromString(const std::string& name) { return fromString("BlendMode", kBlendModes, 1, name); }
+std::uint32_t strokeStyleFromString(const std::string& name) {
+  return fromString("StrokeStyle", kStrokeStyles, 5, name);
+}
+std::uint32_t strokePositionFromString(const std::string& name) {
+  return fromString("StrokePosition", kStrokePositions, 0, name);
+}
+std::uint32_t strokeCornerGeometryFromString(const std::string& name) {
+  return fromString("StrokeCornerGeometry", kStrokeCornerGeometries, 1, name);
+}
+std::uint32_t strokeCapFromString(const std::string& name) { return fromString("StrokeCap", kStrokeCaps, 0, name); }
+std::uint32_t sceneLayoutFromString(const std::string& name) {
+  return fromString("SceneLayout", kSceneLayouts, 0, name);
+}
+std::uint32_t designUnitFromString(const std::string& name) {
+  return fromString("DesignUnit", kDesignUnits, 0, name);
+}
+std::uint32_t fontWeightFromString(const std::string& name) {
+  return fromString("FontWeight", kFontWeights, 4, name);
+}
+std::uint32_t textCaseFromString(const std::string& name) { return fromString("TextCase", kTextCases, 0, name); }
+std::uint32_t horizontalTextAlignmentFromString(const std::string& name) {
+  return fromString("HorizontalTextAlignment", kHorizontalTextAlignments, 0, name);
+}
+std::uint32_t globalScopeStateFromString(const std::string& name) {
+  return fromString("GlobalScopeState", kGlobalScopeStates, 0, name);
+}
+
+std::string blendModeToString(std::uint32_t value) {
+  for (const auto& entry : kBlendModes) {
+    if (entry.value == value) return std::string(entry.name);
+  }
+  return "Normal";
+}
+
+}  // namespace dravik_native

@@ -1,0 +1,98 @@
+// Event subscriptions: block events delivered to JavaScript callbacks.
+#include <vector>
+
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/conventions.h"
+
+namespace dravik_native {
+
+namespace {
+
+// One block event as the binding carries it to the JavaScript thread.
+struct EventRecord {
+  Block block;
+  std::uint8_t kind;  // 0 created, 1 updated, 2 destroyed
+};
+
+const char* eventTypeName(std::uint8_t kind) {
+  switch (kind) {
+    case 0:
+      return "Created";
+    case 1:
+      return "Updated";
+    case 2:
+      return "Destroyed";
+    default:
+      return "Unknown";
+  }
+}
+
+// Calls a subscriber on the JavaScript thread. An exception of the callback
+// is left pending, so that it surfaces as an uncaught exception.
+void callSubscriber(Napi::Function callback, std::initializer_list<napi_value> arguments) {
+  try {
+    callback.Call(arguments);
+  } catch (const Napi::Error& error) {
+    error.ThrowAsJavaScriptException();
+  }
+}
+
+// The thread-safe function of a subscription. It does not hold the event loop
+// open: deliveries follow update() calls, which only a running script makes.
+std::shared_ptr<JsChannel> makeSubscriptionChannel(Napi::Env env, Napi::Function callback, const char* resourceName) {
+  auto channel = JsChannel::create(env, callback, resourceName);
+  channel->unref(env);
+  return channel;
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::Subscribe(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Array, Arg::Function}, "Block array and callback function expected");
+  const std::vector<Block> blocks = napiArrayToBlocks(info[0].As<Napi::Array>());
+  auto channel = makeSubscriptionChannel(info.Env(), info[1].As<Napi::Function>(), "Subscribe");
+
+  // The engine registration is removed before the channel is released
+  // (unsubscribe, dispose, destruction); the channel also refuses calls once
+  // Node has finalized its function.
+  const qor::Subscription id =
+      api.subscribe(blocks, [channel = channel.get()](const std::vector<qor::BlockEvent>& events) {
+        std::vector<EventRecord> records;
+        records.reserve(events.size());
+        for (const qor::BlockEvent& event : events) {
+          records.push_back(EventRecord{event.block, static_cast<std::uint8_t>(event.type)});
+        }
+        channel->nonBlockingCall([records = std::move(records)](Napi::Env env, Napi::Function callback) {
+          auto array = Napi::Array::New(env, records.size());
+          for (std::size_t i = 0; i < records.size(); ++i) {
+            auto object = Napi::Object::New(env);
+            object.Set("block", blockToNapiValue(env, records[i].block));
+            object.Set("type", Napi::String::New(env, eventTypeName(records[i].kind)));
+            array.Set(static_cast<std::uint32_t>(i), object);
+          }
+          callSubscriber(callback, {array});
+        });
+      });
+
+  auto& slot = subscriptions[id];
+  if (slot) slot->release();
+  slot = std::move(channel);
+  return Napi::Number::New(info.Env(), id);
+}
+
+Napi::Value EngineWrapper::Unsubscribe(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number}, "Subscription ID expected");
+  const auto id = toBlock(info[0]);
+  // An id the engine does not know is no error.
+  (void)api.unsubscribe(id);
+  if (const auto found = subscriptions.find(id); found != subscriptions.end()) {
+    if (found->second) found->second->release();
+    subscriptions.erase(found);
+  }
+  return info.Env().Undefined();
+}
+
+}  // namespace dravik_native

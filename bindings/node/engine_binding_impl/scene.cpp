@@ -1,0 +1,147 @@
+// Scene methods: create, load and save whole scenes.
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/conventions.h"
+
+namespace dravik_native {
+
+namespace {
+
+constexpr auto kFreeLayout = static_cast<qor::types::SceneLayout>(0);
+
+// The resource URL schemes a saved scene may keep.
+const std::vector<std::string>& savedSceneSchemes() {
+  static const std::vector<std::string> schemes{"blob", "bundle", "file", "http", "https"};
+  return schemes;
+}
+
+// Reads "compression": {"format", "level"} of the save options; values of
+// other types keep the defaults, numbers are cut to their low 8 bits.
+void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& options) {
+  if (!hasArgument(info, 1, Arg::Object)) return;
+  const auto object = info[1].As<Napi::Object>();
+  if (!object.Has("compression")) return;
+  const Napi::Value compression = object.Get("compression");
+  if (!compression.IsObject()) return;
+  const auto fields = compression.As<Napi::Object>();
+  if (fields.Has("format")) {
+    const Napi::Value format = fields.Get("format");
+    if (format.IsNumber()) options.compression.format = static_cast<std::uint8_t>(format.As<Napi::Number>().Uint32Value());
+  }
+  if (fields.Has("level")) {
+    const Napi::Value level = fields.Get("level");
+    if (level.IsNumber()) options.compression.level = static_cast<std::uint8_t>(level.As<Napi::Number>().Uint32Value());
+  }
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::CreateScene(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  std::uint32_t layout = 0;
+  if (hasArgument(info, 0, Arg::String)) layout = sceneLayoutFromString(toString(info[0]));
+  return blockToNapiValue(info.Env(),
+                          unwrapOrThrow(info.Env(), api.createScene(static_cast<qor::types::SceneLayout>(layout))));
+}
+
+Napi::Value EngineWrapper::CreateVideoScene(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  return blockToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.createVideoScene()));
+}
+
+Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URI string expected");
+  const std::string uri = toString(info[0]);
+  const auto dpi = static_cast<float>(optionalNumber(info, 1, 300.0));
+  const auto pixelScaleFactor = static_cast<float>(optionalNumber(info, 2, 1.0));
+  PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
+  api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
+                           call.completionByReference());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::CreateSceneFromVideo(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URI string expected");
+  const std::string uri = toString(info[0]);
+  PromiseCall<Block> call(info.Env(), "CreateSceneFromVideo");
+  api.createSceneFromVideo(uri, call.completionByReference());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::LoadSceneFromString(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "Scene string expected");
+  const std::string content = toString(info[0]);
+  const bool applyDocumentSettings = optionalBoolean(info, 1, false);
+  const bool waitForResources = optionalBoolean(info, 2, false);
+  PromiseCall<Block> call(info.Env(), "LoadSceneFromString");
+  api.loadSceneFromString(content, call.completion(), applyDocumentSettings, waitForResources);
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::LoadSceneFromURL(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URL string expected");
+  const std::string url = toString(info[0]);
+  const bool applyDocumentSettings = optionalBoolean(info, 1, false);
+  const bool waitForResources = optionalBoolean(info, 2, false);
+  PromiseCall<Block> call(info.Env(), "LoadSceneFromURL");
+  api.loadSceneFromURL(url, call.completion(), applyDocumentSettings, waitForResources);
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::LoadSceneFromArchiveURL(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URL string expected");
+  const std::string url = toString(info[0]);
+  const bool applyDocumentSettings = optionalBoolean(info, 1, false);
+  const bool waitForResources = optionalBoolean(info, 2, false);
+  PromiseCall<Block> call(info.Env(), "LoadSceneFromArchiveURL");
+  api.loadSceneFromArchiveURL(url, call.completion(), applyDocumentSettings, waitForResources);
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::SaveSceneToString(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number}, "Scene block ID expected");
+  const Block scene = toBlock(info[0]);
+  qor::SaveToStringOptions options;
+  options.allowedResourceSchemes = savedSceneSchemes();
+  options.compression.format = 0;
+  options.compression.level = 1;
+  readCompression(info, options);
+  PromiseCall<std::string> call(info.Env(), "SaveSceneToString");
+  api.saveSceneToString(scene, call.completion(), options);
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::SaveSceneToArchive(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number}, "Scene block ID expected");
+  const Block scene = toBlock(info[0]);
+  PromiseCall<qor::types::Data> call(info.Env(), "SaveSceneToArchive");
+  api.saveSceneToArchive(scene, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::ApplyTemplateFromString(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "Template string expected");
+  const std::string content = toString(info[0]);
+  PromiseCall<void> call(info.Env(), "ApplyTemplateFromString");
+  api.applyTemplateFromString(content, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::ApplyTemplateFromURL(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URL string expected");
+  const std::string url = toString(info[0]);
+  PromiseCall<void> call(info.Env(), "ApplyTemplateFromURL");
+  api.applyTemplateFromURL(url, call.completion());
+  return call.promise();
+}
+
+}  // namespace dravik_native

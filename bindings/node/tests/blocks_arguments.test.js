@@ -1,0 +1,220 @@
+// Argument checks of the block methods: every method refuses a missing
+// argument and every argument of the wrong type with its own TypeError text,
+// checks the engine before its arguments, and ignores extra arguments.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod, cpuEngine } = require('./support.js');
+
+// name, argument kinds (n number, s string, b boolean, a array), message.
+const METHODS = [
+  ['create', 's', 'Block type string expected'],
+  ['createFill', 's', 'Fill type string expected'],
+  ['duplicate', 'n', 'Block ID expected'],
+  ['destroy', 'n', 'Block ID expected'],
+  ['isValid', 'n', 'Block ID expected'],
+  ['findByName', 's', 'Name string expected'],
+  ['findByType', 's', 'Type string expected'],
+  ['findByKind', 's', 'Kind string expected'],
+  ['getCurrentPage', 'n', 'Scene block ID expected'],
+  ['loadBlocksFromString', 's', 'Content string expected'],
+  ['loadBlocksFromURL', 's', 'URL string expected'],
+  ['loadBlocksFromArchiveURL', 's', 'URL string expected'],
+  ['saveBlocksToString', 'a', 'Block ID array expected'],
+  ['saveBlocksToArchive', 'a', 'Block ID array expected'],
+  ['getParent', 'n', 'Block ID expected'],
+  ['getChildren', 'n', 'Block ID expected'],
+  ['insertChild', 'nnn', 'Parent ID, child ID, and index expected'],
+  ['appendChild', 'nn', 'Parent ID and child ID expected'],
+  ['getType', 'n', 'Block ID expected'],
+  ['getKind', 'n', 'Block ID expected'],
+  ['setKind', 'ns', 'Block ID and kind string expected'],
+  ['getPositionX', 'n', 'Block ID expected'],
+  ['setPositionX', 'nn', 'Block ID and value expected'],
+  ['getPositionY', 'n', 'Block ID expected'],
+  ['setPositionY', 'nn', 'Block ID and value expected'],
+  ['getWidth', 'n', 'Block ID expected'],
+  ['setWidth', 'nn', 'Block ID and value expected'],
+  ['getHeight', 'n', 'Block ID expected'],
+  ['setHeight', 'nn', 'Block ID and value expected'],
+  ['getRotation', 'n', 'Block ID expected'],
+  ['setRotation', 'nn', 'Block ID and value expected'],
+  ['hasFill', 'n', 'Block ID expected'],
+  ['getFill', 'n', 'Block ID expected'],
+  ['setFill', 'nn', 'Block ID and fill ID expected'],
+  ['getFillEnabled', 'n', 'Block ID expected'],
+  ['setFillEnabled', 'nb', 'Block ID and enabled flag expected'],
+  ['hasEffects', 'n', 'Block ID expected'],
+  ['getEffects', 'n', 'Block ID expected'],
+  ['appendEffect', 'nn', 'Block ID and effect ID expected'],
+  ['insertEffect', 'nnn', 'Block ID, effect ID, and index expected'],
+  ['removeEffect', 'nn', 'Block ID and effect index expected'],
+  ['hasBlur', 'n', 'Block ID expected'],
+  ['getBlur', 'n', 'Block ID expected'],
+  ['setBlur', 'nn', 'Block ID and blur ID expected'],
+  ['getBlurEnabled', 'n', 'Block ID expected'],
+  ['setBlurEnabled', 'nb', 'Block ID and enabled flag expected'],
+  ['setSelected', 'nb', 'Block ID and selected flag expected'],
+  ['isSelected', 'n', 'Block ID expected'],
+  ['select', 'n', 'Block ID expected'],
+  ['getVisible', 'n', 'Block ID expected'],
+  ['setVisible', 'nb', 'Block ID and visible flag expected'],
+  ['getClipped', 'n', 'Block ID expected'],
+  ['setClipped', 'nb', 'Block ID and clipped flag expected'],
+  ['getPositionXMode', 'n', 'Block ID expected'],
+  ['setPositionXMode', 'ns', 'Block ID and mode expected'],
+  ['getPositionYMode', 'n', 'Block ID expected'],
+  ['setPositionYMode', 'ns', 'Block ID and mode expected'],
+  ['getWidthMode', 'n', 'Block ID expected'],
+  ['setWidthMode', 'ns', 'Block ID and mode expected'],
+  ['getHeightMode', 'n', 'Block ID expected'],
+  ['setHeightMode', 'ns', 'Block ID and mode expected'],
+  ['getFlip', 'n', 'Block ID expected'],
+  ['setFlipHorizontal', 'nb', 'Block ID and flip value expected'],
+  ['setFlipVertical', 'nb', 'Block ID and flip value expected'],
+  ['getGlobalBoundingBoxX', 'n', 'Block ID expected'],
+  ['getGlobalBoundingBoxY', 'n', 'Block ID expected'],
+  ['getGlobalBoundingBoxWidth', 'n', 'Block ID expected'],
+  ['getGlobalBoundingBoxHeight', 'n', 'Block ID expected'],
+  ['getScreenSpaceBoundingBoxXYWH', 'a', 'Block array expected'],
+  ['bringToFront', 'n', 'Block ID expected'],
+  ['sendToBack', 'n', 'Block ID expected'],
+  ['bringForward', 'n', 'Block ID expected'],
+  ['sendBackward', 'n', 'Block ID expected'],
+  ['alignHorizontally', 'as', 'Block IDs array and alignment type expected'],
+  ['alignVertically', 'as', 'Block IDs array and alignment type expected'],
+  ['isAlignable', 'a', 'Block IDs array expected'],
+  ['distributeHorizontally', 'a', 'Block IDs array expected'],
+  ['distributeVertically', 'a', 'Block IDs array expected'],
+  ['isDistributable', 'a', 'Block IDs array expected'],
+  ['group', 'a', 'Block IDs array expected'],
+  ['ungroup', 'n', 'Block ID expected'],
+  ['isGroupable', 'a', 'Block IDs array expected'],
+  ['enterGroup', 'n', 'Block ID expected'],
+  ['exitGroup', 'n', 'Block ID expected'],
+  ['createShape', 's', 'Shape type expected'],
+  ['supportsShape', 'n', 'Block ID expected'],
+  ['getShape', 'n', 'Block ID expected'],
+  ['setShape', 'nn', 'Block ID and shape ID expected'],
+];
+
+// Methods without arguments: they check only that the engine exists.
+const NO_ARGUMENTS = ['findAll', 'findAllPlaceholders', 'findAllUnused', 'findAllSelected'];
+
+const GOOD = { n: () => 1, s: () => 'x', b: () => true, a: () => [] };
+// Values of the wrong JavaScript type for each kind: no coercion happens.
+const WRONG = {
+  n: () => ['1', true, null, undefined, {}, 1n],
+  s: () => [1, null, undefined, {}, ['x']],
+  b: () => [1, 'true', null, undefined, 0],
+  a: () => [5, '1', null, undefined, new Uint32Array(1), { length: 0 }],
+};
+
+// Every argument list that the method must refuse: each prefix that is too
+// short, and each argument replaced by each wrong value.
+function badArgumentLists(kinds) {
+  const lists = [];
+  for (let count = 0; count < kinds.length; ++count) {
+    lists.push([...kinds.slice(0, count)].map((k) => GOOD[k]()));
+  }
+  [...kinds].forEach((kind, position) => {
+    for (const wrong of WRONG[kind]()) {
+      const args = [...kinds].map((k) => GOOD[k]());
+      args[position] = wrong;
+      lists.push(args);
+    }
+  });
+  return lists;
+}
+
+test('each block method refuses missing and mistyped arguments with its TypeError', (t) => {
+  const engine = cpuEngine(t);
+  for (const [name, kinds, message] of METHODS) {
+    assert.equal(typeof engine[name], 'function', `${name} is defined`);
+    for (const args of badArgumentLists(kinds)) {
+      assert.throws(
+        () => engine[name](...args),
+        (error) => error instanceof TypeError && error.message === message,
+        `${name}(${args.map(String).join(', ')}) throws TypeError "${message}"`,
+      );
+    }
+  }
+});
+
+test('after dispose every block method throws "Engine has been disposed" before looking at arguments', () => {
+  const engine = mod.createEngine('', 'cpu');
+  engine.dispose();
+  const names = [...METHODS.map(([name]) => name), ...NO_ARGUMENTS, 'getStroke', 'setStroke'];
+  for (const name of names) {
+    for (const args of [[], ['wrong', 'types', 'given']]) {
+      assert.throws(
+        () => engine[name](...args),
+        (error) => !(error instanceof TypeError) && error instanceof Error && error.message === 'Engine has been disposed',
+        `${name} after dispose`,
+      );
+    }
+  }
+});
+
+test('methods without arguments ignore the ones they are given', (t) => {
+  const engine = cpuEngine(t);
+  for (const name of NO_ARGUMENTS) {
+    assert.deepEqual(engine[name]('ignored', 1, true), engine[name](), name);
+  }
+});
+
+test('retired stroke methods throw an Error naming their replacement whatever the arguments', (t) => {
+  const engine = cpuEngine(t);
+  const cases = [
+    ['getStroke', [1, 2, 3], 'getStroke API does not exist - use stroke property methods instead'],
+    ['getStroke', [], 'getStroke API does not exist - use stroke property methods instead'],
+    ['setStroke', [], 'setStroke API does not exist - use stroke property methods instead'],
+    ['setStroke', ['x'], 'setStroke API does not exist - use stroke property methods instead'],
+  ];
+  for (const [name, args, message] of cases) {
+    assert.throws(
+      () => engine[name](...args),
+      (error) => !(error instanceof TypeError) && error.message === message,
+      name,
+    );
+  }
+});
+
+test('a block list element that is not a number is refused before the engine is called', (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const before = engine.findAll();
+  for (const [name, extra] of [
+    ['group', []],
+    ['isGroupable', []],
+    ['alignHorizontally', ['Left']],
+    ['getScreenSpaceBoundingBoxXYWH', []],
+  ]) {
+    // A string element, and a hole (read as undefined).
+    for (const list of [[scene, '2'], new Array(3)]) {
+      assert.throws(() => engine[name](list, ...extra), TypeError, name);
+    }
+  }
+  assert.deepEqual(engine.findAll(), before, 'no block was made');
+});
+
+test('block ids follow the unsigned 32-bit conversion', (t) => {
+  const engine = cpuEngine(t);
+  const block = engine.create('graphic');
+  // Fractions are dropped and values wrap modulo 2^32.
+  for (const alias of [block + 0.9, block + 2 ** 32]) {
+    assert.equal(engine.getType(alias), '//velmar.qor/graphic');
+  }
+  // -1 reaches the engine as 4294967295 and NaN as 0.
+  assert.throws(() => engine.getType(-1), { message: 'Block 4294967295 is unknown.\n' });
+  const outcome = (id) => {
+    try {
+      return { type: engine.getType(id) };
+    } catch (error) {
+      return { message: error.message };
+    }
+  };
+  assert.deepEqual(outcome(NaN), outcome(0));
+  assert.deepEqual(outcome(Infinity), outcome(0));
+  assert.equal(engine.getType(block, 'extra argument'), '//velmar.qor/graphic');
+});

@@ -1,0 +1,116 @@
+// Saving blocks to documents and archives and loading them back, through
+// promises that settle on a later turn of the event loop.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, nextTurn, track } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+
+// The rejection's message, or a failure when the promise resolves.
+async function rejectionOf(promise) {
+  try {
+    await promise;
+  } catch (error) {
+    assert.ok(error instanceof Error && !(error instanceof TypeError));
+    return error.message;
+  }
+  assert.fail('the promise resolved');
+}
+
+test('blocks saved to a document load into another engine with their properties', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks } = sceneWithPage(engine, 2);
+  const [a, b] = blocks;
+  engine.setKind(a, 'first');
+  engine.setPositionX(b, 321.5);
+  engine.setFlipVertical(b, true);
+  const shape = engine.createShape('ellipse');
+  engine.setShape(b, shape);
+
+  const document = await engine.saveBlocksToString([a, b]);
+  assert.equal(typeof document, 'string');
+  assert.ok(document.length > 0);
+
+  const other = cpuEngine(t);
+  const otherScene = sceneWithPage(other);
+  const loaded = await other.loadBlocksFromString(document);
+  assert.equal(loaded.length, 2);
+  const [la, lb] = loaded;
+  assert.equal(other.getType(la), '//velmar.qor/graphic');
+  assert.equal(other.getKind(la), 'first');
+  assert.equal(other.getPositionX(lb), 321.5);
+  assert.equal(other.getWidth(lb), 100);
+  assert.equal(other.getType(other.getShape(lb)), '//velmar.qor/shape/ellipse');
+  // Loaded blocks belong to no parent until the host attaches them.
+  other.appendChild(otherScene.page, lb);
+  assert.deepEqual(other.getFlip(lb), { horizontal: false, vertical: true });
+  assert.deepEqual(engine.getChildren(page), blocks, 'saving changes nothing');
+});
+
+test('loadBlocksFromString makes the blocks at once but settles later', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks } = sceneWithPage(engine, 1);
+  const document = await engine.saveBlocksToString(blocks);
+  const before = engine.findAll().length;
+  const promise = engine.loadBlocksFromString(document);
+  const state = track(promise);
+  assert.ok(promise instanceof Promise);
+  assert.equal(engine.findAll().length, before + 1, 'the block exists when the method returns');
+  await Promise.resolve();
+  assert.equal(state.settled, false, 'not settled within the same turn');
+  // How many turns the queued settlement takes depends on the machine's load.
+  for (let turn = 0; turn < 200 && !state.settled; turn++) await nextTurn();
+  assert.equal(state.settled, true);
+  assert.equal(state.value.length, 1);
+  assert.equal(engine.isValid(state.value[0]), true);
+});
+
+test('load refusals reject with the binding or engine text', async (t) => {
+  const engine = cpuEngine(t);
+  sceneWithPage(engine);
+  const cases = [
+    [() => engine.loadBlocksFromString(''), 'Cannot load from empty string'],
+    [() => engine.loadBlocksFromString('  '), 'Received empty blocks content.\n'],
+    [() => engine.loadBlocksFromString('not a document'), 'Received blocks input is not a valid serialization.\n'],
+    [() => engine.loadBlocksFromURL('blocks/relative.json'), 'Relative URLs are not supported.\n'],
+  ];
+  for (const [call, message] of cases) {
+    const promise = call();
+    assert.ok(promise instanceof Promise);
+    assert.equal(await rejectionOf(promise), message);
+  }
+});
+
+test('saves check every id before the engine is called', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks } = sceneWithPage(engine, 1);
+  const destroyed = engine.create('graphic');
+  engine.destroy(destroyed);
+  for (const method of ['saveBlocksToString', 'saveBlocksToArchive']) {
+    for (const [list, message] of [
+      [[blocks[0], 999999], 'Block 999999 is unknown'],
+      [[-1], 'Block 4294967295 is unknown'],
+      [[destroyed, 999999], `Block ${destroyed} is unknown`],
+    ]) {
+      assert.equal(await rejectionOf(engine[method](list)), message, `${method}(${list})`);
+    }
+  }
+  // An empty list passes the checks.
+  assert.equal(typeof (await engine.saveBlocksToString([])), 'string');
+});
+
+test('saveBlocksToArchive resolves with a Buffer holding a ZIP archive', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks } = sceneWithPage(engine, 1);
+  let archive;
+  try {
+    archive = await engine.saveBlocksToArchive(blocks);
+  } catch (error) {
+    // Engines built without archive support say so.
+    assert.equal(error.message, 'This scene operation is not implemented.\n');
+    t.skip('this engine writes no archives');
+    return;
+  }
+  assert.ok(Buffer.isBuffer(archive));
+  assert.equal(archive.subarray(0, 4).toString('latin1'), 'PK\x03\x04');
+});

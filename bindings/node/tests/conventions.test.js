@@ -1,0 +1,115 @@
+// What every method shares: the disposal check first, strict argument types
+// with the method's TypeError text, engine errors as Errors with the engine
+// text, and enumeration names with a warning for an unknown one.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { mod, methodTable, cpuEngine } = require('./support.js');
+
+const built = methodTable().filter((row) => row.member !== null).map((row) => row.name);
+
+test('after dispose every method but update and dispose throws before it looks at its arguments', () => {
+  const engine = mod.createEngine('', 'cpu');
+  engine.dispose();
+  for (const name of built.filter((n) => n !== 'update' && n !== 'dispose')) {
+    for (const args of [[], [1, 'x', true], ['wrong', {}]]) {
+      assert.throws(() => engine[name](...args), { name: 'Error', message: 'Engine has been disposed' }, name);
+    }
+  }
+});
+
+// [method, arguments, TypeError text]: missing arguments, undefined and
+// values of the wrong JavaScript type (numeric strings, boxed values, URL
+// objects, null) all fail alike.
+const argumentCases = [
+  ['createSceneFromImage', [], 'URI string expected'],
+  ['createSceneFromImage', [1], 'URI string expected'],
+  ['createSceneFromImage', [null, 72], 'URI string expected'],
+  ['createSceneFromVideo', [], 'URI string expected'],
+  ['createSceneFromVideo', [new String('file:///a.mp4')], 'URI string expected'],
+  ['loadSceneFromString', [], 'Scene string expected'],
+  ['loadSceneFromString', [undefined], 'Scene string expected'],
+  ['loadSceneFromString', [1, 'a', 'b'], 'Scene string expected'],
+  ['loadSceneFromURL', [new URL('https://example.invalid/scene')], 'URL string expected'],
+  ['loadSceneFromURL', [], 'URL string expected'],
+  ['loadSceneFromArchiveURL', [null], 'URL string expected'],
+  ['saveSceneToString', [], 'Scene block ID expected'],
+  ['saveSceneToString', ['1'], 'Scene block ID expected'],
+  ['saveSceneToString', [true], 'Scene block ID expected'],
+  ['saveSceneToArchive', ['1'], 'Scene block ID expected'],
+  ['saveSceneToArchive', [], 'Scene block ID expected'],
+  ['applyTemplateFromString', [1], 'Template string expected'],
+  ['applyTemplateFromURL', [null], 'URL string expected'],
+  ['subscribe', [], 'Block array and callback function expected'],
+  ['subscribe', [1, () => {}], 'Block array and callback function expected'],
+  ['subscribe', [[1]], 'Block array and callback function expected'],
+  ['subscribe', [[1], 'callback'], 'Block array and callback function expected'],
+  ['subscribe', [{ length: 0 }, () => {}], 'Block array and callback function expected'],
+  ['unsubscribe', [], 'Subscription ID expected'],
+  ['unsubscribe', ['1'], 'Subscription ID expected'],
+];
+
+test('argument problems throw the method TypeError', (t) => {
+  const engine = cpuEngine(t);
+  for (const [name, args, message] of argumentCases) {
+    if (!built.includes(name)) continue; // not built yet: absent from the class
+    assert.throws(() => engine[name](...args), { name: 'TypeError', message }, `${name}(${args.map(String)})`);
+  }
+});
+
+test('a block array with a non-number element throws a TypeError and registers nothing', (t) => {
+  const engine = cpuEngine(t);
+  let calls = 0;
+  assert.throws(() => engine.subscribe([1, '2'], () => calls++), { name: 'TypeError' });
+  const sparse = new Array(1000000);
+  assert.throws(() => engine.subscribe(sparse, () => calls++), { name: 'TypeError' });
+  engine.createScene();
+  engine.update();
+  return new Promise((resolve) => setTimeout(resolve, 20)).then(() => assert.equal(calls, 0));
+});
+
+test('engine errors become Errors carrying the engine text with its final line feed', async (t) => {
+  const engine = cpuEngine(t);
+  await assert.rejects(engine.saveSceneToString(999999), (error) => {
+    assert.equal(error.name, 'Error');
+    assert.ok(error.message.endsWith('\n'), JSON.stringify(error.message));
+    assert.ok(error.message.length > 1);
+    return true;
+  });
+});
+
+test('enumeration names: known names are silent, an unknown name warns and takes the default', () => {
+  // Run in a child process to see its standard error.
+  const script = `
+    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
+    const engine = mod.createEngine('', 'cpu');
+    const run = (label, fn) => { process.stderr.write('<' + label + '>'); fn(); process.stderr.write('</' + label + '>'); };
+    run('none', () => engine.createScene());
+    run('number', () => engine.createScene(2));
+    run('horizontal', () => engine.createScene('HorizontalStack'));
+    run('depth', () => engine.createScene('DepthStack'));
+    run('lower', () => engine.createScene('free'));
+    run('empty', () => engine.createScene(''));
+    run('zero', () => engine.createScene('Vertical\\0Stack'));
+    engine.dispose();
+  `;
+  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 60000 });
+  assert.equal(result.status, 0, result.stderr);
+  const section = (label) => {
+    const match = new RegExp(`<${label}>([\\s\\S]*?)</${label}>`).exec(result.stderr);
+    assert.ok(match, `${label} in ${result.stderr}`);
+    return match[1];
+  };
+  const warning = (value) => `[dravik_native] Warning: Unknown SceneLayout value '${value}', defaulting to 'Free'\n`;
+  const cases = [
+    ['none', ''],
+    ['number', ''],
+    ['horizontal', ''],
+    ['depth', ''],
+    ['lower', warning('free')],
+    ['empty', warning('')],
+    ['zero', warning('Vertical')], // printed up to the zero byte
+  ];
+  for (const [label, expected] of cases) assert.equal(section(label), expected, label);
+});

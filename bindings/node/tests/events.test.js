@@ -1,0 +1,107 @@
+// Block event subscriptions.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod, cpuEngine, nextTurn } = require('./support.js');
+
+test('a new subscriber hears nothing until something changes after it subscribed', async (t) => {
+  const engine = cpuEngine(t);
+  engine.createScene();
+  const batches = [];
+  engine.subscribe([], (events) => batches.push(events));
+  // The engine's earlier changes (start-up, the scene) are not reported.
+  engine.update();
+  await nextTurn();
+  engine.update();
+  await nextTurn();
+  assert.deepEqual(batches, []);
+
+  const scene = engine.createScene();
+  engine.update();
+  await nextTurn();
+  assert.ok(batches.length >= 1);
+  const events = batches.flat();
+  assert.ok(events.some((event) => event.block === scene && event.type === 'Created'), JSON.stringify(events));
+  for (const event of events) {
+    assert.deepEqual(Object.keys(event), ['block', 'type']);
+    assert.ok(['Created', 'Updated', 'Destroyed'].includes(event.type));
+  }
+});
+
+const haveBlockMethods = ['create', 'appendChild', 'setWidth'].every((name) => name in mod.VantorEngine.prototype);
+
+test('a block changed before subscribing is heard when it changes again afterwards',
+  { skip: !haveBlockMethods && 'block methods not built' }, async (t) => {
+    const engine = cpuEngine(t);
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 100);
+    const batches = [];
+    engine.subscribe([], (events) => batches.push(events));
+    engine.setWidth(page, 200);
+    engine.update();
+    await nextTurn();
+    // Only the change made after subscribing: no creation from before.
+    assert.deepEqual(batches.flat(), [{ block: page, type: 'Updated' }]);
+  });
+
+test('callbacks run after update has returned, never inside it', async (t) => {
+  const engine = cpuEngine(t);
+  let inUpdate = false;
+  let calledInside = false;
+  let calls = 0;
+  engine.subscribe([], () => {
+    calls++;
+    if (inUpdate) calledInside = true;
+  });
+  engine.createScene();
+  inUpdate = true;
+  engine.update();
+  inUpdate = false;
+  assert.equal(calls, 0);
+  await nextTurn();
+  assert.ok(calls >= 1);
+  assert.equal(calledInside, false);
+});
+
+test('a subscription to listed blocks hears only those blocks', async (t) => {
+  const engine = cpuEngine(t);
+  const watched = engine.createScene();
+  engine.update();
+  await nextTurn();
+  const heard = [];
+  engine.subscribe([watched], (events) => heard.push(...events));
+  engine.createScene(); // replaces the watched scene
+  engine.update();
+  await nextTurn();
+  assert.ok(heard.length >= 1);
+  for (const event of heard) assert.equal(event.block, watched);
+});
+
+test('unsubscribe stops delivery; unknown and repeated ids are no error', async (t) => {
+  const engine = cpuEngine(t);
+  let calls = 0;
+  const first = engine.subscribe([], () => calls++);
+  const second = engine.subscribe([], () => {});
+  assert.equal(typeof first, 'number');
+  assert.notEqual(first, second);
+  assert.equal(engine.unsubscribe(first), undefined);
+  assert.equal(engine.unsubscribe(first), undefined);
+  assert.equal(engine.unsubscribe(123456789), undefined);
+  engine.createScene();
+  engine.update();
+  await nextTurn();
+  assert.equal(calls, 0);
+});
+
+test('dispose ends subscriptions: nothing is delivered afterwards', async (t) => {
+  const engine = cpuEngine(t);
+  let calls = 0;
+  engine.subscribe([], () => calls++);
+  engine.createScene();
+  engine.dispose();
+  assert.equal(engine.update(), false);
+  await nextTurn();
+  assert.equal(calls, 0);
+});

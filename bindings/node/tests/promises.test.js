@@ -1,0 +1,86 @@
+// Promise-returning methods settle on the JavaScript thread in a later turn
+// of the event loop, never during the call, and never need the engine object.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const { mod, cpuEngine, nextTurn, track } = require('./support.js');
+
+test('a result the engine reports during the call still settles later', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const cases = [
+    ['save', () => engine.saveSceneToString(scene), 'value'],
+    ['load error', () => engine.loadSceneFromString('no scene'), 'error'],
+    ['unparsable URL', () => engine.loadSceneFromURL('http://exa mple.com/\u00e9'), 'error'],
+  ];
+  for (const [label, call, outcome] of cases) {
+    const promise = call();
+    assert.ok(promise instanceof Promise, label);
+    const state = track(promise);
+    await Promise.resolve();
+    await Promise.resolve();
+    assert.equal(state.settled, false, `${label}: settled within the turn of the call`);
+    await nextTurn();
+    await nextTurn();
+    assert.equal(state.settled, true, label);
+    if (outcome === 'value') assert.equal(typeof state.value, 'string', label);
+    else assert.ok(state.error instanceof Error && state.error.message.endsWith('\n'), label);
+  }
+});
+
+test('a promise whose result is queued settles even when the engine is disposed at once', async () => {
+  const engine = mod.createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const saved = engine.saveSceneToString(scene);
+  const failed = engine.loadSceneFromString('no scene');
+  engine.dispose();
+  assert.equal(typeof (await saved), 'string');
+  await assert.rejects(failed, (error) => error.message.endsWith('\n'));
+});
+
+test('two calls back to back settle separately', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  // Each promise carries the result of its own call: the scene as it was
+  // when that call was made.
+  const bareChildren = engine.getChildren(scene).length;
+  const bare = engine.saveSceneToString(scene);
+  engine.appendChild(scene, engine.create('page'));
+  const withPage = engine.saveSceneToString(scene);
+  const [bareText, pageText] = await Promise.all([bare, withPage]);
+  assert.equal(typeof bareText, 'string');
+  assert.equal(typeof pageText, 'string');
+  assert.notEqual(bareText, pageText);
+  // A success and a failure queued together keep their own outcome.
+  const [loaded, refused] = await Promise.allSettled([
+    engine.loadSceneFromString(pageText),
+    engine.loadSceneFromString('no scene'),
+  ]);
+  assert.equal(loaded.status, 'fulfilled');
+  assert.equal(typeof loaded.value, 'number');
+  assert.equal(refused.status, 'rejected');
+  assert.ok(refused.reason instanceof Error && refused.reason.message.endsWith('\n'));
+  // A loaded scene replaces the previous one and keeps the document's ids, so
+  // two loads of one document may answer with the same id.
+  assert.equal(engine.getChildren(loaded.value).length, bareChildren + 1);
+  assert.equal(await engine.loadSceneFromString(bareText), loaded.value);
+  assert.equal(engine.getChildren(loaded.value).length, bareChildren);
+});
+
+test('a load still waiting for its document is rejected when the engine is disposed', async (t) => {
+  // A server that never answers keeps the request outstanding.
+  const server = http.createServer(() => {});
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => { server.closeAllConnections(); server.close(); });
+  const engine = mod.createEngine('', 'cpu');
+  const pending = engine.loadSceneFromURL(`http://127.0.0.1:${server.address().port}/scene.json`);
+  const state = track(pending);
+  for (let i = 0; i < 3; i++) {
+    engine.update();
+    await nextTurn();
+  }
+  assert.equal(state.settled, false);
+  engine.dispose();
+  await assert.rejects(pending, { name: 'Error', message: 'Engine has been disposed' });
+});

@@ -1,0 +1,164 @@
+// Creating, saving and loading scenes.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod, cpuEngine, sceneStructure } = require('./support.js');
+
+async function saveReload(engine, scene, options) {
+  const text = await engine.saveSceneToString(scene, options);
+  assert.equal(typeof text, 'string');
+  const other = mod.createEngine('', 'cpu');
+  try {
+    const loaded = await other.loadSceneFromString(text);
+    assert.equal(typeof loaded, 'number');
+    return { text, again: await other.saveSceneToString(loaded, options) };
+  } finally {
+    other.dispose();
+  }
+}
+
+test('createScene and createVideoScene return block ids at once', (t) => {
+  const engine = cpuEngine(t);
+  for (const create of [() => engine.createScene(), () => engine.createScene('VerticalStack'), () => engine.createVideoScene()]) {
+    const scene = create();
+    assert.equal(typeof scene, 'number');
+    assert.ok(Number.isInteger(scene) && scene >= 0 && scene <= 0xffffffff);
+  }
+});
+
+// Loads a document into a fresh engine and saves it again without compression.
+async function plainCopy(text) {
+  const other = mod.createEngine('', 'cpu');
+  try {
+    return await other.saveSceneToString(await other.loadSceneFromString(text));
+  } finally {
+    other.dispose();
+  }
+}
+
+test('a saved scene loads into a second engine with the same blocks, hierarchy and properties', async (t) => {
+  const engine = cpuEngine(t);
+  for (const layout of ['Free', 'HorizontalStack']) {
+    const scene = engine.createScene(layout);
+    const { text, again } = await saveReload(engine, scene);
+    const saved = sceneStructure(text);
+    assert.ok(Object.keys(saved.elements).length >= 2, layout);
+    assert.deepEqual(sceneStructure(again), saved, layout);
+  }
+});
+
+// The values stored under `key` anywhere in a saved (uncompressed) document.
+function valuesOf(text, key) {
+  const json = JSON.parse(text.startsWith('QOR1') ? Buffer.from(text.slice(4), 'base64').toString('utf8') : text);
+  const found = [];
+  (function walk(value) {
+    if (Array.isArray(value)) value.forEach(walk);
+    else if (value && typeof value === 'object') {
+      for (const [k, v] of Object.entries(value)) {
+        if (k === key) found.push(v);
+        walk(v);
+      }
+    }
+  })(json);
+  return found;
+}
+
+test('the scene layout name reaches the engine', async (t) => {
+  const engine = cpuEngine(t);
+  const cases = [[[], 0], [[3], 0], [['Free'], 0], [['VerticalStack'], 1], [['HorizontalStack'], 2],
+    [['DepthStack'], 3], [['NoSuchLayout'], 0]];
+  for (const [args, layout] of cases) {
+    const text = await engine.saveSceneToString(engine.createScene(...args));
+    assert.deepEqual(valuesOf(text, 'layout'), [layout], JSON.stringify(args));
+  }
+});
+
+test('save options: compression is read leniently', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const plain = await engine.saveSceneToString(scene);
+  for (const options of [null, 7, 'zstd', {}, { compression: 5 }, { compression: { format: 'zstd' } }]) {
+    assert.equal(await engine.saveSceneToString(scene, options), plain, JSON.stringify(options));
+  }
+  const zstd = await engine.saveSceneToString(scene, { compression: { format: 1, level: 3 } });
+  assert.notEqual(zstd, plain);
+  // 257 keeps its low 8 bits: format 1.
+  assert.equal(await engine.saveSceneToString(scene, { compression: { format: 257, level: 3 } }), zstd);
+  // The compressed documents hold the scene that the plain one holds.
+  assert.deepEqual(sceneStructure(await plainCopy(zstd)), sceneStructure(plain));
+  const { again } = await saveReload(engine, scene, { compression: { format: 1, level: 3 } });
+  assert.ok(again.startsWith('QOR2'));
+  assert.deepEqual(sceneStructure(await plainCopy(again)), sceneStructure(plain));
+});
+
+test('a document that is not a scene rejects with the engine error', async (t) => {
+  const engine = cpuEngine(t);
+  for (const text of ['', 'not a scene', '{"format": 1}']) {
+    await assert.rejects(engine.loadSceneFromString(text), (error) => {
+      assert.equal(error.name, 'Error');
+      assert.ok(error.message.endsWith('\n'));
+      return true;
+    }, JSON.stringify(text));
+  }
+});
+
+const blockMethods = ['create', 'appendChild', 'getChildren', 'getType', 'setWidth', 'getWidth', 'setPositionX', 'getPositionX'];
+const haveBlockMethods = blockMethods.every((name) => name in mod.VantorEngine.prototype);
+
+test('a scene with pages and graphics survives the trip into another engine', { skip: !haveBlockMethods && 'block methods not built' }, async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  for (let p = 0; p < 2; p++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 800 + p);
+    engine.appendChild(scene, page);
+    for (let g = 0; g < 3; g++) {
+      const graphic = engine.create('graphic');
+      engine.setPositionX(graphic, 10 * g + p);
+      engine.setWidth(graphic, 50 + g);
+      engine.appendChild(page, graphic);
+    }
+  }
+  engine.update();
+
+  const describe = (e, block) => ({
+    type: e.getType(block),
+    x: e.getPositionX(block),
+    width: e.getWidth(block),
+    children: e.getChildren(block).map((child) => describe(e, child)),
+  });
+  const before = describe(engine, scene);
+  const pages = before.children.filter((child) => child.type.endsWith('page'));
+  assert.equal(pages.length, 2, JSON.stringify(before));
+  assert.deepEqual(pages.map((page) => page.width), [800, 801]);
+  assert.deepEqual(pages[1].children.map((graphic) => [graphic.type, graphic.x, graphic.width]),
+    [['//velmar.qor/graphic', 1, 50], ['//velmar.qor/graphic', 11, 51], ['//velmar.qor/graphic', 21, 52]]);
+
+  const text = await engine.saveSceneToString(scene);
+  const other = mod.createEngine('', 'cpu');
+  try {
+    const loaded = await other.loadSceneFromString(text);
+    other.update();
+    assert.deepEqual(describe(other, loaded), before);
+  } finally {
+    other.dispose();
+  }
+});
+
+test('templates: a scene must exist, and a bad URL is refused before that is checked', async (t) => {
+  const engine = cpuEngine(t);
+  const template = await engine.saveSceneToString(engine.createScene('VerticalStack'));
+  const empty = cpuEngine(t);
+  await assert.rejects(empty.applyTemplateFromString(template), {
+    name: 'Error',
+    message: 'A scene must already exist for a template to be applied to it.\n',
+  });
+  await assert.rejects(empty.applyTemplateFromURL('https://example.com/t\u00e9mplate.json'), (error) => {
+    assert.notEqual(error.message, 'A scene must already exist for a template to be applied to it.\n');
+    assert.ok(error.message.endsWith('\n'));
+    return true;
+  });
+  // With a scene, the template is applied and the promise resolves with undefined.
+  engine.createScene();
+  assert.equal(await engine.applyTemplateFromString(template), undefined);
+});
