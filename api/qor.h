@@ -21,6 +21,7 @@
 
 #include "api/qor_block_state.h"
 #include "api/qor_geometry_types.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 
@@ -54,13 +55,6 @@ struct FindAssetResult;
 namespace qor::ecs {
 enum class Entity : std::uint32_t;
 }
-namespace qor::entities {
-struct TSceneRegistry;
-template <typename Tag>
-class EntitiesService;
-using SceneEntitiesService = EntitiesService<TSceneRegistry>;
-}  // namespace qor::entities
-
 namespace qor {
 
 // A design block as the host sees it: the id of its entity in the scene

@@ -15,14 +15,8 @@
 #include <vector>
 
 #include "engine/assets/asset_records.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
-
-namespace qor::entities {
-struct TSceneRegistry;
-template <typename Tag>
-class EntitiesService;
-using SceneEntitiesService = EntitiesService<TSceneRegistry>;
-}  // namespace qor::entities
 
 namespace qor::assets {
 

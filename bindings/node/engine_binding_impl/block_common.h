@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "bindings/node/engine_binding_impl/conventions.h"
+#include "engine/entities/entities_fwd.h"
 
 namespace qor {
 class QOR;
 }
-namespace qor::entities {
-struct TSceneRegistry;
-template <typename Tag>
-class EntitiesService;
-using SceneEntitiesService = EntitiesService<TSceneRegistry>;
-}  // namespace qor::entities
-
 namespace dravik_native::blocks {
 
 inline constexpr const char* kBlockIdExpected = "Block ID expected";

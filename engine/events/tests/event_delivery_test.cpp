@@ -225,8 +225,10 @@ TEST(EventDelivery, CallbacksMaySubscribeAndUnsubscribeWhileTheyAreCalled) {
   // Subscribed during the editor-state kind: called for settings, a later
   // kind of the same pass.
   EXPECT_EQ(lateCalls, 1);
-  ASSERT_EQ(blocks.calls.size(), 2u);
-  EXPECT_EQ(blocks.calls[1], std::vector<EntityEvent>{updated(a)});
+  // `a` was created before the block subscriber came: it hears only the
+  // update made during delivery, in the next pass of the same frame.
+  ASSERT_EQ(blocks.calls.size(), 1u);
+  EXPECT_EQ(blocks.calls[0], std::vector<EntityEvent>{updated(a)});
 
   engine.raise(editor::EditorStateChangedEvent{});
   engine.deliver();
