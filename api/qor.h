@@ -48,6 +48,12 @@ struct QORSettings;
 }
 namespace qor::types {
 enum class SceneLayout : std::uint32_t;
+struct Color;
+enum class BlendMode : std::uint8_t;
+enum class StrokeStyle : std::uint32_t;
+enum class StrokePosition : std::uint32_t;
+enum class StrokeCornerGeometry : std::uint32_t;
+enum class StrokeCap : std::uint32_t;
 }
 namespace qor::assets {
 struct FindAssetResult;
@@ -375,6 +381,83 @@ class QOR {
   QORResult<void> setEffectEnabled(Block effect, bool enabled);
   QORResult<bool> isEffectEnabled(Block effect);
   // ---- end of blocks: shapes, visibility, selection, placeholders, grouping, fills, effects, blur ----
+
+  // ---- Blocks: identity, stacking flags, opacity, blend mode, stroke (qor_identity.cpp, qor_opacity.cpp, qor_stroke.cpp) ----
+  // Name, export inclusion and the always-on flags of the block's common
+  // properties, and its UUID. Setting one always-on flag clears the other.
+  QORResult<void> setAlwaysOnTop(Block block, bool value);
+  QORResult<bool> isAlwaysOnTop(Block block);
+  QORResult<void> setAlwaysOnBottom(Block block, bool value);
+  QORResult<bool> isAlwaysOnBottom(Block block);
+  QORResult<void> setIncludedInExport(Block block, bool value);
+  QORResult<bool> isIncludedInExport(Block block);
+  QORResult<void> setName(Block block, const std::string& name);
+  QORResult<std::string> getName(Block block);
+  QORResult<std::string> getUUID(Block block);
+
+  // Opacity (finite, in [0, 1]; scope "layer/opacity") and blend mode (scope
+  // "layer/blendMode", synchronised as "blend/mode"). The scene forms of the
+  // support tests take the scene's entity service.
+  static QORResult<bool> supportsOpacity(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsOpacity(Block block);
+  QORResult<float> getOpacity(Block block);
+  QORResult<void> setOpacity(Block block, float opacity);
+  static QORResult<bool> supportsBlendMode(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsBlendMode(Block block);
+  QORResult<types::BlendMode> getBlendMode(Block block);
+  QORResult<void> setBlendMode(Block block, types::BlendMode mode);
+
+  // Stroke of the block's own entity. Every write checks the scope
+  // "stroke/change" and synchronises its "stroke/..." key; the overprint
+  // flag lives with the fill's in OverprintProps.
+  static QORResult<bool> hasStroke(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> getStrokeEnabled(Block block);
+  QORResult<void> setStrokeEnabled(Block block, bool enabled);
+  QORResult<types::Color> getStrokeColor(Block block);
+  QORResult<std::array<float, 4>> getStrokeColorRGBA(Block block);
+  QORResult<void> setStrokeColor(Block block, const types::Color& color);
+  QORResult<float> getStrokeWidth(Block block);
+  QORResult<void> setStrokeWidth(Block block, float width);
+  QORResult<types::StrokeStyle> getStrokeStyle(Block block);
+  QORResult<void> setStrokeStyle(Block block, types::StrokeStyle style);
+  QORResult<types::StrokePosition> getStrokePosition(Block block);
+  QORResult<void> setStrokePosition(Block block, types::StrokePosition position);
+  QORResult<types::StrokeCornerGeometry> getStrokeCornerGeometry(Block block);
+  QORResult<void> setStrokeCornerGeometry(Block block, types::StrokeCornerGeometry geometry);
+  QORResult<types::StrokeCap> getStrokeCap(Block block);
+  QORResult<void> setStrokeCap(Block block, types::StrokeCap cap);
+  QORResult<types::StrokeCap> getStrokeStartCap(Block block);
+  QORResult<void> setStrokeStartCap(Block block, types::StrokeCap cap);
+  QORResult<types::StrokeCap> getStrokeEndCap(Block block);
+  QORResult<void> setStrokeEndCap(Block block, types::StrokeCap cap);
+  QORResult<types::StrokeCap> getStrokeDashStartCap(Block block);
+  QORResult<void> setStrokeDashStartCap(Block block, types::StrokeCap cap);
+  QORResult<types::StrokeCap> getStrokeDashEndCap(Block block);
+  QORResult<void> setStrokeDashEndCap(Block block, types::StrokeCap cap);
+  QORResult<std::vector<float>> getStrokeDashArray(Block block);
+  QORResult<void> setStrokeDashArray(Block block, std::vector<float> dashArray);
+  QORResult<float> getStrokeDashOffset(Block block);
+  QORResult<void> setStrokeDashOffset(Block block, float offset);
+  QORResult<void> setStrokeOverprint(Block block, bool overprint);
+  QORResult<bool> getStrokeOverprint(Block block);
+  // ---- end of blocks: identity, stacking flags, opacity, blend mode, stroke ----
+
+  // ---- Animation slots (qor_animations.cpp) ----
+  // A new animation block of a type ("fade" or "//velmar.qor/animation/fade"),
+  // attached to nothing.
+  QORResult<Block> createAnimation(const std::string& type);
+  // False for cameras, scenes and render blocks.
+  QORResult<bool> supportsAnimation(Block block);
+  // The animation in a slot, or the null id when the slot is empty.
+  QORResult<Block> getInAnimation(Block block);
+  QORResult<Block> getLoopAnimation(Block block);
+  QORResult<Block> getOutAnimation(Block block);
+  // Fill a slot (scope "appearance/animation"); the animation that was there
+  // stays alive, connected to nothing.
+  QORResult<void> setInAnimation(Block block, Block animation);
+  QORResult<void> setLoopAnimation(Block block, Block animation);
+  QORResult<void> setOutAnimation(Block block, Block animation);
+  // ---- end of animation slots ----
 
  private:
   // The asset sources every engine starts with.

@@ -17,7 +17,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 // Adds the marker unless the block already carries it, so that a repeated
 // switch raises no second construction signal.

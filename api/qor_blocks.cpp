@@ -35,7 +35,6 @@ namespace {
 using designblocks::DesignBlockType;
 using ecs::Entity;
 
-Entity toEntity(Block block) { return static_cast<Entity>(block); }
 Block toBlock(Entity entity) { return static_cast<Block>(entity); }
 
 entities::SceneEntitiesService& sceneEntities(QOR& api) {

@@ -17,7 +17,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 // The support test shared by the blur methods: the block check, then
 // whether the block carries Blur.

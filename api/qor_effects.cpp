@@ -21,7 +21,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 bool supportsEffectsOf(const entities::SceneEntitiesService& entities, Block block) {
   const auto support = QOR::supportsEffects(entities, block);

@@ -31,7 +31,6 @@ namespace {
 constexpr const char* kColorFillKey = "//velmar.qor/fill/color";
 constexpr const char* kFillColorSyncKey = "fill/color/value";
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 bool hasFill(QOR& api, Block block) {
   const auto support = api.supportsFill(block);

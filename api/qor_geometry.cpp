@@ -46,7 +46,6 @@ using entities::SceneEntitiesService;
 
 enum class Axis { X, Y };
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 std::string typeKeyOf(const ecs::Registry& registry, ecs::Entity block) {
   const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
@@ -251,18 +250,25 @@ QORResult<void> setPositionModeOnAxis(QOR& api, Block block, Axis axis, Position
   return {};
 }
 
-// The checks shared by the position getters; the Position on success.
-QORResult<layout::Position> readPosition(QOR& api, Block block, std::source_location location) {
+// The checks shared by the position and size getters: the block's
+// `Component` (Position or Size) on success. A render block has neither
+// (`typeId`); a design block may lack it (`missingId`).
+template <typename Component>
+QORResult<Component> readLayoutComponent(QOR& api, Block block, ErrorId typeId, ErrorId missingId,
+                                         std::source_location location) {
   auto& entities = api.getServices().get<SceneEntitiesService>();
   const auto& registry = entities.registry;
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const ecs::Entity e = toEntity(block);
-  if (registry.allOf<designblocks::RenderBlockTag>(e)) {
-    return typeError(ErrorId::BLOCK_TYPE_NO_POSITION, registry, e, location);
-  }
-  const auto* position = registry.tryGet<layout::Position>(e);
-  if (position == nullptr) return Error(ErrorId::BLOCK_NO_POSITION, {}, location);
-  return *position;
+  if (registry.allOf<designblocks::RenderBlockTag>(e)) return typeError(typeId, registry, e, location);
+  const auto* component = registry.tryGet<Component>(e);
+  if (component == nullptr) return Error(missingId, {}, location);
+  return *component;
+}
+
+QORResult<layout::Position> readPosition(QOR& api, Block block, std::source_location location) {
+  return readLayoutComponent<layout::Position>(api, block, ErrorId::BLOCK_TYPE_NO_POSITION,
+                                               ErrorId::BLOCK_NO_POSITION, location);
 }
 
 }  // namespace
@@ -396,18 +402,9 @@ QORResult<void> setSizeModeOnAxis(QOR& api, Block block, Axis axis, SizeMode mod
   return {};
 }
 
-// The checks shared by the size getters; the Size on success.
 QORResult<layout::Size> readSize(QOR& api, Block block, std::source_location location) {
-  auto& entities = api.getServices().get<SceneEntitiesService>();
-  const auto& registry = entities.registry;
-  if (auto error = isInvalid(entities, block)) return std::move(*error);
-  const ecs::Entity e = toEntity(block);
-  if (registry.allOf<designblocks::RenderBlockTag>(e)) {
-    return typeError(ErrorId::BLOCK_TYPE_NO_SIZE, registry, e, location);
-  }
-  const auto* size = registry.tryGet<layout::Size>(e);
-  if (size == nullptr) return Error(ErrorId::BLOCK_NO_SIZE, {}, location);
-  return *size;
+  return readLayoutComponent<layout::Size>(api, block, ErrorId::BLOCK_TYPE_NO_SIZE, ErrorId::BLOCK_NO_SIZE,
+                                           location);
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ using entities::SceneEntitiesService;
 
 constexpr const char* kCameraTypeKey = "//velmar.qor/camera";
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 std::string typeKeyOf(const ecs::Registry& registry, ecs::Entity block) {
   const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);

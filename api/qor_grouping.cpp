@@ -23,7 +23,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 ecs::Entity parentOf(const ecs::Registry& registry, ecs::Entity entity) {
   const auto* parent = registry.tryGet<scene::Parent>(entity);

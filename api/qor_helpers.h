@@ -23,6 +23,9 @@ class ServiceRegistry;
 
 namespace qor {
 
+// The scene entity a block id names.
+inline ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
+
 // "BLOCK.UNKNOWN" unless the id names a live entity of the scene registry
 // that has a DesignBlockType and is not generated. Render blocks pass.
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block);

@@ -15,7 +15,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 const std::string& typeKeyOf(const ecs::Registry& registry, ecs::Entity entity) {
   return registry.get<designblocks::DesignBlockType>(entity).key;

@@ -21,7 +21,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 std::optional<Error> refuseRenderBlock(const ecs::Registry& registry, ecs::Entity entity,
                                        std::source_location location = std::source_location::current()) {

@@ -18,7 +18,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
 
 }  // namespace
 

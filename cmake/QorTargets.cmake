@@ -33,6 +33,13 @@ if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
+# LLVM's linker, where there is one, links the large test executables in a
+# third of the time the default linker takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" QOR_HAVE_LLD)
+if(QOR_HAVE_LLD)
+  target_link_options(qor_options INTERFACE -fuse-ld=lld)
+endif()
 
 # qor_add_library(<area> SOURCES ... [DEPS ...])
 # Creates the library target qor_<area>. DEPS are other targets (public).
@@ -48,7 +55,9 @@ function(qor_add_library area)
 endfunction()
 
 # qor_add_test(<name> SOURCES ... [DEPS ...])
-# One GoogleTest executable, registered with ctest test by test.
+# One GoogleTest executable, registered with ctest as one test that runs the
+# whole executable: starting an instrumented process costs about a second, so
+# one process per test case would spend most of the run starting processes.
 function(qor_add_test name)
   if(NOT QOR_TESTS)
     return()
@@ -59,7 +68,15 @@ function(qor_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  if(QOR_SANITIZE)
+    # Without position independence the instrumented executables need no
+    # start-up relocation of their sanitizer metadata (hundreds of megabytes).
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
+  if(QOR_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1800
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

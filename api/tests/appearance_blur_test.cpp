@@ -11,10 +11,8 @@
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/more_blocks.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -144,4 +142,4 @@ TEST_F(AppearanceBlurTest, EnabledFlagIsIndependentOfTheBlurBlockAndOfScopes) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

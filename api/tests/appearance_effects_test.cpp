@@ -10,10 +10,8 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/components.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -174,4 +172,4 @@ TEST_F(AppearanceEffectTest, OnlyTheListMethodsConsultTheEffectScope) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

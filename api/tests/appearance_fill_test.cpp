@@ -15,10 +15,8 @@
 #include "engine/shells/editor_systems.h"
 #include "engine/types/value_types.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -248,4 +246,4 @@ TEST_F(AppearanceFillTest, NativePixelBuffersAreNotAvailableHere) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

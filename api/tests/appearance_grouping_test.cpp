@@ -16,10 +16,8 @@
 #include "engine/shells/events_components.h"
 #include "engine/shells/selection_systems.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -189,4 +187,4 @@ TEST_F(AppearanceGroupingTest, EnterAndExitMoveTheSelection) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

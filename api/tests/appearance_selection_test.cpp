@@ -13,10 +13,8 @@
 #include "engine/shells/selection_systems.h"
 #include "engine/types/enums.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -229,4 +227,4 @@ TEST_F(AppearancePlaceholderTest, BehaviourAndControlsNeedTheirComponents) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

@@ -7,10 +7,8 @@
 #include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -138,4 +136,4 @@ TEST_F(AppearanceShapeTest, LineOriginFollowsALineShape) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

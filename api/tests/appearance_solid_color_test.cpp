@@ -17,10 +17,8 @@
 #include "engine/shells/components_types.h"
 #include "engine/types/color.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -184,4 +182,4 @@ TEST_F(AppearanceSolidColorTest, ScopeIsCheckedBeforeAnyWrite) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

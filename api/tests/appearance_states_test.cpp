@@ -10,10 +10,8 @@
 #include "engine/designblocks/more_block_props.h"
 #include "engine/shells/designblocks_systems.h"
 
-namespace qor::testing {
+namespace qor::testing::appearance {
 namespace {
-
-using namespace qor::testing::appearance;
 
 namespace db = designblocks;
 
@@ -149,4 +147,4 @@ TEST_F(AppearanceStateTest, CamerasCannotBeLockedButReportTheirLock) {
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::testing::appearance

@@ -20,8 +20,6 @@
 namespace qor::testing {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class PositionSizeTest : public GeometryTest {};
 

@@ -144,6 +144,19 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SendToBack(const Napi::CallbackInfo& info);
   Napi::Value BringForward(const Napi::CallbackInfo& info);
   Napi::Value SendBackward(const Napi::CallbackInfo& info);
+  // Name, UUID, opacity, stroke flag and always-on flags (block_properties.cpp).
+  Napi::Value GetName(const Napi::CallbackInfo& info);
+  Napi::Value SetName(const Napi::CallbackInfo& info);
+  Napi::Value GetUUID(const Napi::CallbackInfo& info);
+  Napi::Value GetOpacity(const Napi::CallbackInfo& info);
+  Napi::Value SetOpacity(const Napi::CallbackInfo& info);
+  Napi::Value HasStroke(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetAlwaysOnTop(const Napi::CallbackInfo& info);
+  Napi::Value SetAlwaysOnBottom(const Napi::CallbackInfo& info);
+  Napi::Value IsAlwaysOnTop(const Napi::CallbackInfo& info);
+  Napi::Value IsAlwaysOnBottom(const Napi::CallbackInfo& info);
   // Align, distribute and group (block_arrange.cpp).
   Napi::Value AlignHorizontally(const Napi::CallbackInfo& info);
   Napi::Value AlignVertically(const Napi::CallbackInfo& info);
@@ -161,6 +174,15 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsShape(const Napi::CallbackInfo& info);
   Napi::Value GetShape(const Napi::CallbackInfo& info);
   Napi::Value SetShape(const Napi::CallbackInfo& info);
+  // Animation slots (block_animations.cpp).
+  Napi::Value CreateAnimation(const Napi::CallbackInfo& info);
+  Napi::Value SupportsAnimation(const Napi::CallbackInfo& info);
+  Napi::Value GetInAnimation(const Napi::CallbackInfo& info);
+  Napi::Value SetInAnimation(const Napi::CallbackInfo& info);
+  Napi::Value GetOutAnimation(const Napi::CallbackInfo& info);
+  Napi::Value SetOutAnimation(const Napi::CallbackInfo& info);
+  Napi::Value GetLoopAnimation(const Napi::CallbackInfo& info);
+  Napi::Value SetLoopAnimation(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

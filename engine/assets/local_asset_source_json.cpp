@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/local_asset_source.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::assets {
 
@@ -117,28 +118,13 @@ void readNameUrl(const Json& value, Record& record) {
   if (value.contains("url")) record.url = readString(value.at("url"));
 }
 
-// Replaces every occurrence from left to right; the search goes on behind
-// each inserted replacement, so inserted text is never searched again.
-std::string replaceEvery(const std::string& text, std::string_view search, const std::string& replacement) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t pos = text.find(search); pos != std::string::npos; pos = text.find(search, from)) {
-    out.append(text, from, pos - from);
-    out += replacement;
-    from = pos + search.size();
-  }
-  out.append(text, from, std::string::npos);
-  return out;
-}
-
 }  // namespace
 
 std::string replaceBaseUrl(const std::string& text, const std::string& basePath) {
   if (!basePath.empty() && basePath.back() == '/') {
-    return replaceEvery(replaceEvery(text, kPlaceholderWithSlash, basePath), kPlaceholder, basePath);
+    return utils::replaceAll(utils::replaceAll(text, kPlaceholderWithSlash, basePath), kPlaceholder, basePath);
   }
-  return replaceEvery(text, kPlaceholder, basePath);
+  return utils::replaceAll(text, kPlaceholder, basePath);
 }
 
 std::optional<std::string> documentBasePath(const std::string& uri) {

@@ -102,16 +102,17 @@ std::string trim(std::string_view text) {
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
   if (text.empty()) return {};
   if (isWhitespace(text) || search.empty()) return std::string(text);
-  std::string out(text);
-  // The search resumes just past the searched text, not past the inserted
-  // replacement. When the replacement itself holds the searched text beyond
-  // that point, the scan would find it again forever; then resume after the
-  // whole replacement instead.
-  const std::size_t advance =
-      replacement.find(search, search.size()) == std::string_view::npos ? search.size() : replacement.size();
-  for (std::size_t pos = 0; (pos = out.find(search, pos)) != std::string::npos; pos += advance) {
-    out.replace(pos, search.size(), replacement);
+  // The search goes on behind each inserted replacement: inserted text is
+  // never searched again, and no occurrence is skipped whatever the lengths.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t pos = text.find(search); pos != std::string_view::npos; pos = text.find(search, from)) {
+    out.append(text, from, pos - from);
+    out.append(replacement);
+    from = pos + search.size();
   }
+  out.append(text, from, std::string_view::npos);
   return out;
 }
 

@@ -51,9 +51,9 @@ bool isWhitespace(std::string_view text);
 // Removes line feed, space, tab, carriage return and zero bytes at both ends.
 std::string trim(std::string_view text);
 
-// Replaces every occurrence of `search`, scanning left to right. An empty or
-// all-white-space text is returned unchanged, as is any text when `search`
-// is empty.
+// Replaces every occurrence of `search`, scanning left to right; inserted
+// replacements are not searched again. An empty or all-white-space text is
+// returned unchanged, as is any text when `search` is empty.
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement);
 
 // Maps every byte through the C library's tolower.

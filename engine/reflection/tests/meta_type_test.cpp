@@ -235,7 +235,7 @@ TEST(MetaRecord, TakenIdentifierLeavesTheDefaultOne) {
   EXPECT_EQ(MetaType::fromName("test/point"), point);
 }
 
-struct Crop {
+struct CropValue {
   float scale = 1;
 };
 
@@ -253,7 +253,7 @@ TEST(ReflectionUtils, PropertyTypes) {
       {"double", MetaType::fromType<double>(), PropertyType::Double},
       {"string", MetaType::fromType<std::string>(), PropertyType::String},
       {"enum", MetaType::fromType<Space>(), PropertyType::Enum},
-      {"record", MetaType::fromType<Crop>(), PropertyType::Struct},
+      {"record", MetaType::fromType<CropValue>(), PropertyType::Struct},
       {"vector of float", MetaType::fromType<std::vector<float>>(), std::nullopt},
       {"unsigned", MetaType::fromType<unsigned int>(), std::nullopt},
       {"empty handle", MetaType(), std::nullopt},

@@ -15,9 +15,9 @@ namespace {
 
 using designblocks::PendingDoneTag;
 using designblocks::WaitingOnResource;
+using testing::bufferUri;
 using testing::ResourceServices;
 
-std::string bufferUri(std::uint32_t id) { return "buffer://" + std::to_string(id); }
 
 class ProgressionTest : public ::testing::Test {
  protected:

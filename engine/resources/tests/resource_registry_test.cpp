@@ -11,10 +11,10 @@
 namespace qor::resource {
 namespace {
 
+using testing::bufferUri;
 using testing::ResourceServices;
 using testing::textOf;
 
-std::string bufferUri(std::uint32_t id) { return "buffer://" + std::to_string(id); }
 
 // Records the URIs the registry announces and the resources the callbacks
 // receive, in the order they happen.

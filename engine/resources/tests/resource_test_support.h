@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -80,5 +81,8 @@ inline std::string textOf(const Resource& resource) {
   if (!data.hasValue()) return {};
   return std::string(reinterpret_cast<const char*>(data->bytes.get()), data->size);
 }
+
+// The URI of a registered memory buffer.
+inline std::string bufferUri(std::uint32_t id) { return "buffer://" + std::to_string(id); }
 
 }  // namespace qor::resource::testing

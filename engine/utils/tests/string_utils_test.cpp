@@ -197,7 +197,9 @@ TEST(ReplaceAll, Cases) {
            {"{{scene_root}}/img.png", "{{scene_root}}/", "", "img.png"},
            {"aaa", "a", "aa", "aaaaaa"},
            {"x", "x", "", ""},
-           {"abb", "ab", "xya", "xyxya"},  // the scan resumes just past the searched text
+           {"abb", "ab", "xya", "xyab"},  // inserted text is not searched again
+           {"a%20%20b", "%20", " ", "a  b"},  // a shorter replacement skips no occurrence
+           {"%20%20%20", "%20", "", ""},
            {"abc", "", "z", "abc"},
        }) {
     EXPECT_EQ(replaceAll(c.text, c.search, c.replacement), c.expected)

@@ -1,0 +1,270 @@
+// The stroke of a block: one Stroke record on the block's own entity, added
+// by the block's type and never added or removed here. Every write checks the
+// block, the scope "stroke/change" and then the record's presence, patches
+// the record once and records a synchronisation callback that repeats the
+// change (without checks) on blocks that receive the key. The overprint flag
+// lives apart, in OverprintProps, shared with the fill.
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_fill.h"
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/appearance.h"
+#include "engine/designblocks/components.h"
+#include "engine/designblocks/synced_properties.h"
+#include "engine/entities/entities_service.h"
+#include "engine/types/appearance.h"
+
+namespace qor {
+
+namespace {
+
+using types::Stroke;
+
+
+entities::SceneEntitiesService& sceneOf(QOR& api) { return api.getServices().get<entities::SceneEntitiesService>(); }
+
+// The checks every stroke write shares, in order: the block, the scope, the
+// record's presence. The value is the entity whose Stroke is written.
+QORResult<ecs::Entity> prepareStrokeMutation(QOR& api, const entities::SceneEntitiesService& entities, Block block) {
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  if (auto error = checkPermission(api, block, "stroke/change")) return std::move(*error);
+  if (!entities.registry.allOf<Stroke>(toEntity(block))) return Error(ErrorId::BLOCK_STROKES_UNSUPPORTED);
+  return toEntity(block);
+}
+
+// Patches the fields `change` sets on the entity, then records the same change
+// for the blocks that receive `key`; a receiver without a stroke is skipped.
+template <typename Change>
+void patchAndSync(entities::SceneEntitiesService& entities, ecs::Entity entity, const char* key, Change change) {
+  entities.registry.patch<Stroke>(entity, change);
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, entity, key, [change](core::ServiceRegistry& services, ecs::Entity target) {
+        auto& registry = services.get<entities::SceneEntitiesService>().registry;
+        if (registry.allOf<Stroke>(target)) registry.patch<Stroke>(target, change);
+      });
+}
+
+// A write without a value test: the shared checks, then the patch.
+template <typename Change>
+QORResult<void> writeStroke(QOR& api, Block block, const char* key, Change change) {
+  auto& entities = sceneOf(api);
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(api, entities, block));
+  patchAndSync(entities, entity, key, std::move(change));
+  return {};
+}
+
+// A copy of one member of the block's stroke.
+template <typename Member>
+QORResult<Member> readStroke(QOR& api, Block block, Member Stroke::*member) {
+  QOR_TRY(Stroke stroke, getComponent<Stroke>(sceneOf(api), block));
+  return std::move(stroke.*member);
+}
+
+// The style step: the style, its dash pattern computed once from the
+// stroke's current width, and the style's cap on both ends and on the dashes
+// (the single cap value stays).
+void applyStrokeStyle(ecs::Registry& registry, ecs::Entity entity, types::StrokeStyle style) {
+  registry.patch<Stroke>(entity, [style](Stroke& stroke) {
+    using enum types::StrokeStyle;
+    const bool round = style == DashedRound || style == Dotted || style == LongDashedRound;
+    const types::StrokeCap cap = round ? types::StrokeCap::Round : types::StrokeCap::Butt;
+    stroke.style = style;
+    stroke.dashArray = types::defaultDashPattern(style, stroke.width);
+    stroke.startCap = cap;
+    stroke.endCap = cap;
+    stroke.dashStartCap = cap;
+    stroke.dashEndCap = cap;
+  });
+}
+
+}  // namespace
+
+QORResult<bool> QOR::hasStroke(const entities::SceneEntitiesService& entities, Block block) {
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  return entities.registry.allOf<Stroke>(toEntity(block));
+}
+
+QORResult<bool> QOR::getStrokeEnabled(Block block) { return readStroke(*this, block, &Stroke::enabled); }
+
+QORResult<void> QOR::setStrokeEnabled(Block block, bool enabled) {
+  return writeStroke(*this, block, "stroke/enabled", [enabled](Stroke& stroke) { stroke.enabled = enabled; });
+}
+
+QORResult<types::Color> QOR::getStrokeColor(Block block) { return readStroke(*this, block, &Stroke::color); }
+
+QORResult<std::array<float, 4>> QOR::getStrokeColorRGBA(Block block) {
+  QOR_TRY(const types::Color color, getStrokeColor(block));
+  if (color.colorSpace != types::ColorSpace::sRGB) {
+    return Error(ErrorId::BLOCK_COLOR_NOT_IN_COLOR_SPACE, {{"colorSpace", getColorSpaceName(types::ColorSpace::sRGB)}});
+  }
+  return std::array<float, 4>{color.components.x, color.components.y, color.components.z, color.components.w};
+}
+
+QORResult<void> QOR::setStrokeColor(Block block, const types::Color& color) {
+  auto& entities = sceneOf(*this);
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
+  entities.registry.patch<Stroke>(entity, [&color](Stroke& stroke) { stroke.color = color; });
+  // A line shows its colour through the stroke: a fill that is not a solid
+  // colour would contradict it.
+  designblocks::DesignBlockActions::disableNonSolidLineFill(entities, entity);
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, entity, "stroke/color", [color](core::ServiceRegistry& services, ecs::Entity target) {
+        auto& scene = services.get<entities::SceneEntitiesService>();
+        if (!scene.registry.allOf<Stroke>(target)) return;
+        scene.registry.patch<Stroke>(target, [&color](Stroke& stroke) { stroke.color = color; });
+        designblocks::DesignBlockActions::disableNonSolidLineFill(scene, target);
+      });
+  return {};
+}
+
+QORResult<float> QOR::getStrokeWidth(Block block) { return readStroke(*this, block, &Stroke::width); }
+
+QORResult<void> QOR::setStrokeWidth(Block block, float width) {
+  auto& entities = sceneOf(*this);
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  if (auto error = checkPermission(*this, block, "stroke/change")) return std::move(*error);
+  // +0, -0 and every finite positive value; NaN fails the comparison.
+  if (!(width >= 0.0f) || std::isinf(width)) return Error(ErrorId::BLOCK_STROKE_WIDTH_INVALID);
+  const ecs::Entity entity = toEntity(block);
+  if (!entities.registry.allOf<Stroke>(entity)) return Error(ErrorId::BLOCK_STROKES_UNSUPPORTED);
+  entities.registry.patch<Stroke>(entity, [width](Stroke& stroke) { stroke.width = width; });
+  // A line's thickness is its height.
+  designblocks::DesignBlockActions::setStrokeWidth(entities, entity, width);
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, entity, "stroke/width", [width](core::ServiceRegistry& services, ecs::Entity target) {
+        auto& scene = services.get<entities::SceneEntitiesService>();
+        if (scene.registry.allOf<Stroke>(target)) {
+          scene.registry.patch<Stroke>(target, [width](Stroke& stroke) { stroke.width = width; });
+        }
+        designblocks::DesignBlockActions::setStrokeWidth(scene, target, width);
+      });
+  return {};
+}
+
+QORResult<types::StrokeStyle> QOR::getStrokeStyle(Block block) { return readStroke(*this, block, &Stroke::style); }
+
+QORResult<void> QOR::setStrokeStyle(Block block, types::StrokeStyle style) {
+  auto& entities = sceneOf(*this);
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+  applyStrokeStyle(entities.registry, entity, style);
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, entity, "stroke/style", [style](core::ServiceRegistry& services, ecs::Entity target) {
+        auto& registry = services.get<entities::SceneEntitiesService>().registry;
+        if (registry.allOf<Stroke>(target)) applyStrokeStyle(registry, target, style);
+      });
+  return {};
+}
+
+QORResult<types::StrokePosition> QOR::getStrokePosition(Block block) {
+  return readStroke(*this, block, &Stroke::position);
+}
+
+QORResult<void> QOR::setStrokePosition(Block block, types::StrokePosition position) {
+  return writeStroke(*this, block, "stroke/position", [position](Stroke& stroke) { stroke.position = position; });
+}
+
+QORResult<types::StrokeCornerGeometry> QOR::getStrokeCornerGeometry(Block block) {
+  return readStroke(*this, block, &Stroke::cornerGeometry);
+}
+
+QORResult<void> QOR::setStrokeCornerGeometry(Block block, types::StrokeCornerGeometry geometry) {
+  return writeStroke(*this, block, "stroke/cornerGeometry",
+                     [geometry](Stroke& stroke) { stroke.cornerGeometry = geometry; });
+}
+
+QORResult<types::StrokeCap> QOR::getStrokeCap(Block block) { return readStroke(*this, block, &Stroke::cap); }
+
+QORResult<void> QOR::setStrokeCap(Block block, types::StrokeCap cap) {
+  return writeStroke(*this, block, "stroke/cap", [cap](Stroke& stroke) {
+    stroke.startCap = cap;
+    stroke.endCap = cap;
+    stroke.cap = cap;
+  });
+}
+
+QORResult<types::StrokeCap> QOR::getStrokeStartCap(Block block) {
+  return readStroke(*this, block, &Stroke::startCap);
+}
+
+QORResult<void> QOR::setStrokeStartCap(Block block, types::StrokeCap cap) {
+  return writeStroke(*this, block, "stroke/startCap", [cap](Stroke& stroke) {
+    stroke.startCap = cap;
+    stroke.cap = cap;
+  });
+}
+
+QORResult<types::StrokeCap> QOR::getStrokeEndCap(Block block) { return readStroke(*this, block, &Stroke::endCap); }
+
+QORResult<void> QOR::setStrokeEndCap(Block block, types::StrokeCap cap) {
+  return writeStroke(*this, block, "stroke/endCap", [cap](Stroke& stroke) { stroke.endCap = cap; });
+}
+
+QORResult<types::StrokeCap> QOR::getStrokeDashStartCap(Block block) {
+  return readStroke(*this, block, &Stroke::dashStartCap);
+}
+
+QORResult<void> QOR::setStrokeDashStartCap(Block block, types::StrokeCap cap) {
+  return writeStroke(*this, block, "stroke/dashStartCap", [cap](Stroke& stroke) { stroke.dashStartCap = cap; });
+}
+
+QORResult<types::StrokeCap> QOR::getStrokeDashEndCap(Block block) {
+  return readStroke(*this, block, &Stroke::dashEndCap);
+}
+
+QORResult<void> QOR::setStrokeDashEndCap(Block block, types::StrokeCap cap) {
+  return writeStroke(*this, block, "stroke/dashEndCap", [cap](Stroke& stroke) { stroke.dashEndCap = cap; });
+}
+
+QORResult<std::vector<float>> QOR::getStrokeDashArray(Block block) {
+  return readStroke(*this, block, &Stroke::dashArray);
+}
+
+QORResult<void> QOR::setStrokeDashArray(Block block, std::vector<float> dashArray) {
+  auto& entities = sceneOf(*this);
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+  for (const float entry : dashArray) {
+    if (!std::isfinite(entry)) return Error(ErrorId::BLOCK_STROKE_DASH_ARRAY_INVALID);
+  }
+  patchAndSync(entities, entity, "stroke/dashArray",
+               [dashArray = std::move(dashArray)](Stroke& stroke) { stroke.dashArray = dashArray; });
+  return {};
+}
+
+QORResult<float> QOR::getStrokeDashOffset(Block block) { return readStroke(*this, block, &Stroke::dashOffset); }
+
+QORResult<void> QOR::setStrokeDashOffset(Block block, float offset) {
+  auto& entities = sceneOf(*this);
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+  if (!std::isfinite(offset)) return Error(ErrorId::BLOCK_STROKE_DASH_OFFSET_INVALID);
+  patchAndSync(entities, entity, "stroke/dashOffset", [offset](Stroke& stroke) { stroke.dashOffset = offset; });
+  return {};
+}
+
+QORResult<void> QOR::setStrokeOverprint(Block block, bool overprint) {
+  auto& entities = sceneOf(*this);
+  const auto stroke = hasStroke(entities, block);
+  if (!stroke.hasValue() || !stroke.value()) return Error(ErrorId::BLOCK_STROKE_MISSING);
+  if (auto error = checkPermission(*this, block, "stroke/change")) return std::move(*error);
+  const ecs::Entity entity = toEntity(block);
+  const auto* current = entities.registry.tryGet<designblocks::OverprintProps>(entity);
+  const designblocks::OverprintProps updated{current ? current->fill : false, overprint};
+  entities.registry.emplaceOrReplace<designblocks::OverprintProps>(entity, updated);
+  return {};
+}
+
+QORResult<bool> QOR::getStrokeOverprint(Block block) {
+  const auto& entities = sceneOf(*this);
+  const auto stroke = hasStroke(entities, block);
+  if (!stroke.hasValue() || !stroke.value()) return Error(ErrorId::BLOCK_STROKE_MISSING);
+  const auto* props = entities.registry.tryGet<designblocks::OverprintProps>(toEntity(block));
+  return props ? props->stroke : false;
+}
+
+}  // namespace qor
