@@ -10,39 +10,8 @@ using namespace blocks;
 
 namespace {
 
-using FloatGetter = qor::QORResult<float> (qor::QOR::*)(Block);
-using FloatSetter = qor::QORResult<void> (qor::QOR::*)(Block, float);
-using FlagGetter = qor::QORResult<bool> (qor::QOR::*)(Block);
-using FlagSetter = qor::QORResult<void> (qor::QOR::*)(Block, bool);
-
 constexpr const char* kValueExpected = "Block ID and value expected";
 constexpr const char* kEnabledFlagExpected = "Block ID and enabled flag expected";
-
-// (block) -> number, the engine's single-precision value widened.
-Napi::Value getFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatGetter op) {
-  const Block block = blockArgument(info);
-  return numberResult(info.Env(), (api.*op)(block));
-}
-
-// (block, value) -> undefined, the value narrowed to single precision.
-Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatSetter op, const char* message) {
-  checkArguments(info, {Arg::Number, Arg::Number}, message);
-  const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1])));
-}
-
-// (block) -> boolean.
-Napi::Value getFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) {
-  const Block block = blockArgument(info);
-  return booleanResult(info.Env(), (api.*op)(block));
-}
-
-// (block, flag) -> undefined; the flag must be a real boolean.
-Napi::Value setFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagSetter op, const char* message) {
-  checkArguments(info, {Arg::Number, Arg::Boolean}, message);
-  const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toBool(info[1])));
-}
 
 // (block, other block) -> undefined.
 Napi::Value setBlockLink(qor::QOR& api, const Napi::CallbackInfo& info,

@@ -15,18 +15,6 @@ namespace {
 
 constexpr const char* kFlipValueExpected = "Block ID and flip value expected";
 
-Napi::Value setFlip(qor::QOR& api, const Napi::CallbackInfo& info,
-                    qor::QORResult<void> (qor::QOR::*op)(Block, bool)) {
-  checkArguments(info, {Arg::Number, Arg::Boolean}, kFlipValueExpected);
-  const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toBool(info[1])));
-}
-
-Napi::Value boxValue(qor::QOR& api, const Napi::CallbackInfo& info, qor::QORResult<float> (qor::QOR::*op)(Block)) {
-  const Block block = blockArgument(info);
-  return numberResult(info.Env(), (api.*op)(block));
-}
-
 Napi::Value arrange(qor::QOR& api, const Napi::CallbackInfo& info, qor::QORResult<void> (qor::QOR::*op)(Block)) {
   const Block block = blockArgument(info);
   return undefinedResult(info.Env(), (api.*op)(block));
@@ -44,23 +32,23 @@ Napi::Value EngineWrapper::GetFlip(const Napi::CallbackInfo& info) {
   return object;
 }
 Napi::Value EngineWrapper::SetFlipHorizontal(const Napi::CallbackInfo& info) {
-  return setFlip(engineOrThrow(info.Env()), info, &qor::QOR::setFlipHorizontal);
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setFlipHorizontal, kFlipValueExpected);
 }
 Napi::Value EngineWrapper::SetFlipVertical(const Napi::CallbackInfo& info) {
-  return setFlip(engineOrThrow(info.Env()), info, &qor::QOR::setFlipVertical);
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setFlipVertical, kFlipValueExpected);
 }
 
 Napi::Value EngineWrapper::GetGlobalBoundingBoxX(const Napi::CallbackInfo& info) {
-  return boxValue(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxX);
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxX);
 }
 Napi::Value EngineWrapper::GetGlobalBoundingBoxY(const Napi::CallbackInfo& info) {
-  return boxValue(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxY);
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxY);
 }
 Napi::Value EngineWrapper::GetGlobalBoundingBoxWidth(const Napi::CallbackInfo& info) {
-  return boxValue(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxWidth);
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxWidth);
 }
 Napi::Value EngineWrapper::GetGlobalBoundingBoxHeight(const Napi::CallbackInfo& info) {
-  return boxValue(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxHeight);
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getGlobalBoundingBoxHeight);
 }
 
 Napi::Value EngineWrapper::GetScreenSpaceBoundingBoxXYWH(const Napi::CallbackInfo& info) {

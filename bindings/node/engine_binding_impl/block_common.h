@@ -52,6 +52,37 @@ inline Napi::Value stringResult(Napi::Env env, const qor::QORResult<std::string>
   return stringToNapiValue(env, unwrapOrThrow(env, result));
 }
 
+using FloatGetter = qor::QORResult<float> (qor::QOR::*)(Block);
+using FloatSetter = qor::QORResult<void> (qor::QOR::*)(Block, float);
+using FlagGetter = qor::QORResult<bool> (qor::QOR::*)(Block);
+using FlagSetter = qor::QORResult<void> (qor::QOR::*)(Block, bool);
+
+// (block) -> number, the engine's single-precision value widened.
+inline Napi::Value getFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatGetter op) {
+  const Block block = blockArgument(info);
+  return numberResult(info.Env(), (api.*op)(block));
+}
+
+// (block, value) -> undefined, the value narrowed to single precision.
+inline Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatSetter op, const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Number}, message);
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1])));
+}
+
+// (block) -> boolean.
+inline Napi::Value getFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) {
+  const Block block = blockArgument(info);
+  return booleanResult(info.Env(), (api.*op)(block));
+}
+
+// (block, flag) -> undefined; the flag must be a real boolean.
+inline Napi::Value setFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagSetter op, const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Boolean}, message);
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(), (api.*op)(block, toBool(info[1])));
+}
+
 // The scene's entity service of the engine behind the facade.
 qor::entities::SceneEntitiesService& sceneEntities(qor::QOR& api);
 

@@ -9,26 +9,6 @@ namespace dravik_native {
 
 using namespace blocks;
 
-namespace {
-
-using FlagGetter = qor::QORResult<bool> (qor::QOR::*)(Block);
-using FlagSetter = qor::QORResult<void> (qor::QOR::*)(Block, bool);
-
-// (block) -> boolean.
-Napi::Value getFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) {
-  const Block block = blockArgument(info);
-  return booleanResult(info.Env(), (api.*op)(block));
-}
-
-// (block, flag) -> undefined; the flag must be a real boolean.
-Napi::Value setFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagSetter op, const char* message) {
-  checkArguments(info, {Arg::Number, Arg::Boolean}, message);
-  const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toBool(info[1])));
-}
-
-}  // namespace
-
 // ---- Name and UUID ----
 
 Napi::Value EngineWrapper::GetName(const Napi::CallbackInfo& info) {
