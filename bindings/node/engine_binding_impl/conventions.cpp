@@ -136,10 +136,11 @@ Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks) {
 std::vector<Block> napiArrayToBlocks(const Napi::Array& array) {
   std::vector<Block> blocks;
   // Room only for what a sparse array can really hold: a huge length with no
-  // elements ends at its first hole, not in an allocation failure.
-  const std::uint32_t length = array.Length();
-  blocks.reserve(std::min<std::uint32_t>(length, 4096));
-  for (std::uint32_t i = 0; i < length; ++i) {
+  // elements ends at its first hole, not in an allocation failure. The
+  // length is read again before each element, since an element's getter may
+  // change it.
+  blocks.reserve(std::min<std::uint32_t>(array.Length(), 4096));
+  for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value element = array.Get(i);
     if (!element.IsNumber()) throw Napi::TypeError::New(array.Env(), "A number was expected");
     blocks.push_back(element.As<Napi::Number>().Uint32Value());

@@ -218,3 +218,28 @@ test('block ids follow the unsigned 32-bit conversion', (t) => {
   assert.deepEqual(outcome(Infinity), outcome(0));
   assert.equal(engine.getType(block, 'extra argument'), '//velmar.qor/graphic');
 });
+
+test('block id lists read their length again before each element', (t) => {
+  const engine = cpuEngine(t);
+  const [a, b] = [engine.create('graphic'), engine.create('graphic')];
+  // The first element's getter shortens the list: the reading stops at the
+  // new end instead of reading the removed element as a hole.
+  const shrinking = [a, b, 'removed'];
+  Object.defineProperty(shrinking, 0, {
+    get() {
+      shrinking.length = 2;
+      return a;
+    },
+  });
+  assert.equal(engine.isGroupable(shrinking), engine.isGroupable([a, b]));
+  // A getter that lengthens the list: the added element is read too, and it
+  // is not a number.
+  const growing = [a, b];
+  Object.defineProperty(growing, 1, {
+    get() {
+      growing.push('added');
+      return b;
+    },
+  });
+  assert.throws(() => engine.isGroupable(growing), { name: 'TypeError', message: 'A number was expected' });
+});
