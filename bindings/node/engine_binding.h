@@ -173,6 +173,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value CreateShape(const Napi::CallbackInfo& info);
   Napi::Value SupportsShape(const Napi::CallbackInfo& info);
   Napi::Value GetShape(const Napi::CallbackInfo& info);
+  Napi::Value GetState(const Napi::CallbackInfo& info);
+  Napi::Value SetState(const Napi::CallbackInfo& info);
   Napi::Value SetShape(const Napi::CallbackInfo& info);
   // Animation slots (block_animations.cpp).
   Napi::Value CreateAnimation(const Napi::CallbackInfo& info);

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/qor_block_state.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 
@@ -131,6 +132,16 @@ std::uint32_t globalScopeStateFromString(const std::string& name);
 
 // The name of a blend mode value; "Normal" for values outside the table.
 std::string blendModeToString(std::uint32_t value);
+
+// A block state as a JavaScript object: {type: "Ready"}, {type: "Pending",
+// progress} or {type: "Error", errorType}, "type" first. An error type
+// outside the table is named "Unknown".
+Napi::Object blockStateToNapiValue(Napi::Env env, const qor::BlockState& state);
+// The block state an object describes. A "type" that is not a string throws
+// a TypeError; an unknown type name warns (as the enumerations do) and gives
+// Ready. "progress" (Pending) and "errorType" (Error) of the wrong kind give
+// 0 and Unknown.
+qor::BlockState blockStateFromNapiValue(const Napi::Object& object);
 
 // ---- Promise bridge ----
 //

@@ -1,7 +1,9 @@
 // Enumeration values by name, as JavaScript passes them.
 #include <cstdio>
+#include <iterator>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "bindings/node/engine_binding_impl/conventions.h"
 
@@ -54,6 +56,9 @@ constexpr EnumName kFontWeights[] = {{"thin", 100},     {"extraLight", 200}, {"l
 constexpr EnumName kTextCases[] = {{"Normal", 0}, {"Uppercase", 1}, {"Lowercase", 2}, {"Titlecase", 3}};
 constexpr EnumName kHorizontalTextAlignments[] = {{"Left", 0}, {"Right", 1}, {"Center", 2}, {"Auto", 4}};
 constexpr EnumName kGlobalScopeStates[] = {{"Allow", 0}, {"Deny", 1}, {"Defer", 2}};
+constexpr EnumName kBlockStateTypes[] = {{"Ready", 0}, {"Error", 1}, {"Pending", 2}};
+constexpr EnumName kBlockStateErrorTypes[] = {
+    {"AudioDecoding", 0}, {"ImageDecoding", 1}, {"FileFetch", 2}, {"Unknown", 3}, {"VideoDecoding", 4}};
 
 }  // namespace
 
@@ -115,6 +120,44 @@ std::string blendModeToString(std::uint32_t value) {
     if (entry.value == value) return std::string(entry.name);
   }
   return "Normal";
+}
+
+Napi::Object blockStateToNapiValue(Napi::Env env, const qor::BlockState& state) {
+  Napi::Object object = Napi::Object::New(env);
+  object.Set("type", std::string(kBlockStateTypes[state.index()].name));
+  if (const auto* pending = std::get_if<qor::BlockStatePending>(&state)) {
+    object.Set("progress", static_cast<double>(pending->progress));
+  } else if (const auto* error = std::get_if<qor::BlockStateError>(&state)) {
+    const auto type = static_cast<std::size_t>(error->type);
+    object.Set("errorType", std::string(kBlockStateErrorTypes[type < std::size(kBlockStateErrorTypes) ? type : 3].name));
+  }
+  return object;
+}
+
+qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
+  const Napi::Value type = object.Get("type");
+  if (!type.IsString()) throw Napi::TypeError::New(object.Env(), "A string was expected");
+  const std::string name = type.As<Napi::String>().Utf8Value();
+  switch (fromString("BlockState.type", kBlockStateTypes, 0, name)) {
+    case 2: {
+      const Napi::Value progress = object.Get("progress");
+      return qor::BlockStatePending{
+          progress.IsNumber() ? static_cast<float>(progress.As<Napi::Number>().DoubleValue()) : 0.0f};
+    }
+    case 1: {
+      const Napi::Value errorType = object.Get("errorType");
+      auto kind = qor::BlockStateErrorType::Unknown;
+      if (errorType.IsString()) {
+        const std::string errorName = errorType.As<Napi::String>().Utf8Value();
+        for (const auto& entry : kBlockStateErrorTypes) {
+          if (entry.name == errorName) kind = static_cast<qor::BlockStateErrorType>(entry.value);
+        }
+      }
+      return qor::BlockStateError{kind};
+    }
+    default:
+      return qor::BlockStateReady{};
+  }
 }
 
 }  // namespace dravik_native

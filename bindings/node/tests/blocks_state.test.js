@@ -1,0 +1,81 @@
+// The state a host reports for a block: state objects in both directions,
+// their argument checks and the engine's refusals.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+test('state objects round-trip through setState and getState', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  assert.deepEqual(engine.getState(block), { type: 'Ready' });
+  const cases = [
+    // given, read back
+    [{ type: 'Pending', progress: 0.25 }, { type: 'Pending', progress: 0.25 }],
+    [{ type: 'Pending' }, { type: 'Pending', progress: 0 }],
+    [{ type: 'Pending', progress: '0.5' }, { type: 'Pending', progress: 0 }],
+    [{ type: 'Pending', progress: 0.1 }, { type: 'Pending', progress: Math.fround(0.1) }],
+    [{ type: 'Error', errorType: 'FileFetch' }, { type: 'Error', errorType: 'FileFetch' }],
+    [{ type: 'Error', errorType: 'VideoDecoding' }, { type: 'Error', errorType: 'VideoDecoding' }],
+    [{ type: 'Error', errorType: 7 }, { type: 'Error', errorType: 'Unknown' }],
+    [{ type: 'Error' }, { type: 'Error', errorType: 'Unknown' }],
+    // Keys of the other alternatives are ignored.
+    [{ type: 'Ready', progress: 0.5, errorType: 'FileFetch' }, { type: 'Ready' }],
+  ];
+  for (const [given, expected] of cases) {
+    engine.setState(block, given);
+    const state = engine.getState(block);
+    assert.deepEqual(state, expected, JSON.stringify(given));
+    assert.deepEqual(Object.keys(state), Object.keys(expected), 'key order');
+  }
+});
+
+test('state arguments: TypeErrors, disposal first and the engine refusals', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  for (const args of [[], ['1']]) {
+    assert.throws(() => engine.getState(...args), { name: 'TypeError', message: 'Block ID expected' });
+  }
+  for (const args of [[block], [block, null], [block, 'Ready'], ['1', { type: 'Ready' }]]) {
+    assert.throws(() => engine.setState(...args), { name: 'TypeError', message: 'Block ID and state object expected' });
+  }
+  // A function is an object; its missing "type" is not a string.
+  assert.throws(() => engine.setState(block, () => {}), TypeError);
+  assert.throws(() => engine.setState(block, { type: 2 }), TypeError);
+
+  throwsEngineError(() => engine.setState(block, { type: 'Pending', progress: 1.5 }),
+    'Pending progress must be between 0 and 1.');
+  assert.deepEqual(engine.getState(block), { type: 'Ready' }, 'a refused state changes nothing');
+  throwsEngineError(() => engine.getState(999999), 'Block 999999 is unknown.');
+  throwsEngineError(() => engine.setState(999999, { type: 'Ready' }), 'Block 999999 is unknown.');
+
+  engine.dispose();
+  for (const call of [() => engine.getState(), () => engine.setState()]) {
+    assert.throws(call, { message: 'Engine has been disposed' });
+  }
+});
+
+test('an unknown state type warns and sets Ready', () => {
+  // Run in a child process to see its standard error.
+  const script = `
+    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
+    const engine = mod.createEngine('', 'cpu');
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setState(page, { type: 'Pending', progress: 0.5 });
+    process.stderr.write('<warn>');
+    engine.setState(page, { type: 'ready' });
+    process.stderr.write('</warn>');
+    process.stdout.write(JSON.stringify(engine.getState(page)));
+    engine.dispose();
+  `;
+  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 60000 });
+  assert.equal(result.status, 0, result.stderr);
+  const warned = /<warn>([\s\S]*?)<\/warn>/.exec(result.stderr);
+  assert.ok(warned, result.stderr);
+  assert.equal(warned[1], "[dravik_native] Warning: Unknown BlockState.type value 'ready', defaulting to 'Ready'\n");
+  assert.deepEqual(JSON.parse(result.stdout), { type: 'Ready' });
+});
