@@ -169,6 +169,11 @@ class QOR {
   Subscription subscribe(const std::vector<Block>& blocks,
                          std::function<void(const std::vector<BlockEvent>&)> callback);
   QORResult<void> unsubscribe(Subscription subscription);
+  // Calls `callback` once per update() with the blocks (of `blocks`, or any
+  // when it is empty) whose pending or error state changed, in ascending
+  // order. Ends through unsubscribe.
+  Subscription subscribeToBlockState(const std::vector<Block>& blocks,
+                                     std::function<void(const std::vector<Block>&)> callback);
 
   // The block sections below each belong to one source file group; their
   // definitions reach the engine through getServices() (or the record in

@@ -44,6 +44,22 @@ Subscription QOR::subscribe(const std::vector<Block>& blocks,
   return impl_->services.get<events::EventSubscriptionService>().subscribe(entities, std::move(adapter));
 }
 
+Subscription QOR::subscribeToBlockState(const std::vector<Block>& blocks,
+                                        std::function<void(const std::vector<Block>&)> callback) {
+  std::vector<entities::Entity> entities;
+  entities.reserve(blocks.size());
+  for (const Block block : blocks) entities.push_back(static_cast<entities::Entity>(block));
+  // An empty callback hears nothing.
+  auto adapter = [callback = std::move(callback)](const std::vector<entities::Entity>& changed) {
+    if (!callback) return;
+    std::vector<Block> converted;
+    converted.reserve(changed.size());
+    for (const entities::Entity e : changed) converted.push_back(static_cast<Block>(e));
+    callback(converted);
+  };
+  return impl_->services.get<events::EventSubscriptionService>().subscribeToBlockState(entities, std::move(adapter));
+}
+
 QORResult<void> QOR::unsubscribe(Subscription subscription) {
   auto result = impl_->services.get<events::EventSubscriptionService>().unsubscribe(subscription);
   if (!result.hasValue()) return result.error();

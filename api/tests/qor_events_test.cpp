@@ -1,6 +1,7 @@
 // Block event subscriptions through the facade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "api/tests/api_test_support.h"
@@ -83,6 +84,42 @@ TEST_F(FacadeTest, AnEmptyCallbackIsHarmless) {
   qor().subscribe({}, {});
   createBlockIn("//velmar.qor/graphic", page);
   EXPECT_NO_THROW(qor().update());
+}
+
+TEST_F(FacadeTest, BlockStateSubscribersHearStateChangesOncePerUpdate) {
+  auto [sceneBlock, page] = createSceneWithPage();
+  const Block first = createBlockIn("//velmar.qor/graphic", page);
+  const Block second = createBlockIn("//velmar.qor/graphic", page);
+  qor().update();
+
+  std::vector<std::vector<Block>> all;
+  std::vector<std::vector<Block>> secondOnly;
+  const Subscription allId =
+      qor().subscribeToBlockState({}, [&](const std::vector<Block>& blocks) { all.push_back(blocks); });
+  qor().subscribeToBlockState({second}, [&](const std::vector<Block>& blocks) { secondOnly.push_back(blocks); });
+
+  // Two changes of one block in one frame are one entry of one delivery;
+  // nothing is heard before update().
+  ASSERT_TRUE(qor().setState(first, BlockStatePending{0.5f}).hasValue());
+  ASSERT_TRUE(qor().setState(first, BlockStateError{BlockStateErrorType::FileFetch}).hasValue());
+  EXPECT_TRUE(all.empty());
+  qor().update();
+  EXPECT_EQ(all, (std::vector<std::vector<Block>>{{first}}));
+  EXPECT_TRUE(secondOnly.empty()) << "not called when none of its blocks changed";
+
+  ASSERT_TRUE(qor().setState(second, BlockStatePending{0.25f}).hasValue());
+  ASSERT_TRUE(qor().setState(first, BlockStateReady{}).hasValue());
+  qor().update();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1], (std::vector<Block>{std::min(first, second), std::max(first, second)}));
+  EXPECT_EQ(secondOnly, (std::vector<std::vector<Block>>{{second}}));
+
+  // After unsubscribing nothing more arrives.
+  ASSERT_TRUE(qor().unsubscribe(allId).hasValue());
+  ASSERT_TRUE(qor().setState(second, BlockStateReady{}).hasValue());
+  qor().update();
+  EXPECT_EQ(all.size(), 2u);
+  EXPECT_EQ(secondOnly.size(), 2u);
 }
 
 }  // namespace

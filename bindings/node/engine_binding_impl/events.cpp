@@ -82,6 +82,25 @@ Napi::Value EngineWrapper::Subscribe(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), id);
 }
 
+Napi::Value EngineWrapper::SubscribeToBlockState(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Array, Arg::Function}, "Block IDs array and callback expected");
+  const std::vector<Block> blocks = napiArrayToBlocks(info[0].As<Napi::Array>());
+  auto channel = makeSubscriptionChannel(info.Env(), info[1].As<Napi::Function>(), "BlockStateCallback");
+
+  // Released as the block-event channels are (see Subscribe).
+  const qor::Subscription id = api.subscribeToBlockState(blocks, [channel = channel.get()](const std::vector<Block>& changed) {
+    channel->nonBlockingCall([changed](Napi::Env env, Napi::Function callback) {
+      callSubscriber(callback, {blocksToNapiArray(env, changed)});
+    });
+  });
+
+  auto& slot = subscriptions[id];
+  if (slot) slot->release();
+  slot = std::move(channel);
+  return Napi::Number::New(info.Env(), id);
+}
+
 Napi::Value EngineWrapper::Unsubscribe(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Subscription ID expected");

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
-const { cpuEngine } = require('./support.js');
+const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
 test('state objects round-trip through setState and getState', (t) => {
@@ -78,4 +78,34 @@ test('an unknown state type warns and sets Ready', () => {
   assert.ok(warned, result.stderr);
   assert.equal(warned[1], "[dravik_native] Warning: Unknown BlockState.type value 'ready', defaulting to 'Ready'\n");
   assert.deepEqual(JSON.parse(result.stdout), { type: 'Ready' });
+});
+
+test('block state subscribers hear the changed blocks after update()', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [first, second] } = sceneWithPage(engine, 2);
+  engine.update();
+  const all = [];
+  const secondOnly = [];
+  const id = engine.subscribeToBlockState([], (blocks) => all.push(blocks));
+  engine.subscribeToBlockState([second], (blocks) => secondOnly.push(blocks));
+  assert.equal(typeof id, 'number');
+
+  engine.setState(first, { type: 'Pending', progress: 0.5 });
+  engine.update();
+  assert.deepEqual(all, [], 'delivered on a later turn, not inside update()');
+  await waitFor(() => all.length > 0);
+  assert.deepEqual(all, [[first]]);
+  assert.deepEqual(secondOnly, []);
+
+  engine.unsubscribe(id);
+  engine.setState(second, { type: 'Error', errorType: 'ImageDecoding' });
+  engine.update();
+  await waitFor(() => secondOnly.length > 0);
+  assert.deepEqual(all, [[first]], 'nothing after unsubscribe');
+  assert.deepEqual(secondOnly, [[second]]);
+
+  for (const args of [[], [[first]], [first, () => {}], [[first], {}]]) {
+    assert.throws(() => engine.subscribeToBlockState(...args),
+      { name: 'TypeError', message: 'Block IDs array and callback expected' });
+  }
 });

@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { mod, cpuEngine, nextTurn } = require('./support.js');
+const { mod, cpuEngine, nextTurn, waitFor } = require('./support.js');
 
 test('a new subscriber hears nothing until something changes after it subscribed', async (t) => {
   const engine = cpuEngine(t);
@@ -18,7 +18,7 @@ test('a new subscriber hears nothing until something changes after it subscribed
 
   const scene = engine.createScene();
   engine.update();
-  await nextTurn();
+  await waitFor(() => batches.length >= 1);
   assert.ok(batches.length >= 1);
   const events = batches.flat();
   assert.ok(events.some((event) => event.block === scene && event.type === 'Created'), JSON.stringify(events));
@@ -41,7 +41,7 @@ test('a block changed before subscribing is heard when it changes again afterwar
     engine.subscribe([], (events) => batches.push(events));
     engine.setWidth(page, 200);
     engine.update();
-    await nextTurn();
+    await waitFor(() => batches.length >= 1);
     // Only the change made after subscribing: no creation from before.
     assert.deepEqual(batches.flat(), [{ block: page, type: 'Updated' }]);
   });
@@ -60,7 +60,7 @@ test('callbacks run after update has returned, never inside it', async (t) => {
   engine.update();
   inUpdate = false;
   assert.equal(calls, 0);
-  await nextTurn();
+  await waitFor(() => calls >= 1);
   assert.ok(calls >= 1);
   assert.equal(calledInside, false);
 });
@@ -74,7 +74,7 @@ test('a subscription to listed blocks hears only those blocks', async (t) => {
   engine.subscribe([watched], (events) => heard.push(...events));
   engine.createScene(); // replaces the watched scene
   engine.update();
-  await nextTurn();
+  await waitFor(() => heard.length >= 1);
   assert.ok(heard.length >= 1);
   for (const event of heard) assert.equal(event.block, watched);
 });

@@ -31,6 +31,15 @@ function nextTurn() {
   return new Promise((resolve) => setTimeout(resolve, 5));
 }
 
+// Resolves once `done()` is true, or after `limitMs` (the caller's assertion
+// then reports what is missing). Deliveries cross threads: how soon they
+// arrive depends on the machine's load.
+async function waitFor(done, limitMs = 2000) {
+  for (let waited = 0; waited < limitMs && !done(); waited += 10) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
 // Watches a promise without awaiting it.
 function track(promise) {
   const state = { settled: false, value: undefined, error: undefined };
@@ -72,4 +81,4 @@ function sceneStructure(text) {
   };
 }
 
-module.exports = { mod, methodTable, cpuEngine, nextTurn, track, sceneStructure };
+module.exports = { waitFor, mod, methodTable, cpuEngine, nextTurn, track, sceneStructure };
