@@ -3,64 +3,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { mod, cpuEngine } = require('./support.js');
+const { cpuEngine } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
 const NULL_BLOCK = 4294967295;
-
-// name, argument kinds (n number, s string), TypeError message.
-const METHODS = [
-  ['createAnimation', 's', 'Animation type expected'],
-  ['supportsAnimation', 'n', 'Block ID expected'],
-  ['getInAnimation', 'n', 'Block ID expected'],
-  ['setInAnimation', 'nn', 'Block ID and animation ID expected'],
-  ['getOutAnimation', 'n', 'Block ID expected'],
-  ['setOutAnimation', 'nn', 'Block ID and animation ID expected'],
-  ['getLoopAnimation', 'n', 'Block ID expected'],
-  ['setLoopAnimation', 'nn', 'Block ID and animation ID expected'],
-];
-
-const GOOD = { n: () => 1, s: () => 'blur' };
-const WRONG = { n: () => ['7', true, null, undefined, {}, 1n], s: () => [1, null, undefined, {}, ['blur']] };
-
-test('animation methods refuse missing and mistyped arguments before touching the scene', (t) => {
-  const engine = cpuEngine(t);
-  sceneWithPage(engine, 1);
-  const before = engine.findAll();
-  for (const [name, kinds, message] of METHODS) {
-    const lists = [];
-    for (let count = 0; count < kinds.length; ++count) lists.push([...kinds.slice(0, count)].map((k) => GOOD[k]()));
-    [...kinds].forEach((kind, position) => {
-      for (const wrong of WRONG[kind]()) {
-        const args = [...kinds].map((k) => GOOD[k]());
-        args[position] = wrong;
-        lists.push(args);
-      }
-    });
-    for (const args of lists) {
-      assert.throws(
-        () => engine[name](...args),
-        (error) => error instanceof TypeError && error.message === message,
-        `${name}(${args.map(String).join(', ')})`,
-      );
-    }
-  }
-  assert.deepEqual(engine.findAll(), before);
-});
-
-test('after dispose the animation methods throw "Engine has been disposed" whatever the arguments', () => {
-  const engine = mod.createEngine('', 'cpu');
-  engine.dispose();
-  for (const [name] of METHODS) {
-    for (const args of [[], ['wrong', 'types']]) {
-      assert.throws(
-        () => engine[name](...args),
-        (error) => !(error instanceof TypeError) && error.message === 'Engine has been disposed',
-        name,
-      );
-    }
-  }
-});
 
 test('createAnimation completes a short name to the animation type key', (t) => {
   const engine = cpuEngine(t);

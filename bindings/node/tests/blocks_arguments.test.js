@@ -6,7 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod, cpuEngine } = require('./support.js');
 
-// name, argument kinds (n number, s string, b boolean, a array), message.
+// name, argument kinds (n number, s string, b boolean, a array, o object,
+// f function), message.
 const METHODS = [
   ['create', 's', 'Block type string expected'],
   ['createFill', 's', 'Fill type string expected'],
@@ -96,18 +97,43 @@ const METHODS = [
   ['supportsShape', 'n', 'Block ID expected'],
   ['getShape', 'n', 'Block ID expected'],
   ['setShape', 'nn', 'Block ID and shape ID expected'],
+  ['createAnimation', 's', 'Animation type expected'],
+  ['supportsAnimation', 'n', 'Block ID expected'],
+  ['getInAnimation', 'n', 'Block ID expected'],
+  ['setInAnimation', 'nn', 'Block ID and animation ID expected'],
+  ['getOutAnimation', 'n', 'Block ID expected'],
+  ['setOutAnimation', 'nn', 'Block ID and animation ID expected'],
+  ['getLoopAnimation', 'n', 'Block ID expected'],
+  ['setLoopAnimation', 'nn', 'Block ID and animation ID expected'],
+  ['getName', 'n', 'Block ID expected'],
+  ['setName', 'ns', 'Block ID and name string expected'],
+  ['getUUID', 'n', 'Block ID expected'],
+  ['getOpacity', 'n', 'Block ID expected'],
+  ['setOpacity', 'nn', 'Block ID and opacity value expected'],
+  ['hasStroke', 'n', 'Block ID expected'],
+  ['getStrokeEnabled', 'n', 'Block ID expected'],
+  ['setStrokeEnabled', 'nb', 'Block ID and enabled flag expected'],
+  ['isAlwaysOnTop', 'n', 'Block ID expected'],
+  ['setAlwaysOnTop', 'nb', 'Block ID and value expected'],
+  ['isAlwaysOnBottom', 'n', 'Block ID expected'],
+  ['setAlwaysOnBottom', 'nb', 'Block ID and value expected'],
+  ['getState', 'n', 'Block ID expected'],
+  ['setState', 'no', 'Block ID and state object expected'],
+  ['subscribeToBlockState', 'af', 'Block IDs array and callback expected'],
 ];
 
 // Methods without arguments: they check only that the engine exists.
 const NO_ARGUMENTS = ['findAll', 'findAllPlaceholders', 'findAllUnused', 'findAllSelected'];
 
-const GOOD = { n: () => 1, s: () => 'x', b: () => true, a: () => [] };
+const GOOD = { n: () => 1, s: () => 'x', b: () => true, a: () => [], o: () => ({ type: 'Ready' }), f: () => () => {} };
 // Values of the wrong JavaScript type for each kind: no coercion happens.
 const WRONG = {
   n: () => ['1', true, null, undefined, {}, 1n],
   s: () => [1, null, undefined, {}, ['x']],
   b: () => [1, 'true', null, undefined, 0],
   a: () => [5, '1', null, undefined, new Uint32Array(1), { length: 0 }],
+  o: () => [1, 'Ready', null, undefined, true],
+  f: () => [1, 'f', null, undefined, {}],
 };
 
 // Every argument list that the method must refuse: each prefix that is too

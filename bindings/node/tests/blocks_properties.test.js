@@ -3,88 +3,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { mod, cpuEngine } = require('./support.js');
+const { cpuEngine } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
-// name, argument kinds (n number, s string, b boolean), TypeError text.
-const METHODS = [
-  ['getName', 'n', 'Block ID expected'],
-  ['setName', 'ns', 'Block ID and name string expected'],
-  ['getUUID', 'n', 'Block ID expected'],
-  ['getOpacity', 'n', 'Block ID expected'],
-  ['setOpacity', 'nn', 'Block ID and opacity value expected'],
-  ['hasStroke', 'n', 'Block ID expected'],
-  ['getStrokeEnabled', 'n', 'Block ID expected'],
-  ['setStrokeEnabled', 'nb', 'Block ID and enabled flag expected'],
-  ['isAlwaysOnTop', 'n', 'Block ID expected'],
-  ['setAlwaysOnTop', 'nb', 'Block ID and value expected'],
-  ['isAlwaysOnBottom', 'n', 'Block ID expected'],
-  ['setAlwaysOnBottom', 'nb', 'Block ID and value expected'],
-];
-
-const GOOD = { n: () => 1, s: () => 'text', b: () => true };
-// Values of another type than the kind; numbers and strings are not coerced.
-const WRONG = {
-  n: () => ['5', true, null, undefined, {}, 5n],
-  s: () => [5, false, null, {}],
-  b: () => [1, 0, 'true', null, {}],
-};
-
-// Every argument list that must be refused: each prefix that is too short,
-// and each position holding each wrong value.
-function badArgumentLists(kinds) {
-  const lists = [];
-  for (let length = 0; length < kinds.length; ++length) {
-    lists.push([...kinds].slice(0, length).map((k) => GOOD[k]()));
-  }
-  [...kinds].forEach((kind, position) => {
-    for (const wrong of WRONG[kind]()) {
-      const args = [...kinds].map((k) => GOOD[k]());
-      args[position] = wrong;
-      lists.push(args);
-    }
-  });
-  return lists;
-}
-
-test('each method refuses missing and mistyped arguments with its TypeError', (t) => {
+test('an unknown block id throws the engine error from every method; a refused call changes nothing', (t) => {
   const engine = cpuEngine(t);
-  const { blocks } = sceneWithPage(engine, 1);
-  const [graphic] = blocks;
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
   const name = engine.getName(graphic);
-  for (const [method, kinds, message] of METHODS) {
-    for (const args of badArgumentLists(kinds)) {
-      assert.throws(
-        () => engine[method](...args),
-        (error) => error instanceof TypeError && error.message === message,
-        `${method}(${args.map(String).join(', ')}) throws TypeError "${message}"`,
-      );
-    }
-  }
-  // A refused call changes nothing.
   assert.throws(() => engine.setName(graphic, 7), TypeError);
   assert.throws(() => engine.setAlwaysOnTop(graphic, 'true'), TypeError);
   assert.equal(engine.getName(graphic), name);
   assert.equal(engine.isAlwaysOnTop(graphic), false);
-});
-
-test('after dispose each method throws "Engine has been disposed" whatever its arguments', () => {
-  const engine = mod.createEngine('', 'cpu');
-  engine.dispose();
-  for (const [method] of METHODS) {
-    for (const args of [[], ['wrong', 'types']]) {
-      assert.throws(
-        () => engine[method](...args),
-        (error) => !(error instanceof TypeError) && error.message === 'Engine has been disposed',
-        `${method} after dispose`,
-      );
-    }
-  }
-});
-
-test('an unknown block id throws the engine error from every method', (t) => {
-  const engine = cpuEngine(t);
-  sceneWithPage(engine);
   const calls = {
     getName: [], setName: ['x'], getUUID: [], getOpacity: [], setOpacity: [0.5], hasStroke: [],
     getStrokeEnabled: [], setStrokeEnabled: [true], isAlwaysOnTop: [], setAlwaysOnTop: [true],

@@ -32,15 +32,9 @@ test('state objects round-trip through setState and getState', (t) => {
   }
 });
 
-test('state arguments: TypeErrors, disposal first and the engine refusals', (t) => {
+test('state objects without a string type and the engine refusals', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [block] } = sceneWithPage(engine, 1);
-  for (const args of [[], ['1']]) {
-    assert.throws(() => engine.getState(...args), { name: 'TypeError', message: 'Block ID expected' });
-  }
-  for (const args of [[block], [block, null], [block, 'Ready'], ['1', { type: 'Ready' }]]) {
-    assert.throws(() => engine.setState(...args), { name: 'TypeError', message: 'Block ID and state object expected' });
-  }
   // A function is an object; its missing "type" is not a string.
   assert.throws(() => engine.setState(block, () => {}), TypeError);
   assert.throws(() => engine.setState(block, { type: 2 }), TypeError);
@@ -51,10 +45,6 @@ test('state arguments: TypeErrors, disposal first and the engine refusals', (t) 
   throwsEngineError(() => engine.getState(999999), 'Block 999999 is unknown.');
   throwsEngineError(() => engine.setState(999999, { type: 'Ready' }), 'Block 999999 is unknown.');
 
-  engine.dispose();
-  for (const call of [() => engine.getState(), () => engine.setState()]) {
-    assert.throws(call, { message: 'Engine has been disposed' });
-  }
 });
 
 test('an unknown state type warns and sets Ready', () => {
@@ -104,8 +94,4 @@ test('block state subscribers hear the changed blocks after update()', async (t)
   assert.deepEqual(all, [[first]], 'nothing after unsubscribe');
   assert.deepEqual(secondOnly, [[second]]);
 
-  for (const args of [[], [[first]], [first, () => {}], [[first], {}]]) {
-    assert.throws(() => engine.subscribeToBlockState(...args),
-      { name: 'TypeError', message: 'Block IDs array and callback expected' });
-  }
 });
