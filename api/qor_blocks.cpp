@@ -35,7 +35,6 @@ namespace {
 using designblocks::DesignBlockType;
 using ecs::Entity;
 
-Block toBlock(Entity entity) { return static_cast<Block>(entity); }
 
 entities::SceneEntitiesService& sceneEntities(QOR& api) {
   return api.getServices().get<entities::SceneEntitiesService>();
@@ -72,9 +71,7 @@ bool contains(const std::array<std::string_view, N>& list, const std::string& ke
 
 // The ids of the listed entities, smallest first.
 std::vector<Block> sortedBlocks(std::vector<Entity> entities) {
-  std::vector<Block> blocks;
-  blocks.reserve(entities.size());
-  for (Entity entity : entities) blocks.push_back(toBlock(entity));
+  std::vector<Block> blocks = toBlocks(entities);
   std::sort(blocks.begin(), blocks.end());
   return blocks;
 }
@@ -409,9 +406,7 @@ std::vector<Block> QOR::getPages() {
   auto& entities = sceneEntities(*this);
   const Entity root = designblocks::DesignBlockUtils::findRootScene(entities);
   if (!entities.registry.valid(root)) return {};
-  std::vector<Block> pages;
-  for (Entity page : designblocks::DesignBlockUtils::getPagesOfScene(root, entities)) pages.push_back(toBlock(page));
-  return pages;
+  return toBlocks(designblocks::DesignBlockUtils::getPagesOfScene(root, entities));
 }
 
 int QOR::subscribeToCarouselPageChange(std::function<void(unsigned int)> callback) {

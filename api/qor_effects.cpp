@@ -67,10 +67,7 @@ QORResult<std::vector<Block>> QOR::getEffects(Block block) {
   const auto stack =
       getComponent<designblocks::DesignBlockEffectsStack>(getServices().get<entities::SceneEntitiesService>(), block);
   if (!stack.hasValue()) return Error(ErrorId::BLOCK_EFFECTS_UNSUPPORTED);
-  std::vector<Block> effects;
-  effects.reserve(stack.value().effects.size());
-  for (const ecs::Entity effect : stack.value().effects) effects.push_back(static_cast<Block>(effect));
-  return effects;
+  return toBlocks(stack.value().effects);
 }
 
 QORResult<void> QOR::insertEffect(Block block, Block effect, std::uint32_t index) {

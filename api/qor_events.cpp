@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_helpers.h"
 #include "api/qor_impl.h"
 #include "engine/events/event_subscription_service.h"
 
@@ -27,9 +28,6 @@ BlockEventType toBlockEventType(events::EntityEventType type) {
 
 Subscription QOR::subscribe(const std::vector<Block>& blocks,
                             std::function<void(const std::vector<BlockEvent>&)> callback) {
-  std::vector<entities::Entity> entities;
-  entities.reserve(blocks.size());
-  for (const Block block : blocks) entities.push_back(static_cast<entities::Entity>(block));
   // An empty callback hears nothing (it would otherwise throw inside the
   // engine's update).
   auto adapter = [callback = std::move(callback)](const std::vector<events::EntityEvent>& delivered) {
@@ -41,23 +39,17 @@ Subscription QOR::subscribe(const std::vector<Block>& blocks,
     }
     callback(converted);
   };
-  return impl_->services.get<events::EventSubscriptionService>().subscribe(entities, std::move(adapter));
+  return impl_->services.get<events::EventSubscriptionService>().subscribe(toEntities(blocks), std::move(adapter));
 }
 
 Subscription QOR::subscribeToBlockState(const std::vector<Block>& blocks,
                                         std::function<void(const std::vector<Block>&)> callback) {
-  std::vector<entities::Entity> entities;
-  entities.reserve(blocks.size());
-  for (const Block block : blocks) entities.push_back(static_cast<entities::Entity>(block));
   // An empty callback hears nothing.
   auto adapter = [callback = std::move(callback)](const std::vector<entities::Entity>& changed) {
-    if (!callback) return;
-    std::vector<Block> converted;
-    converted.reserve(changed.size());
-    for (const entities::Entity e : changed) converted.push_back(static_cast<Block>(e));
-    callback(converted);
+    if (callback) callback(toBlocks(changed));
   };
-  return impl_->services.get<events::EventSubscriptionService>().subscribeToBlockState(entities, std::move(adapter));
+  return impl_->services.get<events::EventSubscriptionService>().subscribeToBlockState(toEntities(blocks),
+                                                                                      std::move(adapter));
 }
 
 QORResult<void> QOR::unsubscribe(Subscription subscription) {

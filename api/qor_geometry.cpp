@@ -580,6 +580,25 @@ QORResult<designblocks::SceneProps*> sceneProps(QOR& api, Block block, std::sour
   return props;
 }
 
+// One member of the scene's properties.
+template <typename Member>
+QORResult<Member> readSceneProp(QOR& api, Block scene, Member designblocks::SceneProps::*member,
+                                std::source_location location) {
+  auto props = sceneProps(api, scene, location);
+  if (!props) return std::move(props).error();
+  return (*props)->*member;
+}
+
+// Changes the scene's properties in one patch.
+template <typename Change>
+QORResult<void> patchSceneProps(QOR& api, Block scene, Change&& change, std::source_location location) {
+  auto props = sceneProps(api, scene, location);
+  if (!props) return std::move(props).error();
+  api.getServices().get<SceneEntitiesService>().registry.patch<designblocks::SceneProps>(toEntity(scene),
+                                                                                       std::forward<Change>(change));
+  return {};
+}
+
 }  // namespace
 
 QORResult<types::SceneMode> QOR::getSceneMode(Block scene) {
@@ -590,17 +609,12 @@ QORResult<types::SceneMode> QOR::getSceneMode(Block scene) {
 }
 
 QORResult<void> QOR::setSceneMode(Block scene, types::SceneMode mode) {
-  auto props = sceneProps(*this, scene, std::source_location::current());
-  if (!props) return std::move(props).error();
-  getServices().get<SceneEntitiesService>().registry.patch<designblocks::SceneProps>(
-      toEntity(scene), [mode](designblocks::SceneProps& p) { p.mode = mode; });
-  return {};
+  return patchSceneProps(
+      *this, scene, [mode](designblocks::SceneProps& p) { p.mode = mode; }, std::source_location::current());
 }
 
 QORResult<types::SceneLayout> QOR::getSceneLayout(Block scene) {
-  auto props = sceneProps(*this, scene, std::source_location::current());
-  if (!props) return std::move(props).error();
-  return (*props)->layout;
+  return readSceneProp(*this, scene, &designblocks::SceneProps::layout, std::source_location::current());
 }
 
 QORResult<void> QOR::setSceneLayout(Block scene, types::SceneLayout layout) {
@@ -612,9 +626,7 @@ QORResult<void> QOR::setSceneLayout(Block scene, types::SceneLayout layout) {
 }
 
 QORResult<types::DesignUnit> QOR::getDesignUnit(Block scene) {
-  auto props = sceneProps(*this, scene, std::source_location::current());
-  if (!props) return std::move(props).error();
-  return (*props)->designUnit;
+  return readSceneProp(*this, scene, &designblocks::SceneProps::designUnit, std::source_location::current());
 }
 
 QORResult<void> QOR::setDesignUnit(Block scene, types::DesignUnit unit) {
@@ -627,17 +639,12 @@ QORResult<void> QOR::setDesignUnit(Block scene, types::DesignUnit unit) {
 }
 
 QORResult<types::FontUnit> QOR::getFontSizeUnit(Block scene) {
-  auto props = sceneProps(*this, scene, std::source_location::current());
-  if (!props) return std::move(props).error();
-  return (*props)->fontSizeUnit;
+  return readSceneProp(*this, scene, &designblocks::SceneProps::fontSizeUnit, std::source_location::current());
 }
 
 QORResult<void> QOR::setFontSizeUnit(Block scene, types::FontUnit unit) {
-  auto props = sceneProps(*this, scene, std::source_location::current());
-  if (!props) return std::move(props).error();
-  getServices().get<SceneEntitiesService>().registry.patch<designblocks::SceneProps>(
-      toEntity(scene), [unit](designblocks::SceneProps& p) { p.fontSizeUnit = unit; });
-  return {};
+  return patchSceneProps(
+      *this, scene, [unit](designblocks::SceneProps& p) { p.fontSizeUnit = unit; }, std::source_location::current());
 }
 
 // ---- rotation and flip --------------------------------------------------------------

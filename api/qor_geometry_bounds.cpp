@@ -234,12 +234,6 @@ std::optional<Error> verdictAsGate(PreconditionVerdict verdict,
   return std::nullopt;
 }
 
-std::vector<ecs::Entity> toEntities(const std::vector<Block>& blocks) {
-  std::vector<ecs::Entity> list;
-  list.reserve(blocks.size());
-  for (const Block block : blocks) list.push_back(toEntity(block));
-  return list;
-}
 
 }  // namespace
 

@@ -111,10 +111,7 @@ QORResult<Block> QOR::group(const std::vector<Block>& blocks) {
   if (verdict.error) return std::move(*verdict.error);
   if (verdict.reason) return Error(ErrorId::BLOCK_OPERATION_PRECONDITION_FAILED, {{"reason", *verdict.reason}});
 
-  std::vector<ecs::Entity> members;
-  members.reserve(blocks.size());
-  for (const Block block : blocks) members.push_back(toEntity(block));
-  const ecs::Entity groupBlock = designblocks::DesignBlockActions::group(services, members);
+  const ecs::Entity groupBlock = designblocks::DesignBlockActions::group(services, toEntities(blocks));
   // Members that were never laid out get their frames from a full pass.
   if (!designblocks::DesignBlockUtils::initializeGroupFrame(groupBlock, entities)) {
     services.get<entities::SystemService>().runSystems(services);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/qor.h"
 #include "engine/entities/entities_service.h"
@@ -23,8 +24,22 @@ class ServiceRegistry;
 
 namespace qor {
 
-// The scene entity a block id names.
+// The scene entity a block id names, and the other way round, one by one
+// and for lists (in the same order).
 inline ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
+inline Block toBlock(ecs::Entity entity) { return static_cast<Block>(entity); }
+inline std::vector<ecs::Entity> toEntities(const std::vector<Block>& blocks) {
+  std::vector<ecs::Entity> entities;
+  entities.reserve(blocks.size());
+  for (const Block block : blocks) entities.push_back(toEntity(block));
+  return entities;
+}
+inline std::vector<Block> toBlocks(const std::vector<ecs::Entity>& entities) {
+  std::vector<Block> blocks;
+  blocks.reserve(entities.size());
+  for (const ecs::Entity entity : entities) blocks.push_back(toBlock(entity));
+  return blocks;
+}
 
 // "BLOCK.UNKNOWN" unless the id names a live entity of the scene registry
 // that has a DesignBlockType and is not generated. Render blocks pass.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_helpers.h"
 #include "api/qor_documents.h"
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
@@ -78,10 +79,7 @@ void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded, const BlocksCal
     callback(loaded.error());
     return;
   }
-  std::vector<Block> blocks;
-  blocks.reserve(loaded.value().size());
-  for (const ecs::Entity entity : loaded.value()) blocks.push_back(static_cast<Block>(entity));
-  callback(std::move(blocks));
+  callback(toBlocks(loaded.value()));
 }
 
 designblocks::SceneProps initialSceneProps(types::SceneLayout layout) {

@@ -86,12 +86,6 @@ QORResult<std::string> writeBlocks(core::ServiceRegistry& services, const std::v
   return text.value();
 }
 
-std::vector<ecs::Entity> toEntities(const std::vector<Block>& blocks) {
-  std::vector<ecs::Entity> entities;
-  entities.reserve(blocks.size());
-  for (const Block block : blocks) entities.push_back(static_cast<ecs::Entity>(block));
-  return entities;
-}
 
 // The three font settings that take part in the replacement protocol.
 void rewriteFontSettings(settings::QORSettings& settings, const std::string& from, const std::string& to) {
