@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
@@ -38,9 +39,6 @@ inline std::string errorText(const Error& error) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
-
-inline ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }
-inline Block toBlock(ecs::Entity entity) { return static_cast<Block>(entity); }
 
 class FacadeTest : public ::testing::Test {
  protected:
