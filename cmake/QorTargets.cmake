@@ -54,6 +54,13 @@ function(qor_add_library area)
   endif()
 endfunction()
 
+# The sanitizer settings of every test process. Leak checking is on; the
+# suppression file names only third-party libraries (the GL driver).
+set(QOR_TEST_ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1")
+
 # qor_add_test(<name> SOURCES ... [DEPS ...])
 # One GoogleTest executable, registered with ctest as one test that runs the
 # whole executable: starting an instrumented process costs about a second, so
@@ -77,6 +84,5 @@ function(qor_add_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 1800
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${QOR_TEST_ENVIRONMENT}")
 endfunction()

@@ -2,10 +2,12 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/compute/egl_context.h"
 #include "engine/compute/gl_functions.h"
+#include "engine/compute/loaded_modules.h"
 #include "engine/utils/abort.h"
 
 #define EGL_NO_X11
@@ -23,17 +25,17 @@ constexpr EGLenum kPlatformSurfaceless = 0x31DD;
 
 // Every context of the process that opened a display holds it; the display
 // is terminated when the last one lets go. (Terminating a display ends every
-// context made on it, including those of other engines.)
-std::mutex displayUsersMutex;
+// context made on it, including those of other engines.) One lock covers
+// opening, holding and terminating, so that engines on several threads never
+// initialise and terminate a display at the same time.
+std::mutex displayMutex;
 std::map<EGLDisplay, int> displayUsers;
 
-void holdDisplay(EGLDisplay display) {
-  const std::scoped_lock lock(displayUsersMutex);
-  ++displayUsers[display];
-}
+// Called with displayMutex held.
+void holdDisplay(EGLDisplay display) { ++displayUsers[display]; }
 
 void releaseDisplay(EGLDisplay display) {
-  const std::scoped_lock lock(displayUsersMutex);
+  const std::scoped_lock lock(displayMutex);
   const auto found = displayUsers.find(display);
   if (found == displayUsers.end()) return;
   if (--found->second > 0) return;
@@ -146,13 +148,21 @@ BaseEGLContext::~BaseEGLContext() {
 }
 
 Result<void> BaseEGLContext::openDisplay() {
+  const std::scoped_lock lock(displayMutex);
+  // The driver's libraries stay loaded once a display has loaded them (see
+  // loaded_modules.h).
+  const std::set<std::string> modulesBefore = loadedModulePaths();
+  const auto opened = [&](EGLDisplay initialised) {
+    display_ = initialised;
+    holdDisplay(initialised);
+    displayHeld_ = true;
+    keepModulesLoadedSince(modulesBefore);
+  };
   EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
   EGLint failure = EGL_SUCCESS;
   if (display != EGL_NO_DISPLAY) {
     if (eglInitialize(display, nullptr, nullptr) == EGL_TRUE) {
-      display_ = display;
-      holdDisplay(display);
-      displayHeld_ = true;
+      opened(display);
       return {};
     }
     failure = eglGetError();
@@ -167,9 +177,7 @@ Result<void> BaseEGLContext::openDisplay() {
                                       : EGL_NO_DISPLAY;
     if (surfaceless != EGL_NO_DISPLAY) {
       if (eglInitialize(surfaceless, nullptr, nullptr) == EGL_TRUE) {
-        display_ = surfaceless;
-        holdDisplay(surfaceless);
-        displayHeld_ = true;
+        opened(surfaceless);
         return {};
       }
       if (display == EGL_NO_DISPLAY) failure = eglGetError();

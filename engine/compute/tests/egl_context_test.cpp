@@ -3,12 +3,15 @@
 #include <any>
 #include <array>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/compute/context_factory.h"
 #include "engine/compute/egl_context.h"
 #include "engine/compute/gl_functions.h"
+#include "engine/compute/loaded_modules.h"
 
 #define EGL_NO_X11
 #include <EGL/egl.h>
@@ -149,6 +152,18 @@ TEST(OffscreenEGLContextTest, ColorSpaceAnswers) {
                                      : passthrough ? ColorSpaceSupport::Supported
                                                    : ColorSpaceSupport::DisplayUnsupported;
   EXPECT_EQ(context->supportsWorkingColorSpace(WorkingColorSpace::DisplayP3), expected);
+}
+
+// Terminating the last display leaves the driver's libraries loaded.
+TEST(OffscreenEGLContextTest, TheDriverStaysLoadedAfterTheLastContextCloses) {
+  std::set<std::string> whileOpen;
+  {
+    auto context = makeOffscreen(2, 2);
+    ASSERT_NE(context, nullptr);
+    whileOpen = loadedModulePaths();
+  }
+  const std::set<std::string> afterClose = loadedModulePaths();
+  for (const std::string& path : whileOpen) EXPECT_TRUE(afterClose.contains(path)) << path << " was unloaded";
 }
 
 TEST(EGLConfigTest, ChoosesOnlyExactColourSizes) {

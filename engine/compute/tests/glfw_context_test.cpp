@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/compute/context_factory.h"
 #include "engine/compute/glfw_context.h"
+#include "engine/compute/loaded_modules.h"
 
 #include <GLFW/glfw3.h>
 
@@ -78,12 +81,16 @@ TEST(GLFWContextTest, WithoutACanvasThereIsNothingToForwardTo) {
 TEST(GLFWContextTest, PresentsARealWindow) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  // GLFW's context loads the GL driver itself; it stays loaded like the
+  // engine's own (leak reports then name its libraries).
+  const std::set<std::string> modulesBefore = loadedModulePaths();
   ASSERT_EQ(glfwInit(), GLFW_TRUE);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   // Through EGL, like the engine's own contexts.
   glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
   GLFWwindow* window = glfwCreateWindow(64, 48, "compute", nullptr, nullptr);
   ASSERT_NE(window, nullptr);
+  keepModulesLoadedSince(modulesBefore);
   glfwMakeContextCurrent(window);
 
   auto canvas = std::make_shared<TestCanvas>();
