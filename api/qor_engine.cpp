@@ -3,6 +3,7 @@
 #include <unicode/putil.h>
 
 #include <atomic>
+#include <mutex>
 #include <exception>
 #include <string>
 
@@ -64,12 +65,20 @@ void registerApiEnumerations() {
       .value<GradientType::Conical>("Conical");
 }
 
-// Points ICU at the data bundle below the settings' base path. A base path
-// that cannot be resolved leaves ICU's data directory as it was.
+// Points ICU at the data bundle below the settings' base path. ICU's data
+// directory belongs to the process and ICU does not allow setting it while
+// another thread uses ICU, so the first engine whose base path resolves sets
+// it, once; later engines (on any thread) leave it as it is. A base path that
+// cannot be resolved leaves ICU's data directory as it was.
 void setIcuDataDirectory(core::ServiceRegistry& services, const std::string& basePath) {
+  static std::mutex mutex;
+  static bool set = false;
+  const std::scoped_lock lock(mutex);
+  if (set) return;
   auto path = services.get<platform::IPlatformService>().getLocalPath(kIcuBundle, basePath);
   if (!path.hasValue()) return;
   u_setDataDirectory(path.value().c_str());
+  set = true;
 }
 
 // Announces every entity of the registry as destroyed (last to first),

@@ -38,21 +38,19 @@ TEST(FacadeConstruction, InstanceNumbersGrowAndAreNotReused) {
   EXPECT_EQ(third->getInstanceNumber(), second->getInstanceNumber() + 1);
 }
 
-TEST(FacadeConstruction, PointsIcuAtTheBundleBelowTheBasePath) {
-  struct Case {
-    std::string basePath;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"/opt/engine", "/opt/engine/velmar.dravik/icu"},
-      {"/opt/engine/", "/opt/engine/velmar.dravik/icu"},
-      {"", "velmar.dravik/icu"},
-  };
-  for (const auto& c : cases) {
-    settings::QORSettings given;
-    given.basePath = c.basePath;
-    auto facade = makeFacade(given);
-    EXPECT_EQ(std::string(u_getDataDirectory()), c.expected) << "basePath '" << c.basePath << "'";
+// ICU's data directory belongs to the process: the first engine points it
+// at the bundle below its base path (the platform tests pin how that path is
+// made), and engines made later, on any thread, leave it as it is.
+TEST(FacadeConstruction, PointsIcuAtTheBundleOnceForTheProcess) {
+  settings::QORSettings given;
+  given.basePath = "/opt/engine";
+  auto first = makeFacade(given);
+  const std::string directory = u_getDataDirectory();
+  EXPECT_TRUE(directory.ends_with("velmar.dravik/icu")) << directory;
+  for (const char* basePath : {"/elsewhere", "", "/opt/engine/"}) {
+    given.basePath = basePath;
+    auto later = makeFacade(given);
+    EXPECT_EQ(std::string(u_getDataDirectory()), directory) << "basePath '" << basePath << "'";
   }
 }
 
