@@ -24,8 +24,32 @@ if(NOT _qor_yoga_found_version STREQUAL QOR_YOGA_VERSION
     "Run scripts/setup.sh to install them.")
 endif()
 
+# Yoga keeps process-wide counters that every layout pass writes: the node
+# and config instance counts, the recursion depth and the generation number
+# that stamps each pass's cached layouts. Engines on several threads lay out
+# at the same time, so the build compiles Yoga.cpp with a short patch: the
+# instance counts become atomics, the depth is per thread, and each pass takes
+# a generation number that is unique in the process and stays fixed for the
+# pass (a shared plain counter let one thread's pass see another's number and
+# reuse a stale cached layout).
+set(_qor_yoga_patch ${CMAKE_CURRENT_LIST_DIR}/yoga_thread_safety.patch)
+set(_qor_yoga_patched ${CMAKE_BINARY_DIR}/yoga_patched/Yoga.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${_qor_yoga_patch} ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/yoga_patched)
+find_program(QOR_PATCH patch REQUIRED)
+execute_process(
+  COMMAND ${QOR_PATCH} --quiet --force -o ${_qor_yoga_patched} ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp ${_qor_yoga_patch}
+  RESULT_VARIABLE _qor_yoga_patch_result)
+if(NOT _qor_yoga_patch_result EQUAL 0)
+  message(FATAL_ERROR "Could not apply ${_qor_yoga_patch} to Yoga ${QOR_YOGA_VERSION}")
+endif()
+
 file(GLOB QOR_YOGA_SOURCES CONFIGURE_DEPENDS ${QOR_YOGA_ROOT}/sources/yoga/*.cpp)
-add_library(qor_yoga STATIC ${QOR_YOGA_SOURCES})
+list(REMOVE_ITEM QOR_YOGA_SOURCES ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp)
+add_library(qor_yoga STATIC ${QOR_YOGA_SOURCES} ${_qor_yoga_patched})
+# The patched copy includes its neighbours by their plain names.
+target_include_directories(qor_yoga PRIVATE ${QOR_YOGA_ROOT}/sources/yoga)
 # SYSTEM so that our own warning flags do not apply to the Yoga headers in
 # the units that include them.
 target_include_directories(qor_yoga SYSTEM PUBLIC ${QOR_YOGA_ROOT}/sources)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,42 @@ TEST(YogaLayout, ColumnAppliesPaddingAndMargins) {
   // Content box: x 10..190, y 10..290.
   expectFrame(header, {15, 15, 170, 50});
   expectFrame(body, {30, 70, 160, 220});
+}
+
+// Engines lay out on several threads at once: Yoga's process-wide counters
+// must neither lose updates nor mix one thread's layout pass with another's.
+TEST(YogaThreads, ConcurrentPassesKeepCountsAndLayouts) {
+  const int32_t nodesBefore = YGNodeGetInstanceCount();
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int round = 0; round < 2000; ++round) {
+        NodePtr root(YGNodeNew());
+        // Even widths: the quarters fall on whole pixels, which Yoga rounds to.
+        const float width = 100.0f + 2.0f * static_cast<float>(t * 10 + round % 7);
+        YGNodeStyleSetWidth(root.get(), width);
+        YGNodeStyleSetHeight(root.get(), 50.0f);
+        YGNodeStyleSetFlexDirection(root.get(), YGFlexDirectionRow);
+        for (uint32_t i = 0; i < 4; ++i) {
+          YGNodeRef child = YGNodeNew();
+          YGNodeStyleSetFlexGrow(child, 1.0f);
+          YGNodeInsertChild(root.get(), child, i);
+        }
+        YGNodeCalculateLayout(root.get(), YGUndefined, YGUndefined, YGDirectionLTR);
+        // A second pass after a change re-lays out the dirty tree.
+        YGNodeStyleSetWidth(root.get(), width * 2.0f);
+        YGNodeCalculateLayout(root.get(), YGUndefined, YGUndefined, YGDirectionLTR);
+        if (YGNodeLayoutGetWidth(YGNodeGetChild(root.get(), 3)) != width / 2.0f ||
+            YGNodeLayoutGetLeft(YGNodeGetChild(root.get(), 3)) != width * 1.5f) {
+          ++wrong[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_EQ(YGNodeGetInstanceCount(), nodesBefore);
 }
 
 }  // namespace
