@@ -120,7 +120,7 @@ void EngineWrapper::releaseEngine() {
     engine.reset();
   }
   for (auto& entry : subscriptions) {
-    if (entry.second) entry.second->release();
+    if (entry.second) entry.second->cancel();
   }
   subscriptions.clear();
 }

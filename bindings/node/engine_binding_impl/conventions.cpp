@@ -168,6 +168,7 @@ std::shared_ptr<JsChannel> JsChannel::create(Napi::Env env, Napi::Function funct
   std::shared_ptr<JsChannel> channel(new JsChannel());
   auto finalized = std::make_shared<std::atomic<bool>>(false);
   channel->finalized_ = finalized;
+  channel->cancelled_ = std::make_shared<std::atomic<bool>>(false);
   channel->function_ = Napi::ThreadSafeFunction::New(env, function, resourceName, 0, 1,
                                                      [finalized](Napi::Env) { finalized->store(true); });
   return channel;
@@ -175,19 +176,36 @@ std::shared_ptr<JsChannel> JsChannel::create(Napi::Env env, Napi::Function funct
 
 bool JsChannel::usable() const { return !released_.load() && !finalized_->load(); }
 
+JsChannel::Call JsChannel::guarded(Call call) const {
+  return [call = std::move(call), cancelled = cancelled_](Napi::Env env, Napi::Function function) {
+    if (env == nullptr || cancelled->load()) return;
+    try {
+      call(env, function);
+    } catch (...) {
+      // Only a call that can no longer reach JavaScript throws here: calls
+      // hand their callbacks' own exceptions to JavaScript themselves.
+    }
+  };
+}
+
 bool JsChannel::blockingCall(Call call) {
   if (!usable()) return false;
-  return function_.BlockingCall(std::move(call)) == napi_ok;
+  return function_.BlockingCall(guarded(std::move(call))) == napi_ok;
 }
 
 bool JsChannel::nonBlockingCall(Call call) {
   if (!usable()) return false;
-  return function_.NonBlockingCall(std::move(call)) == napi_ok;
+  return function_.NonBlockingCall(guarded(std::move(call))) == napi_ok;
 }
 
 void JsChannel::release() {
   if (released_.exchange(true) || finalized_->load()) return;
   function_.Release();
+}
+
+void JsChannel::cancel() {
+  cancelled_->store(true);
+  release();
 }
 
 void JsChannel::unref(Napi::Env env) {

@@ -160,6 +160,11 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object);
 // when the environment is torn down (Node then frees it whoever still holds
 // it). Calls and the release are no-ops from then on, so nothing touches a
 // freed function.
+//
+// A queued call that can no longer reach JavaScript is dropped quietly: when
+// the environment is torn down with calls still queued, Node runs them while
+// JavaScript can no longer run, and whatever they throw then ends with them
+// instead of escaping into Node.
 class JsChannel {
  public:
   static std::shared_ptr<JsChannel> create(Napi::Env env, Napi::Function function, const char* resourceName);
@@ -174,6 +179,9 @@ class JsChannel {
   // Gives up the thread reference (release mode: queued calls still run).
   // Only the first call does anything.
   void release();
+  // Releases and drops the calls still queued: none of them runs from now
+  // on (a subscription that ended hears nothing more). JavaScript thread only.
+  void cancel();
   // Lets the event loop end while this function is alive.
   void unref(Napi::Env env);
 
@@ -181,8 +189,11 @@ class JsChannel {
   JsChannel() = default;
   bool usable() const;
 
+  Call guarded(Call call) const;
+
   Napi::ThreadSafeFunction function_;
   std::shared_ptr<std::atomic<bool>> finalized_;
+  std::shared_ptr<std::atomic<bool>> cancelled_;
   std::atomic<bool> released_{false};
 };
 

@@ -77,7 +77,7 @@ Napi::Value EngineWrapper::Subscribe(const Napi::CallbackInfo& info) {
       });
 
   auto& slot = subscriptions[id];
-  if (slot) slot->release();
+  if (slot) slot->cancel();
   slot = std::move(channel);
   return Napi::Number::New(info.Env(), id);
 }
@@ -96,7 +96,7 @@ Napi::Value EngineWrapper::SubscribeToBlockState(const Napi::CallbackInfo& info)
   });
 
   auto& slot = subscriptions[id];
-  if (slot) slot->release();
+  if (slot) slot->cancel();
   slot = std::move(channel);
   return Napi::Number::New(info.Env(), id);
 }
@@ -108,7 +108,7 @@ Napi::Value EngineWrapper::Unsubscribe(const Napi::CallbackInfo& info) {
   // An id the engine does not know is no error.
   (void)api.unsubscribe(id);
   if (const auto found = subscriptions.find(id); found != subscriptions.end()) {
-    if (found->second) found->second->release();
+    if (found->second) found->second->cancel();
     subscriptions.erase(found);
   }
   return info.Env().Undefined();

@@ -105,3 +105,18 @@ test('dispose ends subscriptions: nothing is delivered afterwards', async (t) =>
   await nextTurn();
   assert.equal(calls, 0);
 });
+
+test('events queued before unsubscribe are not delivered after it returns', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.update();
+  const heard = [];
+  const subscription = engine.subscribe([page], (events) => heard.push(events));
+  engine.setWidth(page, 9);
+  engine.update(); // the delivery is queued for the JavaScript thread
+  engine.unsubscribe(subscription);
+  for (let i = 0; i < 5; i++) await nextTurn();
+  assert.deepEqual(heard, []);
+});
