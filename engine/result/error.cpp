@@ -1,5 +1,7 @@
 #include "engine/result/error.h"
 
+#include "engine/result/echoed_value.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ void appendArg(std::string& out, const ErrorArg& arg) {
       fmt::format_to(std::back_inserter(out), "{}", std::get<double>(arg));
       break;
     default:
-      out += std::get<std::string>(arg);
+      out += echoedValue(std::get<std::string>(arg));
       break;
   }
 }

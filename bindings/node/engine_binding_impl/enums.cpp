@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "bindings/node/engine_binding_impl/conventions.h"
+#include "engine/result/echoed_value.h"
 
 namespace dravik_native {
 
@@ -24,7 +25,8 @@ std::uint32_t fromString(const char* enumName, std::span<const EnumName> names, 
     if (entry.name == name) return entry.value;
   }
   const EnumName& fallback = names[defaultIndex];
-  std::fprintf(stderr, "[dravik_native] Warning: Unknown %s value '%s', defaulting to '%s'\n", enumName, name.c_str(),
+  std::fprintf(stderr, "[dravik_native] Warning: Unknown %s value '%s', defaulting to '%s'\n", enumName,
+               qor::echoedValue(name).c_str(),
                std::string(fallback.name).c_str());
   return fallback.value;
 }

@@ -32,6 +32,13 @@ test('create and createFill report the engine error for types they cannot make',
   assert.deepEqual(engine.findAll(), before, 'nothing was made');
 });
 
+test('an error echoes a huge argument only in part', (t) => {
+  const engine = cpuEngine(t);
+  const huge = 'a'.repeat(10 * 2 ** 20);
+  const echoed = `//velmar.qor/${huge}`.slice(0, 200);
+  throwsEngineError(() => engine.create(huge), `Unknown block type: ${echoed}\u2026`);
+});
+
 test('duplicate attaches the copy unless the second argument is the boolean false', (t) => {
   const engine = cpuEngine(t);
   const { page, blocks } = sceneWithPage(engine, 1);

@@ -92,6 +92,7 @@ test('enumeration names: known names are silent, an unknown name warns and takes
     run('lower', () => engine.createScene('free'));
     run('empty', () => engine.createScene(''));
     run('zero', () => engine.createScene('Vertical\\0Stack'));
+    run('long', () => engine.createScene('x'.repeat(1e6)));
     engine.dispose();
   `;
   const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 60000 });
@@ -110,6 +111,7 @@ test('enumeration names: known names are silent, an unknown name warns and takes
     ['lower', warning('free')],
     ['empty', warning('')],
     ['zero', warning('Vertical')], // printed up to the zero byte
+    ['long', warning('x'.repeat(200) + '\u2026')], // echoed names are cut
   ];
   for (const [label, expected] of cases) assert.equal(section(label), expected, label);
 });
