@@ -2,8 +2,10 @@
 // engine. Built only with clang and libFuzzer (see scripts/fuzz.sh).
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
-// writes a few valid documents (a scene in plain, "QOR1" and "QOR2" form and a
-// block set) into <dir> as a starting corpus, and exits.
+// writes a few valid documents (a scene as plain JSON, in "QOR1" and "QOR2"
+// form and as a raw zstd frame, and a block set) into <dir> as a starting
+// corpus, and exits. scene_document.dict beside this file lists the tokens
+// of such documents for libFuzzer's mutations.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +75,7 @@ void writeSeeds(const std::string& dir) {
   writeFile(dir + "/scene.json", save({}));
   writeFile(dir + "/scene.qor1", save({.format = CompressionFormat::None, .stringForm = true}));
   writeFile(dir + "/scene.qor2", save({.format = CompressionFormat::Zstd, .stringForm = true}));
+  writeFile(dir + "/scene.zst", save({.format = CompressionFormat::Zstd, .stringForm = false}));
   auto blocks = SceneSerializationActions::saveBlocksToString(services, {page});
   if (blocks.hasValue()) writeFile(dir + "/blocks.qor1", blocks.value());
 }
