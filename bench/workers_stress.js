@@ -4,7 +4,8 @@
 // document into a second engine and comparing, unsubscribing and disposing.
 // Prints the iterations, the errors and how resident memory grows with the
 // iterations (MB per 1,000 iterations, over the whole run and its second
-// half).
+// half), also without the JavaScript heaps of the main thread and the
+// workers (each isolate grows its heap lazily up to its limit).
 //
 //   node bench/workers_stress.js [--workers 8] [--seconds 600]
 //
@@ -81,9 +82,9 @@ const workerSource = `
         firstError ??= String(error && error.stack || error);
       }
       iterations++;
-      if (iterations % 5 === 0) parentPort.postMessage({ progress: 5 });
+      if (iterations % 5 === 0) parentPort.postMessage({ progress: 5, heap: process.memoryUsage().heapTotal });
     }
-    parentPort.postMessage({ progress: iterations % 5, done: true, iterations, errors, firstError });
+    parentPort.postMessage({ progress: iterations % 5, heap: 0, done: true, iterations, errors, firstError });
   })();
 `;
 
@@ -103,7 +104,9 @@ function slope(points) {
 }
 
 // Runs the workers and resolves with { iterations, errors, exits, firstError,
-// slopeAll, slopeSecondHalf } (slopes in MB per 1,000 iterations).
+// slopeAll, slopeSecondHalf, nativeSlopeAll, nativeSlopeSecondHalf, rssMB }
+// (slopes in MB per 1,000 iterations; the native ones leave out the
+// JavaScript heaps).
 function runStress({ workers = 8, seconds = 60, sampleMs = 1000 } = {}) {
   const root = path.join(__dirname, '..');
   const workerData = {
@@ -113,13 +116,20 @@ function runStress({ workers = 8, seconds = 60, sampleMs = 1000 } = {}) {
   };
   let total = 0;
   const samples = [];
-  const sample = () => samples.push({ x: total / 1000, y: process.memoryUsage().rss / 2 ** 20, t: Date.now() });
+  const workerHeaps = new Map();
+  const sample = () => {
+    const usage = process.memoryUsage();
+    let heaps = usage.heapTotal;
+    for (const heap of workerHeaps.values()) heaps += heap;
+    samples.push({ x: total / 1000, y: usage.rss / 2 ** 20, native: (usage.rss - heaps) / 2 ** 20, t: Date.now() });
+  };
   const timer = setInterval(sample, sampleMs);
-  const runs = Array.from({ length: workers }, () => new Promise((resolve) => {
+  const runs = Array.from({ length: workers }, (_, index) => new Promise((resolve) => {
     const worker = new Worker(workerSource, { eval: true, workerData });
     let result = { iterations: 0, errors: 0, firstError: null };
     worker.on('message', (message) => {
       total += message.progress;
+      workerHeaps.set(index, message.heap);
       if (message.done) result = message;
     });
     worker.on('error', (error) => { result.errors++; result.firstError ??= String(error && error.stack || error); });
@@ -130,6 +140,7 @@ function runStress({ workers = 8, seconds = 60, sampleMs = 1000 } = {}) {
     sample();
     const start = samples.length ? samples[0].t : 0;
     const half = samples.filter((s) => s.t - start >= (seconds * 1000) / 2);
+    const native = (points) => points.map((p) => ({ x: p.x, y: p.native }));
     return {
       iterations: results.reduce((s, r) => s + r.iterations, 0),
       errors: results.reduce((s, r) => s + r.errors, 0),
@@ -137,6 +148,8 @@ function runStress({ workers = 8, seconds = 60, sampleMs = 1000 } = {}) {
       firstError: results.map((r) => r.firstError).find((e) => e) || null,
       slopeAll: slope(samples),
       slopeSecondHalf: slope(half),
+      nativeSlopeAll: slope(native(samples)),
+      nativeSlopeSecondHalf: slope(native(half)),
       rssMB: samples.length ? samples[samples.length - 1].y : NaN,
     };
   });
@@ -160,6 +173,8 @@ if (require.main === module) {
     console.log(`resident ${r.rssMB.toFixed(1)} MB at the end`);
     console.log(`resident-memory slope ${r.slopeAll.toFixed(3)} MB per 1,000 iterations (whole run), ` +
                 `${r.slopeSecondHalf.toFixed(3)} (second half)`);
+    console.log(`without the JavaScript heaps ${r.nativeSlopeAll.toFixed(3)} (whole run), ` +
+                `${r.nativeSlopeSecondHalf.toFixed(3)} (second half)`);
     process.exitCode = r.errors === 0 && r.exits.every((c) => c === 0) ? 0 : 1;
   });
 }
