@@ -136,8 +136,9 @@ function runStress({ workers = 8, seconds = 60, sampleMs = 1000 } = {}) {
     worker.on('exit', (code) => resolve({ ...result, code }));
   }));
   return Promise.all(runs).then((results) => {
+    // Samples are taken while the workers run: once they have exited, their
+    // heaps are gone and the resident size drops.
     clearInterval(timer);
-    sample();
     const start = samples.length ? samples[0].t : 0;
     const half = samples.filter((s) => s.t - start >= (seconds * 1000) / 2);
     const native = (points) => points.map((p) => ({ x: p.x, y: p.native }));
@@ -151,6 +152,7 @@ function runStress({ workers = 8, seconds = 60, sampleMs = 1000 } = {}) {
       nativeSlopeAll: slope(native(samples)),
       nativeSlopeSecondHalf: slope(native(half)),
       rssMB: samples.length ? samples[samples.length - 1].y : NaN,
+      rssAfterExitMB: process.memoryUsage().rss / 2 ** 20,
     };
   });
 }
@@ -170,7 +172,7 @@ if (require.main === module) {
     console.log(`iterations ${r.iterations}`);
     console.log(`errors ${r.errors}${r.firstError ? `: ${r.firstError}` : ''}`);
     console.log(`worker exit codes ${r.exits.join(' ')}`);
-    console.log(`resident ${r.rssMB.toFixed(1)} MB at the end`);
+    console.log(`resident ${r.rssMB.toFixed(1)} MB at the last sample, ${r.rssAfterExitMB.toFixed(1)} MB after the workers exited`);
     console.log(`resident-memory slope ${r.slopeAll.toFixed(3)} MB per 1,000 iterations (whole run), ` +
                 `${r.slopeSecondHalf.toFixed(3)} (second half)`);
     console.log(`without the JavaScript heaps ${r.nativeSlopeAll.toFixed(3)} (whole run), ` +
