@@ -1,0 +1,40 @@
+// Image filters: operations on the pixels of a layer as a whole (blur,
+// shadows, offsets, shading). They work in the layer's device space; their
+// lengths are given in user space and scale with the matrix.
+#pragma once
+
+#include <optional>
+
+#include <glm/vec2.hpp>
+
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/matrix.h"
+
+namespace qor::gfx {
+
+// A rectangle of device pixels, [x0, x1) x [y0, y1).
+struct FilterRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+};
+
+// Premultiplied BGRA pixels whose top-left pixel is device pixel `origin`.
+struct FilterResult {
+  Bitmap pixels;
+  glm::ivec2 origin{0, 0};
+};
+
+class ImageFilter {
+ public:
+  virtual ~ImageFilter() = default;
+  // Filters `src` (premultiplied BGRA, top-left at device pixel `origin`)
+  // under the layer's matrix `ctm`; only the device pixels of `needed`
+  // matter to the caller. Nothing when the result is empty or memory runs
+  // out.
+  virtual std::optional<FilterResult> filter(const Pixmap& src, glm::ivec2 origin, const Matrix& ctm,
+                                             const FilterRect& needed) const = 0;
+};
+
+}  // namespace qor::gfx
