@@ -163,7 +163,14 @@ bool runJpeg(JpegState& state, Bytes bytes, const DecodeLimits& limits, std::opt
     }
   }
   jpeg_finish_decompress(&cinfo);
+  // libjpeg only warns about truncated or corrupt data and fills in gray;
+  // such a file is an error here.
+  const bool damaged = state.error.mgr.num_warnings > 0;
   jpeg_destroy_decompress(&cinfo);
+  if (damaged) {
+    state.failure = "The JPEG data is corrupt or truncated.";
+    return false;
+  }
   return true;
 }
 
