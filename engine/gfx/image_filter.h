@@ -3,6 +3,7 @@
 // lengths are given in user space and scale with the matrix.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <glm/vec2.hpp>
@@ -20,15 +21,32 @@ struct FilterRect {
   int height() const { return y1 - y0; }
 };
 
+FilterRect intersect(const FilterRect& a, const FilterRect& b);
+FilterRect unite(const FilterRect& a, const FilterRect& b);
+// The device pixels a user-space rectangle covers under `ctm`.
+FilterRect deviceBounds(const Matrix& ctm, float l, float t, float r, float b);
+
 // Premultiplied BGRA pixels whose top-left pixel is device pixel `origin`.
 struct FilterResult {
   Bitmap pixels;
   glm::ivec2 origin{0, 0};
+
+  FilterRect bounds() const { return {origin.x, origin.y, origin.x + pixels.width(), origin.y + pixels.height()}; }
+  // The premultiplied pixel word at device (x, y); 0 outside.
+  std::uint32_t at(int x, int y) const;
 };
 
 class ImageFilter {
  public:
   virtual ~ImageFilter() = default;
+
+  // A copy of `src` as a result (the default input of every filter).
+  static std::optional<FilterResult> copyOf(const Pixmap& src, glm::ivec2 origin);
+  // The input's result: `input` applied to the source, or the source itself
+  // when `input` is null.
+  static std::optional<FilterResult> evaluateInput(const ImageFilter* input, const Pixmap& src, glm::ivec2 origin,
+                                                   const Matrix& ctm, const FilterRect& needed);
+
   // Filters `src` (premultiplied BGRA, top-left at device pixel `origin`)
   // under the layer's matrix `ctm`; only the device pixels of `needed`
   // matter to the caller. Nothing when the result is empty or memory runs
