@@ -46,6 +46,13 @@ class GradientShader final : public Shader {
   const std::vector<Color4f>& colors() const { return colors_; }
   const std::vector<float>& positions() const { return positions_; }
   bool isOpaque() const override;
+  TileMode tileMode() const { return tile_; }
+  // Geometry: the two points (linear, two-point conical; the centre for
+  // radial and sweep), the radii and the sweep's angles.
+  glm::vec2 startPoint() const { return p0_; }
+  glm::vec2 endPoint() const { return p1_; }
+  float startRadius() const { return r0_; }
+  float endRadius() const { return r1_; }
 
  private:
   GradientShader(Type type, const Matrix& local) : Shader(local), type_(type) {}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/path_iter.h"
 #include "engine/gfx/path_ops.h"
@@ -136,6 +137,43 @@ IRect clipExtents(cairo_t* cr) {
   cairo_clip_extents(cr, &l, &t, &r, &b);
   cairo_restore(cr);
   return roundOut(l, t, r, b);
+}
+
+// A Cairo gradient for gradients Cairo draws the same way: linear and
+// radial ones whose stops share one alpha (then interpolating premultiplied,
+// as Cairo does, equals interpolating unpremultiplied). Null otherwise.
+cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float alpha) {
+  const auto* g = dynamic_cast<const GradientShader*>(&shader);
+  if (!g || (g->type() != GradientShader::Type::Linear && g->type() != GradientShader::Type::Radial)) return nullptr;
+  const auto& colors = g->colors();
+  if (!std::all_of(colors.begin(), colors.end(), [&](const Color4f& c) { return c.a == colors.front().a; })) {
+    return nullptr;
+  }
+  const Matrix total = ctm * g->localMatrix();
+  if (total.hasPerspective()) return nullptr;
+  const auto inverse = total.invert();
+  if (!inverse) return nullptr;
+  cairo_pattern_t* p = nullptr;
+  const glm::vec2 a = g->startPoint(), b = g->endPoint();
+  if (g->type() == GradientShader::Type::Linear) {
+    p = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
+  } else {
+    p = cairo_pattern_create_radial(a.x, a.y, 0, a.x, a.y, g->startRadius());
+  }
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const Color4f& c = colors[i];
+    cairo_pattern_add_color_stop_rgba(p, g->positions()[i], c.r, c.g, c.b, c.a * alpha);
+  }
+  switch (g->tileMode()) {
+    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
+    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
+    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
+    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
+  }
+  // Pattern space from device space (the source is set under the identity).
+  const cairo_matrix_t cm = toCairo(*inverse);
+  cairo_pattern_set_matrix(p, &cm);
+  return p;
 }
 
 }  // namespace
@@ -505,8 +543,13 @@ void RasterCanvas::onDrawPath(const Path& path, const Paint& paint) {
 
   cairo_set_operator(cr, *op);
   cairo_surface_t* shaded = nullptr;
+  cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;
   if (solid) {
     cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
+  } else if (gradient) {
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, gradient);
+    cairo_pattern_destroy(gradient);
   } else {
     // The pixels the draw can touch: the clip's extents within the canvas,
     // cut to the shape's extents.

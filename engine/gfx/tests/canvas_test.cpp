@@ -158,6 +158,32 @@ TEST(RasterCanvasTest, SweepAndRadialGradients) {
   EXPECT_EQ(decal->colorAt({15, 0}), Color4f{});
 }
 
+TEST(RasterCanvasTest, DrawnGradientsMatchTheirShaders) {
+  // Opaque stops take Cairo's own gradients; translucent ones the shader
+  // evaluation. Both must give the shader's colours.
+  const std::vector<Color4f> opaque{kRed, kBlue, Color4f{0, 1, 0, 1}};
+  const std::vector<Color4f> translucent{Color4f{1, 0, 0, 0.2f}, kBlue};
+  const Matrix local = Matrix::rotate(20);
+  const std::shared_ptr<const Shader> shaders[] = {
+      GradientShader::makeLinear({2, 3}, {30, 20}, opaque, std::vector<float>{0, 0.3f, 1}, TileMode::Clamp, local),
+      GradientShader::makeRadial({16, 16}, 9, opaque, {}, TileMode::Mirror),
+      GradientShader::makeLinear({0, 0}, {10, 0}, opaque, {}, TileMode::Repeat),
+      GradientShader::makeLinear({2, 3}, {30, 20}, translucent, {}, TileMode::Clamp),
+  };
+  for (const auto& shader : shaders) {
+    auto s = Surface::makeRaster(32, 32);
+    s->getCanvas()->translate(1, 2);
+    Paint p;
+    p.setShader(shader);
+    s->getCanvas()->drawRect({-1, -2, 31, 30}, p);
+    for (int y = 0; y < 32; y += 3)
+      for (int x = 0; x < 32; x += 3) {
+        const std::uint32_t want = shader->colorAt({x + 0.5f - 1, y + 0.5f - 2}).toARGB();
+        expectPx(*s, x, y, {int(want >> 24), int((want >> 16) & 0xff), int((want >> 8) & 0xff), int(want & 0xff)}, 2);
+      }
+  }
+}
+
 TEST(RasterCanvasTest, LayerAlphaAndBounds) {
   auto s = Surface::makeRaster(4, 4);
   Canvas* c = s->getCanvas();
