@@ -11,6 +11,8 @@ packages=(
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
   # codecs.
   libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev
+  # Fonts the typeface tests read (a static and a variable one).
+  fonts-dejavu-core fonts-inter-variable
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
   # display), GLFW windows, and a virtual X server for the window tests.
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth
