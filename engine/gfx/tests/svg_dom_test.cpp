@@ -14,7 +14,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::shared_ptr<SvgDom> parse(const std::string& text) {
+std::shared_ptr<SvgDom> parseSvg(const std::string& text) {
   auto dom = SvgDom::make(bytesOf(text));
   EXPECT_TRUE(dom.has_value()) << text;
   return dom.has_value() ? *dom : nullptr;
@@ -34,7 +34,7 @@ TEST(SvgDomTest, SizesByUnit) {
       {R"(viewBox="0 0 40 20")", 40, 20},
   };
   for (const auto& c : cases) {
-    auto dom = parse(R"(<svg xmlns="http://www.w3.org/2000/svg" )" + c.attributes + "/>");
+    auto dom = parseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" )" + c.attributes + "/>");
     ASSERT_TRUE(dom);
     EXPECT_NEAR(dom->width(), c.width, 1e-3f) << c.attributes;
     EXPECT_NEAR(dom->height(), c.height, 1e-3f) << c.attributes;
@@ -51,7 +51,7 @@ TEST(SvgDomTest, BadDocumentsGiveErrors) {
 }
 
 TEST(SvgDomTest, RasterizesAtTheRequestedSize) {
-  auto dom = parse(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
+  auto dom = parseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
                    R"(<rect x="0" y="0" width="50" height="50" fill="#ff0000"/></svg>)");
   ASSERT_TRUE(dom);
   EXPECT_EQ(dom->rasterize(0, 10), nullptr);
