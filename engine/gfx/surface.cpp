@@ -1,7 +1,7 @@
 #include "engine/gfx/surface.h"
 
 #include "engine/gfx/image.h"
-#include "engine/gfx/raster_canvas.h"
+#include "engine/gfx/cairo_canvas.h"
 
 namespace qor::gfx {
 
@@ -13,7 +13,7 @@ std::unique_ptr<Surface> Surface::makeRaster(int width, int height) {
   s->width_ = width;
   s->height_ = height;
   s->pixels_ = std::move(*bitmap);
-  s->canvas_ = RasterCanvas::make(s->pixels_.pixmap());
+  s->canvas_ = CairoCanvas::make(s->pixels_.pixmap());
   if (!s->canvas_) return nullptr;
   s->raster_ = true;
   return s;
@@ -33,7 +33,7 @@ std::unique_ptr<Surface> Surface::makeNull(int width, int height) {
 Surface::~Surface() = default;
 
 Pixmap Surface::peekPixels() {
-  if (raster_) static_cast<RasterCanvas*>(canvas_.get())->flush();
+  if (raster_) static_cast<CairoCanvas*>(canvas_.get())->flush();
   return pixels_.pixmap();
 }
 

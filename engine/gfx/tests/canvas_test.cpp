@@ -39,7 +39,7 @@ bool noPartialAlpha(Surface& s) {
   return true;
 }
 
-TEST(RasterCanvasTest, AntialiasingIsOffUnlessAskedFor) {
+TEST(CairoCanvasTest, AntialiasingIsOffUnlessAskedFor) {
   auto s = Surface::makeRaster(8, 8);
   Paint p(kRed);
   s->getCanvas()->drawCircle({4, 4}, 2.7f, p);
@@ -58,7 +58,7 @@ TEST(RasterCanvasTest, AntialiasingIsOffUnlessAskedFor) {
   EXPECT_EQ(px(*u, 3, 0).a, 0);
 }
 
-TEST(RasterCanvasTest, ZeroWidthStrokesAreOneDevicePixel) {
+TEST(CairoCanvasTest, ZeroWidthStrokesAreOneDevicePixel) {
   auto s = Surface::makeRaster(40, 40);
   Canvas* c = s->getCanvas();
   c->scale(8, 8);
@@ -79,7 +79,7 @@ TEST(RasterCanvasTest, ZeroWidthStrokesAreOneDevicePixel) {
   EXPECT_EQ(rows, 8);
 }
 
-TEST(RasterCanvasTest, BlendersChangeOnlyCoveredPixels) {
+TEST(CairoCanvasTest, BlendersChangeOnlyCoveredPixels) {
   struct Case {
     const char* name;
     std::shared_ptr<const Blender> blender;
@@ -117,7 +117,7 @@ TEST(RasterCanvasTest, BlendersChangeOnlyCoveredPixels) {
   expectPx(*s, 2, 0, {255, 0, 0, 255});
 }
 
-TEST(RasterCanvasTest, GradientsInterpolateUnpremultiplied) {
+TEST(CairoCanvasTest, GradientsInterpolateUnpremultiplied) {
   auto s = Surface::makeRaster(101, 1);
   const Color4f colors[] = {{1, 0, 0, 0}, {1, 0, 0, 1}};  // transparent red to red
   Paint p;
@@ -143,7 +143,7 @@ TEST(RasterCanvasTest, GradientsInterpolateUnpremultiplied) {
             kBlue);
 }
 
-TEST(RasterCanvasTest, SweepAndRadialGradients) {
+TEST(CairoCanvasTest, SweepAndRadialGradients) {
   const std::vector<Color4f> colors{kRed, kBlue};
   auto radial = GradientShader::makeRadial({0, 0}, 10, colors, {}, TileMode::Clamp);
   EXPECT_EQ(radial->colorAt({0, 0}), kRed);
@@ -158,7 +158,7 @@ TEST(RasterCanvasTest, SweepAndRadialGradients) {
   EXPECT_EQ(decal->colorAt({15, 0}), Color4f{});
 }
 
-TEST(RasterCanvasTest, DrawnGradientsMatchTheirShaders) {
+TEST(CairoCanvasTest, DrawnGradientsMatchTheirShaders) {
   // Opaque stops take Cairo's own gradients; translucent ones the shader
   // evaluation. Both must give the shader's colours.
   const std::vector<Color4f> opaque{kRed, kBlue, Color4f{0, 1, 0, 1}};
@@ -184,7 +184,7 @@ TEST(RasterCanvasTest, DrawnGradientsMatchTheirShaders) {
   }
 }
 
-TEST(RasterCanvasTest, LayerAlphaAndBounds) {
+TEST(CairoCanvasTest, LayerAlphaAndBounds) {
   auto s = Surface::makeRaster(4, 4);
   Canvas* c = s->getCanvas();
   c->clear(kWhite);
@@ -208,7 +208,7 @@ TEST(RasterCanvasTest, LayerAlphaAndBounds) {
   EXPECT_EQ(t->getCanvas()->getSaveCount(), 1);
 }
 
-TEST(RasterCanvasTest, ClipsWithAndWithoutAntialiasing) {
+TEST(CairoCanvasTest, ClipsWithAndWithoutAntialiasing) {
   auto s = Surface::makeRaster(4, 1);
   s->getCanvas()->clipRect({0, 0, 1.5f, 1}, ClipOp::Intersect, false);
   s->getCanvas()->drawPaint(Paint(kRed));
@@ -241,7 +241,7 @@ TEST(RasterCanvasTest, ClipsWithAndWithoutAntialiasing) {
   EXPECT_TRUE(u->getCanvas()->getDeviceClipBounds() == (Rect{0, 0, 4, 4}));
 }
 
-TEST(RasterCanvasTest, ImagesKeepClampedEdges) {
+TEST(CairoCanvasTest, ImagesKeepClampedEdges) {
   // A 2x2 opaque image scaled up with bilinear sampling: no transparent
   // fringe at the edges.
   std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -265,7 +265,7 @@ TEST(RasterCanvasTest, ImagesKeepClampedEdges) {
   expectPx(*t, 2, 1, {128, 0, 128, 0}, 1);
 }
 
-TEST(RasterCanvasTest, SolidShadersAndColorLookups) {
+TEST(CairoCanvasTest, SolidShadersAndColorLookups) {
   auto s = Surface::makeRaster(2, 1);
   Paint p;
   p.setAlphaf(0.5f);
@@ -340,7 +340,7 @@ TEST(SurfaceTest, LimitsNullSurfacesAndSnapshots) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0, 255, 255}));
 }
 
-TEST(RasterCanvasTest, BadInputDrawsNothing) {
+TEST(CairoCanvasTest, BadInputDrawsNothing) {
   auto s = Surface::makeRaster(4, 4);
   Canvas* c = s->getCanvas();
   Path bad;

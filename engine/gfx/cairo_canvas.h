@@ -1,4 +1,5 @@
-// A canvas that draws into premultiplied BGRA pixels with Cairo.
+// A canvas that draws with Cairo: into premultiplied BGRA pixels, or onto
+// the pages of a PDF or SVG document.
 //
 // Draws keep the behaviour the scene drawing code expects: antialiasing
 // only when the paint or clip asks for it; strokes of width 0 are one
@@ -12,9 +13,12 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/pixmap.h"
 
+// Cairo's surface type (cairo_surface_t).
+struct _cairo_surface;
+
 namespace qor::gfx {
 
-class RasterCanvas final : public Canvas {
+class CairoCanvas final : public Canvas {
  public:
   // The largest side Cairo's raster surfaces take.
   static constexpr int kMaxSide = 32767;
@@ -22,8 +26,12 @@ class RasterCanvas final : public Canvas {
   // Draws into `pixels`, which must stay alive as long as the canvas; they
   // must be premultiplied BGRA with rows of at least 4 x width bytes,
   // 4-byte aligned. Nothing otherwise, or when a side exceeds kMaxSide.
-  static std::unique_ptr<RasterCanvas> make(const Pixmap& pixels);
-  ~RasterCanvas() override;
+  static std::unique_ptr<CairoCanvas> make(const Pixmap& pixels);
+  // Draws onto a Cairo surface of `width` x `height` units (a document
+  // page); the canvas takes a reference to the surface. Blenders without a
+  // Cairo operator draw source-over on surfaces that are not raster.
+  static std::unique_ptr<CairoCanvas> makeForSurface(_cairo_surface* surface, int width, int height);
+  ~CairoCanvas() override;
 
   // Makes every finished draw visible in the pixels (layers still open are
   // not composited).
@@ -38,7 +46,7 @@ class RasterCanvas final : public Canvas {
 
  private:
   struct Impl;
-  RasterCanvas(int width, int height, std::unique_ptr<Impl> impl);
+  CairoCanvas(int width, int height, std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

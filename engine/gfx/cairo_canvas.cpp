@@ -1,4 +1,4 @@
-#include "engine/gfx/raster_canvas.h"
+#include "engine/gfx/cairo_canvas.h"
 
 #include <cairo.h>
 
@@ -178,7 +178,7 @@ cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float a
 
 }  // namespace
 
-struct RasterCanvas::Impl {
+struct CairoCanvas::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   // One entry per save: the layer's paint for layers, nothing for plain saves.
@@ -277,7 +277,7 @@ struct RasterCanvas::Impl {
   }
 };
 
-std::unique_ptr<RasterCanvas> RasterCanvas::make(const Pixmap& pixels) {
+std::unique_ptr<CairoCanvas> CairoCanvas::make(const Pixmap& pixels) {
   const ImageInfo& info = pixels.info();
   if (!pixels.addr() || info.colorType != ColorType::BGRA8888 || info.alphaType != AlphaType::Premul) return nullptr;
   if (info.width <= 0 || info.height <= 0 || info.width > kMaxSide || info.height > kMaxSide) return nullptr;
@@ -292,26 +292,36 @@ std::unique_ptr<RasterCanvas> RasterCanvas::make(const Pixmap& pixels) {
   impl->cr = cairo_create(impl->surface);
   if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_set_antialias(impl->cr, CAIRO_ANTIALIAS_NONE);
-  return std::unique_ptr<RasterCanvas>(new RasterCanvas(info.width, info.height, std::move(impl)));
+  return std::unique_ptr<CairoCanvas>(new CairoCanvas(info.width, info.height, std::move(impl)));
 }
 
-RasterCanvas::RasterCanvas(int width, int height, std::unique_ptr<Impl> impl)
+std::unique_ptr<CairoCanvas> CairoCanvas::makeForSurface(cairo_surface_t* surface, int width, int height) {
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->surface = cairo_surface_reference(surface);
+  impl->cr = cairo_create(surface);
+  if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_set_antialias(impl->cr, CAIRO_ANTIALIAS_NONE);
+  return std::unique_ptr<CairoCanvas>(new CairoCanvas(width, height, std::move(impl)));
+}
+
+CairoCanvas::CairoCanvas(int width, int height, std::unique_ptr<Impl> impl)
     : Canvas(width, height), impl_(std::move(impl)) {}
 
-RasterCanvas::~RasterCanvas() {
+CairoCanvas::~CairoCanvas() {
   // Layers still open are dropped; saved states unwound.
   restoreToCount(1);
   flush();
 }
 
-void RasterCanvas::flush() { cairo_surface_flush(impl_->surface); }
+void CairoCanvas::flush() { cairo_surface_flush(impl_->surface); }
 
-void RasterCanvas::onSave() {
+void CairoCanvas::onSave() {
   cairo_save(impl_->cr);
   impl_->saves.emplace_back();
 }
 
-void RasterCanvas::onSaveLayer(const SaveLayerRec& rec) {
+void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   const Rect clip = getDeviceClipBounds();
@@ -323,7 +333,7 @@ void RasterCanvas::onSaveLayer(const SaveLayerRec& rec) {
   impl_->saves.emplace_back(rec.paint ? *rec.paint : Paint());
 }
 
-void RasterCanvas::onRestore(bool layer) {
+void CairoCanvas::onRestore(bool layer) {
   cairo_t* cr = impl_->cr;
   if (impl_->saves.empty()) return;
   std::optional<Paint> paint = std::move(impl_->saves.back());
@@ -337,7 +347,7 @@ void RasterCanvas::onRestore(bool layer) {
   cairo_surface_t* layerSurface = nullptr;
   cairo_pattern_get_surface(pattern, &layerSurface);
   // The image filter works on the layer's pixels in device space.
-  if (paint->imageFilter() && layerSurface) {
+  if (paint->imageFilter() && layerSurface && cairo_surface_get_type(layerSurface) == CAIRO_SURFACE_TYPE_IMAGE) {
     double ox, oy;
     cairo_surface_get_device_offset(layerSurface, &ox, &oy);
     cairo_surface_flush(layerSurface);
@@ -366,7 +376,8 @@ void RasterCanvas::onRestore(bool layer) {
   }
   if (pattern) {
     const float alpha = std::clamp(paint->alphaf(), 0.0f, 1.0f);
-    const auto op = operatorFor(paint->blender().get());
+    auto op = operatorFor(paint->blender().get());
+    if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
     if (op) {
       cairo_set_operator(cr, *op);
       cairo_set_source(cr, pattern);
@@ -393,7 +404,7 @@ void RasterCanvas::onRestore(bool layer) {
   cairo_restore(cr);
 }
 
-void RasterCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
+void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   cairo_t* cr = impl_->cr;
   cairo_set_antialias(cr, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   const Matrix& m = getTotalMatrix();
@@ -444,7 +455,7 @@ void RasterCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   cairo_identity_matrix(cr);
 }
 
-void RasterCanvas::onDrawPath(const Path& path, const Paint& paint) {
+void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   if (isClipEmpty() || path.isEmpty() || !isFinitePath(path)) return;
   cairo_t* cr = impl_->cr;
   const Matrix m = getTotalMatrix();
@@ -528,7 +539,8 @@ void RasterCanvas::onDrawPath(const Path& path, const Paint& paint) {
   };
   if (solid) *solid = clampColor(*solid);
 
-  const auto op = operatorFor(paint.blender().get());
+  auto op = operatorFor(paint.blender().get());
+  if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
   if (!op) {
     const Color4f premul = solid ? solid->premul() : Color4f{};
     impl_->composite(draw,
