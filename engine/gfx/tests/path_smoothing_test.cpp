@@ -68,7 +68,9 @@ TEST(PathSmoothingTest, ContoursRepeatsAndOpenParts) {
   PathIter it(out);
   PathSegment seg;
   while (it.next(seg)) {
-    if (seg.verb == PathVerb::Cubic) EXPECT_NE(seg.pts[0], seg.pts[3]);
+    if (seg.verb == PathVerb::Cubic) {
+      EXPECT_NE(seg.pts[0], seg.pts[3]);
+    }
   }
   EXPECT_TRUE(smoothPath(Path(), 1).isEmpty());
 }
