@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
   # codecs.
-  libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev
+  libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev
   # Fonts the typeface tests read (a static and a variable one).
   fonts-dejavu-core fonts-inter-variable
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
