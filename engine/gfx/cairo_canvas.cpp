@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
+#include "engine/gfx/image_shader.h"
 #include "engine/gfx/path_iter.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_effect.h"
@@ -171,6 +173,43 @@ cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float a
     case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
   }
   // Pattern space from device space (the source is set under the identity).
+  const cairo_matrix_t cm = toCairo(*inverse);
+  cairo_pattern_set_matrix(p, &cm);
+  return p;
+}
+
+// A Cairo surface pattern over an image shader's pixels (premultiplied
+// BGRA, Cairo's own format), with the shader's tiling and filter. The
+// surface keeps the image alive. Null for shaders of other kinds and for
+// matrices Cairo cannot use.
+cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
+  const auto* s = dynamic_cast<const ImageShader*>(&shader);
+  if (!s || s->tileX() != s->tileY()) return nullptr;
+  const Bitmap* bitmap = s->image()->bitmap();
+  if (!bitmap) return nullptr;
+  const Matrix total = ctm * s->localMatrix();
+  if (total.hasPerspective()) return nullptr;
+  const auto inverse = total.invert();
+  if (!inverse) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap->data()),
+                                                                 CAIRO_FORMAT_ARGB32, bitmap->width(), bitmap->height(),
+                                                                 int(bitmap->rowBytes()));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  static cairo_user_data_key_t key;
+  cairo_surface_set_user_data(surface, &key, new std::shared_ptr<const Image>(s->image()),
+                              [](void* p) { delete static_cast<std::shared_ptr<const Image>*>(p); });
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
+  cairo_surface_destroy(surface);
+  switch (s->tileX()) {
+    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
+    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
+    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
+    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
+  }
+  cairo_pattern_set_filter(p, s->sampling().filter == FilterMode::Linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
   const cairo_matrix_t cm = toCairo(*inverse);
   cairo_pattern_set_matrix(p, &cm);
   return p;
@@ -556,12 +595,37 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   cairo_set_operator(cr, *op);
   cairo_surface_t* shaded = nullptr;
   cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;
+  // Images draw from their pixels directly; a translucent paint then masks
+  // a fill through a clip (strokes take the generic way).
+  cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt) ? nativeImage(*shader, m) : nullptr;
   if (solid) {
     cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
   } else if (gradient) {
     cairo_identity_matrix(cr);
     cairo_set_source(cr, gradient);
     cairo_pattern_destroy(gradient);
+  } else if (image) {
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, image);
+    cairo_pattern_destroy(image);
+    if (alpha < 1.0f) {
+      cairo_save(cr);
+      cairo_set_antialias(cr, aa);
+      if (devicePath) {
+        cairo_identity_matrix(cr);
+      } else {
+        impl_->setMatrix(m);
+      }
+      emitPath(cr, local);
+      cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+      cairo_identity_matrix(cr);
+      cairo_paint_with_alpha(cr, alpha);
+      cairo_restore(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      return;
+    }
   } else {
     // The pixels the draw can touch: the clip's extents within the canvas,
     // cut to the shape's extents.
