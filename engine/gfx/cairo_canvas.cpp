@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image.h"
@@ -247,13 +248,27 @@ struct CairoCanvas::Impl {
     }
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    for (int y = r.y0; y < r.y1; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y - r.y0) * stride);
-      for (int x = r.x0; x < r.x1; ++x) {
-        Color4f c = shader.colorAt(inverse.mapPoint({x + 0.5f, y + 0.5f}));
-        c = {c.r * alpha, c.g * alpha, c.b * alpha, c.a * alpha};
-        row[x - r.x0] = toWord(c);
+    auto rows = [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y - r.y0) * stride);
+        for (int x = r.x0; x < r.x1; ++x) {
+          Color4f c = shader.colorAt(inverse.mapPoint({x + 0.5f, y + 0.5f}));
+          c = {c.r * alpha, c.g * alpha, c.b * alpha, c.a * alpha};
+          row[x - r.x0] = toWord(c);
+        }
       }
+    };
+    // Large areas are shaded by several threads, each on its own rows
+    // (shaders are immutable; kernels and colour lookups must be safe to
+    // call concurrently).
+    const std::int64_t area = std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+    const int threads = area < 65536 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (threads == 1) {
+      rows(r.y0, r.y1);
+    } else {
+      std::vector<std::jthread> workers;
+      const int band = (r.y1 - r.y0 + threads - 1) / threads;
+      for (int y = r.y0; y < r.y1; y += band) workers.emplace_back(rows, y, std::min(r.y1, y + band));
     }
     cairo_surface_mark_dirty(s);
     return s;
