@@ -8,6 +8,11 @@ packages=(
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
   libglm-dev libicu-dev libunibreak-dev libharfbuzz-dev libfreetype-dev
   libcurl4-openssl-dev
+  # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
+  # codecs.
+  libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev
+  # Fonts the typeface tests read (a static and a variable one).
+  fonts-dejavu-core fonts-inter-variable
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
   # display), GLFW windows, and a virtual X server for the window tests.
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth

@@ -117,6 +117,10 @@ class Path {
   // the sorted rectangle.
   bool isRect(Rect* rect = nullptr) const;
 
+  // True when `p` is inside the path by its fill rule. Points on an edge
+  // count as inside. Curves are tested through a fine flattening.
+  bool contains(glm::vec2 p) const;
+
   // True for a path without verbs (no contour, not even a lone move).
   bool isEmpty() const { return verbs_.empty(); }
   void reset();

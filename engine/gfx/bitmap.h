@@ -1,0 +1,34 @@
+// Pixels that own their memory: an `ImageInfo`, tightly packed rows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/gfx/pixmap.h"
+
+namespace qor::gfx {
+
+class Bitmap {
+ public:
+  Bitmap() = default;
+  // Zeroed pixels for `info`; nothing when the info is invalid or empty or
+  // the memory cannot be had (the allocation does not throw).
+  static std::optional<Bitmap> allocate(const ImageInfo& info);
+
+  const ImageInfo& info() const { return info_; }
+  int width() const { return info_.width; }
+  int height() const { return info_.height; }
+  std::size_t rowBytes() const { return info_.minRowBytes(); }
+  std::uint8_t* data() { return pixels_.get(); }
+  const std::uint8_t* data() const { return pixels_.get(); }
+  std::size_t byteSize() const { return info_.computeByteSize(rowBytes()); }
+  Pixmap pixmap() const { return Pixmap(info_, pixels_.get(), rowBytes()); }
+  bool empty() const { return !pixels_; }
+
+ private:
+  ImageInfo info_;
+  std::unique_ptr<std::uint8_t[]> pixels_;
+};
+
+}  // namespace qor::gfx

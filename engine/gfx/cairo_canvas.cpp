@@ -1,0 +1,671 @@
+#include "engine/gfx/cairo_canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/image_filter.h"
+#include "engine/gfx/image_shader.h"
+#include "engine/gfx/path_iter.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/path_effect.h"
+#include "engine/gfx/shader.h"
+
+namespace qor::gfx {
+
+namespace {
+
+struct IRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  IRect intersect(const IRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+IRect roundOut(double l, double t, double r, double b) {
+  auto c = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+  return {c(std::floor(l)), c(std::floor(t)), c(std::ceil(r)), c(std::ceil(b))};
+}
+
+cairo_matrix_t toCairo(const Matrix& m) {
+  cairo_matrix_t cm;
+  cairo_matrix_init(&cm, m[Matrix::kScaleX], m[Matrix::kSkewY], m[Matrix::kSkewX], m[Matrix::kScaleY],
+                    m[Matrix::kTransX], m[Matrix::kTransY]);
+  return cm;
+}
+
+// Emits the path in the current user space. Quadratics become exact
+// cubics; conics become the cubic that matches their ends, tangents and
+// midpoint distance, which for circular arcs up to a quarter turn stays
+// within 0.03 % of the radius.
+void emitPath(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  PathIter it(path);
+  PathSegment s;
+  while (it.next(s)) {
+    const auto& p = s.pts;
+    switch (s.verb) {
+      case PathVerb::Move: cairo_move_to(cr, p[0].x, p[0].y); break;
+      case PathVerb::Line: cairo_line_to(cr, p[1].x, p[1].y); break;
+      case PathVerb::Quad: {
+        const glm::vec2 c1 = p[0] + (p[1] - p[0]) * (2.0f / 3.0f), c2 = p[2] + (p[1] - p[2]) * (2.0f / 3.0f);
+        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[2].x, p[2].y);
+        break;
+      }
+      case PathVerb::Conic: {
+        const float k = 4.0f * s.weight / (3.0f * (1.0f + s.weight));
+        const glm::vec2 c1 = p[0] + (p[1] - p[0]) * k, c2 = p[2] + (p[1] - p[2]) * k;
+        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[2].x, p[2].y);
+        break;
+      }
+      case PathVerb::Cubic: cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
+      case PathVerb::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+bool isFinitePath(const Path& path) {
+  return std::all_of(path.points().begin(), path.points().end(),
+                     [](glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+// The Cairo operator of a blend mode, when Cairo's operator changes only
+// covered pixels in the same way (result = lerp(dst, blend, coverage)).
+std::optional<cairo_operator_t> boundedOperator(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Src: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::Dst: return CAIRO_OPERATOR_DEST;
+    case BlendMode::SrcOver: return CAIRO_OPERATOR_OVER;
+    case BlendMode::DstOver: return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::SrcATop: return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DstOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::Xor: return CAIRO_OPERATOR_XOR;
+    case BlendMode::Plus: return CAIRO_OPERATOR_ADD;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    // Cairo clears outside the shape for these (unbounded operators), and
+    // has no modulate.
+    case BlendMode::SrcIn:
+    case BlendMode::DstIn:
+    case BlendMode::SrcOut:
+    case BlendMode::DstATop:
+    case BlendMode::Modulate: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<cairo_operator_t> operatorFor(const Blender* blender) {
+  if (!blender) return CAIRO_OPERATOR_OVER;
+  const auto mode = blender->asBlendMode();
+  if (!mode) return std::nullopt;
+  return boundedOperator(*mode);
+}
+
+// A premultiplied colour from the layer's pixel word.
+Color4f fromWord(std::uint32_t w) {
+  return {((w >> 16) & 0xff) / 255.0f, ((w >> 8) & 0xff) / 255.0f, (w & 0xff) / 255.0f, (w >> 24) / 255.0f};
+}
+std::uint32_t toWord(const Color4f& c) {
+  auto b = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  const std::uint32_t a = b(c.a);
+  auto ch = [&](float v) { return std::min(b(v), a); };
+  return a << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
+}
+
+// The device extents of the clip.
+IRect clipExtents(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  double l, t, r, b;
+  cairo_clip_extents(cr, &l, &t, &r, &b);
+  cairo_restore(cr);
+  return roundOut(l, t, r, b);
+}
+
+// A Cairo gradient for gradients Cairo draws the same way: linear and
+// radial ones whose stops share one alpha (then interpolating premultiplied,
+// as Cairo does, equals interpolating unpremultiplied). Null otherwise.
+cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float alpha) {
+  const auto* g = dynamic_cast<const GradientShader*>(&shader);
+  if (!g || (g->type() != GradientShader::Type::Linear && g->type() != GradientShader::Type::Radial)) return nullptr;
+  const auto& colors = g->colors();
+  if (!std::all_of(colors.begin(), colors.end(), [&](const Color4f& c) { return c.a == colors.front().a; })) {
+    return nullptr;
+  }
+  const Matrix total = ctm * g->localMatrix();
+  if (total.hasPerspective()) return nullptr;
+  const auto inverse = total.invert();
+  if (!inverse) return nullptr;
+  cairo_pattern_t* p = nullptr;
+  const glm::vec2 a = g->startPoint(), b = g->endPoint();
+  if (g->type() == GradientShader::Type::Linear) {
+    p = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
+  } else {
+    p = cairo_pattern_create_radial(a.x, a.y, 0, a.x, a.y, g->startRadius());
+  }
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const Color4f& c = colors[i];
+    cairo_pattern_add_color_stop_rgba(p, g->positions()[i], c.r, c.g, c.b, c.a * alpha);
+  }
+  switch (g->tileMode()) {
+    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
+    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
+    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
+    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
+  }
+  // Pattern space from device space (the source is set under the identity).
+  const cairo_matrix_t cm = toCairo(*inverse);
+  cairo_pattern_set_matrix(p, &cm);
+  return p;
+}
+
+// A Cairo surface pattern over an image shader's pixels (premultiplied
+// BGRA, Cairo's own format), with the shader's tiling and filter. The
+// surface keeps the image alive. Null for shaders of other kinds and for
+// matrices Cairo cannot use.
+cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
+  const auto* s = dynamic_cast<const ImageShader*>(&shader);
+  if (!s || s->tileX() != s->tileY()) return nullptr;
+  const Bitmap* bitmap = s->image()->bitmap();
+  if (!bitmap) return nullptr;
+  const Matrix total = ctm * s->localMatrix();
+  if (total.hasPerspective()) return nullptr;
+  const auto inverse = total.invert();
+  if (!inverse) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap->data()),
+                                                                 CAIRO_FORMAT_ARGB32, bitmap->width(), bitmap->height(),
+                                                                 int(bitmap->rowBytes()));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  static cairo_user_data_key_t key;
+  cairo_surface_set_user_data(surface, &key, new std::shared_ptr<const Image>(s->image()),
+                              [](void* p) { delete static_cast<std::shared_ptr<const Image>*>(p); });
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
+  cairo_surface_destroy(surface);
+  switch (s->tileX()) {
+    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
+    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
+    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
+    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
+  }
+  cairo_pattern_set_filter(p, s->sampling().filter == FilterMode::Linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+  const cairo_matrix_t cm = toCairo(*inverse);
+  cairo_pattern_set_matrix(p, &cm);
+  return p;
+}
+
+}  // namespace
+
+struct CairoCanvas::Impl {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  // One entry per save: the layer's paint for layers, nothing for plain saves.
+  std::vector<std::optional<Paint>> saves;
+
+  ~Impl() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+  }
+
+  // Sets `m` as Cairo's matrix; false when it cannot be used (singular or
+  // not finite).
+  bool setMatrix(const Matrix& m) {
+    if (!m.isFinite() || !m.invert() || m.hasPerspective()) return false;
+    const cairo_matrix_t cm = toCairo(m);
+    cairo_set_matrix(cr, &cm);
+    return true;
+  }
+
+  // Rasterises `shader` (times `alpha`) over the device rectangle `r` into
+  // a new image surface.
+  cairo_surface_t* shade(const Shader& shader, const Matrix& inverse, float alpha, const IRect& r) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.x1 - r.x0, r.y1 - r.y0);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    auto rows = [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y - r.y0) * stride);
+        for (int x = r.x0; x < r.x1; ++x) {
+          Color4f c = shader.colorAt(inverse.mapPoint({x + 0.5f, y + 0.5f}));
+          c = {c.r * alpha, c.g * alpha, c.b * alpha, c.a * alpha};
+          row[x - r.x0] = toWord(c);
+        }
+      }
+    };
+    // Large areas are shaded by several threads, each on its own rows
+    // (shaders are immutable; kernels and colour lookups must be safe to
+    // call concurrently).
+    const std::int64_t area = std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+    const int threads = area < 65536 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (threads == 1) {
+      rows(r.y0, r.y1);
+    } else {
+      std::vector<std::jthread> workers;
+      const int band = (r.y1 - r.y0 + threads - 1) / threads;
+      for (int y = r.y0; y < r.y1; y += band) workers.emplace_back(rows, y, std::min(r.y1, y + band));
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+  }
+
+  // Blends per pixel: every device pixel that `drawCoverage` covers (and
+  // the clip lets through) becomes lerp(dst, blend(src, dst), coverage),
+  // with src from `source`. Used for the blenders Cairo has no bounded
+  // operator for.
+  void composite(const std::function<void()>& drawCoverage, const std::function<Color4f(int, int)>& source,
+                 const Blender& blender) {
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    drawCoverage();
+    cairo_pattern_t* pattern = cairo_pop_group(cr);
+    cairo_surface_t* mask = nullptr;
+    if (cairo_pattern_get_surface(pattern, &mask) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE) {
+      cairo_pattern_destroy(pattern);
+      return;
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_flush(target);
+    cairo_surface_flush(mask);
+    double mox, moy, tox, toy;
+    cairo_surface_get_device_offset(mask, &mox, &moy);
+    cairo_surface_get_device_offset(target, &tox, &toy);
+    const int mw = cairo_image_surface_get_width(mask), mh = cairo_image_surface_get_height(mask);
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    const unsigned char* mdata = cairo_image_surface_get_data(mask);
+    unsigned char* tdata = cairo_image_surface_get_data(target);
+    const int mstride = cairo_image_surface_get_stride(mask), tstride = cairo_image_surface_get_stride(target);
+    const cairo_format_t mformat = cairo_image_surface_get_format(mask);
+    if (!mdata || !tdata) {
+      cairo_pattern_destroy(pattern);
+      return;
+    }
+    for (int my = 0; my < mh; ++my) {
+      const int dy = my - int(moy);  // device row
+      const int ty = dy + int(toy);
+      if (ty < 0 || ty >= th) continue;
+      for (int mx = 0; mx < mw; ++mx) {
+        const unsigned cov = mformat == CAIRO_FORMAT_A8 ? mdata[std::size_t(my) * mstride + mx]
+                                                        : reinterpret_cast<const std::uint32_t*>(mdata + std::size_t(my) * mstride)[mx] >> 24;
+        if (cov == 0) continue;
+        const int dx = mx - int(mox);
+        const int tx = dx + int(tox);
+        if (tx < 0 || tx >= tw) continue;
+        auto* px = reinterpret_cast<std::uint32_t*>(tdata + std::size_t(ty) * tstride) + tx;
+        const Color4f dst = fromWord(*px);
+        const Color4f b = blender.blend(source(dx, dy), dst);
+        const float c = cov / 255.0f;
+        *px = toWord({dst.r + (b.r - dst.r) * c, dst.g + (b.g - dst.g) * c, dst.b + (b.b - dst.b) * c,
+                      dst.a + (b.a - dst.a) * c});
+      }
+    }
+    cairo_surface_mark_dirty(target);
+    cairo_pattern_destroy(pattern);
+  }
+};
+
+std::unique_ptr<CairoCanvas> CairoCanvas::make(const Pixmap& pixels) {
+  const ImageInfo& info = pixels.info();
+  if (!pixels.addr() || info.colorType != ColorType::BGRA8888 || info.alphaType != AlphaType::Premul) return nullptr;
+  if (info.width <= 0 || info.height <= 0 || info.width > kMaxSide || info.height > kMaxSide) return nullptr;
+  if (pixels.rowBytes() < info.minRowBytes() || pixels.rowBytes() % 4 != 0 || pixels.rowBytes() > std::size_t(INT32_MAX) ||
+      reinterpret_cast<std::uintptr_t>(pixels.addr()) % 4 != 0) {
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels.writableAddr()),
+                                                      CAIRO_FORMAT_ARGB32, info.width, info.height, int(pixels.rowBytes()));
+  if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  impl->cr = cairo_create(impl->surface);
+  if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_set_antialias(impl->cr, CAIRO_ANTIALIAS_NONE);
+  return std::unique_ptr<CairoCanvas>(new CairoCanvas(info.width, info.height, std::move(impl)));
+}
+
+std::unique_ptr<CairoCanvas> CairoCanvas::makeForSurface(cairo_surface_t* surface, int width, int height) {
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->surface = cairo_surface_reference(surface);
+  impl->cr = cairo_create(surface);
+  if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_set_antialias(impl->cr, CAIRO_ANTIALIAS_NONE);
+  return std::unique_ptr<CairoCanvas>(new CairoCanvas(width, height, std::move(impl)));
+}
+
+CairoCanvas::CairoCanvas(int width, int height, std::unique_ptr<Impl> impl)
+    : Canvas(width, height), impl_(std::move(impl)) {}
+
+CairoCanvas::~CairoCanvas() {
+  // Layers still open are dropped; saved states unwound.
+  restoreToCount(1);
+  flush();
+}
+
+void CairoCanvas::flush() { cairo_surface_flush(impl_->surface); }
+
+void CairoCanvas::onSave() {
+  cairo_save(impl_->cr);
+  impl_->saves.emplace_back();
+}
+
+void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  const Rect clip = getDeviceClipBounds();
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, clip.left, clip.top, std::max(0.0f, clip.width()), std::max(0.0f, clip.height()));
+  cairo_clip(cr);
+  cairo_push_group(cr);
+  impl_->saves.emplace_back(rec.paint ? *rec.paint : Paint());
+}
+
+void CairoCanvas::onRestore(bool layer) {
+  cairo_t* cr = impl_->cr;
+  if (impl_->saves.empty()) return;
+  std::optional<Paint> paint = std::move(impl_->saves.back());
+  impl_->saves.pop_back();
+  if (!layer || !paint) {
+    cairo_restore(cr);
+    return;
+  }
+  cairo_pattern_t* pattern = cairo_pop_group(cr);
+  cairo_identity_matrix(cr);
+  cairo_surface_t* layerSurface = nullptr;
+  cairo_pattern_get_surface(pattern, &layerSurface);
+  // The image filter works on the layer's pixels in device space.
+  if (paint->imageFilter() && layerSurface && cairo_surface_get_type(layerSurface) == CAIRO_SURFACE_TYPE_IMAGE) {
+    double ox, oy;
+    cairo_surface_get_device_offset(layerSurface, &ox, &oy);
+    cairo_surface_flush(layerSurface);
+    const int w = cairo_image_surface_get_width(layerSurface), h = cairo_image_surface_get_height(layerSurface);
+    const Pixmap src(ImageInfo::makeN32Premul(w, h), cairo_image_surface_get_data(layerSurface),
+                     std::size_t(cairo_image_surface_get_stride(layerSurface)));
+    const IRect clip = clipExtents(cr);
+    const FilterRect out{clip.x0, clip.y0, clip.x1, clip.y1};
+    auto filtered = paint->imageFilter()->filter(src, {-int(ox), -int(oy)}, getTotalMatrix(), out);
+    cairo_pattern_destroy(pattern);
+    pattern = nullptr;
+    layerSurface = nullptr;
+    if (filtered) {
+      cairo_surface_t* s = cairo_image_surface_create_for_data(filtered->pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                               filtered->pixels.width(), filtered->pixels.height(),
+                                                               int(filtered->pixels.rowBytes()));
+      // The pattern keeps the filtered pixels alive through user data.
+      auto* keep = new Bitmap(std::move(filtered->pixels));
+      static cairo_user_data_key_t key;
+      cairo_surface_set_user_data(s, &key, keep, [](void* p) { delete static_cast<Bitmap*>(p); });
+      cairo_surface_set_device_offset(s, -filtered->origin.x, -filtered->origin.y);
+      pattern = cairo_pattern_create_for_surface(s);
+      layerSurface = s;
+      cairo_surface_destroy(s);
+    }
+  }
+  if (pattern) {
+    const float alpha = std::clamp(paint->alphaf(), 0.0f, 1.0f);
+    auto op = operatorFor(paint->blender().get());
+    if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
+    if (op) {
+      cairo_set_operator(cr, *op);
+      cairo_set_source(cr, pattern);
+      cairo_paint_with_alpha(cr, alpha);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    } else if (layerSurface) {
+      cairo_surface_flush(layerSurface);
+      double ox, oy;
+      cairo_surface_get_device_offset(layerSurface, &ox, &oy);
+      const int w = cairo_image_surface_get_width(layerSurface), h = cairo_image_surface_get_height(layerSurface);
+      const unsigned char* data = cairo_image_surface_get_data(layerSurface);
+      const int stride = cairo_image_surface_get_stride(layerSurface);
+      impl_->composite([&] { cairo_paint(cr); },
+                       [&](int x, int y) {
+                         const int lx = x + int(ox), ly = y + int(oy);
+                         if (lx < 0 || ly < 0 || lx >= w || ly >= h) return Color4f{};
+                         Color4f c = fromWord(reinterpret_cast<const std::uint32_t*>(data + std::size_t(ly) * stride)[lx]);
+                         return Color4f{c.r * alpha, c.g * alpha, c.b * alpha, c.a * alpha};
+                       },
+                       *paint->blender());
+    }
+    cairo_pattern_destroy(pattern);
+  }
+  cairo_restore(cr);
+}
+
+void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
+  cairo_t* cr = impl_->cr;
+  cairo_set_antialias(cr, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  const Matrix& m = getTotalMatrix();
+  Path device = path;
+  bool usable = isFinitePath(path) && m.isFinite() && m.invert().has_value();
+  if (usable && op == ClipOp::Difference && path.fillRule() == FillRule::Winding) {
+    // Outside the shape is the even-odd complement of its simplified area.
+    if (auto s = simplifyPath(path, m.maxScale())) {
+      device = *s;
+    } else {
+      usable = false;
+    }
+  }
+  if (usable && m.hasPerspective()) {
+    device = m.mapPath(device);
+    cairo_identity_matrix(cr);
+  } else if (usable) {
+    impl_->setMatrix(m);
+  }
+  cairo_new_path(cr);
+  if (!usable) {
+    // Nothing usable: an intersecting clip removes everything, a
+    // difference clip removes nothing.
+    if (op == ClipOp::Intersect) {
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, 0, 0, 0, 0);
+      cairo_clip(cr);
+    }
+    cairo_identity_matrix(cr);
+    return;
+  }
+  emitPath(cr, device);
+  if (op == ClipOp::Difference) {
+    // Add a rectangle around everything and clip even-odd.
+    double l, t, r, b;
+    cairo_path_extents(cr, &l, &t, &r, &b);
+    // Enclose the path's own extents and the canvas, in the path's space.
+    const auto inv = m.invert();
+    const Rect canvasUser = inv ? inv->mapRect({-1, -1, float(width()) + 1, float(height()) + 1}) : Rect{};
+    const double L = std::min<double>(l, canvasUser.left) - 1, T = std::min<double>(t, canvasUser.top) - 1;
+    const double R = std::max<double>(r, canvasUser.right) + 1, B = std::max<double>(b, canvasUser.bottom) + 1;
+    cairo_rectangle(cr, L, T, R - L, B - T);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  } else {
+    cairo_set_fill_rule(cr, path.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  }
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+}
+
+void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
+  if (isClipEmpty() || path.isEmpty() || !isFinitePath(path)) return;
+  cairo_t* cr = impl_->cr;
+  const Matrix m = getTotalMatrix();
+  const auto inverse = m.invert();
+  if (!m.isFinite() || !inverse) return;
+
+  Path local = path;
+  if (paint.pathEffect()) {
+    if (auto filtered = paint.pathEffect()->filterPath(local, std::max(m.maxScale(), 1.0f))) local = std::move(*filtered);
+  }
+  const StrokeStyle& stroke = paint.stroke();
+  bool strokeIt = paint.style() == Paint::Style::Stroke;
+  if (paint.style() == Paint::Style::StrokeAndFill && stroke.width > 0) {
+    // One area, so that translucent paints do not blend twice where the
+    // stroke overlaps the fill.
+    if (auto s = strokeToFill(local, stroke, std::max(m.maxScale(), 1.0f))) {
+      if (auto u = pathOp(local, *s, PathOp::Union, std::max(m.maxScale(), 1.0f))) local = std::move(*u);
+    }
+  }
+  const bool hairline = strokeIt && !(stroke.width > 0);
+  if (strokeIt && !hairline && !std::isfinite(stroke.width)) return;
+  bool devicePath = false;
+  if (m.hasPerspective()) {
+    // Cairo has no perspective: stroke in user space, then map the outline.
+    if (strokeIt && !hairline) {
+      auto s = strokeToFill(local, stroke);
+      if (!s) return;
+      local = std::move(*s);
+      strokeIt = false;
+    }
+    local = m.mapPath(local);
+    devicePath = true;
+  }
+
+  const cairo_antialias_t aa = paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+  auto draw = [&] {
+    cairo_set_antialias(cr, aa);
+    if (devicePath) {
+      cairo_identity_matrix(cr);
+    } else {
+      impl_->setMatrix(m);
+    }
+    emitPath(cr, local);
+    if (!strokeIt) {
+      cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_identity_matrix(cr);
+      cairo_fill(cr);
+      return;
+    }
+    cairo_set_line_cap(cr, stroke.cap == StrokeCap::Round    ? CAIRO_LINE_CAP_ROUND
+                           : stroke.cap == StrokeCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                             : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, stroke.join == StrokeJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                            : stroke.join == StrokeJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                               : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, std::max(1.0f, stroke.miterLimit));
+    if (hairline) {
+      // One device pixel whatever the matrix.
+      cairo_identity_matrix(cr);
+      cairo_set_line_width(cr, 1.0);
+    } else {
+      cairo_set_line_width(cr, stroke.width);
+    }
+    cairo_stroke(cr);
+    cairo_identity_matrix(cr);
+  };
+
+  // The source: one colour, or the shader rasterised over the pixels the
+  // draw can touch.
+  const Shader* shader = paint.shader().get();
+  std::optional<Color4f> solid;
+  if (!shader) {
+    solid = paint.effectiveColor();
+  } else if (auto c = shader->asSolidColor()) {
+    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
+  }
+  const float alpha = std::clamp(paint.alphaf(), 0.0f, 1.0f);
+  auto clampColor = [](Color4f c) {
+    auto f = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+    return Color4f{f(c.r), f(c.g), f(c.b), f(c.a)};
+  };
+  if (solid) *solid = clampColor(*solid);
+
+  auto op = operatorFor(paint.blender().get());
+  if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
+  if (!op) {
+    const Color4f premul = solid ? solid->premul() : Color4f{};
+    impl_->composite(draw,
+                     [&](int x, int y) {
+                       if (solid) return premul;
+                       Color4f c = shader->colorAt(inverse->mapPoint({x + 0.5f, y + 0.5f}));
+                       return Color4f{c.r * alpha, c.g * alpha, c.b * alpha, c.a * alpha};
+                     },
+                     *paint.blender());
+    return;
+  }
+
+  cairo_set_operator(cr, *op);
+  cairo_surface_t* shaded = nullptr;
+  cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;
+  // Images draw from their pixels directly; a translucent paint then masks
+  // a fill through a clip (strokes take the generic way).
+  cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt) ? nativeImage(*shader, m) : nullptr;
+  if (solid) {
+    cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
+  } else if (gradient) {
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, gradient);
+    cairo_pattern_destroy(gradient);
+  } else if (image) {
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, image);
+    cairo_pattern_destroy(image);
+    if (alpha < 1.0f) {
+      cairo_save(cr);
+      cairo_set_antialias(cr, aa);
+      if (devicePath) {
+        cairo_identity_matrix(cr);
+      } else {
+        impl_->setMatrix(m);
+      }
+      emitPath(cr, local);
+      cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+      cairo_identity_matrix(cr);
+      cairo_paint_with_alpha(cr, alpha);
+      cairo_restore(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      return;
+    }
+  } else {
+    // The pixels the draw can touch: the clip's extents within the canvas,
+    // cut to the shape's extents.
+    IRect r = clipExtents(cr).intersect({0, 0, width(), height()});
+    const Rect pb = local.bounds();
+    const float grow = strokeIt ? (hairline ? 1.0f : stroke.width * std::max(stroke.miterLimit, 1.0f)) : 0.0f;
+    const Rect db = devicePath ? Rect{pb.left - grow, pb.top - grow, pb.right + grow, pb.bottom + grow}
+                               : m.mapRect({pb.left - grow, pb.top - grow, pb.right + grow, pb.bottom + grow});
+    r = r.intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
+    if (r.empty()) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      return;
+    }
+    shaded = impl_->shade(*shader, *inverse, alpha, r);
+    if (!shaded) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      return;
+    }
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, shaded, r.x0, r.y0);
+  }
+  draw();
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  if (shaded) cairo_surface_destroy(shaded);
+}
+
+}  // namespace qor::gfx

@@ -1,0 +1,53 @@
+// A canvas that draws with Cairo: into premultiplied BGRA pixels, or onto
+// the pages of a PDF or SVG document.
+//
+// Draws keep the behaviour the scene drawing code expects: antialiasing
+// only when the paint or clip asks for it; strokes of width 0 are one
+// device pixel wide; every blender changes only the pixels a draw covers
+// (blend = lerp(dst, blend(src, dst), coverage)); layers composite with
+// their paint's alpha, blender and image filter.
+#pragma once
+
+#include <memory>
+
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/pixmap.h"
+
+// Cairo's surface type (cairo_surface_t).
+struct _cairo_surface;
+
+namespace qor::gfx {
+
+class CairoCanvas final : public Canvas {
+ public:
+  // The largest side Cairo's raster surfaces take.
+  static constexpr int kMaxSide = 32767;
+
+  // Draws into `pixels`, which must stay alive as long as the canvas; they
+  // must be premultiplied BGRA with rows of at least 4 x width bytes,
+  // 4-byte aligned. Nothing otherwise, or when a side exceeds kMaxSide.
+  static std::unique_ptr<CairoCanvas> make(const Pixmap& pixels);
+  // Draws onto a Cairo surface of `width` x `height` units (a document
+  // page); the canvas takes a reference to the surface. Blenders without a
+  // Cairo operator draw source-over on surfaces that are not raster.
+  static std::unique_ptr<CairoCanvas> makeForSurface(_cairo_surface* surface, int width, int height);
+  ~CairoCanvas() override;
+
+  // Makes every finished draw visible in the pixels (layers still open are
+  // not composited).
+  void flush();
+
+ protected:
+  void onDrawPath(const Path& path, const Paint& paint) override;
+  void onSave() override;
+  void onSaveLayer(const SaveLayerRec& rec) override;
+  void onRestore(bool layer) override;
+  void onClipPath(const Path& path, ClipOp op, bool antiAlias) override;
+
+ private:
+  struct Impl;
+  CairoCanvas(int width, int height, std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qor::gfx

@@ -1,0 +1,45 @@
+#include "engine/gfx/color_override_canvas.h"
+
+namespace qor::gfx {
+
+Paint ColorOverrideCanvas::recolored(const Paint& paint) const {
+  Paint p = paint;
+  if (paint.style() == Paint::Style::Stroke) {
+    if (stroke_) p.setColor(*stroke_);
+  } else if (fill_) {
+    p.setColor(*fill_);
+  }
+  return p;
+}
+
+std::optional<Paint> ColorOverrideCanvas::strokePass(const Paint& paint) const {
+  if (paint.style() != Paint::Style::StrokeAndFill || !stroke_) return std::nullopt;
+  Paint p = paint;
+  p.setStyle(Paint::Style::Stroke);
+  p.setColor(*stroke_);
+  return p;
+}
+
+void ColorOverrideCanvas::onDrawPaint(const Paint& paint) { target_.drawPaint(recolored(paint)); }
+
+void ColorOverrideCanvas::onDrawRect(const Rect& rect, const Paint& paint) {
+  target_.drawRect(rect, recolored(paint));
+  if (auto s = strokePass(paint)) target_.drawRect(rect, *s);
+}
+
+void ColorOverrideCanvas::onDrawRRect(const RRect& rrect, const Paint& paint) {
+  target_.drawRRect(rrect, recolored(paint));
+  if (auto s = strokePass(paint)) target_.drawRRect(rrect, *s);
+}
+
+void ColorOverrideCanvas::onDrawOval(const Rect& oval, const Paint& paint) {
+  target_.drawOval(oval, recolored(paint));
+  if (auto s = strokePass(paint)) target_.drawOval(oval, *s);
+}
+
+void ColorOverrideCanvas::onDrawPath(const Path& path, const Paint& paint) {
+  target_.drawPath(path, recolored(paint));
+  if (auto s = strokePass(paint)) target_.drawPath(path, *s);
+}
+
+}  // namespace qor::gfx

@@ -1,0 +1,38 @@
+// Vector documents: PDF with any number of pages, SVG with one, drawn
+// through canvases on Cairo's document surfaces.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qor::gfx {
+
+class Canvas;
+class CairoCanvas;
+
+class DocumentWriter {
+ public:
+  enum class Kind : std::uint8_t { PDF, SVG };
+
+  static std::unique_ptr<DocumentWriter> make(Kind kind);
+  ~DocumentWriter();
+
+  // Starts a page of `width` x `height` points (1/72 inch) and returns its
+  // canvas, valid until `endPage`. Nothing for sizes that are not positive
+  // and finite, while a page is open, after `close`, or for a second SVG
+  // page.
+  Canvas* beginPage(float width, float height);
+  void endPage();
+  // Ends an open page and returns the document's bytes.
+  std::expected<std::vector<std::uint8_t>, std::string> close();
+
+ private:
+  DocumentWriter() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qor::gfx

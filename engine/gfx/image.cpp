@@ -1,0 +1,87 @@
+#include "engine/gfx/image.h"
+
+#include <atomic>
+
+namespace qor::gfx {
+
+namespace {
+std::uint32_t nextImageId() {
+  static std::atomic<std::uint32_t> next{1};
+  return next++;
+}
+}  // namespace
+
+Image::Image() : id_(nextImageId()) {}
+
+std::shared_ptr<Image> Image::makeRasterCopy(const Pixmap& pixmap) {
+  if (!pixmap.addr() || !pixmap.info().isValid() || pixmap.info().isEmpty()) return nullptr;
+  auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(pixmap.width(), pixmap.height()));
+  if (!bitmap || !pixmap.readPixels(bitmap->pixmap())) return nullptr;
+  return makeFromBitmap(std::move(*bitmap));
+}
+
+std::shared_ptr<Image> Image::makeFromBitmap(Bitmap bitmap) {
+  if (bitmap.empty()) return nullptr;
+  const ImageInfo n32 = ImageInfo::makeN32Premul(bitmap.width(), bitmap.height());
+  if (bitmap.info() != n32) {
+    auto converted = Bitmap::allocate(n32);
+    if (!converted || !bitmap.pixmap().readPixels(converted->pixmap())) return nullptr;
+    bitmap = std::move(*converted);
+  }
+  std::shared_ptr<Image> image(new Image());
+  image->info_ = n32;
+  image->pixels_ = std::move(bitmap);
+  std::call_once(image->decodeOnce_, [] {});
+  image->decoded_ = true;
+  return image;
+}
+
+std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits) {
+  if (!bytes || bytes->empty()) return std::unexpected("The image data is empty.");
+  auto header = readEncodedInfo(*bytes);
+  if (!header) return std::unexpected(header.error());
+  if (header->width <= 0 || header->height <= 0) return std::unexpected("The image has no pixels.");
+  if (std::uint64_t(header->width) * std::uint64_t(header->height) > limits.maxPixels && limits.maxSide <= 0) {
+    return std::unexpected("The image declares more pixels than the decoder allows.");
+  }
+  std::shared_ptr<Image> image(new Image());
+  image->info_ = ImageInfo::makeN32Premul(header->width, header->height);
+  image->encoded_ = std::move(bytes);
+  image->limits_ = limits;
+  // The lazy image keeps the header's size; reduced decoding is for the
+  // callers that downscale explicitly.
+  image->limits_.maxSide = 0;
+  return image;
+}
+
+const Bitmap* Image::bitmap() const {
+  std::call_once(decodeOnce_, [this] {
+    auto decoded = decodeImage(*encoded_, limits_);
+    if (!decoded) {
+      error_ = decoded.error();
+    } else if (decoded->width() != info_.width || decoded->height() != info_.height) {
+      error_ = "The decoded image does not have the size its header declares.";
+    } else {
+      pixels_ = std::move(*decoded);
+      decoded_ = true;
+    }
+  });
+  return pixels_.empty() ? nullptr : &pixels_;
+}
+
+bool Image::isDecoded() const { return decoded_; }
+
+std::string Image::decodeError() const {
+  bitmap();
+  return error_;
+}
+
+bool Image::readPixels(const Pixmap& dst, int srcX, int srcY) const {
+  const Bitmap* b = bitmap();
+  return b && b->pixmap().readPixels(dst, srcX, srcY);
+}
+
+std::size_t Image::byteSize() const { return isDecoded() ? pixels_.byteSize() : 0; }
+
+}  // namespace qor::gfx

@@ -1,0 +1,276 @@
+#include "engine/gfx/image_encoder.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+
+#include "engine/gfx/pixel_convert.h"
+
+namespace qor::gfx {
+
+namespace {
+
+bool usable(const Pixmap& p) {
+  return p.addr() && p.info().isValid() && !p.info().isEmpty() && p.rowBytes() >= p.info().minRowBytes();
+}
+
+// One row as unpremultiplied RGBA (or RGB when `rgb`).
+void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
+  const int bpp = p.info().bytesPerPixel();
+  const std::uint8_t* s = p.row(y);
+  for (int x = 0; x < p.width(); ++x, s += bpp) {
+    storePremulARGB(ColorType::RGBA8888, AlphaType::Unpremul,
+                    loadPremulARGB(p.info().colorType, p.info().alphaType, s), out);
+    if (rgb) {
+      out += 3;
+    } else {
+      out += 4;
+    }
+  }
+}
+
+// --- PNG ---
+
+struct PngSink {
+  EncodedBytes* out;
+  bool oom = false;
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t size) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  try {
+    sink->out->insert(sink->out->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    sink->oom = true;
+    png_error(png, "out of memory");
+  }
+}
+void pngFlush(png_structp) {}
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+// Writes the file; false on any library error. Objects with destructors
+// live in the caller, so the jump back skips none.
+bool writePng(const Pixmap& p, int level, PngSink& sink, std::uint8_t* row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  const bool opaque = p.info().alphaType == AlphaType::Opaque || p.info().colorType == ColorType::RGB888x;
+  png_set_write_fn(png, &sink, pngWrite, pngFlush);
+  png_set_IHDR(png, info, png_uint_32(p.width()), png_uint_32(p.height()), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_compression_level(png, level);
+  png_write_info(png, info);
+  for (int y = 0; y < p.height(); ++y) {
+    rowToRGBA(p, y, row, opaque);
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// --- JPEG ---
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void jpegSilence(j_common_ptr, int) {}
+
+struct JpegState {
+  jpeg_compress_struct cinfo;
+  JpegError error;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+};
+
+bool writeJpeg(const Pixmap& p, int quality, JpegState& st, std::uint8_t* row) {
+  jpeg_compress_struct& cinfo = st.cinfo;
+  cinfo.err = jpeg_std_error(&st.error.mgr);
+  st.error.mgr.error_exit = jpegErrorExit;
+  st.error.mgr.emit_message = jpegSilence;
+  if (setjmp(st.error.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &st.buffer, &st.size);
+  cinfo.image_width = JDIMENSION(p.width());
+  cinfo.image_height = JDIMENSION(p.height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);  // 4:2:0 subsampling
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const int bpp = p.info().bytesPerPixel();
+  while (cinfo.next_scanline < cinfo.image_height) {
+    // Alpha is ignored: the colour channels as stored (premultiplied
+    // colours come out as if drawn over black).
+    const std::uint8_t* s = p.row(int(cinfo.next_scanline));
+    for (int x = 0; x < p.width(); ++x, s += bpp) {
+      const std::uint32_t w = p.info().alphaType == AlphaType::Unpremul
+                                  ? loadPremulARGB(p.info().colorType, AlphaType::Opaque, s)
+                                  : loadPremulARGB(p.info().colorType, p.info().alphaType, s);
+      row[x * 3] = std::uint8_t(w >> 16);
+      row[x * 3 + 1] = std::uint8_t(w >> 8);
+      row[x * 3 + 2] = std::uint8_t(w);
+    }
+    JSAMPROW r = row;
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel) {
+  if (!usable(pixmap)) return makeError(ErrorId::ENCODE_IMAGE_PNG_FAILED);
+  try {
+    EncodedBytes out;
+    std::vector<std::uint8_t> row(std::size_t(pixmap.width()) * 4);
+    PngSink sink{&out};
+    if (!writePng(pixmap, std::clamp(compressionLevel, 0, 9), sink, row.data())) {
+      return makeError(sink.oom ? ErrorId::ENCODE_IMAGE_PNG_OOM : ErrorId::ENCODE_IMAGE_PNG_FAILED);
+    }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return makeError(ErrorId::ENCODE_IMAGE_PNG_OOM);
+  }
+}
+
+QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality) {
+  if (!usable(pixmap)) return makeError(ErrorId::ENCODE_IMAGE_JPEG_FAILED);
+  try {
+    std::vector<std::uint8_t> row(std::size_t(pixmap.width()) * 3);
+    auto state = std::make_unique<JpegState>();
+    const bool ok = writeJpeg(pixmap, std::clamp(quality, 0, 100), *state, row.data());
+    if (!ok || !state->buffer || state->size == 0) {
+      std::free(state->buffer);
+      return makeError(ErrorId::ENCODE_IMAGE_JPEG_FAILED);
+    }
+    EncodedBytes out;
+    try {
+      out.assign(state->buffer, state->buffer + state->size);
+    } catch (const std::bad_alloc&) {
+      std::free(state->buffer);
+      return makeError(ErrorId::ENCODE_IMAGE_JPEG_OOM);
+    }
+    std::free(state->buffer);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return makeError(ErrorId::ENCODE_IMAGE_JPEG_OOM);
+  }
+}
+
+QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality) {
+  if (!usable(pixmap) || pixmap.width() > WEBP_MAX_DIMENSION || pixmap.height() > WEBP_MAX_DIMENSION) {
+    return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+  }
+  try {
+    std::vector<std::uint8_t> rgba(std::size_t(pixmap.width()) * pixmap.height() * 4);
+    for (int y = 0; y < pixmap.height(); ++y) rowToRGBA(pixmap, y, rgba.data() + std::size_t(y) * pixmap.width() * 4, false);
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+    if (quality >= 100) {
+      config.lossless = 1;
+      config.quality = 75;  // the effort of lossless encoding
+    } else {
+      config.quality = float(std::clamp(quality, 0, 100));
+    }
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+    picture.use_argb = config.lossless;
+    picture.width = pixmap.width();
+    picture.height = pixmap.height();
+    if (!WebPPictureImportRGBA(&picture, rgba.data(), pixmap.width() * 4)) {
+      WebPPictureFree(&picture);
+      return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
+    }
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool ok = WebPEncode(&config, &picture);
+    const bool oom = picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY;
+    WebPPictureFree(&picture);
+    if (!ok || writer.size == 0) {
+      WebPMemoryWriterClear(&writer);
+      return makeError(oom ? ErrorId::ENCODE_IMAGE_WEBP_OOM : ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+    }
+    EncodedBytes out;
+    try {
+      out.assign(writer.mem, writer.mem + writer.size);
+    } catch (const std::bad_alloc&) {
+      WebPMemoryWriterClear(&writer);
+      return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
+    }
+    WebPMemoryWriterClear(&writer);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
+  }
+}
+
+QORResult<EncodedBytes> encodeTga(const Pixmap& pixmap, int width, int height) {
+  if (pixmap.info().colorType != ColorType::RGBA8888) return makeError(ErrorId::ENCODE_IMAGE_TGA_REQUIRES_RGBA32);
+  if (!pixmap.addr()) return makeError(ErrorId::ENCODE_IMAGE_READ_PIXELS_FAILED);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width > 65535 || height > 65535) {
+    return makeError(ErrorId::ENCODE_OUTPUT_SIZE_EXCEEDS_MAX,
+                     {{"width", double(width)}, {"height", double(height)}, {"maxSize", std::int64_t(65535)}});
+  }
+  width = std::min(width, pixmap.width());
+  height = std::min(height, pixmap.height());
+  const std::size_t pixelBytes = std::size_t(width) * std::size_t(height) * 4;
+  EncodedBytes out;
+  try {
+    out.resize(18 + pixelBytes);
+  } catch (const std::bad_alloc&) {
+    return makeError(ErrorId::ENCODE_IMAGE_TGA_OOM);
+  }
+  std::uint8_t* h = out.data();
+  h[2] = 2;  // uncompressed true colour
+  h[12] = std::uint8_t(width & 0xff);
+  h[13] = std::uint8_t(width >> 8);
+  h[14] = std::uint8_t(height & 0xff);
+  h[15] = std::uint8_t(height >> 8);
+  h[16] = 32;
+  h[17] = 0x20;  // top-left origin
+  const bool premul = pixmap.info().alphaType == AlphaType::Premul;
+  std::uint8_t* d = out.data() + 18;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* s = pixmap.row(y);
+    for (int x = 0; x < width; ++x, s += 4, d += 4) {
+      const unsigned a = s[3];
+      auto ch = [&](unsigned c) {
+        return premul && a != 0 ? std::uint8_t(std::min(255u, c * 255u / a)) : std::uint8_t(c);
+      };
+      d[0] = ch(s[2]);
+      d[1] = ch(s[1]);
+      d[2] = ch(s[0]);
+      d[3] = std::uint8_t(a);
+    }
+  }
+  return out;
+}
+
+}  // namespace qor::gfx

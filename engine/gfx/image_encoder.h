@@ -1,0 +1,31 @@
+// Writing pixels as image files: PNG, JPEG, WebP and uncompressed TGA.
+// Every result is a buffer of its own; running out of memory is an error
+// result, and no library error ends the process.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/gfx/pixmap.h"
+#include "engine/result/result.h"
+
+namespace qor::gfx {
+
+using EncodedBytes = std::vector<std::uint8_t>;
+
+// PNG with all row filters and zlib level `compressionLevel` (0 to 9,
+// clamped). Opaque pixmaps are written as RGB, others as unpremultiplied
+// RGBA.
+QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel);
+// JPEG of quality 0 to 100 (clamped) with 4:2:0 chroma subsampling; alpha
+// is ignored.
+QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality);
+// WebP: lossy with quality 0 to 99, lossless at 100 (and above).
+QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality);
+// Uncompressed 32-bit TGA, top-left origin, pixels as blue, green, red,
+// alpha (unpremultiplied when the pixmap is premultiplied). The pixmap must
+// be RGBA8888 with pixels. Sides of 65536 or more do not fit the header's
+// 16-bit fields and are refused.
+QORResult<EncodedBytes> encodeTga(const Pixmap& pixmap, int width, int height);
+
+}  // namespace qor::gfx

@@ -1,0 +1,32 @@
+// Resampling pixels to another size with a cubic filter, and the size an
+// image gets when its larger side is limited.
+#pragma once
+
+#include <optional>
+
+#include "engine/gfx/bitmap.h"
+
+namespace qor::gfx {
+
+// The cubic filter family of Mitchell and Netravali: B = 1/3, C = 1/3 is
+// Mitchell's filter; the image decoder uses B = 0.3782, C = 0.3109.
+struct CubicResampler {
+  float B = 1.0f / 3.0f;
+  float C = 1.0f / 3.0f;
+};
+
+// The size that fits `limit` on the larger side with the aspect ratio kept:
+// the larger side becomes `limit`, the other is rounded; no side becomes 0.
+// Sizes within the limit come back unchanged.
+struct ScaledSize {
+  int width;
+  int height;
+};
+ScaledSize fitWithin(int width, int height, int limit);
+
+// `src` resampled to `width` x `height` (premultiplied BGRA). Reductions
+// widen the filter so every source pixel contributes. Nothing for an empty
+// source or size, or when memory runs out.
+std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic = {});
+
+}  // namespace qor::gfx

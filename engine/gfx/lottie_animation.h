@@ -1,0 +1,44 @@
+// Lottie animations on rlottie: parsed once, rendered frame by frame into
+// images.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace qor::gfx {
+
+class Image;
+
+class LottieAnimation {
+ public:
+  // Parses the animation's JSON. External image assets are not loaded
+  // (embedded data URIs are). An error text for unparsable data.
+  static std::expected<std::shared_ptr<LottieAnimation>, std::string> make(std::string_view json);
+  ~LottieAnimation();
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::size_t frameCount() const { return frames_; }
+  double frameRate() const { return frameRate_; }
+  // Seconds.
+  double duration() const { return frameRate_ > 0 ? double(frames_) / frameRate_ : 0.0; }
+
+  // Frame `frame` (clamped to the last) drawn into `width` x `height`
+  // pixels; nothing for sizes below 1 or when memory runs out.
+  std::shared_ptr<Image> renderFrame(std::size_t frame, int width, int height) const;
+
+ private:
+  LottieAnimation() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int width_ = 0;
+  int height_ = 0;
+  std::size_t frames_ = 0;
+  double frameRate_ = 0;
+};
+
+}  // namespace qor::gfx

@@ -1,0 +1,119 @@
+#include "engine/gfx/svg_dom.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/svg_style_inliner.h"
+
+namespace qor::gfx {
+
+struct SvgDom::Impl {
+  RsvgHandle* handle = nullptr;
+  ~Impl() {
+    if (handle) g_object_unref(handle);
+  }
+};
+
+float svgLengthToPixels(float v, int unit, const float* viewBoxSide) {
+  switch (unit) {
+    case 1:
+    case 5: return v;
+    case 2: return viewBoxSide ? v * *viewBoxSide / 100.0f : 0.0f;
+    case 6: return v * 96.0f * 0.39370078f;
+    case 7: return v * 96.0f * 0.039370079f;
+    case 8: return v * 96.0f;
+    case 9: return v * 96.0f * 0.013836617f;
+    case 10: return v * 96.0f * 0.16603941f;
+    default:
+      std::fprintf(stderr, "Unsupported unit type: <%d>\n", unit);
+      return 0.0f;
+  }
+}
+
+namespace {
+// The DOM's unit number of a librsvg unit.
+int unitNumber(RsvgUnit u) {
+  switch (u) {
+    case RSVG_UNIT_PERCENT: return 2;
+    case RSVG_UNIT_PX: return 5;
+    case RSVG_UNIT_EM: return 3;
+    case RSVG_UNIT_EX: return 4;
+    case RSVG_UNIT_IN: return 8;
+    case RSVG_UNIT_CM: return 6;
+    case RSVG_UNIT_MM: return 7;
+    case RSVG_UNIT_PT: return 9;
+    case RSVG_UNIT_PC: return 10;
+  }
+  return 0;
+}
+}  // namespace
+
+SvgDom::~SvgDom() = default;
+
+std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return std::unexpected("Failed to parse SVG.");
+  const std::string text = inlineSvgStyles(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+  if (!handle) {
+    std::string message = "Failed to parse SVG.";
+    if (error) {
+      message += std::string(" ") + error->message;
+      g_error_free(error);
+    }
+    return std::unexpected(std::move(message));
+  }
+  std::shared_ptr<SvgDom> dom(new SvgDom());
+  dom->impl_ = std::make_unique<Impl>();
+  dom->impl_->handle = handle;
+  gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+  RsvgLength w{}, h{};
+  RsvgRectangle viewBox{};
+  rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
+  // A missing width or height is 100 %.
+  if (!hasWidth) w = RsvgLength{1.0, RSVG_UNIT_PERCENT};
+  if (!hasHeight) h = RsvgLength{1.0, RSVG_UNIT_PERCENT};
+  const float vbw = float(viewBox.width), vbh = float(viewBox.height);
+  auto value = [](const RsvgLength& l) { return float(l.unit == RSVG_UNIT_PERCENT ? l.length * 100.0 : l.length); };
+  dom->width_ = svgLengthToPixels(value(w), unitNumber(w.unit), hasViewBox ? &vbw : nullptr);
+  dom->height_ = svgLengthToPixels(value(h), unitNumber(h.unit), hasViewBox ? &vbh : nullptr);
+  return dom;
+}
+
+std::shared_ptr<Image> SvgDom::rasterize(int width, int height) const {
+  if (width < 1 || height < 1 || !(width_ > 0) || !(height_ > 0)) return nullptr;
+  auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
+  if (!bitmap) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap->data(), CAIRO_FORMAT_ARGB32, width, height,
+                                                                 int(bitmap->rowBytes()));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, double(width) / width_, double(height) / height_);
+  const RsvgRectangle viewport{0, 0, width_, height_};
+  GError* error = nullptr;
+  const bool ok = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  if (!ok) return nullptr;
+  return Image::makeFromBitmap(std::move(*bitmap));
+}
+
+void SvgDom::render(Canvas& canvas) const {
+  if (!(width_ > 0) || !(height_ > 0)) return;
+  // Rasterise at the size the document covers on the device.
+  const Matrix& m = canvas.getTotalMatrix();
+  const float scale = std::max(m.maxScale(), 1e-3f);
+  const int w = int(std::clamp(std::ceil(width_ * scale), 1.0f, 8192.0f));
+  const int h = int(std::clamp(std::ceil(height_ * scale), 1.0f, 8192.0f));
+  auto image = rasterize(w, h);
+  if (!image) return;
+  canvas.drawImageRect(image, {0, 0, float(w), float(h)}, {0, 0, width_, height_}, SamplingOptions::linear());
+}
+
+}  // namespace qor::gfx

@@ -1,0 +1,50 @@
+// SVG documents: parsed once, sized by their root element's width and
+// height, rasterised at any size.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace qor::gfx {
+
+class Canvas;
+class Image;
+
+class SvgDom {
+ public:
+  // Parses the text after inlining its class styles. Embedded data-URI
+  // images are available to the document; nothing else is fetched. An
+  // error text for empty or unparsable data.
+  static std::expected<std::shared_ptr<SvgDom>, std::string> make(std::span<const std::uint8_t> bytes);
+  ~SvgDom();
+
+  // The root's width and height in pixels at 96 per inch; 0 for units that
+  // cannot be converted (em, ex) and for percentages without a viewBox.
+  float width() const { return width_; }
+  float height() const { return height_; }
+
+  // The document drawn into `width` x `height` pixels (scaled from its own
+  // size). Nothing for a size below 1 or a document without size.
+  std::shared_ptr<Image> rasterize(int width, int height) const;
+  // Draws the document at its own size into `canvas` under the canvas's
+  // matrix, rasterised at the device resolution.
+  void render(Canvas& canvas) const;
+
+ private:
+  struct Impl;
+  SvgDom() = default;
+  std::unique_ptr<Impl> impl_;
+  float width_ = 0;
+  float height_ = 0;
+};
+
+// Pixels of a root length: `value` in the unit numbered as the SVG DOM
+// numbers them (1 number, 2 percentage, 3 em, 4 ex, 5 px, 6 cm, 7 mm, 8 in,
+// 9 pt, 10 pc); `viewBoxSide` is the viewBox's width or height, or nothing
+// without a viewBox. Unsupported units print "Unsupported unit type: <n>"
+// to standard error and give 0.
+float svgLengthToPixels(float value, int unit, const float* viewBoxSide);
+
+}  // namespace qor::gfx

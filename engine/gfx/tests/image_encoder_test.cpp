@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gfx/image_encoder.h"
+
+namespace qor::gfx {
+namespace {
+
+TEST(TgaEncoderTest, HeaderAndPixelBytes) {
+  // Premultiplied (R 64, G 32, B 16, A 128), then a transparent pixel whose
+  // bytes stay as they are.
+  std::vector<std::uint8_t> px = {64, 32, 16, 128, 9, 8, 7, 0};
+  const Pixmap p(ImageInfo::make(2, 1, ColorType::RGBA8888, AlphaType::Premul), px.data(), 8);
+  auto tga = encodeTga(p, 2, 1);
+  ASSERT_TRUE(tga.hasValue());
+  const std::vector<std::uint8_t> want = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x20,
+                                          31, 63, 127, 128, 7, 8, 9, 0};
+  EXPECT_EQ(*tga, want);
+  // Opaque pixmaps are copied unchanged (reordered to BGRA).
+  const Pixmap opaque(ImageInfo::make(1, 1, ColorType::RGBA8888, AlphaType::Opaque), px.data(), 4);
+  const auto copied = encodeTga(opaque, 1, 1);
+  EXPECT_EQ(std::vector<std::uint8_t>(copied->begin() + 18, copied->end()), (std::vector<std::uint8_t>{16, 32, 64, 128}));
+  EXPECT_EQ(encodeTga(p, 0, 1)->size(), 18u);
+}
+
+TEST(TgaEncoderTest, RefusesWhatItCannotStore) {
+  std::vector<std::uint8_t> px(8);
+  const Pixmap bgra(ImageInfo::make(2, 1, ColorType::BGRA8888, AlphaType::Premul), px.data(), 8);
+  auto a = encodeTga(bgra, 2, 1);
+  ASSERT_FALSE(a.hasValue());
+  EXPECT_EQ(a.error().id(), "ENCODE.IMAGE_TGA_REQUIRES_RGBA32");
+  // The colour type is checked before the pixels.
+  EXPECT_EQ(encodeTga(Pixmap(ImageInfo::make(2, 1, ColorType::BGRA8888, AlphaType::Premul), nullptr, 8), 2, 1)
+                .error().id(),
+            "ENCODE.IMAGE_TGA_REQUIRES_RGBA32");
+  EXPECT_EQ(encodeTga(Pixmap(ImageInfo::make(2, 1, ColorType::RGBA8888, AlphaType::Premul), nullptr, 8), 2, 1)
+                .error().id(),
+            "ENCODE.IMAGE_READ_PIXELS_FAILED");
+  // Sides of 65536 or more do not fit the 16-bit header fields.
+  const Pixmap rgba(ImageInfo::make(2, 1, ColorType::RGBA8888, AlphaType::Premul), px.data(), 8);
+  auto big = encodeTga(rgba, 65536, 1);
+  ASSERT_FALSE(big.hasValue());
+  EXPECT_EQ(big.error().id(), "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX");
+}
+
+TEST(ImageEncoderTest, EmptyPixmapsFail) {
+  const Pixmap none;
+  EXPECT_EQ(encodePng(none, 6).error().id(), "ENCODE.IMAGE_PNG_FAILED");
+  EXPECT_EQ(encodeJpeg(none, 90).error().id(), "ENCODE.IMAGE_JPEG_FAILED");
+  EXPECT_EQ(encodeWebp(none, 90).error().id(), "ENCODE.IMAGE_WEBP_FAILED");
+}
+
+TEST(ImageEncoderTest, PngLevelsAndWebpModes) {
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t((i * 7) % 251 | 3);
+  for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  const Pixmap p(ImageInfo::make(64, 64, ColorType::RGBA8888, AlphaType::Opaque), px.data(), 256);
+  // Level 0 stores, level 9 compresses.
+  EXPECT_GT(encodePng(p, 0)->size(), encodePng(p, 9)->size());
+  // WebP quality 100 is lossless (VP8L chunk), below lossy (VP8 chunk).
+  auto lossless = encodeWebp(p, 100);
+  auto lossy = encodeWebp(p, 99);
+  ASSERT_TRUE(lossless.hasValue() && lossy.hasValue());
+  EXPECT_EQ(std::string(lossless->begin() + 12, lossless->begin() + 16), "VP8L");
+  EXPECT_EQ(std::string(lossy->begin() + 12, lossy->begin() + 16), "VP8 ");
+}
+
+}  // namespace
+}  // namespace qor::gfx

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "engine/gfx/image_scale.h"
+
+namespace qor::gfx {
+namespace {
+
+TEST(ImageScaleTest, FitWithinKeepsTheAspectAndNoZeroSide) {
+  struct Case {
+    int w, h, limit, ew, eh;
+  } cases[] = {
+      {8000, 2000, 4096, 4096, 1024}, {8000, 2000, 1000, 1000, 250}, {3000, 3000, 1000, 1000, 1000},
+      {4096, 100, 4096, 4096, 100},   {100000, 1, 4096, 4096, 1},   {1, 100000, 64, 1, 64},
+      {500, 400, 0, 500, 400},
+  };
+  for (const auto& c : cases) {
+    const ScaledSize s = fitWithin(c.w, c.h, c.limit);
+    EXPECT_EQ(s.width, c.ew) << c.w << "x" << c.h;
+    EXPECT_EQ(s.height, c.eh) << c.w << "x" << c.h;
+  }
+}
+
+TEST(ImageScaleTest, UniformColoursStayAndSizesAreMet) {
+  auto src = Bitmap::allocate(ImageInfo::makeN32Premul(37, 23));
+  src->pixmap().erase({0.2f, 0.4f, 0.6f, 1});
+  for (auto [w, h] : {std::pair{10, 6}, std::pair{80, 50}, std::pair{1, 1}}) {
+    auto out = scalePixels(src->pixmap(), w, h, {0.3782f, 0.3109f});
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->width(), w);
+    EXPECT_EQ(out->height(), h);
+    EXPECT_EQ(out->pixmap().getPremulARGB(w / 2, h / 2), src->pixmap().getPremulARGB(0, 0));
+    EXPECT_EQ(out->pixmap().getPremulARGB(0, 0), src->pixmap().getPremulARGB(0, 0));
+  }
+  EXPECT_FALSE(scalePixels(src->pixmap(), 0, 5));
+  EXPECT_FALSE(scalePixels(Pixmap(), 5, 5));
+}
+
+TEST(ImageScaleTest, ReductionAveragesStripes) {
+  // Alternating black and white columns reduce to an even grey.
+  auto src = Bitmap::allocate(ImageInfo::makeN32Premul(64, 4));
+  for (int x = 0; x < 64; x += 2)
+    for (int y = 0; y < 4; ++y) {
+      std::uint8_t* p = src->data() + y * src->rowBytes() + x * 4;
+      p[0] = p[1] = p[2] = 255;
+    }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 64; ++x) src->data()[y * src->rowBytes() + x * 4 + 3] = 255;
+  auto out = scalePixels(src->pixmap(), 8, 1);
+  ASSERT_TRUE(out);
+  for (int x = 1; x < 7; ++x) EXPECT_NEAR(int(out->pixmap().getPremulARGB(x, 0) & 0xff), 128, 3) << x;
+}
+
+}  // namespace
+}  // namespace qor::gfx

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/gfx/pixmap.h"
+
+namespace qor::gfx {
+namespace {
+
+TEST(ImageInfoTest, SizesAndValidity) {
+  const auto info = ImageInfo::make(3, 2, ColorType::RGBA8888, AlphaType::Premul);
+  EXPECT_EQ(info.minRowBytes(), 12u);
+  EXPECT_EQ(info.computeByteSize(16), 28u);
+  EXPECT_EQ(info.computeByteSize(4), std::numeric_limits<std::size_t>::max());
+  EXPECT_EQ(ImageInfo::make(1 << 30, 1 << 30, ColorType::RGBA8888, AlphaType::Premul).computeByteSize(std::size_t(1) << 62),
+            std::numeric_limits<std::size_t>::max());
+  EXPECT_TRUE(info.isValid());
+  EXPECT_FALSE(ImageInfo::make(1, 1, ColorType::RGB888x, AlphaType::Premul).isValid());
+  EXPECT_FALSE(ImageInfo::make(-1, 1, ColorType::Alpha8, AlphaType::Premul).isValid());
+}
+
+TEST(PixmapTest, ReadPixelsConvertsLayoutAndAlpha) {
+  // One premultiplied BGRA pixel: red 64, green 32, blue 16, alpha 128.
+  std::vector<std::uint8_t> src = {16, 32, 64, 128, 0, 0, 0, 0};
+  const Pixmap s(ImageInfo::makeN32Premul(2, 1), src.data(), 8);
+  struct Case {
+    ColorType ct;
+    AlphaType at;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {ColorType::RGBA8888, AlphaType::Premul, {64, 32, 16, 128}},
+      {ColorType::RGBA8888, AlphaType::Unpremul, {128, 64, 32, 128}},
+      {ColorType::BGRA8888, AlphaType::Unpremul, {32, 64, 128, 128}},
+      {ColorType::RGB888x, AlphaType::Opaque, {64, 32, 16, 255}},
+      {ColorType::Alpha8, AlphaType::Premul, {128}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> out(c.bytes.size(), 0xee);
+    const Pixmap d(ImageInfo::make(1, 1, c.ct, c.at), out.data(), out.size());
+    ASSERT_TRUE(s.readPixels(d));
+    EXPECT_EQ(out, c.bytes) << int(c.ct) << "/" << int(c.at);
+  }
+  // Reading at an offset that leaves part of the destination uncovered.
+  std::vector<std::uint8_t> out(8, 0xee);
+  ASSERT_TRUE(s.readPixels(Pixmap(ImageInfo::make(2, 1, ColorType::RGBA8888, AlphaType::Premul), out.data(), 8), -1, 0));
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{0xee, 0xee, 0xee, 0xee, 64, 32, 16, 128}));
+  EXPECT_FALSE(s.readPixels(Pixmap(ImageInfo::make(1, 1, ColorType::RGBA8888, AlphaType::Premul), out.data(), 4), 5, 0));
+  EXPECT_FALSE(s.readPixels(Pixmap()));
+}
+
+TEST(PixmapTest, UnpremultiplyRoundTripAndErase) {
+  std::vector<std::uint8_t> px(4);
+  const Pixmap p(ImageInfo::make(1, 1, ColorType::RGBA8888, AlphaType::Unpremul), px.data(), 4);
+  p.erase({1.0f, 0.5f, 0.0f, 0.5f});
+  EXPECT_EQ(px, (std::vector<std::uint8_t>{255, 128, 0, 128}));  // via premultiplied 64
+  const Color4f c = p.getColor(0, 0);
+  EXPECT_NEAR(c.r, 1.0f, 0.01f);
+  EXPECT_NEAR(c.a, 0.5f, 0.01f);
+  EXPECT_EQ(p.getColor(3, 0), Color4f());
+}
+
+}  // namespace
+}  // namespace qor::gfx

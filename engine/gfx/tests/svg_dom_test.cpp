@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/gfx/image.h"
+#include "engine/gfx/surface.h"
+#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg_style_inliner.h"
+
+namespace qor::gfx {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::shared_ptr<SvgDom> parseSvg(const std::string& text) {
+  auto dom = SvgDom::make(bytesOf(text));
+  EXPECT_TRUE(dom.has_value()) << text;
+  return dom.has_value() ? *dom : nullptr;
+}
+
+TEST(SvgDomTest, SizesByUnit) {
+  struct Case {
+    std::string attributes;
+    float width, height;
+  } cases[] = {
+      {R"(width="2in" height="1in")", 192, 96},
+      {R"(width="10mm" height="1cm")", 10 * 96 * 0.039370079f, 96 * 0.39370078f},
+      {R"(width="72pt" height="1pc")", 72 * 96 * 0.013836617f, 96 * 0.16603941f},
+      {R"(width="50%" height="100%" viewBox="0 0 300 150")", 150, 150},
+      {R"(width="50%" height="20")", 0, 20},
+      {R"(width="2em" height="30px")", 0, 30},
+      {R"(viewBox="0 0 40 20")", 40, 20},
+  };
+  for (const auto& c : cases) {
+    auto dom = parseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" )" + c.attributes + "/>");
+    ASSERT_TRUE(dom);
+    EXPECT_NEAR(dom->width(), c.width, 1e-3f) << c.attributes;
+    EXPECT_NEAR(dom->height(), c.height, 1e-3f) << c.attributes;
+  }
+  EXPECT_NEAR(svgLengthToPixels(72, 9, nullptr), 95.64f, 0.01f);
+  EXPECT_EQ(svgLengthToPixels(2, 3, nullptr), 0.0f);
+  EXPECT_EQ(svgLengthToPixels(2, 11, nullptr), 0.0f);
+}
+
+TEST(SvgDomTest, BadDocumentsGiveErrors) {
+  EXPECT_FALSE(SvgDom::make({}).has_value());
+  EXPECT_FALSE(SvgDom::make(bytesOf("<svg")).has_value());
+  EXPECT_FALSE(SvgDom::make(bytesOf("not xml at all")).has_value());
+}
+
+TEST(SvgDomTest, RasterizesAtTheRequestedSize) {
+  auto dom = parseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
+                   R"(<rect x="0" y="0" width="50" height="50" fill="#ff0000"/></svg>)");
+  ASSERT_TRUE(dom);
+  EXPECT_EQ(dom->rasterize(0, 10), nullptr);
+  auto image = dom->rasterize(200, 100);
+  ASSERT_TRUE(image);
+  const Pixmap p = image->bitmap()->pixmap();
+  EXPECT_EQ(p.getPremulARGB(99, 50), 0xffff0000u);  // the rect, twice as large
+  EXPECT_EQ(p.getPremulARGB(101, 50), 0u);
+  // Rendering into a canvas under its matrix.
+  auto s = Surface::makeRaster(40, 20);
+  s->getCanvas()->scale(0.4f, 0.4f);
+  dom->render(*s->getCanvas());
+  EXPECT_EQ(s->peekPixels().getPremulARGB(10, 10), 0xffff0000u);
+  EXPECT_EQ(s->peekPixels().getPremulARGB(30, 10), 0u);
+}
+
+TEST(SvgStyleInlinerTest, ClassRulesBecomeStyleAttributes) {
+  const std::string text =
+      "<svg><style type=\"text/css\">.a {fill:red} .b{stroke:blue}\n.a{fill:green}</style>"
+      "<rect class=\"a b\"/><rect class='b'/><rect class=\"c\"/><style>.c{fill:none}</style></svg>";
+  EXPECT_EQ(inlineSvgStyles(text),
+            "<svg><rect style=\"fill:green; stroke:blue; \"/><rect style=\"stroke:blue; fill:#fff; \"/>"
+            "<rect style=\"fill:#fff; \"/></svg>");
+  const std::string plain = "<svg><rect class=\"a\"/></svg>";
+  EXPECT_EQ(inlineSvgStyles(plain), plain);
+  // An unclosed style element matches nothing.
+  const std::string open = "<svg><style>.a{fill:red}<rect class=\"a\"/></svg>";
+  EXPECT_EQ(inlineSvgStyles(open), open);
+}
+
+TEST(SvgStyleInlinerTest, LargeUntrustedStyleSheetsAreLinear) {
+  // Deeply repetitive input that sends backtracking matchers into deep
+  // recursion.
+  std::string sheet(2'000'000, '.');
+  std::string text = "<svg><style>" + sheet + std::string(500'000, 'a') + "</style><g class=\"" +
+                     std::string(500'000, ' ') + "\"/></svg>";
+  const std::string out = inlineSvgStyles(text);
+  EXPECT_EQ(out.find("<style>"), std::string::npos);
+  EXPECT_NE(out.find("style=\"fill:#fff; \""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qor::gfx
