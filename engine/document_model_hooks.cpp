@@ -13,8 +13,8 @@
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/timing.h"
 #include "engine/editor/scene_serializer.h"
-#include "engine/qorin_module_services.h"
 #include "engine/scene/scene_serialization_actions.h"
+#include "engine/text/template_strings_service.h"
 #include "engine/types/uri.h"
 
 namespace qor {

@@ -6,11 +6,11 @@
 #include "engine/entities/system_group.h"
 #include "engine/entities/system_service.h"
 #include "engine/qor_engine.h"
-#include "engine/qorin_module_services.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/events_components.h"
 #include "engine/shells/scene_systems.h"
+#include "engine/text/template_strings_service.h"
 
 namespace qor {
 

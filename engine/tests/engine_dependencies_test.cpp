@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/entities/functional_system.h"
-#include "engine/qorin_module_services.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/components_designblocks.h"
 #include "engine/shells/components_types.h"
@@ -23,6 +22,7 @@
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/selection_systems.h"
 #include "engine/tests/engine_test_support.h"
+#include "engine/text/template_strings_service.h"
 #include "engine/types/value_types.h"
 
 namespace qor {

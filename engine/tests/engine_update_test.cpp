@@ -15,7 +15,7 @@
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/functional_system.h"
-#include "engine/qorin_module_services.h"
+#include "engine/entities/update_time_service.h"
 #include "engine/shells/components_designblocks.h"
 #include "engine/shells/events_components.h"
 #include "engine/shells/scene_systems.h"

@@ -11,7 +11,7 @@
 #include "engine/designblocks/shape_blocks.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
-#include "engine/qorin_module_services.h"
+#include "engine/entities/update_time_service.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/editor_systems.h"
