@@ -10,37 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include <glm/vec2.hpp>
-
 #include "engine/commands/command.h"
 #include "engine/core/module_registry.h"
-#include "engine/ecs/entity.h"
+#include "engine/editor/camera_commands.h"
 #include "engine/types/color.h"
-#include "engine/types/value_types.h"
 
 namespace qor::editor {
-
-// Clamps the camera of the root scene once, keeping a padding (in screen
-// pixels) around the scene.
-struct ClampCameraCommand {
-  std::int32_t horizontalPaddingInPixels = 0;
-  std::int32_t verticalPaddingInPixels = 0;
-};
-
-// Where the camera stands after clamping: its position in the scrollable
-// range in percent per axis, and the extent of the scrollable scene area.
-struct ClampCameraCommandResult {
-  glm::vec<2, float> scrollPercentage{0.0f, 0.0f};
-  glm::vec<2, float> sceneSize{0.0f, 0.0f};
-};
-
-// Frames the block `id` with `padding` around it; `deferred` is set by the
-// command system when it postpones the command once.
-struct ZoomToBlockCommand {
-  ecs::Entity id{0};
-  types::OuterMargin2D padding;
-  bool deferred = false;
-};
 
 // One run of a text: the colour it carries, if any, and its range in the
 // text's stored string.
