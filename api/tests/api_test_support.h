@@ -16,7 +16,7 @@
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/qor_engine.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
