@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/resources/resource.h"
 #include "engine/shells/events_components.h"
 #include "engine/utils/abort.h"

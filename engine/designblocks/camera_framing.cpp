@@ -7,9 +7,9 @@
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/scene.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 
 namespace qor::editor {

@@ -4,14 +4,14 @@
 #include <numbers>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/scene.h"
 #include "engine/layout/crop_fill.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/components_block_kinds.h"

@@ -7,10 +7,10 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/layout/crop_fill.h"
 #include "engine/layout/transform_math.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/editor_systems.h"

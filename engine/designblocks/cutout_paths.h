@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/shells/components_types.h"
 
 namespace qor::designblocks {

@@ -6,7 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/components_block_kinds.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/shells/components_block_kinds.h"
 
 namespace qor::designblocks::DesignBlockUtils {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/transform_math.h"
 #include "engine/layout/world_transform.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/shells/components_block_kinds.h"
 
 namespace qor::editor {

@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/page_culling.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/viewport_systems.h"

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/group_block.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/events_components.h"
 #include "engine/shells/selection_systems.h"
 #include "engine/utils/abort.h"

@@ -8,21 +8,21 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/types/json_fields.h"
 #include "engine/designblocks/block_action_hooks.h"
 #include "engine/designblocks/default_stroke.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/graphic_design_block.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/solid_color_fill.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/events_components.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/components_types.h"

@@ -7,13 +7,13 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/fill_blocks.h"
-#include "engine/designblocks/more_block_props.h"
-#include "engine/types/json_fields.h"
 #include "engine/designblocks/timeline_blocks.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/designblocks_systems.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/fill_props.h"
 #include "engine/designblocks/page_block.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/events_components.h"
 
 namespace qor::designblocks {

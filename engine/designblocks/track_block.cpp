@@ -3,13 +3,13 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/types/json_fields.h"
 #include "engine/designblocks/timeline_blocks.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/hittest_systems.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
 

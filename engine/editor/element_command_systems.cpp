@@ -11,13 +11,13 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/scene.h"
 #include "engine/editor/scene_serializer.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/serialize/serializer.h"
 #include "engine/serialize/text_envelope.h"

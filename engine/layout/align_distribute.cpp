@@ -6,12 +6,12 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/scopes.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/components_block_kinds.h"
 

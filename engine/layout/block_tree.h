@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::layout::tree {
 

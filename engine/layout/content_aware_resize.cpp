@@ -11,7 +11,6 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
@@ -19,11 +18,12 @@
 #include "engine/designblocks/scene.h"
 #include "engine/entities/system_service.h"
 #include "engine/layout/crop_fill.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/page_arrangement.h"
 #include "engine/layout/position_setters.h"
 #include "engine/layout/scale_fill.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/components_block_kinds.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/fill_props.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/components_block_kinds.h"
 

@@ -5,9 +5,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 

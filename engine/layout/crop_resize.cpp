@@ -11,14 +11,14 @@
 
 #include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/layout/crop_fill.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/layout/transform_math.h"
 #include "engine/layout/world_transform.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/enums.h"
 

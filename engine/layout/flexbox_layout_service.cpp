@@ -8,13 +8,13 @@
 #include <glm/trigonometric.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
-#include "engine/layout/frame_proposal.h"
-#include "engine/layout/layout_components.h"
 #include "engine/logger/logger_service.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/frame_proposal.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 
 namespace qor::layout {

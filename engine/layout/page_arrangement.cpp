@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/designblocks/components.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_designblocks.h"
 
 namespace qor::layout {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/shape_props.h"
 #include "engine/layout/block_tree.h"
 #include "engine/layout/world_transform.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 #include "engine/types/appearance.h"
 

@@ -9,7 +9,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace qor::layout {
 

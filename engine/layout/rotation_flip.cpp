@@ -6,11 +6,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/layout/block_tree.h"
 #include "engine/layout/position_setters.h"
 #include "engine/layout/world_transform.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/selection_systems.h"

@@ -4,10 +4,10 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/designblocks/components.h"
-#include "engine/layout/animated_components.h"
 #include "engine/layout/transform_math.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/animated_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 
 namespace qor::scene {

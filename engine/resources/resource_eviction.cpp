@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/shells/viewport_systems.h"
 

@@ -9,11 +9,11 @@
 
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/page_block.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/shells/events_components.h"
 

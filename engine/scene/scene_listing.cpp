@@ -3,11 +3,11 @@
 #include <deque>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/scopes.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"

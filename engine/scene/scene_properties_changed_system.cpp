@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_designblocks.h"
 
 namespace qor::scene {

@@ -9,11 +9,11 @@
 
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/resources/data_provider.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/scene/scene_components.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/editor_systems.h"

@@ -14,20 +14,20 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/synced_properties.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/layout_json.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/serialize/asset_definition_json.h"
-#include "engine/types/json_fields.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/designblocks_systems.h"
 #include "engine/types/appearance.h"
 #include "engine/types/enums.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 #include "engine/types/value_types.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/designblocks/more_block_props.h"
+#include "engine/model/designblocks/more_block_props.h"
 #include "engine/shells/components_designblocks.h"
 #include "engine/types/color.h"
 

@@ -3,7 +3,7 @@
 // area.
 #pragma once
 
-#include "engine/serialize/asset_records.h"
+#include "engine/model/assets/image_asset.h"
 
 namespace qor::assets {
 

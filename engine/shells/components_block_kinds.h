@@ -7,11 +7,11 @@
 
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/solid_border.h"
-#include "engine/designblocks/timeline_props.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timeline_props.h"
 
 namespace qor::designblocks {
 

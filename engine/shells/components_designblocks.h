@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_color_block.h"
-#include "engine/designblocks/fill_props.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/ecs/entity.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
 #include "engine/shells/components_assets.h"
 #include "engine/shells/components_types.h"
 #include "engine/types/color.h"

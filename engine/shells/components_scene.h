@@ -1,4 +1,4 @@
 // The scene graph components now live with the scene area.
 #pragma once
 
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"

@@ -31,11 +31,11 @@
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
-#include "engine/types/color.h"
-#include "engine/designblocks/components.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/shell.h"
+#include "engine/types/color.h"
 
 
 

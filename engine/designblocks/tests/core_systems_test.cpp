@@ -9,7 +9,7 @@
 #include "engine/designblocks/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/entities/functional_system.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/events_components.h"
 #include "engine/shells/scene_systems.h"

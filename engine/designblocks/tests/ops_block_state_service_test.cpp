@@ -9,7 +9,7 @@
 #include "engine/designblocks/block_state_service.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/grouping.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/events_components.h"
 #include "engine/shells/selection_systems.h"
 

@@ -6,7 +6,7 @@
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/timing.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/events_components.h"
 
 namespace qor::designblocks {

@@ -4,8 +4,8 @@
 
 #include "engine/designblocks/tests/shapes_block_fixture.h"
 #include "engine/designblocks/timeline_blocks.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_types.h"
 #include "engine/shells/designblocks_systems.h"
 

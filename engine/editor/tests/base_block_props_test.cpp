@@ -9,7 +9,7 @@
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/synced_properties.h"
 #include "engine/editor/tests/serializer_fixture.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/shells/designblocks_systems.h"
 #include "engine/types/value_types.h"

@@ -9,14 +9,14 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/layout/flexbox_layout_service.h"
-#include "engine/layout/frame_proposal.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/layout_systems.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/frame_proposal.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/shells/components_block_kinds.h"
 
 namespace qor::layout::testing {

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/fill_props.h"
 #include "engine/layout/crop_fill.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/editor_systems.h"
 

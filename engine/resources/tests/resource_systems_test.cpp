@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/module_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_eviction.h"

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/scene.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_actions.h"
-#include "engine/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/api_systems.h"
@@ -21,7 +22,6 @@
 #include "engine/shells/designblocks_systems.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/events_components.h"
-#include "engine/runtime/tests/engine_test_support.h"
 
 namespace qor::testing {
 namespace {

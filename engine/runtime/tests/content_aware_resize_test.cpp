@@ -5,20 +5,20 @@
 
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/grouping.h"
 #include "engine/layout/content_aware_resize.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/position_setters.h"
 #include "engine/layout/rotation_flip.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/api_systems.h"
 #include "engine/shells/components_editor.h"
 #include "engine/shells/events_components.h"
-#include "engine/runtime/tests/engine_test_support.h"
 
 namespace qor::testing {
 namespace {

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "engine/designblocks/appearance.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/more_blocks.h"
 #include "engine/designblocks/rect_shape_block.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/layout/position_setters.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_serialization_actions.h"
 #include "engine/serialize/serializer.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/runtime/tests/engine_test_support.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,12 +7,12 @@
 
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/legacy_flip_command_system.h"
 #include "engine/layout/position_setters.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"
 
 namespace qor::testing {

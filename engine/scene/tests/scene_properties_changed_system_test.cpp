@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_properties_changed_system.h"
 #include "engine/shells/components_designblocks.h"
 

@@ -6,14 +6,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/group_block.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/scene.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/scene/current_page.h"
-#include "engine/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/sorting_order.h"
 #include "engine/shells/components_types.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/assets/asset_records.h"
+#include "engine/model/assets/asset_records.h"
 
 namespace qor::assets {
 

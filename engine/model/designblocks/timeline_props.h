@@ -2,7 +2,7 @@
 // manage.
 #pragma once
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/enums.h"
 
 namespace qor::designblocks {

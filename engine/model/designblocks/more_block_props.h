@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/designblocks/components.h"
-#include "engine/designblocks/effect_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/effect_components.h"
 #include "engine/types/color.h"
 #include "engine/types/value_types.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 

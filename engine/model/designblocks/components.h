@@ -16,8 +16,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/designblocks/block_state_components.h"
 #include "engine/ecs/entity.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/types/color.h"
 #include "engine/types/scopes.h"
 

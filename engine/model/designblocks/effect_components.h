@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {
