@@ -4,7 +4,7 @@
 #include "engine/designblocks/more_block_forms.h"
 #include "engine/designblocks/more_blocks.h"
 #include "engine/model/layout/layout_components.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 

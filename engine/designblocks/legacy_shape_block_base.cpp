@@ -13,7 +13,7 @@
 #include "engine/designblocks/rect_shape_block.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/model/designblocks/more_block_props.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"

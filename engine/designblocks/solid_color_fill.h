@@ -8,7 +8,7 @@
 
 #include "engine/designblocks/design_block.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

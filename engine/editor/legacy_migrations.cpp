@@ -20,6 +20,7 @@
 #include "engine/designblocks/shape_props.h"
 #include "engine/editor/scene_serializer.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/more_block_props.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -27,7 +28,6 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
 
 namespace qor::editor {
 namespace {

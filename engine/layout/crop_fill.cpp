@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/components_block_kinds.h"
 
 namespace qor::layout {
 

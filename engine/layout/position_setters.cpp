@@ -3,12 +3,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
 #include "engine/designblocks/shape_props.h"
+#include "engine/designblocks/solid_border.h"
 #include "engine/layout/block_tree.h"
 #include "engine/layout/world_transform.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
 #include "engine/types/appearance.h"
 
 namespace qor::layout {

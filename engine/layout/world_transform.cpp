@@ -4,11 +4,15 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
 #include "engine/layout/transform_math.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
 
 namespace qor::scene {
 

@@ -6,19 +6,25 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_registry.h"
 #include "engine/commands/component_based_command.h"
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/commands/element_command_records.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/scene/scene_listing.h"
-#include "engine/shells/components_commands.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_inputs.h"
-#include "engine/shells/components_serialize.h"
-#include "engine/shells/components_text.h"
-#include "engine/shells/events_components.h"
+#include "engine/serialize/serializer.h"
 
 namespace qor {
 namespace {

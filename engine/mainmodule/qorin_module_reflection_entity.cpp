@@ -2,11 +2,18 @@
 // transform, parent, pending-state and fill components and the editor
 // enumerations.
 #include "engine/commands/render_to_screen_command.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_scene.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::mainmodule::reflection_detail {
 

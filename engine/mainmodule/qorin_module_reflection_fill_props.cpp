@@ -1,10 +1,16 @@
 // Reflection records of the fill, scene and camera props and of the image
 // source record. Every props record names BaseDesignBlockProps as its base,
 // through which start-up finds them all.
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
-#include "engine/shells/components_animation.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/animation/animation_components.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/value_types.h"
 
 namespace qor::mainmodule::reflection_detail {

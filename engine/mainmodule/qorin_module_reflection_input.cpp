@@ -1,8 +1,8 @@
 // Reflection records of the mouse, touch and keyboard events and of the
 // text editing records.
 #include "engine/mainmodule/qorin_module_reflection.h"
-#include "engine/shells/components_inputs.h"
-#include "engine/shells/components_text.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/text/text_editing_components.h"
 
 namespace qor::mainmodule::reflection_detail {
 namespace {

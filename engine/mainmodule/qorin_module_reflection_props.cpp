@@ -1,9 +1,15 @@
 // Reflection records of the loop and text animation props with their
 // enumerations, and the cut-out enumerations.
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
-#include "engine/shells/components_animation.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/animation/animation_components.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/value_types.h"
 
 namespace qor::mainmodule::reflection_detail {

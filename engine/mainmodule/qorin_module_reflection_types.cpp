@@ -9,12 +9,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/commands/render_to_screen_command.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
-#include "engine/shells/components_animation.h"
-#include "engine/shells/components_commands.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_serialize.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/animation/animation_components.h"
+#include "engine/model/commands/element_command_records.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/serialize/serializer.h"
 #include "engine/types/enums.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"

@@ -10,7 +10,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/shells/viewport_systems.h"
+#include "engine/resources/viewport_culling_service.h"
 
 namespace qor::resource {
 

@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/ecs/meta_type.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/system_update_dependencies.h"
-#include "engine/events/event_dispatcher_service.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/types/component_values.h"
 #include "engine/reflection/component_reflection.h"
-#include "engine/shells/components_designblocks.h"
 #include "engine/utils/abort.h"
 #include "engine/utils/lifetime.h"
 

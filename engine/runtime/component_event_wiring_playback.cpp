@@ -2,16 +2,25 @@
 // editing, placeholders and animations.
 #include "engine/runtime/component_event_wiring.h"
 
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_scene.h"
-#include "engine/shells/components_text.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/events_components.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/runtime/wired_components.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
-#include "engine/runtime/wired_components.h"
 
 namespace qor::runtime {
 

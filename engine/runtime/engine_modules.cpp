@@ -3,13 +3,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/assets_module.h"
+#include "engine/core/module_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/designblocks_module.h"
+#include "engine/layout/layout_module.h"
 #include "engine/mainmodule/qorin_module.h"
 #include "engine/reflection/core_module.h"
 #include "engine/resources/resource_module.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/engine_module.h"
 #include "engine/settings/settings_module.h"
-#include "engine/shells/modules_systems.h"
 
 namespace qor {
 namespace {

@@ -6,13 +6,10 @@
 
 #include "engine/compute/compute_context.h"
 #include "engine/compute/skia_compute_service.h"
+#include "engine/model/compute/blit_components.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::compute {
-
-// Asks for the rendered frame to be presented; removed at the end of every
-// pass.
-struct BlitToScreenTag {};
 
 class BlitToScreenSystem final : public shells::UnbuiltSystem<BlitToScreenSystem> {};
 

@@ -3,17 +3,10 @@
 // records and the systems compute no hit-test data and no hits.
 #pragma once
 
+#include "engine/model/hittest/hittest_components.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::hittest {
-
-struct HitTestData {};
-struct HitTestResult {};
-struct HitTestPoint2D {};
-struct HitTestFrame2D {};
-struct NeedsHitTestDataUpdateTag {};
-// Hit tests pass through the block and test its children.
-struct HitTestChildrenOnlyTag {};
 
 class SelectionToHitpointSystem final : public shells::UnbuiltSystem<SelectionToHitpointSystem> {};
 class SelectionFrameToHitFrameSystem final : public shells::UnbuiltSystem<SelectionFrameToHitFrameSystem> {};

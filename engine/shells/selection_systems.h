@@ -3,26 +3,10 @@
 // these are plain records and the systems select nothing.
 #pragma once
 
-#include <set>
-
-#include "engine/ecs/entity.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/selection/selection_components.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::selection {
-
-// On the entity that stands for a selection of several blocks: the selected
-// blocks, ordered by ascending entity id.
-struct MultiSelection {
-  std::set<ecs::Entity> blocks;
-  bool operator==(const MultiSelection&) const = default;
-};
-
-struct PreviouslySelectedTag {};
-struct HoveringTag {};
-struct HideHandlesAndOutline {};
-struct SelectionPoint {};
-struct SelectionFrame {};
 
 class UpdateMultiSelectionSystem final : public shells::UnbuiltSystem<UpdateMultiSelectionSystem> {};
 class HitTestResultToSelectionSystem final : public shells::UnbuiltSystem<HitTestResultToSelectionSystem> {};

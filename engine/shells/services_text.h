@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/shell.h"
 #include "engine/text/text_service.h"
-#include "engine/shells/shell.h"
 
 namespace qor::text::harfbuzz {
 

@@ -3,12 +3,10 @@
 // records and the systems snap nothing.
 #pragma once
 
+#include "engine/model/snapping/snapping_components.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::snapping {
-
-struct FinishSnappingTag {};
-struct PositionSnappingTag {};
 
 class HandleSnapSystem final : public shells::UnbuiltSystem<HandleSnapSystem> {};
 class SnappingCleanupSystem final : public shells::UnbuiltSystem<SnappingCleanupSystem> {};

@@ -30,7 +30,10 @@
 #include "engine/designblocks/timeline_blocks.h"
 #include "engine/editor/scene_serializer.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -38,8 +41,6 @@
 #include "engine/scene/spot_color_registry.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_assets.h"
 
 namespace qor::editor::testing {
 namespace {

@@ -5,17 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
 #include "engine/commands/command_registry.h"
+#include "engine/commands/render_to_screen_command.h"
 #include "engine/entities/entities_service.h"
 #include "engine/mainmodule/qorin_module_commands.h"
-#include "engine/reflection/meta_type.h"
-#include "engine/shells/components_commands.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_inputs.h"
-#include "engine/shells/components_serialize.h"
-#include "engine/shells/events_components.h"
 #include "engine/mainmodule/tests/qorin_module_test_support.h"
+#include "engine/model/commands/element_command_records.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/reflection/meta_type.h"
+#include "engine/serialize/serializer.h"
 
 namespace qor {
 namespace {

@@ -9,12 +9,12 @@
 #include "engine/logger/logger_service.h"
 #include "engine/mainmodule/qorin_module.h"
 #include "engine/mainmodule/qorin_module_services.h"
+#include "engine/mainmodule/tests/qorin_module_test_support.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/reflection/meta_registration.h"
 #include "engine/scene/spot_color_registry.h"
-#include "engine/shells/components_scene.h"
 #include "engine/shells/services_editor.h"
 #include "engine/shells/services_text.h"
-#include "engine/mainmodule/tests/qorin_module_test_support.h"
 #include "engine/text/text_service.h"
 
 namespace qor {

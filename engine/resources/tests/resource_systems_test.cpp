@@ -16,7 +16,7 @@
 #include "engine/resources/resource_module.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/resources/tests/resource_test_support.h"
-#include "engine/shells/viewport_systems.h"
+#include "engine/resources/viewport_culling_service.h"
 
 namespace qor::resource {
 namespace {

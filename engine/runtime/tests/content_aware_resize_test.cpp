@@ -5,20 +5,23 @@
 
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/grouping.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/layout/content_aware_resize.h"
 #include "engine/layout/position_setters.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/events_components.h"
 
 namespace qor::testing {
 namespace {

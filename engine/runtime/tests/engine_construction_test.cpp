@@ -8,19 +8,24 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/compression/compression_service.h"
 #include "engine/core/engine_cleanup_service.h"
-#include "engine/events/event_dispatcher_service.h"
+#include "engine/editor/scene_serializer.h"
+#include "engine/entities/event_dispatcher_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/viewport_culling_service.h"
+#include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/audio_systems.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/events_components.h"
 #include "engine/shells/inputs_systems.h"
-#include "engine/shells/serialize_systems.h"
-#include "engine/shells/viewport_systems.h"
-#include "engine/runtime/tests/engine_test_support.h"
 
 namespace qor {
 namespace {

@@ -6,12 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/events/event_subscription_service.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/settings/qor_settings.h"
 #include "engine/types/appearance.h"
 
 namespace qor {

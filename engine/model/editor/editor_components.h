@@ -1,6 +1,6 @@
 // Editor records named by the main module's reflection records and core
-// commands. Owed by the editor area (edit modes, crop editing, history):
-// until it is built these are the plain records, without behaviour.
+// commands. Plain records, without behaviour, until the editor area (edit
+// modes, crop editing, history) is built.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,16 @@
 // The viewport-culling service the engine registers and its design-block
-// group drives. Owed by the vector path editing area: until it is built the
-// service keeps no culling state and its pass culls nothing.
+// group drives; resource eviction, the design-block systems and layout read
+// which pages are visible. A shell owed by the vector path editing area:
+// until it is built the service keeps no culling state and its pass culls
+// nothing.
 #pragma once
 
 #include <algorithm>
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/core/shell.h"
 #include "engine/ecs/entity.h"
-#include "engine/shells/shell.h"
 
 namespace qor::core {
 class ServiceRegistry;

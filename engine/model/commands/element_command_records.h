@@ -1,12 +1,10 @@
 // Command records of the element load and save and scene listing commands.
-// Owed by the commands area: until their command systems and bodies exist
-// these are the plain records.
+// Plain records.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "engine/commands/render_to_screen_command.h"
 #include "engine/ecs/entity.h"
 
 namespace qor::commands {

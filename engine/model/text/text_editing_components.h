@@ -38,4 +38,7 @@ struct CompositionUpdate {
   bool operator==(const CompositionUpdate&) const = default;
 };
 
+// The state of the text edit mode (a plain record until it is built).
+struct TextEditingState {};
+
 }  // namespace qor::text

@@ -1,9 +1,5 @@
-// Asset records named by the main module. The image asset record lives with
-// the document records; the lookup deadline is owed by the asset sources
-// area.
+// The deadline of a legacy asset lookup.
 #pragma once
-
-#include "engine/model/assets/image_asset.h"
 
 namespace qor::assets {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/model/designblocks/more_block_props.h"
-#include "engine/shells/components_designblocks.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
 namespace qor::animation {

@@ -1,8 +1,6 @@
-// Value types and enumerations of the block appearance, scenes, scopes and
-// cut-outs that the main module reflects (the global scope states are in
-// engine/settings/global_scopes.h). Owed by the value types area
-// (and the blocks that use them): until they move there these are the plain
-// records.
+// Value components and enumerations of the block appearance, scenes, scopes
+// and cut-outs that the main module reflects (the global scope states are in
+// engine/settings/global_scopes.h): plain records.
 #pragma once
 
 #include <cstdint>
@@ -63,5 +61,17 @@ enum class BooleanOperation : std::uint32_t { Difference = 0, Intersection = 1, 
 enum class CutoutType : std::uint32_t { Solid = 0, Dashed = 1 };
 
 enum class CutoutOperation : std::uint32_t { Difference = 0, Intersection = 1, Union = 2, XOR = 3 };
+
+// The background of a text block: its colour, corner radius and padding.
+struct BackgroundColor {
+  Color color;
+  float cornerRadius = 0.0f;
+  float paddingLeft = 0.0f;
+  float paddingTop = 0.0f;
+  float paddingRight = 0.0f;
+  float paddingBottom = 0.0f;
+  bool enabled = false;
+  bool operator==(const BackgroundColor&) const = default;
+};
 
 }  // namespace qor::types

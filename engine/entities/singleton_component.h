@@ -1,6 +1,5 @@
-// The singleton accessor of the engine API. Owed by the engine API area
-// (engine and documents); the engine's schedule conditions read singletons
-// through it already.
+// The singleton accessor: the one component of a type that a registry keeps
+// as a singleton.
 #pragma once
 
 #include "engine/ecs/registry.h"
