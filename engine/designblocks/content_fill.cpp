@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/crop_fill.h"
 #include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_utils.h"
@@ -12,7 +13,6 @@
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/layout/crop_fill.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

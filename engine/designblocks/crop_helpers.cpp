@@ -8,10 +8,10 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/crop_fill.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/transform_math.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/layout/crop_fill.h"
-#include "engine/layout/transform_math.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"

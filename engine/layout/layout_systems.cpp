@@ -5,14 +5,14 @@
 #include <exception>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/block_tree.h"
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/world_transform.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/block_tree.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/flexbox_layout_service.h"
-#include "engine/layout/world_transform.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -20,7 +20,7 @@
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
-#include "engine/layout/transform_math.h"
+#include "engine/designblocks/transform_math.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"

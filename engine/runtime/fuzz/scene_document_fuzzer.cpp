@@ -19,7 +19,7 @@
 #include "engine/designblocks/appearance.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/more_blocks.h"
-#include "engine/layout/position_setters.h"
+#include "engine/designblocks/position_setters.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene_serialization_actions.h"
 #include "engine/shells/compute_systems.h"

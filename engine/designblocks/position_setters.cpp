@@ -1,14 +1,14 @@
-#include "engine/layout/position_setters.h"
+#include "engine/designblocks/position_setters.h"
 
 #include <cmath>
 #include <vector>
 
+#include "engine/designblocks/block_tree.h"
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/shape_props.h"
 #include "engine/designblocks/solid_border.h"
-#include "engine/layout/block_tree.h"
-#include "engine/layout/world_transform.h"
+#include "engine/designblocks/world_transform.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

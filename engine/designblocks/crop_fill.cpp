@@ -1,4 +1,4 @@
-#include "engine/layout/crop_fill.h"
+#include "engine/designblocks/crop_fill.h"
 
 #include <algorithm>
 #include <cmath>

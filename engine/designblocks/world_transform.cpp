@@ -1,4 +1,4 @@
-#include "engine/layout/world_transform.h"
+#include "engine/designblocks/world_transform.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/solid_border.h"
-#include "engine/layout/transform_math.h"
+#include "engine/designblocks/transform_math.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

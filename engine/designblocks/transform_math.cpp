@@ -1,4 +1,4 @@
-#include "engine/layout/transform_math.h"
+#include "engine/designblocks/transform_math.h"
 
 #include <cmath>
 
