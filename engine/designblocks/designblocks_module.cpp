@@ -24,6 +24,7 @@
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/stack_creation.h"
 #include "engine/designblocks/timeline_blocks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/image_asset.h"
@@ -41,7 +42,6 @@
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/error.h"
-#include "engine/scene/scene_actions.h"
 
 namespace qor::designblocks {
 
@@ -162,7 +162,7 @@ void changeLayout(core::ServiceRegistry& services, const commands::Arguments& ar
 
   if (!isStacked(current) && isStacked(layout)) {
     const std::vector<Entity> pages = childrenOfType(registry, sceneBlock, kPageKey);
-    const Entity stack = scene::SceneActions::createStack(services, sceneBlock, layout, spacingInScreenspace, spacing);
+    const Entity stack = createStack(services, sceneBlock, layout, spacingInScreenspace, spacing);
     for (Entity page : pages) (void)DesignBlockActions::addToParent(services.get<SceneEntitiesService>(), page, stack);
   } else if (isStacked(current) && isStacked(layout)) {
     for (Entity stack : childrenOfType(registry, sceneBlock, kStackKey)) {

@@ -19,6 +19,7 @@
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/stack_creation.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -76,19 +77,7 @@ void requestHistorySnapshot(commands::CommandQueue& queue, entities::MainEntitie
 
 Entity SceneActions::createStack(core::ServiceRegistry& services, Entity parent, const types::SceneLayout& layout,
                                  bool spacingInScreenspace, float spacing) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  auto& reg = entities.registry;
-  const Entity stack = db::DesignBlockActions::createBlock(services, kStackTypeKey);
-  if (!reg.allOf<db::DisableSelectionTag>(stack)) reg.emplace<db::DisableSelectionTag>(stack);
-  reg.emplaceOrReplace<layout::Size>(stack, layout::Size{});
-  (void)db::DesignBlockActions::addToParent(entities, stack, parent);
-  const std::optional<types::StackAxis> axis = axisOf(layout);
-  reg.patch<db::Stack>(stack, [&](db::Stack& s) {
-    if (axis) s.axis = *axis;
-    s.spacing = spacing;
-    s.spacingInScreenspace = spacingInScreenspace;
-  });
-  return stack;
+  return db::createStack(services, parent, layout, spacingInScreenspace, spacing);
 }
 
 void SceneActions::addPageToScene(entities::SceneEntitiesService& entities, const Entity& scene, const Entity& page) {
