@@ -1,7 +1,7 @@
-// The rendering context, the rendering service and the render systems the
-// engine's construction and schedule name. The contexts and the service are
-// built (engine/compute/); the render systems are owed by the rendering area
-// (scene rendering and presentation) and draw and present nothing yet.
+// The render systems the engine's schedule names, owed by the rendering area
+// (scene rendering and presentation): they draw and present nothing yet. The
+// rendering contexts and service are built (engine/compute/) and included
+// here for the engine's construction.
 #pragma once
 
 #include "engine/compute/compute_context.h"

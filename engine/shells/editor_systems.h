@@ -1,11 +1,11 @@
-// Editor components, command components and systems the engine's schedule,
-// singletons and event wiring name. Owed by the areas of the editor: hit
-// testing, selection and input; transform editing and snapping; history,
-// pages, camera and editor utilities; text and crop edit modes; vector path
-// editing; rendering (gizmos, selection visualisation, scene rendering);
-// audio and playback. Until they are built the components are plain records,
+// Editor systems and command systems the engine's schedule names. Owed by
+// the areas of the editor: hit testing, selection and input; transform
+// editing and snapping; history, pages, camera and editor utilities; text and
+// crop edit modes; vector path editing; rendering (gizmos, selection
+// visualisation, scene rendering); audio and playback. Until they are built
 // the systems do nothing and the command systems answer each of their
-// commands with EDITOR.COMMAND_UNIMPLEMENTED.
+// commands with EDITOR.COMMAND_UNIMPLEMENTED. Their records are in
+// engine/model/editor/.
 #pragma once
 
 #include "engine/assets/asset_registry.h"

@@ -1,6 +1,6 @@
-// Hit-test components and systems the engine's schedule names. Owed by the
-// hit testing, selection and input area: until it is built these are plain
-// records and the systems compute no hit-test data and no hits.
+// The hit-test systems the engine's schedule names. Owed by the hit testing,
+// selection and input area: until it is built they compute no hit-test data
+// and no hits. Their records are in engine/model/hittest/.
 #pragma once
 
 #include "engine/model/hittest/hittest_components.h"

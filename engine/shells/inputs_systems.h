@@ -1,6 +1,6 @@
-// The input state and the input system the engine's singletons and schedule
-// name. Owed by the hit testing, selection and input area: until it is built
-// the input state is the plain record and the system folds no input.
+// The input system the engine's schedule names. Owed by the hit testing,
+// selection and input area: until it is built it folds no input into the
+// input state (engine/model/inputs/input_state.h).
 #pragma once
 
 #include "engine/model/inputs/input_state.h"

@@ -1,9 +1,7 @@
-// Scene-graph components, scene render state and scene systems the engine's
-// schedule and frame update name. Owed by the rendering area (scene graph,
-// render metrics, export and gizmos), the scene serialisation area (scene
-// property changes, implicit updates) and the scene archives area (the
-// archival system). Until they are built these are plain records and the
-// systems do nothing. The scene property change system is built
+// The scene systems the engine's schedule names, owed by the rendering area
+// (sorting order) and the scene archives area (the archival system): until
+// they are built they do nothing. Their records are in engine/model/scene/;
+// the scene property change system is built
 // (engine/scene/scene_properties_changed_system.h).
 #pragma once
 

@@ -1,6 +1,6 @@
-// Selection components and systems the engine's schedule and event wiring
-// name. Owed by the hit testing, selection and input area: until it is built
-// these are plain records and the systems select nothing.
+// The selection systems the engine's schedule names. Owed by the hit
+// testing, selection and input area: until it is built they select nothing.
+// Their records are in engine/model/selection/.
 #pragma once
 
 #include "engine/model/selection/selection_components.h"
