@@ -9,10 +9,10 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/block_action_hooks.h"
 #include "engine/designblocks/default_stroke.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/graphic_design_block.h"
+#include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
@@ -701,7 +701,7 @@ void PageBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
 void PageBlock::postDeserialize(core::ServiceRegistry& services, Entity page) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
   if (reg.allOf<types::Fill>(page)) {
-    if (auto migrate = blockActionHooks().migrateLegacyFill) migrate(services, page);
+    migrateLegacyFillValue(services, page);
   }
   addIfMissing<DesignBlockShape>(reg, page);
   if (reg.valid(reg.get<DesignBlockShape>(page).value)) return;
