@@ -55,6 +55,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_document.h"
+#include "engine/text/template_strings_service.h"
 #include "engine/types/json_fields.h"
 #include "engine/utils/string_utils.h"
 
@@ -71,9 +72,19 @@ using JsonValue = rapidjson::Value;
 constexpr const char* kPageTitleKind = "pageTitle";
 constexpr std::string_view kSceneRootPrefix = "{{scene_root}}/";
 
-TemplateStringsAccess& templateStringsAccess() {
-  static TemplateStringsAccess access;
-  return access;
+// The template variables of the engine, sorted by name: the service keeps
+// no order, and a saved document should not change from one save to the
+// next. None when the engine has no template strings.
+std::vector<std::pair<std::string, std::string>> templateVariables(core::ServiceRegistry& services) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto* templates = services.getService<templates::TemplateStringsService>();
+  if (templates == nullptr) return out;
+  for (const std::string& name : templates->findAllVariables()) {
+    Result<std::string> value = templates->getVariable(name);
+    if (value.hasValue()) out.emplace_back(name, std::move(value).value());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // --- errors ------------------------------------------------------------------
@@ -466,7 +477,6 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
 
 }  // namespace
 
-void setTemplateStringsAccess(TemplateStringsAccess access) { templateStringsAccess() = std::move(access); }
 
 std::string renderSceneRootUri(const std::string& uri, const std::string& base) {
   if (!uri.starts_with(kSceneRootPrefix)) return uri;
@@ -584,7 +594,7 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
         writeNode(out, "templateStrings", [&] {
           writeVersion(out, 1);
           std::vector<std::pair<std::string, std::string>> variables;
-          if (templateStringsAccess().variables) variables = templateStringsAccess().variables(services);
+          variables = templateVariables(services);
           writeArray(out, "variables", [&] {
             for (const auto& [key, value] : variables) {
               writeElement(out, [&] {
@@ -944,8 +954,9 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   }
 
   // 20.-21. template strings and settings
-  if (state.templateStrings && templateStringsAccess().setVariable) {
-    for (const auto& [name, value] : *state.templateStrings) templateStringsAccess().setVariable(services, name, value);
+  auto* templateStrings = services.getService<templates::TemplateStringsService>();
+  if (state.templateStrings && templateStrings != nullptr) {
+    for (const auto& [name, value] : *state.templateStrings) templateStrings->setVariable(name, value);
   }
   if (state.settings && main) {
     auto& record = getSingletonComponent<settings::QORSettings>(main->registry);

@@ -1,6 +1,5 @@
 #include "engine/runtime/document_model_hooks.h"
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,9 +11,7 @@
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/timing.h"
-#include "engine/editor/scene_serializer.h"
 #include "engine/scene/scene_serialization_actions.h"
-#include "engine/text/template_strings_service.h"
 #include "engine/types/uri.h"
 
 namespace qor {
@@ -35,26 +32,6 @@ Result<std::vector<ecs::Entity>> loadBlocks(core::ServiceRegistry& services, con
   return scene::SceneSerializationActions::loadBlocksFromString(services, text, source);
 }
 
-std::vector<std::pair<std::string, std::string>> templateVariables(core::ServiceRegistry& services) {
-  std::vector<std::pair<std::string, std::string>> out;
-  auto* templates = services.getService<templates::TemplateStringsService>();
-  if (templates == nullptr) return out;
-  for (const std::string& name : templates->findAllVariables()) {
-    Result<std::string> value = templates->getVariable(name);
-    if (value.hasValue()) out.emplace_back(name, std::move(value).value());
-  }
-  // The service keeps no order; a saved document should not change from one
-  // save to the next.
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void setTemplateVariable(core::ServiceRegistry& services, const std::string& name, const std::string& value) {
-  if (auto* templates = services.getService<templates::TemplateStringsService>()) {
-    templates->setVariable(name, value);
-  }
-}
-
 }  // namespace
 
 void installDocumentModelHooks() {
@@ -63,7 +40,6 @@ void installDocumentModelHooks() {
     designblocks::setBlockDocumentFunctions({.save = &saveBlocks, .load = &loadBlocks});
     designblocks::DesignBlockUtils::installContentFillModeApplier();
     designblocks::setPageDurationFunction(&designblocks::DesignBlockUtils::computePageDuration);
-    editor::setTemplateStringsAccess({.variables = &templateVariables, .setVariable = &setTemplateVariable});
   });
 }
 
