@@ -9,13 +9,17 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/animations.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/more_block_props.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
 #include "engine/entities/entities_service.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor {
 

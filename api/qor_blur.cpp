@@ -7,11 +7,11 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor {
 

@@ -10,14 +10,14 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/group_block.h"
 #include "engine/designblocks/grouping.h"
-#include "engine/designblocks/timeline_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor {
 

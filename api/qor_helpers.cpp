@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/color.h"
 

@@ -7,8 +7,8 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor {
 

@@ -6,7 +6,7 @@
 #include "api/qor.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/qor_engine.h"
+#include "engine/runtime/engine.h"
 
 namespace qor {
 

@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/synced_properties.h"
 #include "engine/entities/entities_service.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor {
 

@@ -6,10 +6,10 @@
 #include "api/qor.h"
 #include "api/qor_documents.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/uri.h"
 
 namespace qor {

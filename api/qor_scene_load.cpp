@@ -4,19 +4,19 @@
 #include <utility>
 
 #include "api/qor.h"
-#include "api/qor_helpers.h"
 #include "api/qor_documents.h"
+#include "api/qor_helpers.h"
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/designblocks/scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/content_aware_resize.h"
+#include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/scene_serialization_actions.h"
-#include "engine/shells/components_types.h"
 #include "engine/types/uri.h"
 
 namespace qor {

@@ -15,9 +15,9 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/appearance.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/synced_properties.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/appearance.h"
 
 namespace qor {

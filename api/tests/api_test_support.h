@@ -10,19 +10,21 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/scene.h"
 #include "engine/designblocks/page_block.h"
+#include "engine/designblocks/scene.h"
 #include "engine/entities/entities_service.h"
-#include "engine/qor_engine.h"
+#include "engine/model/compute/blit_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/runtime/engine.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/audio_systems.h"
-#include "engine/shells/compute_systems.h"
-#include "engine/shells/components_types.h"
 
 namespace qor::testing {
 

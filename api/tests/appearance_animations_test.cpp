@@ -7,10 +7,14 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/more_block_props.h"
-#include "engine/shells/components_block_kinds.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/more_blocks.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::testing::appearance {
 namespace {

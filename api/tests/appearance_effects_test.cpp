@@ -8,7 +8,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -8,13 +8,16 @@
 #include "api/qor.h"
 #include "api/qor_grouping.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/group_block.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/scene/scene_actions.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/events_components.h"
-#include "engine/shells/selection_systems.h"
 
 namespace qor::testing::appearance {
 namespace {

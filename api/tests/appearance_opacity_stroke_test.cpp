@@ -11,9 +11,9 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/synced_properties.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 
 namespace qor::testing::appearance {

@@ -4,8 +4,8 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -10,11 +10,15 @@
 #include "api/qor.h"
 #include "api/qor_fill.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/synced_properties.h"
-#include "engine/shells/components_block_kinds.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 
 namespace qor::testing::appearance {

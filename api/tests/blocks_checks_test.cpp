@@ -10,8 +10,8 @@
 
 #include "api/qor_helpers.h"
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
 namespace qor::testing {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/page_block.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::testing {
 namespace {

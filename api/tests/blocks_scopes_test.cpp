@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "api/qor_helpers.h"
 #include "api/tests/api_test_support.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::testing {
 

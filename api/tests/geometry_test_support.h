@@ -13,11 +13,11 @@
 
 #include "api/qor.h"
 #include "api/tests/api_test_support.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
-#include "engine/layout/layout_components.h"
-#include "engine/layout/position_setters.h"
-#include "engine/scene/scene_components.h"
+#include "engine/designblocks/position_setters.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::testing {

@@ -11,9 +11,9 @@
 
 #include "api/tests/geometry_test_support.h"
 #include "engine/designblocks/scene.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/scene/scene_actions.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_types.h"
 #include "engine/types/enums.h"
 
 namespace qor::testing {

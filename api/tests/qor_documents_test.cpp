@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
-#include "engine/designblocks/components.h"
-#include "engine/designblocks/fill_props.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/resources/buffer_registry.h"
-#include "engine/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {

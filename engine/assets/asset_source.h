@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/asset_records.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/model/assets/asset_records.h"
 #include "engine/result/result.h"
 
 namespace qor::assets {

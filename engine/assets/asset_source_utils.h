@@ -11,7 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/assets/asset_records.h"
+#include "engine/model/assets/asset_records.h"
 #include "engine/result/result.h"
 
 namespace qor::assets {

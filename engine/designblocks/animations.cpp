@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks::DesignBlockActions {
 

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/position_setters.h"
 #include "engine/designblocks/shape_props.h"
 #include "engine/designblocks/solid_color_block.h"
-#include "engine/layout/layout_components.h"
-#include "engine/layout/position_setters.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 

@@ -1,10 +1,10 @@
 #include <limits>
 
-#include "engine/designblocks/more_block_forms.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/more_block_forms.h"
 #include "engine/designblocks/more_blocks.h"
-#include "engine/layout/layout_components.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 

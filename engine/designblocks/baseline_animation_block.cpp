@@ -1,9 +1,9 @@
+#include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/more_animation_maths.h"
 #include "engine/designblocks/more_block_forms.h"
-#include "engine/core/service_registry.h"
 #include "engine/designblocks/more_blocks.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 

@@ -2,9 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "engine/designblocks/components.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/resources/resource.h"
-#include "engine/shells/events_components.h"
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks {

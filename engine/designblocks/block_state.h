@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/designblocks/block_state_components.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/types/value_types.h"
 
 namespace qor::resource {

@@ -4,10 +4,10 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/block_state.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/page_block.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 

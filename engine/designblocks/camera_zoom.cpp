@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/designblocks/more_block_props.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

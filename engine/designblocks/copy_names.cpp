@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "engine/designblocks/block_state.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -6,14 +6,21 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
+#include "engine/designblocks/crop_fill.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/layout/crop_fill.h"
-#include "engine/layout/transform_math.h"
+#include "engine/designblocks/transform_math.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 

@@ -1,8 +1,8 @@
+#include "engine/core/service_registry.h"
 #include "engine/designblocks/more_animation_maths.h"
 #include "engine/designblocks/more_block_forms.h"
-#include "engine/core/service_registry.h"
 #include "engine/designblocks/more_blocks.h"
-#include "engine/layout/animated_components.h"
+#include "engine/model/layout/animated_components.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {

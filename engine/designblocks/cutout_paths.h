@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 

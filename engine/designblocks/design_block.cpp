@@ -6,10 +6,10 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/model/hittest/hittest_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_type.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/hittest_systems.h"
 #include "engine/types/appearance.h"
 #include "engine/utils/string_utils.h"
 

@@ -25,10 +25,10 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/service.h"
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/frame_proposal.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/frame_proposal.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/types/enums.h"
 

@@ -6,10 +6,15 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/scene/scene_components.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_block_kinds.h"
 
 namespace qor::designblocks {
 

@@ -5,8 +5,19 @@
 #include <deque>
 
 #include "engine/core/service_registry.h"
-#include "engine/shells/components_block_kinds.h"
-#include "engine/shells/components_designblocks.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -16,11 +16,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::core {
 class ServiceRegistry;

@@ -3,8 +3,13 @@
 #include <array>
 
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/layout/layout_components.h"
-#include "engine/shells/components_block_kinds.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

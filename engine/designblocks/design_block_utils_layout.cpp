@@ -4,10 +4,15 @@
 #include <cmath>
 
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/layout/layout_components.h"
-#include "engine/layout/transform_math.h"
-#include "engine/layout/world_transform.h"
-#include "engine/shells/components_block_kinds.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/transform_math.h"
+#include "engine/designblocks/world_transform.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace qor::editor {
 

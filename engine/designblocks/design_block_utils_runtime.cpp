@@ -3,14 +3,20 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/events_components.h"
-#include "engine/shells/scene_systems.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks::DesignBlockUtils {

@@ -7,10 +7,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/page_culling.h"
-#include "engine/scene/scene_components.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/viewport_systems.h"
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks {

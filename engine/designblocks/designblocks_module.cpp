@@ -7,25 +7,41 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/block_state_service.h"
 #include "engine/designblocks/block_type_registration.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/design_blocks_system.h"
 #include "engine/designblocks/designblocks_reflection.h"
 #include "engine/designblocks/effect_reflection.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
 #include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/stack_creation.h"
 #include "engine/designblocks/timeline_blocks.h"
-#include "engine/designblocks/timeline_props.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/error.h"
-#include "engine/scene/scene_actions.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/designblocks_systems.h"
 
 namespace qor::designblocks {
 
@@ -146,7 +162,7 @@ void changeLayout(core::ServiceRegistry& services, const commands::Arguments& ar
 
   if (!isStacked(current) && isStacked(layout)) {
     const std::vector<Entity> pages = childrenOfType(registry, sceneBlock, kPageKey);
-    const Entity stack = scene::SceneActions::createStack(services, sceneBlock, layout, spacingInScreenspace, spacing);
+    const Entity stack = createStack(services, sceneBlock, layout, spacingInScreenspace, spacing);
     for (Entity page : pages) (void)DesignBlockActions::addToParent(services.get<SceneEntitiesService>(), page, stack);
   } else if (isStacked(current) && isStacked(layout)) {
     for (Entity stack : childrenOfType(registry, sceneBlock, kStackKey)) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/designblocks/effect_components.h"
+#include "engine/model/designblocks/effect_components.h"
 #include "engine/reflection/component_registration.h"
 
 namespace qor::designblocks {

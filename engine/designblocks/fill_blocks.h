@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/fill_props.h"
+#include "engine/model/designblocks/fill_props.h"
 
 namespace cereal {
 class JSONOutputArchive;

@@ -10,7 +10,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/fill_props.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {

@@ -3,8 +3,8 @@
 // the common block components and has no document keys of its own.
 #pragma once
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

@@ -4,8 +4,8 @@
 // drop shadow, opacity, effects, blur, placeholder controls and timing.
 #pragma once
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

@@ -2,8 +2,8 @@
 // are handled as one block. It draws nothing itself.
 #pragma once
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

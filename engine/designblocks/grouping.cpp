@@ -6,15 +6,18 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/group_block.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/events_components.h"
-#include "engine/shells/selection_systems.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks::DesignBlockActions {

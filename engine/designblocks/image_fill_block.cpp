@@ -1,11 +1,20 @@
 #include <cereal/archives/json.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/legacy_asset_lookup.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/json_fields.h"
-#include "engine/shells/components_assets.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

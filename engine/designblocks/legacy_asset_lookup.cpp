@@ -1,7 +1,7 @@
 #include "engine/designblocks/legacy_asset_lookup.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/qorin_module_services.h"
+#include "engine/entities/update_time_service.h"
 
 namespace qor::designblocks {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/fill_props.h"
 #include "engine/designblocks/legacy_props.h"
 #include "engine/designblocks/shape_props.h"
+#include "engine/model/designblocks/fill_props.h"
 
 namespace qor::designblocks {
 

@@ -5,11 +5,11 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/legacy_blocks.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/more_block_props.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
 
 namespace qor::designblocks {
 

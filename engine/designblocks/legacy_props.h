@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

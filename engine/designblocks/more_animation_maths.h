@@ -11,7 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/more_block_props.h"
+#include "engine/model/designblocks/more_block_props.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks::animmath {

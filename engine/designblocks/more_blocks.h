@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/more_block_props.h"
+#include "engine/model/designblocks/more_block_props.h"
 
 namespace qor::designblocks {
 

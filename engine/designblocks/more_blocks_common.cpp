@@ -1,6 +1,6 @@
 #include "engine/designblocks/more_blocks.h"
 
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks::moreblocks {
 

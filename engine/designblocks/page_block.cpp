@@ -7,22 +7,28 @@
 
 #include <cereal/archives/json.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/types/json_fields.h"
-#include "engine/designblocks/block_action_hooks.h"
 #include "engine/designblocks/default_stroke.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/graphic_design_block.h"
-#include "engine/designblocks/more_block_props.h"
+#include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/solid_color_fill.h"
-#include "engine/scene/scene_components.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/events_components.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
@@ -695,7 +701,7 @@ void PageBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
 void PageBlock::postDeserialize(core::ServiceRegistry& services, Entity page) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
   if (reg.allOf<types::Fill>(page)) {
-    if (auto migrate = blockActionHooks().migrateLegacyFill) migrate(services, page);
+    migrateLegacyFillValue(services, page);
   }
   addIfMissing<DesignBlockShape>(reg, page);
   if (reg.valid(reg.get<DesignBlockShape>(page).value)) return;

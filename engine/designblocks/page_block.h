@@ -16,9 +16,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/types/appearance.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"

@@ -4,9 +4,9 @@
 
 #include <concepts>
 
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

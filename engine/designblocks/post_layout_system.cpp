@@ -5,10 +5,15 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
 #include "engine/designblocks/page_culling.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
-#include "engine/shells/viewport_systems.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/text/text_service.h"
 
 namespace qor::designblocks {

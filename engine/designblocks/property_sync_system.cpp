@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/synced_properties.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

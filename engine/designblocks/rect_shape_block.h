@@ -6,8 +6,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
-#include "engine/shells/components_assets.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 
@@ -21,26 +23,6 @@ class JSONInputArchive;
 }  // namespace cereal
 
 namespace qor::designblocks {
-
-struct SceneProps : BaseDesignBlockProps {
-  types::DesignUnit designUnit = types::DesignUnit::Pixel;
-  types::FontUnit fontSizeUnit = types::FontUnit::Point;  // not reflected
-  float dpi = 300.0f;
-  float pixelScaleFactor = 1.0f;
-  std::string pageFormatId;
-  types::Size2 pageDimensions{1.0f, 1.0f};
-  bool aspectRatioLock = true;
-  std::vector<assets::ImageAsset> externalImageAssets;
-  types::SceneLayout layout = types::SceneLayout::Free;
-  bool extendedPanningArea = false;
-  std::optional<types::SceneMode> mode;
-  bool operator==(const SceneProps&) const = default;
-};
-
-// Put on a scene block read from an older document; the loader's
-// migrations consume them.
-struct IsLegacyVideoSceneTag {};
-struct NeedsBlockDurationMigrationTag {};
 
 inline constexpr const char* kSceneTypeKey = "//velmar.qor/scene";
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/result/result.h"
 #include "engine/settings/global_scopes.h"
 

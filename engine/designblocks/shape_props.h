@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
 

@@ -3,8 +3,8 @@
 // has no document entry of its own.
 #pragma once
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

@@ -2,8 +2,9 @@
 // owner's outline with one colour.
 #pragma once
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/types/color.h"
 
 namespace qor::settings {
@@ -11,12 +12,6 @@ struct ColorMaskingSettings;
 }  // namespace qor::settings
 
 namespace qor::designblocks {
-
-// A new fill is opaque black.
-struct SolidColor : BaseDesignBlockProps {
-  types::Color value = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
-  bool operator==(const SolidColor&) const = default;
-};
 
 class SolidColorBlock final : public DesignBlock<SolidColorBlock, SolidColor> {
  public:

@@ -6,9 +6,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

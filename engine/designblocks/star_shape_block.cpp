@@ -1,8 +1,16 @@
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/shape_blocks.h"
-#include "engine/types/json_fields.h"
 #include "engine/designblocks/shape_geometry.h"
-#include "engine/shells/editor_systems.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
 

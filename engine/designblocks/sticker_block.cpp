@@ -1,15 +1,24 @@
 #include <cereal/archives/json.hpp>
 #include <limits>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/legacy_migration_common.h"
-#include "engine/types/json_fields.h"
-#include "engine/shells/components_assets.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/editor_systems.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/legacy_flip_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
+#include "engine/types/json_fields.h"
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks {

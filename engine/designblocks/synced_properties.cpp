@@ -1,7 +1,7 @@
 #include "engine/designblocks/synced_properties.h"
 
-#include "engine/designblocks/components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

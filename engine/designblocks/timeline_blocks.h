@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timeline_props.h"
 
 namespace qor::designblocks {
 

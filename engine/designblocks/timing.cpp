@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/fill_props.h"
 #include "engine/designblocks/page_block.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 

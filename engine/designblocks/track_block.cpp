@@ -2,14 +2,19 @@
 
 #include <cereal/archives/json.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/types/json_fields.h"
 #include "engine/designblocks/timeline_blocks.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/hittest_systems.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/hittest/hittest_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
 

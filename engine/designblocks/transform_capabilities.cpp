@@ -1,12 +1,12 @@
 #include "engine/designblocks/transform_capabilities.h"
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/scopes.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::designblocks::DesignBlockUtils {

@@ -1,14 +1,21 @@
 #include <cereal/archives/json.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/fill_maths.h"
-#include "engine/types/json_fields.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/events_components.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

@@ -11,7 +11,7 @@
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_group.h"
-#include "engine/shells/components_commands.h"
+#include "engine/model/commands/element_command_records.h"
 
 namespace qor::commands {
 

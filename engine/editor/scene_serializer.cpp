@@ -15,31 +15,49 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
+#include "engine/designblocks/block_state_service.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/timeline_props.h"
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/legacy_flip_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_version.h"
 #include "engine/serialize/json_archives.h"
-#include "engine/types/json_fields.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_document.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/designblocks_systems.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/events_components.h"
+#include "engine/text/template_strings_service.h"
+#include "engine/types/json_fields.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::editor {
@@ -55,9 +73,19 @@ using JsonValue = rapidjson::Value;
 constexpr const char* kPageTitleKind = "pageTitle";
 constexpr std::string_view kSceneRootPrefix = "{{scene_root}}/";
 
-TemplateStringsAccess& templateStringsAccess() {
-  static TemplateStringsAccess access;
-  return access;
+// The template variables of the engine, sorted by name: the service keeps
+// no order, and a saved document should not change from one save to the
+// next. None when the engine has no template strings.
+std::vector<std::pair<std::string, std::string>> templateVariables(core::ServiceRegistry& services) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto* templates = services.getService<templates::TemplateStringsService>();
+  if (templates == nullptr) return out;
+  for (const std::string& name : templates->findAllVariables()) {
+    Result<std::string> value = templates->getVariable(name);
+    if (value.hasValue()) out.emplace_back(name, std::move(value).value());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // --- errors ------------------------------------------------------------------
@@ -450,7 +478,6 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
 
 }  // namespace
 
-void setTemplateStringsAccess(TemplateStringsAccess access) { templateStringsAccess() = std::move(access); }
 
 std::string renderSceneRootUri(const std::string& uri, const std::string& base) {
   if (!uri.starts_with(kSceneRootPrefix)) return uri;
@@ -568,7 +595,7 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
         writeNode(out, "templateStrings", [&] {
           writeVersion(out, 1);
           std::vector<std::pair<std::string, std::string>> variables;
-          if (templateStringsAccess().variables) variables = templateStringsAccess().variables(services);
+          variables = templateVariables(services);
           writeArray(out, "variables", [&] {
             for (const auto& [key, value] : variables) {
               writeElement(out, [&] {
@@ -928,8 +955,9 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   }
 
   // 20.-21. template strings and settings
-  if (state.templateStrings && templateStringsAccess().setVariable) {
-    for (const auto& [name, value] : *state.templateStrings) templateStringsAccess().setVariable(services, name, value);
+  auto* templateStrings = services.getService<templates::TemplateStringsService>();
+  if (state.templateStrings && templateStrings != nullptr) {
+    for (const auto& [name, value] : *state.templateStrings) templateStrings->setVariable(name, value);
   }
   if (state.settings && main) {
     auto& record = getSingletonComponent<settings::QORSettings>(main->registry);

@@ -19,16 +19,6 @@
 
 namespace qor::editor {
 
-// What the serializer needs from the template strings of the engine, which
-// live with the main module. Unset members mean the engine has no template
-// strings: scene documents then carry an empty list and the ones read are
-// not applied.
-struct TemplateStringsAccess {
-  std::function<std::vector<std::pair<std::string, std::string>>(core::ServiceRegistry&)> variables;
-  std::function<void(core::ServiceRegistry&, const std::string& name, const std::string& value)> setVariable;
-};
-void setTemplateStringsAccess(TemplateStringsAccess access);
-
 // The document format keys.
 inline constexpr const char* kSceneFormat = "//velmar.qor/scene";
 inline constexpr const char* kLegacySceneFormat = "//velmar.dravik/scene";

@@ -2,12 +2,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera_framing.h"
-#include "engine/designblocks/components.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/entities/entity_destroy_system.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
 
 namespace qor::editor {
 

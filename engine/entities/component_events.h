@@ -14,7 +14,7 @@
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/entity_events.h"
-#include "engine/events/event_dispatcher_service.h"
+#include "engine/entities/event_dispatcher_service.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor::entities {

@@ -3,10 +3,21 @@
 // subscribers itself.
 #include <string_view>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/events/event_subscription_impl.h"
 #include "engine/logger/logger_service.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::events {
 

@@ -4,8 +4,14 @@
 #include <optional>
 #include <utility>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/events/event_subscription_impl.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::events {
 

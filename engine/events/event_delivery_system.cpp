@@ -1,7 +1,7 @@
 #include "engine/events/event_delivery_system.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/events/event_dispatcher_service.h"
+#include "engine/entities/event_dispatcher_service.h"
 #include "engine/events/event_subscription_service.h"
 
 namespace qor::events {

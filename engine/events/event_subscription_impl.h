@@ -15,7 +15,7 @@
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/entity_events.h"
-#include "engine/events/event_dispatcher_service.h"
+#include "engine/entities/event_dispatcher_service.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/events/event_types.h"
 

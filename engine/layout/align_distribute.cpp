@@ -6,14 +6,18 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/position_setters.h"
 #include "engine/designblocks/scopes.h"
-#include "engine/layout/layout_components.h"
-#include "engine/layout/position_setters.h"
-#include "engine/scene/scene_components.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/components_block_kinds.h"
 
 namespace qor::layout {
 

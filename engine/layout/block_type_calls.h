@@ -8,11 +8,11 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/frame_proposal.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/layout/frame_proposal.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace qor::core {
 class ServiceRegistry;

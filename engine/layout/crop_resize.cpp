@@ -9,16 +9,16 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "engine/designblocks/crop_fill.h"
 #include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/more_block_props.h"
-#include "engine/layout/crop_fill.h"
-#include "engine/layout/layout_components.h"
-#include "engine/layout/position_setters.h"
+#include "engine/designblocks/position_setters.h"
+#include "engine/designblocks/transform_math.h"
+#include "engine/designblocks/world_transform.h"
 #include "engine/layout/scale_fill.h"
-#include "engine/layout/transform_math.h"
-#include "engine/layout/world_transform.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/enums.h"
 

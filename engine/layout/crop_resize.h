@@ -6,9 +6,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/components.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {

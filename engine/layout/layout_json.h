@@ -6,7 +6,7 @@
 // does not have, or a non-finite length to be written, a JsonFormError.
 #pragma once
 
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace cereal {
 class JSONOutputArchive;

@@ -4,7 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/layout/flexbox_layout_service.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/meta_registration.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/designblocks/components.h"
 #include "engine/layout/rotation_flip.h"
+#include "engine/model/designblocks/components.h"
 
 namespace qor::editor {
 

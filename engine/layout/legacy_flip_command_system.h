@@ -7,18 +7,9 @@
 #include <optional>
 
 #include "engine/commands/command_system.h"
+#include "engine/model/editor/legacy_flip_components.h"
 
 namespace qor::editor {
-
-// The mirroring of a block read from an old document.
-struct NeedsLegacyFlip {
-  bool flipX = false;
-  bool flipY = false;
-  bool operator==(const NeedsLegacyFlip&) const = default;
-};
-
-// Asks for the conversion of every NeedsLegacyFlip of the scene.
-struct LegacyFlipCommand {};
 
 // Converts the flags of every tagged block that has a frame into Scale and
 // Position (through layout::applyLegacyFlip) and removes its tag; a tagged

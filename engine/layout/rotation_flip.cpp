@@ -6,14 +6,18 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
-#include "engine/designblocks/components.h"
-#include "engine/layout/block_tree.h"
-#include "engine/layout/position_setters.h"
-#include "engine/layout/world_transform.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/selection_systems.h"
+#include "engine/designblocks/block_tree.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/position_setters.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/world_transform.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
 
 namespace qor::layout {
 

@@ -27,8 +27,8 @@
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/entity_events.h"
+#include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/system_update_dependencies.h"
-#include "engine/events/event_dispatcher_service.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/meta_registration.h"
 

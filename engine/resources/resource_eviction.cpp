@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/shells/viewport_systems.h"
+#include "engine/resources/viewport_culling_service.h"
 
 namespace qor::resource {
 

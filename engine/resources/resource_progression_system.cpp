@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/block_state_components.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/resource_registry.h"
 
 namespace qor::resource {

@@ -9,13 +9,17 @@
 
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/components.h"
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/page_block.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/shells/events_components.h"
 
 namespace qor::scene {
 

@@ -4,24 +4,41 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/appearance.h"
-#include "engine/designblocks/components.h"
+#include "engine/designblocks/block_state_service.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
 #include "engine/designblocks/scene.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/layout/layout_components.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/stack_creation.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/designblocks_systems.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/events_components.h"
 
 namespace qor::scene {
 
@@ -60,19 +77,7 @@ void requestHistorySnapshot(commands::CommandQueue& queue, entities::MainEntitie
 
 Entity SceneActions::createStack(core::ServiceRegistry& services, Entity parent, const types::SceneLayout& layout,
                                  bool spacingInScreenspace, float spacing) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  auto& reg = entities.registry;
-  const Entity stack = db::DesignBlockActions::createBlock(services, kStackTypeKey);
-  if (!reg.allOf<db::DisableSelectionTag>(stack)) reg.emplace<db::DisableSelectionTag>(stack);
-  reg.emplaceOrReplace<layout::Size>(stack, layout::Size{});
-  (void)db::DesignBlockActions::addToParent(entities, stack, parent);
-  const std::optional<types::StackAxis> axis = axisOf(layout);
-  reg.patch<db::Stack>(stack, [&](db::Stack& s) {
-    if (axis) s.axis = *axis;
-    s.spacing = spacing;
-    s.spacingInScreenspace = spacingInScreenspace;
-  });
-  return stack;
+  return db::createStack(services, parent, layout, spacingInScreenspace, spacing);
 }
 
 void SceneActions::addPageToScene(entities::SceneEntitiesService& entities, const Entity& scene, const Entity& page) {

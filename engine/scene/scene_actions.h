@@ -6,8 +6,8 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/types/component_values.h"
 #include "engine/result/result.h"
-#include "engine/shells/components_types.h"
 #include "engine/types/enums.h"
 
 namespace qor::core {

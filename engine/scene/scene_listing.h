@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "engine/commands/command.h"
+#include "engine/commands/render_to_screen_command.h"
 #include "engine/entities/entities_service.h"
-#include "engine/shells/components_commands.h"
+#include "engine/model/commands/element_command_records.h"
 
 namespace qor::core {
 class ServiceRegistry;

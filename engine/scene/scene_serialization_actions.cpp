@@ -7,17 +7,21 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/resources/data_provider.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/scene/scene_components.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/events_components.h"
 
 namespace qor::scene {
 

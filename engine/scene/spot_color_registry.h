@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "engine/core/service.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/value_types.h"
 
 namespace cereal {

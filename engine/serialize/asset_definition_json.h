@@ -16,7 +16,7 @@
 
 #include <cereal/archives/json.hpp>
 
-#include "engine/serialize/asset_records.h"
+#include "engine/model/assets/image_asset.h"
 
 namespace qor::animation {
 struct TextAnimationProps;

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/serialize/base_block_props.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_fields.h"

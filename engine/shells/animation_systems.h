@@ -2,8 +2,14 @@
 // blur and animation blocks: until they are built it animates nothing.
 #pragma once
 
-#include "engine/shells/components_animation.h"
-#include "engine/shells/events_components.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/model/animation/animation_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::animation {

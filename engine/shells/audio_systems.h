@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/core/service.h"
-#include "engine/shells/shell.h"
+#include "engine/core/shell.h"
 
 namespace qor::audio {
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "engine/editor/zoom_to_block_command_system.h"
-#include "engine/engine_module.h"
 #include "engine/shells/shell_command_systems.h"
 #include "engine/shells/shell_systems.h"
 

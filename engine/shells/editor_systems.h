@@ -1,86 +1,34 @@
-// Editor components, command components and systems the engine's schedule,
-// singletons and event wiring name. Owed by the areas of the editor: hit
-// testing, selection and input; transform editing and snapping; history,
-// pages, camera and editor utilities; text and crop edit modes; vector path
-// editing; rendering (gizmos, selection visualisation, scene rendering);
-// audio and playback. Until they are built the components are plain records,
+// Editor systems and command systems the engine's schedule names. Owed by
+// the areas of the editor: hit testing, selection and input; transform
+// editing and snapping; history, pages, camera and editor utilities; text and
+// crop edit modes; vector path editing; rendering (gizmos, selection
+// visualisation, scene rendering); audio and playback. Until they are built
 // the systems do nothing and the command systems answer each of their
-// commands with EDITOR.COMMAND_UNIMPLEMENTED.
+// commands with EDITOR.COMMAND_UNIMPLEMENTED. Their records are in
+// engine/model/editor/.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
+#include "engine/assets/asset_registry.h"
 #include "engine/entities/functional_system.h"
 #include "engine/layout/legacy_flip_command_system.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/shells/shell_command_systems.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::core {
+
 class ServiceRegistry;
-}
+
+}  // namespace qor::core
 
 namespace qor::editor {
-
-
-
-// The drag phase of a dragged handle or of a rubber-band selection.
-enum class DragState : std::uint8_t { Started = 0, Dragging = 1, Ended = 2 };
-
-// Handles.
-struct HandleTag {};
-struct DragHandleTag {};
-struct HoveredHandleTag {};
-struct HandleInvisibleTag {};
-struct DoubleClickedHandleTag {};
-struct TransformEditHandleTag {};
-struct HandleDragCurrentPosition {};
-// Corner resize handles of a block (read from its shape, else its fill,
-// else the block): 0 none; 1 aspect ratio kept with FixedAspectRatioTag; 2
-// and 3 always kept.
-struct CornerHandleBehavior {
-  std::uint32_t mode = 1;
-  bool operator==(const CornerHandleBehavior&) const = default;
-};
-// Edge resize handles: the mode of the top and bottom handles, of the left
-// and right handles (4: no handles on those edges), and a flag.
-struct EdgeHandleBehavior {
-  std::uint32_t topBottomMode = 0;
-  std::uint32_t leftRightMode = 0;
-  bool flag = false;
-  bool operator==(const EdgeHandleBehavior&) const = default;
-};
-// Resizing the block along its edge handles rotates it (lines).
-struct RotateWhileResizingTag {};
-// The block's fill can be cropped in the crop edit mode.
-struct CroppableTag {};
-struct RelativeResizeHandlePosition {};
-
-// Interactions in progress.
-struct MultiTouchGestureActiveTag {};
-struct DragSelectionActiveTag {};
-struct DragSelectionStartMousePosition {};
-struct DragSelectionCurrentMousePosition {};
-struct PositionIsBeingEditedTag {};
-struct TransformIsBeingEditedTag {};
-struct CropEditTag {};
-struct CropIsBeingEditedTag {};
-struct TextIsBeingEditedTag {};
-
-// Camera.
-struct ZoomAutoFit {};
-struct ClampCameraZoom {};
-struct ClampCameraPosition {};
-struct CameraAnimationRequest {};
-struct CameraPageAnimationRequest {};
-struct PageCarouselTemporaryDisabledTag {};
-
-// Command components.
-struct TriggerRenderCommand {};
-struct ApplyCurrentSnapshotCommand {};
-struct CreateHistorySnapshotIfNeeded {};
 
 // Command, input and editing systems.
 class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};

@@ -1,19 +1,12 @@
-// Hit-test components and systems the engine's schedule names. Owed by the
-// hit testing, selection and input area: until it is built these are plain
-// records and the systems compute no hit-test data and no hits.
+// The hit-test systems the engine's schedule names. Owed by the hit testing,
+// selection and input area: until it is built they compute no hit-test data
+// and no hits. Their records are in engine/model/hittest/.
 #pragma once
 
+#include "engine/model/hittest/hittest_components.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::hittest {
-
-struct HitTestData {};
-struct HitTestResult {};
-struct HitTestPoint2D {};
-struct HitTestFrame2D {};
-struct NeedsHitTestDataUpdateTag {};
-// Hit tests pass through the block and test its children.
-struct HitTestChildrenOnlyTag {};
 
 class SelectionToHitpointSystem final : public shells::UnbuiltSystem<SelectionToHitpointSystem> {};
 class SelectionFrameToHitFrameSystem final : public shells::UnbuiltSystem<SelectionFrameToHitFrameSystem> {};

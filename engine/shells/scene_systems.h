@@ -1,31 +1,22 @@
-// Scene-graph components, scene render state and scene systems the engine's
-// schedule and frame update name. Owed by the rendering area (scene graph,
-// render metrics, export and gizmos), the scene serialisation area (scene
-// property changes, implicit updates) and the scene archives area (the
-// archival system). Until they are built these are plain records and the
-// systems do nothing. The scene property change system is built
+// The scene systems the engine's schedule names, owed by the rendering area
+// (sorting order) and the scene archives area (the archival system): until
+// they are built they do nothing. Their records are in engine/model/scene/;
+// the scene property change system is built
 // (engine/scene/scene_properties_changed_system.h).
 #pragma once
 
-#include <cstdint>
-
-#include "engine/shells/components_scene.h"
-#include "engine/shells/events_components.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/scene/scene_properties_changed_system.h"
 #include "engine/shells/shell_systems.h"
 
 namespace qor::scene {
-
-// Counts how often the scene render system rendered this scene.
-struct SceneRenderMetrics {
-  std::uint64_t renderCount = 0;
-};
-// A scene set up for export rendering; only its presence is read.
-struct ExportSceneTag {};
-// On the root scene only while the schedule runs outside the frame loop.
-struct ImplicitSystemsUpdateTag {};
-
-struct GizmoParent {};
 
 class SortingOrderSystem final : public shells::UnbuiltSystem<SortingOrderSystem> {};
 

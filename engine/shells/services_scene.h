@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/service.h"
-#include "engine/shells/shell.h"
+#include "engine/core/shell.h"
 
 namespace qor::scene {
 

@@ -5,9 +5,6 @@
 #include <unicode/utext.h>
 
 #include <memory>
-#include <optional>
-
-#include "engine/core/engine_cleanup_service.h"
 
 namespace qor::text::harfbuzz {
 
@@ -44,15 +41,3 @@ std::vector<std::int32_t> HarfBuzzTextService::getGraphemeBoundaries(const std::
 }
 
 }  // namespace qor::text::harfbuzz
-
-namespace qor::text {
-
-// The cache keeps nothing until the text area builds it.
-TextShapeCacheService::TextShapeCacheService(core::EngineCleanupService&) {}
-TextShapeCacheService::~TextShapeCacheService() = default;
-
-std::optional<ShapedTextBlock> TextShapeCacheService::find(const TextShapeCacheKey&) const { return std::nullopt; }
-
-void TextShapeCacheService::insert(core::ServiceRegistry&, const TextShapeCacheKey&, const ShapedTextBlock&) {}
-
-}  // namespace qor::text

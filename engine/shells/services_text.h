@@ -1,8 +1,8 @@
 // The text service of the text module. Owed by the text area (shaping and
 // layout over HarfBuzz, FreeType and libunibreak; the shaped-text cache):
 // until it is built the text service loads no font and lays nothing out,
-// and the shaped-text cache (declared in engine/text/text_service.h, defined
-// in services_text.cpp) keeps nothing.
+// and the shaped-text cache (engine/text/text_shape_cache_service.cpp) keeps
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/shell.h"
 #include "engine/text/text_service.h"
-#include "engine/shells/shell.h"
 
 namespace qor::text::harfbuzz {
 

@@ -7,10 +7,10 @@
 
 #include "engine/commands/command.h"
 #include "engine/commands/command_system.h"
+#include "engine/core/shell.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/functional_system.h"
 #include "engine/result/error_id.h"
-#include "engine/shells/shell.h"
 
 namespace qor::shells {
 

@@ -13,9 +13,9 @@
 
 #include "engine/commands/command.h"
 #include "engine/core/service.h"
+#include "engine/core/shell.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
-#include "engine/shells/shell.h"
 
 namespace qor::shells {
 

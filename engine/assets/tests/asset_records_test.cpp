@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/assets/asset_records.h"
+#include "engine/model/assets/asset_records.h"
 
 namespace qor::assets {
 namespace {

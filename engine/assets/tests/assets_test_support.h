@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/asset_records.h"
+#include "engine/model/assets/asset_records.h"
 
 namespace qor::assets::testing {
 

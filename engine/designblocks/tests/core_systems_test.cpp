@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/design_blocks_system.h"
 #include "engine/designblocks/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/entities/functional_system.h"
-#include "engine/layout/layout_components.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/events_components.h"
-#include "engine/shells/scene_systems.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks::testing {

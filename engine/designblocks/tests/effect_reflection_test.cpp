@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/effect_components.h"
 #include "engine/designblocks/effect_reflection.h"
+#include "engine/model/designblocks/effect_components.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/core_module.h"

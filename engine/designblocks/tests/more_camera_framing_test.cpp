@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/camera_framing.h"
+#include "engine/designblocks/group_block.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/scene.h"
-#include "engine/designblocks/timeline_props.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::editor {
 namespace {

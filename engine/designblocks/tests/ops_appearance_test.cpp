@@ -9,7 +9,7 @@
 #include "engine/designblocks/shape_props.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 

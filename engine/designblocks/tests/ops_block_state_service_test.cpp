@@ -9,7 +9,7 @@
 #include "engine/designblocks/block_state_service.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 namespace {
@@ -141,8 +141,10 @@ TEST_F(BlockStateServiceTest, CallbacksWaitForEngineLoadsAndRunOnceInOrder) {
 
 TEST(BlockStateCheckSystemTest, AnEngineWithoutTheServiceDoesNothing) {
   testing::OpsServices s;
-  DesignBlockStateCheckSystem().update(s.services);
-  SUCCEED();
+  ASSERT_EQ(s.services.getService<DesignBlockStateService>(), nullptr);
+  EXPECT_NO_THROW(DesignBlockStateCheckSystem().update(s.services));
+  // The system neither creates the service nor fails for want of it.
+  EXPECT_EQ(s.services.getService<DesignBlockStateService>(), nullptr);
 }
 
 TEST_F(BlockStateServiceTest, SceneOfBlock) {

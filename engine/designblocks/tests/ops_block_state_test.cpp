@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/block_state.h"
 #include "engine/designblocks/tests/ops_fixture.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/resources/resource.h"
-#include "engine/shells/events_components.h"
 
 namespace qor::designblocks {
 namespace {

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "engine/designblocks/camera_zoom.h"
-#include "engine/designblocks/more_block_props.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks {
 namespace {

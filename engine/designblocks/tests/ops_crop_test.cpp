@@ -7,14 +7,20 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/content_fill.h"
 #include "engine/designblocks/crop_helpers.h"
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/entities/system_service.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/editor_systems.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 

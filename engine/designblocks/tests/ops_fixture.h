@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/reflection/core_module.h"
 #include "engine/reflection/meta_registration.h"
 #include "engine/settings/global_scopes.h"

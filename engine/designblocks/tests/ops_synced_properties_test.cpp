@@ -7,7 +7,7 @@
 #include "engine/designblocks/property_sync_system.h"
 #include "engine/designblocks/synced_properties.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 namespace {

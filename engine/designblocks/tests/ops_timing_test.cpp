@@ -3,11 +3,16 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/timing.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/events_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 namespace {

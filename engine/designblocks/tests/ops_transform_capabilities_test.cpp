@@ -4,10 +4,10 @@
 #include "engine/designblocks/scene.h"
 #include "engine/designblocks/scopes.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/designblocks/timeline_props.h"
 #include "engine/designblocks/transform_capabilities.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 namespace {

@@ -13,10 +13,10 @@
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/rect_shape_block.h"
 #include "engine/designblocks/shape_props.h"
-#include "engine/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/types/component_values.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/meta_type.h"
-#include "engine/shells/components_types.h"
 
 namespace qor::designblocks {
 namespace {

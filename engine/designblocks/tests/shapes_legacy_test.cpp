@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/design_block_actions.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/graphic_design_block.h"
@@ -11,10 +12,18 @@
 #include "engine/designblocks/shape_blocks.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
-#include "engine/qorin_module_services.h"
-#include "engine/shells/components_assets.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/editor_systems.h"
+#include "engine/entities/update_time_service.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/legacy_flip_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks {

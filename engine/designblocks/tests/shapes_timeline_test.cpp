@@ -2,12 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/block_state_service.h"
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
 #include "engine/designblocks/timeline_blocks.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/designblocks_systems.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 namespace {

@@ -2,13 +2,20 @@
 // must be refused without touching the current scene.
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/editor/tests/serializer_fixture.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/legacy_flip_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/shells/api_systems.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/editor_systems.h"
-#include "engine/shells/events_components.h"
 
 namespace qor::editor::testing {
 namespace {

@@ -11,19 +11,29 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/assets/external_asset_source.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/component_events.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/event_dispatcher_service.h"
 #include "engine/events/event_delivery_system.h"
-#include "engine/events/event_dispatcher_service.h"
 #include "engine/events/event_subscription_impl.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/components_designblocks.h"
-#include "engine/shells/components_types.h"
-#include "engine/shells/events_components.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor::events::testing {

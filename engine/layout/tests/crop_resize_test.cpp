@@ -6,11 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/layout/crop_resize.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/editor_systems.h"
 
 namespace qor::layout::testing {
 namespace {

@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
+#include "engine/designblocks/position_setters.h"
 #include "engine/designblocks/shape_props.h"
+#include "engine/designblocks/world_transform.h"
 #include "engine/layout/align_distribute.h"
-#include "engine/layout/position_setters.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/tests/layout_fixture.h"
-#include "engine/layout/world_transform.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/selection/selection_components.h"
 #include "engine/reflection/meta_registration.h"
 #include "engine/settings/global_scopes.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/components_editor.h"
-#include "engine/shells/selection_systems.h"
 #include "engine/types/appearance.h"
 
 namespace qor::layout::testing {

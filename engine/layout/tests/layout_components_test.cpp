@@ -6,9 +6,9 @@
 #include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/layout/layout_components.h"
 #include "engine/layout/layout_json.h"
 #include "engine/layout/layout_module.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/types/json_forms.h"
 

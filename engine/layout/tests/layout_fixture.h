@@ -9,15 +9,19 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/layout/flexbox_layout_service.h"
-#include "engine/layout/frame_proposal.h"
-#include "engine/layout/layout_components.h"
 #include "engine/layout/layout_systems.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/frame_proposal.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::layout::testing {
 

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
 #include "engine/layout/page_arrangement.h"
 #include "engine/layout/tests/layout_fixture.h"
-#include "engine/shells/components_designblocks.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::layout::testing {
 namespace {

@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/crop_fill.h"
 #include "engine/designblocks/design_block.h"
-#include "engine/designblocks/fill_props.h"
-#include "engine/layout/crop_fill.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/editor_systems.h"
 
 namespace qor::layout::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
-#include "engine/layout/animated_components.h"
+#include "engine/designblocks/transform_math.h"
+#include "engine/designblocks/world_transform.h"
 #include "engine/layout/tests/layout_fixture.h"
-#include "engine/layout/transform_math.h"
-#include "engine/layout/world_transform.h"
+#include "engine/model/layout/animated_components.h"
 
 namespace qor::layout::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/designblocks/block_state_components.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/tests/resource_test_support.h"
 
 namespace qor::resource {

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "engine/core/module_registry.h"
-#include "engine/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_eviction.h"
 #include "engine/resources/resource_module.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/resources/tests/resource_test_support.h"
-#include "engine/shells/viewport_systems.h"
+#include "engine/resources/viewport_culling_service.h"
 
 namespace qor::resource {
 namespace {

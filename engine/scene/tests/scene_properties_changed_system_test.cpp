@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
-#include "engine/scene/scene_components.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/scene/scene_properties_changed_system.h"
-#include "engine/shells/components_designblocks.h"
 
 namespace qor::scene {
 namespace {

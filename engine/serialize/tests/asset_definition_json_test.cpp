@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/json_archives.h"
 

@@ -1,0 +1,37 @@
+// Moving and sizing blocks between frames: these write Position and Size
+// only (adding them with their defaults when missing); the layout systems
+// derive frames and transforms on the next update. Each operation does
+// nothing for a block that is not a live entity, and a number that is not
+// finite is never stored: such a call leaves the block as it is.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/layout/layout_components.h"
+
+namespace qor::layout {
+
+// Sets the left (top) offset; the opposite edge becomes Undefined. On a
+// group with a Position the members move instead by the difference.
+void setPositionX(entities::SceneEntitiesService& entities, ecs::Entity block, float x);
+void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, float y);
+
+// Shifts the block's design-unit edges by the offset (in the space of its
+// Position); a group or track passes the move to its members. With `round`
+// each new edge is rounded to a whole number.
+void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round);
+
+// Sets one dimension: a DesignUnit or Percent value keeps its unit, an
+// Undefined or Auto one becomes design units. setHeight keeps a line's
+// stroke width equal to its height.
+void setWidth(entities::SceneEntitiesService& entities, ecs::Entity block, float width);
+void setHeight(entities::SceneEntitiesService& entities, ecs::Entity block, float height);
+
+// Sets the unit of one dimension without converting its number (Auto resets
+// it to {Auto, 0}). A unit outside the enumeration is refused.
+void setWidthMode(entities::SceneEntitiesService& entities, ecs::Entity block, LayoutUnit unit);
+void setHeightMode(entities::SceneEntitiesService& entities, ecs::Entity block, LayoutUnit unit);
+
+}  // namespace qor::layout

@@ -1,0 +1,19 @@
+// Creating the stack block that lays out the pages of a scene in a stack
+// layout.
+#pragma once
+
+#include "engine/ecs/entity.h"
+#include "engine/model/types/component_values.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::designblocks {
+
+// A new stack block under `parent`, not selectable, with an automatic
+// size, the axis of `layout` and the spacing given.
+ecs::Entity createStack(core::ServiceRegistry& services, ecs::Entity parent, types::SceneLayout layout,
+                        bool spacingInScreenspace, float spacing);
+
+}  // namespace qor::designblocks

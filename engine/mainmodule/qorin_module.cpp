@@ -1,0 +1,26 @@
+#include "engine/mainmodule/qorin_module.h"
+
+#include <memory>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/block_type_registration.h"
+#include "engine/designblocks/design_block.h"
+#include "engine/mainmodule/qorin_module_commands.h"
+#include "engine/mainmodule/qorin_module_reflection.h"
+#include "engine/mainmodule/qorin_module_services.h"
+#include "engine/shells/services_text.h"
+
+void QorinModule::initialize(qor::core::ServiceRegistry& services) {
+  // The phases depend on each other in this order: the built-in block types
+  // join the design-block registry created with the services; the commands
+  // need the command registry of the services and the set functions of the
+  // records.
+  qor::mainmodule::registerServices(services);
+  qor::designblocks::registerBuiltInBlockTypes(services.get<qor::designblocks::DesignBlocksRegistry>());
+  qor::mainmodule::registerReflection();
+  qor::mainmodule::registerCoreCommands(services);
+}
+
+void HarfBuzzTextModule::initialize(qor::core::ServiceRegistry& services) {
+  services.add(std::make_unique<qor::text::harfbuzz::HarfBuzzTextService>());
+}

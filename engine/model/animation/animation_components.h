@@ -1,0 +1,126 @@
+// Animation enumerations and the props components of the in, out, loop and
+// text animation blocks. Owed by the animation blocks: until they are built
+// these are the plain records (the baseline, block swipe text, blur, crop
+// zoom, blur loop and breathing loop props live in
+// engine/designblocks/more_block_props.h). Angles are in radians, durations in seconds.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/types/color.h"
+
+namespace qor::animation {
+
+// AnimationEasing and TextAnimationWritingStyle are declared with the block
+// components (engine/designblocks/components.h).
+
+}  // namespace qor::animation
+
+namespace qor::designblocks {
+
+enum class GrowAnimationDirection : std::uint8_t {
+  All = 0,
+  Horizontal = 1,
+  Vertical = 2,
+  TopLeft = 3,
+  TopRight = 4,
+  BottomLeft = 5,
+  BottomRight = 6,
+};
+enum class WipeAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
+enum class SpinAnimationDirection : std::uint8_t { Clockwise = 0, CounterClockwise = 1 };
+enum class KenBurnsAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
+enum class JumpLoopAnimationDirection : std::uint8_t { Up = 0, Right = 1, Down = 2, Left = 3 };
+enum class TypewriterTextAnimationWritingStyle : std::uint8_t { Character = 0, Word = 1 };
+enum class MergeTextAnimationDirection : std::uint8_t { Right = 0, Left = 1 };
+
+// In and out animations.
+struct SlideAnimation : BaseDesignBlockProps {
+  float direction = 0.0f;
+  bool fade = false;
+  bool operator==(const SlideAnimation&) const = default;
+};
+struct PanAnimation : BaseDesignBlockProps {
+  float direction = 0.0f;
+  float distance = 0.1f;
+  bool fade = true;
+  bool operator==(const PanAnimation&) const = default;
+};
+struct GrowAnimation : BaseDesignBlockProps {
+  GrowAnimationDirection direction = GrowAnimationDirection::All;
+  float scaleFactor = 0.0f;
+  bool operator==(const GrowAnimation&) const = default;
+};
+struct ZoomAnimation : BaseDesignBlockProps {
+  bool fade = true;
+  bool operator==(const ZoomAnimation&) const = default;
+};
+struct PopAnimation : BaseDesignBlockProps {};
+struct WipeAnimation : BaseDesignBlockProps {
+  WipeAnimationDirection direction = WipeAnimationDirection::Right;
+  bool operator==(const WipeAnimation&) const = default;
+};
+struct SpinAnimation : BaseDesignBlockProps {
+  SpinAnimationDirection direction = SpinAnimationDirection::Clockwise;
+  float intensity = 1.0f;
+  bool fade = true;
+  bool operator==(const SpinAnimation&) const = default;
+};
+struct KenBurnsAnimation : BaseDesignBlockProps {
+  KenBurnsAnimationDirection direction = KenBurnsAnimationDirection::Right;
+  float travelDistanceRatio = 1.0f;
+  float zoomIntensity = 0.5f;
+  bool fade = false;
+  bool cropScaleSet = false;  // not reflected
+  bool operator==(const KenBurnsAnimation&) const = default;
+};
+
+// Loop animations.
+struct ScaleLoopAnimation : BaseDesignBlockProps {
+  GrowAnimationDirection direction = GrowAnimationDirection::All;
+  float startScale = 1.0f;
+  float endScale = 0.5f;
+  double startDelay = 1.0;
+  double holdDuration = 1.0;
+  double easingDuration = 0.6;
+  bool operator==(const ScaleLoopAnimation&) const = default;
+};
+struct SpinLoopAnimation : BaseDesignBlockProps {
+  SpinAnimationDirection direction = SpinAnimationDirection::Clockwise;
+  bool operator==(const SpinLoopAnimation&) const = default;
+};
+struct FadeLoopAnimation : BaseDesignBlockProps {};
+struct PulsatingLoopAnimation : BaseDesignBlockProps {
+  float intensity = 0.0f;
+  bool operator==(const PulsatingLoopAnimation&) const = default;
+};
+struct JumpLoopAnimation : BaseDesignBlockProps {
+  float intensity = 0.5f;
+  JumpLoopAnimationDirection direction = JumpLoopAnimationDirection::Up;
+  bool operator==(const JumpLoopAnimation&) const = default;
+};
+struct SqueezeLoopAnimation : BaseDesignBlockProps {};
+struct SwayLoopAnimation : BaseDesignBlockProps {
+  float intensity = 1.0f;
+  bool operator==(const SwayLoopAnimation&) const = default;
+};
+
+// Text animations.
+struct TypewriterTextAnimation : BaseDesignBlockProps {
+  TypewriterTextAnimationWritingStyle writingStyle = TypewriterTextAnimationWritingStyle::Character;
+  bool operator==(const TypewriterTextAnimation&) const = default;
+};
+struct SpreadTextAnimation : BaseDesignBlockProps {
+  float intensity = 0.5f;
+  bool fade = true;
+  bool operator==(const SpreadTextAnimation&) const = default;
+};
+struct MergeTextAnimation : BaseDesignBlockProps {
+  MergeTextAnimationDirection direction = MergeTextAnimationDirection::Left;
+  float intensity = 0.5f;
+  bool operator==(const MergeTextAnimation&) const = default;
+};
+
+}  // namespace qor::designblocks

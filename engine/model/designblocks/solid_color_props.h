@@ -1,0 +1,15 @@
+// The props of the solid colour fill.
+#pragma once
+
+#include "engine/model/designblocks/components.h"
+#include "engine/types/color.h"
+
+namespace qor::designblocks {
+
+// A new fill is opaque black.
+struct SolidColor : BaseDesignBlockProps {
+  types::Color value = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
+  bool operator==(const SolidColor&) const = default;
+};
+
+}  // namespace qor::designblocks

@@ -1,0 +1,67 @@
+// Editor records: handles, interactions in progress, camera requests and
+// the command components of the editor. Plain records until the editor
+// areas are built.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace qor::editor {
+
+// The drag phase of a dragged handle or of a rubber-band selection.
+enum class DragState : std::uint8_t { Started = 0, Dragging = 1, Ended = 2 };
+
+// Handles.
+struct HandleTag {};
+struct DragHandleTag {};
+struct HoveredHandleTag {};
+struct HandleInvisibleTag {};
+struct DoubleClickedHandleTag {};
+struct TransformEditHandleTag {};
+struct HandleDragCurrentPosition {};
+// Corner resize handles of a block (read from its shape, else its fill,
+// else the block): 0 none; 1 aspect ratio kept with FixedAspectRatioTag; 2
+// and 3 always kept.
+struct CornerHandleBehavior {
+  std::uint32_t mode = 1;
+  bool operator==(const CornerHandleBehavior&) const = default;
+};
+// Edge resize handles: the mode of the top and bottom handles, of the left
+// and right handles (4: no handles on those edges), and a flag.
+struct EdgeHandleBehavior {
+  std::uint32_t topBottomMode = 0;
+  std::uint32_t leftRightMode = 0;
+  bool flag = false;
+  bool operator==(const EdgeHandleBehavior&) const = default;
+};
+// Resizing the block along its edge handles rotates it (lines).
+struct RotateWhileResizingTag {};
+// The block's fill can be cropped in the crop edit mode.
+struct CroppableTag {};
+struct RelativeResizeHandlePosition {};
+
+// Interactions in progress.
+struct MultiTouchGestureActiveTag {};
+struct DragSelectionActiveTag {};
+struct DragSelectionStartMousePosition {};
+struct DragSelectionCurrentMousePosition {};
+struct PositionIsBeingEditedTag {};
+struct TransformIsBeingEditedTag {};
+struct CropEditTag {};
+struct CropIsBeingEditedTag {};
+struct TextIsBeingEditedTag {};
+
+// Camera.
+struct ZoomAutoFit {};
+struct ClampCameraZoom {};
+struct ClampCameraPosition {};
+struct CameraAnimationRequest {};
+struct CameraPageAnimationRequest {};
+struct PageCarouselTemporaryDisabledTag {};
+
+// Command components.
+struct TriggerRenderCommand {};
+struct ApplyCurrentSnapshotCommand {};
+struct CreateHistorySnapshotIfNeeded {};
+
+}  // namespace qor::editor

@@ -1,0 +1,45 @@
+// Records of the editor's history and camera state and the engine-global
+// state singleton, as the event collectors and the event delivery read them.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::editor {
+
+// One history buffer of the engine-global registry.
+struct HistoryBuffer {
+  std::int32_t currentIndex = 0;
+  bool operator==(const HistoryBuffer&) const = default;
+};
+
+// Raised when another history buffer became the active one.
+struct HistoryActivatedEvent {
+  ecs::Entity buffer = ecs::nullEntity;
+};
+
+// Raised when the editor state changed.
+struct EditorStateChangedEvent {};
+
+// On the root scene: the page the carousel camera shows, and whether it
+// changed since it was last reported.
+struct CameraCurrentPage {
+  ecs::Entity page = ecs::nullEntity;
+  bool changed = false;
+  bool operator==(const CameraCurrentPage&) const = default;
+};
+
+}  // namespace qor::editor
+
+namespace qor {
+
+// The engine-global state singleton of the main registry. `mode` is 0 in
+// ordinary work, 1 while a block is prepared for export and 2 while page
+// thumbnails are rendered.
+struct EngineState {
+  std::uint32_t mode = 0;
+  bool operator==(const EngineState&) const = default;
+};
+
+}  // namespace qor

@@ -1,0 +1,252 @@
+// Entries 1 to 9: the command, input, hover and selection, touch-gesture and
+// editor groups, then resource progression, the two camera systems and
+// archival. None of the five groups carries a condition or dependencies of
+// its own; each member decides for itself.
+#include <memory>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/commands/command_systems.h"
+#include "engine/designblocks/block_state_service.h"
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/editor/element_command_systems.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/entities/system_group.h"
+#include "engine/layout/layout_systems.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/resources/resource_progression_system.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/schedule.h"
+#include "engine/shells/camera_commands_systems.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/inputs_systems.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/shells/selection_systems.h"
+
+namespace qor::schedule {
+
+namespace {
+
+using entities::ISystem;
+using entities::MainEntitiesService;
+using entities::SceneEntitiesService;
+using entities::SystemGroup;
+
+// The input system runs while mouse events exist, and once more after a run
+// that changed the input state.
+bool mouseInputPending(MainEntitiesService& main) {
+  const bool changed = getSingletonComponent<inputs::InputState>(main.registry).changed;
+  return registryHas<inputs::MouseButtonEvent>(main) || registryHas<inputs::MouseMoveEvent>(main) || changed;
+}
+
+bool playing(MainEntitiesService& main, SceneEntitiesService& scene) {
+  return conditions::engineStateIsInteractive(main) && registryHas<designblocks::IsPlayingTag>(scene) &&
+         conditions::outsideImplicitUpdate(scene);
+}
+
+std::shared_ptr<SystemGroup> commandsGroup(ScheduleContext& context) {
+  MainEntitiesService& main = context.main;
+  auto group = std::make_shared<SystemGroup>("Commands System Group");
+  group->addSystem(commands::makeExecuteCommandSystem(main));
+  group->addSystem(commands::makeExecuteFunctionSystem(main));
+  group->addSystem(commands::makeRenderToScreenCommandSystem(main));
+  group->addSystem(commands::makeSceneSerializationCommandsGroup(main));
+  group->addSystem(editor::makeTriggerRenderCommandSystem(main));
+  group->addSystem(editor::makeClampCameraCommandSystem(main));
+  group->addSystem(editor::makeZoomToBlockCommandSystem(main));
+  group->addSystem(std::make_unique<editor::CropEditCommandsSystem>());
+  group->addSystem(std::make_unique<editor::VectorEditCommandsSystem>());
+  return group;
+}
+
+std::shared_ptr<SystemGroup> inputGroup(ScheduleContext& context) {
+  MainEntitiesService& main = context.main;
+  auto group = std::make_shared<SystemGroup>("Input System Group");
+
+  auto input = std::make_unique<inputs::InputSystem>();
+  input->condition = [main = &main] { return mouseInputPending(*main); };
+  group->addSystem(std::move(input));
+
+  auto snapshotRequest = std::make_unique<editor::HistorySnapshotRequestAfterInputStateChangeSystem>();
+  snapshotRequest->addUpdateDependency<inputs::InputState>(main);
+  group->addSystem(std::move(snapshotRequest));
+  return group;
+}
+
+std::shared_ptr<SystemGroup> hoverAndSelectionGroup(ScheduleContext& context) {
+  MainEntitiesService& main = context.main;
+  SceneEntitiesService& scene = context.scene;
+  auto group = std::make_shared<SystemGroup>("Hover and Selection System Group");
+  group->addSystem(std::make_unique<editor::HoverHighlightSystem>());
+
+  auto handleHover = std::make_unique<editor::HandleHoverAndClickSystem>();
+  handleHover->addUpdateDependency<editor::HandleTag>(scene);
+  handleHover->addUpdateDependency<editor::DragHandleTag>(scene);
+  handleHover->addUpdateDependency<editor::HoveredHandleTag>(scene);
+  handleHover->addUpdateDependency<editor::TransformEditHandleTag>(scene);
+  handleHover->addUpdateDependency<selection::SelectedTag>(scene);
+  handleHover->addUpdateDependency<inputs::InputState>(main);
+  group->addSystem(std::move(handleHover));
+
+  group->addSystem(std::make_unique<editor::SelectionSystem>());
+
+  auto dragSelection = std::make_unique<editor::DragSelectionSystem>();
+  dragSelection->addUpdateDependency<inputs::InputState>(main);
+  dragSelection->addUpdateDependency<editor::DragSelectionCurrentMousePosition>(scene);
+  dragSelection->addUpdateDependency<layout::Position>(scene);
+  dragSelection->addUpdateDependency<designblocks::Camera>(scene);
+  dragSelection->addUpdateDependency<scene::LocalToWorld>(scene);
+  dragSelection->condition = [scene = &scene] {
+    return registryHas<editor::DragSelectionStartMousePosition>(*scene);
+  };
+  group->addSystem(std::move(dragSelection));
+
+  group->addSystem(std::make_unique<editor::MultiSelectionSystem>());
+  return group;
+}
+
+std::shared_ptr<SystemGroup> touchGestureGroup() {
+  auto group = std::make_shared<SystemGroup>("Touch Gesture Input System Group");
+  group->addSystem(std::make_unique<editor::TouchGesturesSystem>());
+  return group;
+}
+
+std::shared_ptr<SystemGroup> editorGroup(ScheduleContext& context) {
+  core::ServiceRegistry& services = context.services;
+  MainEntitiesService& main = context.main;
+  SceneEntitiesService& scene = context.scene;
+  auto group = std::make_shared<SystemGroup>("Editor System Group");
+
+  group->addSystem(editor::createChangeEditModeAfterDoubleClickSystem(services));
+  group->addSystem(editor::createSecondaryActionDispatchSystem(services));
+  group->addSystem(editor::createDragDispatchSystem(services));
+
+  auto transformEdit = std::make_unique<editor::TransformEditSystem>();
+  transformEdit->addUpdateDependency<editor::DragState>(scene);
+  transformEdit->addUpdateDependency<editor::MultiTouchGestureActiveTag>(scene);
+  transformEdit->addUpdateDependency<editor::DragSelectionActiveTag>(scene);
+  transformEdit->addUpdateDependency<editor::HandleDragCurrentPosition>(scene);
+  transformEdit->addUpdateDependency<editor::DoubleClickedHandleTag>(scene);
+  transformEdit->addUpdateDependency<designblocks::FixedSizeTag>(scene);
+  transformEdit->addUpdateDependency<designblocks::FixedAspectRatioTag>(scene);
+  group->addSystem(std::move(transformEdit));
+
+  group->addSystem(std::make_unique<editor::TextEditSystem>());
+  group->addSystem(editor::createPageTitleEditSystem(services));
+
+  auto cropEdit = std::make_unique<editor::CropEditSystem>();
+  cropEdit->addUpdateDependency<editor::DragState>(scene);
+  cropEdit->addUpdateDependency<editor::HandleDragCurrentPosition>(scene);
+  cropEdit->addUpdateDependency<inputs::InputState>(main);
+  group->addSystem(std::move(cropEdit));
+
+  auto exitCrop = std::make_unique<editor::ExitCropModeSystem>();
+  exitCrop->addUpdateDependency<inputs::InputState>(main);
+  exitCrop->addUpdateDependency<editor::EditorState>(main);
+  exitCrop->addUpdateDependency<selection::SelectedTag>(scene);
+  group->addSystem(std::move(exitCrop));
+
+  auto vectorDrag = std::make_unique<editor::VectorEditDragSystem>();
+  vectorDrag->addUpdateDependency<editor::DragState>(scene);
+  vectorDrag->addUpdateDependency<editor::HandleDragCurrentPosition>(scene);
+  vectorDrag->addUpdateDependency<inputs::InputState>(main);
+  vectorDrag->addUpdateDependency<editor::EditorState>(main);
+  vectorDrag->addUpdateDependency<selection::SelectedTag>(scene);
+  group->addSystem(std::move(vectorDrag));
+
+  group->addSystem(std::make_unique<editor::VectorNodeSelectionSystem>());
+
+  auto exitVector = std::make_unique<editor::ExitVectorModeSystem>();
+  exitVector->addUpdateDependency<inputs::InputState>(main);
+  exitVector->addUpdateDependency<editor::EditorState>(main);
+  exitVector->addUpdateDependency<selection::SelectedTag>(scene);
+  exitVector->addUpdateDependency<designblocks::DesignBlockShape>(scene);
+  group->addSystem(std::move(exitVector));
+
+  auto cropHighlight = std::make_unique<editor::CropModeHighlightSystem>();
+  cropHighlight->addUpdateDependency<editor::EditorState>(main);
+  group->addSystem(std::move(cropHighlight));
+
+  group->addSystem(editor::createDropTargetHighlightSystem(scene, main));
+  group->addSystem(editor::createReparentOutOfPageElementsToHoveredPageSystem(scene, main));
+  group->addSystem(editor::createReparentBlocksBetweenPagesAndSceneSystem(scene, main));
+  group->addSystem(editor::makeUndoSystem(main));
+  group->addSystem(editor::makeRedoSystem(main));
+  group->addSystem(editor::makeApplyCurrentSnapshotSystem(main));
+  group->addSystem(std::make_unique<editor::SnappedGuideVisualizationSystem>());
+  group->addSystem(std::make_unique<editor::GridVisualizationSystem>());
+
+  auto playbackProgression = std::make_unique<editor::PlaybackProgressionSystem>();
+  playbackProgression->addUpdateDependency<EngineUpdateTag>(main);
+  playbackProgression->condition = [main = &main, scene = &scene] { return playing(*main, *scene); };
+  group->addSystem(std::move(playbackProgression));
+
+  auto autoTransformMode = std::make_unique<editor::AutoTransformModeSystem>();
+  autoTransformMode->addUpdateDependency<EngineUpdateTag>(main);
+  autoTransformMode->condition = [scene = &scene] { return conditions::outsideImplicitUpdate(*scene); };
+  group->addSystem(std::move(autoTransformMode));
+  return group;
+}
+
+}  // namespace
+
+void addCommandInputAndEditorEntries(ScheduleContext& context) {
+  MainEntitiesService& main = context.main;
+  SceneEntitiesService& scene = context.scene;
+
+  context.append(commandsGroup(context));
+  context.append(inputGroup(context));
+  context.append(hoverAndSelectionGroup(context));
+  context.append(touchGestureGroup());
+  context.append(editorGroup(context));
+
+  context.addSystem(std::make_unique<resource::ResourceProgressionSystem>());
+
+  auto pageSnapping = std::make_unique<editor::CameraPageSnappingSystem>();
+  pageSnapping->addUpdateDependency<inputs::InputState>(main);
+  pageSnapping->addUpdateDependency<designblocks::Camera>(scene);
+  pageSnapping->addUpdateDependency<editor::CameraPageAnimationRequest>(scene);
+  pageSnapping->addUpdateDependency<designblocks::DesignBlockFrame>(scene);
+  pageSnapping->addUpdateDependency<scene::LocalToWorld>(scene);
+  pageSnapping->addUpdateDependency<editor::PageCarouselTemporaryDisabledTag>(scene);
+  pageSnapping->addUpdateDependency<editor::ClampCameraZoom>(scene);
+  pageSnapping->addUpdateDependency<editor::ClampCameraPosition>(scene);
+  pageSnapping->addUpdateDependency<layout::Position>(scene);
+  pageSnapping->condition = [scene = &scene] { return conditions::outsideImplicitUpdate(*scene); };
+  context.addSystem(std::move(pageSnapping));
+
+  auto cameraAnimation = std::make_unique<editor::CameraAnimationSystem>();
+  cameraAnimation->addUpdateDependency<designblocks::Camera>(scene);
+  cameraAnimation->addUpdateDependency<editor::CameraAnimationRequest>(scene);
+  cameraAnimation->addUpdateDependency<inputs::InputState>(main);
+  cameraAnimation->addUpdateDependency<designblocks::DesignBlockFrame>(scene);
+  cameraAnimation->addUpdateDependency<editor::ClampCameraZoom>(scene);
+  cameraAnimation->addUpdateDependency<editor::ClampCameraPosition>(scene);
+  cameraAnimation->addUpdateDependency<layout::Position>(scene);
+  cameraAnimation->condition = [scene = &scene] { return conditions::outsideImplicitUpdate(*scene); };
+  context.addSystem(std::move(cameraAnimation));
+
+  auto archival = std::make_unique<scene::archival::ArchivalSystem>();
+  archival->condition = [scene = &scene] { return conditions::outsideImplicitUpdate(*scene); };
+  context.addSystem(std::move(archival));
+}
+
+}  // namespace qor::schedule

@@ -1,0 +1,149 @@
+// Entries 20 to 22: the handles group, the handle interaction group and the
+// history snapshot system. The groups run in every pass; the edit-handle and
+// interaction systems in them run only after the changes they watch.
+#include <memory>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/block_state_service.h"
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/entities/system_group.h"
+#include "engine/layout/layout_systems.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/runtime/schedule.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/inputs_systems.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/shells/selection_systems.h"
+#include "engine/shells/snapping_systems.h"
+#include "engine/types/value_types.h"
+
+namespace qor::schedule {
+
+namespace {
+
+using entities::MainEntitiesService;
+using entities::SceneEntitiesService;
+using entities::SystemGroup;
+
+std::shared_ptr<SystemGroup> handlesGroup(SceneEntitiesService& scene, MainEntitiesService& main) {
+  auto group = std::make_shared<SystemGroup>("Handles System Group");
+
+  auto transformHandles = std::make_unique<editor::TransformEditHandleSystem>();
+  transformHandles->addUpdateDependency<selection::SelectedTag>(scene);
+  transformHandles->addUpdateDependency<designblocks::TransformLockedTag>(scene);
+  transformHandles->addUpdateDependency<designblocks::Camera>(scene);
+  transformHandles->addUpdateDependency<editor::CornerHandleBehavior>(scene);
+  transformHandles->addUpdateDependency<designblocks::DesignBlockFrame>(scene);
+  transformHandles->addUpdateDependency<designblocks::DesignBlockScopes>(scene);
+  transformHandles->addUpdateDependency<editor::DragState>(scene);
+  transformHandles->addUpdateDependency<editor::EdgeHandleBehavior>(scene);
+  transformHandles->addUpdateDependency<designblocks::HiddenTag>(scene);
+  transformHandles->addUpdateDependency<editor::HoveredHandleTag>(scene);
+  transformHandles->addUpdateDependency<editor::MultiTouchGestureActiveTag>(scene);
+  transformHandles->addUpdateDependency<editor::DragSelectionActiveTag>(scene);
+  transformHandles->addUpdateDependency<designblocks::ExcludedInCurrentPlaybackFrameTag>(scene);
+  transformHandles->addUpdateDependency<selection::HideHandlesAndOutline>(scene);
+  transformHandles->addUpdateDependency<editor::PositionIsBeingEditedTag>(scene);
+  transformHandles->addUpdateDependency<snapping::PositionSnappingTag>(scene);
+  transformHandles->addUpdateDependency<editor::RelativeResizeHandlePosition>(scene);
+  transformHandles->addUpdateDependency<scene::SceneRef>(scene);
+  transformHandles->addUpdateDependency<layout::Size>(scene);
+  transformHandles->addUpdateDependency<editor::EditorState>(main);
+  transformHandles->addUpdateDependency<settings::QORSettings>(main);
+  transformHandles->addUpdateDependency<designblocks::FixedSizeTag>(scene);
+  transformHandles->addUpdateDependency<designblocks::FixedAspectRatioTag>(scene);
+  group->addSystem(std::move(transformHandles));
+
+  group->addSystem(std::make_unique<editor::TransformHandleSyncSystem>());
+
+  auto cropHandles = std::make_unique<editor::CropEditHandleSystem>();
+  cropHandles->addUpdateDependency<selection::SelectedTag>(scene);
+  cropHandles->addUpdateDependency<designblocks::Camera>(scene);
+  cropHandles->addUpdateDependency<designblocks::DesignBlockFrame>(scene);
+  cropHandles->addUpdateDependency<designblocks::DesignBlockScopes>(scene);
+  cropHandles->addUpdateDependency<editor::MultiTouchGestureActiveTag>(scene);
+  cropHandles->addUpdateDependency<editor::DragSelectionActiveTag>(scene);
+  cropHandles->addUpdateDependency<designblocks::HiddenTag>(scene);
+  cropHandles->addUpdateDependency<editor::HoveredHandleTag>(scene);
+  cropHandles->addUpdateDependency<selection::HideHandlesAndOutline>(scene);
+  cropHandles->addUpdateDependency<scene::SceneRef>(scene);
+  cropHandles->addUpdateDependency<layout::Size>(scene);
+  cropHandles->addUpdateDependency<types::Crop>(scene);
+  cropHandles->addUpdateDependency<editor::DragState>(scene);
+  cropHandles->addUpdateDependency<designblocks::FixedSizeTag>(scene);
+  cropHandles->addUpdateDependency<designblocks::FixedAspectRatioTag>(scene);
+  cropHandles->addUpdateDependency<editor::EditorState>(main);
+  cropHandles->addUpdateDependency<settings::QORSettings>(main);
+  group->addSystem(std::move(cropHandles));
+
+  group->addSystem(std::make_unique<editor::CropHandleSyncSystem>());
+
+  auto vectorHandles = std::make_unique<editor::VectorEditHandleSystem>();
+  vectorHandles->addUpdateDependency<selection::SelectedTag>(scene);
+  vectorHandles->addUpdateDependency<designblocks::Camera>(scene);
+  vectorHandles->addUpdateDependency<designblocks::DesignBlockFrame>(scene);
+  vectorHandles->addUpdateDependency<designblocks::HiddenTag>(scene);
+  vectorHandles->addUpdateDependency<scene::SceneRef>(scene);
+  vectorHandles->addUpdateDependency<editor::EditorState>(main);
+  vectorHandles->addUpdateDependency<settings::QORSettings>(main);
+  group->addSystem(std::move(vectorHandles));
+
+  group->addSystem(std::make_unique<editor::VectorHandleSyncSystem>());
+  group->addSystem(std::make_unique<editor::VectorSegmentHoverSystem>());
+  return group;
+}
+
+std::shared_ptr<SystemGroup> handleInteractionGroup(ScheduleContext& context) {
+  SceneEntitiesService& scene = context.scene;
+  MainEntitiesService& main = context.main;
+  auto group = std::make_shared<SystemGroup>("Handles Interaction System Group");
+
+  auto handleDrag = std::make_unique<editor::HandleDragSystem>();
+  handleDrag->addUpdateDependency<editor::HandleTag>(scene);
+  handleDrag->addUpdateDependency<editor::DragHandleTag>(scene);
+  handleDrag->addUpdateDependency<editor::TransformEditHandleTag>(scene);
+  handleDrag->addUpdateDependency<inputs::InputState>(main);
+  group->addSystem(std::move(handleDrag));
+
+  auto handleSnap = std::make_unique<snapping::HandleSnapSystem>();
+  handleSnap->addUpdateDependency<editor::HandleDragCurrentPosition>(scene);
+  group->addSystem(std::move(handleSnap));
+
+  group->addSystem(editor::createUpdateCursorStyleSystem(context.services));
+
+  auto dragSelection = std::make_unique<editor::DragSelectionInitAndSyncSystem>();
+  dragSelection->addUpdateDependency<inputs::InputState>(main);
+  group->addSystem(std::move(dragSelection));
+  return group;
+}
+
+}  // namespace
+
+void addHandleEntries(ScheduleContext& context) {
+  context.append(handlesGroup(context.scene, context.main));
+  context.append(handleInteractionGroup(context));
+  context.addSystem(editor::makeHistorySnapshotSystem(context.main));
+}
+
+}  // namespace qor::schedule

@@ -1,0 +1,99 @@
+// Entries 16 to 19: the hit-test data reset group, hit-test data update,
+// alpha coverage update and the hit-test group. Both groups carry their
+// dependencies themselves; their members run as a whole after a watched
+// change.
+#include <memory>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/block_state_service.h"
+#include "engine/designblocks/design_blocks_system.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/property_sync_system.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/solid_color_block.h"
+#include "engine/entities/component_remove_system.h"
+#include "engine/entities/system_group.h"
+#include "engine/entities/system_update_dependencies.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/runtime/schedule.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/shells/hittest_systems.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/shells/selection_systems.h"
+#include "engine/text/text_service.h"
+#include "engine/types/appearance.h"
+#include "engine/types/value_types.h"
+
+namespace qor::schedule {
+
+void addHitTestEntries(ScheduleContext& context) {
+  entities::SceneEntitiesService& scene = context.scene;
+  entities::MainEntitiesService& main = context.main;
+
+  auto dataReset = std::make_shared<entities::SystemGroup>("Hittest Data Reset System Group");
+  dataReset->addSystem(std::make_unique<entities::ComponentRemoveSystem<hittest::HitTestData>>());
+  dataReset->addSystem(std::make_unique<hittest::HitTestDataGenerationSystem>());
+  dataReset->addUpdateDependency<designblocks::Camera>(scene);
+  dataReset->addUpdateDependency<settings::QORSettings>(main);
+  context.append(dataReset);
+
+  auto dataUpdate = std::make_unique<hittest::HitTestDataUpdateSystem>();
+  dataUpdate->addUpdateDependency<layout::Size>(scene);
+  dataUpdate->addUpdateDependency<scene::Parent>(scene);
+  dataUpdate->addUpdateCollectorDependencyForBaseType<designblocks::BaseDesignBlockProps>(scene);
+  dataUpdate->addUpdateDependency<scene::SceneRef>(scene);
+  dataUpdate->addUpdateDependency<designblocks::Fill>(scene);
+  dataUpdate->addUpdateDependency<designblocks::SolidColor>(scene);
+  dataUpdate->addUpdateDependency<types::FillColor>(scene);
+  dataUpdate->addUpdateDependency<types::BackgroundColor>(scene);
+  dataUpdate->addUpdateDependency<types::Stroke>(scene);
+  dataUpdate->addUpdateDependency<designblocks::DesignBlockShape>(scene);
+  dataUpdate->addUpdateDependency<designblocks::DontShowShapeOutlineHighlight>(scene);
+  dataUpdate->addUpdateDependency<text::ShapedTextBlock>(scene);
+  dataUpdate->addUpdateDependency<hittest::NeedsHitTestDataUpdateTag>(scene);
+  dataUpdate->addUpdateDependency<selection::SelectedTag>(scene);
+  dataUpdate->addUpdateDependency<designblocks::Text>(scene);
+  dataUpdate->addUpdateDependency<selection::PreviouslySelectedTag>(scene);
+  dataUpdate->addUpdateDependency<designblocks::CommonDesignBlockProps>(scene);
+  dataUpdate->addUpdateDependency<designblocks::PageTag>(scene);
+  context.addSystem(std::move(dataUpdate));
+
+  auto alphaCoverage = std::make_unique<hittest::AlphaCoverageUpdateSystem>();
+  alphaCoverage->addUpdateDependency<designblocks::Fill>(scene);
+  alphaCoverage->addUpdateDependency<designblocks::ImageFill>(scene);
+  alphaCoverage->addUpdateDependency<layout::Size>(scene);
+  alphaCoverage->addUpdateDependency<types::Crop>(scene);
+  alphaCoverage->addUpdateDependency<designblocks::DesignBlockEffectsStack>(scene);
+  alphaCoverage->addUpdateDependency<designblocks::Blur>(scene);
+  alphaCoverage->addUpdateDependency<designblocks::DisabledTag>(scene);
+  alphaCoverage->addUpdateDependencyForBaseType<designblocks::BaseAlphaAffectingProps>(scene);
+  context.dependOnFinishedResources(*alphaCoverage);
+  alphaCoverage->addUpdateDependency<settings::QORSettings>(main);
+  context.addSystem(std::move(alphaCoverage));
+
+  auto hitTest = std::make_shared<entities::SystemGroup>("Hittest System Group");
+  hitTest->addSystem(std::make_unique<entities::ComponentRemoveSystem<hittest::HitTestResult>>());
+  hitTest->addSystem(std::make_unique<hittest::HitTestSystem>());
+  hitTest->addSystem(std::make_unique<selection::HitTestResultToSelectionSystem>());
+  hitTest->addUpdateDependency<hittest::HitTestPoint2D>(scene);
+  hitTest->addUpdateDependency<hittest::HitTestFrame2D>(scene);
+  hitTest->addUpdateDependency<selection::HideHandlesAndOutline>(scene);
+  context.append(hitTest);
+}
+
+}  // namespace qor::schedule

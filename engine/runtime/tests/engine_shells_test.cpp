@@ -1,0 +1,139 @@
+// The shells of areas not built yet: a running engine holds exactly the
+// listed ones, and none of them reports work it did not do.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/commands/command.h"
+#include "engine/commands/command_queue.h"
+#include "engine/commands/render_to_screen_command.h"
+#include "engine/core/shell.h"
+#include "engine/layout/layout_systems.h"
+#include "engine/model/commands/element_command_records.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/runtime/engine_module.h"
+#include "engine/runtime/tests/engine_test_support.h"
+#include "engine/shells/audio_systems.h"
+#include "engine/shells/editor_systems.h"
+#include "engine/shells/scene_systems.h"
+#include "engine/shells/shell_list.h"
+
+namespace qor {
+namespace {
+
+using testing::EngineHarness;
+using Names = std::set<std::string>;
+
+Names namesOf(std::span<const shells::ShellEntry> list) {
+  Names names;
+  for (const shells::ShellEntry& entry : list) {
+    EXPECT_FALSE(entry.owedBy.empty()) << entry.name;
+    EXPECT_TRUE(names.insert(std::string(entry.name)).second) << "listed twice: " << entry.name;
+  }
+  return names;
+}
+
+TEST(EngineShellsTest, TheShellsOfARunningEngineAreExactlyTheListedOnes) {
+  EngineHarness harness(std::make_shared<compute::DummyComputeContext>(), std::make_shared<audio::AudioContext>());
+
+  Names systems;
+  int shellGroups = 0;
+  testing::forEachScheduled(harness.systems(), [&](entities::ISystem& system, int) {
+    if (!shells::isShell(system)) return;
+    if (dynamic_cast<entities::SystemGroup*>(&system) != nullptr) ++shellGroups;
+    systems.insert(system.name);
+  });
+  EXPECT_EQ(shellGroups, 0);
+  EXPECT_EQ(systems, namesOf(shells::kShellSystems));
+
+  Names services;
+  harness.services().forEach([&](const std::type_index&, core::IService& service) {
+    if (shells::isShell(service)) services.insert(core::demangledTypeName(typeid(service)));
+  });
+  EXPECT_EQ(services, namesOf(shells::kShellServices));
+
+  Names modules;
+  harness.modules().forEach([&](const std::string& key, core::IModule& module) {
+    if (shells::isShell(module)) modules.insert(key);
+  });
+  EXPECT_EQ(modules, namesOf(shells::kShellModules));
+
+  // The engine's own services and systems are not shells.
+  EXPECT_FALSE(shells::isShell(harness.engine().getFinalSystem()));
+  EXPECT_FALSE(shells::isShell(*testing::findScheduled(harness.systems(), "qor::commands::CommandCallbackSystem")));
+  EXPECT_FALSE(shells::isShell(harness.services().get<entities::SystemService>()));
+}
+
+// What the callback of one queued command received.
+struct Answer {
+  int calls = 0;
+  std::optional<Result<ecs::MetaAny>> result;
+};
+
+template <typename Command>
+void queueCommand(EngineHarness& harness, Command command, Answer& answer) {
+  auto& main = harness.main();
+  const entities::Entity entity = main.registry.create();
+  main.registry.emplace<Command>(entity, std::move(command));
+  main.registry.emplace<commands::CommandCallback>(entity, commands::CommandCallback{[&answer](const Result<ecs::MetaAny>& result) {
+    ++answer.calls;
+    answer.result = result;
+  }});
+  harness.services().get<commands::CommandQueue>().enqueue(commands::CommandBuffer{entity});
+}
+
+// Every command whose system is a shell is answered, once, with an error
+// that says so; none is taken for done.
+TEST(EngineShellsTest, CommandsOfShellSystemsAreAnsweredAsNotImplemented) {
+  struct Case {
+    const char* command;
+    std::function<void(EngineHarness&, Answer&)> queue;
+  };
+  const std::vector<Case> cases = {
+      {"trigger render", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::TriggerRenderCommand{}, a); }},
+      {"clamp camera", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ClampCameraCommand{1, 2}, a); }},
+      {"undo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::UndoCommand{}, a); }},
+      {"redo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::RedoCommand{}, a); }},
+      {"apply snapshot", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ApplyCurrentSnapshotCommand{}, a); }},
+      {"history snapshot",
+       [](EngineHarness& h, Answer& a) { queueCommand(h, editor::CreateHistorySnapshotIfNeeded{}, a); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EngineHarness harness;
+    harness.engine().update();
+    harness.engine().update();
+    Answer answer;
+    c.queue(harness, answer);
+    harness.engine().update();
+    ASSERT_EQ(answer.calls, 1);
+    ASSERT_FALSE(answer.result->hasValue());
+    EXPECT_TRUE(answer.result->error().contains(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
+    harness.engine().update();
+    EXPECT_EQ(answer.calls, 1);
+  }
+}
+
+// A render request whose render systems are shells draws nothing, so the
+// update does not report a render of the root scene.
+TEST(EngineShellsTest, ShellRenderSystemsReportNoRender) {
+  EngineHarness harness;
+  auto& scene = harness.scene();
+  const entities::Entity root = scene.registry.create();
+  scene.registry.emplace<scene::RootSceneTag>(root);
+  scene.registry.emplace<scene::SceneRenderMetrics>(root);
+  EXPECT_FALSE(harness.engine().update());
+
+  testing::RunRecorder recorder(harness.systems());
+  scene.registry.emplace<compute::BlitToScreenTag>(scene.registry.create());
+  EXPECT_FALSE(harness.engine().update());
+  EXPECT_TRUE(recorder.ran("qor::editor::SceneRenderSystem"));
+  EXPECT_EQ(scene.registry.get<scene::SceneRenderMetrics>(root).renderCount, 0u);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,28 @@
+#include "engine/text/template_strings_service.h"
+
+namespace qor::templates {
+
+void TemplateStringsService::setVariable(const std::string& name, const std::string& value) {
+  variables_.insert_or_assign(name, value);
+  onVariableChanged.publish(name);
+}
+
+Result<std::string> TemplateStringsService::getVariable(const std::string& name) const {
+  auto found = variables_.find(name);
+  if (found == variables_.end()) return Error(ErrorId::BLOCK_VARIABLE_NOT_FOUND, {{"name", name}});
+  return found->second;
+}
+
+void TemplateStringsService::removeVariable(const std::string& name) {
+  if (variables_.erase(name) == 0) return;
+  onVariableChanged.publish(name);
+}
+
+std::vector<std::string> TemplateStringsService::findAllVariables() const {
+  std::vector<std::string> names;
+  names.reserve(variables_.size());
+  for (const auto& entry : variables_) names.push_back(entry.first);
+  return names;
+}
+
+}  // namespace qor::templates

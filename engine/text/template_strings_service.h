@@ -1,0 +1,36 @@
+// The variables of text templates: the values that placeholders in texts
+// stand for, set by the host and saved with a scene.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/ecs/signal.h"
+#include "engine/result/result.h"
+
+namespace qor::templates {
+
+// The variables of text templates, by name.
+class TemplateStringsService : public core::Service<TemplateStringsService> {
+  std::unordered_map<std::string, std::string> variables_;
+
+ public:
+  // Stores the value (also when it equals the current one), then publishes
+  // the name on onVariableChanged.
+  void setVariable(const std::string& name, const std::string& value);
+  // The value of the variable; "BLOCK.VARIABLE_NOT_FOUND" when there is none.
+  Result<std::string> getVariable(const std::string& name) const;
+  // Removes the variable and, when there was one, publishes its name on
+  // onVariableChanged as a set does.
+  void removeVariable(const std::string& name);
+  // The names of all variables, in no particular order.
+  std::vector<std::string> findAllVariables() const;
+
+  // Told the name of every variable that was set or removed, inside the
+  // call that changed it. Goes before the variables.
+  ecs::Signal<void(const std::string&)> onVariableChanged;
+};
+
+}  // namespace qor::templates

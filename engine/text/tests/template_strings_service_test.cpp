@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ecs/signal.h"
+#include "engine/text/template_strings_service.h"
+
+namespace qor {
+namespace {
+
+TEST(TemplateStringsService, SettingAndRemovingAVariableBothPublishItsName) {
+  templates::TemplateStringsService strings;
+  std::vector<std::string> published;
+  ecs::ScopedConnection connection = ecs::Sink<void(const std::string&)>(strings.onVariableChanged)
+                                         .connectCallable([&published](const std::string& name) {
+                                           published.push_back(name);
+                                         });
+
+  strings.setVariable("city", "Lyon");
+  strings.setVariable("city", "Lyon");  // the same value publishes again
+  EXPECT_EQ(strings.getVariable("city").value(), "Lyon");
+  strings.removeVariable("city");
+  strings.removeVariable("city");  // nothing left to remove: nothing published
+  EXPECT_EQ(published, (std::vector<std::string>{"city", "city", "city"}));
+
+  auto missing = strings.getVariable("city");
+  ASSERT_FALSE(missing.hasValue());
+  EXPECT_TRUE(missing.error().contains(ErrorId::BLOCK_VARIABLE_NOT_FOUND));
+  EXPECT_TRUE(strings.findAllVariables().empty());
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Checks that every project include in engine/, api/ and bindings/ follows the
+# order of the areas: a file of an area includes only its own area and areas
+# declared before it. The order is the order of the add_subdirectory lines in
+# engine/CMakeLists.txt, followed by api, then bindings. An area's tests,
+# benchmarks and fuzzers count as the area. The placeholder shells of systems
+# not built yet (engine/shells/) may be included only by the composition
+# root: engine/mainmodule/ and engine/runtime/.
+#
+# Includes that go against the order anyway are listed, area by area, in
+# scripts/check_layers_allowlist.txt with their reason. The list may only
+# shrink: an entry that no include needs any more fails the check, and so
+# does a list of ten entries or more.
+#
+# The link dependencies of the area libraries follow the same order: the
+# DEPS of an area's qor_add_library name only areas declared before it, so
+# they form no cycle.
+#
+# Exit status: 0 when all includes follow the order, 1 otherwise.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+allowlist="scripts/check_layers_allowlist.txt"
+max_entries=9
+
+order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
+order="$order api bindings"
+
+# Every project include: "<file>:<line>:<included path>".
+includes=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
+  '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(engine|api|bindings)/' engine api bindings |
+  sed -E 's/^([^:]*):([0-9]*):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1:\2:\3/')
+
+# Every link dependency on an area library: "<CMakeLists>:<line>:deps:qor_<area>".
+links=$(for list in engine/*/CMakeLists.txt; do
+  awk -v file="$list" '
+    /qor_add_library\(/ { inlib = 1; start = NR }
+    inlib {
+      line = $0; sub(/#.*/, "", line)
+      n = split(line, words, /[[:space:]()]+/)
+      for (i = 1; i <= n; i++) if (words[i] ~ /^qor_/ && words[i] != "qor_add_library" && words[i] != "qor_yoga") print file ":" start ":deps:" words[i]
+      if (line ~ /\)/) inlib = 0
+    }' "$list"
+done)
+
+allowed=""
+if [[ -f "$allowlist" ]]; then
+  allowed=$(grep -v '^[[:space:]]*\(#\|$\)' "$allowlist" || true)
+fi
+
+awk -v order="$order" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" '
+function area(path,    parts, n) {
+  n = split(path, parts, "/")
+  if (parts[1] == "engine") return (n > 2) ? parts[2] : "engine"
+  return parts[1]
+}
+BEGIN {
+  n = split(order, names, " ")
+  for (i = 1; i <= n; i++) rank[names[i]] = i
+  entries = split(allowed, lines, "\n")
+  for (i = 1; i <= entries; i++) {
+    if (lines[i] == "") continue
+    hash = index(lines[i], "#")
+    reason = (hash > 0) ? substr(lines[i], hash + 1) : ""
+    entry = (hash > 0) ? substr(lines[i], 1, hash - 1) : lines[i]
+    gsub(/[[:space:]]+/, " ", entry); sub(/^ /, "", entry); sub(/ $/, "", entry)
+    if (reason !~ /[^[:space:]]/) { printf "%s: \"%s\" gives no reason\n", listfile, entry; bad = 1 }
+    split(entry, pair, " -> ")
+    key = pair[1] " -> " pair[2]
+    allow[key] = 1
+    listed++
+  }
+}
+{
+  split($0, f, ":")
+  file = f[1]; line = f[2]; target = f[3]
+  from = area(file); to = area(target)
+  if (target == "deps") {
+    to = f[4]; sub(/^qor_/, "", to)
+    if (from == to) next
+    if (!(to in rank)) next
+    if (rank[to] < rank[from]) next
+    key = from " -> " to
+    if (key in allow) { used[key] = 1; next }
+    printf "%s:%s: links qor_%s (declared after %s)\n", file, line, to, from
+    bad = 1
+    next
+  }
+  if (from == to) next
+  if (!(from in rank)) { printf "%s:%s: file outside every declared area (%s)\n", file, line, from; bad = 1; next }
+  if (!(to in rank)) { printf "%s:%s: includes %s, outside every declared area\n", file, line, target; bad = 1; next }
+  wrong = ""
+  if (to == "shells" && from != "mainmodule" && from != "runtime") wrong = "only the composition root includes the shells"
+  else if (rank[to] > rank[from]) wrong = "declared after " from
+  if (wrong == "") next
+  key = from " -> " to
+  if (key in allow) { used[key] = 1; next }
+  printf "%s:%s: includes %s (%s: %s)\n", file, line, target, to, wrong
+  bad = 1
+}
+END {
+  for (key in allow) {
+    if (!(key in used)) { printf "%s: \"%s\" is needed no more; remove it\n", listfile, key; bad = 1 }
+  }
+  if (listed > max) { printf "%s: %d entries, at most %d allowed\n", listfile, listed, max; bad = 1 }
+  exit bad
+}' <<< "$includes
+$links" || { echo "check_layers: includes against the area order (see README, Layout)" >&2; exit 1; }
+echo "check_layers: all includes follow the area order"
