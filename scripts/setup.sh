@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config lld patch
+  build-essential cmake ninja-build pkg-config lld patch ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
   libglm-dev libicu-dev libunibreak-dev libharfbuzz-dev libfreetype-dev

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
-# then builds the optimised tree with the Node.js module (as scripts/run.sh does) and runs
-# the module's tests.
+# Builds everything once with AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs every C++ test, then runs the Node.js module's tests against the
+# instrumented module of the same build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,7 +11,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 
-release="$root/build/release"
-cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
-cmake --build "$release" -j "$jobs"
-VANTOR_MODULE="$release/vantor.node" node --test "$root/bindings/node/tests/"
+# The instrumented module needs the sanitizer runtimes loaded before anything
+# else in the process, so node starts with them preloaded. Leak checking is
+# off: node itself keeps memory until exit on purpose; the C++ tests above
+# check the engine for leaks.
+preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
+LD_PRELOAD="$preload" \
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  VANTOR_MODULE="$build/vantor.node" node --test "$root/bindings/node/tests/"

@@ -5,10 +5,8 @@
 
 #include <vector>
 
-#include "engine/ecs/entity.h"
-#include "engine/ecs/registry.h"
-#include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/ecs/fwd.h"
+#include "engine/entities/entities_fwd.h"
 
 namespace qor::layout::tree {
 

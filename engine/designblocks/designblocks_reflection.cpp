@@ -5,6 +5,7 @@
 #include "engine/designblocks/cutout_paths.h"
 #include "engine/designblocks/design_blocks_system.h"
 #include "engine/designblocks/group_block.h"
+#include "engine/designblocks/member_limits.h"
 #include "engine/designblocks/movement_constraint.h"
 #include "engine/designblocks/page_block.h"
 #include "engine/designblocks/post_layout_system.h"
@@ -34,22 +35,10 @@
 
 namespace qor::designblocks {
 
+using member_limits::boolDefault;
+using member_limits::openLength;
 using reflection::limits;
 using reflection::MetaComponent;
-using reflection::MetaEnum;
-using reflection::MetaRecord;
-
-namespace {
-
-// Each bool member publishes its initial value as its only limit.
-reflection::ExtraAttributes boolDefault(bool value) { return limits<bool>({{"default", value}}); }
-
-// A length with a lower bound of 0, a step of 1 and no upper bound.
-reflection::ExtraAttributes openLength(float initial) {
-  return limits<float>({{"min", 0.0f}, {"step", 1.0f}, {"default", initial}});
-}
-
-}  // namespace
 
 void registerCommonBlockReflection() {
   const CommonDesignBlockProps common{};
@@ -91,107 +80,6 @@ void registerCommonBlockReflection() {
   MetaComponent<editor::BlockMovementConstraint>("qor/editor/BlockMovementConstraint")
       .member<&editor::BlockMovementConstraint::value>("value");
   MetaComponent<editor::MovementConstraintsByType>{"qor/editor/MovementConstraintsByType"};
-}
-
-void registerShapeAndPageReflection() {
-  const Stack stack{};
-  MetaComponent<Stack>("qor/designblocks/Stack")
-      .base<BaseDesignBlockProps>()
-      .member<&Stack::axis>("axis")
-      .member<&Stack::spacing>("spacing", openLength(stack.spacing))
-      .member<&Stack::spacingInScreenspace>("spacingInScreenspace", boolDefault(stack.spacingInScreenspace));
-
-  MetaComponent<EllipseShape>("qor/designblocks/EllipseShape").base<BaseDesignBlockProps>();
-  MetaComponent<LineShape>("qor/designblocks/LineShape").base<BaseDesignBlockProps>();
-
-  MetaEnum<PageGuidesSource>("qor/designblocks/PageGuidesSource")
-      .value<PageGuidesSource::Document>("Document")
-      .value<PageGuidesSource::Custom>("Custom");
-
-  // A value type of the page, not a component: no per-component functions.
-  const PageGuides guides{};
-  MetaRecord<PageGuides> guidesRecord("qor/designblocks/PageGuides");
-  guidesRecord.factory().ctor<>();
-  guidesRecord.member<&PageGuides::source>("source")
-      .member<&PageGuides::gridEnabled>("gridEnabled", boolDefault(guides.gridEnabled))
-      .member<&PageGuides::gridColor>("gridColor")
-      .member<&PageGuides::gridSpacingX>("gridSpacingX")
-      .member<&PageGuides::gridSpacingY>("gridSpacingY")
-      .member<&PageGuides::gridSnapEnabled>("gridSnapEnabled", boolDefault(guides.gridSnapEnabled));
-
-  const Page page{};
-  MetaComponent<Page>("qor/designblocks/Page")
-      .base<BaseDesignBlockProps>()
-      .member<&Page::margin>("margin")
-      .member<&Page::marginEnabled>("marginEnabled", boolDefault(page.marginEnabled))
-      .member<&Page::marginScale>("marginScale", limits<float>({{"default", page.marginScale}}))
-      .member<&Page::titleTemplate>("titleTemplate")
-      .member<&Page::guides>("guides");
-
-  const PolygonShape polygon{};
-  MetaComponent<PolygonShape>("qor/designblocks/PolygonShape")
-      .base<BaseDesignBlockProps>()
-      .member<&PolygonShape::sides>(
-          "sides", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", polygon.sides}}))
-      .member<&PolygonShape::cornerRadius>("cornerRadius", openLength(polygon.cornerRadius));
-
-  // Bottom-left first: the members do not follow the field order.
-  const RectShape rect{};
-  MetaComponent<RectShape>("qor/designblocks/RectShape")
-      .base<BaseDesignBlockProps>()
-      .member<&RectShape::cornerRadiusBL>("cornerRadiusBL", openLength(rect.cornerRadiusBL))
-      .member<&RectShape::cornerRadiusBR>("cornerRadiusBR", openLength(rect.cornerRadiusBR))
-      .member<&RectShape::cornerRadiusTL>("cornerRadiusTL", openLength(rect.cornerRadiusTL))
-      .member<&RectShape::cornerRadiusTR>("cornerRadiusTR", openLength(rect.cornerRadiusTR));
-
-  const StarShape star{};
-  MetaComponent<StarShape>("qor/designblocks/StarShape")
-      .base<BaseDesignBlockProps>()
-      .member<&StarShape::innerDiameter>(
-          "innerDiameter",
-          limits<float>({{"min", 0.0f}, {"max", 100.0f}, {"step", 1.0f}, {"default", star.innerDiameter}}))
-      .member<&StarShape::points>(
-          "points", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", star.points}}))
-      .member<&StarShape::cornerRadius>("cornerRadius", openLength(star.cornerRadius));
-}
-
-void registerTrackPathAndGroupReflection() {
-  MetaComponent<Track>("qor/designblocks/Track")
-      .base<BaseDesignBlockProps>()
-      .member<&Track::automaticallyManageBlockOffsets>("automaticallyManageBlockOffsets");
-
-  MetaEnum<FillRule>("qor/designblocks/FillRule")
-      .value<FillRule::EvenOdd>("EvenOdd")
-      .value<FillRule::NonZero>("NonZero");
-
-  // useLegacyRounding stays out of reflection: only the block's documents
-  // carry it.
-  const VectorPath vectorPath{};
-  MetaComponent<VectorPath>("qor/designblocks/VectorPath")
-      .base<BaseDesignBlockProps>()
-      .member<&VectorPath::path>("path")
-      .member<&VectorPath::width>("width", openLength(vectorPath.width))
-      .member<&VectorPath::height>("height", openLength(vectorPath.height))
-      .member<&VectorPath::cornerRadius>("cornerRadius", openLength(vectorPath.cornerRadius))
-      .member<&VectorPath::fillRule>("fillRule");
-
-  // Smoothing comes before the type, unlike the fields.
-  const Cutout cutout{};
-  MetaComponent<Cutout>("qor/designblocks/Cutout")
-      .base<BaseDesignBlockProps>()
-      .member<&Cutout::path>("path")
-      .member<&Cutout::offset>("offset", limits<float>({{"min", 0.0f}, {"step", 0.01f}, {"default", cutout.offset}}))
-      .member<&Cutout::smoothing>(
-          "smoothing", limits<float>({{"min", 0.0f}, {"max", 100.0f}, {"step", 1.0f}, {"default", cutout.smoothing}}))
-      .member<&Cutout::type>("type");
-
-  // Group and the selection tag register no base.
-  MetaComponent<Group>{"qor/designblocks/Group"};
-
-  // The language stays out of reflection: only the block's documents carry it.
-  MetaComponent<Audio>("qor/designblocks/Audio").base<BaseDesignBlockProps>().member<&Audio::fileURI>("fileURI");
-
-  MetaComponent<DisableSelectionTag>{"qor/designblocks/DisableSelectionTag"};
 }
 
 }  // namespace qor::designblocks

@@ -5,18 +5,12 @@
 #include <cmath>
 #include <concepts>
 #include <cstddef>
-#include <deque>
+#include <iterator>
 #include <limits>
-#include <list>
-#include <map>
 #include <new>
-#include <set>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
-#include <array>
 
 #include "engine/ecs/meta_node.h"
 
@@ -233,35 +227,34 @@ constexpr bool hasEquality() {
   }
 }
 
+// The standard containers are recognised by their members, so that this
+// header needs none of their headers.
+// A sequence: vector, deque, list, array. Strings (which have character
+// traits), views (which have an element type) and forward lists (which have
+// no size) are not.
 template <typename T>
-struct SequenceTraits : std::false_type {};
-template <typename T, typename A>
-struct SequenceTraits<std::vector<T, A>> : std::true_type {};
-template <typename T, std::size_t N>
-struct SequenceTraits<std::array<T, N>> : std::true_type {};
-template <typename T, typename A>
-struct SequenceTraits<std::deque<T, A>> : std::true_type {};
-template <typename T, typename A>
-struct SequenceTraits<std::list<T, A>> : std::true_type {};
+concept SequenceContainer = requires(T& c) {
+  typename T::value_type;
+  typename T::iterator;
+  typename T::size_type;
+  c.size();
+  c.begin();
+  c.front();
+  c.back();
+} && !requires { typename T::key_type; } && !requires { typename T::traits_type; } &&
+                            !requires { typename T::element_type; };
 
+// An associative container: the ordered and unordered maps and sets, with
+// or without repeated keys.
 template <typename T>
-struct AssociativeTraits : std::false_type {};
-template <typename K, typename V, typename C, typename A>
-struct AssociativeTraits<std::map<K, V, C, A>> : std::true_type {};
-template <typename K, typename V, typename C, typename A>
-struct AssociativeTraits<std::multimap<K, V, C, A>> : std::true_type {};
-template <typename K, typename V, typename H, typename E, typename A>
-struct AssociativeTraits<std::unordered_map<K, V, H, E, A>> : std::true_type {};
-template <typename K, typename V, typename H, typename E, typename A>
-struct AssociativeTraits<std::unordered_multimap<K, V, H, E, A>> : std::true_type {};
-template <typename K, typename C, typename A>
-struct AssociativeTraits<std::set<K, C, A>> : std::true_type {};
-template <typename K, typename C, typename A>
-struct AssociativeTraits<std::multiset<K, C, A>> : std::true_type {};
-template <typename K, typename H, typename E, typename A>
-struct AssociativeTraits<std::unordered_set<K, H, E, A>> : std::true_type {};
-template <typename K, typename H, typename E, typename A>
-struct AssociativeTraits<std::unordered_multiset<K, H, E, A>> : std::true_type {};
+concept AssociativeContainer = requires(T& c, const typename T::key_type& key) {
+  typename T::value_type;
+  typename T::iterator;
+  c.size();
+  c.begin();
+  c.end();
+  c.find(key);
+};
 
 template <typename V>
 void storeNumber(V v, Number& n) {
@@ -476,8 +469,8 @@ TypeNodeInit makeNodeInit() {
       ops.toNumber = &F::toNumber;
       ops.fromNumber = &F::fromNumber;
     }
-    if constexpr (SequenceTraits<T>::value) ops.sequence = &SequenceFunctions<T>::ops;
-    if constexpr (AssociativeTraits<T>::value) ops.associative = &AssociativeFunctions<T>::ops;
+    if constexpr (SequenceContainer<T>) ops.sequence = &SequenceFunctions<T>::ops;
+    if constexpr (AssociativeContainer<T>) ops.associative = &AssociativeFunctions<T>::ops;
   }
   if constexpr (std::is_enum_v<T>) {
     init.underlying = &nodeFor<std::underlying_type_t<T>>;

@@ -163,6 +163,22 @@ bool withConverted(const MetaAny& value, Sink&& sink) {
   return false;
 }
 
+// The entry of a static function. Kept apart from MetaFactory so that every
+// type that registers functions of one signature (function pointers of one
+// type) shares one instantiation of the binding code.
+template <typename Fn>
+std::shared_ptr<FuncNode> makeStaticFunc(IdType id, Fn fn) {
+  using Traits = CallableTraits<Fn>;
+  using Call = Invoker<typename Traits::Return, typename Traits::Args>;
+  auto node = std::make_shared<FuncNode>();
+  node->id = id;
+  node->returnType = returnNode<typename Traits::Return>();
+  node->args = Call::argNodes();
+  node->isStatic = true;
+  node->invoke = [fn = std::move(fn)](MetaAny&, std::span<MetaAny> args) mutable { return Call::call(fn, args); };
+  return node;
+}
+
 template <typename M>
 struct MemberPointerTraits;
 template <typename C, typename M>
@@ -327,15 +343,7 @@ class MetaFactory {
   }
   template <typename Fn>
   MetaFactory& func(MetaId id, Fn fn) {
-    using Traits = meta_detail::CallableTraits<std::decay_t<Fn>>;
-    using Call = meta_detail::Invoker<typename Traits::Return, typename Traits::Args>;
-    auto node = std::make_shared<meta_detail::FuncNode>();
-    node->id = id.value;
-    node->returnType = meta_detail::returnNode<typename Traits::Return>();
-    node->args = Call::argNodes();
-    node->isStatic = true;
-    node->invoke = [fn = std::move(fn)](MetaAny&, std::span<MetaAny> args) mutable { return Call::call(fn, args); };
-    return stage(std::move(node));
+    return stage(meta_detail::makeStaticFunc<std::decay_t<Fn>>(id.value, std::move(fn)));
   }
 
   // Custom data for the entry registered last (data member or function), or

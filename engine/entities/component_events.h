@@ -26,6 +26,12 @@ void forwardComponentEvent(events::EventDispatcherService& dispatchers, const Ev
   dispatchers.immediateDispatcher.trigger(event);
 }
 
+// Listener of a type-erased change signal: the typed event of the change.
+template <typename Event>
+void forwardComponentChange(events::EventDispatcherService& dispatchers, Entity entity) {
+  forwardComponentEvent(dispatchers, Event{entity});
+}
+
 // Connects T's added, updated and removed change signals of the entity
 // service to the forwarders into `dispatchers` and hands the three
 // connections (in that order) to `sink`, which keeps what it needs.
@@ -35,14 +41,15 @@ void forwardComponentEvent(events::EventDispatcherService& dispatchers, const Ev
 template <typename T>
 void registerComponentEvents(BaseEntitiesService& entities, events::EventDispatcherService& dispatchers,
                              const std::function<void(const std::vector<ecs::Connection>&)>& sink) {
+  ecs::StorageBase& storage = entities.registry.storage<T>();
   std::vector<ecs::Connection> connections;
   connections.reserve(3);
-  connections.push_back(ecs::Sink{entities.getComponentAddedSignal<T>()}
-                            .template connect<&forwardComponentEvent<ComponentAddedEvent<T>>>(dispatchers));
-  connections.push_back(ecs::Sink{entities.getComponentUpdatedSignal<T>()}
-                            .template connect<&forwardComponentEvent<ComponentUpdatedEvent<T>>>(dispatchers));
-  connections.push_back(ecs::Sink{entities.getComponentRemovedSignal<T>()}
-                            .template connect<&forwardComponentEvent<ComponentRemovedEvent<T>>>(dispatchers));
+  connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Added)}
+                            .template connect<&forwardComponentChange<ComponentAddedEvent<T>>>(dispatchers));
+  connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Updated)}
+                            .template connect<&forwardComponentChange<ComponentUpdatedEvent<T>>>(dispatchers));
+  connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Removed)}
+                            .template connect<&forwardComponentChange<ComponentRemovedEvent<T>>>(dispatchers));
   sink(connections);
 }
 

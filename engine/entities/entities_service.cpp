@@ -4,8 +4,43 @@
 
 namespace qor::entities {
 
+struct BaseEntitiesService::ChangeBridge {
+  BaseEntitiesService* service;
+  ComponentChangeSignal signal;
+
+  // The listener of the storage's signal.
+  static void relay(ChangeBridge& bridge, ecs::Registry& /*registry*/, Entity e) {
+    if (bridge.service->componentEventsMuted) return;
+    bridge.signal.publish(e);
+  }
+};
+
+ComponentChangeSignal& BaseEntitiesService::getComponentChangeSignal(ecs::StorageBase& storage,
+                                                                    ComponentChange change) {
+  const std::size_t slot = std::size_t{storage.type()} * 3 + static_cast<std::size_t>(change);
+  if (slot < changeBridges_.size() && changeBridges_[slot] && !changeBridges_[slot]->signal.empty()) {
+    return changeBridges_[slot]->signal;
+  }
+  return bridgeStorage(storage, change);
+}
+
+ComponentChangeSignal& BaseEntitiesService::bridgeStorage(ecs::StorageBase& storage, ComponentChange change) {
+  const std::size_t slot = std::size_t{storage.type()} * 3 + static_cast<std::size_t>(change);
+  if (slot >= changeBridges_.size()) changeBridges_.resize(slot + 1);
+  std::unique_ptr<ChangeBridge>& bridge = changeBridges_[slot];
+  if (!bridge) bridge = std::make_unique<ChangeBridge>(ChangeBridge{this, {}});
+  ecs::StorageBase::SinkType sink = change == ComponentChange::Added     ? storage.onConstruct()
+                                    : change == ComponentChange::Updated ? storage.onUpdate()
+                                                                         : storage.onDestroy();
+  ecs::Connection connection = sink.connect<&ChangeBridge::relay>(*bridge);
+  lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
+  return bridge->signal;
+}
+
 template class EntitiesService<TSceneRegistry>;
 template class EntitiesService<TMainRegistry>;
+
+BaseEntitiesService::BaseEntitiesService() = default;
 
 BaseEntitiesService::~BaseEntitiesService() { lifeTime.dispose(); }
 

@@ -1,7 +1,17 @@
 // The entity services: each owns one entity registry (the scene's, or the
 // engine-global "main" one), announces entities it destroys, and turns the
-// component storages' signals into per-type change signals.
+// component storages' signals into change signals.
+//
+// Change signals are kept per component type id and kind of change and carry
+// only the entity, so that code that does not name the type (update
+// dependencies, event forwarding) listens through one non-template path.
+// Typed signals (ComponentAddedEvent<T>, ...) exist for typed subscribers
+// only: each is fed by one listener on the type-erased signal of its kind.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/core/service.h"
 #include "engine/ecs/registry.h"
@@ -10,9 +20,15 @@
 #include "engine/entities/entity_events.h"
 #include "engine/utils/lifetime.h"
 
-#include <memory>
-
 namespace qor::entities {
+
+// The kinds of change announced for a component.
+enum class ComponentChange : std::uint8_t { Added, Updated, Removed };
+inline constexpr ComponentChange kComponentChanges[] = {ComponentChange::Added, ComponentChange::Updated,
+                                                        ComponentChange::Removed};
+
+// Told with the entity of every change of one kind of one component type.
+using ComponentChangeSignal = ecs::Signal<void(Entity)>;
 
 class BaseEntitiesService {
  public:
@@ -24,7 +40,7 @@ class BaseEntitiesService {
   template <typename T>
   using ComponentRemovedSignal = ecs::Signal<void(const ComponentRemovedEvent<T>&)>;
 
-  BaseEntitiesService() = default;
+  BaseEntitiesService();
   BaseEntitiesService(const BaseEntitiesService&) = delete;
   BaseEntitiesService& operator=(const BaseEntitiesService&) = delete;
   // Disposes the lifetime (cutting the storage bridges) before the registry
@@ -48,20 +64,35 @@ class BaseEntitiesService {
   // entity. Listeners and the lifetime are kept.
   void clear();
 
-  // The per-type change signals. Asking for one while it has no listener
-  // bridges it to T's storage signal (making the storage when missing); the
-  // bridge's connection is owned by `lifeTime`.
+  // The change signal of one kind for the component type of `storage`, a
+  // storage of this service's registry. Asking for one while it has no
+  // listener bridges it to the storage's signal of that kind (connecting the
+  // bridge anew, as the storage's newest listener); the bridge's connection
+  // is owned by `lifeTime`. While the service is muted the bridges publish
+  // nothing.
+  ComponentChangeSignal& getComponentChangeSignal(ecs::StorageBase& storage, ComponentChange change);
+  template <typename T>
+  ComponentChangeSignal& getComponentChangeSignal(ComponentChange change) {
+    return getComponentChangeSignal(registry.storage<T>(), change);
+  }
+
+  // The typed change signals, for typed subscribers (made on first use, kept
+  // in the registry's context). Asking for one while it has no listener
+  // bridges the type-erased signal of its kind to the storage anew (making
+  // the storage when missing) and feeds the typed signal from it.
   template <typename T>
   ComponentAddedSignal<T>& getComponentAddedSignal() {
-    return changeSignal<ComponentAddedSignal<T>, &BaseEntitiesService::bridgeAdded<T>>(registry.onConstruct<T>());
+    return typedSignal<ComponentAddedSignal<T>, ComponentAddedEvent<T>>(registry.storage<T>(), ComponentChange::Added);
   }
   template <typename T>
   ComponentUpdatedSignal<T>& getComponentUpdatedSignal() {
-    return changeSignal<ComponentUpdatedSignal<T>, &BaseEntitiesService::bridgeUpdated<T>>(registry.onUpdate<T>());
+    return typedSignal<ComponentUpdatedSignal<T>, ComponentUpdatedEvent<T>>(registry.storage<T>(),
+                                                                          ComponentChange::Updated);
   }
   template <typename T>
   ComponentRemovedSignal<T>& getComponentRemovedSignal() {
-    return changeSignal<ComponentRemovedSignal<T>, &BaseEntitiesService::bridgeRemoved<T>>(registry.onDestroy<T>());
+    return typedSignal<ComponentRemovedSignal<T>, ComponentRemovedEvent<T>>(registry.storage<T>(),
+                                                                          ComponentChange::Removed);
   }
 
   ecs::Registry registry;
@@ -72,34 +103,30 @@ class BaseEntitiesService {
   bool componentEventsMuted = false;
 
  private:
-  template <typename Signal, auto Bridge>
-  Signal& changeSignal(ecs::Registry::SinkType storageSink) {
-    Signal& signal = registry.ctx().emplace<Signal>();
-    if (!signal.empty()) return signal;
-    ecs::Connection connection = storageSink.template connect<Bridge>(*this);
-    lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
-    return signal;
-  }
+  // The change signal of one component type and kind, and the instance its
+  // storage bridge is bound to.
+  struct ChangeBridge;
+
+  // Connects the storage's signal of that kind to the change signal, as the
+  // storage's newest listener; the connection goes to `lifeTime`.
+  ComponentChangeSignal& bridgeStorage(ecs::StorageBase& storage, ComponentChange change);
 
   template <typename Signal, typename Event>
-  void bridge(Entity e) {
-    if (componentEventsMuted) return;
-    registry.ctx().emplace<Signal>().publish(Event{e});
+  Signal& typedSignal(ecs::StorageBase& storage, ComponentChange change) {
+    Signal& signal = registry.ctx().emplace<Signal>();
+    if (!signal.empty()) return signal;
+    ecs::Sink{bridgeStorage(storage, change)}.template connect<&publishTyped<Signal, Event>>(signal);
+    return signal;
   }
-  template <typename T>
-  void bridgeAdded(ecs::Registry&, Entity e) {
-    bridge<ComponentAddedSignal<T>, ComponentAddedEvent<T>>(e);
-  }
-  template <typename T>
-  void bridgeUpdated(ecs::Registry&, Entity e) {
-    bridge<ComponentUpdatedSignal<T>, ComponentUpdatedEvent<T>>(e);
-  }
-  template <typename T>
-  void bridgeRemoved(ecs::Registry&, Entity e) {
-    bridge<ComponentRemovedSignal<T>, ComponentRemovedEvent<T>>(e);
+  template <typename Signal, typename Event>
+  static void publishTyped(Signal& signal, Entity e) {
+    signal.publish(Event{e});
   }
 
   void announce(Entity e);
+
+  // By type id, three per type (added, updated, removed); made on first use.
+  std::vector<std::unique_ptr<ChangeBridge>> changeBridges_;
 };
 
 // Mutes the component change signals of an entity service for as long as it

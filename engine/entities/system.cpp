@@ -17,6 +17,15 @@ void ISystem::runIfDue(core::ServiceRegistry& registry) {
   if (runOnce) enabled = false;
 }
 
+void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBase& storage) {
+  for (const ComponentChange change : kComponentChanges) {
+    ecs::Connection connection =
+        ecs::Sink{entities.getComponentChangeSignal(storage, change)}.connect<&ISystem::onComponentChanged>(*this);
+    lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
+  }
+  runOnce = true;
+}
+
 void ISystem::markDependencyChanged() {
   for (const std::weak_ptr<ISystem>& weak : ignoredSystems) {
     const std::shared_ptr<ISystem> other = weak.lock();

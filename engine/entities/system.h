@@ -48,7 +48,12 @@ class ISystem {
   // a T component in `entities` enables again. Adding the same dependency
   // twice still enables the system once per change.
   template <typename T, typename Tag>
-  void addUpdateDependency(EntitiesService<Tag>& entities);
+  void addUpdateDependency(EntitiesService<Tag>& entities) {
+    addUpdateDependency(entities, entities.registry.template storage<T>());
+  }
+  // The same for the component type of `storage`, a storage of `entities`'
+  // registry: the system listens to the type's three change signals.
+  void addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBase& storage);
 
   // The same for every reflected component type whose chain of first bases
   // reaches B within 32 steps, through each type's reflected dependency
@@ -82,11 +87,6 @@ class ISystem {
 
   // Enables the system unless one of its ignored systems is running.
   void markDependencyChanged();
-  // The listener form connected to the change signals; the event is not read.
-  template <typename Event>
-  void markDependencyChanged(const Event& /*event*/) {
-    markDependencyChanged();
-  }
 
   std::string name = "Unnamed System";
   // Owns the system's signal connections.
@@ -104,8 +104,8 @@ class ISystem {
   void markOnSignal(Args... /*ignored*/) {
     markDependencyChanged();
   }
-  template <typename Signal, typename Event>
-  void connectDependency(Signal& signal);
+  // The listener of the component change signals; the entity is not read.
+  void onComponentChanged(Entity /*entity*/) { markDependencyChanged(); }
 };
 
 // The base of every named system class, instantiated with the class itself;
@@ -115,23 +115,6 @@ class System : public virtual ISystem {
  public:
   System() { name = core::demangledTypeName(typeid(T)); }
 };
-
-template <typename Signal, typename Event>
-void ISystem::connectDependency(Signal& signal) {
-  ecs::Connection connection = ecs::Sink{signal}.template connect<&ISystem::markDependencyChanged<Event>>(*this);
-  lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
-}
-
-template <typename T, typename Tag>
-void ISystem::addUpdateDependency(EntitiesService<Tag>& entities) {
-  connectDependency<BaseEntitiesService::ComponentAddedSignal<T>, ComponentAddedEvent<T>>(
-      entities.template getComponentAddedSignal<T>());
-  connectDependency<BaseEntitiesService::ComponentUpdatedSignal<T>, ComponentUpdatedEvent<T>>(
-      entities.template getComponentUpdatedSignal<T>());
-  connectDependency<BaseEntitiesService::ComponentRemovedSignal<T>, ComponentRemovedEvent<T>>(
-      entities.template getComponentRemovedSignal<T>());
-  runOnce = true;
-}
 
 template <typename Ret, typename... Args>
 void ISystem::addSignalUpdateDependency(ecs::Signal<Ret(Args...)>& signal, utils::LifeTime& owner) {

@@ -47,7 +47,9 @@ inline constexpr HashedString addComponentUpdatedImmediateEventCallback =
 }  // namespace component_functions
 
 // Registers get (only for a type with data), patch, set and has of the
-// component T on its factory, in this order. Arguments that do not bind, a
+// component T on its factory, in this order, as plain function pointers, so
+// that their binding code is shared by every component type. Arguments that
+// do not bind, a
 // read-only view of a service included, make a function answer an empty
 // value without doing anything. get and patch also answer an empty value
 // for an entity without T, patch for an empty function, and set for an
@@ -56,13 +58,13 @@ template <typename T, typename SceneService, typename MainService>
 void registerComponentAccess(ecs::MetaFactory<T>& factory) {
   constexpr bool kHasData = !std::is_empty_v<T>;
   if constexpr (kHasData) {
-    factory.func(component_functions::get, [](SceneService& scene, ecs::Entity entity) -> MetaAny {
+    factory.func(component_functions::get, +[](SceneService& scene, ecs::Entity entity) -> MetaAny {
       const T* component = scene.registry.template tryGet<T>(entity);
       return component ? MetaAny(*component) : MetaAny();
     });
   }
   factory.func(component_functions::patch,
-               [](SceneService& scene, ecs::Entity entity, std::function<void(MetaAny)> fn) -> MetaAny {
+               +[](SceneService& scene, ecs::Entity entity, std::function<void(MetaAny)> fn) -> MetaAny {
                  if (!fn) return {};
                  if constexpr (kHasData) {
                    if (!scene.registry.template tryGet<T>(entity)) return {};
@@ -75,7 +77,7 @@ void registerComponentAccess(ecs::MetaFactory<T>& factory) {
                  }
                  return MetaAny::makeVoid();
                });
-  factory.func(component_functions::set, [](MainService& main, ecs::Entity entity, T value) -> MetaAny {
+  factory.func(component_functions::set, +[](MainService& main, ecs::Entity entity, T value) -> MetaAny {
     if (!main.registry.valid(entity)) return {};
     if constexpr (kHasData) {
       main.registry.template emplaceOrReplace<T>(entity, std::move(value));
@@ -84,7 +86,7 @@ void registerComponentAccess(ecs::MetaFactory<T>& factory) {
     }
     return MetaAny::makeVoid();
   });
-  factory.func(component_functions::has, [](SceneService& scene, ecs::Entity entity) {
+  factory.func(component_functions::has, +[](SceneService& scene, ecs::Entity entity) {
     const auto* storage = scene.registry.template findStorage<T>();
     return storage != nullptr && storage->contains(entity);
   });

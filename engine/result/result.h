@@ -2,16 +2,21 @@
 #pragma once
 
 #include <expected>
+#include <source_location>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "engine/result/error.h"
-#include "engine/utils/abort.h"
 
 namespace qor::result {
 
 namespace detail {
+// End the process after printing what was misused (a programming fault).
+// Kept out of line so that this header needs no formatting library.
+[[noreturn]] void abortMisuse(const char* what);
+[[noreturn]] void abortValueOfError(const Error& error);
+
 template <typename T>
 struct StorageOf {
   using type = T;
@@ -56,44 +61,44 @@ class ResultOrErrorBase {
   template <typename U = T>
     requires(!std::is_void_v<U>)
   U& operator*() & {
-    if (!hasValue()) utils::abortWithMessage("tried to use the Result of an object with error");
+    if (!hasValue()) detail::abortMisuse("tried to use the Result of an object with error");
     return *storage_;
   }
   template <typename U = T>
     requires(!std::is_void_v<U>)
   const U& operator*() const& {
-    if (!hasValue()) utils::abortWithMessage("tried to use the Result of an object with error");
+    if (!hasValue()) detail::abortMisuse("tried to use the Result of an object with error");
     return *storage_;
   }
   template <typename U = T>
     requires(!std::is_void_v<U>)
   U&& operator*() && {
-    if (!hasValue()) utils::abortWithMessage("tried to use the Result of an object with error");
+    if (!hasValue()) detail::abortMisuse("tried to use the Result of an object with error");
     return std::move(*storage_);
   }
   template <typename U = T>
     requires(!std::is_void_v<U>)
   U* operator->() {
-    if (!hasValue()) utils::abortWithMessage("tried to use the Result of an object with error");
+    if (!hasValue()) detail::abortMisuse("tried to use the Result of an object with error");
     return &*storage_;
   }
   template <typename U = T>
     requires(!std::is_void_v<U>)
   const U* operator->() const {
-    if (!hasValue()) utils::abortWithMessage("tried to use the Result of an object with error");
+    if (!hasValue()) detail::abortMisuse("tried to use the Result of an object with error");
     return &*storage_;
   }
 
   E& error() & {
-    if (hasValue()) utils::abortWithMessage("tried to use the Error of an object with a Result");
+    if (hasValue()) detail::abortMisuse("tried to use the Error of an object with a Result");
     return storage_.error();
   }
   const E& error() const& {
-    if (hasValue()) utils::abortWithMessage("tried to use the Error of an object with a Result");
+    if (hasValue()) detail::abortMisuse("tried to use the Error of an object with a Result");
     return storage_.error();
   }
   E&& error() && {
-    if (hasValue()) utils::abortWithMessage("tried to use the Error of an object with a Result");
+    if (hasValue()) detail::abortMisuse("tried to use the Error of an object with a Result");
     return std::move(storage_.error());
   }
 
@@ -124,8 +129,11 @@ class ResultOrErrorBase {
 
  private:
   [[noreturn]] void failValue() const {
-    utils::abortWithMessage("{}: {}", "Tried to use the Result of an object with error",
-                            storage_.error().getFullMessage());
+    if constexpr (std::is_same_v<E, Error>) {
+      detail::abortValueOfError(storage_.error());
+    } else {
+      detail::abortMisuse("Tried to use the Result of an object with error");
+    }
   }
 
   Expected storage_;

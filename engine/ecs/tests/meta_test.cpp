@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <deque>
+#include <forward_list>
 #include <functional>
+#include <list>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/ecs/meta_factory.h"
@@ -518,6 +526,51 @@ TEST(MetaContainers, SequenceAndAssociativeViews) {
   EXPECT_FALSE(setView.mappedType());
   EXPECT_EQ(setView.entries()[0].first.cast<int>(), 1);
   EXPECT_EQ(setView.find(MetaAny(3.0)).cast<int>(), 3);  // the key converts
+}
+
+TEST(MetaContainers, KindsAreKnownByTheirMembers) {
+  struct Case {
+    const char* name;
+    MetaAny value;
+    bool sequence;
+    bool associative;
+    std::size_t size;
+  };
+  std::array<int, 3> fixed{1, 2, 3};
+  int raw[2] = {1, 2};
+  const Case cases[] = {
+      {"vector", MetaAny(std::vector<int>{1, 2}), true, false, 2},
+      {"array", MetaAny::ref(fixed), true, false, 3},
+      {"deque", MetaAny(std::deque<int>{1}), true, false, 1},
+      {"list", MetaAny(std::list<std::string>{"a", "b"}), true, false, 2},
+      {"string", MetaAny(std::string("abc")), false, false, 0},
+      {"string view", MetaAny(std::string_view("abc")), false, false, 0},
+      {"span", MetaAny(std::span<int>(raw)), false, false, 0},
+      {"forward list", MetaAny(std::forward_list<int>{1}), false, false, 0},
+      {"optional", MetaAny(std::optional<int>(1)), false, false, 0},
+      {"map", MetaAny(std::map<int, int>{{1, 2}}), false, true, 1},
+      {"multimap", MetaAny(std::multimap<int, int>{{1, 2}, {1, 3}}), false, true, 2},
+      {"unordered map", MetaAny(std::unordered_map<std::string, int>{{"a", 1}}), false, true, 1},
+      {"unordered multimap", MetaAny(std::unordered_multimap<int, int>{{1, 2}}), false, true, 1},
+      {"set", MetaAny(std::set<int>{1, 2}), false, true, 2},
+      {"multiset", MetaAny(std::multiset<int>{1, 1}), false, true, 2},
+      {"unordered set", MetaAny(std::unordered_set<int>{4}), false, true, 1},
+      {"unordered multiset", MetaAny(std::unordered_multiset<int>{4, 4, 5}), false, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(static_cast<bool>(c.value.asSequence()), c.sequence);
+    EXPECT_EQ(static_cast<bool>(c.value.asAssociative()), c.associative);
+    if (c.sequence) {
+      EXPECT_EQ(c.value.asSequence().size(), c.size);
+    }
+    if (c.associative) {
+      EXPECT_EQ(c.value.asAssociative().size(), c.size);
+    }
+  }
+  EXPECT_EQ(MetaAny(std::deque<int>{5, 6}).asSequence().at(1).cast<int>(), 6);
+  EXPECT_EQ(MetaAny(std::list<int>{5, 6}).asSequence().at(1).cast<int>(), 6);
+  EXPECT_EQ(MetaAny(std::unordered_set<int>{4}).asAssociative().find(MetaAny(4)).cast<int>(), 4);
 }
 
 struct Shared {

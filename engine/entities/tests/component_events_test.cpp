@@ -131,6 +131,34 @@ TEST(ComponentEvents, AskingForASignalMakesTheStorageAndBridgesOncePerListenerle
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST(ComponentEvents, TypeErasedAndTypedSignalsShareOneStorageBridgePerKind) {
+  SceneEntitiesService service;
+  Log typed;
+  listenSignals(service, typed);
+  std::vector<std::string> erased;
+  struct Probe {
+    std::vector<std::string>* out;
+    std::string kind;
+    void seen(Entity e) { out->push_back(kind + ":" + std::to_string(ecs::entityIndex(e))); }
+  };
+  Probe added{&erased, "added"}, removed{&erased, "removed"};
+  ecs::Sink{service.getComponentChangeSignal<Size>(ComponentChange::Added)}.connect<&Probe::seen>(added);
+  ecs::Sink{service.getComponentChangeSignal<Size>(ComponentChange::Removed)}.connect<&Probe::seen>(removed);
+  EXPECT_EQ(service.registry.storage<Size>().onConstruct().size(), 1u);
+  EXPECT_EQ(service.registry.storage<Size>().onDestroy().size(), 1u);
+
+  service.registry.create();
+  const Entity e = service.registry.create();
+  service.registry.emplace<Size>(e);
+  service.registry.remove<Size>(e);
+  {
+    ComponentEventsMute mute(service);
+    service.registry.emplace<Size>(e);
+  }
+  EXPECT_EQ(erased, (std::vector<std::string>{"added:1", "removed:1"}));
+  EXPECT_EQ(typed.lines, (std::vector<std::string>{"signal:added:1:present", "signal:removed:1:present"}));
+}
+
 TEST(ComponentEvents, ResetKeepsChangeListeners) {
   SceneEntitiesService service;
   Log log;

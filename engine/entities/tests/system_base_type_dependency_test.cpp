@@ -37,9 +37,9 @@ void registerLevels() {
 
 template <int N>
 bool hasDependencyListeners(SceneEntitiesService& scene) {
-  return scene.getComponentAddedSignal<Level<N>>().size() == 1 &&
-         scene.getComponentUpdatedSignal<Level<N>>().size() == 1 &&
-         scene.getComponentRemovedSignal<Level<N>>().size() == 1;
+  return scene.getComponentChangeSignal<Level<N>>(ComponentChange::Added).size() == 1 &&
+         scene.getComponentChangeSignal<Level<N>>(ComponentChange::Updated).size() == 1 &&
+         scene.getComponentChangeSignal<Level<N>>(ComponentChange::Removed).size() == 1;
 }
 
 TEST(BaseTypeDependency, FindsDerivedTypesUpToThirtyTwoLevelsBelowTheBase) {

@@ -88,15 +88,49 @@ TEST_F(UpdateDependencyTest, SameDependencyTwiceKeepsOneListenerPerSignal) {
   CountingSystem system;
   system.addUpdateDependency<Frame>(scene);
   system.addUpdateDependency<Frame>(scene);
-  EXPECT_EQ(scene.getComponentAddedSignal<Frame>().size(), 1u);
-  EXPECT_EQ(scene.getComponentUpdatedSignal<Frame>().size(), 1u);
-  EXPECT_EQ(scene.getComponentRemovedSignal<Frame>().size(), 1u);
+  for (const ComponentChange change : kComponentChanges) {
+    EXPECT_EQ(scene.getComponentChangeSignal<Frame>(change).size(), 1u);
+  }
+  // Only typed subscribers make typed signals.
+  EXPECT_TRUE(scene.getComponentAddedSignal<Frame>().empty());
   EXPECT_EQ(system.lifeTime.disposables.size(), 6u);
   pass({&system});
   scene.registry.emplace<Frame>(scene.registry.create());
   pass({&system});
   pass({&system});
   EXPECT_EQ(*system.runs, 2);
+}
+
+TEST_F(UpdateDependencyTest, DependencyOnAStorageKnownOnlyAtRunTime) {
+  CountingSystem system;
+  ecs::StorageBase& storage = scene.registry.storage<Frame>();
+  system.addUpdateDependency(scene, *scene.registry.storage(storage.type()));
+  EXPECT_TRUE(system.runOnce);
+  pass({&system});
+  const Entity e = scene.registry.create();
+  // Each change of the type counts once; muted changes and other types not.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int runsAfter;
+  };
+  const Step steps[] = {
+      {"added", [&] { scene.registry.emplace<Frame>(e); }, 2},
+      {"updated", [&] { scene.registry.patch<Frame>(e); }, 3},
+      {"removed", [&] { scene.registry.remove<Frame>(e); }, 4},
+      {"muted",
+       [&] {
+         ComponentEventsMute mute(scene);
+         scene.registry.emplace<Frame>(e);
+       },
+       4},
+      {"other type", [&] { scene.registry.emplace<Other>(e); }, 4},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    pass({&system});
+    EXPECT_EQ(*system.runs, step.runsAfter) << step.what;
+  }
 }
 
 TEST_F(UpdateDependencyTest, ChangesInsideIgnoredSystemsDoNotCount) {
@@ -169,11 +203,11 @@ TEST_F(UpdateDependencyTest, GroupDependencyGatesItsMembersAndDestructionDisconn
   group->runIfDue(services);
   EXPECT_EQ(*memberRuns, 2);
 
-  EXPECT_EQ(main.getComponentUpdatedSignal<Other>().size(), 1u);
+  EXPECT_EQ(main.getComponentChangeSignal<Other>(ComponentChange::Updated).size(), 1u);
   group.reset();
-  EXPECT_TRUE(main.getComponentAddedSignal<Other>().empty());
-  EXPECT_TRUE(main.getComponentUpdatedSignal<Other>().empty());
-  EXPECT_TRUE(main.getComponentRemovedSignal<Other>().empty());
+  for (const ComponentChange change : kComponentChanges) {
+    EXPECT_TRUE(main.getComponentChangeSignal<Other>(change).empty());
+  }
   main.registry.emplace<Other>(main.registry.create());  // reaches no freed system
 }
 
