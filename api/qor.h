@@ -55,6 +55,13 @@ enum class StrokePosition : std::uint32_t;
 enum class StrokeCornerGeometry : std::uint32_t;
 enum class StrokeCap : std::uint32_t;
 }
+namespace qor::types {
+struct GradientColorStop;
+struct Source;
+}  // namespace qor::types
+namespace qor::reflection {
+enum class PropertyType : std::uint8_t;
+}
 namespace qor::assets {
 struct FindAssetResult;
 }
@@ -62,6 +69,8 @@ namespace qor::ecs {
 enum class Entity : std::uint32_t;
 }
 namespace qor {
+
+class PropertyKeyCache;
 
 // A design block as the host sees it: the id of its entity in the scene
 // registry.
@@ -446,6 +455,44 @@ class QOR {
   QORResult<void> setStrokeOverprint(Block block, bool overprint);
   QORResult<bool> getStrokeOverprint(Block block);
   // ---- end of blocks: identity, stacking flags, opacity, blend mode, stroke ----
+
+  // ---- Properties by key (qor_properties.cpp, qor_property_queries.cpp) ----
+  // A key of the property table is served by its record; any other key names
+  // a member of the block type's props component ("text/fontSize"). Reads
+  // and writes of another type than the key's answer the getter or setter
+  // mismatch error naming the key's type; unknown keys on a valid block
+  // answer "BLOCK.PROPERTY_NOT_FOUND_WITH_HINT" listing the block's keys.
+  QORResult<std::vector<std::string>> findAllProperties(Block block);
+  QORResult<reflection::PropertyType> getPropertyType(const std::string& key);
+  QORResult<bool> isPropertyReadable(const std::string& key);
+  QORResult<bool> isPropertyWritable(const std::string& key);
+  QORResult<std::vector<std::string>> getEnumValues(const std::string& key);
+
+  QORResult<bool> getBool(Block block, const std::string& key);
+  QORResult<void> setBool(Block block, const std::string& key, bool value);
+  QORResult<int> getInt(Block block, const std::string& key);
+  QORResult<void> setInt(Block block, const std::string& key, int value);
+  // Font sizes are stored in points and exchanged in pixels when the root
+  // scene's font size unit is Pixel.
+  QORResult<float> getFloat(Block block, const std::string& key);
+  QORResult<void> setFloat(Block block, const std::string& key, float value);
+  QORResult<double> getDouble(Block block, const std::string& key);
+  QORResult<void> setDouble(Block block, const std::string& key, double value);
+  QORResult<std::string> getString(Block block, const std::string& key);
+  QORResult<void> setString(Block block, const std::string& key, const std::string& value);
+  QORResult<types::Color> getColor(Block block, const std::string& key);
+  QORResult<void> setColor(Block block, const std::string& key, const types::Color& value);
+  QORResult<std::string> getEnum(Block block, const std::string& key);
+  QORResult<void> setEnum(Block block, const std::string& key, const std::string& value);
+  QORResult<std::vector<types::GradientColorStop>> getGradientColorStops(Block block, const std::string& key);
+  QORResult<void> setGradientColorStops(Block block, const std::string& key,
+                                        const std::vector<types::GradientColorStop>& stops);
+  // The set keeps the first source of each width, ordered by width.
+  QORResult<std::vector<types::Source>> getSourceSet(Block block, const std::string& key);
+  QORResult<void> setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources);
+  // The engine's cache of resolved property keys.
+  PropertyKeyCache& propertyKeys();
+  // ---- end of properties by key ----
 
   // ---- Animation slots (qor_animations.cpp) ----
   // A new animation block of a type ("fade" or "//velmar.qor/animation/fade"),
