@@ -186,6 +186,27 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetOutAnimation(const Napi::CallbackInfo& info);
   Napi::Value GetLoopAnimation(const Napi::CallbackInfo& info);
   Napi::Value SetLoopAnimation(const Napi::CallbackInfo& info);
+  // Properties by key (block_property_access.cpp) and key discovery
+  // (block_property_queries.cpp).
+  Napi::Value GetBool(const Napi::CallbackInfo& info);
+  Napi::Value SetBool(const Napi::CallbackInfo& info);
+  Napi::Value GetInt(const Napi::CallbackInfo& info);
+  Napi::Value SetInt(const Napi::CallbackInfo& info);
+  Napi::Value GetFloat(const Napi::CallbackInfo& info);
+  Napi::Value SetFloat(const Napi::CallbackInfo& info);
+  Napi::Value GetDouble(const Napi::CallbackInfo& info);
+  Napi::Value SetDouble(const Napi::CallbackInfo& info);
+  Napi::Value GetString(const Napi::CallbackInfo& info);
+  Napi::Value SetString(const Napi::CallbackInfo& info);
+  Napi::Value GetColor(const Napi::CallbackInfo& info);
+  Napi::Value SetColor(const Napi::CallbackInfo& info);
+  Napi::Value GetEnum(const Napi::CallbackInfo& info);
+  Napi::Value SetEnum(const Napi::CallbackInfo& info);
+  Napi::Value FindAllProperties(const Napi::CallbackInfo& info);
+  Napi::Value GetPropertyType(const Napi::CallbackInfo& info);
+  Napi::Value IsPropertyReadable(const Napi::CallbackInfo& info);
+  Napi::Value IsPropertyWritable(const Napi::CallbackInfo& info);
+  Napi::Value GetEnumValues(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
