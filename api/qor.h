@@ -237,6 +237,12 @@ class QOR {
   QORResult<bool> isScopeEnabled(Block block, const std::string& scope);
   QORResult<bool> isAllowedByScope(Block block, const std::string& scope);
 
+  // The editing role by its name ("Creator", "Adopter", "Viewer",
+  // "Presenter"); setting it resets the global scopes to the role's defaults
+  // (qor_editor_role.cpp).
+  QORResult<void> setRole(const std::string& role);
+  std::string getRole();
+
   // The state the host reports for a block it provides content for.
   QORResult<void> setState(Block block, BlockState state);
   QORResult<BlockState> getState(Block block);
