@@ -207,6 +207,15 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value IsPropertyReadable(const Napi::CallbackInfo& info);
   Napi::Value IsPropertyWritable(const Napi::CallbackInfo& info);
   Napi::Value GetEnumValues(const Napi::CallbackInfo& info);
+  // Scopes and the editing role (block_scopes.cpp).
+  Napi::Value FindAllScopes(const Napi::CallbackInfo& info);
+  Napi::Value GetGlobalScope(const Napi::CallbackInfo& info);
+  Napi::Value SetGlobalScope(const Napi::CallbackInfo& info);
+  Napi::Value IsScopeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetScopeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsAllowedByScope(const Napi::CallbackInfo& info);
+  Napi::Value GetRole(const Napi::CallbackInfo& info);
+  Napi::Value SetRole(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

@@ -139,10 +139,16 @@ const METHODS = [
   ['isPropertyReadable', 's', 'Property name expected'],
   ['isPropertyWritable', 's', 'Property name expected'],
   ['getEnumValues', 's', 'Enum property name expected'],
+  ['getGlobalScope', 's', 'Scope key expected'],
+  ['setGlobalScope', 'ss', 'Scope key and value expected'],
+  ['isScopeEnabled', 'ns', 'Block ID and scope expected'],
+  ['setScopeEnabled', 'nsb', 'Block ID, scope, and enabled expected'],
+  ['isAllowedByScope', 'ns', 'Block ID and scope expected'],
+  ['setRole', 's', 'Role expected'],
 ];
 
 // Methods without arguments: they check only that the engine exists.
-const NO_ARGUMENTS = ['findAll', 'findAllPlaceholders', 'findAllUnused', 'findAllSelected'];
+const NO_ARGUMENTS = ['findAll', 'findAllPlaceholders', 'findAllUnused', 'findAllSelected', 'findAllScopes', 'getRole'];
 
 const GOOD = { n: () => 1, s: () => 'x', b: () => true, a: () => [], o: () => ({ type: 'Ready' }), f: () => () => {} };
 // Values of the wrong JavaScript type for each kind: no coercion happens.
