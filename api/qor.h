@@ -460,6 +460,27 @@ class QOR {
   QORResult<void> setStrokeDashOffset(Block block, float offset);
   QORResult<void> setStrokeOverprint(Block block, bool overprint);
   QORResult<bool> getStrokeOverprint(Block block);
+
+  // Drop shadow (qor_drop_shadow.cpp): offsets finite, blur radii finite and
+  // not negative; scope "appearance/shadow"; keys "dropShadow/...".
+  static QORResult<bool> supportsDropShadow(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsDropShadow(Block block);
+  QORResult<bool> isDropShadowEnabled(Block block);
+  QORResult<void> setDropShadowEnabled(Block block, bool enabled);
+  QORResult<types::Color> getDropShadowColor(Block block);
+  QORResult<void> setDropShadowColor(Block block, const types::Color& color);
+  QORResult<std::array<float, 4>> getDropShadowColorRGBA(Block block);
+  QORResult<void> setDropShadowColorRGBA(Block block, float r, float g, float b, float a);
+  QORResult<float> getDropShadowOffsetX(Block block);
+  QORResult<void> setDropShadowOffsetX(Block block, float offset);
+  QORResult<float> getDropShadowOffsetY(Block block);
+  QORResult<void> setDropShadowOffsetY(Block block, float offset);
+  QORResult<float> getDropShadowBlurRadiusX(Block block);
+  QORResult<void> setDropShadowBlurRadiusX(Block block, float radius);
+  QORResult<float> getDropShadowBlurRadiusY(Block block);
+  QORResult<void> setDropShadowBlurRadiusY(Block block, float radius);
+  QORResult<bool> getDropShadowClip(Block block);
+  QORResult<void> setDropShadowClip(Block block, bool clip);
   // ---- end of blocks: identity, stacking flags, opacity, blend mode, stroke ----
 
   // ---- Properties by key (qor_properties.cpp, qor_property_queries.cpp) ----

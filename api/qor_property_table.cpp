@@ -223,7 +223,7 @@ QORProperties buildPropertyTable() {
   const auto background = notBuilt();  // supportsBackgroundColor
   const auto contentFill = notBuilt();  // supportsContentFillMode
   const auto crop = notBuilt();         // supportsCrop
-  const auto dropShadow = notBuilt();   // supportsDropShadow
+  const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
   const auto playback = notBuilt();     // supportsPlaybackControl, supportsPlaybackTime, ...
 
   add("alwaysOnTop", boolean(&QOR::isAlwaysOnTop, byValue<bool>(&QOR::setAlwaysOnTop)), notRenderOrAudio());
@@ -264,13 +264,17 @@ QORProperties buildPropertyTable() {
        {"crop/rotation", "crop/scaleRatio", "crop/scaleX", "crop/scaleY", "crop/translationX", "crop/translationY"}) {
     add(key, floating(unavailableGetter<float>(), unavailableSetter<float>()), crop);
   }
-  add("dropShadow/clip", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), dropShadow);
-  add("dropShadow/color", color(unavailableGetter<Color>(), unavailableSetter<Color>()), dropShadow);
-  add("dropShadow/enabled", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), dropShadow);
-  for (const char* key : {"dropShadow/offset/x", "dropShadow/offset/y", "dropShadow/blurRadius/x",
-                          "dropShadow/blurRadius/y"}) {
-    add(key, floating(unavailableGetter<float>(), unavailableSetter<float>()), dropShadow);
-  }
+  add("dropShadow/clip", boolean(&QOR::getDropShadowClip, byValue<bool>(&QOR::setDropShadowClip)), dropShadow);
+  add("dropShadow/color", color(&QOR::getDropShadowColor, &QOR::setDropShadowColor), dropShadow);
+  add("dropShadow/enabled", boolean(&QOR::isDropShadowEnabled, byValue<bool>(&QOR::setDropShadowEnabled)), dropShadow);
+  add("dropShadow/offset/x", floating(&QOR::getDropShadowOffsetX, byValue<float>(&QOR::setDropShadowOffsetX)),
+      dropShadow);
+  add("dropShadow/offset/y", floating(&QOR::getDropShadowOffsetY, byValue<float>(&QOR::setDropShadowOffsetY)),
+      dropShadow);
+  add("dropShadow/blurRadius/x",
+      floating(&QOR::getDropShadowBlurRadiusX, byValue<float>(&QOR::setDropShadowBlurRadiusX)), dropShadow);
+  add("dropShadow/blurRadius/y",
+      floating(&QOR::getDropShadowBlurRadiusY, byValue<float>(&QOR::setDropShadowBlurRadiusY)), dropShadow);
   add("effect/enabled", boolean(&QOR::isEffectEnabled, byValue<bool>(&QOR::setEffectEnabled)), has<EffectBlockTag>());
   add("fill/enabled", boolean(&QOR::isFillEnabled, byValue<bool>(&QOR::setFillEnabled)), predicate(&QOR::supportsFill));
   add("fill/overprint", boolean(&QOR::getFillOverprint, byValue<bool>(&QOR::setFillOverprint)),
