@@ -216,6 +216,31 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value IsAllowedByScope(const Napi::CallbackInfo& info);
   Napi::Value GetRole(const Napi::CallbackInfo& info);
   Napi::Value SetRole(const Napi::CallbackInfo& info);
+  // Drop shadow (block_drop_shadow.cpp).
+  Napi::Value SupportsDropShadow(const Napi::CallbackInfo& info);
+  Napi::Value IsDropShadowEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowEnabled(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowColor(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowColor(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowOffsetX(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowOffsetX(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowOffsetY(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowOffsetY(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowBlurRadiusX(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowBlurRadiusX(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowBlurRadiusY(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowBlurRadiusY(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowClip(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowClip(const Napi::CallbackInfo& info);
+  // Blend mode by name and capability queries (block_capabilities.cpp).
+  Napi::Value SupportsBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value GetBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value SetBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value SupportsFill(const Napi::CallbackInfo& info);
+  Napi::Value SupportsStroke(const Napi::CallbackInfo& info);
+  Napi::Value SupportsEffects(const Napi::CallbackInfo& info);
+  Napi::Value SupportsBlur(const Napi::CallbackInfo& info);
+  Napi::Value SupportsOpacity(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
