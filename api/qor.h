@@ -481,6 +481,16 @@ class QOR {
   QORResult<void> setDropShadowBlurRadiusY(Block block, float radius);
   QORResult<bool> getDropShadowClip(Block block);
   QORResult<void> setDropShadowClip(Block block, bool clip);
+
+  // Background colour flag and sRGB colour (qor_background_color.cpp; the
+  // other members through api/qor_background_color.h). Flag and colour
+  // check the scope "fill/change".
+  static QORResult<bool> supportsBackgroundColor(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsBackgroundColor(Block block);
+  QORResult<bool> isBackgroundColorEnabled(Block block);
+  QORResult<void> setBackgroundColorEnabled(Block block, bool enabled);
+  QORResult<std::array<float, 4>> getBackgroundColorRGBA(Block block);
+  QORResult<void> setBackgroundColorRGBA(Block block, float r, float g, float b, float a);
   // ---- end of blocks: identity, stacking flags, opacity, blend mode, stroke ----
 
   // ---- Properties by key (qor_properties.cpp, qor_property_queries.cpp) ----

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "api/qor_background_color.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
 #include "engine/designblocks/components.h"
@@ -220,7 +221,7 @@ QORProperties buildPropertyTable() {
   using namespace designblocks;
   using types::Color;
   const auto stroke = sceneScoped(&QOR::hasStroke);
-  const auto background = notBuilt();  // supportsBackgroundColor
+  const auto background = sceneScoped(&QOR::supportsBackgroundColor);
   const auto contentFill = notBuilt();  // supportsContentFillMode
   const auto crop = notBuilt();         // supportsCrop
   const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
@@ -233,12 +234,15 @@ QORProperties buildPropertyTable() {
                                               unavailableSetter<animation::AnimationEasing>()),
       has<animation::AnimationEasing>());
   add("audio/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<Audio>());
-  add("backgroundColor/color", color(unavailableGetter<Color>(), unavailableSetter<Color>()), background);
-  for (const char* key : {"backgroundColor/paddingTop", "backgroundColor/paddingLeft", "backgroundColor/paddingRight",
-                          "backgroundColor/paddingBottom", "backgroundColor/cornerRadius"}) {
-    add(key, floating(unavailableGetter<float>(), unavailableSetter<float>()), background);
-  }
-  add("backgroundColor/enabled", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), background);
+  add("backgroundColor/color", color(getBackgroundColor, setBackgroundColor), background);
+  add("backgroundColor/paddingTop", floating(getBackgroundColorPaddingT, setBackgroundColorPaddingT), background);
+  add("backgroundColor/paddingLeft", floating(getBackgroundColorPaddingL, setBackgroundColorPaddingL), background);
+  add("backgroundColor/paddingRight", floating(getBackgroundColorPaddingR, setBackgroundColorPaddingR), background);
+  add("backgroundColor/paddingBottom", floating(getBackgroundColorPaddingB, setBackgroundColorPaddingB), background);
+  add("backgroundColor/cornerRadius", floating(getBackgroundColorCornerRadius, setBackgroundColorCornerRadius),
+      background);
+  add("backgroundColor/enabled",
+      boolean(&QOR::isBackgroundColorEnabled, byValue<bool>(&QOR::setBackgroundColorEnabled)), background);
   add("blend/mode",
       enumeration<types::BlendMode>("blend/mode", &QOR::getBlendMode, byValue<types::BlendMode>(&QOR::setBlendMode)),
       sceneScoped(&QOR::supportsBlendMode));
