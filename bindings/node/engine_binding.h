@@ -241,6 +241,9 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsEffects(const Napi::CallbackInfo& info);
   Napi::Value SupportsBlur(const Napi::CallbackInfo& info);
   Napi::Value SupportsOpacity(const Napi::CallbackInfo& info);
+  Napi::Value SupportsBackgroundColor(const Napi::CallbackInfo& info);
+  Napi::Value IsBackgroundColorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetBackgroundColorEnabled(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

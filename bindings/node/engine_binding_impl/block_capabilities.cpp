@@ -1,5 +1,6 @@
-// Blend mode by name and the capability queries: each answers whether the
-// block carries the component of the capability (an unknown block throws).
+// Blend mode by name, the capability queries (each answers whether the
+// block carries the component of the capability; an unknown block throws)
+// and the background colour's enabled flag.
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
@@ -57,6 +58,19 @@ Napi::Value EngineWrapper::SupportsBlur(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SupportsOpacity(const Napi::CallbackInfo& info) {
   return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
+}
+
+Napi::Value EngineWrapper::SupportsBackgroundColor(const Napi::CallbackInfo& info) {
+  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
+}
+
+Napi::Value EngineWrapper::IsBackgroundColorEnabled(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isBackgroundColorEnabled);
+}
+
+Napi::Value EngineWrapper::SetBackgroundColorEnabled(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setBackgroundColorEnabled,
+                 "Block ID and enabled value expected");
 }
 
 }  // namespace dravik_native

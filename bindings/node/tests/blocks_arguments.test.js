@@ -168,6 +168,9 @@ const METHODS = [
   ['supportsEffects', 'n', 'Block ID expected'],
   ['supportsBlur', 'n', 'Block ID expected'],
   ['supportsOpacity', 'n', 'Block ID expected'],
+  ['supportsBackgroundColor', 'n', 'Block ID expected'],
+  ['isBackgroundColorEnabled', 'n', 'Block ID expected'],
+  ['setBackgroundColorEnabled', 'nb', 'Block ID and enabled value expected'],
 ];
 
 // Methods without arguments: they check only that the engine exists.

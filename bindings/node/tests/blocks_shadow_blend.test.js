@@ -47,3 +47,12 @@ test('blend mode by name and the capability queries', (t) => {
   }
   assert.equal(typeof engine.supportsDropShadow(page), 'boolean');
 });
+
+test('background colour: a graphic has none; the flag methods report the engine errors', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  assert.equal(engine.supportsBackgroundColor(graphic), false);
+  throwsEngineError(() => engine.setBackgroundColorEnabled(graphic, true), 'The block doesn\'t have a background color.');
+  assert.ok(!engine.findAllProperties(graphic).includes('backgroundColor/enabled'));
+  throwsEngineError(() => engine.supportsBackgroundColor(987654), 'Block 987654 is unknown.');
+});
