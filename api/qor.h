@@ -524,6 +524,14 @@ class QOR {
   QORResult<std::vector<types::GradientColorStop>> getGradientColorStops(Block block, const std::string& key);
   QORResult<void> setGradientColorStops(Block block, const std::string& key,
                                         const std::vector<types::GradientColorStop>& stops);
+  // Colour conveniences by key (qor_color_accessors.cpp): a colour outside
+  // [0, 1] is refused before the key is looked at; reads of another colour
+  // space answer "BLOCK.COLOR_NOT_IN_COLOR_SPACE".
+  QORResult<void> setColorRGBA(Block block, const std::string& key, float r, float g, float b, float a);
+  QORResult<std::array<float, 4>> getColorRGBA(Block block, const std::string& key);
+  QORResult<void> setColorSpot(Block block, const std::string& key, const std::string& name, float tint);
+  QORResult<std::string> getColorSpotName(Block block, const std::string& key);
+  QORResult<float> getColorSpotTint(Block block, const std::string& key);
   // The set keeps the first source of each width, ordered by width.
   QORResult<std::vector<types::Source>> getSourceSet(Block block, const std::string& key);
   QORResult<void> setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources);

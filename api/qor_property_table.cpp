@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api/qor_background_color.h"
+#include "api/qor_color_accessors.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
 #include "engine/designblocks/components.h"
@@ -284,9 +285,8 @@ QORProperties buildPropertyTable() {
   add("fill/overprint", boolean(&QOR::getFillOverprint, byValue<bool>(&QOR::setFillOverprint)),
       predicate(&QOR::supportsFill));
   add("fill/gradient/colors",
-      plain<std::vector<types::GradientColorStop>>(PropertyType::Struct,
-                                                   unavailableGetter<std::vector<types::GradientColorStop>>(),
-                                                   unavailableSetter<std::vector<types::GradientColorStop>>()),
+      plain<std::vector<types::GradientColorStop>>(PropertyType::Struct, getGradientColorStops,
+                                                   setGradientColorStops),
       has<types::GradientBase>());
   add("fill/image/imageFileURI", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()),
       has<ImageFill>());
