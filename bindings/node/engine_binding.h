@@ -244,6 +244,22 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsBackgroundColor(const Napi::CallbackInfo& info);
   Napi::Value IsBackgroundColorEnabled(const Napi::CallbackInfo& info);
   Napi::Value SetBackgroundColorEnabled(const Napi::CallbackInfo& info);
+  // Colours as numbers, spot colours and gradient stops (block_color_accessors.cpp).
+  Napi::Value GetBackgroundColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetBackgroundColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetFillColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetColorSpotName(const Napi::CallbackInfo& info);
+  Napi::Value GetColorSpotTint(const Napi::CallbackInfo& info);
+  Napi::Value SetColorSpot(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetGradientColorStops(const Napi::CallbackInfo& info);
+  Napi::Value SetGradientColorStops(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
