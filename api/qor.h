@@ -532,7 +532,8 @@ class QOR {
   QORResult<void> setColorSpot(Block block, const std::string& key, const std::string& name, float tint);
   QORResult<std::string> getColorSpotName(Block block, const std::string& key);
   QORResult<float> getColorSpotTint(Block block, const std::string& key);
-  // The set keeps the first source of each width, ordered by width.
+  // The set keeps the first source of each width, ordered by width; it is
+  // read widest first.
   QORResult<std::vector<types::Source>> getSourceSet(Block block, const std::string& key);
   QORResult<void> setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources);
   // The engine's cache of resolved property keys.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
@@ -16,6 +17,7 @@
 #include "engine/reflection/component_reflection.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/types/color.h"
+#include "engine/types/enums.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
 #include "engine/utils/string_utils.h"
@@ -197,13 +199,20 @@ QORResult<void> QOR::setGradientColorStops(Block block, const std::string& key,
 QORResult<std::vector<types::Source>> QOR::getSourceSet(Block block, const std::string& key) {
   auto set = getValue<types::SourceSet>(*this, block, key, PropertyType::Struct);
   if (!set.hasValue()) return set.error();
-  return std::vector<types::Source>(set.value().begin(), set.value().end());
+  // Widest first.
+  return std::vector<types::Source>(set.value().rbegin(), set.value().rend());
 }
 
 QORResult<void> QOR::setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources) {
   types::SourceSet set;
   for (const auto& source : sources) set.insert(source);
-  return setValue<types::SourceSet>(*this, block, key, set, PropertyType::Struct);
+  auto written = setValue<types::SourceSet>(*this, block, key, set, PropertyType::Struct);
+  // Only a stored set changes what the connected blocks show.
+  if (written.hasValue()) {
+    applyContentFillModeToConnectedBlocks(getServices(), block,
+                                          sources.empty() ? types::ContentFillMode::Cover : types::ContentFillMode::Crop);
+  }
+  return written;
 }
 
 QORResult<std::string> QOR::getEnum(Block block, const std::string& key) {

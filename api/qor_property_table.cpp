@@ -10,6 +10,7 @@
 
 #include "api/qor_background_color.h"
 #include "api/qor_color_accessors.h"
+#include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
 #include "engine/designblocks/components.h"
@@ -288,8 +289,7 @@ QORProperties buildPropertyTable() {
       plain<std::vector<types::GradientColorStop>>(PropertyType::Struct, getGradientColorStops,
                                                    setGradientColorStops),
       has<types::GradientBase>());
-  add("fill/image/imageFileURI", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()),
-      has<ImageFill>());
+  add("fill/image/imageFileURI", string(getFillImageFileURI, setFillImageFileURI), has<ImageFill>());
   add("fill/solid/color", color(fillSolidColor, setFillSolidColor), predicate(&QOR::supportsFill));
   add("fill/video/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<VideoFill>());
   add("fill/video/fileURI", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()),

@@ -260,6 +260,9 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetSpotColorRGBA(const Napi::CallbackInfo& info);
   Napi::Value GetGradientColorStops(const Napi::CallbackInfo& info);
   Napi::Value SetGradientColorStops(const Napi::CallbackInfo& info);
+  // Source sets by key (block_source_sets.cpp).
+  Napi::Value GetSourceSet(const Napi::CallbackInfo& info);
+  Napi::Value SetSourceSet(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

@@ -145,6 +145,8 @@ const METHODS = [
   ['setScopeEnabled', 'nsb', 'Block ID, scope, and enabled expected'],
   ['isAllowedByScope', 'ns', 'Block ID and scope expected'],
   ['setRole', 's', 'Role expected'],
+  ['getSourceSet', 'ns', 'Block ID and property expected'],
+  ['setSourceSet', 'nsa', 'Block ID, property, and source set expected'],
   ['supportsDropShadow', 'n', 'Block ID expected'],
   ['isDropShadowEnabled', 'n', 'Block ID expected'],
   ['setDropShadowEnabled', 'nb', 'Block ID and enabled value expected'],

@@ -73,3 +73,21 @@ test('gradient stops by key: objects in engine order, the engine\'s rules, nothi
   assert.deepEqual(engine.getGradientColorStops(fill), stops);
   throwsEngineError(() => engine.getGradientColorStops(fill, 'stroke/dashArray'), 'Incorrect function used, expected getStruct.');
 });
+
+test('source sets by key: one source per width, read widest first', (t) => {
+  const engine = cpuEngine(t);
+  const fill = engine.createFill('image');
+  engine.setSourceSet(fill, 'fill/image/sourceSet', [
+    { uri: 'a', width: 480, height: 270 }, { uri: 'b', width: 1920, height: 1080, extra: 1 },
+    { uri: 'c', width: 960, height: 540 }, { uri: 'd', width: 480, height: 300 },
+  ]);
+  assert.deepEqual(engine.getSourceSet(fill, 'fill/image/sourceSet'), [
+    { uri: 'b', width: 1920, height: 1080 }, { uri: 'c', width: 960, height: 540 }, { uri: 'a', width: 480, height: 270 },
+  ]);
+  assert.throws(() => engine.setSourceSet(fill, 'fill/image/sourceSet', [{ uri: 5, width: 1, height: 1 }]), TypeError);
+  assert.equal(engine.getSourceSet(fill, 'fill/image/sourceSet').length, 3);
+  engine.setSourceSet(fill, 'fill/image/sourceSet', []);
+  assert.deepEqual(engine.getSourceSet(fill, 'fill/image/sourceSet'), []);
+  engine.setString(fill, 'fill/image/imageFileURI', 'https://example.test/a.png');
+  assert.equal(engine.getString(fill, 'fill/image/imageFileURI'), 'https://example.test/a.png');
+});
