@@ -263,6 +263,30 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // Source sets by key (block_source_sets.cpp).
   Napi::Value GetSourceSet(const Napi::CallbackInfo& info);
   Napi::Value SetSourceSet(const Napi::CallbackInfo& info);
+  // Editing flags, placeholder flags and metadata (block_editing_flags.cpp).
+  Napi::Value IsTransformLocked(const Napi::CallbackInfo& info);
+  Napi::Value SetTransformLocked(const Napi::CallbackInfo& info);
+  Napi::Value IsHighlightingEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetHighlightingEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsSelectionEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetSelectionEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsIncludedInExport(const Napi::CallbackInfo& info);
+  Napi::Value SetIncludedInExport(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaceholderBehavior(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderBehaviorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderBehaviorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaceholderControls(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderControlsOverlayEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderControlsOverlayEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderControlsButtonEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderControlsButtonEnabled(const Napi::CallbackInfo& info);
+  Napi::Value HasMetadata(const Napi::CallbackInfo& info);
+  Napi::Value GetMetadata(const Napi::CallbackInfo& info);
+  Napi::Value SetMetadata(const Napi::CallbackInfo& info);
+  Napi::Value RemoveMetadata(const Napi::CallbackInfo& info);
+  Napi::Value FindAllMetadata(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
