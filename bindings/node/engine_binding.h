@@ -287,6 +287,14 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetMetadata(const Napi::CallbackInfo& info);
   Napi::Value RemoveMetadata(const Napi::CallbackInfo& info);
   Napi::Value FindAllMetadata(const Napi::CallbackInfo& info);
+  // Scene mode, layout and units by name (scene_units.cpp).
+  Napi::Value GetSceneMode(const Napi::CallbackInfo& info);
+  Napi::Value GetSceneLayout(const Napi::CallbackInfo& info);
+  Napi::Value SetSceneLayout(const Napi::CallbackInfo& info);
+  Napi::Value GetDesignUnit(const Napi::CallbackInfo& info);
+  Napi::Value SetDesignUnit(const Napi::CallbackInfo& info);
+  Napi::Value GetFontSizeUnit(const Napi::CallbackInfo& info);
+  Napi::Value SetFontSizeUnit(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
