@@ -274,9 +274,10 @@ TEST_F(PropertyQueriesTest, TypeAccessAndEnumerationQueries) {
       EXPECT_EQ(id, "BLOCK.PROPERTY_NOT_FOUND");
     }
   }
-  auto noMember = qor().getPropertyType("graphic/noSuchMember");
+  auto noMember = qor().getPropertyType("animation/baseline/noSuchMember");
   ASSERT_FALSE(noMember.hasValue());
   EXPECT_EQ(noMember.error().id(), "BLOCK.COMPONENT_NO_PROPERTY");
+  EXPECT_EQ(stringParam(noMember.error(), "component"), "qor/designblocks/BaselineAnimation");
   EXPECT_EQ(stringParam(noMember.error(), "property"), "noSuchMember");
 }
 
