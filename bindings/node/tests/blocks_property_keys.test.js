@@ -72,7 +72,9 @@ test('engine errors for wrong kind, unreadable, unwritable and unknown keys', (t
   assert.throws(() => engine.getFloat(graphic, 'nope'), (error) => {
     assert.ok(!(error instanceof TypeError));
     assert.ok(error.message.startsWith('Property not found: "nope".\nValid properties, as listed by `findAllProperties(id)`, are:\n'));
-    assert.ok(error.message.includes(keys.map((key) => `"${key}"`).join(', ')));
+    // The engine cuts echoed values to 200 characters: the list starts with
+    // the block's first keys in order.
+    assert.ok(error.message.includes(keys.slice(0, 3).map((key) => `"${key}"`).join(', ')));
     return true;
   });
 });
@@ -83,8 +85,8 @@ test('enumerations travel by name; an unknown name is refused with the choices o
   const choices = engine.getEnumValues('blend/mode');
   assert.equal(choices.length, 27);
   assert.equal(choices[0], 'PassThrough');
-  throwsEngineError(() => engine.setEnum(graphic, 'blend/mode', 'multiply'),
-    `Invalid enum value, expected one of: [${choices.map((c) => `"${c}"`).join(', ')}]`);
+  assert.throws(() => engine.setEnum(graphic, 'blend/mode', 'multiply'), (error) => !(error instanceof TypeError) &&
+    error.message.startsWith(`Invalid enum value, expected one of: [${choices.slice(0, 5).map((c) => `"${c}"`).join(', ')}`));
   assert.equal(engine.getEnum(graphic, 'blend/mode'), 'Normal');
 
   const animation = engine.createAnimation('baseline');

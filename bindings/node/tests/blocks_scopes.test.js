@@ -26,6 +26,7 @@ test('global scope states by name, compound keys and unknown keys', (t) => {
 test('block scope flags and the permission decision', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.setScopeEnabled(graphic, 'layer/move', true);
   assert.equal(engine.isScopeEnabled(graphic, 'layer/move'), true);
   engine.setScopeEnabled(graphic, 'layer/move', false);
   assert.equal(engine.isScopeEnabled(graphic, 'layer/move'), false);

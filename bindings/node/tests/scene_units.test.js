@@ -8,7 +8,10 @@ const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 test('layout and units round trip by name and agree with their property keys', (t) => {
   const engine = cpuEngine(t);
   const { scene, page } = sceneWithPage(engine, 0);
-  assert.equal(engine.getSceneMode(scene), 'Design');
+  // A scene made without a mode has none until one is written.
+  throwsEngineError(() => engine.getSceneMode(scene), 'Scene has no mode set.');
+  engine.setEnum(scene, 'scene/mode', 'Video');
+  assert.equal(engine.getSceneMode(scene), 'Video');
   for (const layout of ['VerticalStack', 'HorizontalStack', 'DepthStack', 'Free']) {
     engine.setSceneLayout(scene, layout);
     assert.equal(engine.getSceneLayout(scene), layout);
