@@ -69,7 +69,10 @@ Property plain(PropertyType type, Getter<T> get, Setter<T> set) {
   Property property;
   property.mType = type;
   property.mValueType = &typeid(T);
-  if (get) property.mGetter = [get = std::move(get)](QOR& qor, Block block) { return std::any(get(qor, block)); };
+  if (get) {
+    property.mGetter = [get](QOR& qor, Block block) { return std::any(get(qor, block)); };
+    property.mTypedGetter = std::make_shared<const Getter<T>>(std::move(get));
+  }
   if (set) {
     property.mSetter = [set = std::move(set), type](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
       const T* held = std::any_cast<T>(&value);
@@ -90,16 +93,15 @@ Property enumeration(const char* key, Getter<E> get, Setter<E> set) {
   property.mType = PropertyType::Enum;
   property.mValueType = &typeid(std::string);
   if (get) {
-    property.mGetter = [get = std::move(get), key](QOR& qor, Block block) {
+    Getter<std::string> named = [get = std::move(get), key](QOR& qor, Block block) -> QORResult<std::string> {
       QORResult<E> value = get(qor, block);
-      if (!value.hasValue()) return std::any(QORResult<std::string>(value.error()));
+      if (!value.hasValue()) return value.error();
       auto name = enumeratorName(enumeratorNames<E>(), static_cast<std::uint32_t>(value.value()));
-      if (!name) {
-        return std::any(QORResult<std::string>(
-            Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE, {{"property", std::string(key)}})));
-      }
-      return std::any(QORResult<std::string>(std::string(*name)));
+      if (!name) return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE, {{"property", std::string(key)}});
+      return std::string(*name);
     };
+    property.mGetter = [named](QOR& qor, Block block) { return std::any(named(qor, block)); };
+    property.mTypedGetter = std::make_shared<const Getter<std::string>>(std::move(named));
   }
   if (set) {
     property.mSetter = [set = std::move(set)](QOR& qor, Block block, const std::any& value) -> QORResult<void> {

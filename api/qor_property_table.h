@@ -13,6 +13,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -37,6 +38,10 @@ class QORProperties {
     // "BLOCK.PROPERTY_NOT_AN_ENUMERATION" for every other record.
     std::function<QORResult<std::vector<std::string>>()> mEnumValues;
     const std::type_info* mValueType = nullptr;
+    // The getter again, as a std::function<QORResult<V>(QOR&, Block)> with V
+    // = *mValueType, so that a typed read needs no std::any (and no heap
+    // allocation for it); null when write-only.
+    std::shared_ptr<const void> mTypedGetter;
 
     // The entry read and write: "BLOCK.PROPERTY_NOT_READABLE" /
     // "BLOCK.PROPERTY_NOT_WRITEABLE" first, then "BLOCK.PROPERTY_GETTER_MISMATCH"
@@ -78,6 +83,9 @@ template <typename T>
 QORResult<T> QORProperties::QORProperty::get(QOR& qor, Block block, PropertyType expected) const {
   if (!mGetter) return notReadable();
   if (mType != expected || mValueType == nullptr || *mValueType != typeid(T)) return getterMismatch(mType);
+  if (mTypedGetter) {
+    return (*static_cast<const std::function<QORResult<T>(QOR&, Block)>*>(mTypedGetter.get()))(qor, block);
+  }
   std::any held = mGetter(qor, block);
   auto* result = std::any_cast<QORResult<T>>(&held);
   if (result == nullptr) return getterMismatch(mType);
