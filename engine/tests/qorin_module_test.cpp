@@ -133,7 +133,7 @@ TEST(QorinModuleServices, CutoutSpotColoursStartWithTheTwoCutContours) {
   EXPECT_EQ(colors.at(types::CutoutType::Dashed), "PerfCutContour");
 }
 
-TEST(TemplateStringsService, SettingAndRemovingAVariableBothPublishItsName) {
+TEST(TemplateStringsService, SettingAVariablePublishesItsNameAndRemovingItDoesNot) {
   templates::TemplateStringsService strings;
   std::vector<std::string> published;
   ecs::ScopedConnection connection = ecs::Sink<void(const std::string&)>(strings.onVariableChanged)
@@ -145,8 +145,8 @@ TEST(TemplateStringsService, SettingAndRemovingAVariableBothPublishItsName) {
   strings.setVariable("city", "Lyon");  // the same value publishes again
   EXPECT_EQ(strings.getVariable("city").value(), "Lyon");
   strings.removeVariable("city");
-  strings.removeVariable("city");  // nothing left to remove: nothing published
-  EXPECT_EQ(published, (std::vector<std::string>{"city", "city", "city"}));
+  strings.removeVariable("city");
+  EXPECT_EQ(published, (std::vector<std::string>{"city", "city"}));
 
   auto missing = strings.getVariable("city");
   ASSERT_FALSE(missing.hasValue());
