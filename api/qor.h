@@ -55,6 +55,13 @@ enum class StrokePosition : std::uint32_t;
 enum class StrokeCornerGeometry : std::uint32_t;
 enum class StrokeCap : std::uint32_t;
 }
+namespace qor::types {
+struct GradientColorStop;
+struct Source;
+}  // namespace qor::types
+namespace qor::reflection {
+enum class PropertyType : std::uint8_t;
+}
 namespace qor::assets {
 struct FindAssetResult;
 }
@@ -62,6 +69,8 @@ namespace qor::ecs {
 enum class Entity : std::uint32_t;
 }
 namespace qor {
+
+class PropertyKeyCache;
 
 // A design block as the host sees it: the id of its entity in the scene
 // registry.
@@ -227,6 +236,12 @@ class QOR {
   QORResult<void> setScopeEnabled(Block block, const std::string& scope, bool enabled);
   QORResult<bool> isScopeEnabled(Block block, const std::string& scope);
   QORResult<bool> isAllowedByScope(Block block, const std::string& scope);
+
+  // The editing role by its name ("Creator", "Adopter", "Viewer",
+  // "Presenter"); setting it resets the global scopes to the role's defaults
+  // (qor_editor_role.cpp).
+  QORResult<void> setRole(const std::string& role);
+  std::string getRole();
 
   // The state the host reports for a block it provides content for.
   QORResult<void> setState(Block block, BlockState state);
@@ -445,7 +460,85 @@ class QOR {
   QORResult<void> setStrokeDashOffset(Block block, float offset);
   QORResult<void> setStrokeOverprint(Block block, bool overprint);
   QORResult<bool> getStrokeOverprint(Block block);
+
+  // Drop shadow (qor_drop_shadow.cpp): offsets finite, blur radii finite and
+  // not negative; scope "appearance/shadow"; keys "dropShadow/...".
+  static QORResult<bool> supportsDropShadow(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsDropShadow(Block block);
+  QORResult<bool> isDropShadowEnabled(Block block);
+  QORResult<void> setDropShadowEnabled(Block block, bool enabled);
+  QORResult<types::Color> getDropShadowColor(Block block);
+  QORResult<void> setDropShadowColor(Block block, const types::Color& color);
+  QORResult<std::array<float, 4>> getDropShadowColorRGBA(Block block);
+  QORResult<void> setDropShadowColorRGBA(Block block, float r, float g, float b, float a);
+  QORResult<float> getDropShadowOffsetX(Block block);
+  QORResult<void> setDropShadowOffsetX(Block block, float offset);
+  QORResult<float> getDropShadowOffsetY(Block block);
+  QORResult<void> setDropShadowOffsetY(Block block, float offset);
+  QORResult<float> getDropShadowBlurRadiusX(Block block);
+  QORResult<void> setDropShadowBlurRadiusX(Block block, float radius);
+  QORResult<float> getDropShadowBlurRadiusY(Block block);
+  QORResult<void> setDropShadowBlurRadiusY(Block block, float radius);
+  QORResult<bool> getDropShadowClip(Block block);
+  QORResult<void> setDropShadowClip(Block block, bool clip);
+
+  // Background colour flag and sRGB colour (qor_background_color.cpp; the
+  // other members through api/qor_background_color.h). Flag and colour
+  // check the scope "fill/change".
+  static QORResult<bool> supportsBackgroundColor(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsBackgroundColor(Block block);
+  QORResult<bool> isBackgroundColorEnabled(Block block);
+  QORResult<void> setBackgroundColorEnabled(Block block, bool enabled);
+  QORResult<std::array<float, 4>> getBackgroundColorRGBA(Block block);
+  QORResult<void> setBackgroundColorRGBA(Block block, float r, float g, float b, float a);
   // ---- end of blocks: identity, stacking flags, opacity, blend mode, stroke ----
+
+  // ---- Properties by key (qor_properties.cpp, qor_property_queries.cpp) ----
+  // A key of the property table is served by its record; any other key names
+  // a member of the block type's props component ("text/fontSize"). Reads
+  // and writes of another type than the key's answer the getter or setter
+  // mismatch error naming the key's type; unknown keys on a valid block
+  // answer "BLOCK.PROPERTY_NOT_FOUND_WITH_HINT" listing the block's keys.
+  QORResult<std::vector<std::string>> findAllProperties(Block block);
+  QORResult<reflection::PropertyType> getPropertyType(const std::string& key);
+  QORResult<bool> isPropertyReadable(const std::string& key);
+  QORResult<bool> isPropertyWritable(const std::string& key);
+  QORResult<std::vector<std::string>> getEnumValues(const std::string& key);
+
+  QORResult<bool> getBool(Block block, const std::string& key);
+  QORResult<void> setBool(Block block, const std::string& key, bool value);
+  QORResult<int> getInt(Block block, const std::string& key);
+  QORResult<void> setInt(Block block, const std::string& key, int value);
+  // Font sizes are stored in points and exchanged in pixels when the root
+  // scene's font size unit is Pixel.
+  QORResult<float> getFloat(Block block, const std::string& key);
+  QORResult<void> setFloat(Block block, const std::string& key, float value);
+  QORResult<double> getDouble(Block block, const std::string& key);
+  QORResult<void> setDouble(Block block, const std::string& key, double value);
+  QORResult<std::string> getString(Block block, const std::string& key);
+  QORResult<void> setString(Block block, const std::string& key, const std::string& value);
+  QORResult<types::Color> getColor(Block block, const std::string& key);
+  QORResult<void> setColor(Block block, const std::string& key, const types::Color& value);
+  QORResult<std::string> getEnum(Block block, const std::string& key);
+  QORResult<void> setEnum(Block block, const std::string& key, const std::string& value);
+  QORResult<std::vector<types::GradientColorStop>> getGradientColorStops(Block block, const std::string& key);
+  QORResult<void> setGradientColorStops(Block block, const std::string& key,
+                                        const std::vector<types::GradientColorStop>& stops);
+  // Colour conveniences by key (qor_color_accessors.cpp): a colour outside
+  // [0, 1] is refused before the key is looked at; reads of another colour
+  // space answer "BLOCK.COLOR_NOT_IN_COLOR_SPACE".
+  QORResult<void> setColorRGBA(Block block, const std::string& key, float r, float g, float b, float a);
+  QORResult<std::array<float, 4>> getColorRGBA(Block block, const std::string& key);
+  QORResult<void> setColorSpot(Block block, const std::string& key, const std::string& name, float tint);
+  QORResult<std::string> getColorSpotName(Block block, const std::string& key);
+  QORResult<float> getColorSpotTint(Block block, const std::string& key);
+  // The set keeps the first source of each width, ordered by width; it is
+  // read widest first.
+  QORResult<std::vector<types::Source>> getSourceSet(Block block, const std::string& key);
+  QORResult<void> setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources);
+  // The engine's cache of resolved property keys.
+  PropertyKeyCache& propertyKeys();
+  // ---- end of properties by key ----
 
   // ---- Animation slots (qor_animations.cpp) ----
   // A new animation block of a type ("fade" or "//velmar.qor/animation/fade"),

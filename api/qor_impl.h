@@ -10,12 +10,17 @@
 
 namespace qor {
 
+class PropertyKeyCache;
+
 // Members are destroyed in reverse order: modules, services, engine.
 struct QOR::Impl {
   std::shared_ptr<QOREngine> engine;
   core::ServiceRegistry services;
   core::ModuleRegistry modules;
   int instanceNumber = 0;
+  // Made on first use of a property key; destroyed first, while the block
+  // type registry it listens to is still alive.
+  std::shared_ptr<PropertyKeyCache> propertyKeys;
 };
 
 }  // namespace qor

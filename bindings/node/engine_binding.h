@@ -186,6 +186,115 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetOutAnimation(const Napi::CallbackInfo& info);
   Napi::Value GetLoopAnimation(const Napi::CallbackInfo& info);
   Napi::Value SetLoopAnimation(const Napi::CallbackInfo& info);
+  // Properties by key (block_property_access.cpp) and key discovery
+  // (block_property_queries.cpp).
+  Napi::Value GetBool(const Napi::CallbackInfo& info);
+  Napi::Value SetBool(const Napi::CallbackInfo& info);
+  Napi::Value GetInt(const Napi::CallbackInfo& info);
+  Napi::Value SetInt(const Napi::CallbackInfo& info);
+  Napi::Value GetFloat(const Napi::CallbackInfo& info);
+  Napi::Value SetFloat(const Napi::CallbackInfo& info);
+  Napi::Value GetDouble(const Napi::CallbackInfo& info);
+  Napi::Value SetDouble(const Napi::CallbackInfo& info);
+  Napi::Value GetString(const Napi::CallbackInfo& info);
+  Napi::Value SetString(const Napi::CallbackInfo& info);
+  Napi::Value GetColor(const Napi::CallbackInfo& info);
+  Napi::Value SetColor(const Napi::CallbackInfo& info);
+  Napi::Value GetEnum(const Napi::CallbackInfo& info);
+  Napi::Value SetEnum(const Napi::CallbackInfo& info);
+  Napi::Value FindAllProperties(const Napi::CallbackInfo& info);
+  Napi::Value GetPropertyType(const Napi::CallbackInfo& info);
+  Napi::Value IsPropertyReadable(const Napi::CallbackInfo& info);
+  Napi::Value IsPropertyWritable(const Napi::CallbackInfo& info);
+  Napi::Value GetEnumValues(const Napi::CallbackInfo& info);
+  // Scopes and the editing role (block_scopes.cpp).
+  Napi::Value FindAllScopes(const Napi::CallbackInfo& info);
+  Napi::Value GetGlobalScope(const Napi::CallbackInfo& info);
+  Napi::Value SetGlobalScope(const Napi::CallbackInfo& info);
+  Napi::Value IsScopeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetScopeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsAllowedByScope(const Napi::CallbackInfo& info);
+  Napi::Value GetRole(const Napi::CallbackInfo& info);
+  Napi::Value SetRole(const Napi::CallbackInfo& info);
+  // Drop shadow (block_drop_shadow.cpp).
+  Napi::Value SupportsDropShadow(const Napi::CallbackInfo& info);
+  Napi::Value IsDropShadowEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowEnabled(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowColor(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowColor(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowOffsetX(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowOffsetX(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowOffsetY(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowOffsetY(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowBlurRadiusX(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowBlurRadiusX(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowBlurRadiusY(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowBlurRadiusY(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowClip(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowClip(const Napi::CallbackInfo& info);
+  // Blend mode by name and capability queries (block_capabilities.cpp).
+  Napi::Value SupportsBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value GetBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value SetBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value SupportsFill(const Napi::CallbackInfo& info);
+  Napi::Value SupportsStroke(const Napi::CallbackInfo& info);
+  Napi::Value SupportsEffects(const Napi::CallbackInfo& info);
+  Napi::Value SupportsBlur(const Napi::CallbackInfo& info);
+  Napi::Value SupportsOpacity(const Napi::CallbackInfo& info);
+  Napi::Value SupportsBackgroundColor(const Napi::CallbackInfo& info);
+  Napi::Value IsBackgroundColorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetBackgroundColorEnabled(const Napi::CallbackInfo& info);
+  // Colours as numbers, spot colours and gradient stops (block_color_accessors.cpp).
+  Napi::Value GetBackgroundColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetBackgroundColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetFillColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetDropShadowColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetDropShadowColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetColorSpotName(const Napi::CallbackInfo& info);
+  Napi::Value GetColorSpotTint(const Napi::CallbackInfo& info);
+  Napi::Value SetColorSpot(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value GetGradientColorStops(const Napi::CallbackInfo& info);
+  Napi::Value SetGradientColorStops(const Napi::CallbackInfo& info);
+  // Source sets by key (block_source_sets.cpp).
+  Napi::Value GetSourceSet(const Napi::CallbackInfo& info);
+  Napi::Value SetSourceSet(const Napi::CallbackInfo& info);
+  // Editing flags, placeholder flags and metadata (block_editing_flags.cpp).
+  Napi::Value IsTransformLocked(const Napi::CallbackInfo& info);
+  Napi::Value SetTransformLocked(const Napi::CallbackInfo& info);
+  Napi::Value IsHighlightingEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetHighlightingEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsSelectionEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetSelectionEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsIncludedInExport(const Napi::CallbackInfo& info);
+  Napi::Value SetIncludedInExport(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaceholderBehavior(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderBehaviorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderBehaviorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaceholderControls(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderControlsOverlayEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderControlsOverlayEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaceholderControlsButtonEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaceholderControlsButtonEnabled(const Napi::CallbackInfo& info);
+  Napi::Value HasMetadata(const Napi::CallbackInfo& info);
+  Napi::Value GetMetadata(const Napi::CallbackInfo& info);
+  Napi::Value SetMetadata(const Napi::CallbackInfo& info);
+  Napi::Value RemoveMetadata(const Napi::CallbackInfo& info);
+  Napi::Value FindAllMetadata(const Napi::CallbackInfo& info);
+  // Scene mode, layout and units by name (scene_units.cpp).
+  Napi::Value GetSceneMode(const Napi::CallbackInfo& info);
+  Napi::Value GetSceneLayout(const Napi::CallbackInfo& info);
+  Napi::Value SetSceneLayout(const Napi::CallbackInfo& info);
+  Napi::Value GetDesignUnit(const Napi::CallbackInfo& info);
+  Napi::Value SetDesignUnit(const Napi::CallbackInfo& info);
+  Napi::Value GetFontSizeUnit(const Napi::CallbackInfo& info);
+  Napi::Value SetFontSizeUnit(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

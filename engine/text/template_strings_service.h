@@ -22,14 +22,13 @@ class TemplateStringsService : public core::Service<TemplateStringsService> {
   void setVariable(const std::string& name, const std::string& value);
   // The value of the variable; "BLOCK.VARIABLE_NOT_FOUND" when there is none.
   Result<std::string> getVariable(const std::string& name) const;
-  // Removes the variable and, when there was one, publishes its name on
-  // onVariableChanged as a set does.
+  // Removes the variable; publishes nothing.
   void removeVariable(const std::string& name);
   // The names of all variables, in no particular order.
   std::vector<std::string> findAllVariables() const;
 
-  // Told the name of every variable that was set or removed, inside the
-  // call that changed it. Goes before the variables.
+  // Told the name of every variable that was set, inside the call that set
+  // it. Goes before the variables.
   ecs::Signal<void(const std::string&)> onVariableChanged;
 };
 

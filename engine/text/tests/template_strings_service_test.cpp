@@ -9,7 +9,7 @@
 namespace qor {
 namespace {
 
-TEST(TemplateStringsService, SettingAndRemovingAVariableBothPublishItsName) {
+TEST(TemplateStringsService, SettingAVariablePublishesItsNameAndRemovingItDoesNot) {
   templates::TemplateStringsService strings;
   std::vector<std::string> published;
   ecs::ScopedConnection connection = ecs::Sink<void(const std::string&)>(strings.onVariableChanged)
@@ -21,8 +21,8 @@ TEST(TemplateStringsService, SettingAndRemovingAVariableBothPublishItsName) {
   strings.setVariable("city", "Lyon");  // the same value publishes again
   EXPECT_EQ(strings.getVariable("city").value(), "Lyon");
   strings.removeVariable("city");
-  strings.removeVariable("city");  // nothing left to remove: nothing published
-  EXPECT_EQ(published, (std::vector<std::string>{"city", "city", "city"}));
+  strings.removeVariable("city");
+  EXPECT_EQ(published, (std::vector<std::string>{"city", "city"}));  // removing publishes nothing
 
   auto missing = strings.getVariable("city");
   ASSERT_FALSE(missing.hasValue());

@@ -1,0 +1,34 @@
+// The editing role by name: the role service does the switching.
+#include <string>
+
+#include "api/qor.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/reflection/meta_type.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/role_service.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/enums.h"
+
+namespace qor {
+
+QORResult<void> QOR::setRole(const std::string& role) {
+  for (const auto& member : reflection::MetaType::fromType<core::EditorRole>().getMembers()) {
+    if (reflection::MetaType::getMemberName(member) != role) continue;
+    const auto value = reflection::MetaType::getMemberValue(member, reflection::MetaAny()).cast<core::EditorRole>();
+    return getServices().get<settings::RoleService>().setRole(value);
+  }
+  return Error(ErrorId::EDITOR_ROLE_NOT_FOUND, {{"role", role}});
+}
+
+std::string QOR::getRole() {
+  const core::EditorRole role =
+      settings::getSettings(getServices().get<entities::MainEntitiesService>().registry).role;
+  for (const auto& member : reflection::MetaType::fromType<core::EditorRole>().getMembers()) {
+    const auto value = reflection::MetaType::getMemberValue(member, reflection::MetaAny()).cast<core::EditorRole>();
+    if (value == role) return reflection::MetaType::getMemberName(member);
+  }
+  return "Value not reflected.";
+}
+
+}  // namespace qor

@@ -1,0 +1,50 @@
+// Image fill file URI and the crop refresh after a fill's sources change.
+#include "api/qor_fill_sources.h"
+
+#include <utility>
+
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/designblocks/crop_helpers.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/entities/entities_service.h"
+#include "engine/designblocks/crop_fill.h"
+#include "engine/types/enums.h"
+
+namespace qor {
+
+QORResult<std::string> getFillImageFileURI(QOR& qor, Block block) {
+  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  const auto* fill = entities.registry.tryGet<designblocks::ImageFill>(toEntity(block));
+  if (fill == nullptr) return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
+  return fill->imageFileURI;
+}
+
+QORResult<void> setFillImageFileURI(QOR& qor, Block block, const std::string& uri) {
+  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  if (!entities.registry.allOf<designblocks::ImageFill>(toEntity(block))) {
+    return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
+  }
+  entities.registry.patch<designblocks::ImageFill>(toEntity(block),
+                                                   [&uri](designblocks::ImageFill& fill) { fill.imageFileURI = uri; });
+  return {};
+}
+
+void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Block fill, types::ContentFillMode mode) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const auto* connections = entities.registry.tryGet<designblocks::RenderBlockConnections>(toEntity(fill));
+  if (connections == nullptr) return;
+  // A copy: the update may change the connections.
+  const auto blocks = connections->connections;
+  for (const ecs::Entity block : blocks) {
+    if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    editor::applyContentFillMode(services, entities, block, mode, false, false);
+  }
+}
+
+}  // namespace qor

@@ -1,0 +1,289 @@
+// Typed reads and writes of block properties by key. A table key goes
+// through its record; any other key through component reflection, with the
+// member's type checked before the value is taken out or written.
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "api/qor.h"
+#include "api/qor_fill_sources.h"
+#include "api/qor_helpers.h"
+#include "api/qor_property_keys.h"
+#include "api/qor_property_table.h"
+#include "engine/designblocks/scene.h"
+#include "engine/designblocks/synced_properties.h"
+#include "engine/entities/entities_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/reflection/component_reflection.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/types/color.h"
+#include "engine/types/enums.h"
+#include "engine/types/gradient.h"
+#include "engine/types/value_types.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor {
+
+namespace {
+
+using reflection::MetaAny;
+using reflection::MetaType;
+
+// The error of a key that resolves nowhere: with the block's keys as a hint
+// when the block is valid, else the resolution error itself.
+Error notFound(QOR& qor, Block block, Error resolution) {
+  auto keys = qor.findAllProperties(block);
+  if (!keys.hasValue()) return resolution;
+  return Error(ErrorId::BLOCK_PROPERTY_NOT_FOUND_WITH_HINT,
+               {{"prefix", resolution.getMessage()}, {"properties", utils::joinQuoted(keys.value(), ", ")}});
+}
+
+// The kind of a reflected type for mismatch errors; "UTILS.REFLECTION_UNSUPPORTED_TYPE"
+// for a type that has none.
+Error mismatch(const MetaType& type, Error (*make)(PropertyType)) {
+  auto kind = reflection::ReflectionUtils::metaTypeToPropertyType(type);
+  if (!kind.hasValue()) return kind.error();
+  return make(kind.value());
+}
+
+template <typename T>
+QORResult<T> getValueByReflection(QOR& qor, Block block, const std::string& key) {
+  auto resolved = qor.propertyKeys().resolve(key);
+  if (!resolved.hasValue()) return notFound(qor, block, resolved.error());
+  const auto& names = resolved.value()->names;
+  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block), names.componentName,
+                                                                      names.property);
+  if (!value.hasValue()) return value.error();
+  const T* typed = value.value().template tryCast<T>();
+  if (typed == nullptr) return mismatch(MetaType(value.value().type()), getterMismatch);
+  return *typed;
+}
+
+template <typename T>
+QORResult<T> getValue(QOR& qor, Block block, const std::string& key, PropertyType expected) {
+  if (const auto* entry = gProperties.find(key)) return entry->get<T>(qor, block, expected);
+  return getValueByReflection<T>(qor, block, key);
+}
+
+// Only a block with synced properties records a change; the others skip
+// building the re-apply callback.
+bool mayRecordSync(const entities::SceneEntitiesService& entities, Block block) {
+  return entities.registry.valid(toEntity(block)) &&
+         entities.registry.allOf<designblocks::SyncedProperties>(toEntity(block));
+}
+
+template <typename T>
+QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T& value, PropertyType expected) {
+  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  if (const auto* entry = gProperties.find(key)) {
+    auto written = entry->set<T>(qor, block, value, expected);
+    if (!written.hasValue() || !mayRecordSync(entities, block)) return written;
+    designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+        entities, toEntity(block), key, [&qor, entry, value, expected](core::ServiceRegistry&, ecs::Entity target) {
+          (void)entry->set<T>(qor, toBlock(target), value, expected);
+        });
+    return {};
+  }
+  auto resolved = qor.propertyKeys().resolve(key);
+  if (!resolved.hasValue()) return notFound(qor, block, resolved.error());
+  const auto& member = *resolved.value();
+  // A member of another type is refused before anything is written.
+  if (member.memberType && !(member.memberType == MetaType::fromType<T>())) {
+    return mismatch(member.memberType, setterMismatch);
+  }
+  auto written = reflection::ComponentReflectionUtils::setComponentValue(
+      entities, toEntity(block), member.names.componentName, member.names.property, MetaAny(T(value)));
+  if (!written.hasValue()) return written.error();
+  if (!mayRecordSync(entities, block)) return {};
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, toEntity(block), key,
+      [component = member.names.componentName, path = member.names.property, value](core::ServiceRegistry& services,
+                                                                                    ecs::Entity target) {
+        (void)reflection::ComponentReflectionUtils::setComponentValue(
+            services.get<entities::SceneEntitiesService>(), target, component, path, MetaAny(T(value)));
+      });
+  return {};
+}
+
+bool isFontSizeProperty(const std::string& key) {
+  return key == "text/fontSize" || key == "caption/fontSize" || key == "text/minAutomaticFontSize" ||
+         key == "text/maxAutomaticFontSize" || key == "caption/minAutomaticFontSize" ||
+         key == "caption/maxAutomaticFontSize";
+}
+
+// The dpi of the root scene when it exchanges font sizes in pixels: a
+// finite dpi above zero only; none otherwise (sizes pass unchanged).
+std::optional<float> pixelFontDpi(QOR& qor) {
+  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  const ecs::Entity root = scene::findRootScene(entities);
+  if (!entities.registry.valid(root)) return std::nullopt;
+  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
+  if (props == nullptr || props->fontSizeUnit != types::FontUnit::Pixel) return std::nullopt;
+  if (!std::isfinite(props->dpi) || props->dpi <= 0.0f) return std::nullopt;
+  return props->dpi;
+}
+
+Error notFinite(double value) { return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}}); }
+
+}  // namespace
+
+QORResult<bool> QOR::getBool(Block block, const std::string& key) {
+  return getValue<bool>(*this, block, key, PropertyType::Bool);
+}
+QORResult<void> QOR::setBool(Block block, const std::string& key, bool value) {
+  return setValue<bool>(*this, block, key, value, PropertyType::Bool);
+}
+
+QORResult<int> QOR::getInt(Block block, const std::string& key) {
+  return getValue<int>(*this, block, key, PropertyType::Int);
+}
+QORResult<void> QOR::setInt(Block block, const std::string& key, int value) {
+  return setValue<int>(*this, block, key, value, PropertyType::Int);
+}
+
+QORResult<float> QOR::getFloat(Block block, const std::string& key) {
+  auto value = getValue<float>(*this, block, key, PropertyType::Float);
+  if (!value.hasValue() || !isFontSizeProperty(key) || !(value.value() > 0.0f)) return value;
+  if (auto dpi = pixelFontDpi(*this)) return value.value() * *dpi / 72.0f;
+  return value;
+}
+
+QORResult<void> QOR::setFloat(Block block, const std::string& key, float value) {
+  if (!std::isfinite(value)) return notFinite(static_cast<double>(value));
+  if (isFontSizeProperty(key) && value > 0.0f) {
+    if (auto dpi = pixelFontDpi(*this)) value = value * 72.0f / *dpi;
+  }
+  return setValue<float>(*this, block, key, value, PropertyType::Float);
+}
+
+QORResult<double> QOR::getDouble(Block block, const std::string& key) {
+  return getValue<double>(*this, block, key, PropertyType::Double);
+}
+
+QORResult<void> QOR::setDouble(Block block, const std::string& key, double value) {
+  // Only a playback duration may be endless; NaN is never a number.
+  if (std::isnan(value)) {
+    if (key == "playback/duration") return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", value}});
+    return notFinite(value);
+  }
+  if (std::isinf(value) && !(key == "playback/duration" && value > 0.0)) return notFinite(value);
+  return setValue<double>(*this, block, key, value, PropertyType::Double);
+}
+
+QORResult<std::string> QOR::getString(Block block, const std::string& key) {
+  return getValue<std::string>(*this, block, key, PropertyType::String);
+}
+QORResult<void> QOR::setString(Block block, const std::string& key, const std::string& value) {
+  return setValue<std::string>(*this, block, key, value, PropertyType::String);
+}
+
+QORResult<types::Color> QOR::getColor(Block block, const std::string& key) {
+  return getValue<types::Color>(*this, block, key, PropertyType::Color);
+}
+QORResult<void> QOR::setColor(Block block, const std::string& key, const types::Color& value) {
+  if (auto error = hasInvalidColorRange(value)) return std::move(*error);
+  return setValue<types::Color>(*this, block, key, value, PropertyType::Color);
+}
+
+QORResult<std::vector<types::GradientColorStop>> QOR::getGradientColorStops(Block block, const std::string& key) {
+  return getValue<std::vector<types::GradientColorStop>>(*this, block, key, PropertyType::Struct);
+}
+
+QORResult<void> QOR::setGradientColorStops(Block block, const std::string& key,
+                                           const std::vector<types::GradientColorStop>& stops) {
+  std::optional<float> previous;
+  for (const auto& stop : stops) {
+    if (previous && stop.stop == *previous) {
+      return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_DUPLICATE, {{"value", static_cast<double>(stop.stop)}});
+    }
+    if (!(stop.stop >= 0.0f && stop.stop <= 1.0f)) return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_OUT_OF_RANGE);
+    if (previous && *previous > stop.stop) return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_NOT_SORTED);
+    previous = stop.stop;
+  }
+  return setValue<std::vector<types::GradientColorStop>>(*this, block, key, stops, PropertyType::Struct);
+}
+
+QORResult<std::vector<types::Source>> QOR::getSourceSet(Block block, const std::string& key) {
+  auto set = getValue<types::SourceSet>(*this, block, key, PropertyType::Struct);
+  if (!set.hasValue()) return set.error();
+  // Widest first.
+  return std::vector<types::Source>(set.value().rbegin(), set.value().rend());
+}
+
+QORResult<void> QOR::setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources) {
+  types::SourceSet set;
+  for (const auto& source : sources) set.insert(source);
+  auto written = setValue<types::SourceSet>(*this, block, key, set, PropertyType::Struct);
+  // Only a stored set changes what the connected blocks show.
+  if (written.hasValue()) {
+    applyContentFillModeToConnectedBlocks(getServices(), block,
+                                          sources.empty() ? types::ContentFillMode::Cover : types::ContentFillMode::Crop);
+  }
+  return written;
+}
+
+QORResult<std::string> QOR::getEnum(Block block, const std::string& key) {
+  if (const auto* entry = gProperties.find(key)) return entry->get<std::string>(*this, block, PropertyType::Enum);
+  auto resolved = propertyKeys().resolve(key);
+  if (!resolved.hasValue()) return resolved.error();
+  const auto& member = *resolved.value();
+  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block),
+                                                                      member.names.componentName, member.names.property);
+  if (!value.hasValue()) return value.error();
+  if (auto error = memberLookupError(member)) return std::move(*error);
+  MetaAny stored = std::move(value).value();
+  if (!stored.allowCast<std::uint32_t>()) {
+    return Error(ErrorId::BLOCK_PROPERTY_ENUM_CAST_FAILED, {{"property", key}});
+  }
+  const std::uint32_t storedValue = stored.cast<std::uint32_t>();
+  if (member.memberType.getKind() == reflection::MetaTypeKind::Enum) {
+    for (const auto& enumerator : member.memberType.getMembers()) {
+      MetaAny candidate = MetaType::getMemberValue(enumerator, MetaAny());
+      if (!candidate.allowCast<std::uint32_t>()) {
+        return Error(ErrorId::BLOCK_PROPERTY_ENUM_MEMBER_CAST_FAILED,
+                     {{"member", MetaType::getMemberName(enumerator)}});
+      }
+      if (candidate.cast<std::uint32_t>() == storedValue) return MetaType::getMemberName(enumerator);
+    }
+  }
+  return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE, {{"property", key}});
+}
+
+QORResult<void> QOR::setEnum(Block block, const std::string& key, const std::string& value) {
+  if (const auto* entry = gProperties.find(key)) return entry->set<std::string>(*this, block, value, PropertyType::Enum);
+  auto resolved = propertyKeys().resolve(key);
+  if (!resolved.hasValue()) return resolved.error();
+  const auto& member = *resolved.value();
+  if (!member.componentType || !member.memberType) {
+    auto type = reflection::ReflectionUtils::getMemberType(member.componentType, member.names.property);
+    if (!type.hasValue()) return type.error();
+  }
+  MetaAny enumeratorValue;
+  if (member.memberType.getKind() == reflection::MetaTypeKind::Enum) {
+    for (const auto& enumerator : member.memberType.getMembers()) {
+      if (MetaType::getMemberName(enumerator) == value) {
+        enumeratorValue = MetaType::getMemberValue(enumerator, MetaAny());
+        break;
+      }
+    }
+  }
+  if (!enumeratorValue) {
+    return Error(ErrorId::BLOCK_ENUM_VALUE_INVALID, {{"value", value}, {"property", key}});
+  }
+  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  auto written = reflection::ComponentReflectionUtils::setComponentValue(
+      entities, toEntity(block), member.names.componentName, member.names.property, enumeratorValue);
+  if (!written.hasValue()) return written.error();
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, toEntity(block), key,
+      [component = member.names.componentName, path = member.names.property, enumeratorValue](
+          core::ServiceRegistry& services, ecs::Entity target) {
+        (void)reflection::ComponentReflectionUtils::setComponentValue(services.get<entities::SceneEntitiesService>(),
+                                                                      target, component, path, enumeratorValue);
+      });
+  return {};
+}
+
+}  // namespace qor

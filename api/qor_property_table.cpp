@@ -1,0 +1,444 @@
+// The 111 rows of the property table, in the order of the key catalogue,
+// and the record builders. Rows whose operations belong to systems that are
+// not built yet have their final type and access; their getters and setters
+// answer "SCENE.NOT_IMPLEMENTED".
+#include "api/qor_property_table.h"
+
+#include <array>
+#include <type_traits>
+#include <utility>
+
+#include "api/qor_background_color.h"
+#include "api/qor_color_accessors.h"
+#include "api/qor_fill_sources.h"
+#include "api/qor_helpers.h"
+#include "api/qor_property_enums.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/designblocks/scene.h"
+#include "engine/entities/entities_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
+#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/solid_border.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/color.h"
+#include "engine/types/gradient.h"
+#include "engine/types/value_types.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor {
+
+Error getterMismatch(PropertyType type) {
+  return Error(ErrorId::BLOCK_PROPERTY_GETTER_MISMATCH, {{"kind", std::string(reflection::propertyTypeName(type))}});
+}
+Error setterMismatch(PropertyType type) {
+  return Error(ErrorId::BLOCK_PROPERTY_SETTER_MISMATCH, {{"kind", std::string(reflection::propertyTypeName(type))}});
+}
+Error notReadable() { return Error(ErrorId::BLOCK_PROPERTY_NOT_READABLE); }
+Error notWriteable() { return Error(ErrorId::BLOCK_PROPERTY_NOT_WRITEABLE); }
+
+namespace {
+
+using Property = QORProperties::QORProperty;
+template <typename T>
+using Getter = std::function<QORResult<T>(QOR&, Block)>;
+template <typename T>
+using Setter = std::function<QORResult<void>(QOR&, Block, const T&)>;
+
+Error unavailable() { return Error(ErrorId::SCENE_NOT_IMPLEMENTED); }
+
+template <typename T>
+Getter<T> unavailableGetter() {
+  return [](QOR&, Block) -> QORResult<T> { return unavailable(); };
+}
+template <typename T>
+Setter<T> unavailableSetter() {
+  return [](QOR&, Block, const T&) -> QORResult<void> { return unavailable(); };
+}
+
+QORResult<std::vector<std::string>> notAnEnumeration() {
+  return Error(ErrorId::BLOCK_PROPERTY_NOT_AN_ENUMERATION);
+}
+
+// A record over a plain value type T (bool, float, double, string, Color and
+// the three containers).
+template <typename T>
+Property plain(PropertyType type, Getter<T> get, Setter<T> set) {
+  Property property;
+  property.mType = type;
+  property.mValueType = &typeid(T);
+  if (get) {
+    property.mGetter = [get](QOR& qor, Block block) { return std::any(get(qor, block)); };
+    property.mTypedGetter = std::make_shared<const Getter<T>>(std::move(get));
+  }
+  if (set) {
+    property.mSetter = [set = std::move(set), type](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
+      const T* held = std::any_cast<T>(&value);
+      if (held == nullptr) return setterMismatch(type);
+      return set(qor, block, *held);
+    };
+  }
+  property.mEnumValues = notAnEnumeration;
+  return property;
+}
+
+// A record over an enumeration E, exchanged by enumerator name. A stored
+// value outside the enumeration reads as "BLOCK.PROPERTY_INVALID_ENUM_VALUE".
+template <typename E>
+Property enumeration(const char* key, Getter<E> get, Setter<E> set) {
+  static_assert(std::is_enum_v<E>);
+  Property property;
+  property.mType = PropertyType::Enum;
+  property.mValueType = &typeid(std::string);
+  if (get) {
+    Getter<std::string> named = [get = std::move(get), key](QOR& qor, Block block) -> QORResult<std::string> {
+      QORResult<E> value = get(qor, block);
+      if (!value.hasValue()) return value.error();
+      auto name = enumeratorName(enumeratorNames<E>(), static_cast<std::uint32_t>(value.value()));
+      if (!name) return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE, {{"property", std::string(key)}});
+      return std::string(*name);
+    };
+    property.mGetter = [named](QOR& qor, Block block) { return std::any(named(qor, block)); };
+    property.mTypedGetter = std::make_shared<const Getter<std::string>>(std::move(named));
+  }
+  if (set) {
+    property.mSetter = [set = std::move(set)](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
+      const auto* name = std::any_cast<std::string>(&value);
+      if (name == nullptr) return setterMismatch(PropertyType::Enum);
+      auto found = enumeratorValue(enumeratorNames<E>(), *name);
+      if (!found) {
+        return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE_CHOICES,
+                     {{"choices", utils::joinQuoted(enumeratorNameList(enumeratorNames<E>()), ", ")}});
+      }
+      return set(qor, block, static_cast<E>(*found));
+    };
+  }
+  property.mEnumValues = [] { return QORResult<std::vector<std::string>>(enumeratorNameList(enumeratorNames<E>())); };
+  return property;
+}
+
+Property boolean(Getter<bool> get, Setter<bool> set) { return plain<bool>(PropertyType::Bool, std::move(get), std::move(set)); }
+Property floating(Getter<float> get, Setter<float> set) {
+  return plain<float>(PropertyType::Float, std::move(get), std::move(set));
+}
+Property doubleValue(Getter<double> get, Setter<double> set) {
+  return plain<double>(PropertyType::Double, std::move(get), std::move(set));
+}
+Property string(Getter<std::string> get, Setter<std::string> set) {
+  return plain<std::string>(PropertyType::String, std::move(get), std::move(set));
+}
+Property color(Getter<types::Color> get, Setter<types::Color> set) {
+  return plain<types::Color>(PropertyType::Color, std::move(get), std::move(set));
+}
+
+// Setters of facade methods that take the value by value.
+template <typename T>
+Setter<T> byValue(QORResult<void> (QOR::*method)(Block, T)) {
+  return [method](QOR& qor, Block block, const T& value) { return (qor.*method)(block, value); };
+}
+
+// Availability tests.
+using Test = QORProperties::AvailabilityTest;
+
+Test validBlock() {
+  return [](QOR& qor, Block block) -> QORResult<bool> {
+    return !isInvalid(qor.getServices().get<entities::SceneEntitiesService>(), block).has_value();
+  };
+}
+
+template <typename... Without>
+Test carriesNone() {
+  return [](QOR& qor, Block block) -> QORResult<bool> {
+    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    if (auto error = isInvalid(entities, block)) return std::move(*error);
+    return !entities.registry.anyOf<Without...>(toEntity(block));
+  };
+}
+
+template <typename C>
+Test has() {
+  return [](QOR& qor, Block block) -> QORResult<bool> {
+    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    if (auto error = isInvalid(entities, block)) return std::move(*error);
+    return entities.registry.allOf<C>(toEntity(block));
+  };
+}
+
+Test plainText() {
+  return [](QOR& qor, Block block) -> QORResult<bool> {
+    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    if (auto error = isInvalid(entities, block)) return std::move(*error);
+    return entities.registry.allOf<designblocks::Text>(toEntity(block)) &&
+           !entities.registry.allOf<designblocks::Caption>(toEntity(block));
+  };
+}
+
+Test predicate(QORResult<bool> (QOR::*method)(Block)) {
+  return [method](QOR& qor, Block block) -> QORResult<bool> { return (qor.*method)(block); };
+}
+
+Test sceneScoped(QORResult<bool> (*method)(const entities::SceneEntitiesService&, Block)) {
+  return [method](QOR& qor, Block block) -> QORResult<bool> {
+    return method(qor.getServices().get<entities::SceneEntitiesService>(), block);
+  };
+}
+
+// The predicate of a system that is not built yet: the block check, then
+// false, so the key is not listed.
+Test notBuilt() {
+  return [](QOR& qor, Block block) -> QORResult<bool> {
+    if (auto error = isInvalid(qor.getServices().get<entities::SceneEntitiesService>(), block)) {
+      return std::move(*error);
+    }
+    return false;
+  };
+}
+
+Test notRenderOrAudio() { return carriesNone<designblocks::RenderBlockTag, designblocks::Audio>(); }
+
+QORResult<types::Color> fillSolidColor(QOR& qor, Block block) {
+  auto rgba = qor.getFillSolidColor(block);
+  if (!rgba.hasValue()) return rgba.error();
+  const auto& c = rgba.value();
+  return types::makeSRGBColor(c[0], c[1], c[2], c[3]);
+}
+
+QORResult<void> setFillSolidColor(QOR& qor, Block block, const types::Color& color) {
+  if (color.colorSpace != types::ColorSpace::sRGB) return unavailable();
+  const auto& c = color.components;
+  return qor.setFillSolidColor(block, c.x, c.y, c.z, c.w);
+}
+
+QORResult<types::Color> cameraClearColor(QOR& qor, Block) {
+  return settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry).clearColor;
+}
+
+QORProperties buildPropertyTable() {
+  QORProperties table;
+  table.mProperties.max_load_factor(1.0f);
+  auto add = [&table](const char* key, Property property, Test test) {
+    table.mProperties.emplace(key, std::move(property));
+    table.mAvailability.emplace(key, std::move(test));
+  };
+  using namespace designblocks;
+  using types::Color;
+  const auto stroke = sceneScoped(&QOR::hasStroke);
+  const auto background = sceneScoped(&QOR::supportsBackgroundColor);
+  const auto contentFill = notBuilt();  // supportsContentFillMode
+  const auto crop = notBuilt();         // supportsCrop
+  const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
+  const auto playback = notBuilt();     // supportsPlaybackControl, supportsPlaybackTime, ...
+
+  add("alwaysOnTop", boolean(&QOR::isAlwaysOnTop, byValue<bool>(&QOR::setAlwaysOnTop)), notRenderOrAudio());
+  add("alwaysOnBottom", boolean(&QOR::isAlwaysOnBottom, byValue<bool>(&QOR::setAlwaysOnBottom)), notRenderOrAudio());
+  add("animationEasing",
+      enumeration<animation::AnimationEasing>("animationEasing", unavailableGetter<animation::AnimationEasing>(),
+                                              unavailableSetter<animation::AnimationEasing>()),
+      has<animation::AnimationEasing>());
+  add("audio/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<Audio>());
+  add("backgroundColor/color", color(getBackgroundColor, setBackgroundColor), background);
+  add("backgroundColor/paddingTop", floating(getBackgroundColorPaddingT, setBackgroundColorPaddingT), background);
+  add("backgroundColor/paddingLeft", floating(getBackgroundColorPaddingL, setBackgroundColorPaddingL), background);
+  add("backgroundColor/paddingRight", floating(getBackgroundColorPaddingR, setBackgroundColorPaddingR), background);
+  add("backgroundColor/paddingBottom", floating(getBackgroundColorPaddingB, setBackgroundColorPaddingB), background);
+  add("backgroundColor/cornerRadius", floating(getBackgroundColorCornerRadius, setBackgroundColorCornerRadius),
+      background);
+  add("backgroundColor/enabled",
+      boolean(&QOR::isBackgroundColorEnabled, byValue<bool>(&QOR::setBackgroundColorEnabled)), background);
+  add("blend/mode",
+      enumeration<types::BlendMode>("blend/mode", &QOR::getBlendMode, byValue<types::BlendMode>(&QOR::setBlendMode)),
+      sceneScoped(&QOR::supportsBlendMode));
+  add("blur/enabled", boolean(&QOR::isBlurEnabled, byValue<bool>(&QOR::setBlurEnabled)), predicate(&QOR::supportsBlur));
+  add("camera/zoomLevel", floating(unavailableGetter<float>(), unavailableSetter<float>()), has<Camera>());
+  add("camera/clearColor", color(cameraClearColor, unavailableSetter<Color>()), has<Camera>());
+  add("clipped", boolean(&QOR::isClipped, byValue<bool>(&QOR::setClipped)), notRenderOrAudio());
+  add("contentFill/mode",
+      enumeration<types::ContentFillMode>("contentFill/mode", unavailableGetter<types::ContentFillMode>(),
+                                          unavailableSetter<types::ContentFillMode>()),
+      contentFill);
+  add("contentFill/horizontalAlignment",
+      enumeration<types::HorizontalContentFillAlignment>(
+          "contentFill/horizontalAlignment", unavailableGetter<types::HorizontalContentFillAlignment>(),
+          unavailableSetter<types::HorizontalContentFillAlignment>()),
+      contentFill);
+  add("contentFill/verticalAlignment",
+      enumeration<types::VerticalContentFillAlignment>("contentFill/verticalAlignment",
+                                                       unavailableGetter<types::VerticalContentFillAlignment>(),
+                                                       unavailableSetter<types::VerticalContentFillAlignment>()),
+      contentFill);
+  for (const char* key :
+       {"crop/rotation", "crop/scaleRatio", "crop/scaleX", "crop/scaleY", "crop/translationX", "crop/translationY"}) {
+    add(key, floating(unavailableGetter<float>(), unavailableSetter<float>()), crop);
+  }
+  add("dropShadow/clip", boolean(&QOR::getDropShadowClip, byValue<bool>(&QOR::setDropShadowClip)), dropShadow);
+  add("dropShadow/color", color(&QOR::getDropShadowColor, &QOR::setDropShadowColor), dropShadow);
+  add("dropShadow/enabled", boolean(&QOR::isDropShadowEnabled, byValue<bool>(&QOR::setDropShadowEnabled)), dropShadow);
+  add("dropShadow/offset/x", floating(&QOR::getDropShadowOffsetX, byValue<float>(&QOR::setDropShadowOffsetX)),
+      dropShadow);
+  add("dropShadow/offset/y", floating(&QOR::getDropShadowOffsetY, byValue<float>(&QOR::setDropShadowOffsetY)),
+      dropShadow);
+  add("dropShadow/blurRadius/x",
+      floating(&QOR::getDropShadowBlurRadiusX, byValue<float>(&QOR::setDropShadowBlurRadiusX)), dropShadow);
+  add("dropShadow/blurRadius/y",
+      floating(&QOR::getDropShadowBlurRadiusY, byValue<float>(&QOR::setDropShadowBlurRadiusY)), dropShadow);
+  add("effect/enabled", boolean(&QOR::isEffectEnabled, byValue<bool>(&QOR::setEffectEnabled)), has<EffectBlockTag>());
+  add("fill/enabled", boolean(&QOR::isFillEnabled, byValue<bool>(&QOR::setFillEnabled)), predicate(&QOR::supportsFill));
+  add("fill/overprint", boolean(&QOR::getFillOverprint, byValue<bool>(&QOR::setFillOverprint)),
+      predicate(&QOR::supportsFill));
+  add("fill/gradient/colors",
+      plain<std::vector<types::GradientColorStop>>(PropertyType::Struct, getGradientColorStops,
+                                                   setGradientColorStops),
+      has<types::GradientBase>());
+  add("fill/image/imageFileURI", string(getFillImageFileURI, setFillImageFileURI), has<ImageFill>());
+  add("fill/solid/color", color(fillSolidColor, setFillSolidColor), predicate(&QOR::supportsFill));
+  add("fill/video/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<VideoFill>());
+  add("fill/video/fileURI", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()),
+      has<VideoFill>());
+  add("fill/video/sourceSet",
+      plain<types::SourceSet>(PropertyType::Struct, unavailableGetter<types::SourceSet>(),
+                              unavailableSetter<types::SourceSet>()),
+      has<VideoFill>());
+  add("flip/horizontal", boolean(nullptr, byValue<bool>(&QOR::setFlipHorizontal)), notRenderOrAudio());
+  add("flip/vertical", boolean(nullptr, byValue<bool>(&QOR::setFlipVertical)), notRenderOrAudio());
+  add("globalBoundingBox/height", floating(&QOR::getGlobalBoundingBoxHeight, nullptr), notRenderOrAudio());
+  add("globalBoundingBox/width", floating(&QOR::getGlobalBoundingBoxWidth, nullptr), notRenderOrAudio());
+  add("globalBoundingBox/x", floating(&QOR::getGlobalBoundingBoxX, nullptr), notRenderOrAudio());
+  add("globalBoundingBox/y", floating(&QOR::getGlobalBoundingBoxY, nullptr), notRenderOrAudio());
+  add("height",
+      floating(&QOR::getHeight, [](QOR& qor, Block block, const float& value) { return qor.setHeight(block, value, false); }),
+      notRenderOrAudio());
+  add("height/mode", enumeration<SizeMode>("height/mode", &QOR::getHeightMode, byValue<SizeMode>(&QOR::setHeightMode)),
+      notRenderOrAudio());
+  add("includedInExport", boolean(&QOR::isIncludedInExport, byValue<bool>(&QOR::setIncludedInExport)),
+      has<CommonDesignBlockProps>());
+  add("lastFrame/height", floating(&QOR::getLastFrameHeight, nullptr), notRenderOrAudio());
+  add("lastFrame/width", floating(&QOR::getLastFrameWidth, nullptr), notRenderOrAudio());
+  add("lastFrame/x", floating(&QOR::getLastFrameX, nullptr), notRenderOrAudio());
+  add("lastFrame/y", floating(&QOR::getLastFrameY, nullptr), notRenderOrAudio());
+  add("name", string(&QOR::getName, &QOR::setName), has<CommonDesignBlockProps>());
+  add("opacity", floating(&QOR::getOpacity, byValue<float>(&QOR::setOpacity)), sceneScoped(&QOR::supportsOpacity));
+  add("movement/constraint", floating(unavailableGetter<float>(), unavailableSetter<float>()), notRenderOrAudio());
+  add("placeholder/enabled", boolean(&QOR::isPlaceholderEnabled, byValue<bool>(&QOR::setPlaceholderEnabled)),
+      notRenderOrAudio());
+  add("placeholderBehavior/enabled",
+      boolean(&QOR::isPlaceholderBehaviorEnabled, byValue<bool>(&QOR::setPlaceholderBehaviorEnabled)),
+      predicate(&QOR::supportsPlaceholderBehavior));
+  add("placeholderControls/showButton",
+      boolean(&QOR::isPlaceholderControlsButtonEnabled, byValue<bool>(&QOR::setPlaceholderControlsButtonEnabled)),
+      predicate(&QOR::supportsPlaceholderControls));
+  add("placeholderControls/showOverlay",
+      boolean(&QOR::isPlaceholderControlsOverlayEnabled, byValue<bool>(&QOR::setPlaceholderControlsOverlayEnabled)),
+      predicate(&QOR::supportsPlaceholderControls));
+  add("playback/duration", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/looping", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
+  add("playback/speed", floating(unavailableGetter<float>(), unavailableSetter<float>()), playback);
+  add("playback/muted", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
+  add("playback/playing", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
+  add("playback/soloPlaybackEnabled", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
+  add("playback/time", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/timeOffset", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/trimLength", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/trimOffset", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/volume", floating(unavailableGetter<float>(), unavailableSetter<float>()), playback);
+  add("position/x", floating(&QOR::getPositionX, byValue<float>(&QOR::setPositionX)), notRenderOrAudio());
+  add("position/x/mode",
+      enumeration<PositionMode>("position/x/mode", &QOR::getPositionXMode, byValue<PositionMode>(&QOR::setPositionXMode)),
+      notRenderOrAudio());
+  add("position/y", floating(&QOR::getPositionY, byValue<float>(&QOR::setPositionY)), notRenderOrAudio());
+  add("position/y/mode",
+      enumeration<PositionMode>("position/y/mode", &QOR::getPositionYMode, byValue<PositionMode>(&QOR::setPositionYMode)),
+      notRenderOrAudio());
+  add("rotation", floating(&QOR::getRotation, byValue<float>(&QOR::setRotation)), notRenderOrAudio());
+  add("scene/designUnit",
+      enumeration<types::DesignUnit>("scene/designUnit", &QOR::getDesignUnit,
+                                     byValue<types::DesignUnit>(&QOR::setDesignUnit)),
+      has<SceneProps>());
+  add("scene/fontSizeUnit",
+      enumeration<types::FontUnit>("scene/fontSizeUnit", &QOR::getFontSizeUnit,
+                                   byValue<types::FontUnit>(&QOR::setFontSizeUnit)),
+      has<SceneProps>());
+  add("scene/mode",
+      enumeration<types::SceneMode>("scene/mode", &QOR::getSceneMode, byValue<types::SceneMode>(&QOR::setSceneMode)),
+      has<SceneProps>());
+  add("selected", boolean(&QOR::isSelected, byValue<bool>(&QOR::setSelected)), carriesNone<RenderBlockTag>());
+  add("stroke/color", color(&QOR::getStrokeColor, &QOR::setStrokeColor), stroke);
+  add("stroke/cap", enumeration<types::StrokeCap>("stroke/cap", &QOR::getStrokeCap, byValue<types::StrokeCap>(&QOR::setStrokeCap)),
+      stroke);
+  add("stroke/startCap",
+      enumeration<types::StrokeCap>("stroke/startCap", &QOR::getStrokeStartCap,
+                                    byValue<types::StrokeCap>(&QOR::setStrokeStartCap)),
+      stroke);
+  add("stroke/endCap",
+      enumeration<types::StrokeCap>("stroke/endCap", &QOR::getStrokeEndCap, byValue<types::StrokeCap>(&QOR::setStrokeEndCap)),
+      stroke);
+  add("stroke/cornerGeometry",
+      enumeration<types::StrokeCornerGeometry>("stroke/cornerGeometry", &QOR::getStrokeCornerGeometry,
+                                               byValue<types::StrokeCornerGeometry>(&QOR::setStrokeCornerGeometry)),
+      stroke);
+  add("stroke/dashArray",
+      plain<std::vector<float>>(PropertyType::Struct, &QOR::getStrokeDashArray,
+                                byValue<std::vector<float>>(&QOR::setStrokeDashArray)),
+      stroke);
+  add("stroke/dashOffset", floating(&QOR::getStrokeDashOffset, byValue<float>(&QOR::setStrokeDashOffset)), stroke);
+  add("stroke/dashStartCap",
+      enumeration<types::StrokeCap>("stroke/dashStartCap", &QOR::getStrokeDashStartCap,
+                                    byValue<types::StrokeCap>(&QOR::setStrokeDashStartCap)),
+      stroke);
+  add("stroke/dashEndCap",
+      enumeration<types::StrokeCap>("stroke/dashEndCap", &QOR::getStrokeDashEndCap,
+                                    byValue<types::StrokeCap>(&QOR::setStrokeDashEndCap)),
+      stroke);
+  add("stroke/enabled", boolean(&QOR::getStrokeEnabled, byValue<bool>(&QOR::setStrokeEnabled)), stroke);
+  add("stroke/overprint", boolean(&QOR::getStrokeOverprint, byValue<bool>(&QOR::setStrokeOverprint)), stroke);
+  add("stroke/position",
+      enumeration<types::StrokePosition>("stroke/position", &QOR::getStrokePosition,
+                                         byValue<types::StrokePosition>(&QOR::setStrokePosition)),
+      stroke);
+  add("stroke/style",
+      enumeration<types::StrokeStyle>("stroke/style", &QOR::getStrokeStyle, byValue<types::StrokeStyle>(&QOR::setStrokeStyle)),
+      stroke);
+  add("stroke/width", floating(&QOR::getStrokeWidth, byValue<float>(&QOR::setStrokeWidth)), stroke);
+  add("text/hasClippedLines", boolean(unavailableGetter<bool>(), nullptr), plainText());
+  add("caption/hasClippedLines", boolean(unavailableGetter<bool>(), nullptr), has<Caption>());
+  add("text/text", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()), plainText());
+  add("caption/text", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()), has<Caption>());
+  const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {
+    return Error(ErrorId::BLOCK_PROPERTY_FONT_FILE_URI_DIRECT_UNSUPPORTED);
+  };
+  add("text/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), plainText());
+  add("caption/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), has<Caption>());
+  add("textAnimationOverlap", floating(unavailableGetter<float>(), unavailableSetter<float>()),
+      has<animation::TextAnimationProps>());
+  add("textAnimationWritingStyle",
+      enumeration<animation::TextAnimationWritingStyle>("textAnimationWritingStyle",
+                                                        unavailableGetter<animation::TextAnimationWritingStyle>(),
+                                                        unavailableSetter<animation::TextAnimationWritingStyle>()),
+      has<animation::TextAnimationProps>());
+  add("transformLocked", boolean(&QOR::isTransformLocked, byValue<bool>(&QOR::setTransformLocked)), notRenderOrAudio());
+  add("highlightEnabled", boolean(&QOR::isHighlightingEnabled, byValue<bool>(&QOR::setHighlightingEnabled)),
+      notRenderOrAudio());
+  add("selectionEnabled", boolean(&QOR::isSelectionEnabled, byValue<bool>(&QOR::setSelectionEnabled)),
+      notRenderOrAudio());
+  add("type", string(&QOR::getType, nullptr), validBlock());
+  add("uuid", string(&QOR::getUUID, nullptr), validBlock());
+  add("visible", boolean(&QOR::isVisible, byValue<bool>(&QOR::setVisible)), notRenderOrAudio());
+  add("width",
+      floating(&QOR::getWidth, [](QOR& qor, Block block, const float& value) { return qor.setWidth(block, value, false); }),
+      notRenderOrAudio());
+  add("width/mode", enumeration<SizeMode>("width/mode", &QOR::getWidthMode, byValue<SizeMode>(&QOR::setWidthMode)),
+      notRenderOrAudio());
+  return table;
+}
+
+}  // namespace
+
+const QORProperties gProperties = buildPropertyTable();
+
+}  // namespace qor

@@ -1,0 +1,50 @@
+// Source sets of image and video fills by property key: the renditions of
+// one picture as {uri, width, height} objects, read widest first.
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/block_common.h"
+#include "engine/types/value_types.h"
+
+namespace dravik_native {
+
+using namespace blocks;
+
+Napi::Value EngineWrapper::GetSourceSet(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::String}, "Block ID and property expected");
+  const Block block = toBlock(info[0]);
+  const auto sources = unwrapOrThrow(info.Env(), api.getSourceSet(block, toString(info[1])));
+  auto array = Napi::Array::New(info.Env(), sources.size());
+  for (std::uint32_t i = 0; i < sources.size(); ++i) {
+    auto object = Napi::Object::New(info.Env());
+    object.Set("uri", stringToNapiValue(info.Env(), sources[i].uri));
+    object.Set("width", Napi::Number::New(info.Env(), sources[i].width));
+    object.Set("height", Napi::Number::New(info.Env(), sources[i].height));
+    array.Set(i, object);
+  }
+  return array;
+}
+
+Napi::Value EngineWrapper::SetSourceSet(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::String, Arg::Array}, "Block ID, property, and source set expected");
+  const Block block = toBlock(info[0]);
+  const std::string key = toString(info[1]);
+  const auto array = info[2].As<Napi::Array>();
+  std::vector<qor::types::Source> sources;
+  // The length is read again before each element.
+  for (std::uint32_t i = 0; i < array.Length(); ++i) {
+    const Napi::Value element = array.Get(i);
+    if (!element.IsObject()) throw Napi::TypeError::New(info.Env(), "An object was expected");
+    const auto object = element.As<Napi::Object>();
+    const Napi::Value uri = object.Get("uri");
+    if (!uri.IsString()) throw Napi::TypeError::New(info.Env(), "A string was expected");
+    const Napi::Value width = object.Get("width");
+    const Napi::Value height = object.Get("height");
+    if (!width.IsNumber() || !height.IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
+    sources.push_back({toString(uri), toBlock(width), toBlock(height)});
+  }
+  return undefinedResult(info.Env(), api.setSourceSet(block, key, sources));
+}
+
+}  // namespace dravik_native
