@@ -133,7 +133,8 @@ QORResult<Block> QOR::combine(const std::vector<Block>& blocks, types::BooleanOp
   }
   std::vector<ecs::Entity> walk;
   designblocks::DesignBlockUtils::collectChildren(container, entities, true, false, walk);
-  const std::unordered_set<ecs::Entity> listed(toEntities(blocks).begin(), toEntities(blocks).end());
+  const std::vector<ecs::Entity> inputs = toEntities(blocks);
+  const std::unordered_set<ecs::Entity> listed(inputs.begin(), inputs.end());
   std::vector<ecs::Entity> order;
   std::unordered_set<ecs::Entity> seen;
   for (const ecs::Entity entity : walk) {
