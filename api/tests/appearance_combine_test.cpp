@@ -162,7 +162,10 @@ TEST_F(AppearanceCombineTest, DifferenceAndUnionOfTwoRectangles) {
 TEST_F(AppearanceCombineTest, AlwaysOnTopLeadsAndTimeSpansAllInputs) {
   const Block a = rect(0.0f, 0.0f, 100.0f, 100.0f, 0.25f);
   const Block b = rect(50.0f, 0.0f, 100.0f, 100.0f, 0.75f);
-  reg().patch<db::CommonDesignBlockProps>(toEntity(b), [](db::CommonDesignBlockProps& p) { p.alwaysOnTop = true; });
+  db::CommonDesignBlockProps props;
+  if (const auto* own = reg().tryGet<db::CommonDesignBlockProps>(toEntity(b))) props = *own;
+  props.alwaysOnTop = true;
+  reg().emplaceOrReplace<db::CommonDesignBlockProps>(toEntity(b), props);
   reg().emplaceOrReplace<db::TimeOffset>(toEntity(a), db::TimeOffset{1.0});
   reg().emplaceOrReplace<db::Duration>(toEntity(a), db::Duration{2.0});
   reg().emplaceOrReplace<db::TimeOffset>(toEntity(b), db::TimeOffset{3.0});
@@ -190,9 +193,11 @@ TEST_F(AppearanceCombineTest, OneBlockListedTwiceGivesAVectorPathCopy) {
 TEST_F(AppearanceCombineTest, RefusalsCreateNothing) {
   const Block a = rect(0.0f, 0.0f, 100.0f, 100.0f, 0.25f);
   const Block b = rect(0.0f, 0.0f, 100.0f, 100.0f, 0.75f);
-  // Pageless blocks: one inside a detached container, one without parent.
-  const Block holder = detached("//velmar.qor/graphic");
-  const Block inside = rect(holder, 0.0f, 0.0f, 10.0f, 10.0f, 0.1f);
+  // A block inside a stack on the page: the stack is its container, and
+  // the walk below the stack does not meet `a`.
+  const Block stack = createBlockIn("//velmar.qor/stack", page);
+  const Block inside = graphic(stack);
+  // Pageless blocks without a parent.
   const Block loose = detached("//velmar.qor/graphic");
   const Block looseToo = detached("//velmar.qor/graphic");
   qor().update();
@@ -207,7 +212,7 @@ TEST_F(AppearanceCombineTest, RefusalsCreateNothing) {
   };
   const Case cases[] = {
       {"covered difference", {a, b}, types::BooleanOperation::Difference, "BLOCK.RESULT_EMPTY_SHAPE", ""},
-      {"input outside the container", {inside, loose}, types::BooleanOperation::Union,
+      {"input outside the container", {inside, a}, types::BooleanOperation::Union,
        "BLOCK.OPERATION_PRECONDITION_FAILED", "Blocks must be inside the same container."},
       {"parentless first block", {loose, looseToo}, types::BooleanOperation::Union,
        "BLOCK.OPERATION_PRECONDITION_FAILED", "Blocks must be attached to a parent."},

@@ -86,7 +86,7 @@ test('cut-outs from a path and from an operation', (t) => {
   const { page } = sceneWithPage(engine);
   const one = engine.createCutoutFromPath('M0 0 L100 0 L100 100 L0 100 Z');
   assert.equal(engine.getType(one), '//velmar.qor/cutout');
-  assert.equal(engine.hasParent(one), false);
+  assert.equal(engine.getChildren(page).includes(one), false);
   const other = engine.createCutoutFromPath('M0 0 L100 0 L100 100 L0 100 Z');
   for (const [block, x] of [[one, 0], [other, 50]]) {
     engine.appendChild(page, block);
@@ -101,7 +101,7 @@ test('cut-outs from a path and from an operation', (t) => {
   // Any other operation name is a union.
   const fallback = engine.createCutoutFromOperation([one, other], 'union');
   for (const block of [union, difference, fallback]) {
-    assert.equal(engine.hasParent(block), false);
+    assert.equal(engine.getChildren(page).includes(block), false);
     engine.appendChild(page, block);
   }
   engine.update();
