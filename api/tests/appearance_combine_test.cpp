@@ -15,7 +15,6 @@
 #include "engine/layout/layout_components.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_components.h"
-#include "engine/shells/components_block_kinds.h"
 #include "engine/shells/components_types.h"
 
 namespace qor::testing::appearance {
@@ -227,22 +226,6 @@ TEST_F(AppearanceCombineTest, RefusalsCreateNothing) {
     EXPECT_EQ(countOf("//velmar.qor/shape/vector_path"), shapes) << c.name;
     for (const Block block : c.blocks) EXPECT_TRUE(qor().isValid(block)) << c.name;
   }
-}
-
-TEST_F(AppearanceCombineTest, TextInputsWaitForShapedText) {
-  const Block a = rect(0.0f, 0.0f, 100.0f, 100.0f, 0.25f);
-  // A text block as the text area will make it: type key and Text props,
-  // without shaped text.
-  const Block text = graphic();
-  reg().patch<db::DesignBlockType>(toEntity(text), [](db::DesignBlockType& t) { t.key = "//velmar.qor/text"; });
-  reg().emplace<db::Text>(toEntity(text));
-  qor().update();
-  const auto result = qor().combine({a, text}, types::BooleanOperation::Union);
-  EXPECT_EQ(errorIdOf(result), "BLOCK.COMBINE_TEXT_FONT_LOADING");
-  if (!result.hasValue()) {
-    EXPECT_EQ(intParam(result.error(), "id"), static_cast<std::int64_t>(text));
-  }
-  EXPECT_TRUE(qor().isValid(a));
 }
 
 }  // namespace

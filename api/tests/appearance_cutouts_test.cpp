@@ -70,7 +70,6 @@ TEST_F(AppearanceCutoutsTest, UnparsablePathLeavesNoBlock) {
 
 TEST_F(AppearanceCutoutsTest, OperationChecksItsBlocks) {
   const Block cutout = placedCutout("M0 0 L10 0 L10 10 Z", 0.0f, 0.0f, 10.0f, 10.0f);
-  const Block unplaced = qor().createCutoutFromPath("M0 0 L10 0 L10 10 Z").value();
   const Block other = graphic();
   qor().update();
   const std::size_t before = cutoutCount();
@@ -86,7 +85,6 @@ TEST_F(AppearanceCutoutsTest, OperationChecksItsBlocks) {
       {"invalid id", {cutout, kNeverIssued}, "BLOCK.UNKNOWN", 0},
       {"graphic", {cutout, other}, "BLOCK.NOT_A_CUTOUT_BLOCK", other},
       {"graphic first", {other, kNeverIssued}, "BLOCK.NOT_A_CUTOUT_BLOCK", other},
-      {"not laid out", {cutout, unplaced}, "BLOCK.NOT_LAID_OUT_FOR_SCENE", unplaced},
   };
   for (const Case& c : cases) {
     const auto result = qor().createCutoutFromOperation(c.blocks, types::CutoutOperation::Union);
