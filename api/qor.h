@@ -50,6 +50,8 @@ namespace qor::types {
 enum class SceneLayout : std::uint32_t;
 struct Color;
 enum class BlendMode : std::uint8_t;
+enum class BooleanOperation : std::uint32_t;
+enum class CutoutOperation : std::uint32_t;
 enum class StrokeStyle : std::uint32_t;
 enum class StrokePosition : std::uint32_t;
 enum class StrokeCornerGeometry : std::uint32_t;
@@ -376,6 +378,18 @@ class QOR {
   QORResult<void> ungroup(Block block);
   QORResult<void> enterGroup(Block block);
   QORResult<void> exitGroup(Block block);
+
+  // Boolean combination (qor_combine.cpp): the outlines of graphic and text
+  // blocks of one page merged into one new vector-path graphic block that
+  // takes the lead block's place and look; the inputs are destroyed where
+  // their scopes allow it.
+  QORResult<bool> isCombinable(const std::vector<Block>& blocks);
+  QORResult<Block> combine(const std::vector<Block>& blocks, types::BooleanOperation operation);
+
+  // Cut-outs (qor_cutouts.cpp): new unattached cut-out blocks from SVG path
+  // data or from a boolean operation over existing cut-out blocks.
+  QORResult<Block> createCutoutFromPath(const std::string& path);
+  QORResult<Block> createCutoutFromOperation(const std::vector<Block>& blocks, types::CutoutOperation operation);
 
   // Fills (qor_fill.cpp).
   QORResult<bool> supportsFill(Block block);

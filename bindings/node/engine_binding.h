@@ -169,6 +169,11 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value IsGroupable(const Napi::CallbackInfo& info);
   Napi::Value EnterGroup(const Napi::CallbackInfo& info);
   Napi::Value ExitGroup(const Napi::CallbackInfo& info);
+  Napi::Value Combine(const Napi::CallbackInfo& info);
+  Napi::Value IsCombinable(const Napi::CallbackInfo& info);
+  // Cut-outs from path data and operations (cutouts.cpp).
+  Napi::Value CreateCutoutFromPath(const Napi::CallbackInfo& info);
+  Napi::Value CreateCutoutFromOperation(const Napi::CallbackInfo& info);
   // Shapes (block_shapes.cpp).
   Napi::Value CreateShape(const Napi::CallbackInfo& info);
   Napi::Value SupportsShape(const Napi::CallbackInfo& info);

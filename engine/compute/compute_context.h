@@ -12,7 +12,13 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace qor::gfx {
+class Canvas;
+class Surface;
+}  // namespace qor::gfx
 
 namespace qor::compute {
 
@@ -70,6 +76,18 @@ class IComputeContext {
   }
   // A limit on texture sizes the context imposes on its own; none by default.
   virtual std::optional<std::int32_t> getMaxTextureSize() const { return std::nullopt; }
+  // The context's offscreen canvas of that size, kept until another size is
+  // asked for; null when the context has none or it cannot be allocated.
+  virtual gfx::Canvas* getOffscreenCanvas(std::int32_t /*width*/, std::int32_t /*height*/,
+                                          WorkingColorSpace /*colorSpace*/) {
+    return nullptr;
+  }
+  // A new surface to draw into offscreen; null when the context makes none
+  // or it cannot be allocated.
+  virtual std::shared_ptr<gfx::Surface> createOffscreenSurface(std::int32_t /*width*/, std::int32_t /*height*/,
+                                                               WorkingColorSpace /*colorSpace*/) {
+    return nullptr;
+  }
 
  protected:
   // The frame loop shared by every context that runs it itself.

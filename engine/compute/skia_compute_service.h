@@ -10,6 +10,10 @@
 #include "engine/core/service.h"
 #include "engine/result/result.h"
 
+namespace qor::gfx {
+class Canvas;
+}
+
 namespace qor::compute {
 
 class SkiaComputeService final : public core::Service<SkiaComputeService> {
@@ -30,6 +34,10 @@ class SkiaComputeService final : public core::Service<SkiaComputeService> {
   // "COMPUTE.COLOR_SPACE_BIT_DEPTH_UNSUPPORTED".
   Result<bool> supportsWorkingColorSpace(WorkingColorSpace colorSpace) const;
 
+  // A canvas installed from outside the render path for the time being (not
+  // owned): while set, the scene is drawn into it instead of the context's
+  // display canvas and no frame is presented. Its users reset it to null.
+  gfx::Canvas* externalCanvas = nullptr;
   // Whether tagged frames are presented.
   bool blitEnabled = true;
   // The colour space the scene is rendered in.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/designblocks/cutout_block.h"
+#include "engine/designblocks/cutout_path_operations.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/frame_block.h"
@@ -73,6 +74,8 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<TrackBlock>(registry, "//velmar.qor/captionTrack");
   add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
   add<CutoutBlock>(registry, kCutoutBlockKey);
+  // Cut lines are offset and smoothed by the drawing layer.
+  installCutoutPathOperations();
   add<RectShapeBlock>(registry, "//velmar.qor/shape/rect");
   add<EllipseShapeBlock>(registry, "//velmar.qor/shape/ellipse");
   add<LineShapeBlock>(registry, "//velmar.qor/shape/line");

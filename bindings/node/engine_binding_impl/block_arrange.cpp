@@ -1,4 +1,5 @@
-// Methods on several blocks at once: alignment, distribution and groups.
+// Methods on several blocks at once: alignment, distribution, groups and
+// boolean combination.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
+#include "engine/shells/components_types.h"
 
 namespace dravik_native {
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kBlockIdsExpected = "Block IDs array expected";
 constexpr const char* kAlignmentExpected = "Block IDs array and alignment type expected";
+constexpr const char* kOperationExpected = "Block IDs array and operation expected";
 
 using ListQuery = qor::QORResult<bool> (qor::QOR::*)(const std::vector<Block>&);
 using ListAction = qor::QORResult<void> (qor::QOR::*)(const std::vector<Block>&);
@@ -84,6 +87,20 @@ Napi::Value EngineWrapper::EnterGroup(const Napi::CallbackInfo& info) {
 }
 Napi::Value EngineWrapper::ExitGroup(const Napi::CallbackInfo& info) {
   return groupAction(engineOrThrow(info.Env()), info, &qor::QOR::exitGroup);
+}
+
+// (blocks, operation name): both types first, then the list, then the name,
+// which must be one of the four operations.
+Napi::Value EngineWrapper::Combine(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Array, Arg::String}, kOperationExpected);
+  const std::vector<Block> list = napiArrayToBlocks(info[0].As<Napi::Array>());
+  const auto operation =
+      static_cast<qor::types::BooleanOperation>(booleanOperationFromString(info.Env(), toString(info[1])));
+  return blockResult(info.Env(), api.combine(list, operation));
+}
+Napi::Value EngineWrapper::IsCombinable(const Napi::CallbackInfo& info) {
+  return listQuery(engineOrThrow(info.Env()), info, &qor::QOR::isCombinable);
 }
 
 }  // namespace dravik_native

@@ -7,6 +7,11 @@
 
 #include "engine/compute/context_factory.h"
 #include "engine/compute/offscreen_cpu_context.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
 
 namespace qor::compute {
 namespace {
@@ -62,6 +67,67 @@ TEST(OffscreenCPUContextTest, ReadingWithoutAnImageLeavesTheBufferAlone) {
   types::Data empty;
   context.readPixelsInto(empty);
   EXPECT_EQ(empty.size, 0u);
+}
+
+TEST(OffscreenCPUContextTest, TheOffscreenCanvasIsKeptPerSize) {
+  OffscreenCPUContext context(4, 4);
+  EXPECT_TRUE(context.getImageInfo().isEmpty());
+  EXPECT_EQ(context.snapshot(), nullptr);
+  gfx::Canvas* first = context.getOffscreenCanvas(100, 50, WorkingColorSpace::sRGB);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(context.getOffscreenCanvas(100, 50, WorkingColorSpace::DisplayP3), first);
+  EXPECT_EQ(context.getImageInfo(),
+            gfx::ImageInfo::make(100, 50, gfx::ColorType::RGBA8888, gfx::AlphaType::Premul));
+  gfx::Canvas* second = context.getOffscreenCanvas(100, 60, WorkingColorSpace::sRGB);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(context.getImageInfo().height, 60);
+  // Sizes the rasteriser refuses give no canvas (and drop the old surface).
+  EXPECT_EQ(context.getOffscreenCanvas(0, 10, WorkingColorSpace::sRGB), nullptr);
+  EXPECT_EQ(context.getOffscreenCanvas(gfx::Surface::kMaxSide + 1, 1, WorkingColorSpace::sRGB), nullptr);
+  EXPECT_EQ(context.createOffscreenSurface(-3, 5, WorkingColorSpace::sRGB), nullptr);
+  EXPECT_EQ(context.getMaxTextureSize(), std::optional<std::int32_t>(gfx::Surface::kMaxSide));
+  const auto surface = context.createOffscreenSurface(3, 2, WorkingColorSpace::DisplayP3);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->width(), 3);
+}
+
+TEST(OffscreenCPUContextTest, ReadsBackRGBATopRowFirst) {
+  OffscreenCPUContext context(2, 2);
+  gfx::Canvas* canvas = context.getOffscreenCanvas(2, 2, WorkingColorSpace::sRGB);
+  ASSERT_NE(canvas, nullptr);
+  canvas->clear(gfx::Color4f{0.0f, 0.0f, 1.0f, 1.0f});
+  gfx::Paint red;
+  red.setColor(gfx::Color4f{1.0f, 0.0f, 0.0f, 1.0f});
+  canvas->drawRect(gfx::Rect{0.0f, 0.0f, 2.0f, 1.0f}, red);
+  const types::Data buffer = context.readPixels();
+  ASSERT_EQ(buffer.size, 16u);
+  const std::uint8_t expected[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(std::to_integer<int>(buffer.bytes[i]), expected[i]) << i;
+
+  // The snapshot keeps what was drawn when it was taken.
+  const auto image = context.snapshot();
+  ASSERT_NE(image, nullptr);
+  canvas->clear(gfx::Color4f{0.0f, 1.0f, 0.0f, 1.0f});
+  std::uint8_t pixel[4] = {};
+  ASSERT_TRUE(image->readPixels(
+      gfx::Pixmap(gfx::ImageInfo::make(1, 1, gfx::ColorType::RGBA8888, gfx::AlphaType::Premul), pixel, 4), 0, 0));
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_EQ(pixel[1], 0);
+
+  // A buffer too small for the context's size is left alone.
+  types::Data small(std::make_unique<std::byte[]>(8), 8);
+  std::memset(small.bytes.get(), 0x5A, small.size);
+  context.readPixelsInto(small);
+  for (std::uint32_t i = 0; i < small.size; ++i) EXPECT_EQ(small.bytes[i], std::byte{0x5A});
+
+  // A context larger than its surface fills only the shared part.
+  context.setSize(3, 2);
+  types::Data wide = context.createPixelBuffer();
+  std::memset(wide.bytes.get(), 0x5A, wide.size);
+  context.readPixelsInto(wide);
+  EXPECT_EQ(std::to_integer<int>(wide.bytes[4]), 0);    // green (0, 255, 0) at (1, 0)
+  EXPECT_EQ(std::to_integer<int>(wide.bytes[5]), 255);
+  EXPECT_EQ(wide.bytes[8], std::byte{0x5A});             // (2, 0) is outside the surface
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/designblocks/cutout_path_operations.h"
 #include "engine/designblocks/cutout_paths.h"
 #include "engine/gfx/svg_path.h"
 
@@ -12,6 +13,7 @@ struct CutoutFixture : ::testing::Test {
   int updates = 0;
 
   void SetUp() override {
+    setCutoutPathOperations({});
     Cutout cutout;
     cutout.path = "M10 10 L30 10 L30 20 Z";
     entities.registry.emplace<Cutout>(block, cutout);
@@ -87,6 +89,36 @@ TEST_F(CutoutFixture, OffsetAndSmoothingGoThroughThePathOperations) {
   EXPECT_EQ(gfx::toSvgPathData(paths.cutPath), "M0 0L200 0L200 100Z");
   EXPECT_FLOAT_EQ(paths.offset, -5.0f);
   EXPECT_FLOAT_EQ(paths.smoothing, 3.0f);
+}
+
+TEST_F(CutoutFixture, DrawingLayerOperationsGrowShrinkAndRound) {
+  // A 100 x 50 rectangle outline.
+  entities.registry.patch<Cutout>(block, [](Cutout& c) { c.path = "M0 0 L100 0 L100 50 L0 50 Z"; });
+  installCutoutPathOperations();
+  struct Case {
+    float offset;
+    gfx::Rect bounds;
+  };
+  const Case cases[] = {{5.0f, {-5.0f, -5.0f, 105.0f, 55.0f}}, {-5.0f, {5.0f, 5.0f, 95.0f, 45.0f}}};
+  for (const Case& c : cases) {
+    entities.registry.patch<Cutout>(block, [&](Cutout& cut) { cut.offset = c.offset; });
+    const gfx::Rect bounds = getCutoutPaths(entities, block).cutPath.bounds();
+    EXPECT_NEAR(bounds.left, c.bounds.left, 0.01f) << c.offset;
+    EXPECT_NEAR(bounds.top, c.bounds.top, 0.01f) << c.offset;
+    EXPECT_NEAR(bounds.right, c.bounds.right, 0.01f) << c.offset;
+    EXPECT_NEAR(bounds.bottom, c.bounds.bottom, 0.01f) << c.offset;
+    // Square joins keep the corners sharp.
+    EXPECT_TRUE(getCutoutPaths(entities, block).cutPath.contains({c.bounds.left + 0.2f, c.bounds.top + 0.2f}));
+  }
+  // Smoothing cuts the corners off: the corner point leaves the area.
+  entities.registry.patch<Cutout>(block, [](Cutout& c) {
+    c.offset = 0.0f;
+    c.smoothing = 10.0f;
+  });
+  const gfx::Path& smooth = getCutoutPaths(entities, block).cutPath;
+  EXPECT_FALSE(smooth.isEmpty());
+  EXPECT_FALSE(smooth.contains({0.5f, 0.5f}));
+  EXPECT_TRUE(smooth.contains({50.0f, 0.5f}));
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// Boolean combination of blocks and cut-outs from path data and operations,
+// from JavaScript.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+// A rectangle graphic with a colour fill on the page.
+function rect(engine, page, x, y, width, height) {
+  const block = engine.create('graphic');
+  engine.appendChild(page, block);
+  engine.setShape(block, engine.createShape('rect'));
+  engine.setFill(block, engine.createFill('color'));
+  engine.setPositionX(block, x);
+  engine.setPositionY(block, y);
+  engine.setWidth(block, width);
+  engine.setHeight(block, height);
+  return block;
+}
+
+test('combine merges two rectangles into one vector path block with the right outline', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const a = rect(engine, page, 0, 0, 100, 100);
+  const b = rect(engine, page, 50, 50, 100, 100);
+  engine.update();
+  assert.equal(engine.isCombinable([a, b]), true);
+  const result = engine.combine([a, b], 'Difference');
+  assert.equal(engine.getType(result), '//velmar.qor/graphic');
+  assert.equal(engine.getType(engine.getShape(result)), '//velmar.qor/shape/vector_path');
+  assert.equal(engine.isValid(a), false);
+  assert.equal(engine.isValid(b), false);
+  assert.deepEqual(engine.getChildren(page), [result]);
+  engine.update();
+  assert.equal(engine.getWidth(result), 100);
+  assert.equal(engine.getHeight(result), 100);
+
+  // A minus B is an L of area 7500: the square minus its lower right
+  // quarter. Taking that quarter away once more leaves the L; taking the L's
+  // two arms away leaves nothing.
+  const arms = [rect(engine, page, 0, 0, 100, 50), rect(engine, page, 0, 0, 50, 100)];
+  engine.update();
+  const probe = engine.duplicate(result);
+  const armsCopy = arms.map((arm) => engine.duplicate(arm));
+  engine.update();
+  throwsEngineError(() => engine.combine([probe, ...armsCopy], 'Difference'), 'Result is an empty shape.');
+  const quarter = rect(engine, page, 50, 50, 50, 50);
+  engine.update();
+  const again = engine.combine([result, quarter], 'Difference');
+  engine.update();
+  assert.equal(engine.getWidth(again), 100);
+  assert.equal(engine.getHeight(again), 100);
+  const halfArm = rect(engine, page, 0, 0, 100, 50);
+  engine.update();
+  // Without the lower arm something is left: the L is not just the upper bar.
+  const rest = engine.combine([again, halfArm], 'Difference');
+  engine.update();
+  assert.equal(engine.getWidth(rest), 50);
+  assert.equal(engine.getHeight(rest), 50);
+  assert.equal(engine.getPositionY(rest), 50);
+});
+
+test('combine and isCombinable report their errors', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const a = rect(engine, page, 0, 0, 100, 100);
+  const b = rect(engine, page, 200, 0, 100, 100);
+  engine.update();
+  assert.equal(engine.isCombinable([a]), false);
+  assert.equal(engine.isCombinable([a, page]), false);
+  assert.equal(engine.isCombinable([a, 987654]), false);
+  throwsEngineError(() => engine.combine([a], 'Union'), 'Cannot combine fewer than two blocks.');
+  throwsEngineError(() => engine.combine([a, page], 'Union'), `Block ${page} is not of a combinable type.`);
+  throwsEngineError(() => engine.combine([a, b], 'Intersection'), 'Result is an empty shape.');
+  assert.throws(() => engine.combine([a, b], 'union'), (error) =>
+    !(error instanceof TypeError) && error.message === 'Unknown boolean operation: union');
+  // The list is converted before the operation name is read.
+  assert.throws(() => engine.combine([a, 'b'], 'union'), { name: 'TypeError', message: 'A number was expected' });
+  assert.equal(engine.isValid(a), true);
+  assert.equal(engine.isValid(b), true);
+});
+
+test('cut-outs from a path and from an operation', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const one = engine.createCutoutFromPath('M0 0 L100 0 L100 100 L0 100 Z');
+  assert.equal(engine.getType(one), '//velmar.qor/cutout');
+  assert.equal(engine.getChildren(page).includes(one), false);
+  const other = engine.createCutoutFromPath('M0 0 L100 0 L100 100 L0 100 Z');
+  for (const [block, x] of [[one, 0], [other, 50]]) {
+    engine.appendChild(page, block);
+    engine.setPositionX(block, x);
+    engine.setPositionY(block, 0);
+    engine.setWidth(block, 100);
+    engine.setHeight(block, 100);
+  }
+  engine.update();
+  const union = engine.createCutoutFromOperation([one, other], 'Union');
+  const difference = engine.createCutoutFromOperation([one, other], 'Difference');
+  // Any other operation name is a union.
+  const fallback = engine.createCutoutFromOperation([one, other], 'union');
+  for (const block of [union, difference, fallback]) {
+    assert.equal(engine.getChildren(page).includes(block), false);
+    engine.appendChild(page, block);
+  }
+  engine.update();
+  assert.equal(engine.getWidth(union), 150);
+  assert.equal(engine.getWidth(difference), 50);
+  assert.equal(engine.getWidth(fallback), 150);
+  assert.equal(engine.isValid(one), true);
+
+  throwsEngineError(() => engine.createCutoutFromPath('M10 10 L'), 'The SVG path could not be parsed.');
+  throwsEngineError(() => engine.createCutoutFromOperation([one], 'Union'),
+    'Not enough blocks to perform operation. Must be at least two.');
+  const graphic = rect(engine, page, 0, 0, 10, 10);
+  throwsEngineError(() => engine.createCutoutFromOperation([one, graphic], 'Union'),
+    `The block ${graphic} is not a Cutout block.`);
+});
