@@ -11,7 +11,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/designblocks/cutout_block.h"
 #include "engine/designblocks/cutout_paths.h"
 #include "engine/designblocks/design_block_actions.h"
@@ -19,9 +19,9 @@
 #include "engine/entities/system_service.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
-#include "engine/layout/layout_components.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor {
 

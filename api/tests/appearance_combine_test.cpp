@@ -9,13 +9,13 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/designblocks/shape_props.h"
 #include "engine/gfx/svg_path.h"
-#include "engine/layout/layout_components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/scene/scene_actions.h"
-#include "engine/scene/scene_components.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::testing::appearance {
 namespace {

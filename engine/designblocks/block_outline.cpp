@@ -3,10 +3,10 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/designblocks/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/scene/scene_components.h"
+#include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
 

@@ -7,7 +7,7 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/shells/components_types.h"
+#include "engine/model/types/component_values.h"
 
 namespace dravik_native {
 
