@@ -13,7 +13,7 @@
 #include "api/qor_fill.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/synced_properties.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/types/component_values.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -12,7 +12,7 @@
 #include "api/qor_fill.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/synced_properties.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/appearance.h"
 

@@ -11,9 +11,9 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/design_block.h"
-#include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 

@@ -6,11 +6,11 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/designblocks/crop_helpers.h"
-#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/entities/entities_service.h"
-#include "engine/designblocks/crop_fill.h"
+#include "engine/designblocks/actions/crop_fill.h"
 #include "engine/types/enums.h"
 
 namespace qor {

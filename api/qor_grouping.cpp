@@ -10,9 +10,9 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/group_block.h"
-#include "engine/designblocks/grouping.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/actions/grouping.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"

@@ -10,7 +10,7 @@
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor {

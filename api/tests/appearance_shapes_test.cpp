@@ -4,7 +4,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::testing::appearance {

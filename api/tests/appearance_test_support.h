@@ -11,7 +11,7 @@
 
 #include "api/qor.h"
 #include "api/tests/api_test_support.h"
-#include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/ecs/registry.h"
 #include "engine/ecs/signal.h"
 #include "engine/result/result.h"

@@ -10,7 +10,7 @@
 
 #include "api/qor_helpers.h"
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 

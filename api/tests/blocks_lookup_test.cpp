@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/design_block_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 

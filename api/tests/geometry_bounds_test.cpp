@@ -12,8 +12,8 @@
 
 #include "api/qor_geometry.h"
 #include "api/tests/geometry_test_support.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/synced_properties.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/model/designblocks/more_block_props.h"
 #include "engine/model/scene/scene_components.h"

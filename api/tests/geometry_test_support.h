@@ -13,8 +13,8 @@
 
 #include "api/qor.h"
 #include "api/tests/api_test_support.h"
-#include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/position_setters.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/actions/position_setters.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

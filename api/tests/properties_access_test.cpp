@@ -12,7 +12,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/more_block_props.h"
-#include "engine/designblocks/synced_properties.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 #include "engine/types/gradient.h"

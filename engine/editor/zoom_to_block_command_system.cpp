@@ -1,7 +1,7 @@
 #include "engine/editor/zoom_to_block_command_system.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/camera_framing.h"
+#include "engine/designblocks/camera/camera_framing.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"

@@ -6,12 +6,12 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/group_block.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/position_setters.h"
-#include "engine/designblocks/scopes.h"
-#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/scopes.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

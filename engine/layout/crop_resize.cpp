@@ -9,12 +9,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "engine/designblocks/crop_fill.h"
-#include "engine/designblocks/crop_helpers.h"
-#include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/position_setters.h"
-#include "engine/designblocks/transform_math.h"
-#include "engine/designblocks/world_transform.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/model/designblocks/more_block_props.h"
 #include "engine/model/layout/layout_components.h"

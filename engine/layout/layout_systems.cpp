@@ -5,11 +5,11 @@
 #include <exception>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/block_tree.h"
-#include "engine/designblocks/group_block.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/solid_border.h"
-#include "engine/designblocks/world_transform.h"
+#include "engine/designblocks/model/block_tree.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/model/world_transform.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/flexbox_layout_service.h"

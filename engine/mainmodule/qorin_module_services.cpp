@@ -7,7 +7,7 @@
 #include "engine/commands/command_registry.h"
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/system_service.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/resources/resource_registry.h"

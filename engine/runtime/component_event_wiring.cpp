@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/scene.h"
-#include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/ecs/meta_type.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/content_fill.h"
-#include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/timing.h"
+#include "engine/designblocks/actions/content_fill.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/model/timing.h"
 #include "engine/scene/scene_serialization_actions.h"
 #include "engine/types/uri.h"
 

@@ -6,7 +6,7 @@
 #include "engine/assets/assets_module.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/designblocks_module.h"
+#include "engine/designblocks/registration/designblocks_module.h"
 #include "engine/layout/layout_module.h"
 #include "engine/mainmodule/qorin_module.h"
 #include "engine/reflection/core_module.h"

@@ -10,8 +10,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/more_block_props.h"
 #include "engine/model/editor/editor_state_components.h"

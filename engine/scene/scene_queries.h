@@ -25,7 +25,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/value_types.h"

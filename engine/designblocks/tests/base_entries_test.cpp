@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/scene.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

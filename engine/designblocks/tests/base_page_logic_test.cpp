@@ -7,9 +7,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/default_stroke.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/scene.h"
+#include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
 
 namespace qor::designblocks {
 namespace {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/design_blocks_system.h"
-#include "engine/designblocks/post_layout_system.h"
+#include "engine/designblocks/systems/design_blocks_system.h"
+#include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/entities/functional_system.h"
 #include "engine/model/designblocks/components.h"

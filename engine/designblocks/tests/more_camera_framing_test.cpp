@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/camera_framing.h"
-#include "engine/designblocks/group_block.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/scene.h"
-#include "engine/designblocks/solid_border.h"
+#include "engine/designblocks/camera/camera_framing.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

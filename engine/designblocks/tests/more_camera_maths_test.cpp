@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/camera_maths.h"
+#include "engine/designblocks/camera/camera_maths.h"
 
 namespace qor::editor {
 namespace {

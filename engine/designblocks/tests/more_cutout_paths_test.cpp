@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/cutout_path_operations.h"
-#include "engine/designblocks/cutout_paths.h"
+#include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/gfx/svg_path.h"
 
 namespace qor::designblocks {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/effect_maths.h"
+#include "engine/designblocks/blocks/effects/effect_maths.h"
 
 namespace qor::designblocks::effectmath {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/block_type_registration.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/registration/block_type_registration.h"
+#include "engine/designblocks/model/design_block.h"
 
 namespace qor::designblocks {
 namespace {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/designblocks/appearance.h"
-#include "engine/designblocks/design_block.h"
-#include "engine/designblocks/rect_shape_block.h"
-#include "engine/designblocks/shape_props.h"
-#include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/types/appearance.h"

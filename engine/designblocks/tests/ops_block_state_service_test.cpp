@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/designblocks/block_state.h"
-#include "engine/designblocks/block_state_service.h"
-#include "engine/designblocks/page_block.h"
+#include "engine/designblocks/model/block_state.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/scene/scene_components.h"
 

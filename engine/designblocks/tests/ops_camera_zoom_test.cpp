@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "engine/designblocks/camera_zoom.h"
+#include "engine/designblocks/camera/camera_zoom.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/designblocks/more_block_props.h"
 #include "engine/model/layout/layout_components.h"

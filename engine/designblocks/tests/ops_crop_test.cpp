@@ -8,9 +8,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/content_fill.h"
-#include "engine/designblocks/crop_helpers.h"
-#include "engine/designblocks/scene.h"
+#include "engine/designblocks/actions/content_fill.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/blocks/design/scene.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"

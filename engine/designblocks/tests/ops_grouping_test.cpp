@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/design_block.h"
-#include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/group_block.h"
-#include "engine/designblocks/grouping.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/timeline_props.h"

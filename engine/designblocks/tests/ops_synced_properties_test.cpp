@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/property_sync_system.h"
-#include "engine/designblocks/synced_properties.h"
+#include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/scene/scene_components.h"
 

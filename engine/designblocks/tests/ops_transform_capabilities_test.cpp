@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/group_block.h"
-#include "engine/designblocks/scene.h"
-#include "engine/designblocks/scopes.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/model/scopes.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/designblocks/transform_capabilities.h"
+#include "engine/designblocks/actions/transform_capabilities.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/designblocks_module.h"
-#include "engine/designblocks/designblocks_reflection.h"
-#include "engine/designblocks/movement_constraint.h"
-#include "engine/designblocks/page_block.h"
-#include "engine/designblocks/rect_shape_block.h"
-#include "engine/designblocks/shape_props.h"
+#include "engine/designblocks/registration/designblocks_module.h"
+#include "engine/designblocks/registration/designblocks_reflection.h"
+#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/component_reflection.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <glm/mat3x3.hpp>
 
-#include "engine/designblocks/fill_blocks.h"
-#include "engine/designblocks/fill_maths.h"
-#include "engine/designblocks/legacy_asset_lookup.h"
+#include "engine/designblocks/blocks/fills/fill_blocks.h"
+#include "engine/designblocks/blocks/fills/fill_maths.h"
+#include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include <map>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/shape_geometry.h"
+#include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/gfx/path_corners.h"
 
 namespace qor::designblocks {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/layout/crop_resize.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/components.h"

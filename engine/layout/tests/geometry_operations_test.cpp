@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
-#include "engine/designblocks/position_setters.h"
-#include "engine/designblocks/shape_props.h"
-#include "engine/designblocks/world_transform.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/tests/layout_fixture.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/scene.h"
-#include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/layout/page_arrangement.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/assets/image_asset.h"

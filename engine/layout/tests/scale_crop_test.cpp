@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/crop_fill.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/components.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
-#include "engine/designblocks/transform_math.h"
-#include "engine/designblocks/world_transform.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/layout/animated_components.h"
 

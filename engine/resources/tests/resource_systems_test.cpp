@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/module_registry.h"
-#include "engine/designblocks/design_block.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/memory_data_provider.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/appearance.h"
-#include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/design_block_utils.h"
-#include "engine/designblocks/more_blocks.h"
-#include "engine/designblocks/position_setters.h"
-#include "engine/designblocks/rect_shape_block.h"
-#include "engine/designblocks/solid_color_block.h"
+#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"

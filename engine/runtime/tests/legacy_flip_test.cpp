@@ -7,8 +7,8 @@
 
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/designblocks/design_block_actions.h"
-#include "engine/designblocks/position_setters.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/actions/position_setters.h"
 #include "engine/layout/legacy_flip_command_system.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"

@@ -1,0 +1,144 @@
+#include "engine/designblocks/actions/content_fill.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/types/enums.h"
+#include "engine/types/value_types.h"
+
+namespace qor::designblocks::DesignBlockUtils {
+
+void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  ecs::Registry& registry = entities.registry;
+  const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+  if (!mode || *mode == types::ContentFillMode::Crop) return;
+  const auto* fill = registry.tryGet<Fill>(block);
+  if (!fill || !registry.valid(fill->value) || !isCroppable(entities, block)) return;
+  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
+  if (!frame) return;
+  const ecs::Entity fillBlock = fill->value;
+  const auto source = layout::fillSourceDimensions(services, entities, fillBlock, *frame);
+  if (!source) return;
+
+  const auto* horizontal = registry.tryGet<types::HorizontalContentFillAlignment>(block);
+  const auto* vertical = registry.tryGet<types::VerticalContentFillAlignment>(block);
+  if (!registry.allOf<types::Crop>(block)) registry.emplace<types::Crop>(block);
+  const types::Crop current = registry.get<types::Crop>(block);
+  const types::Crop next = layout::contentFillCrop(
+      current, *mode, glm::vec2(frame->dimensions.x, frame->dimensions.y), *source, false,
+      horizontal ? *horizontal : types::HorizontalContentFillAlignment::Center,
+      vertical ? *vertical : types::VerticalContentFillAlignment::Center);
+  if (next == current) return;
+  // A degenerate frame or source gives no usable crop; the old one stays.
+  if (!layout::cropIsFinite(next)) return;
+
+  const auto& settings = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+  if (registry.allOf<PageTag>(block) && settings.page.moveChildrenWhenCroppingFill) {
+    // The page's children follow the content while the crop is stored.
+    editor::setCropValue(services, entities, block, current, next);
+    return;
+  }
+  registry.patch<types::Crop>(block, [&next](types::Crop& crop) { crop = next; });
+}
+
+namespace {
+
+template <bool kWidth>
+std::optional<float> laidOutExtent(entities::SceneEntitiesService& entities, ecs::Entity block,
+                                   core::ServiceRegistry& services) {
+  ecs::Registry& registry = entities.registry;
+  const auto* size = registry.tryGet<layout::Size>(block);
+  if (!size) return std::nullopt;
+  const layout::LayoutValue& value = kWidth ? size->width : size->height;
+  if (value.unit != layout::LayoutUnit::Auto || !registry.allOf<Text>(block)) return std::nullopt;
+  const auto* playing = registry.findStorage<IsPlayingTag>();
+  const auto& editorState =
+      getSingletonComponent<editor::EditorState>(services.get<entities::MainEntitiesService>().registry);
+  const bool playingBack = playing && !playing->empty() && editorState.editMode == "qor/editMode/playback";
+  if (!playingBack) {
+    if (!registry.allOf<layout::NeedsLayoutTag>(block)) registry.emplace<layout::NeedsLayoutTag>(block);
+    runImplicitSystemsUpdate(services, false);
+  }
+  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
+  if (!frame) return std::nullopt;
+  return kWidth ? frame->dimensions.x : frame->dimensions.y;
+}
+
+bool near(float a, float b, float tolerance) { return std::abs(a - b) < tolerance; }
+
+}  // namespace
+
+std::optional<float> getWidth(entities::SceneEntitiesService& entities, ecs::Entity block,
+                              core::ServiceRegistry& services) {
+  return laidOutExtent<true>(entities, block, services);
+}
+
+std::optional<float> getHeight(entities::SceneEntitiesService& entities, ecs::Entity block,
+                               core::ServiceRegistry& services) {
+  return laidOutExtent<false>(entities, block, services);
+}
+
+bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity parent, ecs::Entity scene) {
+  const auto& entities = services.get<entities::SceneEntitiesService>();
+  const ecs::Registry& registry = entities.registry;
+  if (!registry.valid(block) || !registry.valid(parent) || !registry.valid(scene)) return false;
+  if (registry.allOf<PageTag>(block) || !registry.allOf<DesignBlockFrame, layout::Position>(block)) return false;
+  const auto* size = registry.tryGet<layout::Size>(block);
+  if (!size || size->width.unit != layout::LayoutUnit::DesignUnit ||
+      size->height.unit != layout::LayoutUnit::DesignUnit) {
+    return false;
+  }
+  const auto* margin = registry.tryGet<layout::Margin>(parent);
+  const layout::Margin m = margin ? *margin : layout::Margin{};
+  const auto* parentSize = registry.tryGet<layout::Size>(parent);
+  const float w = parentSize ? parentSize->width.value : 0.0f;
+  const float h = parentSize ? parentSize->height.value : 0.0f;
+
+  float pixel = 1.0f;
+  if (const auto* props = registry.tryGet<SceneProps>(scene)) {
+    // A DPI that is not a positive finite number counts as one pixel per unit.
+    const bool usableDpi = std::isfinite(props->dpi) && props->dpi > 0.0f;
+    if (usableDpi && props->designUnit == types::DesignUnit::Inch) pixel = 1.0f / props->dpi;
+    if (usableDpi && props->designUnit == types::DesignUnit::Millimeter) pixel = 25.4f / props->dpi;
+  }
+  const float tolerance = std::min({pixel, 0.001f * w, 0.001f * h});
+
+  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  const BoundingBox bounds = transformFrameBounds(local ? local->value : glm::mat4(1.0f),
+                                                  registry.get<DesignBlockFrame>(block), glm::vec4(0.0f));
+  const bool covers = (near(bounds.min.x, 0.0f, tolerance) || near(bounds.min.x, -m.left, tolerance)) &&
+                      (near(bounds.min.y, 0.0f, tolerance) || near(bounds.min.y, -m.top, tolerance)) &&
+                      (near(bounds.max.x, w, tolerance) || near(bounds.max.x, w + m.right, tolerance)) &&
+                      (near(bounds.max.y, h, tolerance) || near(bounds.max.y, h + m.bottom, tolerance));
+  if (!covers) return false;
+  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(block)) {
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2.0f;
+    if (!(std::abs(rotation->value.x) < 1e-5f) || !(std::abs(rotation->value.y) < 1e-5f)) return false;
+    const float z = std::abs(rotation->value.z);
+    const float a = z - std::floor(z / kQuarter) * kQuarter;
+    if (!(a < 1e-5f || std::abs(a - kQuarter) < 1e-5f)) return false;
+  }
+  return true;
+}
+
+void installContentFillModeApplier() { setContentFillModeApplier(&applyContentFillMode); }
+
+}  // namespace qor::designblocks::DesignBlockUtils

@@ -1,0 +1,189 @@
+// Creation, duplication and destruction of blocks.
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+std::mutex documentFunctionsMutex;
+BlockDocumentFunctions documentFunctions;
+
+BlockDocumentFunctions currentDocumentFunctions() {
+  std::lock_guard lock(documentFunctionsMutex);
+  return documentFunctions;
+}
+
+core::EditorRole currentRole(core::ServiceRegistry& services) {
+  auto& main = services.get<entities::MainEntitiesService>();
+  return getSingletonComponent<settings::QORSettings>(main.registry).role;
+}
+
+void grantAll(ecs::Registry& reg, Entity block) {
+  if (!reg.allOf<DesignBlockScopes>(block)) reg.emplace<DesignBlockScopes>(block);
+  reg.patch<DesignBlockScopes>(block, [](DesignBlockScopes& scopes) { grantAllScopes(scopes); });
+}
+
+// Clears the reference that `user` holds to the render block, by the render
+// block's kind.
+void clearReference(ecs::Registry& reg, Entity renderBlock, Entity user) {
+  if (!reg.valid(user)) return;
+  if (reg.allOf<FillBlockTag>(renderBlock)) {
+    if (reg.allOf<Fill>(user)) reg.patch<Fill>(user, [](Fill& fill) { fill.value = ecs::nullEntity; });
+  } else if (reg.allOf<ShapeBlockTag>(renderBlock)) {
+    if (reg.allOf<DesignBlockShape>(user)) {
+      reg.patch<DesignBlockShape>(user, [](DesignBlockShape& shape) { shape.value = ecs::nullEntity; });
+    }
+  } else if (reg.allOf<EffectBlockTag>(renderBlock)) {
+    if (reg.allOf<DesignBlockEffectsStack>(user)) {
+      reg.patch<DesignBlockEffectsStack>(user, [renderBlock](DesignBlockEffectsStack& stack) {
+        std::erase(stack.effects, renderBlock);
+      });
+    }
+  } else if (reg.allOf<BlurBlockTag>(renderBlock)) {
+    if (reg.allOf<Blur>(user)) reg.patch<Blur>(user, [](Blur& blur) { blur.value = ecs::nullEntity; });
+  } else if (reg.allOf<AnimationBlockTag>(renderBlock)) {
+    if (reg.allOf<animation::BlockAnimations>(user)) {
+      reg.patch<animation::BlockAnimations>(user, [renderBlock](animation::BlockAnimations& animations) {
+        if (animations.in == renderBlock) animations.in = ecs::nullEntity;
+        if (animations.loop == renderBlock) animations.loop = ecs::nullEntity;
+        if (animations.out == renderBlock) animations.out = ecs::nullEntity;
+      });
+    }
+  }
+}
+
+// Drops the block's connections to the render blocks it uses; a render
+// block that no live block uses any more is destroyed.
+void disconnectRenderBlocks(SceneEntitiesService& entities, Entity block) {
+  for (const Entity renderBlock : DesignBlockUtils::collectRenderBlocks(block, entities)) {
+    // An earlier disconnect (of the same render block listed twice) may
+    // have destroyed it.
+    if (!entities.registry.valid(renderBlock)) continue;
+    if (!entities.registry.allOf<RenderBlockConnections>(renderBlock)) continue;
+    DesignBlockUtils::updateRenderBlockConnection(block, renderBlock, entities, true);
+  }
+}
+
+}  // namespace
+
+void setBlockDocumentFunctions(BlockDocumentFunctions functions) {
+  std::lock_guard lock(documentFunctionsMutex);
+  documentFunctions = functions;
+}
+
+namespace DesignBlockActions {
+
+Entity createBlock(core::ServiceRegistry& services, const std::string& typeKey) {
+  auto& entities = services.get<SceneEntitiesService>();
+  const IDesignBlock& type = services.get<DesignBlocksRegistry>().get(typeKey);
+  const core::EditorRole role = currentRole(services);
+  const Entity entity = entities.registry.create();
+  return type.initializeEntity(typeKey, services, role, entity, true);
+}
+
+Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, bool attach) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  const core::EditorRole role = currentRole(services);
+
+  const BlockDocumentFunctions document = currentDocumentFunctions();
+  if (document.save == nullptr || document.load == nullptr) return Error(ErrorId::SCENE_NOT_IMPLEMENTED);
+  Result<std::string> text = document.save(services, {block});
+  if (!text.hasValue()) return std::move(text).error();
+  Result<std::vector<Entity>> loaded = document.load(services, text.value(), std::nullopt);
+  if (!loaded.hasValue()) return std::move(loaded).error();
+  if (loaded.value().empty()) return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  const Entity copy = loaded.value().front();
+
+  if (!reg.allOf<RenderBlockTag>(copy) && role == core::EditorRole::Adopter) {
+    grantAll(reg, copy);
+    for (const Entity descendant : DesignBlockUtils::getChildren(copy, entities, true, false)) grantAll(reg, descendant);
+  }
+  if (!attach) return copy;
+
+  const auto* parent = reg.tryGet<scene::Parent>(block);
+  if (parent == nullptr) return copy;
+  const Entity p = parent->value;
+  if (Result<void> attached = DesignBlockActions::addToParent(entities, copy, p); !attached.hasValue()) {
+    return std::move(attached).error();
+  }
+  insertChild(entities, copy, getIndexInParent(entities, block) + 1, false);
+
+  if (reg.valid(p) && reg.allOf<Track>(p)) {
+    const auto* type = reg.tryGet<DesignBlockType>(p);
+    const bool captionTrack = type != nullptr && type->key == "//velmar.qor/captionTrack";
+    const auto* common = reg.tryGet<CommonDesignBlockProps>(p);
+    const bool alwaysOnBottom = common != nullptr && common->alwaysOnBottom;
+    if (!captionTrack && (reg.allOf<PageDurationSourceTag>(p) || alwaysOnBottom)) {
+      // A duration that is not finite and positive moves nothing.
+      const auto* duration = reg.tryGet<Duration>(block);
+      const double d =
+          duration != nullptr && std::isfinite(duration->value) && duration->value > 0.0 ? duration->value : 0.0;
+      const int from = getIndexInParent(entities, copy);
+      // Copied: the replacements below raise events whose listeners may
+      // touch the list.
+      const std::vector<Entity> children = reg.get<scene::Children>(p).value;
+      for (std::size_t i = from < 0 ? children.size() : static_cast<std::size_t>(from); i < children.size(); ++i) {
+        const Entity child = children[i];
+        if (const auto* offset = reg.tryGet<TimeOffset>(child); offset != nullptr && d > 0.0) {
+          reg.replace<TimeOffset>(child, TimeOffset{offset->value + d});
+        }
+      }
+    } else if (!(reg.allOf<Caption>(block) && captionTrack)) {
+      bringForward(entities, copy);
+    }
+  }
+  return copy;
+}
+
+bool destroyBlock(core::ServiceRegistry& services, Entity block) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  if (reg.allOf<scene::Parent>(block)) removeSceneReferences(entities, block);
+
+  if (reg.allOf<DesignBlockTag>(block)) {
+    const std::unordered_set<Entity> descendants = DesignBlockUtils::collectDescendants(entities, {block});
+    for (const Entity descendant : descendants) {
+      if (!reg.valid(descendant)) continue;
+      // A render block made for a block of the subtree (not a generated one)
+      // goes when its last user goes: another block may still use it.
+      if (reg.allOf<RenderBlockTag>(descendant) && !reg.allOf<GeneratedDesignBlockTag>(descendant)) continue;
+      // The render blocks that only the subtree uses go with it.
+      disconnectRenderBlocks(entities, descendant);
+      entities.destroyEntity(descendant);
+    }
+  }
+
+  if (reg.allOf<RenderBlockTag>(block)) {
+    if (const auto* connections = reg.tryGet<RenderBlockConnections>(block)) {
+      // Copied: clearing a reference raises events.
+      const std::vector<Entity> users(connections->connections.begin(), connections->connections.end());
+      for (const Entity user : users) clearReference(reg, block, user);
+    }
+  }
+
+  disconnectRenderBlocks(entities, block);
+  entities.destroyEntity(block);
+  // Pruning the document's typefaces belongs to text, which is not built
+  // yet; until then no typeface list changes.
+  return false;
+}
+
+}  // namespace DesignBlockActions
+
+}  // namespace qor::designblocks

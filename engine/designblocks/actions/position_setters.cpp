@@ -1,0 +1,181 @@
+#include "engine/designblocks/actions/position_setters.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/designblocks/model/block_tree.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/model/world_transform.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/types/appearance.h"
+
+namespace qor::layout {
+
+namespace {
+
+bool isLive(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  return entities.registry.valid(block);
+}
+
+Position& positionOf(ecs::Registry& registry, ecs::Entity block) {
+  if (auto* position = registry.tryGet<Position>(block)) return *position;
+  return registry.emplace<Position>(block);
+}
+
+Size& sizeOf(ecs::Registry& registry, ecs::Entity block) {
+  if (auto* size = registry.tryGet<Size>(block)) return *size;
+  return registry.emplace<Size>(block);
+}
+
+void assignLength(LayoutValue& target, float v) {
+  if (target.unit == LayoutUnit::DesignUnit || target.unit == LayoutUnit::Percent) {
+    target.value = v;
+  } else {
+    target = LayoutValue::designUnits(v);
+  }
+}
+
+// The extent of the block's reference ancestor along one axis (0 without a
+// frame), to turn a Percent edge into a length.
+float referenceExtent(const entities::SceneEntitiesService& entities, ecs::Entity block, int axis) {
+  const ecs::Entity reference = scene::findReferenceAncestor(entities, block);
+  if (reference == ecs::nullEntity) return 0.0f;
+  const auto* frame = entities.registry.tryGet<designblocks::DesignBlockFrame>(reference);
+  return frame == nullptr ? 0.0f : frame->dimensions[axis];
+}
+
+// Moves one edge by `delta` (minus for the far edges). A Percent edge
+// becomes design units and is never rounded. Answers whether it moved.
+bool moveEdge(LayoutValue& edge, float delta, bool round, float extent) {
+  switch (edge.unit) {
+    case LayoutUnit::DesignUnit: {
+      const float moved = edge.value + delta;
+      edge.value = round ? std::round(moved) : moved;
+      return true;
+    }
+    case LayoutUnit::Percent:
+      edge = LayoutValue::designUnits(edge.value * extent + delta);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void syncLineStrokeWidth(ecs::Registry& registry, ecs::Entity block, float height) {
+  const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block);
+  if (shape == nullptr || !registry.valid(shape->value)) return;
+  if (!registry.allOf<designblocks::LineShape>(shape->value)) return;
+  if (!registry.allOf<types::Stroke>(block)) return;
+  registry.patch<types::Stroke>(block, [&](types::Stroke& stroke) { stroke.width = height; });
+}
+
+template <typename Edge>
+void setEdge(entities::SceneEntitiesService& entities, ecs::Entity block, float v, Edge near, Edge far, int axis) {
+  if (!isLive(entities, block) || !std::isfinite(v)) return;
+  auto& registry = entities.registry;
+  if (registry.allOf<designblocks::Group>(block)) {
+    if (const auto* position = registry.tryGet<Position>(block)) {
+      glm::vec2 offset(0.0f);
+      offset[axis] = v - (position->*near).value;
+      moveBy(entities, block, offset, false);
+      return;
+    }
+  }
+  positionOf(registry, block);
+  registry.patch<Position>(block, [&](Position& p) {
+    assignLength(p.*near, v);
+    p.*far = LayoutValue::undefined();
+  });
+}
+
+void setDimension(entities::SceneEntitiesService& entities, ecs::Entity block, float v, LayoutValue Size::*dimension) {
+  if (!isLive(entities, block) || !std::isfinite(v)) return;
+  auto& registry = entities.registry;
+  sizeOf(registry, block);
+  registry.patch<Size>(block, [&](Size& s) { assignLength(s.*dimension, v); });
+}
+
+void setMode(entities::SceneEntitiesService& entities, ecs::Entity block, LayoutUnit unit,
+             LayoutValue Size::*dimension) {
+  if (!isLive(entities, block) || !isValidLayoutUnit(unit)) return;
+  auto& registry = entities.registry;
+  sizeOf(registry, block);
+  registry.patch<Size>(block, [&](Size& s) {
+    if (unit == LayoutUnit::Auto) {
+      s.*dimension = LayoutValue::autoValue();
+    } else {
+      (s.*dimension).unit = unit;
+    }
+  });
+}
+
+}  // namespace
+
+void setPositionX(entities::SceneEntitiesService& entities, ecs::Entity block, float x) {
+  setEdge(entities, block, x, &Position::left, &Position::right, 0);
+}
+
+void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, float y) {
+  setEdge(entities, block, y, &Position::top, &Position::bottom, 1);
+}
+
+void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round) {
+  if (!isLive(entities, block)) return;
+  auto& registry = entities.registry;
+  if (tree::isGroupOrTrack(registry, block)) {
+    std::vector<ecs::Entity> members;
+    tree::collectChildren(block, entities, false, false, members);
+    for (const ecs::Entity member : members) moveBy(entities, member, offset, false);
+    return;
+  }
+  positionOf(registry, block);
+  // An offset that is 0, NaN or infinite leaves its axis alone.
+  const bool moveX = offset.x != 0.0f && std::isfinite(offset.x);
+  const bool moveY = offset.y != 0.0f && std::isfinite(offset.y);
+  if (!moveX && !moveY) return;
+  Position moved = registry.get<Position>(block);
+  bool changed = false;
+  if (moveX) {
+    const float extent = referenceExtent(entities, block, 0);
+    changed |= moveEdge(moved.left, offset.x, round, extent);
+    changed |= moveEdge(moved.right, -offset.x, round, extent);
+  }
+  if (moveY) {
+    const float extent = referenceExtent(entities, block, 1);
+    changed |= moveEdge(moved.top, offset.y, round, extent);
+    changed |= moveEdge(moved.bottom, -offset.y, round, extent);
+  }
+  if (!changed) return;
+  registry.patch<Position>(block, [&](Position& p) {
+    p.left = moved.left;
+    p.top = moved.top;
+    p.right = moved.right;
+    p.bottom = moved.bottom;
+  });
+}
+
+void setWidth(entities::SceneEntitiesService& entities, ecs::Entity block, float width) {
+  setDimension(entities, block, width, &Size::width);
+}
+
+void setHeight(entities::SceneEntitiesService& entities, ecs::Entity block, float height) {
+  if (!isLive(entities, block) || !std::isfinite(height)) return;
+  setDimension(entities, block, height, &Size::height);
+  syncLineStrokeWidth(entities.registry, block, height);
+}
+
+void setWidthMode(entities::SceneEntitiesService& entities, ecs::Entity block, LayoutUnit unit) {
+  setMode(entities, block, unit, &Size::width);
+}
+
+void setHeightMode(entities::SceneEntitiesService& entities, ecs::Entity block, LayoutUnit unit) {
+  setMode(entities, block, unit, &Size::height);
+}
+
+}  // namespace qor::layout

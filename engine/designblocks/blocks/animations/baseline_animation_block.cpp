@@ -1,0 +1,43 @@
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/animations/more_animation_maths.h"
+#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::designblocks {
+
+void BaselineAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+                                                        .duration = 0.6f, .textProps = true});
+}
+
+void BaselineAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                               const AnimationEvaluation& evaluation,
+                                               animation::AnimationOverrides& overrides, glm::vec2 position,
+                                               glm::vec2 size, AnimationTarget target) const {
+  const BaselineAnimation* props = entities.registry.tryGet<BaselineAnimation>(animation);
+  if (props == nullptr) return;
+  const scene::LocalToParent* transform = entities.registry.tryGet<scene::LocalToParent>(target.entity);
+  const glm::mat4 localToParent = transform != nullptr ? transform->value : glm::mat4(1.0f);
+  const VisualOutsets outsets = DesignBlockUtils::getVisualOutsets(target.entity, entities);
+  animmath::evaluateBaseline(*props, evaluation, localToParent,
+                             glm::vec4(outsets.leading.x, outsets.leading.y, outsets.trailing.x, outsets.trailing.y),
+                             position, size, overrides);
+}
+
+void BaselineAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                       Entity entity) const {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BaselineAnimation>(entity);
+  moreforms::writeBaselineAnimation(archive, props != nullptr ? *props : BaselineAnimation{});
+}
+
+void BaselineAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                         Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  BaselineAnimation read = moreblocks::propsForReading<BaselineAnimation>(entities, entity);
+  moreforms::readBaselineAnimation(archive, read);
+  moreblocks::propsForReading<BaselineAnimation>(entities, entity) = read;
+}
+
+}  // namespace qor::designblocks

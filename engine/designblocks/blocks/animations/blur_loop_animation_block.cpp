@@ -1,0 +1,38 @@
+#include "engine/designblocks/blocks/animations/more_animation_maths.h"
+#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+
+namespace qor::designblocks {
+
+void BlurLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+                                                        .duration = 1.2f, .textProps = false});
+}
+
+void BlurLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const BlurLoopAnimation* props = registry.tryGet<BlurLoopAnimation>(animation);
+  if (props == nullptr) return;
+  const float blur = animmath::blurLoopBlur(*props, evaluation.progress);
+  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.patch<animation::AnimationOverrides>(target,
+                                                [&](animation::AnimationOverrides& overrides) { overrides.blur = blur; });
+}
+
+void BlurLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                       Entity entity) const {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BlurLoopAnimation>(entity);
+  moreforms::writeBlurLoopAnimation(archive, props != nullptr ? *props : BlurLoopAnimation{});
+}
+
+void BlurLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                         Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  BlurLoopAnimation read = moreblocks::propsForReading<BlurLoopAnimation>(entities, entity);
+  moreforms::readBlurLoopAnimation(archive, read);
+  moreblocks::propsForReading<BlurLoopAnimation>(entities, entity) = read;
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,48 @@
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/more_animation_maths.h"
+#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::designblocks {
+
+void BreathingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+                                                        .duration = 1.2f, .textProps = false});
+}
+
+void BreathingLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                                 const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const BreathingLoopAnimation* props = registry.tryGet<BreathingLoopAnimation>(animation);
+  const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
+  if (props == nullptr || frame == nullptr) return;
+  animmath::ScaleAboutCenterInput input;
+  if (const auto* transform = registry.tryGet<scene::LocalToParent>(target)) {
+    input.position = {transform->value[3].x, transform->value[3].y};
+  }
+  if (const auto* scale = registry.tryGet<scene::Scale>(target)) input.scale = {scale->value.x, scale->value.y};
+  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(target)) input.rotation = rotation->value.z;
+  input.size = {frame->dimensions.x, frame->dimensions.y};
+  const float factor = animmath::breathingFactor(*props, evaluation.progress);
+  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.patch<animation::AnimationOverrides>(target, [&](animation::AnimationOverrides& overrides) {
+    animmath::scaleOverridesAboutCenter(input, overrides, factor);
+  });
+}
+
+void BreathingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                            Entity entity) const {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BreathingLoopAnimation>(entity);
+  moreforms::writeBreathingLoopAnimation(archive, props != nullptr ? *props : BreathingLoopAnimation{});
+}
+
+void BreathingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                              Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  BreathingLoopAnimation read = moreblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
+  moreforms::readBreathingLoopAnimation(archive, read);
+  moreblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
+}
+
+}  // namespace qor::designblocks

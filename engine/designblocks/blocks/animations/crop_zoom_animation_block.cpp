@@ -1,0 +1,49 @@
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/more_animation_maths.h"
+#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/model/layout/animated_components.h"
+#include "engine/types/value_types.h"
+
+namespace qor::designblocks {
+
+void CropZoomAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+                                                        .duration = 0.6f, .textProps = false});
+}
+
+void CropZoomAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const CropZoomAnimation* props = registry.tryGet<CropZoomAnimation>(animation);
+  const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
+  if (props == nullptr || frame == nullptr) return;
+  const CropZoomAnimation values = *props;
+  const types::Crop* crop = registry.tryGet<types::Crop>(target);
+  const types::Crop zoomed = animmath::cropZoomCrop(values, evaluation, crop != nullptr ? *crop : types::Crop{},
+                                                    {frame->dimensions.x, frame->dimensions.y});
+  registry.emplaceOrReplace<animation::Animated<types::Crop>>(target, animation::Animated<types::Crop>(zoomed));
+
+  const std::optional<float> opacity =
+      animmath::cropZoomOpacity(values, evaluation, moreblocks::targetOpacity(entities, target));
+  if (!opacity) return;
+  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.patch<animation::AnimationOverrides>(
+      target, [&](animation::AnimationOverrides& overrides) { overrides.opacity = *opacity; });
+}
+
+void CropZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                       Entity entity) const {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<CropZoomAnimation>(entity);
+  moreforms::writeCropZoomAnimation(archive, props != nullptr ? *props : CropZoomAnimation{});
+}
+
+void CropZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                         Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  CropZoomAnimation read = moreblocks::propsForReading<CropZoomAnimation>(entities, entity);
+  moreforms::readCropZoomAnimation(archive, read);
+  moreblocks::propsForReading<CropZoomAnimation>(entities, entity) = read;
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,71 @@
+#include <limits>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/types/component_values.h"
+
+namespace qor::designblocks {
+
+Entity AudioBlock::initializeEntity(const std::string& typeKey, core::ServiceRegistry& services,
+                                    const core::EditorRole& role, Entity entity, bool withRenderBlocks) const {
+  DesignBlockBase::initializeEntity(typeKey, services, role, entity, withRenderBlocks);
+  services.get<SceneEntitiesService>().registry.remove<types::BlendMode>(entity);
+  return entity;
+}
+
+void AudioBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  auto& registry = entities.registry;
+  registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"audio"});
+  registry.emplaceOrReplace<TimeOffset>(entity);
+  registry.emplaceOrReplace<Duration>(entity, Duration{std::numeric_limits<double>::infinity()});
+  registry.emplaceOrReplace<Trim>(entity);
+  registry.emplaceOrReplace<PlaybackTime>(entity);
+  registry.emplaceOrReplace<PlaybackControl>(entity);
+  if (!registry.allOf<HiddenTag>(entity)) registry.emplace<HiddenTag>(entity);
+  if (!registry.allOf<layout::DoNotLayoutTag>(entity)) registry.emplace<layout::DoNotLayoutTag>(entity);
+}
+
+void AudioBlock::collectSnapPoints(SceneEntitiesService& /*entities*/, Entity /*entity*/,
+                                   const glm::mat4& /*transform*/,
+                                   std::vector<snapping::SnapPoint>& /*points*/) const {}
+
+void AudioBlock::updateHitTestData(SceneEntitiesService& /*entities*/, DesignBlocksRegistry& /*registry*/,
+                                   Entity /*entity*/) const {}
+
+void AudioBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
+  const Audio* audio = services.get<SceneEntitiesService>().registry.tryGet<Audio>(entity);
+  moreforms::writeAudio(archive, audio != nullptr ? *audio : Audio{});
+}
+
+void AudioBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  Audio read = registry.allOf<Audio>(entity) ? registry.get<Audio>(entity) : Audio{};
+  std::optional<moreforms::LegacyPlayback> playback;
+  moreforms::readAudio(archive, read, playback);
+  if (playback) {
+    if (!registry.allOf<PlaybackControl>(entity)) registry.emplace<PlaybackControl>(entity);
+    registry.patch<PlaybackControl>(entity, [&](PlaybackControl& control) {
+      control.looping = playback->looping;
+      control.muted = playback->muted;
+      control.volume = playback->volume;
+    });
+  }
+  registry.emplaceOrReplace<Audio>(entity, std::move(read));
+}
+
+void AudioBlock::postDeserialize(core::ServiceRegistry& services, Entity entity) const {
+  services.get<SceneEntitiesService>().registry.remove<types::BlendMode>(entity);
+}
+
+void AudioBlock::iterateResources(SceneEntitiesService& entities, Entity entity,
+                                  const std::function<void(const std::string&)>& read,
+                                  const std::function<void(std::string&)>& rewrite) const {
+  auto& registry = entities.registry;
+  if (!registry.allOf<Audio>(entity)) return;
+  if (read) read(registry.get<Audio>(entity).fileURI);
+  if (rewrite) registry.patch<Audio>(entity, [&](Audio& audio) { rewrite(audio.fileURI); });
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,68 @@
+#include <cmath>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/systems/design_blocks_system.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/systems/post_layout_system.h"
+#include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+
+namespace qor::designblocks {
+
+void CameraBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  auto& registry = entities.registry;
+  registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"camera"});
+  if (!registry.allOf<PermanentlyNonSelectableTag>(entity)) registry.emplace<PermanentlyNonSelectableTag>(entity);
+  if (!registry.allOf<DisableSelectionTag>(entity)) registry.emplace<DisableSelectionTag>(entity);
+  DesignBlockScopes* scopes = registry.tryGet<DesignBlockScopes>(entity);
+  if (scopes == nullptr) scopes = &registry.emplace<DesignBlockScopes>(entity);
+  scopes->layer.move = true;
+}
+
+void CameraBlock::applyUniformScale(DesignBlocksRegistry& /*registry*/, SceneEntitiesService& entities, Entity entity,
+                                    float factor) const {
+  if (!std::isfinite(factor) || factor <= 0.0f) return;
+  if (!entities.registry.allOf<Camera>(entity)) return;
+  entities.registry.patch<Camera>(entity, [&](Camera& camera) { camera.zoomLevel /= factor; });
+}
+
+void CameraBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
+  const Camera* camera = services.get<SceneEntitiesService>().registry.tryGet<Camera>(entity);
+  moreforms::writeCamera(archive, camera != nullptr ? *camera : Camera{});
+}
+
+void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                              Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  Camera read = entities.registry.allOf<Camera>(entity) ? entities.registry.get<Camera>(entity) : Camera{};
+  const std::int16_t version = moreforms::readCamera(archive, read);
+  // Values read are stored without an update event.
+  moreblocks::propsForReading<Camera>(entities, entity) = read;
+  if (version >= 3) return;
+  // Older documents predate the camera's own move scope.
+  auto& registry = entities.registry;
+  if (!registry.allOf<DesignBlockScopes>(entity)) registry.emplace<DesignBlockScopes>(entity);
+  registry.patch<DesignBlockScopes>(entity, [](DesignBlockScopes& scopes) { scopes.layer.move = true; });
+}
+
+}  // namespace qor::designblocks

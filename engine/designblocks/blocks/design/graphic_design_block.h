@@ -1,0 +1,34 @@
+// The graphic block: the general visible design block. Its outline comes
+// from the shape render block named by its DesignBlockShape, its paint from
+// the fill render block named by its Fill; the block itself holds stroke,
+// drop shadow, opacity, effects, blur, placeholder controls and timing.
+#pragma once
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/components.h"
+
+namespace qor::designblocks {
+
+// Marks graphic blocks; all their state lives in other components.
+struct GraphicProps : BaseDesignBlockProps {
+  bool operator==(const GraphicProps&) const = default;
+};
+
+inline constexpr const char* kGraphicTypeKey = "//velmar.qor/graphic";
+
+class GraphicDesignBlock final : public DesignBlock<GraphicDesignBlock, GraphicProps> {
+ public:
+  void addComponents(SceneEntitiesService& entities, Entity block) const override;
+  void postLayout(core::ServiceRegistry& services, Entity block) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
+};
+
+// Asks the block's live shape block for its outline at the block's frame
+// size and keeps it in the block's CachedShapePath (whose update signal
+// fires); drops the cache when the shape is missing or destroyed. With
+// `recentre`, an outline that was rebuilt is moved so that its bounds are
+// centred on the frame. A block without a frame is left alone.
+void refreshShapeOutline(core::ServiceRegistry& services, Entity block, bool recentre);
+
+}  // namespace qor::designblocks

@@ -1,0 +1,27 @@
+// The group block: holds other design blocks as its children so that they
+// are handled as one block. It draws nothing itself.
+#pragma once
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/components.h"
+
+namespace qor::designblocks {
+
+// Marks group blocks.
+struct Group : BaseDesignBlockProps {
+  bool operator==(const Group&) const = default;
+};
+
+inline constexpr const char* kGroupTypeKey = "//velmar.qor/group";
+
+class GroupBlock final : public DesignBlock<GroupBlock, Group> {
+ public:
+  void addComponents(SceneEntitiesService& entities, Entity group) const override;
+  // A group offers no snap points of its own.
+  void collectSnapPoints(SceneEntitiesService& entities, Entity group, const glm::mat4& transform,
+                         std::vector<snapping::SnapPoint>& points) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity group) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity group) const override;
+};
+
+}  // namespace qor::designblocks

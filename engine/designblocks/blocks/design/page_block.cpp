@@ -1,0 +1,713 @@
+#include "engine/designblocks/blocks/design/page_block.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include <cereal/archives/json.hpp>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/legacy/legacy_blocks.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/design/solid_color_fill.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/json_fields.h"
+#include "engine/types/json_forms.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+
+namespace {
+
+template <typename T>
+void addIfMissing(ecs::Registry& reg, Entity entity, T value = T{}) {
+  if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
+}
+
+float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+float largestOf(const glm::vec4& v) { return std::max(std::max(v.x, v.y), std::max(v.z, v.w)); }
+
+layout::Position fixedPosition(float left, float top) {
+  layout::Position position;
+  position.left = layout::LayoutValue::designUnits(left);
+  position.top = layout::LayoutValue::designUnits(top);
+  position.right = layout::LayoutValue::undefined();
+  position.bottom = layout::LayoutValue::undefined();
+  position.type = layout::PositionType::Absolute;
+  return position;
+}
+
+std::optional<glm::vec2> frameSizeOf(const ecs::Registry& reg, Entity block) {
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  if (frame == nullptr) return std::nullopt;
+  return glm::vec2(frame->dimensions.x, frame->dimensions.y);
+}
+
+// A length in a layout value counts only when it is a fixed design-unit
+// length.
+float fixedOrZero(const layout::LayoutValue& value) {
+  return value.unit == layout::LayoutUnit::DesignUnit ? finiteOr(value.value, 0.0f) : 0.0f;
+}
+
+bool isFixed(const layout::LayoutValue& value) { return value.unit == layout::LayoutUnit::DesignUnit; }
+
+}  // namespace
+
+namespace {
+std::atomic<PageDurationFunction> gPageDurationFunction{nullptr};
+}  // namespace
+
+void setPageDurationFunction(PageDurationFunction function) { gPageDurationFunction.store(function); }
+PageDurationFunction pageDurationFunction() { return gPageDurationFunction.load(); }
+
+// ---------------------------------------------------------------------------
+// Margins
+
+glm::vec4 effectiveMargin(const Page& page) { return page.marginEnabled ? page.margin : glm::vec4(0.0f); }
+
+float pageMarginOutset(const Page& page, std::optional<glm::vec2> size) {
+  if (!page.marginEnabled) return 0.0f;
+  float outset = 0.0f;
+  if (page.marginScale > 1.0f) {
+    if (size) outset = (page.marginScale - 1.0f) * std::max(size->x * 0.5f, size->y * 0.5f);
+  } else {
+    outset = largestOf(page.margin);
+  }
+  return finiteOr(outset, 0.0f);
+}
+
+float marginOutlineScale(const Page& page, std::optional<glm::vec2> size) {
+  if (page.marginScale > 1.0f) return page.marginScale;
+  if (size) {
+    const glm::vec4 m = effectiveMargin(page);
+    const float fx = size->x > 0.0f ? (m.x + size->x + m.z) / size->x : 1.0f;
+    const float fy = size->y > 0.0f ? (m.y + size->y + m.w) / size->y : 1.0f;
+    return finiteOr(std::max(fx, fy), 1.0f);
+  }
+  return page.marginScale;
+}
+
+layout::Margin exportLayoutMargin(const Page& page, bool free, bool rectangularMargin, float outset) {
+  if (free) return {};
+  if (rectangularMargin) {
+    const glm::vec4 m = effectiveMargin(page);
+    return {m.x, m.y, m.z, m.w};
+  }
+  return {outset, outset, outset, outset};
+}
+
+// ---------------------------------------------------------------------------
+// Decorations
+
+PageDecorationsPlan planPageDecorations(const Page& page, bool rectangularMargin, std::optional<glm::vec2> size,
+                                        const PageDecorationColors& colors) {
+  PageDecorationsPlan plan;
+  PageDecorationPlan inner;
+  inner.kind = PageDecorationKind::InnerBorder;
+  inner.position = fixedPosition(0.0f, 0.0f);
+  inner.color = colors.innerBorder;
+  inner.width = 1.0f;
+  inner.offset = 0.5f;
+  plan.blocks.push_back(inner);
+  PageDecorationPlan outer = inner;
+  outer.kind = PageDecorationKind::OuterBorder;
+  outer.color = colors.outerBorder;
+  outer.offset = 1.5f;
+  plan.blocks.push_back(outer);
+
+  if (!page.marginEnabled) return plan;
+
+  const glm::vec4 m = effectiveMargin(page);
+  if (rectangularMargin) {
+    layout::Position around = fixedPosition(-m.x, -m.y);
+    around.right = layout::LayoutValue::designUnits(-m.z);
+    around.bottom = layout::LayoutValue::designUnits(-m.w);
+    PageDecorationPlan fill;
+    fill.kind = PageDecorationKind::MarginFill;
+    fill.position = around;
+    fill.automaticSize = true;
+    fill.color = colors.marginFill;
+    fill.holeOffset = {m.x, m.y};
+    plan.blocks.push_back(fill);
+    PageDecorationPlan frame;
+    frame.kind = PageDecorationKind::MarginFrame;
+    frame.position = around;
+    frame.automaticSize = true;
+    frame.color = colors.marginFrame;
+    frame.width = 1.0f;
+    plan.blocks.push_back(frame);
+    plan.layoutMargin = {m.x, m.y, m.z, m.w};
+    return plan;
+  }
+
+  const float scale = marginOutlineScale(page, size);
+  if (scale > 1.0f) {
+    PageDecorationPlan fill;
+    fill.kind = PageDecorationKind::MarginFill;
+    fill.position = fixedPosition(0.0f, 0.0f);
+    fill.automaticSize = true;
+    fill.color = colors.marginFill;
+    plan.blocks.push_back(fill);
+    PageDecorationPlan frame;
+    frame.kind = PageDecorationKind::MarginFrame;
+    frame.position = fixedPosition(0.0f, 0.0f);
+    frame.automaticSize = true;
+    frame.color = colors.marginFrame;
+    frame.width = 1.0f;
+    frame.followMarginOutline = scale;
+    plan.blocks.push_back(frame);
+  }
+  const float outset = pageMarginOutset(page, size);
+  plan.layoutMargin = {outset, outset, outset, outset};
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+float pagePlacementGap(types::DesignUnit unit, float dpi) {
+  const float resolution = usableDpi(dpi);
+  switch (unit) {
+    case types::DesignUnit::Inch:
+      return 40.0f / resolution;
+    case types::DesignUnit::Millimeter:
+      return 40.0f / resolution * 25.4f;
+    case types::DesignUnit::Pixel:
+      break;
+  }
+  return 40.0f;
+}
+
+const PagePlacementRect* nearestPlacementRect(std::span<const PagePlacementRect> rects, glm::vec2 point) {
+  const PagePlacementRect* nearest = nullptr;
+  float best = std::numeric_limits<float>::max();
+  for (const auto& rect : rects) {
+    const glm::vec2 centre{rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f};
+    const glm::vec2 d = centre - point;
+    const float distance = d.x * d.x + d.y * d.y;
+    if (distance < best) {
+      best = distance;
+      nearest = &rect;
+    }
+  }
+  // Only non-finite distances: the first rectangle.
+  if (nearest == nullptr && !rects.empty()) nearest = &rects.front();
+  return nearest;
+}
+
+glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
+                               std::span<const PagePlacementRect> rects) {
+  glm::vec2 position = start;
+  bool moved = !rects.empty();
+  while (moved) {
+    moved = false;
+    for (const auto& r : rects) {
+      const float left = position.x - outset;
+      const float top = position.y - outset;
+      if (left < r.x + r.w && r.x < left + outerSize.x && r.y + r.h > top && top + outerSize.y > r.y) {
+        const float next = r.x + r.w + gap + outset;
+        // Every move goes strictly right, so the passes end; a move that
+        // rounding would leave in place counts as none.
+        if (next > position.x) {
+          position.x = next;
+          moved = true;
+        }
+      }
+    }
+  }
+  return position;
+}
+
+// ---------------------------------------------------------------------------
+// Snapping
+
+void appendPageSnapPoints(glm::vec2 size, const glm::vec4& margin, const glm::mat4& transform,
+                          std::vector<snapping::SnapPoint>& points) {
+  auto map = [&transform](float x, float y) {
+    const glm::vec4 p = transform * glm::vec4(x, y, 0.0f, 1.0f);
+    return glm::vec2(p.x, p.y);
+  };
+  const glm::vec2 a = map(-margin.x, -margin.y);
+  const glm::vec2 c = map(size.x * 0.5f, size.y * 0.5f);
+  const glm::vec2 z = map(size.x + margin.z, size.y + margin.w);
+  const glm::vec2 through[3] = {a, c, z};
+  constexpr float kFractions[3] = {0.0f, 0.5f, 1.0f};
+  for (int vertical = 1; vertical >= 0; --vertical) {
+    for (int line = 0; line < 3; ++line) {
+      const glm::vec2 p = through[line];
+      for (float fraction : kFractions) {
+        snapping::SnapPoint point;
+        point.point = p;
+        point.anchor = fraction;
+        point.isCenter = line == 1;
+        point.active = true;
+        if (vertical == 1) {
+          point.direction = {0.0f, 1.0f};
+          point.guideStart = {p.x, a.y};
+          point.guideEnd = {p.x, z.y};
+        } else {
+          point.direction = {1.0f, 0.0f};
+          point.guideStart = {a.x, p.y};
+          point.guideEnd = {z.x, p.y};
+        }
+        points.push_back(point);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Document entry
+
+void writePageEntry(Out& archive, const Page& page, const types::Stroke& stroke) {
+  writeVersion(archive, kPageEntryVersion);
+  archive.setNextName("margin");
+  archive.startNode();
+  writeVersion(archive, 1);
+  writeFloat(archive, "x", page.margin.x);
+  writeFloat(archive, "y", page.margin.y);
+  writeFloat(archive, "z", page.margin.z);
+  writeFloat(archive, "w", page.margin.w);
+  archive.finishNode();
+  writeBool(archive, "marginEnabled", page.marginEnabled);
+  archive(cereal::make_nvp("stroke", stroke));
+  writeString(archive, "titleTemplate", page.titleTemplate);
+  writeFloat(archive, "marginScale", page.marginScale);
+  archive(cereal::make_nvp("backgroundColor", types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)));
+  writeBool(archive, "backgroundEnabled", true);
+}
+
+PageEntry readPageEntry(In& archive, const Page& current) {
+  PageEntry entry;
+  entry.page = current;
+  Page& page = entry.page;
+  const int version = readVersion(archive);
+
+  if (version <= 2) {
+    types::Color discarded;
+    readObject(archive, "titleColor", discarded);
+  }
+  if (version < 2) {
+    page.margin = glm::vec4(0.0f);
+  } else {
+    readNode(archive, "margin", [&] {
+      readVersion(archive);
+      page.margin.x = readFloat(archive, "x");
+      page.margin.y = readFloat(archive, "y");
+      page.margin.z = readFloat(archive, "z");
+      page.margin.w = readFloat(archive, "w");
+    });
+  }
+  if (version <= 7) {
+    types::Fill fill;
+    fill.enabled = true;
+    fill.value.type = types::FillValue::FillType::Color;
+    types::Color background;
+    readObject(archive, "backgroundColor", background);
+    fill.value.data = background;
+    if (version >= 5) fill.enabled = readBool(archive, "backgroundEnabled");
+    entry.legacyFill = std::move(fill);
+  }
+  page.marginEnabled = version < 5 ? true : readBool(archive, "marginEnabled");
+  if (version >= 9) {
+    types::Stroke stroke;
+    readObject(archive, "stroke", stroke);
+    entry.stroke = std::move(stroke);
+  }
+  if (version <= 4) {
+    // The old title became the block's name; it is cleared again below.
+    entry.name = readString(archive, "title");
+    if (version == 4) entry.exportable = readBool(archive, "exportable");
+  }
+  if (version >= 6) {
+    page.titleTemplate = readString(archive, "titleTemplate");
+  } else {
+    entry.name = std::string();
+  }
+  if (version >= 10) page.marginScale = readFloat(archive, "marginScale");
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// The page type
+
+void PageBlock::addComponents(SceneEntitiesService& entities, Entity page) const {
+  auto& reg = entities.registry;
+  addIfMissing<PageTag>(reg, page);
+  reg.emplaceOrReplace<DesignBlockKind>(page, DesignBlockKind{"page"});
+  reg.emplaceOrReplace<PageRef>(page, PageRef{page});
+  addIfMissing(reg, page, Fill{true, ecs::nullEntity});
+  addIfMissing(reg, page, DesignBlockShape{});
+  addIfMissing(reg, page, types::DropShadow{});
+  reg.emplaceOrReplace<editor::CornerHandleBehavior>(page, editor::CornerHandleBehavior{1});
+  reg.emplaceOrReplace<editor::EdgeHandleBehavior>(page, editor::EdgeHandleBehavior{0, 0, true});
+  reg.emplaceOrReplace<DesignBlockEffectsStack>(page);
+  reg.emplaceOrReplace<Blur>(page, Blur{true, ecs::nullEntity});
+  reg.emplaceOrReplace<Duration>(page, Duration{5.0});
+  addIfMissing<PageDurationSourceTag>(reg, page);
+  reg.emplaceOrReplace<PlaceholderControls>(page);
+  reg.emplaceOrReplace<PlaybackTime>(page);
+  PlaybackControl playback;
+  playback.looping = true;
+  playback.speed = 1.0f;
+  playback.volume = 1.0f;
+  playback.muted = false;
+  reg.emplaceOrReplace<PlaybackControl>(page, playback);
+}
+
+void PageBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entity page,
+                                          RenderBlockCreationContext& context) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+
+  const Entity fill = context.generateRenderBlock(kColorFillTypeKey, page);
+  if (!reg.allOf<SolidColor>(fill)) reg.emplace<SolidColor>(fill);
+  reg.patch<SolidColor>(fill, [](SolidColor& color) { color.value = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f); });
+  reg.patch<Fill>(page, [fill](Fill& value) { value.value = fill; });
+
+  reg.emplaceOrReplace<types::Stroke>(page, createDefaultStroke(entities));
+
+  Entity selectedPage = ecs::nullEntity;
+  for (const Entity candidate : reg.view<selection::SelectedTag, PageTag>()) {
+    selectedPage = candidate;
+    break;
+  }
+  reg.emplaceOrReplace<NeedsFreeLayoutAutoPositionTag>(page, NeedsFreeLayoutAutoPositionTag{selectedPage});
+
+  const Entity shape = context.generateRenderBlock(kRectShapeTypeKey, page);
+  reg.patch<DesignBlockShape>(page, [shape](DesignBlockShape& value) { value.value = shape; });
+}
+
+namespace {
+
+void scalePageLengths(SceneEntitiesService& entities, Entity page, float factor) {
+  if (!entities.registry.allOf<Page>(page)) return;
+  entities.registry.patch<Page>(page, [factor](Page& props) {
+    props.margin *= factor;
+    props.guides.gridSpacingX *= factor;
+    props.guides.gridSpacingY *= factor;
+  });
+}
+
+bool usableFactor(float factor) { return std::isfinite(factor) && factor > 0.0f; }
+
+}  // namespace
+
+void PageBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity page,
+                                  float factor) const {
+  if (!usableFactor(factor)) return;
+  IDesignBlock::applyUniformScale(registry, entities, page, factor);
+  scalePageLengths(entities, page, factor);
+}
+
+void PageBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity page,
+                           float factor) const {
+  if (!usableFactor(factor)) return;
+  IDesignBlock::applyScale(registry, entities, page, factor);
+  scalePageLengths(entities, page, factor);
+}
+
+void PageBlock::collectSnapPoints(SceneEntitiesService& entities, Entity page, const glm::mat4& transform,
+                                  std::vector<snapping::SnapPoint>& points) const {
+  const auto& reg = entities.registry;
+  const auto* props = reg.tryGet<Page>(page);
+  const auto* frame = reg.tryGet<DesignBlockFrame>(page);
+  if (props == nullptr || frame == nullptr) return;
+  appendPageSnapPoints({frame->dimensions.x, frame->dimensions.y}, effectiveMargin(*props), transform, points);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Per-frame update steps
+
+// The margin outset of a page for placement: from its layout size, where
+// each half side counts only as a fixed length.
+float placementOutset(const ecs::Registry& reg, Entity page) {
+  const auto* props = reg.tryGet<Page>(page);
+  if (props == nullptr) return 0.0f;
+  std::optional<glm::vec2> size;
+  if (const auto* layoutSize = reg.tryGet<layout::Size>(page)) {
+    size = glm::vec2(fixedOrZero(layoutSize->width), fixedOrZero(layoutSize->height));
+  }
+  return pageMarginOutset(*props, size);
+}
+
+void placeNewPage(SceneEntitiesService& entities, Entity page) {
+  auto& reg = entities.registry;
+  const Entity referencePage = reg.get<NeedsFreeLayoutAutoPositionTag>(page).referencePage;
+  reg.remove<NeedsFreeLayoutAutoPositionTag>(page);
+
+  const auto* parent = reg.tryGet<scene::Parent>(page);
+  if (parent == nullptr || !reg.valid(parent->value)) return;
+  const Entity scene = parent->value;
+  const auto* sceneProps = reg.tryGet<SceneProps>(scene);
+  if (sceneProps == nullptr || sceneProps->layout != types::SceneLayout::Free) return;
+  const float gap = pagePlacementGap(sceneProps->designUnit, sceneProps->dpi);
+
+  std::vector<PagePlacementRect> rects;
+  if (const auto* children = reg.tryGet<scene::Children>(scene)) {
+    for (const Entity child : children->value) {
+      if (child == page || !reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
+      const auto* position = reg.tryGet<layout::Position>(child);
+      const auto* size = reg.tryGet<layout::Size>(child);
+      if (position == nullptr || size == nullptr) continue;
+      if (!isFixed(position->left) || !isFixed(position->top) || !isFixed(size->width) || !isFixed(size->height)) {
+        continue;
+      }
+      const float outset = placementOutset(reg, child);
+      rects.push_back({position->left.value - outset, position->top.value - outset, size->width.value + 2.0f * outset,
+                       size->height.value + 2.0f * outset, child});
+    }
+  }
+
+  Entity anchor = ecs::nullEntity;
+  if (reg.valid(referencePage) && reg.allOf<PageTag, layout::Position, layout::Size>(referencePage)) {
+    anchor = referencePage;
+  } else if (!rects.empty()) {
+    const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
+    const auto* cameraPosition = reg.valid(camera) ? reg.tryGet<layout::Position>(camera) : nullptr;
+    if (cameraPosition != nullptr) {
+      const glm::vec2 target{fixedOrZero(cameraPosition->left), fixedOrZero(cameraPosition->top)};
+      anchor = nearestPlacementRect(rects, target)->page;
+    } else {
+      anchor = rects.back().page;
+    }
+  }
+
+  float outset = placementOutset(reg, page);
+  if (outset == 0.0f && anchor != ecs::nullEntity) outset = placementOutset(reg, anchor);
+
+  glm::vec2 outer{2.0f * outset, 2.0f * outset};
+  if (const auto* size = reg.tryGet<layout::Size>(page)) {
+    outer = {fixedOrZero(size->width) + 2.0f * outset, fixedOrZero(size->height) + 2.0f * outset};
+  }
+
+  glm::vec2 start{0.0f, 0.0f};
+  if (anchor != ecs::nullEntity) {
+    const auto* anchorPosition = reg.tryGet<layout::Position>(anchor);
+    const auto* anchorSize = reg.tryGet<layout::Size>(anchor);
+    if (anchorPosition != nullptr && anchorSize != nullptr) {
+      start.x = anchorPosition->left.value + anchorSize->width.value + placementOutset(reg, anchor) + gap + outset;
+      start.y = anchorPosition->top.value;
+    }
+  }
+  glm::vec2 placed = resolvePagePlacement(start, outset, outer, gap, rects);
+  placed = {finiteOr(placed.x, 0.0f), finiteOr(placed.y, 0.0f)};
+  reg.emplaceOrReplace<layout::Position>(page, fixedPosition(placed.x, placed.y));
+}
+
+// The 1-based number of the page among the pages of its parent; the first
+// page of a parent to be numbered in a frame numbers all its siblings.
+std::int32_t numberPage(ecs::Registry& reg, Entity page) {
+  const auto* parent = reg.tryGet<scene::Parent>(page);
+  if (parent == nullptr) return 1;
+  if (const auto* index = reg.tryGet<PageSortIndex>(page)) return index->index + 1;
+  if (const auto* children = reg.tryGet<scene::Children>(parent->value)) {
+    std::int32_t i = 0;
+    for (const Entity child : children->value) {
+      if (!reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
+      reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
+      ++i;
+    }
+  }
+  const auto* index = reg.tryGet<PageSortIndex>(page);
+  return index != nullptr ? index->index + 1 : 1;
+}
+
+bool hasRectangleShape(const ecs::Registry& reg, Entity page) {
+  const auto* shape = reg.tryGet<DesignBlockShape>(page);
+  if (shape == nullptr || !reg.valid(shape->value)) return false;
+  const auto* type = reg.tryGet<DesignBlockType>(shape->value);
+  return type != nullptr && type->key == kRectShapeTypeKey;
+}
+
+bool isFreeLayoutPage(const ecs::Registry& reg, Entity page) {
+  const auto* parent = reg.tryGet<scene::Parent>(page);
+  if (parent == nullptr || !reg.valid(parent->value)) return false;
+  const auto* props = reg.tryGet<SceneProps>(parent->value);
+  return props != nullptr && props->layout == types::SceneLayout::Free;
+}
+
+// The scene of a block: the block itself when it is a scene, else the
+// scene its SceneRef names, else that of its parent; null without either.
+Entity sceneOf(const ecs::Registry& reg, Entity block) {
+  std::size_t steps = 0;
+  Entity current = block;
+  while (reg.valid(current) && steps++ <= reg.alive()) {
+    if (reg.allOf<scene::SceneTag>(current)) return current;
+    if (const auto* ref = reg.tryGet<scene::SceneRef>(current)) {
+      current = ref->value;
+    } else if (const auto* parent = reg.tryGet<scene::Parent>(current)) {
+      current = parent->value;
+    } else {
+      break;
+    }
+  }
+  return ecs::nullEntity;
+}
+
+void generateDecorations(SceneEntitiesService& entities, Entity page, const PageDecorationsPlan& plan,
+                         DesignBlockContext& context) {
+  auto& reg = entities.registry;
+  const Entity scene = sceneOf(reg, page);
+  for (const auto& decoration : plan.blocks) {
+    const bool fill = decoration.kind == PageDecorationKind::MarginFill;
+    const Entity block = context.generateDesignBlock(fill ? kSolidColorFillTypeKey : kSolidBorderTypeKey);
+    if (fill) addIfMissing<MarginFillTag>(reg, block);
+    if (decoration.kind == PageDecorationKind::MarginFrame) addIfMissing<FrameOuterTag>(reg, block);
+    if (fill) {
+      if (!reg.allOf<SolidColorFillProps>(block)) reg.emplace<SolidColorFillProps>(block);
+      reg.patch<SolidColorFillProps>(block, [&decoration](SolidColorFillProps& props) {
+        props.color = decoration.color;
+        props.holeOffset = decoration.holeOffset;
+      });
+    } else {
+      if (!reg.allOf<SolidBorderProps>(block)) reg.emplace<SolidBorderProps>(block);
+      reg.patch<SolidBorderProps>(block, [&decoration](SolidBorderProps& props) {
+        props.color = decoration.color;
+        props.width = decoration.width;
+        props.offset = decoration.offset;
+        props.screenSpace = true;
+        props.followMarginOutline = decoration.followMarginOutline;
+      });
+    }
+    addIfMissing<PageDecorationTag>(reg, block);
+    addIfMissing(reg, block, PageRef{page});
+    addIfMissing(reg, block, scene::SceneRef{scene});
+    reg.emplaceOrReplace<layout::Position>(block, decoration.position);
+    if (decoration.automaticSize) {
+      reg.emplaceOrReplace<layout::Size>(block,
+                                         layout::Size{layout::LayoutValue::autoValue(), layout::LayoutValue::autoValue()});
+    }
+  }
+}
+
+}  // namespace
+
+void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  const settings::QORSettings& settings = settings::getSettings(main);
+  const std::uint32_t renderMode = getSingletonComponent<EngineState>(main).mode;
+
+  reg.emplaceOrReplace<PageRef>(page, PageRef{page});
+  if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
+
+  numberPage(reg, page);
+
+  const auto* current = reg.tryGet<Page>(page);
+  if (current == nullptr) return;
+  const Page props = *current;
+  const std::optional<glm::vec2> size = frameSizeOf(reg, page);
+  const bool rectangularMargin = props.marginEnabled && props.marginScale <= 1.0f && hasRectangleShape(reg, page);
+
+  if (const PageDurationFunction durationOf = pageDurationFunction()) {
+    const double duration = durationOf(entities, page);
+    const auto* pageDuration = reg.tryGet<Duration>(page);
+    if (pageDuration == nullptr || !(pageDuration->value == duration)) {
+      reg.emplaceOrReplace<Duration>(page, Duration{duration});
+    }
+  }
+
+  const bool free = isFreeLayoutPage(reg, page);
+  if (renderMode != 0) {
+    reg.emplaceOrReplace<layout::Margin>(
+        page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
+  } else {
+    const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
+                                      settings.page.marginFillColor, settings.page.marginFrameColor};
+    const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);
+    generateDecorations(entities, page, plan, context);
+    reg.emplaceOrReplace<layout::Margin>(page, plan.layoutMargin);
+  }
+
+  if (const auto* position = reg.tryGet<layout::Position>(page);
+      position != nullptr && position->type == layout::PositionType::Absolute) {
+    reg.remove<layout::Margin>(page);
+  }
+}
+
+void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  reg.remove<PageSortIndex>(page);
+
+  const auto* shape = reg.tryGet<DesignBlockShape>(page);
+  bool rectangular = true;
+  if (shape != nullptr && reg.valid(shape->value)) {
+    const auto* type = reg.tryGet<DesignBlockType>(shape->value);
+    rectangular = type == nullptr || type->key == kRectShapeTypeKey;
+  }
+  if (const auto* children = reg.tryGet<scene::Children>(page); children != nullptr && rectangular) {
+    if (const std::optional<glm::vec2> size = frameSizeOf(reg, page)) {
+      for (const Entity child : children->value) {
+        if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
+        reg.patch<SolidColorFillProps>(child, [&size](SolidColorFillProps& props) { props.holeSize = *size; });
+      }
+    }
+  }
+
+  refreshShapeOutline(services, page, true);
+  refreshShapeOutline(services, page, false);
+  detail::defaultPostLayout(services, page);
+}
+
+void PageBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity page) const {
+  const auto& reg = services.get<SceneEntitiesService>().registry;
+  const auto* props = reg.tryGet<Page>(page);
+  const auto* stroke = reg.tryGet<types::Stroke>(page);
+  writePageEntry(archive, props != nullptr ? *props : Page{}, stroke != nullptr ? *stroke : types::Stroke{});
+}
+
+void PageBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity page) const {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  if (!reg.allOf<Page>(page)) reg.emplace<Page>(page);
+  if (!reg.allOf<types::Stroke>(page)) reg.emplace<types::Stroke>(page);
+  PageEntry entry = readPageEntry(archive, reg.get<Page>(page));
+  // Applied only once the whole entry was read.
+  reg.replace<Page>(page, std::move(entry.page));
+  if (entry.legacyFill) reg.emplaceOrReplace<types::Fill>(page, std::move(*entry.legacyFill));
+  if (entry.stroke) reg.replace<types::Stroke>(page, std::move(*entry.stroke));
+  if (entry.name || entry.exportable) {
+    if (!reg.allOf<CommonDesignBlockProps>(page)) reg.emplace<CommonDesignBlockProps>(page);
+    reg.patch<CommonDesignBlockProps>(page, [&entry](CommonDesignBlockProps& common) {
+      if (entry.name) common.name = *entry.name;
+      if (entry.exportable) common.exportable = *entry.exportable;
+    });
+  }
+}
+
+void PageBlock::postDeserialize(core::ServiceRegistry& services, Entity page) const {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  if (reg.allOf<types::Fill>(page)) {
+    migrateLegacyFillValue(services, page);
+  }
+  addIfMissing<DesignBlockShape>(reg, page);
+  if (reg.valid(reg.get<DesignBlockShape>(page).value)) return;
+  RenderBlockCreationContext context = DesignBlockUtils::createContextForRenderBlockCreation(services, page);
+  const Entity shape = context.generateRenderBlock(kRectShapeTypeKey, page);
+  reg.patch<DesignBlockShape>(page, [shape](DesignBlockShape& value) { value.value = shape; });
+}
+
+}  // namespace qor::designblocks

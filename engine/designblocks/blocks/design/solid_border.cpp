@@ -1,0 +1,9 @@
+#include "engine/designblocks/blocks/design/solid_border.h"
+
+namespace qor::designblocks {
+
+// Props, copying and the generic operations; the border is drawn by the
+// renderer.
+template class DesignBlock<SolidBorder, SolidBorderProps>;
+
+}  // namespace qor::designblocks

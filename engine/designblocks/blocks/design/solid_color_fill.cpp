@@ -1,0 +1,9 @@
+#include "engine/designblocks/blocks/design/solid_color_fill.h"
+
+namespace qor::designblocks {
+
+// Props, copying and the generic operations; the tint is drawn by the
+// renderer.
+template class DesignBlock<SolidColorFill, SolidColorFillProps>;
+
+}  // namespace qor::designblocks

@@ -1,0 +1,29 @@
+// The page margin fill decoration: a generated design block of type
+// "SolidColorFill" that tints the margin band around a page, leaving the
+// page itself unpainted. Unrelated to the colour fill render block. It has
+// no document entry of its own.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/color.h"
+
+namespace qor::designblocks {
+
+struct SolidColorFillProps : BaseDesignBlockProps {
+  types::Color color = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  bool antialiased = false;
+  // The rectangle left unpainted, in the block's own coordinates; a size of
+  // (0, 0) means no hole.
+  glm::vec2 holeOffset{0.0f, 0.0f};
+  glm::vec2 holeSize{0.0f, 0.0f};
+  types::BlendMode blendMode = types::BlendMode::Normal;
+  bool operator==(const SolidColorFillProps&) const = default;
+};
+
+class SolidColorFill final : public DesignBlock<SolidColorFill, SolidColorFillProps> {};
+
+}  // namespace qor::designblocks

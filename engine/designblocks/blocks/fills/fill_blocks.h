@@ -1,0 +1,113 @@
+// The linear and radial gradient, image, pixel-stream and video fill block
+// types: render blocks that supply the paint of their owner's inside.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/fill_props.h"
+
+namespace cereal {
+class JSONOutputArchive;
+class JSONInputArchive;
+}  // namespace cereal
+
+namespace qor::designblocks {
+
+// Adds RenderBlockTag and FillBlockTag (when absent) and an empty
+// RenderBlockConnections (replacing one) to a new fill block.
+void addFillRenderBlockComponents(SceneEntitiesService& entities, Entity entity);
+
+// The engine's render mode: 0 editor, 1 export, 2 thumbnails.
+std::uint32_t engineRenderMode(core::ServiceRegistry& services);
+
+class LinearGradientBlock : public DesignBlock<LinearGradientBlock, LinearGradient> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/fill/gradient/linear";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  // A gradient without colour stops paints nothing (skipFill).
+  std::shared_ptr<compute::IShader> makeFillShader(Entity entity, core::ServiceRegistry& services,
+                                                   FillRenderContext& context) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+};
+
+class RadialGradientBlock : public DesignBlock<RadialGradientBlock, RadialGradient> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/fill/gradient/radial";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  std::shared_ptr<compute::IShader> makeFillShader(Entity entity, core::ServiceRegistry& services,
+                                                   FillRenderContext& context) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+};
+
+class ImageFillBlock : public DesignBlock<ImageFillBlock, ImageFill> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/fill/image";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  void iterateResources(SceneEntitiesService& entities, Entity entity,
+                        const std::function<void(const std::string&)>& read,
+                        const std::function<void(std::string&)>& rewrite) const override;
+  // The legacy asset lookup of a fill carrying NeedsLegacyImageAssetLookupTag.
+  static void performLegacyAssetLookups(core::ServiceRegistry& services, Entity entity);
+};
+
+class PixelStreamFillBlock : public DesignBlock<PixelStreamFillBlock, PixelStreamFill> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/fill/pixelStream";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  std::shared_ptr<compute::IImage> getFillImage(core::ServiceRegistry& services, Entity entity,
+                                                FillRenderContext& context) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+};
+
+class VideoFillBlock : public DesignBlock<VideoFillBlock, VideoFill> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/fill/video";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  // Keeps the fill's VideoFillSource in step with its source set and the
+  // render mode.
+  void prepareFillImage(core::ServiceRegistry& services, Entity entity, FillRenderContext& context) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  void iterateResources(SceneEntitiesService& entities, Entity entity,
+                        const std::function<void(const std::string&)>& read,
+                        const std::function<void(std::string&)>& rewrite) const override;
+};
+
+// What the video fill's source selection needs to know about a video: loaded
+// or not and its duration. Answered by the video loading of the media area.
+struct VideoSourceState {
+  bool loaded = false;
+  double duration = 0.0;
+};
+using VideoSourceProbe = std::optional<VideoSourceState> (*)(core::ServiceRegistry& services, const std::string& uri);
+// The probe the video fill asks; without one no video counts as loaded, so
+// a requested switch of encoding waits.
+void setVideoSourceProbe(VideoSourceProbe probe);
+
+// Settings and state the source selection reads.
+struct VideoSourceSelectionInputs {
+  std::uint32_t renderMode = 0;
+  bool forceLowQualityPreview = false;
+  bool matchThumbnailSourceToFill = false;
+  float onScreenWidth = 0.0f;  // device pixels
+};
+
+// One step of choosing the shown source, the thumbnail source and a pending
+// switch of encoding. Returns whether the caller should mark the fill
+// pending (the shown source changed to a non-empty one); `overlay` is set to
+// true or false when the loading overlay is to be suppressed or restored.
+struct VideoSourceSelectionResult {
+  bool markPending = false;
+  std::optional<bool> suppressOverlay;
+};
+VideoSourceSelectionResult selectVideoSource(const VideoFill& fill, VideoFillSource& source,
+                                             const VideoSourceSelectionInputs& inputs,
+                                             const std::function<std::optional<VideoSourceState>(const std::string&)>& probe);
+
+}  // namespace qor::designblocks

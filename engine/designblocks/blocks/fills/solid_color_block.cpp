@@ -1,0 +1,46 @@
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+
+#include <cereal/archives/json.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/types/json_fields.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/types/json_forms.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+
+void SolidColorBlock::addComponents(SceneEntitiesService& entities, Entity fill) const {
+  auto& reg = entities.registry;
+  if (!reg.allOf<RenderBlockTag>(fill)) reg.emplace<RenderBlockTag>(fill);
+  if (!reg.allOf<FillBlockTag>(fill)) reg.emplace<FillBlockTag>(fill);
+  reg.emplaceOrReplace<RenderBlockConnections>(fill);
+}
+
+void SolidColorBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                Entity fill) const {
+  const auto& reg = services.get<SceneEntitiesService>().registry;
+  const auto* props = reg.tryGet<SolidColor>(fill);
+  writeVersion(archive, 1);
+  archive(cereal::make_nvp("value", props != nullptr ? props->value : SolidColor{}.value));
+}
+
+void SolidColorBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                  Entity fill) const {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  readVersion(archive);
+  SolidColor props = reg.allOf<SolidColor>(fill) ? reg.get<SolidColor>(fill) : SolidColor{};
+  readObject(archive, "value", props.value);
+  reg.emplaceOrReplace<SolidColor>(fill, std::move(props));
+}
+
+SolidFillPaint resolveSolidFillPaint(const types::Color& value, const settings::ColorMaskingSettings& masking) {
+  SolidFillPaint paint;
+  paint.masked = masking.secondPass && value == masking.maskColor;
+  paint.color = paint.masked ? types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f) : value;
+  paint.transparent = paint.color.colorSpace == types::ColorSpace::sRGB && paint.color.components.w == 0.0f;
+  return paint;
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,192 @@
+// The legacy block types of older documents: the five legacy shapes, the
+// legacy vector path, the sticker and the legacy image. They are only read;
+// after loading, the migrations below turn every such block into a graphic
+// block with shape, fill, effect and blur render blocks. Writing one is a
+// broken invariant.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/legacy/legacy_props.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/model/designblocks/fill_props.h"
+
+namespace qor::designblocks {
+
+struct RectShape;
+
+// Which keys a legacy shape's document versions carry.
+struct LegacyShapeFormat {
+  bool hasStroke = true;
+  int exportableMax = 3;          // "exportable" from 2 to this
+  int alwaysOnTopMax = 3;         // "alwaysOnTop" from 3 to this
+  int strokeObjectMin = 6;        // "stroke" from this on
+  int outlineKeysMax = 5;         // "outlineColor"/"outlineWidth" up to this
+  int outlineEnabledMin = 5;      // "outlineEnabled" in this range
+  int outlineEnabledMax = 5;
+  int strokeEnabledDefaultMax = 4;  // stroke enabled without a key up to this
+  int noFillMin = 8;              // no fill keys from this on
+  int fillObjectVersion = 7;      // "fill" in this version
+  int colorMax = 6;               // "color" up to this
+  int colorEnabledMin = 5;        // "colorEnabled" in this range
+  int colorEnabledMax = 6;
+  bool readsInnerDiameter = false;
+  const char* countKey = nullptr;  // "points" or "sides"
+};
+
+// The load-only base of the five legacy shape types.
+class LegacyShapeBlockBase : public DesignBlockBase {
+ public:
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void update(core::ServiceRegistry&, Entity, DesignBlockContext&) const override {}
+  glm::vec2 measure(core::ServiceRegistry&, Entity, glm::vec2, layout::MeasureMode, layout::MeasureMode) const override {
+    return {0.0f, 0.0f};
+  }
+  layout::DesignBlockFrameProposal adjustLayoutFrame(SceneEntitiesService&, Entity,
+                                                     const layout::DesignBlockFrameProposal& proposal) const override {
+    return proposal;
+  }
+  void postLayout(core::ServiceRegistry& services, Entity entity) const override;
+  void draw(core::ServiceRegistry&, Entity, const DesignBlockDrawContext&) const override {}
+  void createDefaultRenderBlocks(core::ServiceRegistry&, Entity, RenderBlockCreationContext&) const override {}
+  void iterateResources(SceneEntitiesService&, Entity, const std::function<void(const std::string&)>&,
+                        const std::function<void(std::string&)>&) const override {}
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  void postDeserialize(core::ServiceRegistry& services, Entity entity) const override;
+
+ protected:
+  virtual LegacyShapeFormat format() const = 0;
+  virtual void addTag(ecs::Registry& registry, Entity entity) const = 0;
+};
+
+class LegacyRectShapeBlock final : public LegacyShapeBlockBase {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shapes/rect";
+  LegacyRectShapeBlock();
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
+  reflection::MetaType getPropsMetaType() const override;
+
+ protected:
+  LegacyShapeFormat format() const override;
+  void addTag(ecs::Registry& registry, Entity entity) const override;
+};
+
+class LegacyEllipseShapeBlock final : public LegacyShapeBlockBase {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shapes/ellipse";
+  LegacyEllipseShapeBlock();
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
+  reflection::MetaType getPropsMetaType() const override;
+
+ protected:
+  LegacyShapeFormat format() const override;
+  void addTag(ecs::Registry& registry, Entity entity) const override;
+};
+
+class LegacyLineShapeBlock final : public LegacyShapeBlockBase {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shapes/line";
+  LegacyLineShapeBlock();
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
+  reflection::MetaType getPropsMetaType() const override;
+
+ protected:
+  LegacyShapeFormat format() const override;
+  void addTag(ecs::Registry& registry, Entity entity) const override;
+};
+
+class LegacyStarShapeBlock final : public LegacyShapeBlockBase {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shapes/star";
+  LegacyStarShapeBlock();
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
+  reflection::MetaType getPropsMetaType() const override;
+
+ protected:
+  LegacyShapeFormat format() const override;
+  void addTag(ecs::Registry& registry, Entity entity) const override;
+};
+
+class LegacyPolygonShapeBlock final : public LegacyShapeBlockBase {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shapes/polygon";
+  LegacyPolygonShapeBlock();
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
+  reflection::MetaType getPropsMetaType() const override;
+
+ protected:
+  LegacyShapeFormat format() const override;
+  void addTag(ecs::Registry& registry, Entity entity) const override;
+};
+
+class LegacyVectorPathBlock final : public DesignBlock<LegacyVectorPathBlock, VectorPath> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/vector_path";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  void postDeserialize(core::ServiceRegistry& services, Entity entity) const override;
+};
+
+class StickerBlock final : public DesignBlock<StickerBlock, LegacySticker> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/sticker";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  void iterateResources(SceneEntitiesService& entities, Entity entity,
+                        const std::function<void(const std::string&)>& read,
+                        const std::function<void(std::string&)>& rewrite) const override;
+};
+
+class LegacyImageBlock final : public DesignBlock<LegacyImageBlock, LegacyImage> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/image";
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  void iterateResources(SceneEntitiesService& entities, Entity entity,
+                        const std::function<void(const std::string&)>& read,
+                        const std::function<void(std::string&)>& rewrite) const override;
+};
+
+// Turns a block's legacy types::Fill value into a fill render block (colour,
+// linear, radial or conical gradient) attached through its Fill, with the
+// value's enabled flag, and removes the value. Nothing without one.
+void migrateLegacyFillValue(core::ServiceRegistry& services, Entity block);
+
+// The conversions the scene loader runs after a document is read, in this
+// order: images, stickers, shapes, vector paths.
+void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesService& entities);
+void migrateStickerBlocks(core::ServiceRegistry& services, SceneEntitiesService& entities);
+void migrateLegacyShapeBlocks(core::ServiceRegistry& services, SceneEntitiesService& entities);
+void migrateLegacyVectorPathBlocks(core::ServiceRegistry& services, SceneEntitiesService& entities);
+
+// The names under which documents of version 7 or lower stored the
+// properties of an effect or blur, by the effect's current name.
+const std::unordered_map<std::string, std::string>& legacyEffectPropertyNames();
+
+// The effect names of the legacy identifiers 0 … 23 ("" for none).
+std::string_view legacyEffectName(std::uint32_t identifier);
+// The blur names of the legacy identifiers 0 … 5 ("" for none).
+std::string_view legacyBlurName(std::uint32_t identifier);
+
+// Creates the effect and blur render blocks of an old image's filters for
+// `block`: appends effects to `effects` and may set the blur block of
+// `blur`. Render block types this build does not register are skipped.
+void migrateLegacyImageFilters(Entity block, core::ServiceRegistry& services, SceneEntitiesService& entities,
+                               RenderBlockCreationContext& context, const LegacyImageFilters& filters,
+                               std::vector<Entity>& effects, Blur& blur);
+
+}  // namespace qor::designblocks

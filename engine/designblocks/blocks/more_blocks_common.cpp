@@ -1,0 +1,44 @@
+#include "engine/designblocks/blocks/more_blocks.h"
+
+#include "engine/model/types/component_values.h"
+
+namespace qor::designblocks::moreblocks {
+
+void addAnimationComponents(SceneEntitiesService& entities, Entity entity, const AnimationDefaults& defaults) {
+  auto& registry = entities.registry;
+  if (!registry.allOf<RenderBlockTag>(entity)) registry.emplace<RenderBlockTag>(entity);
+  if (!registry.allOf<AnimationBlockTag>(entity)) registry.emplace<AnimationBlockTag>(entity);
+  registry.emplaceOrReplace<RenderBlockConnections>(entity);
+  if (defaults.loop) {
+    if (!registry.allOf<animation::LoopAnimationTag>(entity)) registry.emplace<animation::LoopAnimationTag>(entity);
+  } else {
+    if (!registry.allOf<animation::InOutAnimationTag>(entity)) registry.emplace<animation::InOutAnimationTag>(entity);
+  }
+  if (defaults.text && !registry.allOf<animation::TextAnimationTag>(entity)) {
+    registry.emplace<animation::TextAnimationTag>(entity);
+  }
+  if (defaults.easing) registry.emplaceOrReplace<animation::AnimationEasing>(entity, animation::AnimationEasing::Linear);
+  // The duration is a single-precision constant widened to double.
+  registry.emplaceOrReplace<Duration>(entity, Duration{static_cast<double>(defaults.duration)});
+  if (defaults.textProps) {
+    registry.emplaceOrReplace<animation::TextAnimationProps>(
+        entity, animation::TextAnimationProps{animation::TextAnimationWritingStyle::Line, 0.35f});
+  }
+}
+
+float targetOpacity(SceneEntitiesService& entities, Entity target) {
+  const types::Opacity* opacity = entities.registry.tryGet<types::Opacity>(target);
+  return opacity != nullptr ? opacity->value : 1.0f;
+}
+
+bool effectEnabled(SceneEntitiesService& entities, Entity entity) {
+  return !entities.registry.allOf<DisabledTag>(entity);
+}
+
+void applyEffectEnabled(SceneEntitiesService& entities, Entity entity, std::optional<bool> enabled) {
+  if (enabled.has_value() && !*enabled && !entities.registry.allOf<DisabledTag>(entity)) {
+    entities.registry.emplace<DisabledTag>(entity);
+  }
+}
+
+}  // namespace qor::designblocks::moreblocks

@@ -1,0 +1,89 @@
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/systems/design_blocks_system.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/systems/post_layout_system.h"
+#include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/shapes/shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+void LineShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addShapeRenderBlockComponents(entities, entity);
+  auto& registry = entities.registry;
+  registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{4, 3, false});
+  registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{0});
+  if (!registry.allOf<editor::RotateWhileResizingTag>(entity)) registry.emplace<editor::RotateWhileResizingTag>(entity);
+  if (!registry.allOf<DontShowShapeOutlineHighlight>(entity)) registry.emplace<DontShowShapeOutlineHighlight>(entity);
+}
+
+void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                     ShapePathRequest request) const {
+  const float w = request.frame.dimensions.x;
+  const float h = request.frame.dimensions.y;
+  constexpr std::array<float, 4> parameters{0.0f, 0.0f, 0.0f, 0.0f};
+  if (shapeCacheMatches(request.cache, "line-open", w, h, 0, parameters, 4)) return;
+  storeShapeCache(request.cache, "line-open", w, h, 0, parameters, makeLineOutline(w, h));
+}
+
+void LineShapeBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
+                               Entity /*entity*/) const {
+  types::jsonfields::writeVersion(archive, 2);
+}
+
+void LineShapeBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
+                                 Entity /*entity*/) const {
+  types::jsonfields::readVersion(archive);
+}
+
+Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {
+  auto& registry = entities.registry;
+  if (const auto* connections = registry.tryGet<RenderBlockConnections>(line)) {
+    for (const Entity owner : connections->connections) {
+      if (registry.valid(owner)) return owner;
+    }
+  }
+  Entity found = ecs::nullEntity;
+  if (auto* storage = registry.findStorage<DesignBlockShape>()) {
+    // Walk from the last stored to the first; the first hit wins.
+    for (const Entity block : *storage) {
+      if (registry.get<DesignBlockShape>(block).value == line) {
+        found = block;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void LineShapeBlock::postDeserialize(core::ServiceRegistry& services, Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  const Entity owner = findOwner(entities, entity);
+  if (owner == ecs::nullEntity) return;
+  DesignBlockActions::convertToLine(entities, owner, true);
+}
+
+}  // namespace qor::designblocks

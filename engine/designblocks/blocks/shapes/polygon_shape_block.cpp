@@ -1,0 +1,79 @@
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/shape_blocks.h"
+#include "engine/types/json_fields.h"
+#include "engine/designblocks/blocks/shapes/shape_geometry.h"
+
+namespace qor::designblocks {
+
+void PolygonShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addShapeRenderBlockComponents(entities, entity);
+}
+
+void PolygonShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities,
+                                          Entity entity, float factor) const {
+  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
+  if (entities.registry.allOf<PolygonShape>(entity)) {
+    entities.registry.patch<PolygonShape>(entity, [&](PolygonShape& props) { props.cornerRadius *= factor; });
+  }
+}
+
+void PolygonShapeBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                   float factor) const {
+  IDesignBlock::applyScale(registry, entities, entity, factor);
+  if (entities.registry.allOf<PolygonShape>(entity)) {
+    entities.registry.patch<PolygonShape>(entity, [&](PolygonShape& props) { props.cornerRadius *= factor; });
+  }
+}
+
+void PolygonShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity,
+                                        ShapePathRequest request) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  const auto* found = registry.tryGet<PolygonShape>(entity);
+  if (found == nullptr) {
+    IDesignBlock::updateShapePath(services, entity, request);
+    return;
+  }
+  const PolygonShape props = *found;
+  const float w = request.frame.dimensions.x;
+  const float h = request.frame.dimensions.y;
+  bool legacy = props.useLegacyRounding;
+  std::array<float, 4> parameters{props.cornerRadius, legacy ? 1.0f : 0.0f, 0.0f, 0.0f};
+  if (shapeCacheMatches(request.cache, "polygon", w, h, props.sides, parameters, 2)) return;
+  // A corner radius changed on an unchanged outline leaves the old rounding.
+  if (legacy && shapeCacheMatches(request.cache, "polygon", w, h, props.sides, parameters, 0) &&
+      !(request.cache.parameters[0] == props.cornerRadius)) {
+    registry.patch<PolygonShape>(entity, [](PolygonShape& p) { p.useLegacyRounding = false; });
+    legacy = false;
+    parameters[1] = 0.0f;
+  }
+  storeShapeCache(request.cache, "polygon", w, h, props.sides, parameters, buildPolygonOutline(props, legacy, w, h));
+}
+
+void PolygonShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                  Entity entity) const {
+  const auto& props = services.get<SceneEntitiesService>().registry.get<PolygonShape>(entity);
+  types::jsonfields::writeVersion(archive, 3);
+  types::jsonfields::writeInt(archive, "sides", props.sides);
+  types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
+  types::jsonfields::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
+}
+
+void PolygonShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                    Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  PolygonShape props = registry.allOf<PolygonShape>(entity) ? registry.get<PolygonShape>(entity) : PolygonShape{};
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  props.sides = clampShapeVertexCount(types::jsonfields::readInt64(archive, "sides"));
+  if (version >= 3) {
+    props.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
+    props.useLegacyRounding = types::jsonfields::readBool(archive, "useLegacyRounding");
+  } else if (version == 2) {
+    props.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
+    props.useLegacyRounding = true;
+  } else {
+    props.cornerRadius = 0.0f;
+  }
+  registry.emplaceOrReplace<PolygonShape>(entity, props);
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,47 @@
+// The rectangle shape: the render block that gives its owner a rectangular
+// outline with four independently rounded corners.
+#pragma once
+
+#include <array>
+
+#include <glm/vec2.hpp>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/components.h"
+
+namespace qor::designblocks {
+
+// Corner radii in design units; the legacy rectangle block shares them.
+struct RectShape : BaseDesignBlockProps {
+  float cornerRadiusTL = 0.0f;
+  float cornerRadiusTR = 0.0f;
+  float cornerRadiusBR = 0.0f;
+  float cornerRadiusBL = 0.0f;
+  bool operator==(const RectShape&) const = default;
+};
+
+inline constexpr const char* kRectOutlineKey = "rect";
+
+class RectShapeBlock final : public DesignBlock<RectShapeBlock, RectShape> {
+ public:
+  void addComponents(SceneEntitiesService& entities, Entity shape) const override;
+  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
+                         float factor) const override;
+  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
+                  float factor) const override;
+  void updateShapePath(core::ServiceRegistry& services, Entity shape, ShapePathRequest request) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity shape) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity shape) const override;
+};
+
+// A frame extent that is not a positive finite number counts as 0.
+glm::vec2 usableRectSize(glm::vec2 size);
+
+// Brings `cache` up to date for the radii and the owner's `size`: leaves it
+// untouched when it already holds the rectangle outline of that size and
+// those radii; otherwise rewrites every field with a new outline (the old
+// path object is released, never changed). Returns true when a radius is
+// above 0 (the outline is rounded).
+bool updateRectOutline(const RectShape& props, glm::vec2 size, CachedShapePath& cache);
+
+}  // namespace qor::designblocks

@@ -1,0 +1,72 @@
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+void StarShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addShapeRenderBlockComponents(entities, entity);
+  entities.registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
+}
+
+void StarShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                       float factor) const {
+  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
+  if (entities.registry.allOf<StarShape>(entity)) {
+    entities.registry.patch<StarShape>(entity, [&](StarShape& props) { props.cornerRadius *= factor; });
+  }
+}
+
+void StarShapeBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                float factor) const {
+  IDesignBlock::applyScale(registry, entities, entity, factor);
+  if (entities.registry.allOf<StarShape>(entity)) {
+    entities.registry.patch<StarShape>(entity, [&](StarShape& props) { props.cornerRadius *= factor; });
+  }
+}
+
+void StarShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const {
+  const auto* found = services.get<SceneEntitiesService>().registry.tryGet<StarShape>(entity);
+  if (found == nullptr) {
+    IDesignBlock::updateShapePath(services, entity, request);
+    return;
+  }
+  const StarShape props = *found;
+  const float w = request.frame.dimensions.x;
+  const float h = request.frame.dimensions.y;
+  const std::array<float, 4> parameters{props.innerDiameter, props.cornerRadius, 0.0f, 0.0f};
+  if (shapeCacheMatches(request.cache, "star", w, h, props.points, parameters, 2)) return;
+  storeShapeCache(request.cache, "star", w, h, props.points, parameters, buildStarOutline(props, w, h));
+}
+
+void StarShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                               Entity entity) const {
+  const auto& props = services.get<SceneEntitiesService>().registry.get<StarShape>(entity);
+  types::jsonfields::writeVersion(archive, 2);
+  types::jsonfields::writeFloat(archive, "innerDiameter", props.innerDiameter);
+  types::jsonfields::writeInt(archive, "points", props.points);
+  types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
+}
+
+void StarShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                 Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  StarShape props = registry.allOf<StarShape>(entity) ? registry.get<StarShape>(entity) : StarShape{};
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  props.innerDiameter = types::jsonfields::readFloat(archive, "innerDiameter");
+  props.points = clampShapeVertexCount(types::jsonfields::readInt64(archive, "points"));
+  props.cornerRadius = version >= 2 ? types::jsonfields::readFloat(archive, "cornerRadius") : 0.0f;
+  registry.emplaceOrReplace<StarShape>(entity, props);
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,155 @@
+#include <cctype>
+#include <charconv>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
+#include "engine/designblocks/blocks/shapes/shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+bool hasNonSpace(std::string_view text) {
+  for (const char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+// A base-10 integer of the whole text, or nothing.
+std::optional<float> parseInteger(const std::string& text) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+void VectorPathBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addShapeRenderBlockComponents(entities, entity);
+  entities.registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
+}
+
+void VectorPathBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                        float factor) const {
+  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
+  if (entities.registry.allOf<VectorPath>(entity)) {
+    entities.registry.patch<VectorPath>(entity, [&](VectorPath& props) { props.cornerRadius *= factor; });
+  }
+}
+
+void VectorPathBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                 float factor) const {
+  IDesignBlock::applyScale(registry, entities, entity, factor);
+  if (entities.registry.allOf<VectorPath>(entity)) {
+    entities.registry.patch<VectorPath>(entity, [&](VectorPath& props) { props.cornerRadius *= factor; });
+  }
+}
+
+void VectorPathBlock::performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity) {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  if (!registry.allOf<NeedsLegacyVectorPathAssetLookupTag, VectorPath>(entity)) return;
+  const std::string reference = registry.get<VectorPath>(entity).path;
+  if (!hasNonSpace(reference)) return;
+  if (auto metadata = findLegacyAsset(services, reference, "vectorPath")) {
+    // The path is taken over at once; a size that is missing or not a number
+    // keeps the box as it was.
+    const auto width = metadata->contains("width") ? parseInteger(metadata->at("width")) : std::nullopt;
+    const auto height = metadata->contains("height") ? parseInteger(metadata->at("height")) : std::nullopt;
+    registry.patch<VectorPath>(entity, [&](VectorPath& props) {
+      props.path = metadata->at("vectorPath");
+      if (width) props.width = *width;
+      if (height) props.height = *height;
+    });
+    registry.remove<NeedsLegacyVectorPathAssetLookupTag, PendingState>(entity);
+    return;
+  }
+  const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(entity);
+  if (timeout != nullptr && elapsedEngineTime(services) < timeout->value) {
+    registry.emplaceOrReplace<PendingState>(entity);
+  } else {
+    registry.remove<PendingState>(entity);
+  }
+}
+
+void VectorPathBlock::updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const {
+  performLegacyAssetLookup(services, entity);
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  const auto* found = registry.tryGet<VectorPath>(entity);
+  if (found == nullptr || found->path.empty()) {
+    IDesignBlock::updateShapePath(services, entity, request);
+    return;
+  }
+  const VectorPath props = *found;
+  const float w = request.frame.dimensions.x;
+  const float h = request.frame.dimensions.y;
+  bool legacy = props.useLegacyRounding;
+  std::array<float, 4> parameters{props.cornerRadius, legacy ? 1.0f : 0.0f,
+                                  props.fillRule == FillRule::NonZero ? 1.0f : 0.0f, 0.0f};
+  if (shapeCacheMatches(request.cache, props.path, w, h, 0, parameters, 3)) return;
+  if (legacy && request.cache.key == props.path && request.cache.size.x == w && request.cache.size.y == h &&
+      !(request.cache.parameters[0] == props.cornerRadius)) {
+    registry.patch<VectorPath>(entity, [](VectorPath& p) { p.useLegacyRounding = false; });
+    legacy = false;
+    parameters[1] = 0.0f;
+  }
+  storeShapeCache(request.cache, props.path, w, h, 0, parameters, buildVectorPathOutline(props, legacy, w, h));
+}
+
+void writeVectorPathProps(cereal::JSONOutputArchive& archive, const VectorPath& props) {
+  types::jsonfields::writeVersion(archive, 4);
+  types::jsonfields::writeString(archive, "path", props.path);
+  types::jsonfields::writeFloat(archive, "width", props.width);
+  types::jsonfields::writeFloat(archive, "height", props.height);
+  types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
+  types::jsonfields::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
+  types::jsonfields::writeUint(archive, "fillRule", static_cast<std::uint32_t>(props.fillRule));
+}
+
+void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props) {
+  VectorPath next = props;
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  next.path = types::jsonfields::readString(archive, "path");
+  next.width = types::jsonfields::readFloat(archive, "width");
+  next.height = types::jsonfields::readFloat(archive, "height");
+  if (version >= 3) {
+    next.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
+    next.useLegacyRounding = types::jsonfields::readBool(archive, "useLegacyRounding");
+  } else if (version == 2) {
+    next.cornerRadius = types::jsonfields::readFloat(archive, "cornerRadius");
+    next.useLegacyRounding = true;
+  } else {
+    next.cornerRadius = 0.0f;
+  }
+  if (version >= 4) next.fillRule = types::jsonfields::readEnum(archive, "fillRule", FillRule::NonZero);
+  props = std::move(next);
+}
+
+void VectorPathBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                Entity entity) const {
+  writeVectorPathProps(archive, services.get<SceneEntitiesService>().registry.get<VectorPath>(entity));
+}
+
+void VectorPathBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                  Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  VectorPath props = registry.allOf<VectorPath>(entity) ? registry.get<VectorPath>(entity) : VectorPath{};
+  readVectorPathProps(archive, props);
+  registry.emplaceOrReplace<VectorPath>(entity, std::move(props));
+}
+
+}  // namespace qor::designblocks

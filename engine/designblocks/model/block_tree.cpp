@@ -1,0 +1,106 @@
+#include "engine/designblocks/model/block_tree.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_set>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/model/world_transform.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::layout::tree {
+
+namespace {
+
+void collect(ecs::Entity block, const entities::SceneEntitiesService& entities, bool recursive, bool skipHidden,
+             std::vector<ecs::Entity>& out, std::unordered_set<ecs::Entity>& seen) {
+  const auto& registry = entities.registry;
+  if (skipHidden && registry.allOf<designblocks::HiddenTag>(block)) return;
+  const auto* children = registry.tryGet<scene::Children>(block);
+  if (children == nullptr) return;
+  for (const ecs::Entity child : children->value) {
+    if (!registry.valid(child) || !seen.insert(child).second) continue;
+    if (skipHidden && registry.allOf<designblocks::HiddenTag>(child)) continue;
+    if (!registry.allOf<designblocks::GeneratedDesignBlockTag>(child)) out.push_back(child);
+    if (recursive) collect(child, entities, recursive, skipHidden, out, seen);
+  }
+}
+
+}  // namespace
+
+bool isGroupOrTrack(const ecs::Registry& registry, ecs::Entity block) {
+  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
+}
+
+void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& entities, bool recursive,
+                     bool skipHidden, std::vector<ecs::Entity>& out) {
+  std::unordered_set<ecs::Entity> seen{block};
+  collect(block, entities, recursive, skipHidden, out, seen);
+}
+
+void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities) {
+  auto& registry = entities.registry;
+  const auto* local = registry.tryGet<scene::LocalToParent>(block);
+  if (local == nullptr) return;
+  const glm::mat4 l = local->value;
+  const glm::mat4 li = types::invertTransform(l);
+  std::vector<ecs::Entity> members;
+  collectChildren(block, entities, false, true, members);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+  for (const ecs::Entity member : members) {
+    const auto* memberLocal = registry.tryGet<scene::LocalToParent>(member);
+    const auto* memberFrame = registry.tryGet<designblocks::DesignBlockFrame>(member);
+    if (memberLocal == nullptr || memberFrame == nullptr) continue;
+    const glm::mat4 m = li * memberLocal->value;
+    const float w = memberFrame->dimensions.x, h = memberFrame->dimensions.y;
+    const glm::vec2 corners[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
+    for (const glm::vec2& c : corners) {
+      const glm::vec4 p = m * glm::vec4(c, 0.0f, 1.0f);
+      minX = std::fmin(minX, p.x);
+      minY = std::fmin(minY, p.y);
+      maxX = std::fmax(maxX, p.x);
+      maxY = std::fmax(maxY, p.y);
+    }
+  }
+  constexpr float largest = std::numeric_limits<float>::max();
+  if (!(std::fabs(minX) <= largest) || !(std::fabs(minY) <= largest) || !(std::fabs(maxX) <= largest) ||
+      !(std::fabs(maxY) <= largest)) {
+    minX = minY = maxX = maxY = 0.0f;
+  }
+  const glm::vec4 o = l * glm::vec4(minX, minY, 0.0f, 1.0f);
+  const float width = maxX - minX, height = maxY - minY;
+
+  const auto designUnit = static_cast<std::uint32_t>(LayoutUnit::DesignUnit);
+  editor::setPositionValue(registry, block, editor::PositionMember::Left, designUnit, o.x);
+  editor::setPositionValue(registry, block, editor::PositionMember::Top, designUnit, o.y);
+  editor::setSizeValue(registry, block, editor::SizeMember::Width, designUnit, width);
+  editor::setSizeValue(registry, block, editor::SizeMember::Height, designUnit, height);
+
+  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) registry.emplace<designblocks::DesignBlockFrame>(block);
+  const glm::vec3 origin(o.x, o.y, o.z);
+  const glm::vec3 dimensions(width, height, 0.0f);
+  if (registry.get<designblocks::DesignBlockFrame>(block).origin != origin) {
+    registry.patch<designblocks::DesignBlockFrame>(block, [&](designblocks::DesignBlockFrame& f) { f.origin = origin; });
+  }
+  if (registry.get<designblocks::DesignBlockFrame>(block).dimensions != dimensions) {
+    registry.patch<designblocks::DesignBlockFrame>(block,
+                                                   [&](designblocks::DesignBlockFrame& f) { f.dimensions = dimensions; });
+  }
+  scene::updateLocalToWorld(block, entities);
+}
+
+}  // namespace qor::layout::tree

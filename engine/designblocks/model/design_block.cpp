@@ -1,0 +1,232 @@
+// The shared bodies of the block-type operations.
+#include "engine/designblocks/model/design_block.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/model/hittest/hittest_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/reflection/meta_type.h"
+#include "engine/types/appearance.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+std::atomic<ContentFillModeApplier> contentFillModeApplier{nullptr};
+
+// Every scope permission, the legacy flags cleared and version 0: what a
+// block created or copied by an adopter gets.
+void allowEverything(types::Scopes& scopes) {
+  scopes.text = {true, true};
+  scopes.fill = {true, true};
+  scopes.stroke = {true};
+  scopes.shape = {true};
+  scopes.layer = {true, true, true, true, true, true, true, true, true};
+  scopes.appearance = {true, true, true, true, true, true};
+  scopes.lifecycle = {true, true};
+  scopes.editor = {true, true, true, true, true, true};
+  scopes.legacyDesignStyle = false;
+  scopes.legacyContentReplace = false;
+  scopes.version = 0;
+}
+
+template <typename T>
+void addIfMissing(ecs::Registry& registry, Entity entity) {
+  if (!registry.allOf<T>(entity)) registry.emplace<T>(entity);
+}
+
+}  // namespace
+
+void grantAllScopes(DesignBlockScopes& scopes) { allowEverything(scopes); }
+
+namespace detail {
+
+void defaultPostLayout(core::ServiceRegistry& services, Entity entity) {
+  if (ContentFillModeApplier applier = contentFillModeApplier.load()) applier(services, entity);
+}
+
+}  // namespace detail
+
+void setContentFillModeApplier(ContentFillModeApplier applier) { contentFillModeApplier.store(applier); }
+
+IDesignBlock::~IDesignBlock() = default;
+
+Entity IDesignBlock::createEntity(const std::string& typeKey, core::ServiceRegistry& services,
+                                  const core::EditorRole& role) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  const Entity entity = entities.registry.create();
+  return initializeEntity(typeKey, services, role, entity, true);
+}
+
+void IDesignBlock::createRenderBlocks(core::ServiceRegistry& services, Entity entity) const {
+  RenderBlockCreationContext context = DesignBlockUtils::createContextForRenderBlockCreation(services, entity);
+  createDefaultRenderBlocks(services, entity, context);
+}
+
+// Scaling by zero, a negative or a non-finite factor leaves every length as
+// it is.
+bool isUsableScale(float factor) { return std::isfinite(factor) && factor > 0.0f; }
+
+void IDesignBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                                     float factor) const {
+  if (!isUsableScale(factor)) return;
+  const auto* shape = entities.registry.tryGet<DesignBlockShape>(entity);
+  if (shape == nullptr) return;
+  const Entity shapeBlock = shape->value;
+  if (!entities.registry.valid(shapeBlock)) return;
+  registry.getOf(entities, shapeBlock).applyUniformScale(registry, entities, shapeBlock, factor);
+}
+
+void IDesignBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                              float factor) const {
+  if (!isUsableScale(factor)) return;
+  auto& reg = entities.registry;
+  if (reg.allOf<types::Stroke>(entity)) {
+    reg.patch<types::Stroke>(entity, [factor](types::Stroke& stroke) {
+      stroke.width *= factor;
+      for (float& length : stroke.dashArray) length *= factor;
+      stroke.dashOffset *= factor;
+    });
+  }
+  if (reg.allOf<types::DropShadow>(entity)) {
+    reg.patch<types::DropShadow>(entity, [factor](types::DropShadow& shadow) {
+      shadow.xOffset *= factor;
+      shadow.yOffset *= factor;
+    });
+  }
+  if (const auto* shape = reg.tryGet<DesignBlockShape>(entity)) {
+    const Entity shapeBlock = shape->value;
+    if (reg.valid(shapeBlock)) registry.getOf(entities, shapeBlock).applyScale(registry, entities, shapeBlock, factor);
+  }
+}
+
+void IDesignBlock::collectSnapPoints(SceneEntitiesService& entities, Entity entity, const glm::mat4& transform,
+                                     std::vector<snapping::SnapPoint>& points) const {
+  const auto& frame = entities.registry.get<DesignBlockFrame>(entity);
+  const BoundingBox bounds = DesignBlockUtils::transformFrameBounds(transform, frame, glm::vec4(0.0f));
+  DesignBlockUtils::addFrameSnapPoints(bounds, points);
+}
+
+std::shared_ptr<compute::IImage> IDesignBlock::getFillImage(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                                            FillRenderContext& /*context*/) const {
+  return nullptr;
+}
+
+void IDesignBlock::prepareFillImage(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                    FillRenderContext& /*context*/) const {}
+
+glm::mat3 IDesignBlock::getFillImageTransform(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                              FillRenderContext& /*context*/) const {
+  return glm::mat3(1.0f);
+}
+
+std::shared_ptr<compute::IShader> IDesignBlock::makeFillShader(Entity /*entity*/, core::ServiceRegistry& /*services*/,
+                                                               FillRenderContext& /*context*/) const {
+  return nullptr;
+}
+
+bool IDesignBlock::isNoOp(Entity /*entity*/, SceneEntitiesService& /*entities*/) const { return false; }
+
+bool IDesignBlock::requiresNonMipmappedSampling(Entity /*entity*/, SceneEntitiesService& /*entities*/) const {
+  return false;
+}
+
+bool IDesignBlock::affectsAlpha(Entity /*entity*/, SceneEntitiesService& /*entities*/) const {
+  const reflection::MetaType props = getPropsMetaType();
+  const reflection::MetaType alphaBase = reflection::MetaType::fromType<BaseAlphaAffectingProps>();
+  if (!props || !alphaBase) return false;
+  std::vector<ecs::MetaTypeHandle> bases = props.handle().bases();
+  if (bases.empty()) return false;
+  ecs::MetaTypeHandle current = bases.front();
+  for (int step = 0; step < 32; ++step) {
+    if (current && current.id() == alphaBase.handle().id()) return true;
+    bases = current.bases();
+    if (bases.empty()) return false;
+    current = bases.front();
+  }
+  return false;
+}
+
+std::shared_ptr<compute::IShader> IDesignBlock::applyEffect(core::ServiceRegistry& /*services*/, Entity /*effect*/,
+                                                            std::shared_ptr<compute::IShader> input,
+                                                            glm::vec2 /*imageSize*/) const {
+  return input;
+}
+
+void IDesignBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                   ShapePathRequest request) const {
+  request.cache = CachedShapePath{};
+}
+
+bool IDesignBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
+                                         animation::TextAnimationOverride& description) const {
+  const auto* props = entities.registry.tryGet<animation::TextAnimationProps>(entity);
+  if (props == nullptr) return false;
+  if (props->writingStyle == animation::TextAnimationWritingStyle::Block) return false;
+  description.props = *props;
+  return true;
+}
+
+void IDesignBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                  const AnimationEvaluation& evaluation) const {
+  auto& reg = entities.registry;
+  const DesignBlockFrame frame = reg.get<DesignBlockFrame>(target);
+  if (!reg.allOf<animation::AnimationOverrides>(target)) reg.emplace<animation::AnimationOverrides>(target);
+  auto& overrides = reg.get<animation::AnimationOverrides>(target);
+  evaluateAnimation(animation, entities, evaluation, overrides, glm::vec2(frame.origin.x, frame.origin.y),
+                    glm::vec2(frame.dimensions.x, frame.dimensions.y), AnimationTarget{target, ecs::nullEntity});
+  reg.patch<animation::AnimationOverrides>(target);
+}
+
+void IDesignBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& /*entities*/,
+                                     const AnimationEvaluation& /*evaluation*/,
+                                     animation::AnimationOverrides& /*overrides*/, glm::vec2 /*position*/,
+                                     glm::vec2 /*size*/, AnimationTarget /*target*/) const {}
+
+// The hit-test data generator belongs to hit testing, which is not built
+// yet: until then no hit-test data is generated, and the block keeps its
+// request tag for the generator to find.
+void IDesignBlock::updateHitTestData(SceneEntitiesService& /*entities*/, DesignBlocksRegistry& /*registry*/,
+                                     Entity /*entity*/) const {}
+
+Entity DesignBlockBase::initializeEntity(const std::string& typeKey, core::ServiceRegistry& services,
+                                         const core::EditorRole& role, Entity entity, bool withRenderBlocks) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  reg.emplace<DesignBlockTag>(entity);
+  reg.emplace<DesignBlockType>(entity, DesignBlockType{typeKey});
+  reg.emplace<CommonDesignBlockProps>(entity);
+  if (!reg.allOf<UUID>(entity)) reg.emplace<UUID>(entity, UUID{utils::generateUUID()});
+  addIfMissing<hittest::NeedsHitTestDataUpdateTag>(reg, entity);
+  reg.patch<hittest::NeedsHitTestDataUpdateTag>(entity);
+  emplaceProps(entities, entity);
+  reg.emplace<core::EditorRole>(entity, role);
+  addComponents(entities, entity);
+  if (!reg.allOf<RenderBlockTag>(entity)) {
+    addIfMissing<DesignBlockKind>(reg, entity);
+    addIfMissing<scene::Scale>(reg, entity);
+    if (!reg.allOf<types::BlendMode>(entity)) reg.emplace<types::BlendMode>(entity, types::BlendMode::Normal);
+    addIfMissing<scene::Children>(reg, entity);
+    if (!reg.allOf<types::ContentFillMode>(entity)) reg.emplace<types::ContentFillMode>(entity, types::ContentFillMode::Cover);
+    if (!reg.allOf<types::HorizontalContentFillAlignment>(entity)) {
+      reg.emplace<types::HorizontalContentFillAlignment>(entity, types::HorizontalContentFillAlignment::Center);
+    }
+    if (!reg.allOf<types::VerticalContentFillAlignment>(entity)) {
+      reg.emplace<types::VerticalContentFillAlignment>(entity, types::VerticalContentFillAlignment::Center);
+    }
+    addIfMissing<DesignBlockScopes>(reg, entity);
+    if (role == core::EditorRole::Adopter) allowEverything(reg.get<DesignBlockScopes>(entity));
+  }
+  if (withRenderBlocks) {
+    RenderBlockCreationContext context = DesignBlockUtils::createContextForRenderBlockCreation(services, entity);
+    createDefaultRenderBlocks(services, entity, context);
+  }
+  return entity;
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,288 @@
+// Hierarchy queries, scene walks and render-block connections.
+#include "engine/designblocks/model/design_block_utils.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/types/component_values.h"
+
+namespace qor::designblocks::DesignBlockUtils {
+
+namespace {
+
+bool hasHidden(const ecs::Registry& registry, Entity block) { return registry.allOf<HiddenTag>(block); }
+
+}  // namespace
+
+void collectChildren(Entity block, const SceneEntitiesService& entities, bool recursive, bool skipHidden,
+                     std::vector<Entity>& out) {
+  const auto& reg = entities.registry;
+  const auto* children = reg.tryGet<scene::Children>(block);
+  if (children == nullptr) return;
+  if (skipHidden && hasHidden(reg, block)) return;
+  for (const Entity child : children->value) {
+    if (skipHidden && hasHidden(reg, child)) continue;
+    if (!reg.allOf<GeneratedDesignBlockTag>(child)) out.push_back(child);
+    if (recursive) collectChildren(child, entities, true, skipHidden, out);
+  }
+}
+
+std::vector<Entity> getChildren(Entity block, const SceneEntitiesService& entities, bool recursive,
+                                bool skipHidden) {
+  std::vector<Entity> out;
+  collectChildren(block, entities, recursive, skipHidden, out);
+  return out;
+}
+
+std::vector<Entity> getNonGeneratedChildren(Entity block, const SceneEntitiesService& entities) {
+  std::vector<Entity> out;
+  const auto& reg = entities.registry;
+  const auto* children = reg.tryGet<scene::Children>(block);
+  if (children == nullptr) return out;
+  for (const Entity child : children->value) {
+    const auto* relation = reg.tryGet<GeneratorRelationship>(child);
+    if (relation != nullptr && relation->generator == block) continue;
+    out.push_back(child);
+  }
+  return out;
+}
+
+namespace {
+
+void appendGenerated(Entity generator, SceneEntitiesService& entities, bool recursive, bool skipHidden,
+                     std::vector<Entity>& out) {
+  auto& reg = entities.registry;
+  // Copied first: the walk must not depend on storages changing under it.
+  std::vector<Entity> candidates;
+  for (const Entity g : reg.view<DesignBlockTag, GeneratorRelationship>(ecs::exclude<RenderBlockTag>)) {
+    candidates.push_back(g);
+  }
+  for (const Entity g : candidates) {
+    if (reg.get<GeneratorRelationship>(g).generator != generator) continue;
+    if (skipHidden && hasHidden(reg, g)) continue;
+    out.push_back(g);
+    if (recursive) appendGenerated(g, entities, true, skipHidden, out);
+  }
+}
+
+}  // namespace
+
+std::vector<Entity> collectGeneratedBlocks(Entity generator, SceneEntitiesService& entities, bool recursive,
+                                           bool skipHidden) {
+  std::vector<Entity> out;
+  if (skipHidden && hasHidden(entities.registry, generator)) return out;
+  appendGenerated(generator, entities, recursive, skipHidden, out);
+  return out;
+}
+
+std::vector<Entity> collectRenderBlocks(Entity block, const SceneEntitiesService& entities) {
+  std::vector<Entity> out;
+  const auto& reg = entities.registry;
+  auto addLive = [&](Entity e) {
+    if (reg.valid(e)) out.push_back(e);
+  };
+  if (const auto* fill = reg.tryGet<Fill>(block)) addLive(fill->value);
+  if (const auto* shape = reg.tryGet<DesignBlockShape>(block)) addLive(shape->value);
+  if (const auto* effects = reg.tryGet<DesignBlockEffectsStack>(block)) {
+    for (const Entity effect : effects->effects) {
+      if (reg.valid(effect) && !reg.allOf<GeneratedDesignBlockTag>(effect)) out.push_back(effect);
+    }
+  }
+  if (const auto* blur = reg.tryGet<Blur>(block)) addLive(blur->value);
+  if (const auto* animations = reg.tryGet<animation::BlockAnimations>(block)) {
+    addLive(animations->in);
+    addLive(animations->loop);
+    addLive(animations->out);
+  }
+  return out;
+}
+
+std::vector<Entity> getAncestors(Entity block, const SceneEntitiesService& entities) {
+  std::vector<Entity> out;
+  const auto& reg = entities.registry;
+  Entity current = block;
+  // A tree has fewer ancestors than entities; the bound keeps a broken
+  // (cyclic) chain of parents from looping.
+  for (std::size_t steps = reg.alive(); steps > 0; --steps) {
+    const auto* parent = reg.tryGet<scene::Parent>(current);
+    if (parent == nullptr) break;
+    current = parent->value;
+    if (reg.allOf<Group>(current)) out.push_back(current);
+  }
+  return out;
+}
+
+std::vector<Entity> expandGroups(std::vector<Entity> blocks, const SceneEntitiesService& entities) {
+  const auto& reg = entities.registry;
+  std::size_t pos = 0;
+  // Each expansion removes a group; the bound keeps a group that contains
+  // itself from expanding forever.
+  std::size_t expansions = reg.alive() + 1;
+  while (pos < blocks.size()) {
+    const Entity block = blocks[pos];
+    if (!reg.allOf<Group>(block) || expansions == 0) {
+      ++pos;
+      continue;
+    }
+    --expansions;
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(pos));
+    if (const auto* children = reg.tryGet<scene::Children>(block)) {
+      blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(pos), children->value.begin(),
+                    children->value.end());
+    }
+  }
+  return blocks;
+}
+
+std::vector<Entity> getPagesOfScene(Entity scene, const SceneEntitiesService& entities) {
+  std::vector<Entity> out;
+  const auto& reg = entities.registry;
+  Entity container = scene;
+  const auto* props = reg.tryGet<SceneProps>(scene);
+  if (props != nullptr && props->layout != types::SceneLayout::Free) {
+    container = ecs::nullEntity;
+    if (const auto* children = reg.tryGet<scene::Children>(scene)) {
+      for (const Entity child : children->value) {
+        const auto* type = reg.tryGet<DesignBlockType>(child);
+        if (type != nullptr && type->key == "//velmar.qor/stack") {
+          container = child;
+          break;
+        }
+      }
+    }
+  }
+  if (container == ecs::nullEntity) return out;
+  if (const auto* children = reg.tryGet<scene::Children>(container)) {
+    for (const Entity child : children->value) {
+      if (reg.allOf<PageTag>(child)) out.push_back(child);
+    }
+  }
+  return out;
+}
+
+void visitHierarchy(const SceneEntitiesService& entities, Entity root,
+                    const std::function<void(Entity parent, Entity entity)>& visit) {
+  const auto& reg = entities.registry;
+  if (reg.allOf<RenderBlockTag>(root)) {
+    visit(ecs::nullEntity, root);
+    return;
+  }
+  const auto* rootParent = reg.tryGet<scene::Parent>(root);
+  visit(rootParent != nullptr ? rootParent->value : ecs::nullEntity, root);
+  std::deque<Entity> queue{root};
+  std::unordered_set<Entity> seen{root};
+  while (!queue.empty()) {
+    const Entity current = queue.front();
+    queue.pop_front();
+    const auto* children = reg.tryGet<scene::Children>(current);
+    if (children == nullptr) continue;
+    // Copied: the visitor may change the list.
+    const std::vector<Entity> list = children->value;
+    for (const Entity child : list) {
+      if (!seen.insert(child).second) continue;
+      visit(current, child);
+      queue.push_back(child);
+    }
+  }
+}
+
+std::unordered_set<Entity> collectDescendants(const SceneEntitiesService& entities, const std::vector<Entity>& roots) {
+  const auto& reg = entities.registry;
+  std::unordered_set<Entity> collected;
+  std::vector<Entity> stack;
+  auto reachChildren = [&](Entity from) {
+    if (const auto* children = reg.tryGet<scene::Children>(from)) {
+      for (const Entity child : children->value) {
+        if (collected.insert(child).second) stack.push_back(child);
+      }
+    }
+  };
+  for (const Entity root : roots) reachChildren(root);
+  while (!stack.empty()) {
+    const Entity current = stack.back();
+    stack.pop_back();
+    reachChildren(current);
+  }
+  const std::unordered_set<Entity> rootSet(roots.begin(), roots.end());
+  const auto* relations = reg.findStorage<GeneratorRelationship>();
+  if (relations == nullptr) return collected;
+  bool grew = true;
+  while (grew) {
+    grew = false;
+    for (std::size_t pos = 0; pos < relations->size(); ++pos) {
+      const Entity e = relations->at(pos);
+      if (collected.contains(e)) continue;
+      const Entity generator = relations->get(e).generator;
+      if (collected.contains(generator) || rootSet.contains(generator)) {
+        collected.insert(e);
+        grew = true;
+      }
+    }
+  }
+  return collected;
+}
+
+Entity findRootScene(const SceneEntitiesService& entities) {
+  const auto* tags = entities.registry.findStorage<scene::RootSceneTag>();
+  if (tags == nullptr || tags->size() == 0) return ecs::nullEntity;
+  return tags->at(tags->size() - 1);
+}
+
+Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene) {
+  const auto& reg = entities.registry;
+  const auto* cameras = reg.findStorage<Camera>();
+  if (cameras == nullptr || scene == ecs::nullEntity) return ecs::nullEntity;
+  for (std::size_t pos = 0; pos < cameras->size(); ++pos) {
+    const Entity camera = cameras->at(pos);
+    const auto* parent = reg.tryGet<scene::Parent>(camera);
+    if (parent != nullptr && parent->value == scene) return camera;
+  }
+  return ecs::nullEntity;
+}
+
+void updateRenderBlockConnection(Entity designBlock, Entity renderBlock, SceneEntitiesService& entities,
+                                 bool destroyIfUnconnected) {
+  auto& reg = entities.registry;
+  bool anyAlive = false;
+  reg.patch<RenderBlockConnections>(renderBlock, [&](RenderBlockConnections& connections) {
+    connections.connections.erase(designBlock);
+    anyAlive = std::any_of(connections.connections.begin(), connections.connections.end(),
+                           [&reg](Entity e) { return reg.valid(e); });
+  });
+  if (destroyIfUnconnected && !anyAlive) entities.destroyEntity(renderBlock);
+}
+
+RenderBlockCreationContext createContextForRenderBlockCreation(core::ServiceRegistry& services, Entity block) {
+  auto& entities = services.get<SceneEntitiesService>();
+  const core::EditorRole role = entities.registry.get<core::EditorRole>(block);
+  auto& types = services.get<DesignBlocksRegistry>();
+  RenderBlockCreationContext context;
+  context.generateRenderBlock = [role, &types, &services, &entities](const std::string& typeKey,
+                                                                     Entity owner) -> Entity {
+    const IDesignBlock& type = types.get(typeKey);
+    const Entity created = type.createEntity(typeKey, services, role);
+    entities.registry.emplaceOrReplace<GeneratorRelationship>(created, GeneratorRelationship{owner});
+    if (!entities.registry.allOf<RenderBlockConnections>(created)) {
+      entities.registry.emplace<RenderBlockConnections>(created);
+    }
+    entities.registry.patch<RenderBlockConnections>(
+        created, [owner](RenderBlockConnections& connections) { connections.connections.insert(owner); });
+    return created;
+  };
+  return context;
+}
+
+}  // namespace qor::designblocks::DesignBlockUtils

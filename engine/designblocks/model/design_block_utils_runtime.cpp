@@ -1,0 +1,91 @@
+// Visual outsets, frame reads and the systems pass outside the frame loop.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/entities/system_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/types/appearance.h"
+
+namespace qor::designblocks::DesignBlockUtils {
+
+namespace {
+
+// Only an sRGB colour without any alpha is invisible.
+bool isVisible(const types::Color& color) {
+  return color.colorSpace != types::ColorSpace::sRGB || color.components.w > 0.0f;
+}
+
+}  // namespace
+
+VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entities) {
+  const auto& reg = entities.registry;
+  VisualOutsets outsets;
+  if (const auto* background = reg.tryGet<types::BackgroundColor>(block);
+      background != nullptr && background->enabled && isVisible(background->color)) {
+    outsets.leading = glm::vec2(std::max(background->paddingLeft, 0.0f), std::max(background->paddingTop, 0.0f));
+    outsets.trailing =
+        glm::vec2(std::max(background->paddingRight, 0.0f), std::max(background->paddingBottom, 0.0f));
+  }
+  if (const auto* stroke = reg.tryGet<types::Stroke>(block);
+      stroke != nullptr && stroke->enabled && stroke->width > 0.0f && isVisible(stroke->color)) {
+    float s = 0.0f;
+    if (stroke->position == types::StrokePosition::Center) s = stroke->width * 0.5f;
+    if (stroke->position == types::StrokePosition::Outer) s = stroke->width;
+    outsets.leading = glm::max(outsets.leading, glm::vec2(s));
+    outsets.trailing = glm::max(outsets.trailing, glm::vec2(s));
+  }
+  if (const auto* shadow = reg.tryGet<types::DropShadow>(block);
+      shadow != nullptr && shadow->enabled && isVisible(shadow->color)) {
+    const glm::vec2 e(std::abs(shadow->xOffset) + shadow->xBlurRadius, std::abs(shadow->yOffset) + shadow->yBlurRadius);
+    outsets.leading = glm::max(outsets.leading, e);
+    outsets.trailing = glm::max(outsets.trailing, e);
+  }
+  return outsets;
+}
+
+std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& services, Entity block) {
+  auto& entities = services.get<SceneEntitiesService>();
+  if (entities.registry.allOf<RenderBlockTag>(block)) {
+    const auto* type = entities.registry.tryGet<DesignBlockType>(block);
+    return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
+  }
+  runImplicitSystemsUpdate(services, false);
+  const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
+  if (frame == nullptr) return std::unexpected(std::string("Could not get last frame width. Block hasn't been laid out yet."));
+  return *frame;
+}
+
+void runImplicitSystemsUpdate(core::ServiceRegistry& services, bool force) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& main = services.get<entities::MainEntitiesService>();
+  auto& reg = entities.registry;
+  if (!force) {
+    const auto& editorState = getSingletonComponent<editor::EditorState>(main.registry);
+    const auto* playing = reg.findStorage<IsPlayingTag>();
+    if (editorState.editMode == "qor/editMode/playback" && playing != nullptr && playing->size() > 0) return;
+    if (!getSingletonComponent<settings::QORSettings>(main.registry).features.implicitUpdatesEnabled) return;
+  }
+  const Entity root = findRootScene(entities);
+  if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
+    reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
+  }
+  // Copied: a system may add systems while it runs.
+  const auto systems = services.get<entities::SystemService>().systems;
+  for (const auto& system : systems) system->runIfDue(services);
+  if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
+}
+
+}  // namespace qor::designblocks::DesignBlockUtils

@@ -1,0 +1,96 @@
+#include "engine/designblocks/registration/block_type_registration.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/designblocks/blocks/shapes/cutout_block.h"
+#include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/fills/fill_blocks.h"
+#include "engine/designblocks/blocks/design/frame_block.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/legacy/legacy_blocks.h"
+#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/shapes/shape_blocks.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/design/solid_color_fill.h"
+#include "engine/designblocks/blocks/design/timeline_blocks.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+template <typename TBlock>
+void add(DesignBlocksRegistry& registry, const char* key) {
+  registry.add(std::string(key), std::make_unique<TBlock>());
+}
+
+}  // namespace
+
+// The in, out, loop and text animations of the slide, pan, fade, grow,
+// zoom, pop, wipe, spin, spin loop, fade loop, pulsating loop, jump loop,
+// squeeze loop, sway loop, scale loop, typewriter text, spread text, merge
+// text and Ken Burns kinds join this list, in their places, when their block
+// classes are built.
+void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
+  add<GraphicDesignBlock>(registry, "//velmar.qor/graphic");
+  add<FrameBlock>(registry, "//velmar.qor/frame");
+  add<SolidColorBlock>(registry, "//velmar.qor/fill/color");
+  add<LinearGradientBlock>(registry, "//velmar.qor/fill/gradient/linear");
+  add<RadialGradientBlock>(registry, "//velmar.qor/fill/gradient/radial");
+  add<ConicalGradientBlock>(registry, kConicalGradientBlockKey);
+  add<Scene>(registry, "//velmar.qor/scene");
+  add<CameraBlock>(registry, kCameraBlockKey);
+  add<ImageFillBlock>(registry, "//velmar.qor/fill/image");
+  add<VideoFillBlock>(registry, "//velmar.qor/fill/video");
+  add<PixelStreamFillBlock>(registry, "//velmar.qor/fill/pixelStream");
+  add<BlurAnimationBlock>(registry, kBlurAnimationBlockKey);
+  add<BaselineAnimationBlock>(registry, kBaselineAnimationBlockKey);
+  add<CropZoomAnimationBlock>(registry, kCropZoomAnimationBlockKey);
+  add<BlurLoopAnimationBlock>(registry, kBlurLoopAnimationBlockKey);
+  add<BreathingLoopAnimationBlock>(registry, kBreathingLoopAnimationBlockKey);
+  add<BlockSwipeTextAnimationBlock>(registry, kBlockSwipeTextAnimationBlockKey);
+}
+
+// The other effects (LUT, duotone, HSP selective adjustments, pixelize,
+// radial pixel, liquid, outliner, dot pattern, posterize, TV glitch, half
+// tone, linocut, shifter, mirror, glow, vignette, tilt shift, extrude blur,
+// sharpie, mask colour, recolour, green screen), the four blurs, the text
+// and caption and metrics block types join this list, in their
+// places, when their block classes are built.
+void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
+  add<SolidBorder>(registry, "SolidBorder");
+  add<SolidColorFill>(registry, "SolidColorFill");
+  add<AdjustmentsBlock>(registry, kAdjustmentsBlockKey);
+  add<CrossCutBlock>(registry, kCrossCutBlockKey);
+  add<StackBlock>(registry, "//velmar.qor/stack");
+  add<PageBlock>(registry, "//velmar.qor/page");
+  add<AudioBlock>(registry, kAudioBlockKey);
+  add<TrackBlock>(registry, "//velmar.qor/captionTrack");
+  add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
+  add<CutoutBlock>(registry, kCutoutBlockKey);
+  // Cut lines are offset and smoothed by the drawing layer.
+  installCutoutPathOperations();
+  add<RectShapeBlock>(registry, "//velmar.qor/shape/rect");
+  add<EllipseShapeBlock>(registry, "//velmar.qor/shape/ellipse");
+  add<LineShapeBlock>(registry, "//velmar.qor/shape/line");
+  add<StarShapeBlock>(registry, "//velmar.qor/shape/star");
+  add<PolygonShapeBlock>(registry, "//velmar.qor/shape/polygon");
+  add<GroupBlock>(registry, "//velmar.qor/group");
+  add<TrackBlock>(registry, "//velmar.qor/track");
+  add<LegacyImageBlock>(registry, "//velmar.qor/image");
+  add<StickerBlock>(registry, "//velmar.qor/sticker");
+  add<LegacyRectShapeBlock>(registry, "//velmar.qor/shapes/rect");
+  add<LegacyEllipseShapeBlock>(registry, "//velmar.qor/shapes/ellipse");
+  add<LegacyLineShapeBlock>(registry, "//velmar.qor/shapes/line");
+  add<LegacyStarShapeBlock>(registry, "//velmar.qor/shapes/star");
+  add<LegacyPolygonShapeBlock>(registry, "//velmar.qor/shapes/polygon");
+  add<LegacyVectorPathBlock>(registry, "//velmar.qor/vector_path");
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,83 @@
+#include "engine/designblocks/registration/designblocks_reflection.h"
+
+#include "engine/assets/asset_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/systems/design_blocks_system.h"
+#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/systems/post_layout_system.h"
+#include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/design/solid_color_fill.h"
+#include "engine/model/assets/image_asset.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/registration/member_limits.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/reflection/component_registration.h"
+#include "engine/reflection/meta_registration.h"
+
+namespace qor::designblocks {
+
+using member_limits::boolDefault;
+using member_limits::openLength;
+using reflection::limits;
+using reflection::MetaComponent;
+using reflection::MetaEnum;
+
+void registerTrackPathAndGroupReflection() {
+  MetaComponent<Track>("qor/designblocks/Track")
+      .base<BaseDesignBlockProps>()
+      .member<&Track::automaticallyManageBlockOffsets>("automaticallyManageBlockOffsets");
+
+  MetaEnum<FillRule>("qor/designblocks/FillRule")
+      .value<FillRule::EvenOdd>("EvenOdd")
+      .value<FillRule::NonZero>("NonZero");
+
+  // useLegacyRounding stays out of reflection: only the block's documents
+  // carry it.
+  const VectorPath vectorPath{};
+  MetaComponent<VectorPath>("qor/designblocks/VectorPath")
+      .base<BaseDesignBlockProps>()
+      .member<&VectorPath::path>("path")
+      .member<&VectorPath::width>("width", openLength(vectorPath.width))
+      .member<&VectorPath::height>("height", openLength(vectorPath.height))
+      .member<&VectorPath::cornerRadius>("cornerRadius", openLength(vectorPath.cornerRadius))
+      .member<&VectorPath::fillRule>("fillRule");
+
+  // Smoothing comes before the type, unlike the fields.
+  const Cutout cutout{};
+  MetaComponent<Cutout>("qor/designblocks/Cutout")
+      .base<BaseDesignBlockProps>()
+      .member<&Cutout::path>("path")
+      .member<&Cutout::offset>("offset", limits<float>({{"min", 0.0f}, {"step", 0.01f}, {"default", cutout.offset}}))
+      .member<&Cutout::smoothing>(
+          "smoothing", limits<float>({{"min", 0.0f}, {"max", 100.0f}, {"step", 1.0f}, {"default", cutout.smoothing}}))
+      .member<&Cutout::type>("type");
+
+  // Group and the selection tag register no base.
+  MetaComponent<Group>{"qor/designblocks/Group"};
+
+  // The language stays out of reflection: only the block's documents carry it.
+  MetaComponent<Audio>("qor/designblocks/Audio").base<BaseDesignBlockProps>().member<&Audio::fileURI>("fileURI");
+
+  MetaComponent<DisableSelectionTag>{"qor/designblocks/DisableSelectionTag"};
+}
+
+}  // namespace qor::designblocks

@@ -1,9 +1,0 @@
-#include "engine/designblocks/solid_border.h"
-
-namespace qor::designblocks {
-
-// Props, copying and the generic operations; the border is drawn by the
-// renderer.
-template class DesignBlock<SolidBorder, SolidBorderProps>;
-
-}  // namespace qor::designblocks

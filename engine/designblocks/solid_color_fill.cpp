@@ -1,9 +1,0 @@
-#include "engine/designblocks/solid_color_fill.h"
-
-namespace qor::designblocks {
-
-// Props, copying and the generic operations; the tint is drawn by the
-// renderer.
-template class DesignBlock<SolidColorFill, SolidColorFillProps>;
-
-}  // namespace qor::designblocks

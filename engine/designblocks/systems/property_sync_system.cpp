@@ -1,0 +1,91 @@
+#include "engine/designblocks/systems/property_sync_system.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/model/designblocks/components.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+std::vector<ecs::Entity> snapshot(const ecs::StorageBase* storage) {
+  std::vector<ecs::Entity> out;
+  if (storage) {
+    for (ecs::Entity e : *storage) out.push_back(e);
+  }
+  return out;
+}
+
+// Marks the replay for its whole length, also when a callable throws.
+class ReplayScope {
+ public:
+  explicit ReplayScope(ecs::Registry& registry) : guard_(registry.ctx().emplace<SyncReplayInProgress>()) {
+    previous_ = guard_.active;
+    guard_.active = true;
+  }
+  ReplayScope(const ReplayScope&) = delete;
+  ReplayScope& operator=(const ReplayScope&) = delete;
+  ~ReplayScope() { guard_.active = previous_; }
+
+ private:
+  SyncReplayInProgress& guard_;
+  bool previous_ = false;
+};
+
+}  // namespace
+
+void PropertySyncSystem::update(core::ServiceRegistry& services) const {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  ecs::Registry& registry = entities.registry;
+  const entities::ComponentEventsMute mute(entities);
+
+  // Both sets are fixed before any callable runs: a callable that records a
+  // change or gives a block SyncedProperties acts from the next pass on.
+  const std::vector<ecs::Entity> sources = snapshot(registry.findStorage<DirtySyncProperties>());
+  const std::vector<ecs::Entity> targets = snapshot(registry.findStorage<SyncedProperties>());
+
+  for (ecs::Entity source : sources) {
+    if (!registry.valid(source) || !registry.allOf<DirtySyncProperties>(source)) continue;
+    std::unordered_map<std::string, SyncApplyFn> changes;
+    registry.patch<DirtySyncProperties>(source, [&](DirtySyncProperties& dirty) {
+      if (!dirty.takenOver) {
+        dirty.takenOver = true;
+        changes = std::move(dirty.changes);
+        dirty.changes.clear();
+      }
+    });
+    if (changes.empty()) continue;
+    const auto* own = registry.tryGet<SyncedProperties>(source);
+    if (!own || !registry.allOf<DesignBlockType>(source)) {
+      registry.remove<DirtySyncProperties>(source);
+      continue;
+    }
+    const ecs::Entity scene = DesignBlockUtils::findSceneForSync(registry, source);
+    if (scene == ecs::nullEntity && own->sameSceneOnly) {
+      registry.remove<DirtySyncProperties>(source);
+      continue;
+    }
+    {
+      const ReplayScope replay(registry);
+      for (ecs::Entity target : targets) {
+        if (target == source || !registry.valid(target)) continue;
+        const auto* rules = registry.tryGet<SyncedProperties>(target);
+        if (!rules || rules->incoming.empty() || !rules->enabled) continue;
+        // Copied: a callable may change the target's rules.
+        const SyncedProperties targetRules = *rules;
+        if (!DesignBlockUtils::matchesSyncRules(registry, source, scene, target, targetRules)) continue;
+        for (const auto& [key, apply] : changes) {
+          if (!targetRules.incoming.contains(key) || !apply) continue;
+          if (!registry.valid(target)) break;
+          apply(services, target);
+        }
+      }
+    }
+    if (registry.valid(source)) registry.remove<DirtySyncProperties>(source);
+  }
+}
+
+}  // namespace qor::designblocks
