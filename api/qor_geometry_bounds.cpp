@@ -21,7 +21,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"

@@ -15,7 +15,7 @@
 #include "api/qor_property_enums.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/designblocks/blocks/design/scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/core/service_registry.h"

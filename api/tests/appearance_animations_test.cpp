@@ -12,7 +12,7 @@
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 

@@ -5,7 +5,7 @@
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 

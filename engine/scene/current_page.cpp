@@ -13,7 +13,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {

@@ -5,7 +5,7 @@
 
 #include "engine/designblocks/camera/camera_zoom.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks {

@@ -20,7 +20,7 @@
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/design/scene.h"

@@ -22,7 +22,7 @@
 #include "engine/model/commands/element_command_records.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/scene/scene_components.h"

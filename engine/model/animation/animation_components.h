@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 

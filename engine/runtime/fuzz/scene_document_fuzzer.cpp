@@ -18,7 +18,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene_serialization_actions.h"

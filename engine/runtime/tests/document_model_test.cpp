@@ -11,7 +11,7 @@
 #include "engine/designblocks/actions/appearance.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"

@@ -1,8 +1,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/animations/more_animation_maths.h"
-#include "engine/designblocks/blocks/more_block_forms.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/animations/animation_maths.h"
+#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

@@ -1,7 +1,7 @@
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/animations/more_animation_maths.h"
-#include "engine/designblocks/blocks/more_block_forms.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/animations/animation_maths.h"
+#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/types/value_types.h"
 

@@ -1,8 +1,8 @@
 #include <limits>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/more_block_forms.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/types/component_values.h"
 

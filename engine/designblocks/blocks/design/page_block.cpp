@@ -19,7 +19,7 @@
 #include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks::effectmath {

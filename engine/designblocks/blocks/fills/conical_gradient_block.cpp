@@ -1,6 +1,6 @@
-#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/types/gradient.h"
 
 namespace qor::designblocks {

@@ -7,7 +7,7 @@
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/settings/qor_settings.h"
 

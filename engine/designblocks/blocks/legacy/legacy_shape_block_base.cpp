@@ -12,7 +12,7 @@
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"

@@ -13,7 +13,7 @@
 
 #include <cereal/archives/json.hpp>
 
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/gradient.h"
 
 namespace qor::designblocks::moreforms {

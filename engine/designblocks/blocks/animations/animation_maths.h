@@ -11,7 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks::animmath {

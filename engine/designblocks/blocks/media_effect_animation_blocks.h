@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 
 namespace qor::designblocks {
 

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/animations/more_animation_maths.h"
+#include "engine/designblocks/blocks/animations/animation_maths.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
 
 #include <glm/vec2.hpp>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/designblocks/blocks/more_block_forms.h"
+#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks::moreforms {

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/more_blocks.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 
 #include "engine/model/types/component_values.h"
 
