@@ -8,7 +8,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/animations.h"
+#include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/design/group_block.h"

@@ -14,7 +14,7 @@
 #include "api/qor_helpers.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"

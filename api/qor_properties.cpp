@@ -10,7 +10,7 @@
 #include "api/qor_helpers.h"
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/core/service_registry.h"

@@ -16,7 +16,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/settings/qor_settings.h"

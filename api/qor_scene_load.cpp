@@ -9,7 +9,7 @@
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/content_aware_resize.h"
 #include "engine/model/types/component_values.h"

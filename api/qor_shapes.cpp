@@ -6,7 +6,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"

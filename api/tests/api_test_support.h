@@ -16,7 +16,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/types/component_values.h"

@@ -10,7 +10,7 @@
 
 #include "api/tests/geometry_test_support.h"
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/blocks/design/group_block.h"
@@ -18,7 +18,7 @@
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/model/synced_properties.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/assets/asset_source.h"
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 #include "engine/ecs/signal.h"
 

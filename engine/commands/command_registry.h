@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/commands/command.h"
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 
 namespace qor::core {

@@ -6,7 +6,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/commands/command_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/action_callable.h"
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 
 namespace qor::core {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 
 namespace qor::core {
 

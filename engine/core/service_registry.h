@@ -6,7 +6,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 
 namespace qor::core {

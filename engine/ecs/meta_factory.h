@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 
 namespace qor::ecs {
 

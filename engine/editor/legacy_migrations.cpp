@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/editor/scene_serializer.h"
 #include "engine/entities/entities_service.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/ecs/meta_factory.h"
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
 #include "engine/reflection/component_reflection.h"

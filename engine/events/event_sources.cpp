@@ -7,7 +7,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 #include "engine/entities/system_update_dependencies.h"
 #include "engine/events/event_subscription_impl.h"
 #include "engine/logger/logger_service.h"

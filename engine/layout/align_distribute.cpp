@@ -10,7 +10,7 @@
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/scopes.h"
+#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

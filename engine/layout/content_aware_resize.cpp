@@ -20,7 +20,7 @@
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"

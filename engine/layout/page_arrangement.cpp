@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/ecs/meta_factory.h"
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/meta_registration.h"
 

@@ -1,7 +1,7 @@
 // Reflection records of the fill, scene and camera props and of the image
 // source record. Every props record names BaseDesignBlockProps as its base,
 // through which start-up finds them all.
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"

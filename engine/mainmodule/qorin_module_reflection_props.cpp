@@ -1,6 +1,6 @@
 // Reflection records of the loop and text animation props with their
 // enumerations, and the cut-out enumerations.
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 #include "engine/result/result.h"
 
 namespace qor::reflection {

@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

@@ -5,7 +5,7 @@
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/scopes.h"
+#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/global_scopes.h"
 #include "engine/settings/qor_settings.h"

@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

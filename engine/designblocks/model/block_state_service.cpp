@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/designblocks/model/block_state.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks::DesignBlockUtils {

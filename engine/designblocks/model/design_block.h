@@ -23,7 +23,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"

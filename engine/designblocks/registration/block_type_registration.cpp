@@ -14,7 +14,7 @@
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"

@@ -11,7 +11,7 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"

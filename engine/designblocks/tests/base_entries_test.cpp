@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

@@ -9,7 +9,7 @@
 
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 
 namespace qor::designblocks {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/designblocks/actions/animations.h"
+#include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 
 namespace qor::designblocks {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"

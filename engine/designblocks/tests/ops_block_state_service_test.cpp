@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/designblocks/model/block_state.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"

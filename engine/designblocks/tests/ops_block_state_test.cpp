@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/block_state.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"

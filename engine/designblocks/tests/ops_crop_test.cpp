@@ -10,7 +10,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
-#include "engine/designblocks/model/scopes.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
+#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/actions/transform_capabilities.h"
 #include "engine/model/designblocks/timeline_props.h"

@@ -13,7 +13,7 @@
 #include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/editor/scene_serializer.h"
 #include "engine/entities/entities_service.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/layout/page_arrangement.h"
 #include "engine/layout/tests/layout_fixture.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/commands/render_to_screen_command.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
-#include "engine/ecs/meta_type.h"
+#include "engine/ecs/meta_handles.h"
 #include "engine/entities/entities_service.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/mainmodule/tests/qorin_module_test_support.h"

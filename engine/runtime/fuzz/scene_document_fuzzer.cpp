@@ -16,7 +16,7 @@
 
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/actions/position_setters.h"

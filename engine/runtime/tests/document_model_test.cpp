@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/model/assets/image_asset.h"

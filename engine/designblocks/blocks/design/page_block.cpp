@@ -13,7 +13,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/design/solid_color_fill.h"

@@ -4,7 +4,7 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"

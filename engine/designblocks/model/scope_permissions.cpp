@@ -1,4 +1,4 @@
-#include "engine/designblocks/model/scopes.h"
+#include "engine/designblocks/model/scope_permissions.h"
 
 #include <cstdint>
 #include <optional>

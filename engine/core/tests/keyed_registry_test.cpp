@@ -5,7 +5,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 
 namespace qor::core {
 namespace {

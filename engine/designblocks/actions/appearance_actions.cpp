@@ -1,4 +1,4 @@
-#include "engine/designblocks/actions/appearance.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 
 #include <cmath>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/core/registry.h"
+#include "engine/core/keyed_registry.h"
 
 #include "engine/utils/abort.h"
 

@@ -1,4 +1,4 @@
-#include "engine/designblocks/actions/animations.h"
+#include "engine/designblocks/actions/animation_actions.h"
 
 #include <algorithm>
 #include <cmath>

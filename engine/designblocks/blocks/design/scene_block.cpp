@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/scene.h"
+#include "engine/designblocks/blocks/design/scene_block.h"
 
 #include <cmath>
 

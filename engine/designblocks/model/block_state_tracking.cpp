@@ -1,4 +1,4 @@
-#include "engine/designblocks/model/block_state.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 
 #include <fmt/format.h>
 
