@@ -1,7 +1,7 @@
 // Internal records of the reflection context: one type node per C++ type and
 // the shared entries (data members, functions, constructors, conversions)
 // registered on it. Code outside the meta headers uses the handles of
-// meta_type.h instead.
+// meta_handles.h instead.
 #pragma once
 
 #include <atomic>

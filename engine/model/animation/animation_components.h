@@ -2,7 +2,7 @@
 // text animation blocks. Owed by the animation blocks: until they are built
 // these are the plain records (the baseline, block swipe text, blur, crop
 // zoom, blur loop and breathing loop props live in
-// engine/designblocks/more_block_props.h). Angles are in radians, durations in seconds.
+// engine/model/designblocks/media_effect_animation_props.h). Angles are in radians, durations in seconds.
 #pragma once
 
 #include <cstdint>
