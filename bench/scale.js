@@ -29,6 +29,8 @@ function option(name, fallback) {
 }
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
+// --rows build,edit,idle,document,ecs picks rows (all by default).
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,ecs').split(','));
 
 const now = () => process.hrtime.bigint();
 const micros = (from, to) => Number(to - from) / 1000;
@@ -91,15 +93,21 @@ async function measureSize(n) {
 
   const target = blocks[Math.floor(n / 2)];
   let x = 0;
-  row.setPositionUpdateUs = median(n >= 10000 ? 31 : 101, () => {
+  if (rowsWanted.has('edit')) row.setPositionUpdateUs = median(n >= 10000 ? 31 : 101, () => {
     engine.setPositionX(target, (x++ % 50) + 1);
     engine.update();
   });
 
   // Calls are too short for one clock reading each: time batches.
   const batch = 200;
-  row.idleUpdateUs = median(51, () => { for (let i = 0; i < batch; i++) engine.update(); }) / batch;
-  row.noopCallUs = median(51, () => { for (let i = 0; i < batch; i++) engine.isValid(0x7fffffff); }) / batch;
+  if (rowsWanted.has('idle')) {
+    row.idleUpdateUs = median(51, () => { for (let i = 0; i < batch; i++) engine.update(); }) / batch;
+    row.noopCallUs = median(51, () => { for (let i = 0; i < batch; i++) engine.isValid(0x7fffffff); }) / batch;
+  }
+  if (!rowsWanted.has('document')) {
+    engine.dispose();
+    return row;
+  }
 
   // Documents are "QOR1" + Base64 of the JSON text; the peers work on that
   // JSON text.
@@ -140,7 +148,7 @@ function ecsFigures() {
 (async () => {
   const rows = [];
   for (const n of sizes) rows.push(await measureSize(n));
-  const ecs = ecsFigures();
+  const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
     console.log(JSON.stringify({ rows, ecs }, null, 2));
     return;
