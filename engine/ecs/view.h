@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 #include <type_traits>
@@ -184,35 +185,100 @@ class View<TypeList<Get...>, TypeList<Exclude...>> {
     return missing ? nullptr : lead;
   }
 
+  // Walks the smallest included storage (its type known at compile time, so
+  // that its values are read page by page) and probes the others through
+  // their sparse index.
   template <bool withEntity, typename Func, std::size_t... I>
   void eachOfMany(Func& fn, std::index_sequence<I...>) const {
     const StorageBase* lead = leading();
     if (!lead) return;
-    for (std::size_t pos = lead->size(); pos > 0; --pos) {
-      if (pos > lead->size()) {
-        pos = lead->size() + 1;
-        continue;
+    (void)((lead == std::get<I>(get_) ? (eachLedBy<I, withEntity>(fn, std::index_sequence<I...>{}), true) : false) ||
+           ...);
+  }
+
+  // Page by page (pages of packed positions, as the storages page their
+  // values). Where every other storage holds the same entities as the walked
+  // one at the same packed positions of the page (storages filled together
+  // stay in step), the values are read side by side without probing;
+  // elsewhere each entity is probed.
+  template <std::size_t L, bool withEntity, typename Func, std::size_t... I>
+  void eachLedBy(Func& fn, std::index_sequence<I...>) const {
+    constexpr std::size_t kPage = std::size_t{1} << kPageBits;
+    auto* lead = std::get<L>(get_);
+    std::size_t pos = lead->size();
+    while (pos > 0) {
+      const std::size_t pageStart = (pos - 1) & ~(kPage - 1);
+      if constexpr (sizeof...(Exclude) == 0) {
+        if (((I == L || inStep(*std::get<I>(get_), *lead, pageStart, pos)) && ...)) {
+          const std::size_t page = pageStart >> kPageBits;
+          auto pages = std::make_tuple(pageOf(std::get<I>(get_), page)...);
+          if constexpr (withEntity) {
+            for (; pos > pageStart; --pos) {
+              std::apply(fn, std::tuple_cat(std::tuple<Entity>{lead->at(pos - 1)},
+                                            valueIn<Get>(std::get<I>(pages), pos - 1 - pageStart)...));
+            }
+          } else {
+            for (std::size_t offset = pos - pageStart; offset-- > 0;) {
+              std::apply(fn, std::tuple_cat(valueIn<Get>(std::get<I>(pages), offset)...));
+            }
+            pos = pageStart;
+          }
+          if (pos > lead->size()) pos = lead->size();
+          continue;
+        }
       }
-      const Entity e = lead->at(pos - 1);
-      std::size_t positions[sizeof...(Get)];
-      const bool all = ((positionIn(std::get<I>(get_), lead, pos - 1, e, positions[I])) && ...);
-      if (!all) continue;
-      if constexpr (sizeof...(Exclude) > 0) {
-        if (std::apply([e](auto*... s) { return ((s != nullptr && s->contains(e)) || ...); }, excluded_)) continue;
+      for (; pos > pageStart; --pos) {
+        const Entity e = lead->at(pos - 1);
+        std::size_t positions[sizeof...(Get)];
+        const bool all = ((I == L ? (positions[I] = pos - 1, true)
+                                  : (positions[I] = std::get<I>(get_)->find(e)) != StorageBase::npos) &&
+                          ...);
+        if (!all) continue;
+        if constexpr (sizeof...(Exclude) > 0) {
+          if (std::apply([e](auto*... s) { return ((s != nullptr && s->contains(e)) || ...); }, excluded_)) continue;
+        }
+        if constexpr (withEntity) {
+          std::apply(fn, std::tuple_cat(std::tuple<Entity>{e}, valueAt(std::get<I>(get_), positions[I])...));
+        } else {
+          std::apply(fn, std::tuple_cat(valueAt(std::get<I>(get_), positions[I])...));
+        }
       }
-      if constexpr (withEntity) {
-        std::apply(fn, std::tuple_cat(std::tuple<Entity>{e}, valueAt(std::get<I>(get_), positions[I])...));
-      } else {
-        std::apply(fn, std::tuple_cat(valueAt(std::get<I>(get_), positions[I])...));
-      }
+      // fn may have removed the visited entities' components.
+      if (pos > lead->size()) pos = lead->size();
     }
   }
-  // The entity's position in `s` (known when `s` is the walked storage).
-  static bool positionIn(const StorageBase* s, const StorageBase* lead, std::size_t leadPos, Entity e,
-                         std::size_t& out) {
-    out = s == lead ? leadPos : s->find(e);
-    return out != StorageBase::npos;
+
+  static constexpr std::size_t kPageBits = Storage<std::tuple_element_t<0, std::tuple<Get...>>>::kPageBits;
+  static_assert(((Storage<Get>::kPageBits == kPageBits) && ...), "Storages page their values alike");
+
+  // Whether `other` holds the same entities as `lead` at packed positions [from, to).
+  static bool inStep(const StorageBase& other, const StorageBase& lead, std::size_t from, std::size_t to) {
+    if (other.size() < to) return false;
+    const Entity* a = other.packed().data();
+    const Entity* b = lead.packed().data();
+    return std::memcmp(a + from, b + from, (to - from) * sizeof(Entity)) == 0;
   }
+  template <typename T>
+  static auto pageOf(Storage<T>* s, std::size_t page) {
+    if constexpr (std::is_empty_v<T>) {
+      (void)s;
+      (void)page;
+      return static_cast<T*>(nullptr);
+    } else {
+      return s->pageData(page);
+    }
+  }
+  template <typename T>
+  static detail::ValueRefTuple<T> valueIn(T* page, std::size_t offset) {
+    if constexpr (std::is_empty_v<T>) {
+      (void)page;
+      (void)offset;
+      return {};
+    } else {
+      return detail::ValueRefTuple<T>(page[offset]);
+    }
+  }
+
   template <typename T>
   static detail::ValueRefTuple<T> valueAt(Storage<T>* s, std::size_t pos) {
     if constexpr (std::is_empty_v<T>) {

@@ -616,7 +616,7 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
         writeArray(out, "externalAssetCategories", [] {});
       });
   if (!written) return written;
-  const std::string json = stream.str();
+  const std::string json = std::move(stream).str();
 
   // 7. the output form
   if (options.format != compression::CompressionFormat::None) {
@@ -635,8 +635,12 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
       }
     }
   }
-  const std::string text = options.stringForm ? serialize::encodeQOR1String(json) : json;
-  output.assign(text.begin(), text.end());
+  if (options.stringForm) {
+    const std::string text = serialize::encodeQOR1String(json);
+    output.assign(text.begin(), text.end());
+  } else {
+    output.assign(json.begin(), json.end());
+  }
   return {};
 }
 

@@ -1,9 +1,13 @@
 #include "engine/layout/flexbox_layout_service.h"
 
+#include <yoga/YGNode.h>
 #include <yoga/Yoga.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/trigonometric.hpp>
 
@@ -23,14 +27,37 @@
 
 namespace qor::layout {
 
+// The nodes of the pass, by entity index (each slot names its entity, so
+// that another version of the index is not taken for it); the blocks of the
+// nodes that measure their content, for the measure callback.
 struct FlexboxLayoutService::Impl {
-  std::unordered_map<ecs::Entity, YGNodeRef> nodeByEntity;
-  std::unordered_map<YGNodeRef, ecs::Entity> entityByNode;
+  struct Slot {
+    ecs::Entity entity = ecs::nullEntity;
+    YGNodeRef node = nullptr;
+  };
+  std::vector<Slot> slots;
+  std::size_t count = 0;
+  std::unordered_map<YGNodeRef, ecs::Entity> measuredBlocks;
   YGConfigRef config = nullptr;
 
+  YGNodeRef find(ecs::Entity entity) const {
+    const std::uint32_t index = ecs::entityIndex(entity);
+    if (index >= slots.size() || slots[index].entity != entity) return nullptr;
+    return slots[index].node;
+  }
   void record(ecs::Entity entity, YGNodeRef node) {
-    nodeByEntity[entity] = node;
-    entityByNode[node] = entity;
+    const std::uint32_t index = ecs::entityIndex(entity);
+    if (index >= slots.size()) slots.resize(std::max<std::size_t>(index + 1, slots.size() * 2));
+    Slot& slot = slots[index];
+    if (slot.node == nullptr) ++count;
+    slot = Slot{entity, node};
+  }
+  void forget(ecs::Entity entity) {
+    Slot& slot = slots[ecs::entityIndex(entity)];
+    if (slot.node == nullptr) return;
+    measuredBlocks.erase(slot.node);
+    slot = Slot{};
+    --count;
   }
 };
 
@@ -146,6 +173,17 @@ void applyRotationAllowance(YGNodeRef node, const Position* position, const Size
   setMargins(node, base.left - minX, base.top - minY, base.right + (maxX - w), base.bottom + (maxY - h));
 }
 
+// Frees a node in time independent of its number of children. Yoga's own
+// free and child accessors copy the child list on every call, which makes
+// freeing (and appending to) a node with k children O(k^2). The node's
+// children are detached first (they keep their computed layout), so a
+// parent freed before its children, as a pass reads them, costs O(k).
+void freeNode(YGNodeRef node) {
+  for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) node->getChild(i)->setParent(nullptr);
+  node->clearChildren();
+  YGNodeFree(node);
+}
+
 YGSize measureBlock(YGNodeRef node, float width, YGMeasureMode widthMode, float height, YGMeasureMode heightMode) {
   auto* services = static_cast<core::ServiceRegistry*>(YGNodeGetContext(node));
   if (services == nullptr) return {0.0f, 0.0f};
@@ -194,17 +232,19 @@ void FlexboxLayoutService::createRootNode(core::ServiceRegistry& services, const
 
 bool FlexboxLayoutService::createChildNode(core::ServiceRegistry& services, const ecs::Entity& entity,
                                            const ecs::Entity& parent) {
-  auto parentIt = impl_->nodeByEntity.find(parent);
-  if (parentIt == impl_->nodeByEntity.end()) return false;
-  YGNodeRef parentNode = parentIt->second;
+  YGNodeRef parentNode = impl_->find(parent);
+  if (parentNode == nullptr) return false;
   // Yoga refuses children under a node that measures its content.
   if (YGNodeGetMeasureFunc(parentNode) != nullptr) return false;
   auto& scene = services.get<entities::SceneEntitiesService>();
   YGNodeRef node = YGNodeNewWithConfig(impl_->config);
   YGNodeSetContext(node, &services);
   impl_->record(entity, node);
-  YGNodeInsertChild(parentNode, node, YGNodeGetChildCount(parentNode));
-  if (scene.registry.allOf<designblocks::CanMeasureTag>(entity)) YGNodeSetMeasureFunc(node, &measureBlock);
+  YGNodeInsertChild(parentNode, node, parentNode->getChildrenCount());
+  if (scene.registry.allOf<designblocks::CanMeasureTag>(entity)) {
+    impl_->measuredBlocks[node] = entity;
+    YGNodeSetMeasureFunc(node, &measureBlock);
+  }
 
   const auto* position = scene.registry.tryGet<Position>(entity);
   const auto* size = scene.registry.tryGet<Size>(entity);
@@ -226,40 +266,41 @@ bool FlexboxLayoutService::createChildNode(core::ServiceRegistry& services, cons
 }
 
 void FlexboxLayoutService::calculateLayout(const ecs::Entity& root) {
-  auto it = impl_->nodeByEntity.find(root);
-  if (it == impl_->nodeByEntity.end()) return;
-  YGNodeCalculateLayout(it->second, YGUndefined, YGUndefined, YGDirectionLTR);
+  YGNodeRef node = impl_->find(root);
+  if (node == nullptr) return;
+  YGNodeCalculateLayout(node, YGUndefined, YGUndefined, YGDirectionLTR);
 }
 
 void FlexboxLayoutService::readLayout(core::ServiceRegistry& services, const ecs::Entity& entity) {
-  auto it = impl_->nodeByEntity.find(entity);
-  if (it == impl_->nodeByEntity.end()) return;
-  YGNodeRef node = it->second;
+  YGNodeRef node = impl_->find(entity);
+  if (node == nullptr) return;
   DesignBlockFrameProposal proposal;
   proposal.origin = {YGNodeLayoutGetLeft(node), YGNodeLayoutGetTop(node), 0.0f};
   proposal.dimensions = {YGNodeLayoutGetWidth(node), YGNodeLayoutGetHeight(node), 0.0f};
-  impl_->entityByNode.erase(node);
-  impl_->nodeByEntity.erase(it);
-  // Children are read after their parents; a node freed first is detached
-  // from its parent and children by Yoga.
-  YGNodeFree(node);
+  impl_->forget(entity);
+  // Children are read after their parents, so a node has no parent left
+  // when it is freed.
+  freeNode(node);
   services.get<entities::SceneEntitiesService>().registry.emplaceOrReplace<DesignBlockFrameProposal>(entity,
                                                                                                       proposal);
 }
 
-bool FlexboxLayoutService::hasNode(const ecs::Entity& entity) const { return impl_->nodeByEntity.contains(entity); }
+bool FlexboxLayoutService::hasNode(const ecs::Entity& entity) const { return impl_->find(entity) != nullptr; }
 
-std::size_t FlexboxLayoutService::nodeCount() const { return impl_->nodeByEntity.size(); }
+std::size_t FlexboxLayoutService::nodeCount() const { return impl_->count; }
 
 ecs::Entity FlexboxLayoutService::entityOfNode(const void* node) const {
-  auto it = impl_->entityByNode.find(static_cast<YGNodeRef>(const_cast<void*>(node)));
-  return it == impl_->entityByNode.end() ? ecs::nullEntity : it->second;
+  auto it = impl_->measuredBlocks.find(static_cast<YGNodeRef>(const_cast<void*>(node)));
+  return it == impl_->measuredBlocks.end() ? ecs::nullEntity : it->second;
 }
 
 void FlexboxLayoutService::discardNodes() {
-  for (auto& [entity, node] : impl_->nodeByEntity) YGNodeFree(node);
-  impl_->nodeByEntity.clear();
-  impl_->entityByNode.clear();
+  for (auto& slot : impl_->slots) {
+    if (slot.node != nullptr) freeNode(slot.node);
+    slot = Impl::Slot{};
+  }
+  impl_->count = 0;
+  impl_->measuredBlocks.clear();
 }
 
 }  // namespace qor::layout

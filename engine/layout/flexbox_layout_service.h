@@ -39,8 +39,8 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   std::size_t nodeCount() const;
   // Frees every node still held (a pass left early).
   void discardNodes();
-  // The block of a node of this pass (the measure callback's look-up), or
-  // the null entity.
+  // The block of a node of this pass that measures its content (the measure
+  // callback's look-up), or the null entity.
   ecs::Entity entityOfNode(const void* node) const;
 
  private:

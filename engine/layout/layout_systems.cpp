@@ -91,14 +91,14 @@ void LayoutSystem::update(core::ServiceRegistry& services) const {
   work.rootBlocks.clear();
   work.layoutBlocks.clear();
   work.doNotLayoutBlocks.clear();
-  work.visited.clear();
+  work.visited.start();
   const Culling culling = findCulling(services);
 
   try {
     entities::ComponentEventsMute mute(scene);
     for (const ecs::Entity root : registry.view<scene::Children>(ecs::exclude<scene::Parent>)) {
       giveDefaults(registry, root);
-      work.visited.insert(root);
+      work.visited.mark(root);
       if (registry.allOf<DoNotLayoutTag>(root)) {
         work.doNotLayoutBlocks.push_back(root);
         continue;
@@ -117,7 +117,7 @@ void LayoutSystem::update(core::ServiceRegistry& services) const {
         // Copied: giving defaults may add storages, but never changes a list.
         for (const ecs::Entity child : children->value) {
           if (!registry.valid(child)) continue;
-          if (!work.visited.insert(child).second) continue;
+          if (!work.visited.mark(child)) continue;
           giveDefaults(registry, child);
           work.traversalQueue.push_back(child);
           if (registry.allOf<DoNotLayoutTag>(child)) {
@@ -231,11 +231,11 @@ void LayoutTransformsSystem::update(core::ServiceRegistry& services) const {
   auto& registry = scene.registry;
   LayoutTransformsScratch& work = scratch<LayoutTransformsScratch>(main);
   const Culling culling = findCulling(services);
-  work.visited.clear();
+  work.visited.start();
   entities::ComponentEventsMute mute(scene);
   for (const ecs::Entity root : registry.view<scene::Children>(ecs::exclude<scene::Parent>)) {
     scene::updateLocalToWorld(root, scene);
-    work.visited.insert(root);
+    work.visited.mark(root);
     work.queue.clear();
     work.queue.push_back(root);
     for (std::size_t i = 0; i < work.queue.size(); ++i) {
@@ -243,7 +243,7 @@ void LayoutTransformsSystem::update(core::ServiceRegistry& services) const {
       if (children == nullptr) continue;
       for (const ecs::Entity child : children->value) {
         if (!registry.valid(child)) continue;
-        if (!work.visited.insert(child).second) continue;
+        if (!work.visited.mark(child)) continue;
         scene::updateLocalToWorld(child, scene);
         if (culling.culls(registry, child)) continue;
         work.queue.push_back(child);

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_marks.h"
 #include "engine/entities/system.h"
 
 namespace qor::layout {
@@ -22,12 +22,12 @@ struct LayoutSystemScratch {
   std::vector<ecs::Entity> traversalQueue;
   // The blocks walked in this pass: a block listed in two lists (a
   // malformed tree) is walked once, and a cycle ends.
-  std::unordered_set<ecs::Entity> visited;
+  ecs::EntityMarks visited;
 };
 
 struct LayoutTransformsScratch {
   std::vector<ecs::Entity> queue;
-  std::unordered_set<ecs::Entity> visited;
+  ecs::EntityMarks visited;
 };
 
 struct UpdateGroupsScratch {

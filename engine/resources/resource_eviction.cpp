@@ -56,22 +56,32 @@ std::optional<std::unordered_set<std::string>> collectReferencedResources(core::
   const ResourceRewriter noRewrite;
   auto* blocks = scene.registry.findStorage<designblocks::DesignBlockType>();
   if (blocks == nullptr) return referenced;
-  // Copied first: a block type may touch the scene's storages.
-  std::vector<std::pair<ecs::Entity, std::string>> counted;
+  // The blocks are listed first: a block type may touch the scene's storages.
+  std::vector<ecs::Entity> counted;
+  counted.reserve(blocks->size());
   for (std::size_t pos = blocks->size(); pos > 0; --pos) {
     const ecs::Entity block = blocks->at(pos - 1);
-    if (blockCountsForEviction(scene.registry, block, visiblePages)) counted.emplace_back(block, blocks->get(block).key);
+    if (blockCountsForEviction(scene.registry, block, visiblePages)) counted.push_back(block);
   }
-  for (const auto& [block, key] : counted) {
+  for (const ecs::Entity block : counted) {
+    const auto* type = blocks->tryGet(block);
+    if (type == nullptr) continue;
     // A block whose type is unknown may use anything: keep everything
     // rather than end the process over a document's block.
-    if (!types.has(key)) return std::nullopt;
-    types.get(key).iterateResources(scene, block, reader, noRewrite);
+    auto* object = types.tryGet(type->key);
+    if (object == nullptr) return std::nullopt;
+    object->iterateResources(scene, block, reader, noRewrite);
   }
   return referenced;
 }
 
 void ResourceRegistry::evictUnreferencedResources(core::ServiceRegistry& services) {
+  // Only loaded resources that live while referenced can go: without one,
+  // the scene need not be walked.
+  const bool anyCandidate = std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) {
+    return entry.second.state != ResourceState::Pending && entry.second.lifetime == ResourceLifetime::Referenced;
+  });
+  if (!anyCandidate) return;
   auto referenced = collectReferencedResources(services);
   if (referenced) evictUnreferencedResources(services, *referenced);
 }

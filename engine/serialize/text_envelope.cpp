@@ -1,5 +1,6 @@
 #include "engine/serialize/text_envelope.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qor::serialize {
@@ -26,29 +27,28 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable() {
 constexpr std::array<std::uint8_t, 256> kDecodeTable = makeDecodeTable();
 
 std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, std::size_t length) {
-  std::string out;
-  out.reserve(prefix.size() + (length + 2) / 3 * 4);
-  out.append(prefix);
+  // Sized once and written in place: documents run to hundreds of megabytes.
+  std::string out(prefix.size() + (length + 2) / 3 * 4, '=');
+  std::copy(prefix.begin(), prefix.end(), out.begin());
+  char* to = out.data() + prefix.size();
   std::size_t i = 0;
-  for (; i + 3 <= length; i += 3) {
+  for (; i + 3 <= length; i += 3, to += 4) {
     const unsigned b0 = data[i], b1 = data[i + 1], b2 = data[i + 2];
-    out.push_back(kAlphabet[b0 >> 2]);
-    out.push_back(kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)]);
-    out.push_back(kAlphabet[((b1 & 15u) << 2) | (b2 >> 6)]);
-    out.push_back(kAlphabet[b2 & 63u]);
+    to[0] = kAlphabet[b0 >> 2];
+    to[1] = kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)];
+    to[2] = kAlphabet[((b1 & 15u) << 2) | (b2 >> 6)];
+    to[3] = kAlphabet[b2 & 63u];
   }
   const std::size_t rest = length - i;
   if (rest == 1) {
     const unsigned b0 = data[i];
-    out.push_back(kAlphabet[b0 >> 2]);
-    out.push_back(kAlphabet[(b0 & 3u) << 4]);
-    out.append("==");
+    to[0] = kAlphabet[b0 >> 2];
+    to[1] = kAlphabet[(b0 & 3u) << 4];
   } else if (rest == 2) {
     const unsigned b0 = data[i], b1 = data[i + 1];
-    out.push_back(kAlphabet[b0 >> 2]);
-    out.push_back(kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)]);
-    out.push_back(kAlphabet[(b1 & 15u) << 2]);
-    out.push_back('=');
+    to[0] = kAlphabet[b0 >> 2];
+    to[1] = kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)];
+    to[2] = kAlphabet[(b1 & 15u) << 2];
   }
   return out;
 }
@@ -60,23 +60,26 @@ void decodeInto(std::string_view text, Bytes& out) {
   while (valid < text.size() && kDecodeTable[static_cast<unsigned char>(text[valid])] != kNotInAlphabet) {
     ++valid;
   }
-  out.reserve(out.size() + valid / 4 * 3 + 2);
-  auto sextet = [&](std::size_t index) -> unsigned { return kDecodeTable[static_cast<unsigned char>(text[index])]; };
+  const std::size_t groups = valid / 4;
+  const std::size_t rest = valid - groups * 4;
+  const std::size_t start = out.size();
+  out.resize(start + groups * 3 + (rest >= 2 ? rest - 1 : 0));
   using Byte = typename Bytes::value_type;
+  Byte* to = out.data() + start;
+  auto sextet = [&](std::size_t index) -> unsigned { return kDecodeTable[static_cast<unsigned char>(text[index])]; };
   std::size_t i = 0;
-  for (; i + 4 <= valid; i += 4) {
+  for (; i + 4 <= valid; i += 4, to += 3) {
     const unsigned s0 = sextet(i), s1 = sextet(i + 1), s2 = sextet(i + 2), s3 = sextet(i + 3);
-    out.push_back(static_cast<Byte>(((s0 << 2) | (s1 >> 4)) & 0xFFu));
-    out.push_back(static_cast<Byte>(((s1 << 4) | (s2 >> 2)) & 0xFFu));
-    out.push_back(static_cast<Byte>(((s2 << 6) | s3) & 0xFFu));
+    to[0] = static_cast<Byte>(((s0 << 2) | (s1 >> 4)) & 0xFFu);
+    to[1] = static_cast<Byte>(((s1 << 4) | (s2 >> 2)) & 0xFFu);
+    to[2] = static_cast<Byte>(((s2 << 6) | s3) & 0xFFu);
   }
-  const std::size_t rest = valid - i;
   if (rest >= 2) {
     const unsigned s0 = sextet(i), s1 = sextet(i + 1);
-    out.push_back(static_cast<Byte>(((s0 << 2) | (s1 >> 4)) & 0xFFu));
+    to[0] = static_cast<Byte>(((s0 << 2) | (s1 >> 4)) & 0xFFu);
     if (rest == 3) {
       const unsigned s2 = sextet(i + 2);
-      out.push_back(static_cast<Byte>(((s1 << 4) | (s2 >> 2)) & 0xFFu));
+      to[1] = static_cast<Byte>(((s1 << 4) | (s2 >> 2)) & 0xFFu);
     }
   }
 }

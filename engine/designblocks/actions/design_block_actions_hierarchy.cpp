@@ -155,6 +155,41 @@ void restack(SceneEntitiesService& entities, Entity block, Direction direction, 
   reg.patch<scene::Children>(parent);
 }
 
+// Sets the page reference of a block, or removes it when there is no page.
+void setPageRef(Registry& reg, Entity block, Entity page) {
+  if (page != ecs::nullEntity) {
+    reg.emplaceOrReplace<PageRef>(block, PageRef{page});
+  } else {
+    reg.remove<PageRef>(block);
+  }
+}
+
+// Gives a subtree that was just attached the scene and page references of
+// its new place: those of the parent (`sceneEntity` and `page`, null for
+// none) for the subtree's root, and for every block below it those of its
+// own parent, a scene or page referring to itself.
+void setSubtreeReferences(SceneEntitiesService& entities, Entity root, Entity sceneEntity, Entity page) {
+  auto& reg = entities.registry;
+  DesignBlockUtils::visitHierarchy(entities, root, [&](Entity visitedParent, Entity visited) {
+    Entity sceneAbove = sceneEntity;
+    Entity pageAbove = page;
+    if (visited != root) {
+      const auto* sceneRef = reg.tryGet<scene::SceneRef>(visitedParent);
+      sceneAbove = sceneRef != nullptr ? sceneRef->value : ecs::nullEntity;
+      const auto* pageRef = reg.tryGet<PageRef>(visitedParent);
+      pageAbove = pageRef != nullptr ? pageRef->value : ecs::nullEntity;
+    }
+    if (reg.allOf<scene::SceneTag>(visited)) sceneAbove = visited;
+    if (reg.allOf<Page>(visited)) pageAbove = visited;
+    if (sceneAbove != ecs::nullEntity) {
+      reg.emplaceOrReplace<scene::SceneRef>(visited, scene::SceneRef{sceneAbove});
+    } else {
+      reg.remove<scene::SceneRef>(visited);
+    }
+    setPageRef(reg, visited, pageAbove);
+  });
+}
+
 }  // namespace
 
 void removeSceneReferences(SceneEntitiesService& entities, Entity block) {
@@ -199,24 +234,16 @@ Result<void> addToParent(SceneEntitiesService& entities, Entity child, Entity pa
   } else if (const auto* ref = reg.tryGet<scene::SceneRef>(parent)) {
     sceneEntity = ref->value;
   }
-  if (sceneEntity != ecs::nullEntity) {
-    DesignBlockUtils::visitHierarchy(entities, parent, [&](Entity visitedParent, Entity visited) {
-      if (visitedParent != ecs::nullEntity) reg.emplaceOrReplace<scene::SceneRef>(visited, scene::SceneRef{sceneEntity});
-    });
-  }
 
   // The page of the parent: the parent itself, or the first page reference
   // or page met on the way up.
-  bool hasPage = false;
   Entity page = ecs::nullEntity;
   if (reg.allOf<Page>(parent)) {
-    hasPage = true;
     page = parent;
   } else {
     Entity current = parent;
     for (std::size_t steps = reg.alive() + 1; steps > 0; --steps) {
       if (const auto* ref = reg.tryGet<PageRef>(current)) {
-        hasPage = true;
         page = ref->value;
         break;
       }
@@ -224,22 +251,24 @@ Result<void> addToParent(SceneEntitiesService& entities, Entity child, Entity pa
       if (up == nullptr) break;
       current = up->value;
       if (reg.allOf<Page>(current)) {
-        hasPage = true;
         page = current;
         break;
       }
     }
   }
-  DesignBlockUtils::visitHierarchy(entities, parent, [&](Entity /*visitedParent*/, Entity visited) {
-    if (hasPage) {
-      reg.emplaceOrReplace<PageRef>(visited, PageRef{page});
-    } else {
-      reg.remove<PageRef>(visited);
-    }
-  });
 
-  if (reg.allOf<scene::SceneTag>(child)) reg.emplaceOrReplace<scene::SceneRef>(child, scene::SceneRef{child});
-  if (reg.allOf<Page>(child)) reg.emplaceOrReplace<PageRef>(child, PageRef{child});
+  // The parent's own references, then those of the attached subtree, taken
+  // from the parent's: nothing else of the scene changes.
+  if (sceneEntity != ecs::nullEntity && !reg.allOf<RenderBlockTag>(parent) && reg.allOf<scene::Parent>(parent)) {
+    reg.emplaceOrReplace<scene::SceneRef>(parent, scene::SceneRef{sceneEntity});
+  }
+  setPageRef(reg, parent, page);
+  if (!reg.allOf<RenderBlockTag>(parent)) {
+    setSubtreeReferences(entities, child, sceneEntity, page);
+  } else {
+    if (reg.allOf<scene::SceneTag>(child)) reg.emplaceOrReplace<scene::SceneRef>(child, scene::SceneRef{child});
+    if (reg.allOf<Page>(child)) reg.emplaceOrReplace<PageRef>(child, PageRef{child});
+  }
   return {};
 }
 

@@ -2,7 +2,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/design/group_block.h"
@@ -10,6 +10,7 @@
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/ecs/entity_marks.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
@@ -173,6 +174,41 @@ std::vector<Entity> getPagesOfScene(Entity scene, const SceneEntitiesService& en
   return out;
 }
 
+namespace {
+
+// The queue and the visited marks of a hierarchy walk, kept per thread so
+// that walks reuse their memory. A walk started from inside another one's
+// visitor takes fresh buffers.
+struct HierarchyWalkBuffers {
+  std::vector<Entity> queue;
+  ecs::EntityMarks marks;
+  bool inUse = false;
+};
+
+void walkHierarchy(const ecs::Registry& reg, Entity root,
+                   const std::function<void(Entity parent, Entity entity)>& visit, HierarchyWalkBuffers& buffers) {
+  std::vector<Entity>& queue = buffers.queue;
+  queue.clear();
+  buffers.marks.start();
+  queue.push_back(root);
+  buffers.marks.mark(root);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const Entity current = queue[head];
+    // Read afresh at each step: the visitor may change the list or add
+    // components that move storages.
+    for (std::size_t i = 0;; ++i) {
+      const auto* children = reg.tryGet<scene::Children>(current);
+      if (children == nullptr || i >= children->value.size()) break;
+      const Entity child = children->value[i];
+      if (!buffers.marks.mark(child)) continue;
+      visit(current, child);
+      queue.push_back(child);
+    }
+  }
+}
+
+}  // namespace
+
 void visitHierarchy(const SceneEntitiesService& entities, Entity root,
                     const std::function<void(Entity parent, Entity entity)>& visit) {
   const auto& reg = entities.registry;
@@ -182,21 +218,20 @@ void visitHierarchy(const SceneEntitiesService& entities, Entity root,
   }
   const auto* rootParent = reg.tryGet<scene::Parent>(root);
   visit(rootParent != nullptr ? rootParent->value : ecs::nullEntity, root);
-  std::deque<Entity> queue{root};
-  std::unordered_set<Entity> seen{root};
-  while (!queue.empty()) {
-    const Entity current = queue.front();
-    queue.pop_front();
-    const auto* children = reg.tryGet<scene::Children>(current);
-    if (children == nullptr) continue;
-    // Copied: the visitor may change the list.
-    const std::vector<Entity> list = children->value;
-    for (const Entity child : list) {
-      if (!seen.insert(child).second) continue;
-      visit(current, child);
-      queue.push_back(child);
-    }
+  thread_local HierarchyWalkBuffers shared;
+  if (shared.inUse) {
+    HierarchyWalkBuffers own;
+    walkHierarchy(reg, root, visit, own);
+    return;
   }
+  shared.inUse = true;
+  try {
+    walkHierarchy(reg, root, visit, shared);
+  } catch (...) {
+    shared.inUse = false;
+    throw;
+  }
+  shared.inUse = false;
 }
 
 std::unordered_set<Entity> collectDescendants(const SceneEntitiesService& entities, const std::vector<Entity>& roots) {

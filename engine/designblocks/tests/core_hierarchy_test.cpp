@@ -54,6 +54,62 @@ TEST_F(HierarchyTest, AttachingKeepsParentChildrenAndReferencesConsistent) {
   EXPECT_EQ(reg().get<scene::SceneRef>(inner).value, tree.scene);
 }
 
+// After any sequence of attachments, every attached block refers to the
+// nearest scene and page at or above it, as a walk of the whole tree would
+// find them; blocks the attachment did not move keep theirs.
+TEST_F(HierarchyTest, ReferencesAfterMovesEqualThoseOfTheirPlaceInTheTree) {
+  const SceneTree first = makeScene();
+  const SceneTree second = makeScene();
+  const Entity pageB = create(kPage);
+  const Entity group = create(kGroup);
+  const Entity inner = create(kGraphic);
+  const Entity sibling = create(kGraphic);
+  const Entity loose = create(kGroup);  // never attached to a scene
+  const Entity nested = create(kGraphic);
+
+  auto nearest = [&](Entity block, auto isTarget) {
+    Entity current = block;
+    while (current != ecs::nullEntity) {
+      if (isTarget(current)) return current;
+      const auto* parent = reg().tryGet<scene::Parent>(current);
+      current = parent != nullptr ? parent->value : ecs::nullEntity;
+    }
+    return ecs::nullEntity;
+  };
+  auto expectConsistent = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (const Entity block : {first.page, second.page, pageB, group, inner, sibling, nested}) {
+      if (!reg().allOf<scene::Parent>(block)) continue;
+      const Entity sceneAbove = nearest(block, [&](Entity e) { return reg().allOf<scene::SceneTag>(e); });
+      const Entity pageAbove = nearest(block, [&](Entity e) { return reg().allOf<Page>(e); });
+      const auto* sceneRef = reg().tryGet<scene::SceneRef>(block);
+      const auto* pageRef = reg().tryGet<PageRef>(block);
+      EXPECT_EQ(sceneRef != nullptr ? sceneRef->value : ecs::nullEntity, sceneAbove) << ecs::toIntegral(block);
+      EXPECT_EQ(pageRef != nullptr ? pageRef->value : ecs::nullEntity, pageAbove) << ecs::toIntegral(block);
+    }
+  };
+
+  attach(group, first.page);
+  attach(inner, group);
+  attach(sibling, first.page);
+  expectConsistent("a group with a child and a sibling on the first page");
+  attach(pageB, first.scene);
+  expectConsistent("a second page added to the scene");
+  attach(group, pageB);
+  expectConsistent("the group moved to the second page");
+  attach(pageB, second.scene);
+  expectConsistent("the second page, with the group, moved to another scene");
+  attach(group, second.page);
+  expectConsistent("the group moved to a page of the other scene");
+  attach(nested, loose);
+  attach(group, loose);
+  expectConsistent("the group moved under a block of no scene");
+  attach(loose, first.page);
+  expectConsistent("that block attached to the first page");
+  EXPECT_EQ(reg().get<PageRef>(sibling).value, first.page);
+  EXPECT_EQ(children(first.page), (std::vector<Entity>{sibling, loose}));
+}
+
 TEST_F(HierarchyTest, AttachingTheLastChildAgainKeepsItLast) {
   std::vector<Entity> kids;
   const Entity parent = parentWith(3, kids);

@@ -466,6 +466,60 @@ TEST(View, EachCrossesValuePagesFromTheLastElementToTheFirst) {
   }
 }
 
+// Two storages in step on some pages (filled together) and out of step on
+// others (filled in other orders, holes from removals): each() pairs every
+// entity with its own values whichever way a page is walked.
+TEST(View, TwoTypeEachPairsEachEntityWithItsOwnValuesInAndOutOfStep) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 3000; ++i) es.push_back(r.create());
+  for (int i = 0; i < 2100; ++i) {
+    r.emplace<Position>(es[i], float(i), 0.f);
+    r.emplace<Velocity>(es[i], float(i), 0.f);
+  }
+  for (int i = 2100; i < 3000; ++i) r.emplace<Position>(es[i], float(i), 0.f);
+  for (int i = 2999; i >= 2100; --i) {
+    if (i % 7 != 0) r.emplace<Velocity>(es[i], float(i), 0.f);
+  }
+  // Holes in the second page of one storage only.
+  for (int i = 1200; i < 1300; i += 9) r.remove<Velocity>(es[i]);
+  auto expected = [&] {
+    std::vector<Entity> want;
+    for (Entity e : es) {
+      if (r.allOf<Position, Velocity>(e)) want.push_back(e);
+    }
+    std::sort(want.begin(), want.end());
+    return want;
+  };
+
+  std::vector<Entity> seen;
+  r.view<Position, Velocity>().each([&](Entity e, Position& p, Velocity& v) {
+    seen.push_back(e);
+    EXPECT_EQ(p.x, float(entityIndex(e)));
+    EXPECT_EQ(v.dx, float(entityIndex(e)));
+  });
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, expected());
+
+  int pairs = 0;
+  r.view<Velocity, Position>().each([&](Velocity& v, Position& p) {
+    ++pairs;
+    EXPECT_EQ(v.dx, p.x);
+  });
+  EXPECT_EQ(pairs, int(expected().size()));
+
+  // Removing the visited entity's component while walking.
+  const std::vector<Entity> before = expected();
+  std::vector<Entity> removed;
+  r.view<Position, Velocity>().each([&](Entity e, Position&, Velocity&) {
+    removed.push_back(e);
+    r.remove<Position>(e);
+  });
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, before);
+  EXPECT_TRUE(expected().empty());
+}
+
 TEST(View, RemovingTheVisitedEntityWhileWalkingVisitsEveryOtherOnce) {
   Registry r;
   std::vector<Entity> es;
