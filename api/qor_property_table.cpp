@@ -231,8 +231,8 @@ QORProperties buildPropertyTable() {
   using types::Color;
   const auto stroke = sceneScoped(&QOR::hasStroke);
   const auto background = sceneScoped(&QOR::supportsBackgroundColor);
-  const auto contentFill = notBuilt();  // supportsContentFillMode
-  const auto crop = notBuilt();         // supportsCrop
+  const auto contentFill = sceneScoped(&QOR::supportsContentFillMode);
+  const auto crop = predicate(&QOR::supportsCrop);
   const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
   const auto playback = notBuilt();     // supportsPlaybackControl, supportsPlaybackTime, ...
 
@@ -260,23 +260,25 @@ QORProperties buildPropertyTable() {
   add("camera/clearColor", color(cameraClearColor, unavailableSetter<Color>()), has<Camera>());
   add("clipped", boolean(&QOR::isClipped, byValue<bool>(&QOR::setClipped)), notRenderOrAudio());
   add("contentFill/mode",
-      enumeration<types::ContentFillMode>("contentFill/mode", unavailableGetter<types::ContentFillMode>(),
-                                          unavailableSetter<types::ContentFillMode>()),
+      enumeration<types::ContentFillMode>("contentFill/mode", &QOR::getContentFillMode,
+                                          byValue<types::ContentFillMode>(&QOR::setContentFillMode)),
       contentFill);
   add("contentFill/horizontalAlignment",
       enumeration<types::HorizontalContentFillAlignment>(
-          "contentFill/horizontalAlignment", unavailableGetter<types::HorizontalContentFillAlignment>(),
-          unavailableSetter<types::HorizontalContentFillAlignment>()),
+          "contentFill/horizontalAlignment", &QOR::getContentFillHorizontalAlignment,
+          byValue<types::HorizontalContentFillAlignment>(&QOR::setContentFillHorizontalAlignment)),
       contentFill);
   add("contentFill/verticalAlignment",
-      enumeration<types::VerticalContentFillAlignment>("contentFill/verticalAlignment",
-                                                       unavailableGetter<types::VerticalContentFillAlignment>(),
-                                                       unavailableSetter<types::VerticalContentFillAlignment>()),
+      enumeration<types::VerticalContentFillAlignment>(
+          "contentFill/verticalAlignment", &QOR::getContentFillVerticalAlignment,
+          byValue<types::VerticalContentFillAlignment>(&QOR::setContentFillVerticalAlignment)),
       contentFill);
-  for (const char* key :
-       {"crop/rotation", "crop/scaleRatio", "crop/scaleX", "crop/scaleY", "crop/translationX", "crop/translationY"}) {
-    add(key, floating(unavailableGetter<float>(), unavailableSetter<float>()), crop);
-  }
+  add("crop/rotation", floating(&QOR::getCropRotation, byValue<float>(&QOR::setCropRotation)), crop);
+  add("crop/scaleRatio", floating(&QOR::getCropScaleRatio, byValue<float>(&QOR::setCropScaleRatio)), crop);
+  add("crop/scaleX", floating(&QOR::getCropScaleX, byValue<float>(&QOR::setCropScaleX)), crop);
+  add("crop/scaleY", floating(&QOR::getCropScaleY, byValue<float>(&QOR::setCropScaleY)), crop);
+  add("crop/translationX", floating(&QOR::getCropTranslationX, byValue<float>(&QOR::setCropTranslationX)), crop);
+  add("crop/translationY", floating(&QOR::getCropTranslationY, byValue<float>(&QOR::setCropTranslationY)), crop);
   add("dropShadow/clip", boolean(&QOR::getDropShadowClip, byValue<bool>(&QOR::setDropShadowClip)), dropShadow);
   add("dropShadow/color", color(&QOR::getDropShadowColor, &QOR::setDropShadowColor), dropShadow);
   add("dropShadow/enabled", boolean(&QOR::isDropShadowEnabled, byValue<bool>(&QOR::setDropShadowEnabled)), dropShadow);
