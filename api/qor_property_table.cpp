@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "api/qor_animation_properties.h"
 #include "api/qor_background_color.h"
 #include "api/qor_color_accessors.h"
 #include "api/qor_fill_sources.h"
@@ -144,6 +145,12 @@ Setter<T> byValue(QORResult<void> (QOR::*method)(Block, T)) {
   return [method](QOR& qor, Block block, const T& value) { return (qor.*method)(block, value); };
 }
 
+// Setters of free accessors that take the value by value.
+template <typename T>
+Setter<T> freeByValue(QORResult<void> (*function)(QOR&, Block, T)) {
+  return [function](QOR& qor, Block block, const T& value) { return function(qor, block, value); };
+}
+
 // Availability tests.
 using Test = QORProperties::AvailabilityTest;
 
@@ -239,8 +246,8 @@ QORProperties buildPropertyTable() {
   add("alwaysOnTop", boolean(&QOR::isAlwaysOnTop, byValue<bool>(&QOR::setAlwaysOnTop)), notRenderOrAudio());
   add("alwaysOnBottom", boolean(&QOR::isAlwaysOnBottom, byValue<bool>(&QOR::setAlwaysOnBottom)), notRenderOrAudio());
   add("animationEasing",
-      enumeration<animation::AnimationEasing>("animationEasing", unavailableGetter<animation::AnimationEasing>(),
-                                              unavailableSetter<animation::AnimationEasing>()),
+      enumeration<animation::AnimationEasing>("animationEasing", getAnimationEasing,
+                                              freeByValue<animation::AnimationEasing>(setAnimationEasing)),
       has<animation::AnimationEasing>());
   add("audio/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<Audio>());
   add("backgroundColor/color", color(getBackgroundColor, setBackgroundColor), background);
@@ -416,12 +423,12 @@ QORProperties buildPropertyTable() {
   };
   add("text/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), plainText());
   add("caption/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), has<Caption>());
-  add("textAnimationOverlap", floating(unavailableGetter<float>(), unavailableSetter<float>()),
+  add("textAnimationOverlap", floating(getTextAnimationOverlap, freeByValue<float>(setTextAnimationOverlap)),
       has<animation::TextAnimationProps>());
   add("textAnimationWritingStyle",
-      enumeration<animation::TextAnimationWritingStyle>("textAnimationWritingStyle",
-                                                        unavailableGetter<animation::TextAnimationWritingStyle>(),
-                                                        unavailableSetter<animation::TextAnimationWritingStyle>()),
+      enumeration<animation::TextAnimationWritingStyle>(
+          "textAnimationWritingStyle", getTextAnimationWritingStyle,
+          freeByValue<animation::TextAnimationWritingStyle>(setTextAnimationWritingStyle)),
       has<animation::TextAnimationProps>());
   add("transformLocked", boolean(&QOR::isTransformLocked, byValue<bool>(&QOR::setTransformLocked)), notRenderOrAudio());
   add("highlightEnabled", boolean(&QOR::isHighlightingEnabled, byValue<bool>(&QOR::setHighlightingEnabled)),
