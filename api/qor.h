@@ -56,6 +56,9 @@ enum class StrokeStyle : std::uint32_t;
 enum class StrokePosition : std::uint32_t;
 enum class StrokeCornerGeometry : std::uint32_t;
 enum class StrokeCap : std::uint32_t;
+enum class ContentFillMode : std::uint8_t;
+enum class HorizontalContentFillAlignment : std::uint8_t;
+enum class VerticalContentFillAlignment : std::uint8_t;
 }
 namespace qor::types {
 struct GradientColorStop;
@@ -506,6 +509,49 @@ class QOR {
   QORResult<std::array<float, 4>> getBackgroundColorRGBA(Block block);
   QORResult<void> setBackgroundColorRGBA(Block block, float r, float g, float b, float a);
   // ---- end of blocks: identity, stacking flags, opacity, blend mode, stroke ----
+
+  // ---- Blocks: crop and content fill (qor_crop.cpp, qor_crop_fitting.cpp, qor_content_fill.cpp) ----
+  // The crop places the fill's content in the frame: scales (negative
+  // mirrors), rotation in radians, translation as a fraction of the frame.
+  // A block without a Crop reads as scales 1, rotation 0, translation 0; the
+  // setters create it. Setters check the block, the scope "layer/crop" and
+  // that the value is finite, in that order; the scale and translation
+  // setters switch a present content fill mode to Crop.
+  QORResult<bool> supportsCrop(Block block);
+  QORResult<float> getCropScaleX(Block block);
+  QORResult<float> getCropScaleY(Block block);
+  QORResult<float> getCropRotation(Block block);
+  QORResult<float> getCropTranslationX(Block block);
+  QORResult<float> getCropTranslationY(Block block);
+  QORResult<float> getCropScaleRatio(Block block);
+  QORResult<void> setCropScaleX(Block block, float scaleX);
+  QORResult<void> setCropScaleY(Block block, float scaleY);
+  QORResult<void> setCropTranslationX(Block block, float translationX);
+  QORResult<void> setCropTranslationY(Block block, float translationY);
+  QORResult<void> setCropScaleRatio(Block block, float ratio);
+  QORResult<void> setCropRotation(Block block, float angle);
+  // The crop's aspect-ratio lock ("BLOCK.NOT_VALID" for an invalid block).
+  QORResult<bool> isCropAspectRatioLocked(Block block);
+  QORResult<void> setCropAspectRatioLocked(Block block, bool locked);
+  // Whole-crop changes (qor_crop_fitting.cpp): zoom so the content just
+  // fills the frame (never below the minimum ratio), back to the covering
+  // crop in Cover mode, and mirroring in place (no scope; asks for an undo
+  // step).
+  QORResult<void> adjustCropToFillFrame(Block block, float minScaleRatio);
+  QORResult<void> resetCrop(Block block);
+  QORResult<void> flipCropHorizontal(Block block);
+  QORResult<void> flipCropVertical(Block block);
+  // Content fill mode and alignments (qor_content_fill.cpp). Setters check
+  // the scope "layer/crop" and never add the component.
+  static QORResult<bool> supportsContentFillMode(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsContentFillMode(Block block);
+  QORResult<types::ContentFillMode> getContentFillMode(Block block);
+  QORResult<void> setContentFillMode(Block block, types::ContentFillMode mode);
+  QORResult<types::HorizontalContentFillAlignment> getContentFillHorizontalAlignment(Block block);
+  QORResult<void> setContentFillHorizontalAlignment(Block block, types::HorizontalContentFillAlignment alignment);
+  QORResult<types::VerticalContentFillAlignment> getContentFillVerticalAlignment(Block block);
+  QORResult<void> setContentFillVerticalAlignment(Block block, types::VerticalContentFillAlignment alignment);
+  // ---- end of blocks: crop and content fill ----
 
   // ---- Properties by key (qor_properties.cpp, qor_property_queries.cpp) ----
   // A key of the property table is served by its record; any other key names

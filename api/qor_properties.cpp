@@ -107,6 +107,8 @@ QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T&
 }
 
 bool isFontSizeProperty(const std::string& key) {
+  // The shortest of them is "text/fontSize"; most keys end the test here.
+  if (key.size() < 13 || (key[0] != 't' && key[0] != 'c')) return false;
   return key == "text/fontSize" || key == "caption/fontSize" || key == "text/minAutomaticFontSize" ||
          key == "text/maxAutomaticFontSize" || key == "caption/minAutomaticFontSize" ||
          key == "caption/maxAutomaticFontSize";

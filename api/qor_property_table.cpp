@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "api/qor_animation_properties.h"
 #include "api/qor_background_color.h"
 #include "api/qor_color_accessors.h"
 #include "api/qor_fill_sources.h"
@@ -144,6 +145,12 @@ Setter<T> byValue(QORResult<void> (QOR::*method)(Block, T)) {
   return [method](QOR& qor, Block block, const T& value) { return (qor.*method)(block, value); };
 }
 
+// Setters of free accessors that take the value by value.
+template <typename T>
+Setter<T> freeByValue(QORResult<void> (*function)(QOR&, Block, T)) {
+  return [function](QOR& qor, Block block, const T& value) { return function(qor, block, value); };
+}
+
 // Availability tests.
 using Test = QORProperties::AvailabilityTest;
 
@@ -231,16 +238,16 @@ QORProperties buildPropertyTable() {
   using types::Color;
   const auto stroke = sceneScoped(&QOR::hasStroke);
   const auto background = sceneScoped(&QOR::supportsBackgroundColor);
-  const auto contentFill = notBuilt();  // supportsContentFillMode
-  const auto crop = notBuilt();         // supportsCrop
+  const auto contentFill = sceneScoped(&QOR::supportsContentFillMode);
+  const auto crop = predicate(&QOR::supportsCrop);
   const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
   const auto playback = notBuilt();     // supportsPlaybackControl, supportsPlaybackTime, ...
 
   add("alwaysOnTop", boolean(&QOR::isAlwaysOnTop, byValue<bool>(&QOR::setAlwaysOnTop)), notRenderOrAudio());
   add("alwaysOnBottom", boolean(&QOR::isAlwaysOnBottom, byValue<bool>(&QOR::setAlwaysOnBottom)), notRenderOrAudio());
   add("animationEasing",
-      enumeration<animation::AnimationEasing>("animationEasing", unavailableGetter<animation::AnimationEasing>(),
-                                              unavailableSetter<animation::AnimationEasing>()),
+      enumeration<animation::AnimationEasing>("animationEasing", getAnimationEasing,
+                                              freeByValue<animation::AnimationEasing>(setAnimationEasing)),
       has<animation::AnimationEasing>());
   add("audio/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<Audio>());
   add("backgroundColor/color", color(getBackgroundColor, setBackgroundColor), background);
@@ -260,23 +267,25 @@ QORProperties buildPropertyTable() {
   add("camera/clearColor", color(cameraClearColor, unavailableSetter<Color>()), has<Camera>());
   add("clipped", boolean(&QOR::isClipped, byValue<bool>(&QOR::setClipped)), notRenderOrAudio());
   add("contentFill/mode",
-      enumeration<types::ContentFillMode>("contentFill/mode", unavailableGetter<types::ContentFillMode>(),
-                                          unavailableSetter<types::ContentFillMode>()),
+      enumeration<types::ContentFillMode>("contentFill/mode", &QOR::getContentFillMode,
+                                          byValue<types::ContentFillMode>(&QOR::setContentFillMode)),
       contentFill);
   add("contentFill/horizontalAlignment",
       enumeration<types::HorizontalContentFillAlignment>(
-          "contentFill/horizontalAlignment", unavailableGetter<types::HorizontalContentFillAlignment>(),
-          unavailableSetter<types::HorizontalContentFillAlignment>()),
+          "contentFill/horizontalAlignment", &QOR::getContentFillHorizontalAlignment,
+          byValue<types::HorizontalContentFillAlignment>(&QOR::setContentFillHorizontalAlignment)),
       contentFill);
   add("contentFill/verticalAlignment",
-      enumeration<types::VerticalContentFillAlignment>("contentFill/verticalAlignment",
-                                                       unavailableGetter<types::VerticalContentFillAlignment>(),
-                                                       unavailableSetter<types::VerticalContentFillAlignment>()),
+      enumeration<types::VerticalContentFillAlignment>(
+          "contentFill/verticalAlignment", &QOR::getContentFillVerticalAlignment,
+          byValue<types::VerticalContentFillAlignment>(&QOR::setContentFillVerticalAlignment)),
       contentFill);
-  for (const char* key :
-       {"crop/rotation", "crop/scaleRatio", "crop/scaleX", "crop/scaleY", "crop/translationX", "crop/translationY"}) {
-    add(key, floating(unavailableGetter<float>(), unavailableSetter<float>()), crop);
-  }
+  add("crop/rotation", floating(&QOR::getCropRotation, byValue<float>(&QOR::setCropRotation)), crop);
+  add("crop/scaleRatio", floating(&QOR::getCropScaleRatio, byValue<float>(&QOR::setCropScaleRatio)), crop);
+  add("crop/scaleX", floating(&QOR::getCropScaleX, byValue<float>(&QOR::setCropScaleX)), crop);
+  add("crop/scaleY", floating(&QOR::getCropScaleY, byValue<float>(&QOR::setCropScaleY)), crop);
+  add("crop/translationX", floating(&QOR::getCropTranslationX, byValue<float>(&QOR::setCropTranslationX)), crop);
+  add("crop/translationY", floating(&QOR::getCropTranslationY, byValue<float>(&QOR::setCropTranslationY)), crop);
   add("dropShadow/clip", boolean(&QOR::getDropShadowClip, byValue<bool>(&QOR::setDropShadowClip)), dropShadow);
   add("dropShadow/color", color(&QOR::getDropShadowColor, &QOR::setDropShadowColor), dropShadow);
   add("dropShadow/enabled", boolean(&QOR::isDropShadowEnabled, byValue<bool>(&QOR::setDropShadowEnabled)), dropShadow);
@@ -414,12 +423,12 @@ QORProperties buildPropertyTable() {
   };
   add("text/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), plainText());
   add("caption/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), has<Caption>());
-  add("textAnimationOverlap", floating(unavailableGetter<float>(), unavailableSetter<float>()),
+  add("textAnimationOverlap", floating(getTextAnimationOverlap, freeByValue<float>(setTextAnimationOverlap)),
       has<animation::TextAnimationProps>());
   add("textAnimationWritingStyle",
-      enumeration<animation::TextAnimationWritingStyle>("textAnimationWritingStyle",
-                                                        unavailableGetter<animation::TextAnimationWritingStyle>(),
-                                                        unavailableSetter<animation::TextAnimationWritingStyle>()),
+      enumeration<animation::TextAnimationWritingStyle>(
+          "textAnimationWritingStyle", getTextAnimationWritingStyle,
+          freeByValue<animation::TextAnimationWritingStyle>(setTextAnimationWritingStyle)),
       has<animation::TextAnimationProps>());
   add("transformLocked", boolean(&QOR::isTransformLocked, byValue<bool>(&QOR::setTransformLocked)), notRenderOrAudio());
   add("highlightEnabled", boolean(&QOR::isHighlightingEnabled, byValue<bool>(&QOR::setHighlightingEnabled)),

@@ -17,14 +17,28 @@ const argument = (name, fallback) => {
 };
 const calls = argument('--calls', 200000);
 
-// The best of five runs of `calls` calls, in nanoseconds per call.
+// One run of `calls` calls, in nanoseconds per call.
+function run(fn) {
+  const start = process.hrtime.bigint();
+  for (let i = 0; i < calls; ++i) fn(i);
+  return Number(process.hrtime.bigint() - start) / calls;
+}
+
+// The best of `runs` runs of each of two functions, their runs taken in
+// turn so that both see the same load of the machine.
+function measurePair(first, second, runs = 9) {
+  let bestFirst = Infinity;
+  let bestSecond = Infinity;
+  for (let r = 0; r < runs; ++r) {
+    bestFirst = Math.min(bestFirst, run(first));
+    bestSecond = Math.min(bestSecond, run(second));
+  }
+  return [bestFirst, bestSecond];
+}
+
 function measure(fn) {
   let best = Infinity;
-  for (let run = 0; run < 5; ++run) {
-    const start = process.hrtime.bigint();
-    for (let i = 0; i < calls; ++i) fn(i);
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / calls);
-  }
+  for (let r = 0; r < 5; ++r) best = Math.min(best, run(fn));
   return best;
 }
 
@@ -38,9 +52,9 @@ engine.update();
 
 const values = [0.25, 0.5];
 const rows = [
-  ['read', measure(() => engine.getFloat(block, 'opacity')), measure(() => engine.getOpacity(block))],
-  ['write', measure((i) => engine.setFloat(block, 'opacity', values[i & 1])),
-    measure((i) => engine.setOpacity(block, values[i & 1]))],
+  ['read', ...measurePair(() => engine.getFloat(block, 'opacity'), () => engine.getOpacity(block))],
+  ['write', ...measurePair((i) => engine.setFloat(block, 'opacity', values[i & 1]),
+    (i) => engine.setOpacity(block, values[i & 1]))],
 ];
 for (const [what, byKey, dedicated] of rows) {
   console.log(`${what}: by key ${byKey.toFixed(0)} ns, dedicated ${dedicated.toFixed(0)} ns, ratio ${(byKey / dedicated).toFixed(2)}`);

@@ -300,6 +300,36 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetDesignUnit(const Napi::CallbackInfo& info);
   Napi::Value GetFontSizeUnit(const Napi::CallbackInfo& info);
   Napi::Value SetFontSizeUnit(const Napi::CallbackInfo& info);
+  // Content fill mode, alignments and crop (block_crop.cpp).
+  Napi::Value SupportsContentFillMode(const Napi::CallbackInfo& info);
+  Napi::Value GetContentFillMode(const Napi::CallbackInfo& info);
+  Napi::Value SetContentFillMode(const Napi::CallbackInfo& info);
+  Napi::Value SetContentFillHorizontalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value GetContentFillHorizontalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value SetContentFillVerticalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value GetContentFillVerticalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value SupportsCrop(const Napi::CallbackInfo& info);
+  Napi::Value ResetCrop(const Napi::CallbackInfo& info);
+  Napi::Value AdjustCropToFillFrame(const Napi::CallbackInfo& info);
+  Napi::Value GetCropRotation(const Napi::CallbackInfo& info);
+  Napi::Value SetCropRotation(const Napi::CallbackInfo& info);
+  Napi::Value GetCropScaleX(const Napi::CallbackInfo& info);
+  Napi::Value SetCropScaleX(const Napi::CallbackInfo& info);
+  Napi::Value GetCropScaleY(const Napi::CallbackInfo& info);
+  Napi::Value SetCropScaleY(const Napi::CallbackInfo& info);
+  Napi::Value GetCropScaleRatio(const Napi::CallbackInfo& info);
+  Napi::Value SetCropScaleRatio(const Napi::CallbackInfo& info);
+  Napi::Value GetCropTranslationX(const Napi::CallbackInfo& info);
+  Napi::Value SetCropTranslationX(const Napi::CallbackInfo& info);
+  Napi::Value GetCropTranslationY(const Napi::CallbackInfo& info);
+  Napi::Value SetCropTranslationY(const Napi::CallbackInfo& info);
+  Napi::Value IsCropAspectRatioLocked(const Napi::CallbackInfo& info);
+  Napi::Value SetCropAspectRatioLocked(const Napi::CallbackInfo& info);
+  Napi::Value FlipCropHorizontal(const Napi::CallbackInfo& info);
+  Napi::Value FlipCropVertical(const Napi::CallbackInfo& info);
+  // Second names of supportsContentFillMode and supportsCrop.
+  Napi::Value HasContentFillMode(const Napi::CallbackInfo& info);
+  Napi::Value HasCrop(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

@@ -4,6 +4,7 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
+#include "bindings/node/engine_binding_impl/key_text.h"
 #include "engine/types/color.h"
 
 namespace dravik_native {
@@ -16,19 +17,31 @@ constexpr const char* kBlockAndProperty = "Block ID and property name expected";
 
 // (block, key) after the argument checks of every getter.
 struct KeyArguments {
-  Block block;
+  Block block = 0;
   std::string key;
 };
 
+// The argument checks read the key in the same Node-API call that tests its
+// type; every refusal is the method's one TypeError, so the order of the
+// tests does not show.
 KeyArguments keyArguments(const Napi::CallbackInfo& info) {
-  checkArguments(info, {Arg::Number, Arg::String}, kBlockAndProperty);
-  return {toBlock(info[0]), toString(info[1])};
+  KeyArguments arguments;
+  if (info.Length() < 2 || !info[0].IsNumber() || !readKeyString(info[1], arguments.key)) {
+    throw Napi::TypeError::New(info.Env(), kBlockAndProperty);
+  }
+  arguments.block = toBlock(info[0]);
+  return arguments;
 }
 
 // (block, key, value) with the value of type `kind`.
 KeyArguments keyValueArguments(const Napi::CallbackInfo& info, Arg kind, const char* message) {
-  checkArguments(info, {Arg::Number, Arg::String, kind}, message);
-  return {toBlock(info[0]), toString(info[1])};
+  KeyArguments arguments;
+  if (info.Length() < 3 || !info[0].IsNumber() || !hasArgument(info, 2, kind) ||
+      !readKeyString(info[1], arguments.key)) {
+    throw Napi::TypeError::New(info.Env(), message);
+  }
+  arguments.block = toBlock(info[0]);
+  return arguments;
 }
 
 }  // namespace

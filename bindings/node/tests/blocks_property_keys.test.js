@@ -121,3 +121,14 @@ test('key queries name types and access, and list a block\'s keys once in byte o
   for (const key of ['opacity', 'type', 'uuid', 'blend/mode', 'stroke/width']) assert.ok(keys.includes(key), key);
   throwsEngineError(() => engine.findAllProperties(987654), 'Block 987654 is unknown.');
 });
+
+test('keys of any length and script reach the engine whole', (t) => {
+  const engine = cpuEngine(t);
+  for (const length of [29, 30, 31, 32, 62, 190]) {
+    const key = `x/${'ä'.repeat(length)}`;
+    throwsEngineError(() => engine.getFloat(987654, key), `Property not found: "${key}".`, `${length}`);
+  }
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.setFloat(graphic, 'opacity', 0.5);
+  assert.equal(engine.getFloat(graphic, 'opacity'), 0.5);
+});

@@ -1,0 +1,82 @@
+// The content fill mode of a block (Crop keeps the crop as edited, Cover and
+// Contain let the engine compute it after layout) and the two alignments of
+// the content in Cover and Contain. The components are added by the block
+// types that have them; nothing here adds one.
+#include <utility>
+
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/crop_fill.h"
+#include "engine/designblocks/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/types/enums.h"
+
+namespace qor {
+
+namespace {
+
+// The block check, the scope "layer/crop", then the alignment component.
+template <typename T>
+QORResult<void> writeAlignment(QOR& api, Block block, T value) {
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  if (auto error = checkPermission(api, block, "layer/crop")) return std::move(*error);
+  if (!entities.registry.allOf<T>(toEntity(block))) return Error(ErrorId::BLOCK_CONTENT_FILL_ALIGNMENT_UNSUPPORTED);
+  entities.registry.patch<T>(toEntity(block), [value](T& stored) { stored = value; });
+  return {};
+}
+
+}  // namespace
+
+QORResult<bool> QOR::supportsContentFillMode(const entities::SceneEntitiesService& entities, Block block) {
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  return entities.registry.allOf<types::ContentFillMode>(toEntity(block));
+}
+
+QORResult<bool> QOR::supportsContentFillMode(Block block) {
+  return supportsContentFillMode(getServices().get<entities::SceneEntitiesService>(), block);
+}
+
+QORResult<types::ContentFillMode> QOR::getContentFillMode(Block block) {
+  return getComponent<types::ContentFillMode>(getServices().get<entities::SceneEntitiesService>(), block);
+}
+
+QORResult<types::HorizontalContentFillAlignment> QOR::getContentFillHorizontalAlignment(Block block) {
+  return getComponent<types::HorizontalContentFillAlignment>(getServices().get<entities::SceneEntitiesService>(),
+                                                            block);
+}
+
+QORResult<types::VerticalContentFillAlignment> QOR::getContentFillVerticalAlignment(Block block) {
+  return getComponent<types::VerticalContentFillAlignment>(getServices().get<entities::SceneEntitiesService>(),
+                                                          block);
+}
+
+QORResult<void> QOR::setContentFillMode(Block block, types::ContentFillMode mode) {
+  auto& services = getServices();
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  if (auto error = checkPermission(*this, block, "layer/crop")) return std::move(*error);
+  const ecs::Entity e = toEntity(block);
+  const auto* current = entities.registry.tryGet<types::ContentFillMode>(e);
+  if (current == nullptr) return Error(ErrorId::BLOCK_CONTENT_FILL_MODE_UNSUPPORTED);
+  if (mode != types::ContentFillMode::Crop || *current == types::ContentFillMode::Crop) {
+    entities.registry.patch<types::ContentFillMode>(e, [mode](types::ContentFillMode& stored) { stored = mode; });
+    return {};
+  }
+  // Leaving Cover or Contain: the computed placement becomes the crop,
+  // mirroring and rotation kept.
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  editor::applyContentFillMode(services, entities, e, types::ContentFillMode::Crop, true, true);
+  return {};
+}
+
+QORResult<void> QOR::setContentFillHorizontalAlignment(Block block, types::HorizontalContentFillAlignment alignment) {
+  return writeAlignment(*this, block, alignment);
+}
+
+QORResult<void> QOR::setContentFillVerticalAlignment(Block block, types::VerticalContentFillAlignment alignment) {
+  return writeAlignment(*this, block, alignment);
+}
+
+}  // namespace qor

@@ -1,0 +1,131 @@
+// Content fill mode, alignments and crop from JavaScript: names in and out,
+// single-precision values, the optional ratio of adjustCropToFillFrame, the
+// flips, and the same values by key.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+test('content fill mode and alignments round trip by name, and unknown names fall back', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.update();
+  assert.equal(engine.supportsContentFillMode(graphic), true);
+  assert.equal(engine.hasContentFillMode(graphic), true);
+  assert.equal(engine.getContentFillMode(graphic), 'Cover');
+  const cases = [
+    ['setContentFillMode', 'getContentFillMode', 'contentFill/mode', ['Contain', 'Cover', 'Crop']],
+    ['setContentFillHorizontalAlignment', 'getContentFillHorizontalAlignment', 'contentFill/horizontalAlignment',
+      ['Left', 'Right', 'Center']],
+    ['setContentFillVerticalAlignment', 'getContentFillVerticalAlignment', 'contentFill/verticalAlignment',
+      ['Top', 'Bottom', 'Center']],
+  ];
+  const order = {
+    'contentFill/mode': ['Crop', 'Cover', 'Contain'],
+    'contentFill/horizontalAlignment': ['Left', 'Center', 'Right'],
+    'contentFill/verticalAlignment': ['Top', 'Center', 'Bottom'],
+  };
+  for (const [set, get, key, names] of cases) {
+    for (const name of names) {
+      engine[set](graphic, name);
+      assert.equal(engine[get](graphic), name, `${get} after ${name}`);
+      assert.equal(engine.getEnum(graphic, key), name, key);
+    }
+    assert.deepEqual(engine.getEnumValues(key), order[key], key);
+  }
+  // An unknown name does not throw: the parser warns (on standard error)
+  // and gives its default.
+  engine.setContentFillMode(graphic, 'Contain');
+  engine.setContentFillMode(graphic, 'Fill');
+  assert.equal(engine.getContentFillMode(graphic), 'Crop');
+  engine.setContentFillVerticalAlignment(graphic, 'Top');
+  engine.setContentFillVerticalAlignment(graphic, 'Middle');
+  assert.equal(engine.getContentFillVerticalAlignment(graphic), 'Center');
+  // By key an unknown name is an error that lists the choices.
+  throwsEngineError(() => engine.setEnum(graphic, 'contentFill/mode', 'Fill'),
+    'Invalid enum value, expected one of: ["Crop", "Cover", "Contain"]');
+});
+
+test('blocks without a content fill mode and unknown blocks answer the engine errors', (t) => {
+  const engine = cpuEngine(t);
+  const fill = engine.createFill('color');
+  assert.equal(engine.supportsContentFillMode(fill), false);
+  throwsEngineError(() => engine.getContentFillMode(fill), 'The block doesn\'t have the requested properties.');
+  throwsEngineError(() => engine.setContentFillMode(fill, 'Cover'), 'The block doesn\'t have a content fill mode.');
+  throwsEngineError(() => engine.setContentFillHorizontalAlignment(fill, 'Left'),
+    'The block doesn\'t support content fill alignment.');
+  assert.equal(engine.supportsCrop(fill), false);
+  for (const name of ['supportsCrop', 'hasCrop', 'supportsContentFillMode', 'getCropScaleX', 'resetCrop']) {
+    throwsEngineError(() => engine[name](987654), 'Block 987654 is unknown.', name);
+  }
+  throwsEngineError(() => engine.isCropAspectRatioLocked(987654), 'Block is not valid.');
+  throwsEngineError(() => engine.setCropAspectRatioLocked(987654, true), 'Block is not valid.');
+});
+
+test('crop values are single-precision, switch the mode to Crop and read back by key', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.update();
+  assert.equal(engine.supportsCrop(graphic), false);
+  assert.equal(engine.getCropScaleX(graphic), 1);
+  assert.equal(engine.getCropScaleRatio(graphic), 1);
+  const values = [
+    ['ScaleX', 'crop/scaleX', 1.1], ['ScaleY', 'crop/scaleY', -0.7],
+    ['TranslationX', 'crop/translationX', -0.1], ['TranslationY', 'crop/translationY', 0.3],
+  ];
+  for (const [member, key, value] of values) {
+    engine.setContentFillMode(graphic, 'Cover');
+    engine[`setCrop${member}`](graphic, value);
+    assert.equal(engine[`getCrop${member}`](graphic), Math.fround(value), member);
+    assert.equal(engine.getFloat(graphic, key), Math.fround(value), key);
+    assert.equal(engine.getContentFillMode(graphic), 'Crop', member);
+  }
+  assert.equal(engine.hasCrop(graphic), true);
+  assert.equal(engine.getCropScaleRatio(graphic), Math.fround(0.7));
+  engine.setContentFillMode(graphic, 'Cover');
+  engine.setCropRotation(graphic, 0.1);
+  assert.equal(engine.getCropRotation(graphic), 0.10000000149011612);
+  assert.equal(engine.getContentFillMode(graphic), 'Cover');
+  throwsEngineError(() => engine.setCropScaleX(graphic, NaN), 'The value nan must be a finite number.');
+  throwsEngineError(() => engine.setFloat(graphic, 'crop/rotation', Infinity), 'The value inf must be a finite number.');
+  assert.ok(engine.findAllProperties(graphic).includes('crop/scaleRatio'));
+});
+
+test('adjustCropToFillFrame takes an optional numeric ratio; flips mirror in place', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.update();
+  const zoomed = () => {
+    engine.setCropScaleX(graphic, 2);
+    engine.setCropScaleY(graphic, 2);
+    engine.setCropTranslationX(graphic, -0.5);
+    engine.setCropTranslationY(graphic, -0.5);
+  };
+  // Without a usable second argument the minimum ratio is 1.
+  for (const extra of [[], ['2'], [null], [{}]]) {
+    zoomed();
+    engine.adjustCropToFillFrame(graphic, ...extra);
+    assert.equal(engine.getCropScaleRatio(graphic), 1, JSON.stringify(extra));
+    assert.equal(engine.getCropTranslationX(graphic), 0, JSON.stringify(extra));
+  }
+  zoomed();
+  engine.adjustCropToFillFrame(graphic, 1.5);
+  assert.equal(engine.getCropScaleRatio(graphic), 1.5);
+  throwsEngineError(() => engine.adjustCropToFillFrame(graphic, NaN), 'The value nan must be a finite number.');
+
+  engine.resetCrop(graphic);
+  assert.equal(engine.getContentFillMode(graphic), 'Cover');
+  engine.flipCropHorizontal(graphic);
+  assert.deepEqual([engine.getCropScaleX(graphic), engine.getCropTranslationX(graphic)], [-1, 1]);
+  engine.flipCropVertical(graphic);
+  assert.deepEqual([engine.getCropScaleY(graphic), engine.getCropTranslationY(graphic)], [-1, 1]);
+  engine.flipCropHorizontal(graphic);
+  engine.flipCropVertical(graphic);
+  assert.deepEqual([engine.getCropScaleX(graphic), engine.getCropScaleY(graphic)], [1, 1]);
+  throwsEngineError(() => engine.flipCropHorizontal(engine.createFill('color')), 'Block hasn\'t been laid out yet.');
+
+  assert.equal(engine.isCropAspectRatioLocked(graphic), false);
+  engine.setCropAspectRatioLocked(graphic, true);
+  assert.equal(engine.isCropAspectRatioLocked(graphic), true);
+});
