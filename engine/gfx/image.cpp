@@ -38,8 +38,16 @@ std::shared_ptr<Image> Image::makeFromBitmap(Bitmap bitmap) {
 
 std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits) {
-  if (!bytes || bytes->empty()) return std::unexpected("The image data is empty.");
-  auto header = readEncodedInfo(*bytes);
+  if (!bytes) return std::unexpected("The image data is empty.");
+  const std::span<const std::uint8_t> view(*bytes);
+  return makeFromEncoded(std::shared_ptr<const void>(std::move(bytes)), view, limits);
+}
+
+std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::shared_ptr<const void> owner,
+                                                                          std::span<const std::uint8_t> bytes,
+                                                                          const DecodeLimits& limits) {
+  if (!owner || bytes.empty()) return std::unexpected("The image data is empty.");
+  auto header = readEncodedInfo(bytes);
   if (!header) return std::unexpected(header.error());
   if (header->width <= 0 || header->height <= 0) return std::unexpected("The image has no pixels.");
   if (std::uint64_t(header->width) * std::uint64_t(header->height) > limits.maxPixels && limits.maxSide <= 0) {
@@ -47,7 +55,8 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
   }
   std::shared_ptr<Image> image(new Image());
   image->info_ = ImageInfo::makeN32Premul(header->width, header->height);
-  image->encoded_ = std::move(bytes);
+  image->owner_ = std::move(owner);
+  image->encoded_ = bytes;
   image->limits_ = limits;
   // The lazy image keeps the header's size; reduced decoding is for the
   // callers that downscale explicitly.
@@ -57,7 +66,7 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
 
 const Bitmap* Image::bitmap() const {
   std::call_once(decodeOnce_, [this] {
-    auto decoded = decodeImage(*encoded_, limits_);
+    auto decoded = decodeImage(encoded_, limits_);
     if (!decoded) {
       error_ = decoded.error();
     } else if (decoded->width() != info_.width || decoded->height() != info_.height) {

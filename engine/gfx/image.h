@@ -29,12 +29,16 @@ class Image {
   // header or that declares more pixels than `limits` allow.
   static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
       std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits = {});
+  // The same over `bytes` that `owner` keeps alive; the image shares
+  // `owner`, so the bytes are wrapped, not copied.
+  static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
+      std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
   int width() const { return info_.width; }
   int height() const { return info_.height; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
-  bool isLazy() const { return encoded_ != nullptr; }
+  bool isLazy() const { return owner_ != nullptr; }
   bool isDecoded() const;
 
   // The pixels, decoding them first for a lazy image; nullptr when decoding
@@ -53,7 +57,9 @@ class Image {
  private:
   Image();
   ImageInfo info_;
-  std::shared_ptr<const std::vector<std::uint8_t>> encoded_;
+  // The encoded bytes of a lazy image and what keeps them alive.
+  std::shared_ptr<const void> owner_;
+  std::span<const std::uint8_t> encoded_;
   DecodeLimits limits_;
   mutable std::once_flag decodeOnce_;
   mutable Bitmap pixels_;
