@@ -58,6 +58,7 @@ TEST(ImageEncodeServiceTest, EveryFormatRoundTrips) {
       {MimeType::ImagePng, gfx::EncodedFormat::PNG, 0},
       {MimeType::ImageJpeg, gfx::EncodedFormat::JPEG, 40},
       {MimeType::ImageWebp, gfx::EncodedFormat::WebP, 0},  // quality 1: lossless
+      {MimeType::ImageTga, gfx::EncodedFormat::TGA, 0},
   };
   const ImageEncodeService service;
   const types::Data pixels = dataOf(halves());
@@ -84,7 +85,6 @@ TEST(ImageEncodeServiceTest, EveryFormatRoundTrips) {
   }
 }
 
-// TGA files are checked byte by byte: the codecs do not read TGA.
 TEST(ImageEncodeServiceTest, TheStrideFactorSpacesTheRows) {
   // Rows 16 pixels apart of which the first 8 are the image.
   const std::vector<std::uint8_t> wide = halves(16, 4);
