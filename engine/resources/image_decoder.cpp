@@ -10,6 +10,7 @@
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_scale.h"
 #include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg_shapes.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
@@ -93,13 +94,16 @@ std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resourc
     logError(services, "SVG data not available.");
     return nullptr;
   }
-  auto document = gfx::SvgDom::make(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data->bytes.get()), data->size));
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.get()), data->size);
+  auto document = gfx::SvgDom::make(bytes);
   if (!document) {
     logError(services, "Failed to parse SVG.");
     return nullptr;
   }
-  return std::make_shared<SVGImage>(std::move(*document));
+  // The shapes are for recoloured drawing and outlines; a document only the
+  // renderer reads still draws.
+  auto shapes = gfx::SvgShapes::parse(bytes);
+  return std::make_shared<SVGImage>(std::move(*document), shapes ? std::move(*shapes) : gfx::SvgShapes{});
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
 
 TEST(ImageCacheTest, SvgDocumentsBecomeVectorImagesThatCountNoBytes) {
   MediaServices env;
-  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="48"><rect width="10" height="10"/></svg>)";
+  const std::string svg = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="48"><rect width="10" height="10"/></svg>)~";
   env.putReady("mem://icon.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()), MimeType::ImageSvg);
   const ImageLoadResult result = getImage(env.services, "mem://icon.svg", kReferenced);
   ASSERT_TRUE(result.image);
