@@ -1,6 +1,9 @@
 #include "engine/gfx/image.h"
 
+#include <algorithm>
 #include <atomic>
+
+#include "engine/gfx/mipmaps.h"
 
 namespace qor::gfx {
 
@@ -92,5 +95,24 @@ bool Image::readPixels(const Pixmap& dst, int srcX, int srcY) const {
 }
 
 std::size_t Image::byteSize() const { return isDecoded() ? pixels_.byteSize() : 0; }
+
+const Mipmaps* Image::mipmaps() const {
+  std::call_once(mipmapsOnce_, [this] {
+    if (mipmaps_) return;
+    if (const Bitmap* pixels = bitmap()) mipmaps_ = Mipmaps::build(pixels->pixmap());
+  });
+  return mipmaps_ && mipmaps_->count() > 0 ? mipmaps_.get() : nullptr;
+}
+
+bool Image::attachMipmaps(std::shared_ptr<const Mipmaps> mipmaps) {
+  const int expected = Mipmaps::levelCount(width(), height());
+  if (!mipmaps || mipmaps->count() != expected) return false;
+  if (expected > 0) {
+    const Bitmap& first = mipmaps->level(0);
+    if (first.width() != std::max(1, width() / 2) || first.height() != std::max(1, height() / 2)) return false;
+  }
+  mipmaps_ = std::move(mipmaps);
+  return true;
+}
 
 }  // namespace qor::gfx

@@ -16,6 +16,8 @@
 
 namespace qor::gfx {
 
+class Mipmaps;
+
 class Image {
  public:
   // A copy of the pixels, converted to premultiplied BGRA. Nothing for a
@@ -51,6 +53,15 @@ class Image {
 
   // Bytes of the decoded pixels (0 while a lazy image is not decoded).
   std::size_t byteSize() const;
+  // The image's mipmaps: those attached, else built from its pixels with a
+  // 2 x 2 box filter on first use, once. Null when the pixels cannot be had
+  // and for a 1 x 1 image. Thread-safe.
+  const Mipmaps* mipmaps() const;
+  // Gives the image mipmaps of its own; only while the image is not yet
+  // shared with other threads. False (and nothing attached) for a chain
+  // made for another size.
+  bool attachMipmaps(std::shared_ptr<const Mipmaps> mipmaps);
+
   // A process-unique id, for caches.
   std::uint32_t uniqueId() const { return id_; }
 
@@ -65,6 +76,8 @@ class Image {
   mutable Bitmap pixels_;
   mutable std::string error_;
   mutable std::atomic<bool> decoded_{false};
+  mutable std::once_flag mipmapsOnce_;
+  mutable std::shared_ptr<const Mipmaps> mipmaps_;
   std::uint32_t id_;
 };
 

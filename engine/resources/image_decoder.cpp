@@ -9,12 +9,14 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_scale.h"
+#include "engine/gfx/mipmaps.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/gfx/svg_shapes.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
 #include "engine/resources/svg_image.h"
+#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
 
@@ -54,6 +56,21 @@ bool isRasterType(types::MimeType type) {
   }
 }
 
+// Debug levels show their level by colour; high-quality levels are
+// resampled with the decoder's cubic filter (decoding a lazy image now);
+// otherwise the image builds box-filtered levels when a drawing first
+// needs them.
+std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const settings::QORSettings& settings) {
+  if (settings.debug.useDebugMipmaps) {
+    image->attachMipmaps(gfx::Mipmaps::buildDebug(image->width(), image->height()));
+  } else if (settings.features.highQualityMipmaps) {
+    if (const gfx::Bitmap* pixels = image->bitmap()) {
+      image->attachMipmaps(gfx::Mipmaps::buildCubic(pixels->pixmap(), kDownscaleFilter));
+    }
+  }
+  return image;
+}
+
 std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const types::Data& data,
                                      const settings::QORSettings& settings, int maxSize) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
@@ -70,7 +87,7 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
       logError(services, "Failed to decode image.");
       return nullptr;
     }
-    return std::make_shared<RasterImage>(std::move(*image));
+    return std::make_shared<RasterImage>(withMipmaps(std::move(*image), settings));
   }
   // Formats that can decode reduced do so, so that a huge image never
   // takes its full size in memory before it is scaled.
@@ -85,7 +102,7 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
     logError(services, "Failed to scale image.");
     return nullptr;
   }
-  return std::make_shared<RasterImage>(gfx::Image::makeFromBitmap(std::move(*scaled)));
+  return std::make_shared<RasterImage>(withMipmaps(gfx::Image::makeFromBitmap(std::move(*scaled)), settings));
 }
 
 std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource) {

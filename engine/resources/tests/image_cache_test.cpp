@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/mipmaps.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/media_cache_eviction.h"
@@ -135,6 +136,36 @@ TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
     EXPECT_NEAR(p[2], 200, 2);
     EXPECT_NEAR(p[1], 40, 2);
     EXPECT_EQ(p[3], 255);
+  }
+}
+
+TEST(ImageCacheTest, MipmapsFollowTheSettings) {
+  struct Case {
+    const char* name;
+    bool debug, highQuality;
+    std::uint32_t firstLevel;  // premultiplied ARGB of level 0
+    bool decodedAtOnce;
+  };
+  const Case cases[] = {
+      {"default", false, false, 0xffc8280au, false},
+      {"high quality", false, true, 0xffc8280au, true},
+      {"debug wins", true, true, 0xffff0000u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaServices env;
+    env.settings().debug.useDebugMipmaps = c.debug;
+    env.settings().features.highQualityMipmaps = c.highQuality;
+    env.putReady("mem://m.png", pngOf(16, 8), MimeType::ImagePng);
+    const auto image = getImage(env.services, "mem://m.png", kReferenced).image;
+    ASSERT_TRUE(image);
+    const auto& pixels = static_cast<const RasterImage&>(*image).image();
+    EXPECT_EQ(pixels->isDecoded(), c.decodedAtOnce);
+    const gfx::Mipmaps* chain = pixels->mipmaps();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->count(), 4);
+    EXPECT_EQ(chain->level(0).width(), 8);
+    EXPECT_EQ(chain->level(0).pixmap().getPremulARGB(3, 2), c.firstLevel);
   }
 }
 
