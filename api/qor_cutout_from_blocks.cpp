@@ -29,6 +29,8 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/resources/image_loading.h"
+#include "engine/resources/svg_image.h"
 
 namespace qor {
 
@@ -50,19 +52,48 @@ bool isShapeAware(const ecs::Registry& registry, ecs::Entity block) {
          std::find(std::begin(kShapeAwareTypes), std::end(kShapeAwareTypes), type->key) != std::end(kShapeAwareTypes);
 }
 
-bool hasImageFill(const ecs::Registry& registry, ecs::Entity block) {
+// The URI of the block's image fill; nothing when its fill is no image fill.
+std::optional<std::string> imageFillUri(const ecs::Registry& registry, ecs::Entity block) {
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
-  return fill != nullptr && registry.valid(fill->value) && registry.allOf<designblocks::ImageFill>(fill->value);
+  if (fill == nullptr || !registry.valid(fill->value)) return std::nullopt;
+  const auto* image = registry.tryGet<designblocks::ImageFill>(fill->value);
+  if (image == nullptr) return std::nullopt;
+  return image->imageFileURI;
+}
+
+// The outline of the SVG image at `uri` stretched over a w x h frame; nothing
+// while it loads, for a raster image, or for a document without filled
+// shapes.
+std::optional<gfx::Path> svgImageOutline(core::ServiceRegistry& services, const std::string& uri, float w, float h) {
+  const compute::ImageLoadResult loaded = compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
+  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image ||
+      loaded.image->getType() != compute::ImageType::SVG) {
+    return std::nullopt;
+  }
+  const auto& svg = static_cast<const compute::SVGImage&>(*loaded.image);
+  gfx::Path outline = svg.getOutlinePath();
+  if (outline.isEmpty()) return std::nullopt;
+  // The document's own size maps onto the frame; a document without one
+  // is taken as its content's extent from the origin.
+  float docWidth = svg.getWidth(), docHeight = svg.getHeight();
+  const gfx::Rect bounds = outline.bounds();
+  if (!(docWidth > 0)) docWidth = bounds.right;
+  if (!(docHeight > 0)) docHeight = bounds.bottom;
+  glm::mat3 scale(1.0f);
+  scale[0][0] = docWidth > 0 ? w / docWidth : 1.0f;
+  scale[1][1] = docHeight > 0 ? h / docHeight : 1.0f;
+  outline.transform(scale);
+  return outline;
 }
 
 // The outline of a block from its shape data, in its frame's coordinates
 // (origin at the frame's top-left corner); nothing when its data gives none.
-// Image fills, stickers and text have outlines only through their drawn
-// pixels or glyphs, which this engine cannot read from their data yet.
+// Raster images and text have outlines only through their drawn pixels or
+// glyphs.
 std::optional<gfx::Path> shapeOutline(core::ServiceRegistry& services, ecs::Entity block, float w, float h) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const auto& registry = entities.registry;
-  if (hasImageFill(registry, block)) return std::nullopt;
+  if (const auto uri = imageFillUri(registry, block)) return svgImageOutline(services, *uri, w, h);
   if (const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block)) {
     if (!registry.valid(shape->value)) return std::nullopt;
     designblocks::CachedShapePath cache;
@@ -98,6 +129,9 @@ std::optional<gfx::Path> shapeOutline(core::ServiceRegistry& services, ecs::Enti
   }
   if (const auto* star = registry.tryGet<designblocks::StarShape>(block)) {
     return designblocks::makeStarPath(star->points, star->innerDiameter, w / 2, h / 2, w / 2, h / 2);
+  }
+  if (const auto* sticker = registry.tryGet<designblocks::LegacySticker>(block)) {
+    return svgImageOutline(services, sticker->imageFileURI, w, h);
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/resource_registry.h"
 
 namespace qor::testing::appearance {
 namespace {
@@ -98,6 +101,30 @@ TEST_F(CutoutFromBlocksTest, GroupsAreExpandedCutoutsLeftOutAndRotationApplied) 
   const auto placed = placement(cutout({turned}));
   EXPECT_NEAR(placed[2], 40.0f, 0.05f);
   EXPECT_NEAR(placed[3], 100.0f, 0.05f);
+}
+
+TEST_F(CutoutFromBlocksTest, AnSvgImageFillGivesItsDrawnShapesStretchedOverTheFrame) {
+  // A 100 x 50 document whose left half holds a circle.
+  const std::string svg =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50"><circle cx="25" cy="25" r="25"/></svg>)~";
+  auto bytes = std::make_unique<std::byte[]>(svg.size());
+  std::memcpy(bytes.get(), svg.data(), svg.size());
+  resource::Resource ready;
+  ready.state = resource::ResourceState::Ready;
+  ready.mimeType = types::MimeType::ImageSvg;
+  ready.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(svg.size())));
+  services().get<resource::ResourceRegistry>().setResource("mem://circle.svg", ready);
+
+  const Block block = shaped("//velmar.qor/shape/rect", 10, 10, 200, 100);
+  const Block fill = qor().createFill("image").value();
+  ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "mem://circle.svg").hasValue());
+  ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+  qor().update();
+  const Block cut = cutout({block});
+  const auto placed = placement(cut);
+  const std::array<float, 4> expected = {10, 10, 100, 100};  // the circle, not the frame
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(placed[i], expected[i], 0.5f) << i;
+  EXPECT_NEAR(areaOf(outlineOf(cut)), M_PI * 50.0 * 50.0, 40.0);
 }
 
 TEST_F(CutoutFromBlocksTest, RefusalsCreateNothing) {
