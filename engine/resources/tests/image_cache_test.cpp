@@ -210,6 +210,24 @@ TEST(ImageCacheTest, EvictionTakesOutExactlyTheUriAndItsBytes) {
   EXPECT_EQ(env.images->size(), 0u);
 }
 
+TEST(ImageCacheTest, ResourcesTheRegistryEvictsLeaveTheCachesToo) {
+  MediaServices env;
+  for (const char* uri : {"mem://kept.png", "mem://unused.png", "mem://old.png"}) {
+    env.putReady(uri, pngOf(10, 10), MimeType::ImagePng);
+    env.registry->findResource(uri)->lifetime = kReferenced;
+    ASSERT_TRUE(getImage(env.services, uri, kReferenced).image);
+  }
+  env.registry->evictUnreferencedResources(env.services, {"mem://kept.png", "mem://old.png"});
+  EXPECT_FALSE(env.images->contains("mem://unused.png"));
+  EXPECT_TRUE(env.images->contains("mem://kept.png"));
+  EXPECT_EQ(env.images->totalBytes, 2u * 400u);
+
+  // A budget of nothing evicts every finished resource, and its image.
+  env.registry->evictToMemoryBudget(env.services, 0);
+  EXPECT_EQ(env.images->size(), 0u);
+  EXPECT_EQ(env.images->totalBytes, 0u);
+}
+
 TEST(ImageCacheTest, AsynchronousRequestsCallBackOnceWithTheImageOrNull) {
   MediaServices env;
   env.putReady("mem://a.png", pngOf(3, 3), MimeType::ImagePng);
