@@ -393,6 +393,8 @@ class QOR {
   // data or from a boolean operation over existing cut-out blocks.
   QORResult<Block> createCutoutFromPath(const std::string& path);
   QORResult<Block> createCutoutFromOperation(const std::vector<Block>& blocks, types::CutoutOperation operation);
+  QORResult<Block> createCutoutFromBlocks(const std::vector<Block>& blocks, float contourTolerance,
+                                         float curveFitTolerance, bool useShapeData);
 
   // Fills (qor_fill.cpp).
   QORResult<bool> supportsFill(Block block);

@@ -174,6 +174,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // Cut-outs from path data and operations (cutouts.cpp).
   Napi::Value CreateCutoutFromPath(const Napi::CallbackInfo& info);
   Napi::Value CreateCutoutFromOperation(const Napi::CallbackInfo& info);
+  Napi::Value CreateCutoutFromBlocks(const Napi::CallbackInfo& info);
   // Shapes (block_shapes.cpp).
   Napi::Value CreateShape(const Napi::CallbackInfo& info);
   Napi::Value SupportsShape(const Napi::CallbackInfo& info);

@@ -11,6 +11,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_shader.h"
+#include "engine/gfx/mipmaps.h"
 #include "engine/gfx/path_iter.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_effect.h"
@@ -188,8 +189,20 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
   if (!s || s->tileX() != s->tileY()) return nullptr;
   const Bitmap* bitmap = s->image()->bitmap();
   if (!bitmap) return nullptr;
-  const Matrix total = ctm * s->localMatrix();
+  Matrix total = ctm * s->localMatrix();
   if (total.hasPerspective()) return nullptr;
+  if (s->sampling().mipmap == MipmapMode::Linear) {
+    // Device pixels per image pixel, by area.
+    const float scale = std::sqrt(std::abs(total[Matrix::kScaleX] * total[Matrix::kScaleY] -
+                                           total[Matrix::kSkewX] * total[Matrix::kSkewY]));
+    const Mipmaps* mipmaps = s->image()->mipmaps();
+    if (const auto level = mipmaps ? mipmaps->levelFor(scale) : std::nullopt) {
+      const Bitmap& reduced = mipmaps->level(*level);
+      total = total * Matrix::scale(float(bitmap->width()) / float(reduced.width()),
+                                    float(bitmap->height()) / float(reduced.height()));
+      bitmap = &reduced;
+    }
+  }
   const auto inverse = total.invert();
   if (!inverse) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap->data()),

@@ -20,26 +20,49 @@ std::optional<Paint> ColorOverrideCanvas::strokePass(const Paint& paint) const {
   return p;
 }
 
-void ColorOverrideCanvas::onDrawPaint(const Paint& paint) { target_.drawPaint(recolored(paint)); }
+template <typename Draw>
+void ColorOverrideCanvas::forward(Draw&& draw) {
+  const Matrix& own = getTotalMatrix();
+  if (own.isIdentity()) {
+    draw();
+    return;
+  }
+  target_.save();
+  target_.concat(own);
+  draw();
+  target_.restore();
+}
+
+void ColorOverrideCanvas::onDrawPaint(const Paint& paint) {
+  forward([&] { target_.drawPaint(recolored(paint)); });
+}
 
 void ColorOverrideCanvas::onDrawRect(const Rect& rect, const Paint& paint) {
-  target_.drawRect(rect, recolored(paint));
-  if (auto s = strokePass(paint)) target_.drawRect(rect, *s);
+  forward([&] {
+    target_.drawRect(rect, recolored(paint));
+    if (auto s = strokePass(paint)) target_.drawRect(rect, *s);
+  });
 }
 
 void ColorOverrideCanvas::onDrawRRect(const RRect& rrect, const Paint& paint) {
-  target_.drawRRect(rrect, recolored(paint));
-  if (auto s = strokePass(paint)) target_.drawRRect(rrect, *s);
+  forward([&] {
+    target_.drawRRect(rrect, recolored(paint));
+    if (auto s = strokePass(paint)) target_.drawRRect(rrect, *s);
+  });
 }
 
 void ColorOverrideCanvas::onDrawOval(const Rect& oval, const Paint& paint) {
-  target_.drawOval(oval, recolored(paint));
-  if (auto s = strokePass(paint)) target_.drawOval(oval, *s);
+  forward([&] {
+    target_.drawOval(oval, recolored(paint));
+    if (auto s = strokePass(paint)) target_.drawOval(oval, *s);
+  });
 }
 
 void ColorOverrideCanvas::onDrawPath(const Path& path, const Paint& paint) {
-  target_.drawPath(path, recolored(paint));
-  if (auto s = strokePass(paint)) target_.drawPath(path, *s);
+  forward([&] {
+    target_.drawPath(path, recolored(paint));
+    if (auto s = strokePass(paint)) target_.drawPath(path, *s);
+  });
 }
 
 }  // namespace qor::gfx

@@ -2,8 +2,9 @@
 // colour replaced: fill and fill-and-stroke paints take the fill colour,
 // stroke paints the stroke colour, each only when given. A fill-and-stroke
 // draw is followed by a stroke-only draw in the stroke colour when one is
-// given. Draws arrive on the target as they are (the target's own matrix
-// and clip apply); images and everything else draw nothing.
+// given. Draws arrive on the target under the target's own matrix and clip,
+// with this canvas's matrix (the transforms of whatever draws into it)
+// concatenated; images and everything else draw nothing.
 #pragma once
 
 #include <optional>
@@ -28,6 +29,9 @@ class ColorOverrideCanvas final : public Canvas {
 
  private:
   Paint recolored(const Paint& paint) const;
+  // Runs the target draws of `draw` under this canvas's matrix.
+  template <typename Draw>
+  void forward(Draw&& draw);
   // The stroke-only repeat of a fill-and-stroke paint, when one is due.
   std::optional<Paint> strokePass(const Paint& paint) const;
 

@@ -1,6 +1,9 @@
 #include "engine/gfx/image.h"
 
+#include <algorithm>
 #include <atomic>
+
+#include "engine/gfx/mipmaps.h"
 
 namespace qor::gfx {
 
@@ -38,8 +41,16 @@ std::shared_ptr<Image> Image::makeFromBitmap(Bitmap bitmap) {
 
 std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits) {
-  if (!bytes || bytes->empty()) return std::unexpected("The image data is empty.");
-  auto header = readEncodedInfo(*bytes);
+  if (!bytes) return std::unexpected("The image data is empty.");
+  const std::span<const std::uint8_t> view(*bytes);
+  return makeFromEncoded(std::shared_ptr<const void>(std::move(bytes)), view, limits);
+}
+
+std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::shared_ptr<const void> owner,
+                                                                          std::span<const std::uint8_t> bytes,
+                                                                          const DecodeLimits& limits) {
+  if (!owner || bytes.empty()) return std::unexpected("The image data is empty.");
+  auto header = readEncodedInfo(bytes);
   if (!header) return std::unexpected(header.error());
   if (header->width <= 0 || header->height <= 0) return std::unexpected("The image has no pixels.");
   if (std::uint64_t(header->width) * std::uint64_t(header->height) > limits.maxPixels && limits.maxSide <= 0) {
@@ -47,7 +58,8 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
   }
   std::shared_ptr<Image> image(new Image());
   image->info_ = ImageInfo::makeN32Premul(header->width, header->height);
-  image->encoded_ = std::move(bytes);
+  image->owner_ = std::move(owner);
+  image->encoded_ = bytes;
   image->limits_ = limits;
   // The lazy image keeps the header's size; reduced decoding is for the
   // callers that downscale explicitly.
@@ -57,7 +69,7 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(
 
 const Bitmap* Image::bitmap() const {
   std::call_once(decodeOnce_, [this] {
-    auto decoded = decodeImage(*encoded_, limits_);
+    auto decoded = decodeImage(encoded_, limits_);
     if (!decoded) {
       error_ = decoded.error();
     } else if (decoded->width() != info_.width || decoded->height() != info_.height) {
@@ -83,5 +95,24 @@ bool Image::readPixels(const Pixmap& dst, int srcX, int srcY) const {
 }
 
 std::size_t Image::byteSize() const { return isDecoded() ? pixels_.byteSize() : 0; }
+
+const Mipmaps* Image::mipmaps() const {
+  std::call_once(mipmapsOnce_, [this] {
+    if (mipmaps_) return;
+    if (const Bitmap* pixels = bitmap()) mipmaps_ = Mipmaps::build(pixels->pixmap());
+  });
+  return mipmaps_ && mipmaps_->count() > 0 ? mipmaps_.get() : nullptr;
+}
+
+bool Image::attachMipmaps(std::shared_ptr<const Mipmaps> mipmaps) {
+  const int expected = Mipmaps::levelCount(width(), height());
+  if (!mipmaps || mipmaps->count() != expected) return false;
+  if (expected > 0) {
+    const Bitmap& first = mipmaps->level(0);
+    if (first.width() != std::max(1, width() / 2) || first.height() != std::max(1, height() / 2)) return false;
+  }
+  mipmaps_ = std::move(mipmaps);
+  return true;
+}
 
 }  // namespace qor::gfx

@@ -16,6 +16,8 @@
 
 namespace qor::gfx {
 
+class Mipmaps;
+
 class Image {
  public:
   // A copy of the pixels, converted to premultiplied BGRA. Nothing for a
@@ -29,12 +31,16 @@ class Image {
   // header or that declares more pixels than `limits` allow.
   static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
       std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits = {});
+  // The same over `bytes` that `owner` keeps alive; the image shares
+  // `owner`, so the bytes are wrapped, not copied.
+  static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
+      std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
   int width() const { return info_.width; }
   int height() const { return info_.height; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
-  bool isLazy() const { return encoded_ != nullptr; }
+  bool isLazy() const { return owner_ != nullptr; }
   bool isDecoded() const;
 
   // The pixels, decoding them first for a lazy image; nullptr when decoding
@@ -47,18 +53,31 @@ class Image {
 
   // Bytes of the decoded pixels (0 while a lazy image is not decoded).
   std::size_t byteSize() const;
+  // The image's mipmaps: those attached, else built from its pixels with a
+  // 2 x 2 box filter on first use, once. Null when the pixels cannot be had
+  // and for a 1 x 1 image. Thread-safe.
+  const Mipmaps* mipmaps() const;
+  // Gives the image mipmaps of its own; only while the image is not yet
+  // shared with other threads. False (and nothing attached) for a chain
+  // made for another size.
+  bool attachMipmaps(std::shared_ptr<const Mipmaps> mipmaps);
+
   // A process-unique id, for caches.
   std::uint32_t uniqueId() const { return id_; }
 
  private:
   Image();
   ImageInfo info_;
-  std::shared_ptr<const std::vector<std::uint8_t>> encoded_;
+  // The encoded bytes of a lazy image and what keeps them alive.
+  std::shared_ptr<const void> owner_;
+  std::span<const std::uint8_t> encoded_;
   DecodeLimits limits_;
   mutable std::once_flag decodeOnce_;
   mutable Bitmap pixels_;
   mutable std::string error_;
   mutable std::atomic<bool> decoded_{false};
+  mutable std::once_flag mipmapsOnce_;
+  mutable std::shared_ptr<const Mipmaps> mipmaps_;
   std::uint32_t id_;
 };
 

@@ -233,7 +233,7 @@ Decoded decodeWebp(Bytes bytes, const DecodeLimits& limits) {
   return std::move(*bitmap);
 }
 
-// --- GIF (first frame) and BMP through stb_image ---
+// --- GIF (first frame), BMP and TGA through stb_image ---
 
 Decoded decodeStb(Bytes bytes, const DecodeLimits& limits) {
   if (bytes.size() > std::size_t(INT32_MAX)) return std::unexpected("The image data is too large.");
@@ -254,6 +254,44 @@ Decoded decodeStb(Bytes bytes, const DecodeLimits& limits) {
   return std::move(*bitmap);
 }
 
+// TGA files carry no signature: the header must describe an uncompressed
+// or run-length true-colour or grey image without a colour map, of a depth
+// the format has, with pixels, and the file must be longer than its header.
+bool looksLikeTga(Bytes b) {
+  if (b.size() <= 18) return false;
+  const std::uint8_t colorMapType = b[1];
+  const std::uint8_t imageType = b[2];
+  const int width = b[12] | (b[13] << 8);
+  const int height = b[14] | (b[15] << 8);
+  const std::uint8_t depth = b[16];
+  const bool trueColor = imageType == 2 || imageType == 10;
+  const bool grey = imageType == 3 || imageType == 11;
+  const bool depthFits = trueColor ? (depth == 16 || depth == 24 || depth == 32) : depth == 8;
+  // Bits 6 and 7 of the descriptor (interleaving) are always 0.
+  return colorMapType == 0 && (trueColor || grey) && depthFits && width > 0 && height > 0 && (b[17] & 0xC0) == 0;
+}
+
+// Whether the file holds every pixel its header declares: the small
+// decoder would read missing bytes as zeros instead of failing. Run-length
+// packets are walked (each takes at least one byte, so the walk is bounded
+// by the file's size).
+bool tgaPixelsComplete(Bytes b) {
+  const std::uint64_t width = b[12] | (b[13] << 8);
+  const std::uint64_t height = b[14] | (b[15] << 8);
+  const std::uint64_t pixelBytes = (b[16] + 7) / 8;
+  const std::uint64_t pixels = width * height;
+  std::uint64_t at = 18 + std::uint64_t(b[0]);
+  if (b[2] == 2 || b[2] == 3) return b.size() >= at + pixels * pixelBytes;
+  for (std::uint64_t done = 0; done < pixels;) {
+    if (at >= b.size()) return false;
+    const std::uint8_t packet = b[at++];
+    const std::uint64_t count = (packet & 0x7f) + 1;
+    at += (packet & 0x80) ? pixelBytes : count * pixelBytes;
+    done += count;
+  }
+  return at <= b.size();
+}
+
 }  // namespace
 
 EncodedFormat detectFormat(Bytes b) {
@@ -264,6 +302,7 @@ EncodedFormat detectFormat(Bytes b) {
   }
   if (startsWith(b, {'G', 'I', 'F', '8'})) return EncodedFormat::GIF;
   if (startsWith(b, {'B', 'M'})) return EncodedFormat::BMP;
+  if (looksLikeTga(b)) return EncodedFormat::TGA;
   return EncodedFormat::Unknown;
 }
 
@@ -288,7 +327,8 @@ std::expected<EncodedInfo, std::string> readEncodedInfo(Bytes bytes) {
       return EncodedInfo{format, w, h};
     }
     case EncodedFormat::GIF:
-    case EncodedFormat::BMP: {
+    case EncodedFormat::BMP:
+    case EncodedFormat::TGA: {
       int w = 0, h = 0, n = 0;
       if (bytes.size() > std::size_t(INT32_MAX) || !stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
         return std::unexpected("Could not read the image header.");
@@ -306,6 +346,9 @@ std::expected<Bitmap, std::string> decodeImage(Bytes bytes, const DecodeLimits& 
     case EncodedFormat::WebP: return decodeWebp(bytes, limits);
     case EncodedFormat::GIF:
     case EncodedFormat::BMP: return decodeStb(bytes, limits);
+    case EncodedFormat::TGA:
+      if (!tgaPixelsComplete(bytes)) return std::unexpected("The TGA file is truncated.");
+      return decodeStb(bytes, limits);
     default: return std::unexpected("Unknown image format.");
   }
 }

@@ -14,12 +14,17 @@ enum class TileMode : std::uint8_t {
 
 enum class FilterMode : std::uint8_t { Nearest, Linear };
 
-// Mipmaps are not built by this layer; reduced images are filtered by
-// `filter` alone.
+// With Linear, an image drawn at half its size or less is read from the
+// level of its mipmaps that matches the reduction (the smallest level not
+// below it; levels are not blended), filtered by `filter`.
+enum class MipmapMode : std::uint8_t { None, Linear };
+
 struct SamplingOptions {
   FilterMode filter = FilterMode::Nearest;
+  MipmapMode mipmap = MipmapMode::None;
 
   static SamplingOptions linear() { return {FilterMode::Linear}; }
+  static SamplingOptions linearMipmapped() { return {FilterMode::Linear, MipmapMode::Linear}; }
   bool operator==(const SamplingOptions&) const = default;
 };
 

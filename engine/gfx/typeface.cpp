@@ -58,14 +58,22 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 Typeface::~Typeface() = default;
 
 std::shared_ptr<const Typeface> Typeface::makeFromData(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int index) {
-  if (!bytes || bytes->empty() || index < 0) return nullptr;
+  if (!bytes) return nullptr;
+  const std::span<const std::uint8_t> view(*bytes);
+  return makeFromData(std::shared_ptr<const void>(std::move(bytes)), view, index);
+}
+
+std::shared_ptr<const Typeface> Typeface::makeFromData(std::shared_ptr<const void> owner,
+                                                       std::span<const std::uint8_t> bytes, int index) {
+  if (!owner || bytes.empty() || index < 0) return nullptr;
   std::shared_ptr<Typeface> t(new Typeface());
+  t->owner_ = std::move(owner);
+  t->bytes_ = bytes;
   t->impl_ = std::make_unique<Impl>();
   if (FT_Init_FreeType(&t->impl_->library) != 0) return nullptr;
-  if (FT_New_Memory_Face(t->impl_->library, bytes->data(), FT_Long(bytes->size()), index, &t->impl_->face) != 0) {
+  if (FT_New_Memory_Face(t->impl_->library, bytes.data(), FT_Long(bytes.size()), index, &t->impl_->face) != 0) {
     return nullptr;
   }
-  t->bytes_ = std::move(bytes);
   t->index_ = index;
   FT_Face face = t->impl_->face;
   FT_MM_Var* mm = nullptr;
@@ -85,7 +93,7 @@ std::shared_ptr<const Typeface> Typeface::makeFromData(std::shared_ptr<const std
 
 std::shared_ptr<const Typeface> Typeface::makeClone(std::span<const VariationCoordinate> position) const {
   if (axes_.empty()) return nullptr;
-  auto clone = std::const_pointer_cast<Typeface>(makeFromData(bytes_, index_));
+  auto clone = std::const_pointer_cast<Typeface>(makeFromData(owner_, bytes_, index_));
   if (!clone) return nullptr;
   std::vector<FT_Fixed> coords;
   for (std::size_t i = 0; i < axes_.size(); ++i) {

@@ -35,6 +35,9 @@ class Typeface {
   // Face `index` of the font file; the typeface shares the bytes (FreeType
   // reads them in place). Nothing for bytes FreeType cannot read.
   static std::shared_ptr<const Typeface> makeFromData(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int index = 0);
+  // The same over `bytes` that `owner` keeps alive (shared, not copied).
+  static std::shared_ptr<const Typeface> makeFromData(std::shared_ptr<const void> owner,
+                                                      std::span<const std::uint8_t> bytes, int index = 0);
   ~Typeface();
 
   // A typeface of the same file at the given design position; coordinates
@@ -59,8 +62,10 @@ class Typeface {
  private:
   struct Impl;
   Typeface() = default;
+  // Declared before the face so that the bytes outlive it.
+  std::shared_ptr<const void> owner_;
+  std::span<const std::uint8_t> bytes_;
   std::unique_ptr<Impl> impl_;
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
   int index_ = 0;
   std::vector<VariationAxis> axes_;
   std::vector<VariationCoordinate> position_;

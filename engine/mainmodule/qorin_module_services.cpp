@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/commands/command_queue.h"
+#include "engine/compute/image_encode_service.h"
 #include "engine/commands/command_registry.h"
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
@@ -16,6 +17,9 @@
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/fetch_async_service.h"
+#include "engine/resources/image_cache.h"
+#include "engine/resources/shader_library_service.h"
+#include "engine/resources/typeface_cache.h"
 #include "engine/resources/uri_resolver_service.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/shells/services_editor.h"

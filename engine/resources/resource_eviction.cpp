@@ -9,6 +9,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/viewport_culling_service.h"
 
@@ -86,16 +87,21 @@ void ResourceRegistry::evictUnreferencedResources(core::ServiceRegistry& service
   if (referenced) evictUnreferencedResources(services, *referenced);
 }
 
-void ResourceRegistry::evictUnreferencedResources(core::ServiceRegistry& /*services*/,
+void ResourceRegistry::evictUnreferencedResources(core::ServiceRegistry& services,
                                                   const std::unordered_set<std::string>& referenced) {
+  std::vector<std::string> evicted;
   std::erase_if(entries_, [&](const auto& entry) {
     const Resource& resource = entry.second;
-    return resource.state != ResourceState::Pending && resource.lifetime == ResourceLifetime::Referenced &&
-           !referenced.contains(entry.first);
+    const bool unused = resource.state != ResourceState::Pending &&
+                        resource.lifetime == ResourceLifetime::Referenced && !referenced.contains(entry.first);
+    if (unused) evicted.push_back(entry.first);
+    return unused;
   });
+  // What was decoded from them goes with them.
+  for (const std::string& uri : evicted) compute::evictMediaCaches(services, uri);
 }
 
-void ResourceRegistry::evictToMemoryBudget(core::ServiceRegistry& /*services*/, std::uint64_t budget) {
+void ResourceRegistry::evictToMemoryBudget(core::ServiceRegistry& services, std::uint64_t budget) {
   struct Candidate {
     std::string uri;
     std::uint64_t lastAccess;
@@ -115,6 +121,7 @@ void ResourceRegistry::evictToMemoryBudget(core::ServiceRegistry& /*services*/, 
   for (const auto& candidate : candidates) {
     if (total <= budget) break;
     entries_.erase(candidate.uri);
+    compute::evictMediaCaches(services, candidate.uri);
     total -= candidate.size;
   }
 }

@@ -1,7 +1,7 @@
-// Media services the main module creates: shaders, decoded media caches,
-// decoding, encoding, transcoding and thumbnails. Owed by the rendering, media
-// decoding and export encoding areas. Until those are built the services hold
-// nothing: every cache is empty and no codec is attached.
+// Media services the main module creates: video caches, decoding, audio and
+// video encoding, transcoding and thumbnails. Owed by the media decoding and
+// export encoding areas. Until those are built the services hold nothing:
+// every cache is empty and no codec is attached.
 #pragma once
 
 #include "engine/core/service.h"
@@ -9,14 +9,10 @@
 
 namespace qor::compute {
 
-class ShaderLibrary : public core::Service<ShaderLibrary>, public shells::Shell {};
-
-// Caches of decoded images, opened video containers, video thumbnails and
-// typefaces, each keyed by text.
-class ImageCache : public core::Service<ImageCache>, public shells::Shell {};
+// Caches of opened video containers and video thumbnails, each keyed by
+// text.
 class VideoCache : public core::Service<VideoCache>, public shells::Shell {};
 class VideoThumbnailCache : public core::Service<VideoThumbnailCache>, public shells::Shell {};
-class SkTypefaceCache : public core::Service<SkTypefaceCache>, public shells::Shell {};
 
 class VideoDemuxingService : public core::Service<VideoDemuxingService>, public shells::Shell {};
 class VideoLoadService : public core::Service<VideoLoadService>, public shells::Shell {};
@@ -32,7 +28,6 @@ class CodecService : public core::Service<CodecService>, public shells::Shell {}
 namespace qor::encode {
 
 class AudioEncodeService : public core::Service<AudioEncodeService>, public shells::Shell {};
-class ImageEncodeService : public core::Service<ImageEncodeService>, public shells::Shell {};
 class VideoEncodeService : public core::Service<VideoEncodeService>, public shells::Shell {};
 
 }  // namespace qor::encode

@@ -1,5 +1,5 @@
-// Cut-out blocks made from SVG path data and from boolean operations over
-// existing cut-out blocks.
+// Cut-out blocks made from SVG path data, from boolean operations over
+// existing cut-out blocks and from the outlines of other blocks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +37,18 @@ Napi::Value EngineWrapper::CreateCutoutFromOperation(const Napi::CallbackInfo& i
   const std::vector<Block> list = napiArrayToBlocks(info[0].As<Napi::Array>());
   const qor::types::CutoutOperation operation = cutoutOperationFromString(toString(info[1]));
   return blockResult(info.Env(), api.createCutoutFromOperation(list, operation));
+}
+
+// Tolerances 2 and 4 and the shape data route unless the host says
+// otherwise.
+Napi::Value EngineWrapper::CreateCutoutFromBlocks(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Array}, "Block IDs array expected");
+  const std::vector<Block> list = napiArrayToBlocks(info[0].As<Napi::Array>());
+  const auto contourTolerance = static_cast<float>(optionalNumber(info, 1, 2.0));
+  const auto curveFitTolerance = static_cast<float>(optionalNumber(info, 2, 4.0));
+  const bool useShapeData = optionalBoolean(info, 3, true);
+  return blockResult(info.Env(), api.createCutoutFromBlocks(list, contourTolerance, curveFitTolerance, useShapeData));
 }
 
 }  // namespace dravik_native

@@ -126,6 +126,43 @@ TEST(ImageCodecTest, BmpAndGifThroughTheSmallDecoder) {
   EXPECT_EQ(decoded->pixmap().getPremulARGB(1, 0), 0xffff0000u);
 }
 
+TEST(ImageCodecTest, TgaFilesRoundTripAndTheirHeaderIsCheckedBeforeDecoding) {
+  // The TGA writer takes unpremultiplied-or-premultiplied RGBA.
+  const Bitmap src = picture();
+  auto rgba = Bitmap::allocate(ImageInfo::make(4, 3, ColorType::RGBA8888, AlphaType::Premul));
+  ASSERT_TRUE(src.pixmap().readPixels(rgba->pixmap()));
+  const std::vector<std::uint8_t> tga = *encodeTga(rgba->pixmap(), 4, 3);
+  EXPECT_EQ(detectFormat(tga), EncodedFormat::TGA);
+  const auto info = readEncodedInfo(tga);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_EQ(info->width, 4);
+  EXPECT_EQ(info->height, 3);
+  auto back = decodeImage(tga);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_LE(maxDifference(src, *back), 1);
+
+  // Headers that no TGA writer produces are not taken for TGA.
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  const Case cases[] = {
+      {"colour-mapped", 1, 1}, {"image type 1", 2, 1}, {"depth 12", 16, 12}, {"zero width", 12, 0},
+      {"interleaved", 17, 0x60},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bad = tga;
+    bad[c.at] = c.value;
+    if (c.at == 12) bad[13] = 0;
+    EXPECT_EQ(detectFormat(bad), EncodedFormat::Unknown) << c.name;
+  }
+  std::vector<std::uint8_t> headerOnly(tga.begin(), tga.begin() + 18);
+  EXPECT_EQ(detectFormat(headerOnly), EncodedFormat::Unknown);
+  std::vector<std::uint8_t> cut(tga.begin(), tga.begin() + 30);
+  EXPECT_FALSE(decodeImage(cut).has_value());
+}
+
 TEST(ImageTest, LazyImagesDecodeOnceAndOwnTheirBytes) {
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(*encodePng(picture().pixmap(), 6));
   auto made = Image::makeFromEncoded(bytes);

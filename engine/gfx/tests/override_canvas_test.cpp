@@ -60,6 +60,24 @@ TEST(ColorOverrideCanvasTest, ReplacesColoursByStyle) {
   EXPECT_EQ(target.draws.size(), 1u);
 }
 
+TEST(ColorOverrideCanvasTest, TransformsOfTheDrawingReachTheTargetOnTopOfItsOwn) {
+  PathExtractor target;  // collects filled paths in its device space
+  target.translate(100, 0);
+  ColorOverrideCanvas canvas(target, kFill, std::nullopt);
+  canvas.scale(2, 3);
+  canvas.drawRect({1, 1, 2, 2}, Paint());
+  canvas.resetMatrix();
+  canvas.drawRect({1, 1, 2, 2}, Paint());
+  ASSERT_EQ(target.paths().size(), 2u);
+  Rect r;
+  ASSERT_TRUE(target.paths()[0].isRect(&r));
+  EXPECT_EQ(r, (Rect{102, 3, 104, 6}));
+  ASSERT_TRUE(target.paths()[1].isRect(&r));
+  EXPECT_EQ(r, (Rect{101, 1, 102, 2}));
+  // The target's own state is as it was.
+  EXPECT_EQ(target.getTotalMatrix(), Matrix::translate(100, 0));
+}
+
 TEST(PathExtractorTest, CollectsFilledGeometryInDeviceSpace) {
   PathExtractor extractor;
   extractor.scale(2, 2);

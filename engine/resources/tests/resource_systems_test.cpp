@@ -23,7 +23,7 @@ namespace {
 
 using testing::ResourceServices;
 
-std::string bufferUri(std::uint32_t id) { return "buffer://" + std::to_string(id); }
+using testing::bufferUri;
 
 // ---- eviction ----
 

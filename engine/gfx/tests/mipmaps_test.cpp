@@ -1,0 +1,101 @@
+// Mipmap chains and the level a reduced drawing reads.
+#include <gtest/gtest.h>
+
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/surface.h"
+
+namespace qor::gfx {
+namespace {
+
+Bitmap solid(int width, int height, ColorARGB argb) {
+  auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = bitmap->data() + y * bitmap->rowBytes() + x * 4;
+      p[0] = std::uint8_t(colorB(argb)), p[1] = std::uint8_t(colorG(argb)), p[2] = std::uint8_t(colorR(argb));
+      p[3] = std::uint8_t(colorA(argb));
+    }
+  }
+  return std::move(*bitmap);
+}
+
+TEST(MipmapsTest, LevelsHalveDownToOnePixel) {
+  struct Case {
+    int width, height, count;
+  };
+  for (const Case& c : {Case{1, 1, 0}, Case{2, 1, 1}, Case{5, 5, 2}, Case{64, 64, 6}, Case{64, 3, 6}}) {
+    EXPECT_EQ(Mipmaps::levelCount(c.width, c.height), c.count) << c.width << "x" << c.height;
+  }
+  // A 4 x 2 picture: a black and a white column pair, then grey.
+  Bitmap base = solid(4, 2, 0xff000000u);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 2; x < 4; ++x) std::fill_n(base.data() + y * base.rowBytes() + x * 4, 3, std::uint8_t(200));
+  }
+  const auto chain = Mipmaps::build(base.pixmap());
+  ASSERT_TRUE(chain);
+  ASSERT_EQ(chain->count(), 2);
+  EXPECT_EQ(chain->level(0).width(), 2);
+  EXPECT_EQ(chain->level(0).height(), 1);
+  EXPECT_EQ(chain->level(0).pixmap().getPremulARGB(0, 0), 0xff000000u);
+  EXPECT_EQ(chain->level(0).pixmap().getPremulARGB(1, 0), 0xffc8c8c8u);
+  EXPECT_EQ(chain->level(1).pixmap().getPremulARGB(0, 0), 0xff646464u);  // the average of both
+}
+
+TEST(MipmapsTest, TheLevelFollowsTheReduction) {
+  const auto chain = Mipmaps::build(solid(64, 64, 0xff0000ffu).pixmap());
+  struct Case {
+    float scale;
+    std::optional<int> level;
+  };
+  const Case cases[] = {{2.0f, {}}, {1.0f, {}}, {0.51f, {}}, {0.5f, 0}, {0.3f, 0}, {0.25f, 1},
+                        {0.1f, 2},  {0.001f, 5}, {0.0f, 5}};
+  for (const Case& c : cases) EXPECT_EQ(chain->levelFor(c.scale), c.level) << c.scale;
+}
+
+TEST(MipmapsTest, DebugLevelsShowWhichLevelADrawingReads) {
+  const auto debug = Mipmaps::buildDebug(64, 64);
+  ASSERT_EQ(debug->count(), 6);
+  EXPECT_EQ(debug->level(0).pixmap().getPremulARGB(0, 0), 0xffff0000u);  // hue 0
+  EXPECT_EQ(debug->level(1).pixmap().getPremulARGB(0, 0), 0xffffff00u);  // hue 60
+  EXPECT_EQ(debug->level(3).pixmap().getPremulARGB(0, 0), 0xff00ffffu);  // hue 180
+
+  auto image = Image::makeFromBitmap(solid(64, 64, 0xff0000ffu));
+  EXPECT_FALSE(image->attachMipmaps(Mipmaps::buildDebug(32, 64)));  // made for another size
+  ASSERT_TRUE(image->attachMipmaps(debug));
+  struct Case {
+    float side;
+    SamplingOptions sampling;
+    ColorARGB expected;
+  };
+  const Case cases[] = {
+      {16, SamplingOptions::linearMipmapped(), 0xffffff00u},  // a quarter: level 1
+      {32, SamplingOptions::linearMipmapped(), 0xffff0000u},  // a half: level 0
+      {40, SamplingOptions::linearMipmapped(), 0xff0000ffu},  // hardly reduced: the image
+      {16, SamplingOptions::linear(), 0xff0000ffu},           // no mipmaps asked for
+  };
+  for (const Case& c : cases) {
+    auto surface = Surface::makeRaster(64, 64);
+    surface->getCanvas()->drawImageRect(image, Rect{0, 0, 64, 64}, Rect{0, 0, c.side, c.side}, c.sampling);
+    EXPECT_EQ(surface->peekPixels().getPremulARGB(4, 4), c.expected) << c.side;
+  }
+}
+
+TEST(MipmapsTest, ImagesBuildTheirOwnChainOnFirstUse) {
+  auto image = Image::makeFromBitmap(solid(8, 4, 0xff204080u));
+  const Mipmaps* chain = image->mipmaps();
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->count(), 3);
+  EXPECT_EQ(chain->level(2).pixmap().getPremulARGB(0, 0), 0xff204080u);
+  EXPECT_EQ(image->mipmaps(), chain);  // built once
+  EXPECT_EQ(Image::makeFromBitmap(solid(1, 1, 0xff000000u))->mipmaps(), nullptr);
+  const auto cubic = Mipmaps::buildCubic(solid(8, 8, 0xff204080u).pixmap(), CubicResampler{0.3782f, 0.3109f});
+  ASSERT_TRUE(cubic);
+  EXPECT_EQ(cubic->count(), 3);
+  EXPECT_EQ(cubic->level(2).width(), 1);
+  EXPECT_NEAR(int(colorR(cubic->level(1).pixmap().getPremulARGB(1, 1))), 0x20, 1);
+}
+
+}  // namespace
+}  // namespace qor::gfx

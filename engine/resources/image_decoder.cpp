@@ -1,0 +1,144 @@
+#include "engine/resources/image_decoder.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_scale.h"
+#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg_shapes.h"
+#include "engine/logger/logger_service.h"
+#include "engine/resources/raster_image.h"
+#include "engine/resources/resource.h"
+#include "engine/resources/svg_image.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/mime_type.h"
+
+namespace qor::compute {
+
+namespace {
+
+// The filter the decoder downscales with.
+constexpr gfx::CubicResampler kDownscaleFilter{0.3782f, 0.3109f};
+
+void logError(core::ServiceRegistry& services, std::string_view message) {
+  services.get<logger::ILoggerService>().log(logger::LogLevel::Error, message);
+}
+
+// The resource's bytes, or nothing when it holds none.
+std::optional<types::Data> bytesOf(const resource::Resource& resource) {
+  if (!resource.data) return std::nullopt;
+  auto data = resource.data->getData();
+  if (!data || !data->bytes || data->size == 0) return std::nullopt;
+  return *data;
+}
+
+bool isRasterType(types::MimeType type) {
+  using types::MimeType;
+  switch (type) {
+    case MimeType::ImageApng:
+    case MimeType::ImageBmp:
+    case MimeType::ImageGif:
+    case MimeType::ImageJpeg:
+    case MimeType::ImagePng:
+    case MimeType::ImageWebp:
+    case MimeType::ImageTga:
+    case MimeType::None:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Debug levels show their level by colour; high-quality levels are
+// resampled with the decoder's cubic filter (decoding a lazy image now);
+// otherwise the image builds box-filtered levels when a drawing first
+// needs them.
+std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const settings::QORSettings& settings) {
+  if (settings.debug.useDebugMipmaps) {
+    image->attachMipmaps(gfx::Mipmaps::buildDebug(image->width(), image->height()));
+  } else if (settings.features.highQualityMipmaps) {
+    if (const gfx::Bitmap* pixels = image->bitmap()) {
+      image->attachMipmaps(gfx::Mipmaps::buildCubic(pixels->pixmap(), kDownscaleFilter));
+    }
+  }
+  return image;
+}
+
+std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const types::Data& data,
+                                     const settings::QORSettings& settings, int maxSize) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
+  const auto header = gfx::readEncodedInfo(bytes);
+  if (!header || header->width <= 0 || header->height <= 0) {
+    logError(services, "Failed to decode image.");
+    return nullptr;
+  }
+  const std::optional<int> limit = settings::imageSizeLimit(settings, maxSize);
+  if (!limit || (header->width <= *limit && header->height <= *limit)) {
+    // Lazy: the image shares the resource's bytes and decodes on first use.
+    auto image = gfx::Image::makeFromEncoded(std::shared_ptr<const void>(data.bytes), bytes);
+    if (!image) {
+      logError(services, "Failed to decode image.");
+      return nullptr;
+    }
+    return std::make_shared<RasterImage>(withMipmaps(std::move(*image), settings));
+  }
+  // Formats that can decode reduced do so, so that a huge image never
+  // takes its full size in memory before it is scaled.
+  auto decoded = gfx::decodeImage(bytes, gfx::DecodeLimits{.maxSide = *limit});
+  if (!decoded) {
+    logError(services, "Failed to scale image.");
+    return nullptr;
+  }
+  const gfx::ScaledSize size = gfx::fitWithin(header->width, header->height, *limit);
+  auto scaled = gfx::scalePixels(decoded->pixmap(), size.width, size.height, kDownscaleFilter);
+  if (!scaled) {
+    logError(services, "Failed to scale image.");
+    return nullptr;
+  }
+  return std::make_shared<RasterImage>(withMipmaps(gfx::Image::makeFromBitmap(std::move(*scaled)), settings));
+}
+
+std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource) {
+  auto data = bytesOf(resource);
+  if (!data) {
+    logError(services, "SVG data not available.");
+    return nullptr;
+  }
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.get()), data->size);
+  auto document = gfx::SvgDom::make(bytes);
+  if (!document) {
+    logError(services, "Failed to parse SVG.");
+    return nullptr;
+  }
+  // The shapes are for recoloured drawing and outlines; a document only the
+  // renderer reads still draws.
+  auto shapes = gfx::SvgShapes::parse(bytes);
+  return std::make_shared<SVGImage>(std::move(*document), shapes ? std::move(*shapes) : gfx::SvgShapes{});
+}
+
+}  // namespace
+
+std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
+                                    const settings::QORSettings& settings, int maxSize) {
+  if (resource.state != resource::ResourceState::Ready) return nullptr;
+  if (resource.mimeType == types::MimeType::ImageSvg) return decodeSvg(services, resource);
+  if (!isRasterType(resource.mimeType)) {
+    logError(services, "Unsupported image mime type: " + types::mimeTypeToString(resource.mimeType));
+    return nullptr;
+  }
+  auto data = bytesOf(resource);
+  if (!data) {
+    logError(services, "Image data not available.");
+    return nullptr;
+  }
+  return decodeRaster(services, *data, settings, maxSize);
+}
+
+}  // namespace qor::compute

@@ -1,0 +1,31 @@
+// Turning a loaded resource into an image: raster formats through the
+// codecs (downscaled once to the size limit, else decoded lazily on first
+// use), SVG documents through the SVG module.
+#pragma once
+
+#include <memory>
+
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::settings {
+struct QORSettings;
+}
+namespace qor::resource {
+struct Resource;
+}
+
+namespace qor::compute {
+
+class IImage;
+
+// Null unless `resource` is ready and decodes. The larger side of a raster
+// image is limited to `maxImageSize`, or to the smaller of it and
+// `maxSize` when that is at least 1. Failures are logged as errors through
+// the registry's logger: "Image data not available.", "Failed to decode
+// image.", "Failed to scale image.", "Unsupported image mime type: {}",
+// "SVG data not available.", "Failed to parse SVG.".
+std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
+                                    const settings::QORSettings& settings, int maxSize);
+
+}  // namespace qor::compute

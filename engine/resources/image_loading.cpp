@@ -1,0 +1,102 @@
+#include "engine/resources/image_loading.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/resources/image_cache.h"
+#include "engine/resources/image_decoder.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::compute {
+
+namespace {
+
+const settings::QORSettings& engineSettings(core::ServiceRegistry& services) {
+  return settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+}
+
+ResourceStatus failed(resource::ResourceError reason) {
+  return ResourceStatus{.state = resource::ResourceState::Failed, .error = reason};
+}
+
+}  // namespace
+
+ResourceStatus ResourceStatus::of(const resource::Resource& resource) {
+  return ResourceStatus{resource.state, resource.error, resource.completed, resource.total, resource.progressFlag};
+}
+
+bool isBlankUri(const std::string& uri) {
+  return std::all_of(uri.begin(), uri.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
+ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
+                         int maxSize) {
+  ImageLoadResult result{.uri = uri};
+  if (isBlankUri(uri)) {
+    result.status = failed(resource::ResourceError::Unsupported);
+    return result;
+  }
+  auto& cache = services.get<ImageCache>();
+  if (auto hit = cache.get(uri); hit && *hit) {
+    result.image = std::move(*hit);
+    result.status.state = resource::ResourceState::Ready;
+    return result;
+  }
+  auto& registry = services.get<resource::ResourceRegistry>();
+  const resource::Resource loaded = registry.getResource(services, uri, lifetime, false);
+  if (loaded.state != resource::ResourceState::Ready) {
+    result.status = ResourceStatus::of(loaded);
+    return result;
+  }
+  auto image = decodeImage(services, loaded, engineSettings(services), maxSize);
+  if (!image) {
+    result.status = failed(resource::ResourceError::ImageDecodingFailed);
+    if (resource::Resource* entry = registry.findResource(uri)) {
+      entry->state = resource::ResourceState::Failed;
+      entry->error = resource::ResourceError::ImageDecodingFailed;
+    }
+    return result;
+  }
+  result.image = image;
+  result.status = ResourceStatus::of(loaded);
+  cache.addImage(uri, std::move(image));
+  return result;
+}
+
+bool isImageReady(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime) {
+  if (isBlankUri(uri)) return false;
+  auto& registry = services.get<resource::ResourceRegistry>();
+  if (registry.findResource(uri) == nullptr) return false;
+  return registry.getResource(services, uri, lifetime, false).state == resource::ResourceState::Ready;
+}
+
+void getImageAsync(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
+                   std::function<void(std::shared_ptr<IImage>)> callback) {
+  auto& cache = services.get<ImageCache>();
+  if (auto hit = cache.get(uri); hit && *hit) {
+    callback(std::move(*hit));
+    return;
+  }
+  if (isBlankUri(uri)) {
+    callback(nullptr);
+    return;
+  }
+  services.get<resource::ResourceRegistry>().requestResource(
+      uri, lifetime,
+      [&services, &cache, uri, callback = std::move(callback)](const resource::Resource& loaded) {
+        if (auto hit = cache.get(uri); hit && *hit) {
+          callback(std::move(*hit));
+          return;
+        }
+        auto image = decodeImage(services, loaded, engineSettings(services), 0);
+        if (image) cache.addImage(uri, image);
+        callback(std::move(image));
+      },
+      false);
+}
+
+}  // namespace qor::compute

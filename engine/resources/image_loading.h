@@ -1,0 +1,62 @@
+// Getting images by URI: from the image cache, else from the resource
+// registry (starting the load), decoded once and cached under the URI.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/resources/resource.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::compute {
+
+class IImage;
+
+// The status part of a resource record.
+struct ResourceStatus {
+  resource::ResourceState state = resource::ResourceState::Pending;
+  resource::ResourceError error = resource::ResourceError::Unknown;
+  std::int32_t completed = 0;
+  std::int32_t total = 0;
+  bool progressFlag = false;
+
+  static ResourceStatus of(const resource::Resource& resource);
+  bool operator==(const ResourceStatus&) const = default;
+};
+
+struct ImageLoadResult {
+  // Null unless the status is ready.
+  std::shared_ptr<IImage> image;
+  std::string uri;
+  // Ready: draw it. Pending: ask again in a later frame. Failed: the
+  // reason says why (Unsupported for a blank URI, ImageDecodingFailed for
+  // bytes that do not decode).
+  ResourceStatus status;
+};
+
+// Empty or only whitespace.
+bool isBlankUri(const std::string& uri);
+
+// The image of `uri` now, or the status of its load. A cache hit touches
+// nothing else. A ready resource is decoded (see decodeImage; `maxSize` 0
+// means only the engine's limit) and cached; one that does not decode marks
+// the registry's entry failed with ImageDecodingFailed, so it is not decoded
+// again until the registry reloads it.
+ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
+                         int maxSize = 0);
+
+// Whether `uri` has a ready resource; starts no load.
+bool isImageReady(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime);
+
+// Calls `callback` once with the image of `uri`, or null: at once for a
+// cache hit, a blank URI or a finished resource, else when the load ends
+// (during a later update of the resource registry).
+void getImageAsync(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
+                   std::function<void(std::shared_ptr<IImage>)> callback);
+
+}  // namespace qor::compute

@@ -1,0 +1,20 @@
+// Taking URIs out of the engine's media caches when their resources go.
+#pragma once
+
+#include <string>
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::compute {
+
+// Removes the entry of exactly `uri` from the image cache (keeping its byte
+// count) and the typeface cache; keys derived from `uri` stay. Caches that
+// are not registered are skipped.
+void evictMediaCaches(core::ServiceRegistry& services, const std::string& uri);
+
+// Empties both caches; the image byte count becomes 0 (a new scene).
+void clearMediaCaches(core::ServiceRegistry& services);
+
+}  // namespace qor::compute

@@ -1,0 +1,61 @@
+#include "engine/resources/svg_image.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "engine/gfx/color_override_canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/path_extractor.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/svg_dom.h"
+
+namespace qor::compute {
+
+SVGImage::SVGImage(std::shared_ptr<const gfx::SvgDom> document, gfx::SvgShapes shapes)
+    : document_(std::move(document)),
+      shapes_(std::move(shapes)),
+      width_(document_->width()),
+      height_(document_->height()) {}
+
+void SVGImage::render(gfx::Canvas& canvas, std::optional<gfx::ColorARGB> fill,
+                      std::optional<gfx::ColorARGB> stroke) const {
+  if (!fill && !stroke) {
+    document_->render(canvas);
+    return;
+  }
+  gfx::ColorOverrideCanvas recolouring(canvas, fill, stroke);
+  shapes_.draw(recolouring);
+}
+
+std::shared_ptr<gfx::Image> SVGImage::rasterize(int width, int height) const {
+  return document_->rasterize(width, height);
+}
+
+gfx::Path SVGImage::getOutlinePath() const {
+  gfx::PathExtractor extractor;
+  shapes_.draw(extractor);
+  std::vector<gfx::Path> paths = extractor.paths();
+  if (paths.empty()) return {};
+  // Largest bounding boxes first, so that small parts join a large body.
+  auto area = [](const gfx::Path& p) {
+    const gfx::Rect b = p.bounds();
+    return (b.right - b.left) * (b.bottom - b.top);
+  };
+  std::sort(paths.begin(), paths.end(), [&](const gfx::Path& a, const gfx::Path& b) { return area(a) > area(b); });
+  gfx::Path united = paths.front();
+  for (const gfx::Path& path : paths) {
+    if (auto next = gfx::pathOp(united, path, gfx::PathOp::Union)) united = std::move(*next);
+  }
+  // Normalised as the box minus what the box leaves around the shapes.
+  gfx::Path box;
+  box.addRect(united.bounds());
+  auto around = gfx::pathOp(box, united, gfx::PathOp::Difference);
+  if (!around) return {};
+  gfx::Path simplified = *around;
+  if (auto s = gfx::simplifyPath(*around)) simplified = std::move(*s);
+  auto result = gfx::pathOp(box, simplified, gfx::PathOp::Difference);
+  return result ? std::move(*result) : gfx::Path{};
+}
+
+}  // namespace qor::compute

@@ -1,0 +1,268 @@
+// Images by URI: the cache, decoding with its size limit, failure states
+// and eviction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/gfx/mipmaps.h"
+#include "engine/resources/image_decoder.h"
+#include "engine/resources/image_loading.h"
+#include "engine/resources/media_cache_eviction.h"
+#include "engine/resources/raster_image.h"
+#include "engine/resources/svg_image.h"
+#include "engine/resources/tests/media_test_support.h"
+
+namespace qor::compute {
+namespace {
+
+using resource::ResourceError;
+using resource::ResourceLifetime;
+using resource::ResourceState;
+using testing::MediaServices;
+using testing::pngOf;
+using types::MimeType;
+
+constexpr auto kReferenced = ResourceLifetime::Referenced;
+
+TEST(ImageCacheTest, ADecodedImageIsCachedAndCountedOnce) {
+  MediaServices env;
+  env.putReady("mem://a.png", pngOf(30, 20), MimeType::ImagePng);
+  const ImageLoadResult first = getImage(env.services, "mem://a.png", kReferenced);
+  ASSERT_TRUE(first.image);
+  EXPECT_EQ(first.status.state, ResourceState::Ready);
+  EXPECT_EQ(first.image->getType(), ImageType::Raster);
+  EXPECT_EQ(first.image->getWidth(), 30.0f);
+  EXPECT_EQ(first.image->getHeight(), 20.0f);
+  EXPECT_EQ(env.images->totalBytes, 30u * 20u * 4u);
+
+  // The registry entry may go: the hit touches nothing but the cache, and
+  // the lazy image keeps its bytes.
+  env.registry->removeResource("mem://a.png");
+  const ImageLoadResult second = getImage(env.services, "mem://a.png", kReferenced);
+  EXPECT_EQ(second.image, first.image);
+  EXPECT_EQ(second.status, (ResourceStatus{.state = ResourceState::Ready}));
+  EXPECT_EQ(env.registry->findResource("mem://a.png"), nullptr);
+  EXPECT_EQ(env.images->totalBytes, 30u * 20u * 4u);
+  const auto& pixels = static_cast<const RasterImage&>(*second.image).image();
+  ASSERT_NE(pixels->bitmap(), nullptr);
+  EXPECT_EQ(pixels->bitmap()->width(), 30);
+}
+
+TEST(ImageCacheTest, BlankAndPendingUrisGiveNoImage) {
+  MediaServices env;
+  const ImageLoadResult blank = getImage(env.services, "   ", kReferenced);
+  EXPECT_FALSE(blank.image);
+  EXPECT_EQ(blank.status, (ResourceStatus{.state = ResourceState::Failed, .error = ResourceError::Unsupported}));
+  EXPECT_TRUE(env.registry->entries().empty());
+
+  env.putPending("mem://slow.png");
+  const ImageLoadResult pending = getImage(env.services, "mem://slow.png", kReferenced);
+  EXPECT_FALSE(pending.image);
+  EXPECT_EQ(pending.status.state, ResourceState::Pending);
+  EXPECT_FALSE(isImageReady(env.services, "mem://slow.png", kReferenced));
+  EXPECT_FALSE(isImageReady(env.services, "mem://never-asked.png", kReferenced));
+  EXPECT_EQ(env.registry->findResource("mem://never-asked.png"), nullptr);
+
+  env.putReady("mem://slow.png", pngOf(2, 2), MimeType::ImagePng);
+  EXPECT_TRUE(isImageReady(env.services, "mem://slow.png", kReferenced));
+  EXPECT_TRUE(getImage(env.services, "mem://slow.png", kReferenced).image);
+  EXPECT_EQ(env.images->size(), 1u);
+}
+
+TEST(ImageCacheTest, UndecodableResourcesFailOnceAndAreMarkedInTheRegistry) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    MimeType type;
+    const char* message;
+  };
+  std::vector<std::uint8_t> truncated = pngOf(8, 8);
+  truncated.resize(20);
+  const std::vector<Case> cases = {
+      {"garbage", {1, 2, 3, 4, 5, 6, 7, 8}, MimeType::ImagePng, "Failed to decode image."},
+      {"truncated header", truncated, MimeType::ImagePng, "Failed to decode image."},
+      {"heic", {0, 0, 0, 24}, *types::mimeTypeFromString("image/heic"), "Unsupported image mime type: image/heic"},
+      {"broken svg", {'<', 's', 'v', 'g'}, MimeType::ImageSvg, "Failed to parse SVG."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaServices env;
+    env.putReady("mem://x", c.bytes, c.type);
+    const ImageLoadResult result = getImage(env.services, "mem://x", kReferenced);
+    EXPECT_FALSE(result.image);
+    EXPECT_EQ(result.status,
+              (ResourceStatus{.state = ResourceState::Failed, .error = ResourceError::ImageDecodingFailed}));
+    EXPECT_TRUE(env.log().saw(logger::LogLevel::Error, c.message));
+    EXPECT_EQ(env.registry->findResource("mem://x")->state, ResourceState::Failed);
+    EXPECT_EQ(env.registry->findResource("mem://x")->error, ResourceError::ImageDecodingFailed);
+    EXPECT_EQ(env.images->size(), 0u);
+    // The failed entry answers the next request; nothing is decoded again.
+    const std::size_t lines = env.log().lines.size();
+    EXPECT_EQ(getImage(env.services, "mem://x", kReferenced).status.state, ResourceState::Failed);
+    EXPECT_EQ(env.log().lines.size(), lines);
+  }
+}
+
+TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
+  struct Case {
+    int width, height, engineLimit, callerLimit;
+    int expectedWidth, expectedHeight;
+    bool lazy;
+  };
+  const Case cases[] = {
+      {160, 40, 64, 0, 64, 16, false},   // the engine's limit
+      {160, 40, 64, 20, 20, 5, false},   // the caller's smaller limit
+      {90, 90, 64, 30, 30, 30, false},   // a square takes the height branch
+      {64, 64, 64, 0, 64, 64, true},     // exactly the limit: kept as it is
+      {70, 30, 64, 100, 64, 27, false},  // a larger caller limit does not lift the engine's
+      {300, 1, 64, 0, 64, 1, false},     // a side that rounds to 0 keeps 1 pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " limits " << c.engineLimit << "/" << c.callerLimit);
+    MediaServices env;
+    env.settings().maxImageSize = c.engineLimit;
+    env.putReady("mem://big.png", pngOf(c.width, c.height), MimeType::ImagePng);
+    const ImageLoadResult result = getImage(env.services, "mem://big.png", kReferenced, c.callerLimit);
+    ASSERT_TRUE(result.image);
+    EXPECT_EQ(result.image->getWidth(), float(c.expectedWidth));
+    EXPECT_EQ(result.image->getHeight(), float(c.expectedHeight));
+    const auto& pixels = static_cast<const RasterImage&>(*result.image).image();
+    EXPECT_EQ(pixels->isLazy(), c.lazy);
+    ASSERT_NE(pixels->bitmap(), nullptr);
+    EXPECT_EQ(pixels->bitmap()->width(), c.expectedWidth);
+    // The scaled pixels keep the colour (premultiplied BGRA, opaque).
+    const std::uint8_t* p = pixels->bitmap()->pixmap().row(c.expectedHeight / 2) + (c.expectedWidth / 2) * 4;
+    EXPECT_NEAR(p[2], 200, 2);
+    EXPECT_NEAR(p[1], 40, 2);
+    EXPECT_EQ(p[3], 255);
+  }
+}
+
+TEST(ImageCacheTest, MipmapsFollowTheSettings) {
+  struct Case {
+    const char* name;
+    bool debug, highQuality;
+    std::uint32_t firstLevel;  // premultiplied ARGB of level 0
+    bool decodedAtOnce;
+  };
+  const Case cases[] = {
+      {"default", false, false, 0xffc8280au, false},
+      {"high quality", false, true, 0xffc8280au, true},
+      {"debug wins", true, true, 0xffff0000u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaServices env;
+    env.settings().debug.useDebugMipmaps = c.debug;
+    env.settings().features.highQualityMipmaps = c.highQuality;
+    env.putReady("mem://m.png", pngOf(16, 8), MimeType::ImagePng);
+    const auto image = getImage(env.services, "mem://m.png", kReferenced).image;
+    ASSERT_TRUE(image);
+    const auto& pixels = static_cast<const RasterImage&>(*image).image();
+    EXPECT_EQ(pixels->isDecoded(), c.decodedAtOnce);
+    const gfx::Mipmaps* chain = pixels->mipmaps();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->count(), 4);
+    EXPECT_EQ(chain->level(0).width(), 8);
+    EXPECT_EQ(chain->level(0).pixmap().getPremulARGB(3, 2), c.firstLevel);
+  }
+}
+
+TEST(ImageCacheTest, SvgDocumentsBecomeVectorImagesThatCountNoBytes) {
+  MediaServices env;
+  const std::string svg = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="48"><rect width="10" height="10"/></svg>)~";
+  env.putReady("mem://icon.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()), MimeType::ImageSvg);
+  const ImageLoadResult result = getImage(env.services, "mem://icon.svg", kReferenced);
+  ASSERT_TRUE(result.image);
+  EXPECT_EQ(result.image->getType(), ImageType::SVG);
+  EXPECT_EQ(result.image->getWidth(), 96.0f);
+  EXPECT_EQ(result.image->getHeight(), 48.0f);
+  EXPECT_EQ(env.images->totalBytes, 0u);
+  const auto raster = static_cast<const SVGImage&>(*result.image).rasterize(20, 10);
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->width(), 20);
+}
+
+TEST(ImageCacheTest, EvictionTakesOutExactlyTheUriAndItsBytes) {
+  MediaServices env;
+  env.putReady("mem://a.png", pngOf(10, 10), MimeType::ImagePng);
+  env.putReady("mem://b.png", pngOf(4, 5), MimeType::ImagePng);
+  const auto a = getImage(env.services, "mem://a.png", kReferenced).image;
+  ASSERT_TRUE(getImage(env.services, "mem://b.png", kReferenced).image);
+  // A key a caller derives from the URI stays.
+  env.images->addImage("mem://a.png#raster", a);
+  EXPECT_EQ(env.images->totalBytes, 400u + 80u + 400u);
+
+  evictMediaCaches(env.services, "mem://a.png");
+  EXPECT_FALSE(env.images->contains("mem://a.png"));
+  EXPECT_TRUE(env.images->contains("mem://a.png#raster"));
+  EXPECT_EQ(env.images->totalBytes, 480u);
+  evictMediaCaches(env.services, "mem://a.png");  // absent: nothing changes
+  EXPECT_EQ(env.images->totalBytes, 480u);
+
+  // A count that would go below zero stops at zero.
+  env.images->totalBytes = 10;
+  evictMediaCaches(env.services, "mem://b.png");
+  EXPECT_EQ(env.images->totalBytes, 0u);
+
+  clearMediaCaches(env.services);
+  EXPECT_EQ(env.images->size(), 0u);
+}
+
+TEST(ImageCacheTest, ResourcesTheRegistryEvictsLeaveTheCachesToo) {
+  MediaServices env;
+  for (const char* uri : {"mem://kept.png", "mem://unused.png", "mem://old.png"}) {
+    env.putReady(uri, pngOf(10, 10), MimeType::ImagePng);
+    env.registry->findResource(uri)->lifetime = kReferenced;
+    ASSERT_TRUE(getImage(env.services, uri, kReferenced).image);
+  }
+  env.registry->evictUnreferencedResources(env.services, {"mem://kept.png", "mem://old.png"});
+  EXPECT_FALSE(env.images->contains("mem://unused.png"));
+  EXPECT_TRUE(env.images->contains("mem://kept.png"));
+  EXPECT_EQ(env.images->totalBytes, 2u * 400u);
+
+  // A budget of nothing evicts every finished resource, and its image.
+  env.registry->evictToMemoryBudget(env.services, 0);
+  EXPECT_EQ(env.images->size(), 0u);
+  EXPECT_EQ(env.images->totalBytes, 0u);
+}
+
+TEST(ImageCacheTest, AsynchronousRequestsCallBackOnceWithTheImageOrNull) {
+  MediaServices env;
+  env.putReady("mem://a.png", pngOf(3, 3), MimeType::ImagePng);
+  const auto cached = getImage(env.services, "mem://a.png", kReferenced).image;
+  int calls = 0;
+  std::shared_ptr<IImage> received;
+  getImageAsync(env.services, "mem://a.png", kReferenced, [&](std::shared_ptr<IImage> image) {
+    ++calls;
+    received = std::move(image);
+  });
+  EXPECT_EQ(calls, 1);  // before the call returned
+  EXPECT_EQ(received, cached);
+
+  resource::Resource failedEntry;
+  failedEntry.state = ResourceState::Failed;
+  failedEntry.error = ResourceError::FetchFailed;
+  env.registry->setResource("mem://gone.png", failedEntry);
+  getImageAsync(env.services, "mem://gone.png", kReferenced, [&](std::shared_ptr<IImage> image) {
+    ++calls;
+    received = std::move(image);
+  });
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(received);
+
+  // A ready resource that is not cached yet is decoded and cached.
+  env.putReady("mem://c.png", pngOf(2, 3), MimeType::ImagePng);
+  getImageAsync(env.services, "mem://c.png", kReferenced, [&](std::shared_ptr<IImage> image) {
+    ++calls;
+    received = std::move(image);
+  });
+  EXPECT_EQ(calls, 3);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->getHeight(), 3.0f);
+  EXPECT_TRUE(env.images->contains("mem://c.png"));
+}
+
+}  // namespace
+}  // namespace qor::compute

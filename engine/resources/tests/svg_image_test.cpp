@@ -1,0 +1,74 @@
+// SVG images: recoloured drawing and outlines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/surface.h"
+#include "engine/gfx/svg_dom.h"
+#include "engine/resources/svg_image.h"
+
+namespace qor::compute {
+namespace {
+
+SVGImage imageOf(const std::string& body, const std::string& size = R"~(width="100" height="100")~") {
+  const std::string text = R"~(<svg xmlns="http://www.w3.org/2000/svg" )~" + size + ">" + body + "</svg>";
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  auto document = gfx::SvgDom::make(bytes);
+  auto shapes = gfx::SvgShapes::parse(bytes);
+  EXPECT_TRUE(document.has_value() && shapes.has_value());
+  return SVGImage(std::move(*document), std::move(*shapes));
+}
+
+double areaOf(const gfx::Path& path) {
+  double area = 0;
+  for (const auto& polygon : gfx::flattenPath(*gfx::simplifyPath(path), 0.01f)) area += gfx::signedArea(polygon);
+  return std::abs(area);
+}
+
+TEST(SVGImageTest, OverlappingShapesGiveOneOutlineAndHolesStay) {
+  const SVGImage squares =
+      imageOf(R"~(<rect x="10" y="10" width="40" height="40"/><rect x="30" y="30" width="40" height="40" fill="red"/>
+                 <rect x="80" y="80" width="10" height="10" fill="none" stroke="black"/>)~");
+  const gfx::Path outline = squares.getOutlinePath();
+  EXPECT_NEAR(areaOf(outline), 2 * 1600 - 400, 1.0);  // the stroked square adds nothing
+  EXPECT_TRUE(outline.contains({60.0f, 60.0f}));
+  EXPECT_FALSE(outline.contains({85.0f, 85.0f}));
+
+  // A ring drawn as one even-odd path keeps its hole.
+  const SVGImage ring = imageOf(
+      R"~(<path fill-rule="evenodd" d="M0 0 H100 V100 H0 Z M25 25 H75 V75 H25 Z"/>)~");
+  const gfx::Path ringOutline = ring.getOutlinePath();
+  EXPECT_NEAR(areaOf(ringOutline), 10000 - 2500, 1.0);
+  EXPECT_FALSE(ringOutline.contains({50.0f, 50.0f}));
+  EXPECT_TRUE(ringOutline.contains({10.0f, 50.0f}));
+
+  EXPECT_TRUE(imageOf(R"~(<rect width="10" height="10" fill="none" stroke="red"/>)~").getOutlinePath().isEmpty());
+}
+
+TEST(SVGImageTest, RecolouredRenderingReplacesFillsAndStrokesOnly) {
+  const SVGImage icon = imageOf(R"~(<rect width="10" height="10" fill="red"/>
+                                   <rect x="20" width="10" height="10" fill="none" stroke="blue" stroke-width="4"/>)~",
+                                R"~(width="40" height="20")~");
+  struct Case {
+    std::optional<gfx::ColorARGB> fill, stroke;
+    gfx::ColorARGB inFill, onStroke;
+  };
+  const Case cases[] = {
+      {0xff444444u, std::nullopt, 0xff444444u, 0xff0000ffu},
+      {std::nullopt, 0xff00ff00u, 0xffff0000u, 0xff00ff00u},
+      {std::nullopt, std::nullopt, 0xffff0000u, 0xff0000ffu},  // the document as it is
+  };
+  for (const Case& c : cases) {
+    auto surface = gfx::Surface::makeRaster(40, 20);
+    icon.render(*surface->getCanvas(), c.fill, c.stroke);
+    EXPECT_EQ(surface->peekPixels().getPremulARGB(5, 5), c.inFill);
+    EXPECT_EQ(surface->peekPixels().getPremulARGB(20, 5), c.onStroke);
+  }
+}
+
+}  // namespace
+}  // namespace qor::compute
