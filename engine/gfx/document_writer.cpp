@@ -18,6 +18,8 @@ struct DocumentWriter::Impl {
   bool oom = false;
   int pages = 0;
   bool closed = false;
+  std::string title;
+  std::string creator;
 
   ~Impl() {
     page.reset();
@@ -56,6 +58,10 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
     d.surface = d.kind == Kind::PDF ? cairo_pdf_surface_create_for_stream(Impl::write, &d, width, height)
                                     : cairo_svg_surface_create_for_stream(Impl::write, &d, width, height);
     if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (d.kind == Kind::PDF) {
+      if (!d.title.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, d.title.c_str());
+      if (!d.creator.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, d.creator.c_str());
+    }
   } else if (d.kind == Kind::PDF) {
     cairo_pdf_surface_set_size(d.surface, width, height);
   }
@@ -63,6 +69,11 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
   if (!d.page) return nullptr;
   ++d.pages;
   return d.page.get();
+}
+
+void DocumentWriter::setInfo(std::string title, std::string creator) {
+  impl_->title = std::move(title);
+  impl_->creator = std::move(creator);
 }
 
 void DocumentWriter::endPage() {
