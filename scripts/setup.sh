@@ -16,6 +16,8 @@ packages=(
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
   # display), GLFW windows, and a virtual X server for the window tests.
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth
+  # PDF tools the export tests read exported documents with.
+  poppler-utils
 )
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"
