@@ -15,6 +15,8 @@
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
 #include "api/qor_helpers.h"
+#include "engine/commands/command.h"
+#include "engine/commands/command_queue.h"
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/block_state.h"
@@ -214,12 +216,16 @@ void deliverDocument(gfx::DocumentWriter& document, const InternalExportCompleti
   completion(InternalExportResult{std::move(data).value(), std::nullopt, types::Size2{}});
 }
 
+// Tries the export again in the next update, in a command of its own; the
+// command holds the completion, so an engine destroyed before it runs drops
+// the completion unanswered.
 void deferExport(core::ServiceRegistry& services, QOR& api, Block block, const std::string& mimeType,
                  InternalExportCompletion completion, const InternalExportOptions& options) {
-  services.get<designblocks::DesignBlockStateService>().deferUntilNothingPending(
-      [&api, block, mimeType, completion = std::move(completion), options]() mutable {
+  services.get<commands::CommandQueue>().defer(
+      commands::ExecuteFunction{[&api, block, mimeType, completion = std::move(completion), options]() mutable {
         internalExport(api, block, mimeType, std::move(completion), options);
-      });
+      }},
+      services.get<entities::MainEntitiesService>());
 }
 
 }  // namespace
