@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/qor_block_state.h"
+#include "api/qor_export_options.h"
 #include "api/qor_geometry_types.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
@@ -618,6 +619,16 @@ class QOR {
   QORResult<void> setLoopAnimation(Block block, Block animation);
   QORResult<void> setOutAnimation(Block block, Block animation);
   // ---- end of animation slots ----
+
+  // ---- Export (qor_export.cpp) ----
+  // Exports a block (a page, a scene, a group or any other block) as the
+  // MIME type's file: PNG, JPEG, WebP, TGA, raw RGBA pixels, SVG or PDF (a
+  // scene gives one PDF page per page). The callback runs once, before the
+  // call returns or in a later update when the export waits for loading
+  // blocks; the scene is as before when it runs.
+  void exportToBuffer(Block block, const std::string& mimeType, std::function<void(QORResult<types::Data>)> callback,
+                      const ExportOptions& options);
+  // ---- end of export ----
 
  private:
   // The asset sources every engine starts with.

@@ -18,6 +18,8 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth
   # The XML reader of the SVG shape parser.
   libxml2-dev
+  # PDF tools the export tests read exported documents with.
+  poppler-utils
 )
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"

@@ -122,6 +122,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetVisible(const Napi::CallbackInfo& info);
   Napi::Value GetClipped(const Napi::CallbackInfo& info);
   Napi::Value SetClipped(const Napi::CallbackInfo& info);
+  // Image and document export (export.cpp).
+  Napi::Value ExportToBuffer(const Napi::CallbackInfo& info);
   // Position and size modes (block_modes.cpp).
   Napi::Value GetPositionXMode(const Napi::CallbackInfo& info);
   Napi::Value SetPositionXMode(const Napi::CallbackInfo& info);

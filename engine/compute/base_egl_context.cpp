@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/compute/egl_context.h"
+
+#include "engine/gfx/surface.h"
 #include "engine/compute/gl_functions.h"
 #include "engine/compute/loaded_modules.h"
 #include "engine/utils/abort.h"
@@ -289,6 +291,11 @@ ColorSpaceSupport BaseEGLContext::supportsWorkingColorSpace(WorkingColorSpace co
   }
   colorSpaceSupport_.emplace(colorSpace, answer);
   return answer;
+}
+
+std::shared_ptr<gfx::Surface> BaseEGLContext::createOffscreenSurface(std::int32_t width, std::int32_t height,
+                                                                    WorkingColorSpace /*colorSpace*/) {
+  return gfx::Surface::makeRaster(width, height);
 }
 
 }  // namespace qor::compute

@@ -69,6 +69,10 @@ class BaseEGLContext : public IOpenGLContext {
   void swapBuffers() override;
   std::any getNativeContext() override { return std::any(static_cast<void*>(context_)); }
   ColorSpaceSupport supportsWorkingColorSpace(WorkingColorSpace colorSpace) override;
+  // The drawing layer rasterises on the CPU, so a GL context's offscreen
+  // surfaces are raster surfaces as well.
+  std::shared_ptr<gfx::Surface> createOffscreenSurface(std::int32_t width, std::int32_t height,
+                                                       WorkingColorSpace colorSpace) override;
 
   EGLDisplayHandle display() const { return display_; }
   EGLSurfaceHandle surface() const { return surface_; }

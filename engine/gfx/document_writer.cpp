@@ -4,11 +4,60 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "engine/gfx/cairo_canvas.h"
 
 namespace qor::gfx {
+
+namespace {
+
+// The end of the PDF string literal that starts at `open` (a '('): the index
+// after its balancing ')', honouring backslash escapes; npos when unbalanced.
+std::size_t literalEnd(const std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Blanks the creation date, modification date and producer entries of the
+// document information dictionary with spaces. The bytes keep their
+// offsets, so the cross-reference table stays valid, and a document's bytes
+// depend only on what it shows.
+void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t infoRef = text.rfind("/Info ");
+  if (infoRef == std::string_view::npos) return;
+  const std::size_t numberEnd = text.find(' ', infoRef + 6);
+  if (numberEnd == std::string_view::npos) return;
+  const std::string header = "\n" + std::string(text.substr(infoRef + 6, numberEnd - infoRef - 6)) + " 0 obj";
+  const std::size_t begin = text.find(header);
+  if (begin == std::string_view::npos) return;
+  const std::size_t end = text.find("endobj", begin);
+  if (end == std::string_view::npos) return;
+  for (const std::string_view key : {"/CreationDate", "/ModDate", "/Producer"}) {
+    const std::size_t at = text.substr(0, end).find(key, begin);
+    if (at == std::string_view::npos) continue;
+    const std::size_t open = text.find_first_not_of(' ', at + key.size());
+    if (open >= end || text[open] != '(') continue;
+    const std::size_t close = literalEnd(text, open);
+    if (close == std::string_view::npos || close > end) continue;
+    std::fill(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(close), std::uint8_t(' '));
+  }
+}
+
+}  // namespace
 
 struct DocumentWriter::Impl {
   Kind kind = Kind::PDF;
@@ -18,6 +67,8 @@ struct DocumentWriter::Impl {
   bool oom = false;
   int pages = 0;
   bool closed = false;
+  std::string title;
+  std::string creator;
 
   ~Impl() {
     page.reset();
@@ -56,6 +107,10 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
     d.surface = d.kind == Kind::PDF ? cairo_pdf_surface_create_for_stream(Impl::write, &d, width, height)
                                     : cairo_svg_surface_create_for_stream(Impl::write, &d, width, height);
     if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (d.kind == Kind::PDF) {
+      if (!d.title.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, d.title.c_str());
+      if (!d.creator.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, d.creator.c_str());
+    }
   } else if (d.kind == Kind::PDF) {
     cairo_pdf_surface_set_size(d.surface, width, height);
   }
@@ -63,6 +118,11 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
   if (!d.page) return nullptr;
   ++d.pages;
   return d.page.get();
+}
+
+void DocumentWriter::setInfo(std::string title, std::string creator) {
+  impl_->title = std::move(title);
+  impl_->creator = std::move(creator);
 }
 
 void DocumentWriter::endPage() {
@@ -82,6 +142,7 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   const cairo_status_t status = cairo_surface_status(d.surface);
   if (d.oom) return std::unexpected("Out of memory while writing the document.");
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));
+  if (d.kind == Kind::PDF) blankVolatileInfo(d.bytes);
   return std::move(d.bytes);
 }
 

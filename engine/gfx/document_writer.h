@@ -25,6 +25,9 @@ class DocumentWriter {
   // and finite, while a page is open, after `close`, or for a second SVG
   // page.
   Canvas* beginPage(float width, float height);
+  // The PDF's title and creator, written into its document information;
+  // set before the first page. SVG documents carry no information.
+  void setInfo(std::string title, std::string creator);
   void endPage();
   // Ends an open page and returns the document's bytes.
   std::expected<std::vector<std::uint8_t>, std::string> close();

@@ -1,0 +1,299 @@
+// The export pipeline and the facade's image and document export. A pass
+// unhides the block, marks the scene for export, brings the scene up to
+// date, waits for loading blocks, refuses failed ones, measures the output
+// and draws the block's hierarchy into a raster surface, an SVG document
+// or a page of a PDF document. Everything a pass changes is put back before
+// its result is delivered, on every way out.
+#include "api/qor_export.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
+#include <variant>
+
+#include "api/qor_export_area.h"
+#include "api/qor_export_encoding.h"
+#include "api/qor_helpers.h"
+#include "engine/commands/command.h"
+#include "engine/commands/command_queue.h"
+#include "engine/compute/skia_compute_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/block_state.h"
+#include "engine/designblocks/block_state_service.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/document_writer.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/render/block_drawing.h"
+#include "engine/render/export_priming.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/types/mime_type.h"
+
+namespace qor {
+
+namespace {
+
+using entities::SceneEntitiesService;
+
+// Puts back what a pass changed: the block's hidden flag and the scene's
+// export mark.
+class PassRestore {
+ public:
+  PassRestore(SceneEntitiesService& entities, ecs::Entity block, ecs::Entity scene)
+      : entities_(entities), block_(block), scene_(scene) {
+    auto& registry = entities_.registry;
+    wasHidden_ = registry.allOf<designblocks::HiddenTag>(block_);
+    if (wasHidden_) registry.remove<designblocks::HiddenTag>(block_);
+    if (registry.valid(scene_) && !registry.allOf<scene::ExportSceneTag>(scene_)) {
+      registry.emplace<scene::ExportSceneTag>(scene_);
+      addedExportTag_ = true;
+    }
+  }
+  ~PassRestore() {
+    auto& registry = entities_.registry;
+    if (addedExportTag_ && registry.valid(scene_)) registry.remove<scene::ExportSceneTag>(scene_);
+    if (wasHidden_ && registry.valid(block_) && !registry.allOf<designblocks::HiddenTag>(block_)) {
+      registry.emplace<designblocks::HiddenTag>(block_);
+    }
+  }
+  PassRestore(const PassRestore&) = delete;
+  PassRestore& operator=(const PassRestore&) = delete;
+
+ private:
+  SceneEntitiesService& entities_;
+  ecs::Entity block_;
+  ecs::Entity scene_;
+  bool wasHidden_ = false;
+  bool addedExportTag_ = false;
+};
+
+// Leaves the canvas installed as the compute service's external canvas for
+// the time of one draw.
+class ExternalCanvasScope {
+ public:
+  ExternalCanvasScope(compute::SkiaComputeService* compute, gfx::Canvas* canvas) : compute_(compute) {
+    if (compute_ != nullptr) compute_->externalCanvas = canvas;
+  }
+  ~ExternalCanvasScope() {
+    if (compute_ != nullptr) compute_->externalCanvas = nullptr;
+  }
+  ExternalCanvasScope(const ExternalCanvasScope&) = delete;
+  ExternalCanvasScope& operator=(const ExternalCanvasScope&) = delete;
+
+ private:
+  compute::SkiaComputeService* compute_;
+};
+
+struct Pending {};
+using PassOutcome = std::variant<Pending, Result<InternalExportResult>>;
+
+void drawInto(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, const ExportArea& area) {
+  ExternalCanvasScope scope(services.getService<compute::SkiaComputeService>(), &canvas);
+  render::BlockDrawOptions options;
+  options.worldToDevice = area.worldToOutput;
+  options.exporting = true;
+  render::drawBlockTree(services, canvas, block, options);
+}
+
+std::shared_ptr<gfx::Surface> makeRasterSurface(core::ServiceRegistry& services, std::int32_t width,
+                                                std::int32_t height) {
+  if (auto* compute = services.getService<compute::SkiaComputeService>(); compute && compute->context()) {
+    return compute->context()->createOffscreenSurface(width, height, compute->workingColorSpace);
+  }
+  return gfx::Surface::makeRaster(width, height);
+}
+
+std::int32_t rasterSideLimit(core::ServiceRegistry& services) {
+  if (auto* compute = services.getService<compute::SkiaComputeService>(); compute && compute->context()) {
+    if (const auto limit = compute->context()->getMaxTextureSize()) return *limit;
+  }
+  return gfx::Surface::kMaxSide;
+}
+
+Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
+                                          types::MimeType mimeType, const std::string& mimeText,
+                                          const InternalExportOptions& options, const ExportArea& area) {
+  const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
+  if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
+  drawInto(services, *surface->getCanvas(), block, area);
+  const gfx::ImageInfo info =
+      gfx::ImageInfo::make(surface->width(), surface->height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
+  const std::size_t size = info.computeByteSize(info.minRowBytes());
+  std::unique_ptr<std::byte[]> pixels(size == SIZE_MAX ? nullptr : new (std::nothrow) std::byte[size]);
+  if (!pixels) {
+    return Error(ErrorId::ENCODE_OUTPUT_SIZE_INSUFFICIENT_RESOURCES,
+                 {{"width", std::int64_t(info.width)}, {"height", std::int64_t(info.height)}});
+  }
+  const gfx::Pixmap pixmap(info, pixels.get(), info.minRowBytes());
+  if (!surface->readPixels(pixmap)) return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  auto encoded = encodeExportPixels(pixmap, mimeType, mimeText, options);
+  if (!encoded.hasValue()) return encoded.error();
+  return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
+}
+
+Result<InternalExportResult> renderSvg(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area) {
+  auto document = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::SVG);
+  gfx::Canvas* canvas = document->beginPage(area.exact.width, area.exact.height);
+  if (canvas == nullptr) return Error(ErrorId::ENCODE_SVG_CANVAS_CREATE_FAILED);
+  drawInto(services, *canvas, block, area);
+  document->endPage();
+  auto bytes = document->close();
+  if (!bytes || bytes->empty()) return Error(ErrorId::ENCODE_SVG_NO_DATA);
+  auto data = copyToData(bytes->data(), bytes->size());
+  if (!data.hasValue()) return Error(ErrorId::ENCODE_SVG_MEMORY_ALLOC_FAILED);
+  return InternalExportResult{std::move(data).value(), std::nullopt, area.exact};
+}
+
+Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs::Entity block,
+                                           gfx::DocumentWriter& document, const ExportArea& area) {
+  gfx::Canvas* canvas = document.beginPage(area.exact.width, area.exact.height);
+  if (canvas == nullptr) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
+  drawInto(services, *canvas, block, area);
+  document.endPage();
+  return InternalExportResult{types::Data{}, std::nullopt, area.exact};
+}
+
+// One pass over one block: the raster or SVG file, or one page of the PDF
+// document in the options; Pending while something in the hierarchy loads.
+PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                       types::MimeType mimeType, const std::string& mimeText, const InternalExportOptions& options) {
+  auto& entities = services.get<SceneEntitiesService>();
+  PassRestore restore(entities, block, scene);
+  render::primeSceneForExport(services);
+  auto& states = services.get<designblocks::DesignBlockStateService>();
+  if (designblocks::DesignBlockStateService::isBlockPending(entities, block) ||
+      designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, block, true, true)) {
+    return Pending{};
+  }
+  if (const ecs::Entity failed = states.getFirstBlockWithErrorStateInHierarchy(entities, block);
+      entities.registry.valid(failed)) {
+    return Result<InternalExportResult>(
+        Error(ErrorId::ENCODE_CANCELLED_BY_BLOCK_ERROR,
+              {{"block", std::int64_t(toBlock(failed))},
+               {"reason", designblocks::collectBlockErrorReasons(entities, failed)}}));
+  }
+  const bool raster = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
+  auto area = measureExportArea(services, block, scene, mimeType, options, raster ? rasterSideLimit(services) : 0);
+  if (!area.hasValue()) return Result<InternalExportResult>(area.error());
+  if (mimeType == types::MimeType::ImageSvg) return renderSvg(services, block, area.value());
+  if (mimeType == types::MimeType::Pdf) return renderPdfPage(services, block, *options.pdfDocument, area.value());
+  return renderRaster(services, block, mimeType, mimeText, options, area.value());
+}
+
+// The pages a scene's PDF holds: its visible pages in the order they are
+// stacked in the document.
+std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, ecs::Entity sceneBlock) {
+  std::vector<ecs::Entity> pages;
+  const auto& registry = entities.registry;
+  scene::visitHierarchy(entities, sceneBlock, [&](ecs::Entity, ecs::Entity entity) {
+    if (!registry.allOf<designblocks::PageTag>(entity)) return;
+    if (registry.allOf<designblocks::HiddenTag>(entity) ||
+        registry.allOf<designblocks::ExcludedInCurrentPlaybackFrameTag>(entity)) {
+      return;
+    }
+    const auto* ref = registry.tryGet<scene::SceneRef>(entity);
+    if (ref != nullptr && ref->value == sceneBlock) pages.push_back(entity);
+  });
+  return pages;
+}
+
+void deliverDocument(gfx::DocumentWriter& document, const InternalExportCompletion& completion) {
+  auto bytes = document.close();
+  if (!bytes) {
+    completion(Error(ErrorId::ENCODE_PDF_CREATE_FAILED));
+    return;
+  }
+  auto data = copyToData(bytes->data(), bytes->size());
+  if (!data.hasValue()) {
+    completion(Error(ErrorId::ENCODE_PDF_CREATE_FAILED_RESOURCES));
+    return;
+  }
+  completion(InternalExportResult{std::move(data).value(), std::nullopt, types::Size2{}});
+}
+
+// Tries the export again in the next update, in a command of its own; the
+// command holds the completion, so an engine destroyed before it runs drops
+// the completion unanswered.
+void deferExport(core::ServiceRegistry& services, QOR& api, Block block, const std::string& mimeType,
+                 InternalExportCompletion completion, const InternalExportOptions& options) {
+  services.get<commands::CommandQueue>().defer(
+      commands::ExecuteFunction{[&api, block, mimeType, completion = std::move(completion), options]() mutable {
+        internalExport(api, block, mimeType, std::move(completion), options);
+      }},
+      services.get<entities::MainEntitiesService>());
+}
+
+}  // namespace
+
+void internalExport(QOR& api, Block block, const std::string& mimeText, InternalExportCompletion completion,
+                    const InternalExportOptions& options) {
+  auto& services = api.getServices();
+  auto& entities = services.get<SceneEntitiesService>();
+  const types::MimeType mimeType = types::mimeTypeFromString(mimeText).value_or(types::MimeType::Unknown);
+  if (auto error = isInvalid(entities, block)) return completion(*error);
+  if (auto error = isNotAttachedToScene(entities, block)) return completion(*error);
+  if (mimeType == types::MimeType::ImageSvg && options.exportWithColorMask) {
+    return completion(Error(ErrorId::ENCODE_SVG_COLOR_MASK_UNSUPPORTED));
+  }
+  const ecs::Entity entity = toEntity(block);
+  const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, entity);
+
+  if (mimeType != types::MimeType::Pdf) {
+    auto outcome = exportPass(services, entity, scene, mimeType, mimeText, options);
+    if (std::holds_alternative<Pending>(outcome)) {
+      return deferExport(services, api, block, mimeText, std::move(completion), options);
+    }
+    return completion(std::get<Result<InternalExportResult>>(outcome));
+  }
+
+  // PDF: every page of a scene, or the block alone, into one document. The
+  // whole export waits while anything it covers is loading.
+  {
+    PassRestore restore(entities, entity, scene);
+    render::primeSceneForExport(services);
+    if (designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, entity, true, true)) {
+      return deferExport(services, api, block, mimeText, std::move(completion), options);
+    }
+  }
+  const std::vector<ecs::Entity> pages =
+      entities.registry.allOf<scene::SceneTag>(entity) ? exportablePages(entities, entity) : std::vector{entity};
+  InternalExportOptions pageOptions = options;
+  pageOptions.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
+  if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(entity)) {
+    pageOptions.pdfDocument->setInfo(common->name, "VELMAR");
+  } else {
+    pageOptions.pdfDocument->setInfo({}, "VELMAR");
+  }
+  if (pages.empty()) return completion(InternalExportResult{});
+  for (const ecs::Entity page : pages) {
+    auto outcome = exportPass(services, page, scene, mimeType, mimeText, pageOptions);
+    if (std::holds_alternative<Pending>(outcome)) {
+      return deferExport(services, api, block, mimeText, std::move(completion), options);
+    }
+    const auto& result = std::get<Result<InternalExportResult>>(outcome);
+    if (!result.hasValue()) return completion(result.error());
+    ++pageOptions.pageCount;
+  }
+  deliverDocument(*pageOptions.pdfDocument, completion);
+}
+
+void QOR::exportToBuffer(Block block, const std::string& mimeType, std::function<void(QORResult<types::Data>)> callback,
+                         const ExportOptions& options) {
+  InternalExportOptions internal;
+  static_cast<ExportOptions&>(internal) = options;
+  internal.exportWithColorMask = false;
+  render::primeSceneForExport(getServices());
+  internalExport(*this, block, mimeType,
+                 [callback = std::move(callback)](const Result<InternalExportResult>& result) {
+                   if (!result.hasValue()) return callback(result.error());
+                   callback(result.value().data);
+                 },
+                 internal);
+}
+
+}  // namespace qor

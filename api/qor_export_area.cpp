@@ -1,0 +1,120 @@
+#include "api/qor_export_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+
+#include "api/qor_export_options.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/types/appearance.h"
+
+namespace qor {
+
+namespace {
+
+bool usableExtent(float v) { return std::isfinite(v) && v > 0.0f; }
+
+Error sizeZero() { return Error(ErrorId::ENCODE_BLOCK_SIZE_ZERO); }
+
+float unitFactor(const designblocks::SceneProps& props) {
+  switch (props.designUnit) {
+    case types::DesignUnit::Pixel: return props.pixelScaleFactor;
+    case types::DesignUnit::Millimeter: return props.dpi / 25.4f;
+    case types::DesignUnit::Inch: return props.dpi;
+  }
+  return 1.0f;
+}
+
+}  // namespace
+
+Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                                     types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  glm::vec2 worldCentre{0.0f, 0.0f};
+  glm::vec2 worldSize{0.0f, 0.0f};
+  float angle = 0.0f;
+  if (registry.allOf<scene::SceneTag>(block)) {
+    // A scene covers its content, in world coordinates.
+    const auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
+    worldSize = box.max - box.min;
+    worldCentre = box.min + worldSize * 0.5f;
+    if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
+  } else {
+    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    if (frame == nullptr) return sizeZero();
+    float w = frame->dimensions.x;
+    float h = frame->dimensions.y;
+    // Checked before margins and strokes widen the area: a block without
+    // extent exports nothing, whatever surrounds it.
+    if (!usableExtent(w) || !usableExtent(h)) return sizeZero();
+    glm::vec2 centre{w * 0.5f, h * 0.5f};
+    if (const auto* margin = registry.tryGet<layout::Margin>(block)) {
+      w += margin->left + margin->right;
+      h += margin->top + margin->bottom;
+      centre += glm::vec2{(margin->right - margin->left) * 0.5f, (margin->bottom - margin->top) * 0.5f};
+    }
+    if (const auto* stroke = registry.tryGet<types::Stroke>(block);
+        stroke && stroke->enabled && stroke->width > 0.0f && !registry.allOf<designblocks::PageTag>(block)) {
+      const float grow = stroke->position == types::StrokePosition::Outer   ? 2.0f * stroke->width
+                         : stroke->position == types::StrokePosition::Center ? stroke->width
+                                                                             : 0.0f;
+      w += grow;
+      h += grow;
+    }
+    const glm::mat4 world =
+        registry.allOf<scene::LocalToWorld>(block) ? registry.get<scene::LocalToWorld>(block).value : glm::mat4(1.0f);
+    glm::vec3 scale{1.0f, 1.0f, 1.0f};
+    if (const auto* s = registry.tryGet<scene::Scale>(block)) scale = s->value;
+    const glm::vec4 c = world * glm::vec4(centre.x, centre.y, 0.0f, 1.0f);
+    worldCentre = {c.x, c.y};
+    const glm::vec4 a = scale.x * world[0];
+    const glm::vec4 b = scale.y * world[1];
+    angle = std::atan(a.y / a.x);
+    if (a.x < 0.0f) angle += std::numbers::pi_v<float>;
+    if (!std::isfinite(angle)) angle = 0.0f;
+    worldSize = {w * glm::length(glm::vec3(a)), h * glm::length(glm::vec3(b))};
+  }
+  if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
+
+  const auto* sceneProps = registry.tryGet<designblocks::SceneProps>(scene);
+  const designblocks::SceneProps props = sceneProps ? *sceneProps : designblocks::SceneProps{};
+  const float pdfFactor = mimeType == types::MimeType::Pdf && props.dpi > 0.0f ? 72.0f / props.dpi : 1.0f;
+  float factor = unitFactor(props);
+  if (options.useTargetSize) {
+    const float tw = std::isfinite(options.targetWidth) ? options.targetWidth : 0.0f;
+    const float th = std::isfinite(options.targetHeight) ? options.targetHeight : 0.0f;
+    if (tw < 1.0f && th < 1.0f) return sizeZero();
+    factor = std::max(tw / worldSize.x, th / worldSize.y);
+  }
+  const float scale = pdfFactor * factor;
+  const types::Size2 exact{worldSize.x * scale, worldSize.y * scale};
+  const float rw = std::round(exact.width);
+  const float rh = std::round(exact.height);
+  if (!(rw >= 1.0f) || !(rh >= 1.0f) || !std::isfinite(rw) || !std::isfinite(rh)) return sizeZero();
+  if (maxSide > 0 && std::max(rw, rh) > float(maxSide)) {
+    return Error(ErrorId::ENCODE_OUTPUT_SIZE_EXCEEDS_MAX,
+                 {{"width", double(rw)}, {"height", double(rh)}, {"maxSize", std::int64_t(maxSide)}});
+  }
+  // Rounding up enlarges the output a little; the zoom grows with it so the
+  // area still fills the output.
+  const float zoom = scale * std::max(rw / exact.width, rh / exact.height);
+  ExportArea area;
+  area.exact = exact;
+  area.width = std::int32_t(rw);
+  area.height = std::int32_t(rh);
+  area.worldToOutput = gfx::Matrix::translate(rw * 0.5f, rh * 0.5f) * gfx::Matrix::scale(zoom, zoom) *
+                       gfx::Matrix::rotate(-angle * 180.0f / std::numbers::pi_v<float>) *
+                       gfx::Matrix::translate(-worldCentre.x, -worldCentre.y);
+  return area;
+}
+
+}  // namespace qor

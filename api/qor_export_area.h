@@ -1,0 +1,37 @@
+// The area an export covers and the output it becomes: the block's frame
+// (or a scene's content), widened by margins and an outer stroke, placed in
+// the world, and scaled by the scene's design unit and DPI or to a target
+// size. PDF sizes come out in points.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ecs/entity.h"
+#include "engine/gfx/matrix.h"
+#include "engine/result/result.h"
+#include "engine/types/mime_type.h"
+#include "engine/types/value_types.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor {
+
+struct ExportOptions;
+
+struct ExportArea {
+  types::Size2 exact;         // output size before rounding
+  std::int32_t width = 0;     // rounded half away from zero
+  std::int32_t height = 0;
+  gfx::Matrix worldToOutput;  // world coordinates to output pixels (points for PDF)
+};
+
+// Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side that is zero,
+// negative or not finite, and for a target size that leaves the output
+// below one pixel; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side
+// above `maxSide` (no limit when `maxSide` is 0).
+Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                                     types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide);
+
+}  // namespace qor

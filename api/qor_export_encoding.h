@@ -1,0 +1,30 @@
+// Encoding the pixels of a raster export. Every export encodes through this
+// one function, so that it can move to the image encode service as a whole.
+#pragma once
+
+#include <string>
+
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+#include "engine/types/mime_type.h"
+
+namespace qor::gfx {
+class Pixmap;
+}
+
+namespace qor {
+
+struct ExportOptions;
+
+// `pixels` are unpremultiplied RGBA 8888 without row gaps. PNG, JPEG, WebP
+// and TGA are encoded with the options' quality settings; the octet stream
+// is the pixels themselves. Errors: the encoder's, or
+// "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.
+Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
+                                       const std::string& mimeText, const ExportOptions& options);
+
+// A buffer holding a copy of `size` bytes; "ENCODE.RESULT_BUFFER_FAILED"
+// when it cannot be allocated or exceeds a buffer's size field.
+Result<types::Data> copyToData(const void* bytes, std::size_t size);
+
+}  // namespace qor

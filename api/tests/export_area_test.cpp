@@ -1,0 +1,175 @@
+// The area and output size of an export: design units, DPI, target sizes,
+// strokes and margins, rounding, rotation, device limits, and the refusal
+// of areas that cannot be exported.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "api/qor_export_area.h"
+#include "api/qor_export_options.h"
+#include "api/tests/api_test_support.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/layout/layout_components.h"
+
+namespace qor::testing {
+namespace {
+
+class ExportAreaTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    std::tie(sceneBlock, page) = createSceneWithPage(400.0f, 300.0f);
+    block = qor().create("graphic").value();
+    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
+    EXPECT_TRUE(qor().setPositionX(block, 10.0f).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, 20.0f).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, 100.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, 50.0f).hasValue());
+    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
+    qor().update();
+  }
+
+  void sceneProps(types::DesignUnit unit, float dpi, float pixelScaleFactor) {
+    scene().registry.patch<designblocks::SceneProps>(toEntity(sceneBlock), [&](designblocks::SceneProps& p) {
+      p.designUnit = unit;
+      p.dpi = dpi;
+      p.pixelScaleFactor = pixelScaleFactor;
+    });
+  }
+
+  Result<ExportArea> measure(Block target, types::MimeType mime = types::MimeType::ImagePng,
+                             const ExportOptions& options = {}, std::int32_t maxSide = 0) {
+    return measureExportArea(services(), toEntity(target), toEntity(sceneBlock), mime, options, maxSide);
+  }
+
+  Block sceneBlock = 0;
+  Block page = 0;
+  Block block = 0;
+};
+
+TEST_F(ExportAreaTest, OutputSizeFollowsUnitDpiAndTargetSize) {
+  struct Case {
+    types::DesignUnit unit;
+    float dpi;
+    float pixelScale;
+    types::MimeType mime;
+    ExportOptions options;
+    float width;
+    float height;
+    const char* what;
+  };
+  ExportOptions target;
+  target.useTargetSize = true;
+  target.targetWidth = 400.0f;
+  target.targetHeight = 400.0f;
+  const Case cases[] = {
+      {types::DesignUnit::Pixel, 300, 1, types::MimeType::ImagePng, {}, 100, 50, "pixels as they are"},
+      {types::DesignUnit::Pixel, 300, 2, types::MimeType::ImagePng, {}, 200, 100, "pixel scale factor"},
+      {types::DesignUnit::Inch, 300, 1, types::MimeType::ImagePng, {}, 30000, 15000, "inches at 300 DPI"},
+      {types::DesignUnit::Millimeter, 254, 1, types::MimeType::ImagePng, {}, 1000, 500, "millimetres at 254 DPI"},
+      {types::DesignUnit::Inch, 300, 1, types::MimeType::Pdf, {}, 7200, 3600, "PDF in points whatever the DPI"},
+      {types::DesignUnit::Pixel, 300, 1, types::MimeType::Pdf, {}, 24, 12, "PDF of pixels at 300 DPI"},
+      {types::DesignUnit::Pixel, 300, 1, types::MimeType::ImagePng, target, 800, 400, "the larger ratio wins"},
+  };
+  for (const Case& c : cases) {
+    sceneProps(c.unit, c.dpi, c.pixelScale);
+    const auto area = measure(block, c.mime, c.options);
+    ASSERT_TRUE(area.hasValue()) << c.what;
+    EXPECT_FLOAT_EQ(area.value().exact.width, c.width) << c.what;
+    EXPECT_FLOAT_EQ(area.value().exact.height, c.height) << c.what;
+    EXPECT_EQ(area.value().width, std::int32_t(c.width)) << c.what;
+    EXPECT_EQ(area.value().height, std::int32_t(c.height)) << c.what;
+  }
+}
+
+TEST_F(ExportAreaTest, TheAreaMapsOntoTheWholeOutput) {
+  // Corners of the block land on the corners of the output, also rotated.
+  const auto straight = measure(block);
+  ASSERT_TRUE(straight.hasValue());
+  const glm::vec2 topLeft = straight.value().worldToOutput.mapPoint({10, 20});
+  const glm::vec2 bottomRight = straight.value().worldToOutput.mapPoint({110, 70});
+  EXPECT_NEAR(topLeft.x, 0, 1e-3f);
+  EXPECT_NEAR(topLeft.y, 0, 1e-3f);
+  EXPECT_NEAR(bottomRight.x, 100, 1e-3f);
+  EXPECT_NEAR(bottomRight.y, 50, 1e-3f);
+
+  ASSERT_TRUE(qor().setRotation(block, float(M_PI / 2)).hasValue());
+  qor().update();
+  const auto turned = measure(block);
+  ASSERT_TRUE(turned.hasValue());
+  EXPECT_EQ(turned.value().width, 100) << "the block's own width, not its turned box";
+  EXPECT_EQ(turned.value().height, 50);
+  // The block's centre stays at the output's centre.
+  const glm::vec2 centre = turned.value().worldToOutput.mapPoint({60, 45});
+  EXPECT_NEAR(centre.x, 50, 1e-3f);
+  EXPECT_NEAR(centre.y, 25, 1e-3f);
+}
+
+TEST_F(ExportAreaTest, StrokesAndMarginsWidenTheAreaAndRoundingRaisesTheZoom) {
+  const struct {
+    types::StrokePosition position;
+    float grow;
+  } strokes[] = {{types::StrokePosition::Outer, 8}, {types::StrokePosition::Center, 4}, {types::StrokePosition::Inner, 0}};
+  ASSERT_TRUE(qor().setStrokeEnabled(block, true).hasValue());
+  ASSERT_TRUE(qor().setStrokeWidth(block, 4.0f).hasValue());
+  for (const auto& s : strokes) {
+    ASSERT_TRUE(qor().setStrokePosition(block, s.position).hasValue());
+    const auto area = measure(block);
+    ASSERT_TRUE(area.hasValue());
+    EXPECT_FLOAT_EQ(area.value().exact.width, 100 + s.grow);
+    EXPECT_FLOAT_EQ(area.value().exact.height, 50 + s.grow);
+  }
+  ASSERT_TRUE(qor().setStrokeEnabled(block, false).hasValue());
+  scene().registry.emplaceOrReplace<layout::Margin>(toEntity(block), layout::Margin{5, 1, 3, 2});
+  auto margined = measure(block);
+  ASSERT_TRUE(margined.hasValue());
+  EXPECT_FLOAT_EQ(margined.value().exact.width, 108);
+  EXPECT_FLOAT_EQ(margined.value().exact.height, 53);
+  scene().registry.remove<layout::Margin>(toEntity(block));
+
+  ASSERT_TRUE(qor().setWidth(block, 100.5f).hasValue());
+  qor().update();
+  const auto rounded = measure(block);
+  ASSERT_TRUE(rounded.hasValue());
+  EXPECT_EQ(rounded.value().width, 101);
+  // The area still fills the output: its right edge lands on 101.
+  EXPECT_NEAR(rounded.value().worldToOutput.mapPoint({110.5f, 45}).x, 101.0f * 101.0f / 100.5f - 0.25f, 0.3f);
+}
+
+TEST_F(ExportAreaTest, UnusableAreasAndOversizedOutputsAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const glm::vec2 size : {glm::vec2{0, 50}, glm::vec2{100, 0}, glm::vec2{-5, 50}, glm::vec2{nan, 50},
+                               glm::vec2{100, inf}}) {
+    scene().registry.patch<designblocks::DesignBlockFrame>(toEntity(block), [&](auto& frame) {
+      frame.dimensions = {size.x, size.y, 0.0f};
+    });
+    const auto area = measure(block);
+    ASSERT_FALSE(area.hasValue()) << size.x << " x " << size.y;
+    EXPECT_EQ(std::string(area.error().id()), "ENCODE.BLOCK_SIZE_ZERO");
+  }
+  scene().registry.patch<designblocks::DesignBlockFrame>(toEntity(block), [](auto& frame) {
+    frame.dimensions = {100.0f, 50.0f, 0.0f};
+  });
+  ExportOptions tiny;
+  tiny.useTargetSize = true;
+  tiny.targetWidth = 0.4f;
+  tiny.targetHeight = 0.4f;
+  ASSERT_FALSE(measure(block, types::MimeType::ImagePng, tiny).hasValue());
+  EXPECT_EQ(std::string(measure(block, types::MimeType::ImagePng, tiny).error().id()), "ENCODE.BLOCK_SIZE_ZERO");
+
+  ExportOptions wide;
+  wide.useTargetSize = true;
+  wide.targetWidth = 4096.0f;
+  EXPECT_TRUE(measure(block, types::MimeType::ImagePng, wide, 4096).hasValue()) << "the limit itself passes";
+  wide.targetWidth = 4097.0f;
+  const auto over = measure(block, types::MimeType::ImagePng, wide, 4096);
+  ASSERT_FALSE(over.hasValue());
+  EXPECT_EQ(errorText(over.error()),
+            "The output size of 4097x2049 px for the export exceeds the maximum supported size 4096 of the device.");
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,281 @@
+// Scene drawing through a spying canvas: what is drawn, in which order,
+// where, with which paint, inside which layers and clips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/tests/api_test_support.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/path.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/more_block_props.h"
+#include "engine/render/block_drawing.h"
+#include "engine/types/appearance.h"
+#include "engine/types/gradient.h"
+
+namespace qor::testing {
+namespace {
+
+struct DrawRecord {
+  gfx::Rect device;  // the path's bounds in device space
+  gfx::Paint paint;
+  int layerDepth = 0;  // layers open around the draw
+  int clipCount = 0;   // clips applied since the last restore to the base
+};
+
+struct LayerRecord {
+  float alpha = 1.0f;
+  bool blends = false;
+};
+
+struct ClipRecord {
+  gfx::Rect device;
+  gfx::ClipOp op;
+};
+
+struct Recording {
+  std::vector<DrawRecord> draws;
+  std::vector<LayerRecord> layers;
+  std::vector<ClipRecord> clips;
+};
+
+class SpyCanvas final : public gfx::Canvas, public Recording {
+ public:
+  SpyCanvas() : gfx::Canvas(1000, 1000) {}
+  int openLayers = 0;
+
+ protected:
+  void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
+    draws.push_back({getTotalMatrix().mapRect(path.bounds()), paint, openLayers, int(clips.size())});
+  }
+  void onSaveLayer(const gfx::SaveLayerRec& rec) override {
+    ++openLayers;
+    layers.push_back({rec.paint ? rec.paint->alphaf() : 1.0f, rec.paint && rec.paint->blender() != nullptr});
+  }
+  void onRestore(bool layer) override {
+    if (layer) --openLayers;
+  }
+  void onClipPath(const gfx::Path& path, gfx::ClipOp op, bool) override {
+    clips.push_back({getTotalMatrix().mapRect(path.bounds()), op});
+  }
+};
+
+void expectRect(const gfx::Rect& actual, float l, float t, float r, float b, const std::string& what) {
+  EXPECT_NEAR(actual.left, l, 0.01f) << what;
+  EXPECT_NEAR(actual.top, t, 0.01f) << what;
+  EXPECT_NEAR(actual.right, r, 0.01f) << what;
+  EXPECT_NEAR(actual.bottom, b, 0.01f) << what;
+}
+
+class RenderDrawingTest : public FacadeTest {
+ protected:
+  // A graphic with a shape and a solid fill on the page.
+  Block graphic(Block page, const std::string& shape, float x, float y, float w, float h,
+                const std::string& fill = "color") {
+    const Block block = qor().create("graphic").value();
+    EXPECT_TRUE(qor().setShape(block, qor().createShape(shape).value()).hasValue());
+    EXPECT_TRUE(qor().setFill(block, qor().createFill(fill).value()).hasValue());
+    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
+    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
+    return block;
+  }
+
+  Recording draw(Block root, const gfx::Matrix& worldToDevice = gfx::Matrix(), bool exporting = true) {
+    qor().update();
+    SpyCanvas canvas;
+    render::BlockDrawOptions options;
+    options.worldToDevice = worldToDevice;
+    options.exporting = exporting;
+    render::drawBlockTree(services(), canvas, toEntity(root), options);
+    EXPECT_EQ(canvas.getSaveCount(), 1);
+    return static_cast<const Recording&>(canvas);
+  }
+
+  ecs::Entity fillOf(Block block) { return toEntity(qor().getFill(block).value()); }
+};
+
+TEST_F(RenderDrawingTest, BlocksDrawInStackingOrderWithTheirFrames) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  ASSERT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 80.0f).hasValue());
+  const Block onTop = graphic(page, "rect", 50, 40, 10, 10);
+  const Block first = graphic(page, "rect", 10, 10, 30, 20);
+  const Block hidden = graphic(page, "rect", 0, 0, 5, 5);
+  const Block onBottom = graphic(page, "ellipse", 20, 30, 40, 20);
+  ASSERT_TRUE(qor().setAlwaysOnTop(onTop, true).hasValue());
+  ASSERT_TRUE(qor().setAlwaysOnBottom(onBottom, true).hasValue());
+  ASSERT_TRUE(qor().setVisible(hidden, false).hasValue());
+  // Scaled by 2 into the device: frames double.
+  const Recording canvas = draw(sceneBlock, gfx::Matrix::scale(2.0f, 2.0f));
+  ASSERT_EQ(canvas.draws.size(), 4u);
+  expectRect(canvas.draws[0].device, 0, 0, 200, 160, "page background first");
+  expectRect(canvas.draws[1].device, 40, 60, 120, 100, "always-on-bottom child before its siblings");
+  expectRect(canvas.draws[2].device, 20, 20, 80, 60, "ordinary child");
+  expectRect(canvas.draws[3].device, 100, 80, 120, 100, "always-on-top child last");
+  EXPECT_EQ(canvas.draws[0].paint.color(), (gfx::Color4f{1, 1, 1, 1})) << "pages are white by default";
+  EXPECT_EQ(canvas.draws[2].paint.color(), (gfx::Color4f{0, 0, 0, 1}));
+  // The page clips its children to its frame while exporting.
+  ASSERT_EQ(canvas.clips.size(), 1u);
+  expectRect(canvas.clips[0].device, 0, 0, 200, 160, "page clip");
+  EXPECT_EQ(canvas.draws[0].clipCount, 0);
+  EXPECT_EQ(canvas.draws[1].clipCount, 1);
+  (void)first;
+}
+
+TEST_F(RenderDrawingTest, BlocksThatAreNotExportableAreLeftOutOfExportsOnly) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  const Block block = graphic(page, "rect", 10, 10, 30, 20);
+  scene().registry.patch<designblocks::CommonDesignBlockProps>(toEntity(block), [](auto& p) { p.exportable = false; });
+  EXPECT_EQ(draw(page, gfx::Matrix(), true).draws.size(), 1u);
+  EXPECT_EQ(draw(page, gfx::Matrix(), false).draws.size(), 2u);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, FillsOfEveryKindBecomeTheirPaint) {
+  const auto [sceneBlock, page] = createSceneWithPage(400.0f, 400.0f);
+  const Block solid = graphic(page, "rect", 0, 0, 200, 100);
+  const Block linear = graphic(page, "rect", 0, 0, 200, 100, "gradient/linear");
+  const Block radial = graphic(page, "rect", 0, 0, 200, 100, "gradient/radial");
+  const Block conical = graphic(page, "rect", 0, 0, 200, 100, "gradient/conical");
+  auto& registry = scene().registry;
+  ASSERT_TRUE(qor().setFillSolidColor(solid, 0.25f, 0.5f, 0.75f, 1.0f).hasValue());
+  registry.patch<designblocks::LinearGradient>(fillOf(linear), [](auto& g) {
+    g.startPointX = 0.0f; g.startPointY = 0.5f; g.endPointX = 1.0f; g.endPointY = 0.5f;
+  });
+  registry.patch<designblocks::RadialGradient>(fillOf(radial), [](auto& g) {
+    g.centerPointX = 0.5f; g.centerPointY = 0.5f; g.radius = 0.5f;
+  });
+  registry.patch<designblocks::ConicalGradient>(fillOf(conical), [](auto& g) {
+    g.centerPointX = 0.5f; g.centerPointY = 0.5f;
+  });
+  const Recording canvas = draw(page);
+  ASSERT_EQ(canvas.draws.size(), 5u);
+  EXPECT_EQ(canvas.draws[1].paint.shader(), nullptr);
+  EXPECT_EQ(canvas.draws[1].paint.color(), (gfx::Color4f{0.25f, 0.5f, 0.75f, 1.0f}));
+
+  struct Expected {
+    gfx::GradientShader::Type type;
+    glm::vec2 start;
+    glm::vec2 end;
+    float radius;
+  };
+  const Expected expected[] = {
+      {gfx::GradientShader::Type::Linear, {0, 50}, {200, 50}, 0.0f},
+      {gfx::GradientShader::Type::Radial, {100, 50}, {100, 50}, 50.0f},  // half the shorter side
+      {gfx::GradientShader::Type::Sweep, {100, 50}, {100, 50}, 0.0f},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const auto* shader = dynamic_cast<const gfx::GradientShader*>(canvas.draws[2 + i].paint.shader().get());
+    ASSERT_NE(shader, nullptr) << i;
+    EXPECT_EQ(shader->type(), expected[i].type) << i;
+    EXPECT_NEAR(shader->startPoint().x, expected[i].start.x, 1e-3f) << i;
+    EXPECT_NEAR(shader->startPoint().y, expected[i].start.y, 1e-3f) << i;
+    if (expected[i].type == gfx::GradientShader::Type::Linear) {
+      EXPECT_NEAR(shader->endPoint().x, expected[i].end.x, 1e-3f);
+    }
+    if (expected[i].type == gfx::GradientShader::Type::Radial) {
+      EXPECT_NEAR(shader->startRadius(), expected[i].radius, 1e-3f);
+    }
+    // Default stops: white to black.
+    EXPECT_EQ(shader->colors().front(), (gfx::Color4f{1, 1, 1, 1})) << i;
+    EXPECT_EQ(shader->colors().back(), (gfx::Color4f{0, 0, 0, 1})) << i;
+  }
+  // The sweep starts at the positive x axis and turns clockwise (y down):
+  // just below the axis it is white, just above it nearly black, and a
+  // quarter turn on it is a quarter of the way.
+  const auto* sweep = dynamic_cast<const gfx::GradientShader*>(canvas.draws[4].paint.shader().get());
+  ASSERT_NE(sweep, nullptr);
+  EXPECT_NEAR(sweep->colorAt({150, 50.5f}).r, 1.0f, 0.02f);
+  EXPECT_NEAR(sweep->colorAt({150, 49.5f}).r, 0.0f, 0.02f);
+  EXPECT_NEAR(sweep->colorAt({100, 90}).r, 0.75f, 0.02f);
+  EXPECT_NEAR(sweep->colorAt({60, 50}).r, 0.5f, 0.02f);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, StrokesFollowTheirPosition) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  struct Case {
+    types::StrokePosition position;
+    float paintWidth;
+    std::optional<gfx::ClipOp> clip;
+  };
+  const Case cases[] = {
+      {types::StrokePosition::Center, 4.0f, std::nullopt},
+      {types::StrokePosition::Inner, 8.0f, gfx::ClipOp::Intersect},
+      {types::StrokePosition::Outer, 8.0f, gfx::ClipOp::Difference},
+  };
+  for (const Case& c : cases) {
+    const Block block = graphic(page, "ellipse", 10, 10, 40, 20);
+    ASSERT_TRUE(qor().setStrokeEnabled(block, true).hasValue());
+    ASSERT_TRUE(qor().setStrokeWidth(block, 4.0f).hasValue());
+    ASSERT_TRUE(qor().setStrokePosition(block, c.position).hasValue());
+    ASSERT_TRUE(qor().setStrokeColor(block, types::makeSRGBColor(1, 0, 0, 1)).hasValue());
+    const Recording canvas = draw(block);
+    ASSERT_EQ(canvas.draws.size(), 2u) << "fill, then stroke";
+    const gfx::Paint& stroke = canvas.draws[1].paint;
+    EXPECT_EQ(stroke.style(), gfx::Paint::Style::Stroke);
+    EXPECT_FLOAT_EQ(stroke.stroke().width, c.paintWidth);
+    EXPECT_EQ(stroke.color(), (gfx::Color4f{1, 0, 0, 1}));
+    if (c.clip) {
+      ASSERT_EQ(canvas.clips.size(), 1u);
+      EXPECT_EQ(canvas.clips[0].op, *c.clip);
+      expectRect(canvas.clips[0].device, 10, 10, 50, 30, "clipped by the outline");
+    } else {
+      EXPECT_TRUE(canvas.clips.empty());
+    }
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+  }
+  // Dashed styles dash; a page's stroke is not drawn.
+  const Block dashed = graphic(page, "rect", 10, 10, 40, 20);
+  ASSERT_TRUE(qor().setStrokeEnabled(dashed, true).hasValue());
+  ASSERT_TRUE(qor().setStrokeStyle(dashed, types::StrokeStyle::Dashed).hasValue());
+  EXPECT_NE(draw(dashed).draws.back().paint.pathEffect(), nullptr);
+  ASSERT_TRUE(qor().destroy(dashed).hasValue());
+  ASSERT_TRUE(qor().setStrokeEnabled(page, true).hasValue());
+  const Recording pageOnly = draw(page);
+  EXPECT_EQ(pageOnly.draws.size(), 1u);
+  for (const DrawRecord& record : pageOnly.draws) EXPECT_EQ(record.paint.style(), gfx::Paint::Style::Fill);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, OpacityAndBlendModesOpenLayersAndGroupsCompositeTogether) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  const Block plain = graphic(page, "rect", 0, 0, 10, 10);
+  const Block faded = graphic(page, "rect", 0, 0, 10, 10);
+  const Block multiplied = graphic(page, "rect", 0, 0, 10, 10);
+  const Block a = graphic(page, "rect", 0, 0, 10, 10);
+  const Block b = graphic(page, "rect", 5, 0, 10, 10);
+  ASSERT_TRUE(qor().setOpacity(faded, 0.25f).hasValue());
+  ASSERT_TRUE(qor().setBlendMode(multiplied, types::BlendMode::Multiply).hasValue());
+  const Block group = qor().group({a, b}).value();
+  ASSERT_TRUE(qor().setOpacity(group, 0.5f).hasValue());
+
+  const Recording canvas = draw(page);
+  ASSERT_EQ(canvas.draws.size(), 6u);
+  EXPECT_EQ(canvas.draws[1].layerDepth, 0) << "an opaque normal block draws straight";
+  EXPECT_EQ(canvas.draws[2].layerDepth, 1);
+  EXPECT_EQ(canvas.draws[3].layerDepth, 1);
+  EXPECT_EQ(canvas.draws[4].layerDepth, 1) << "both children inside the group's one layer";
+  EXPECT_EQ(canvas.draws[5].layerDepth, 1);
+  ASSERT_EQ(canvas.layers.size(), 3u);
+  EXPECT_FLOAT_EQ(canvas.layers[0].alpha, 0.25f);
+  EXPECT_FALSE(canvas.layers[0].blends);
+  EXPECT_FLOAT_EQ(canvas.layers[1].alpha, 1.0f);
+  EXPECT_TRUE(canvas.layers[1].blends);
+  EXPECT_FLOAT_EQ(canvas.layers[2].alpha, 0.5f);
+  // A fully transparent block draws nothing at all.
+  ASSERT_TRUE(qor().setOpacity(plain, 0.0f).hasValue());
+  EXPECT_EQ(draw(page).draws.size(), 5u);
+  (void)sceneBlock;
+}
+
+}  // namespace
+}  // namespace qor::testing

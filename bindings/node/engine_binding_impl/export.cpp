@@ -1,0 +1,81 @@
+// Export methods: a block as image or document bytes through a promise.
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/conventions.h"
+
+namespace dravik_native {
+
+namespace {
+
+// The option's value when the object has the key (own or inherited); a
+// present value of another type, `undefined` included, is a TypeError.
+Napi::Value presentOption(const Napi::Object& options, const char* key, napi_valuetype type, const char* expected) {
+  const Napi::Value value = options.Get(key);
+  if (value.Type() != type) throw Napi::TypeError::New(options.Env(), expected);
+  return value;
+}
+
+void readUnsigned(const Napi::Object& options, const char* key, float& field) {
+  if (!options.Has(key)) return;
+  field = static_cast<float>(presentOption(options, key, napi_number, "A number was expected")
+                                 .As<Napi::Number>()
+                                 .Uint32Value());
+}
+
+void readInt(const Napi::Object& options, const char* key, std::int32_t& field) {
+  if (!options.Has(key)) return;
+  field = static_cast<std::int32_t>(
+      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().Uint32Value());
+}
+
+void readFloat(const Napi::Object& options, const char* key, float& field) {
+  if (!options.Has(key)) return;
+  field = static_cast<float>(
+      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue());
+}
+
+void readBool(const Napi::Object& options, const char* key, bool& field) {
+  if (!options.Has(key)) return;
+  field = presentOption(options, key, napi_boolean, "A boolean was expected").As<Napi::Boolean>().Value();
+}
+
+void readString(const Napi::Object& options, const char* key, std::string& field) {
+  if (!options.Has(key)) return;
+  field = presentOption(options, key, napi_string, "A string was expected").As<Napi::String>().Utf8Value();
+}
+
+qor::ExportOptions readExportOptions(const Napi::CallbackInfo& info) {
+  qor::ExportOptions options;
+  if (info.Length() < 3 || !(info[2].IsObject() || info[2].IsFunction())) return options;
+  const auto object = info[2].As<Napi::Object>();
+  readUnsigned(object, "targetWidth", options.targetWidth);
+  readUnsigned(object, "targetHeight", options.targetHeight);
+  readBool(object, "useTargetSize", options.useTargetSize);
+  readFloat(object, "jpegQuality", options.jpegQuality);
+  readFloat(object, "webpQuality", options.webpQuality);
+  readInt(object, "pngCompressionLevel", options.pngCompressionLevel);
+  readBool(object, "exportPdfWithHighCompatibility", options.exportPdfWithHighCompatibility);
+  readBool(object, "exportPdfWithDeviceCMYK", options.exportPdfWithDeviceCMYK);
+  readBool(object, "exportPdfWithUnderlayer", options.exportPdfWithUnderlayer);
+  readString(object, "underlayerSpotColorName", options.underlayerSpotColorName);
+  readFloat(object, "underlayerOffset", options.underlayerOffset);
+  readFloat(object, "underlayerRenderRatio", options.underlayerRenderRatio);
+  readFloat(object, "underlayerMaxError", options.underlayerMaxError);
+  readBool(object, "allowTextOverhang", options.allowTextOverhang);
+  return options;
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::ExportToBuffer(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::String}, "Block ID and MIME type expected");
+  const Block block = toBlock(info[0]);
+  const std::string mimeType = toString(info[1]);
+  const qor::ExportOptions options = readExportOptions(info);
+  PromiseCall<qor::types::Data> call(info.Env(), "ExportToBuffer");
+  api.exportToBuffer(block, mimeType, call.completion(), options);
+  return call.promise();
+}
+
+}  // namespace dravik_native

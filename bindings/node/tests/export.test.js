@@ -1,0 +1,324 @@
+// exportToBuffer: the exported files decoded and checked pixel by pixel,
+// the option and error paths, waiting for loading blocks, and the scene
+// left as it was.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { mod, cpuEngine, track, nextTurn } = require('./support.js');
+const { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel } = require('./image_files.js');
+
+const WHITE = [255, 255, 255, 255];
+const BLACK = [0, 0, 0, 255];
+const CLEAR = [0, 0, 0, 0];
+
+// A scene with one 100 × 80 page (white by default) and the graphics given
+// as [shape, x, y, width, height, [r, g, b, a]].
+function pageWith(engine, graphics, pageSize = [100, 80]) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, pageSize[0]);
+  engine.setHeight(page, pageSize[1]);
+  engine.appendChild(scene, page);
+  const blocks = graphics.map(([shape, x, y, width, height, color]) => {
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape(shape));
+    const fill = engine.createFill('color');
+    if (color) engine.setColorRGBA(fill, 'fill/color/value', ...color);
+    engine.setFill(graphic, fill);
+    engine.setPositionX(graphic, x);
+    engine.setPositionY(graphic, y);
+    engine.setWidth(graphic, width);
+    engine.setHeight(graphic, height);
+    engine.appendChild(page, graphic);
+    return graphic;
+  });
+  engine.update();
+  return { scene, page, blocks };
+}
+
+async function exportPng(engine, block, options) {
+  return decodePng(await engine.exportToBuffer(block, 'image/png', options));
+}
+
+async function rejectsWith(promise, message) {
+  await assert.rejects(promise, (error) => {
+    assert.ok(error instanceof Error);
+    assert.equal(error.message.trimEnd(), message);
+    return true;
+  });
+}
+
+function tool(name) {
+  try {
+    execFileSync(name, ['-v'], { stdio: 'ignore' });
+    return true;
+  } catch (error) {
+    return error.code !== 'ENOENT';
+  }
+}
+
+test('a page exports as a PNG of its size: background, shapes in order, and what lies outside clipped', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, [
+    ['rect', 10, 10, 30, 20, null],                 // black by default
+    ['rect', 30, 20, 30, 30, [1, 0, 0, 1]],         // red, above the black one
+    ['ellipse', 60, 40, 60, 60, [0, 0, 1, 1]],      // blue, reaching past the page
+  ]);
+  const image = await exportPng(engine, page);
+  assert.equal(image.width, 100);
+  assert.equal(image.height, 80);
+  const cases = [
+    [2, 2, WHITE, 'page background'],
+    [20, 15, BLACK, 'black rectangle'],
+    [35, 25, [255, 0, 0, 255], 'red rectangle drawn over the black one'],
+    [50, 45, [255, 0, 0, 255], 'red rectangle'],
+    [90, 70, [0, 0, 255, 255], 'ellipse'],
+    [61, 41, WHITE, 'outside the ellipse, inside its frame'],
+  ];
+  for (const [x, y, expected, label] of cases) assertPixel(image.at(x, y), expected, 1, label);
+});
+
+test('a block exported alone covers its frame and leaves the rest transparent', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [rect, ellipse] } = pageWith(engine, [
+    ['rect', 10, 10, 30, 20, null],
+    ['ellipse', 50, 10, 40, 40, [0, 0.5, 0, 1]],
+  ]);
+  const alone = await exportPng(engine, rect);
+  assert.deepEqual([alone.width, alone.height], [30, 20]);
+  assertPixel(alone.at(0, 0), BLACK, 1, 'corner of the rectangle');
+  assertPixel(alone.at(29, 19), BLACK, 1, 'opposite corner');
+  const round = await exportPng(engine, ellipse);
+  assert.deepEqual([round.width, round.height], [40, 40]);
+  assertPixel(round.at(1, 1), CLEAR, 0, 'outside the ellipse');
+  assertPixel(round.at(20, 20), [0, 128, 0, 255], 1, 'centre of the ellipse');
+});
+
+test('opacity of a block and of a group reach the exported alpha', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [single, a, b] } = pageWith(engine, [
+    ['rect', 0, 0, 20, 20, null],
+    ['rect', 40, 0, 30, 20, null],
+    ['rect', 60, 0, 30, 20, null],
+  ]);
+  engine.setOpacity(single, 0.5);
+  const group = engine.group([a, b]);
+  engine.setOpacity(group, 0.5);
+  engine.update();
+  const alone = await exportPng(engine, single);
+  assertPixel(alone.at(10, 10), [0, 0, 0, 128], 1, 'half-transparent block alone');
+  const grouped = await exportPng(engine, group);
+  // The group composites its children first: where they overlap the alpha
+  // is still one half, not three quarters.
+  assertPixel(grouped.at(5, 10), [0, 0, 0, 128], 1, 'one child');
+  assertPixel(grouped.at(25, 10), [0, 0, 0, 128], 1, 'both children');
+  const onPage = await exportPng(engine, page);
+  assertPixel(onPage.at(10, 10), [127, 127, 127, 255], 1, 'half black over the white page');
+  assertPixel(onPage.at(65, 10), [127, 127, 127, 255], 1, 'group overlap over the white page');
+});
+
+test('target sizes scale the export to cover the target, keeping the aspect ratio', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, [['rect', 0, 0, 50, 40, null]]);
+  const cases = [
+    // target width, height → exported width, height
+    [[200, 200], [250, 200]],
+    [[50, 0], [50, 40]],
+    [[0, 160], [200, 160]],
+  ];
+  for (const [[targetWidth, targetHeight], expected] of cases) {
+    const image = await exportPng(engine, page, { useTargetSize: true, targetWidth, targetHeight });
+    assert.deepEqual([image.width, image.height], expected, `target ${targetWidth} × ${targetHeight}`);
+    assertPixel(image.at(1, 1), BLACK, 1, 'the rectangle scales with the page');
+    assertPixel(image.at(image.width - 2, image.height - 2), WHITE, 1, 'page beyond the rectangle');
+  }
+  // Without useTargetSize the target is ignored.
+  const plain = await exportPng(engine, page, { targetWidth: 10, targetHeight: 10 });
+  assert.deepEqual([plain.width, plain.height], [100, 80]);
+});
+
+test('raw pixels, TGA, JPEG and WebP carry the same picture', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, [['rect', 10, 10, 30, 20, [1, 0, 0, 1]]]);
+  const raw = await engine.exportToBuffer(page, 'application/octet-stream');
+  assert.equal(raw.length, 100 * 80 * 4);
+  const rawView = pixelView(100, 80, raw);
+  assertPixel(rawView.at(20, 15), [255, 0, 0, 255], 0, 'raw: rectangle');
+  assertPixel(rawView.at(80, 60), WHITE, 0, 'raw: page');
+
+  const tga = readTga(await engine.exportToBuffer(page, 'image/x-tga'));
+  assert.deepEqual(tga.header, {
+    idLength: 0, colorMapType: 0, imageType: 2, width: 100, height: 80, bitsPerPixel: 32, descriptor: 0x20,
+  });
+  assertPixel(tga.at(20, 15), [255, 0, 0, 255], 0, 'TGA: rectangle');
+  assertPixel(tga.at(80, 60), WHITE, 0, 'TGA: page');
+
+  const jpeg = await engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.5 });
+  assert.deepEqual(jpegSize(jpeg), { width: 100, height: 80 });
+  const better = await engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 1 });
+  assert.ok(better.length > jpeg.length, 'a higher JPEG quality writes more bytes');
+
+  assert.deepEqual(webpSize(await engine.exportToBuffer(page, 'image/webp')),
+    { width: 100, height: 80, lossless: true });
+  assert.deepEqual(webpSize(await engine.exportToBuffer(page, 'image/webp', { webpQuality: 0.8 })),
+    { width: 100, height: 80, lossless: false });
+});
+
+test('export errors reject with the engine texts; argument errors throw', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [flat] } = pageWith(engine, [["rect", 10, 10, 30, 20, null]]);
+  await rejectsWith(engine.exportToBuffer(page, 'image/gif'), 'Unknown MIME type for image encoding: image/gif');
+  await rejectsWith(engine.exportToBuffer(page, 'IMAGE/PNG'), 'Unknown MIME type for image encoding: IMAGE/PNG');
+  engine.setWidth(flat, 0);
+  engine.update();
+  await rejectsWith(engine.exportToBuffer(flat, 'image/png'), 'Block to export has size 0.');
+  for (const [width, height] of [[0.2, 0.2], [0, 0]]) {
+    await rejectsWith(
+      engine.exportToBuffer(page, 'image/png', { useTargetSize: true, targetWidth: width, targetHeight: height }),
+      'Block to export has size 0.');
+  }
+  const detached = engine.create('graphic');
+  await assert.rejects(engine.exportToBuffer(detached, 'image/png'), /attached/i);
+  await assert.rejects(engine.exportToBuffer(987654, 'image/png'), Error);
+
+  assert.throws(() => engine.exportToBuffer(page), { name: 'TypeError', message: 'Block ID and MIME type expected' });
+  assert.throws(() => engine.exportToBuffer('1', 'image/png'), TypeError);
+  for (const options of [{ jpegQuality: undefined }, { jpegQuality: '0.5' }, { useTargetSize: 1 },
+    { underlayerSpotColorName: 3 }]) {
+    assert.throws(() => engine.exportToBuffer(page, 'image/png', options), TypeError, JSON.stringify(options));
+  }
+  // An inherited option is read like an own one; other third arguments are ignored.
+  const inherited = Object.create({ useTargetSize: true, targetWidth: 50 });
+  assert.equal(decodePng(await engine.exportToBuffer(page, 'image/png', inherited)).width, 50);
+  for (const third of [null, 7, 'x']) {
+    assert.equal(decodePng(await engine.exportToBuffer(page, 'image/png', third)).width, 100);
+  }
+});
+
+test('a block in an error state cancels the export with its id; a pending one delays it', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [broken, loading] } = pageWith(engine, [
+    ['rect', 10, 10, 30, 20, null],
+    ['rect', 50, 10, 30, 20, null],
+  ]);
+  engine.setState(broken, { type: 'Error', errorType: 'ImageDecoding' });
+  await assert.rejects(engine.exportToBuffer(page, 'image/png'),
+    (error) => error.message.startsWith(`The export was cancelled due to block ${broken} having an error:`));
+  engine.setState(broken, { type: 'Ready' });
+
+  engine.setState(loading, { type: 'Pending', progress: 0.5 });
+  const state = track(engine.exportToBuffer(page, 'image/png'));
+  for (let i = 0; i < 3; i++) {
+    engine.update();
+    await nextTurn();
+  }
+  assert.equal(state.settled, false, 'still waiting while the block loads');
+  engine.setState(loading, { type: 'Ready' });
+  engine.update();
+  for (let i = 0; i < 50 && !state.settled; i++) await nextTurn();
+  assert.equal(state.error, undefined);
+  assertPixel(decodePng(state.value).at(60, 15), BLACK, 1, 'the loaded block is drawn');
+});
+
+test('an export waiting on a loading block is rejected when the engine is disposed', async () => {
+  const engine = mod.createEngine('', 'cpu');
+  const { page, blocks: [loading] } = pageWith(engine, [['rect', 10, 10, 30, 20, null]]);
+  engine.setState(loading, { type: 'Pending' });
+  const promise = engine.exportToBuffer(page, 'image/png');
+  engine.update();
+  engine.dispose();
+  await rejectsWith(promise, 'Engine has been disposed');
+});
+
+test('the scene is unchanged after exports; a hidden block exports and stays hidden', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, blocks: [hidden] } = pageWith(engine, [['rect', 10, 10, 30, 20, null]]);
+  engine.setVisible(hidden, false);
+  engine.update();
+  const before = await engine.saveSceneToString(scene);
+  const image = await exportPng(engine, hidden);
+  assertPixel(image.at(5, 5), BLACK, 1, 'the hidden block is drawn when exported itself');
+  assertPixel((await exportPng(engine, page)).at(20, 15), WHITE, 1, 'but not as part of its page');
+  for (const mime of ['image/jpeg', 'image/svg+xml', 'application/pdf', 'image/gif']) {
+    await engine.exportToBuffer(page, mime).catch(() => {});
+  }
+  engine.update();
+  assert.equal(engine.getVisible(hidden), false);
+  assert.equal(await engine.saveSceneToString(scene), before);
+});
+
+test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = pageWith(engine, [['rect', 10, 10, 30, 20, [1, 0, 0, 1]]]);
+  const second = engine.create('page');
+  engine.setWidth(second, 200);
+  engine.setHeight(second, 50);
+  engine.appendChild(scene, second);
+  engine.update();
+
+  const svg = Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml')).toString('utf8');
+  assert.match(svg, /^<\?xml/);
+  assert.match(svg, /<svg[^>]* width="100pt" height="80pt"/);
+
+  const pdf = Buffer.from(await engine.exportToBuffer(scene, 'application/pdf'));
+  assert.equal(pdf.toString('latin1', 0, 5), '%PDF-');
+  assert.match(pdf.toString('latin1', pdf.length - 7), /%%EOF/);
+  assert.match(pdf.toString('latin1'), /\/Creator \(VELMAR\)/);
+  assert.doesNotMatch(pdf.toString('latin1'), /\/CreationDate|\/ModDate|\/Producer/, 'no dates, no producer');
+  assert.deepEqual(await engine.exportToBuffer(scene, 'application/pdf'), new Uint8Array(pdf),
+    'the same scene gives the same bytes');
+
+  engine.setVisible(page, false);
+  engine.setVisible(second, false);
+  engine.update();
+  assert.equal((await engine.exportToBuffer(scene, 'application/pdf')).length, 0, 'no visible page, no document');
+  engine.setVisible(page, true);
+  engine.setVisible(second, true);
+  engine.update();
+
+  if (!tool('pdfinfo') || !tool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'scene.pdf');
+  fs.writeFileSync(file, pdf);
+  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '2', file], { encoding: 'utf8' });
+  assert.match(info, /^Pages:\s+2$/m);
+  // A pixel scene at 300 DPI: 100 px are 24 pt.
+  assert.match(info, /^Page\s+1 size:\s+24 x 19\.2 pts/m);
+  assert.match(info, /^Page\s+2 size:\s+48 x 12 pts/m);
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
+  const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+  assert.deepEqual([rendered.width, rendered.height], [100, 80]);
+  assertPixel(rendered.at(20, 15), [255, 0, 0, 255], 2, 'rectangle interior');
+  assertPixel(rendered.at(80, 60), WHITE, 2, 'page');
+});
+
+test('the cpu and gpu engines export the same pixels', async (t) => {
+  let gpu;
+  try {
+    gpu = mod.createEngine('', 'gpu');
+  } catch (error) {
+    t.skip(`no GPU context here: ${error.message}`);
+    return;
+  }
+  t.after(() => gpu.dispose());
+  const cpu = cpuEngine(t);
+  const shapes = [['ellipse', 5, 5, 50, 40, [0.2, 0.4, 0.6, 1]], ['star', 40, 20, 50, 50, [1, 0.5, 0, 0.8]]];
+  const images = [];
+  for (const engine of [cpu, gpu]) {
+    const { page } = pageWith(engine, shapes);
+    images.push(await exportPng(engine, page));
+  }
+  const [a, b] = images;
+  assert.deepEqual([b.width, b.height], [a.width, a.height]);
+  for (let y = 0; y < a.height; y++) {
+    for (let x = 0; x < a.width; x++) assertPixel(b.at(x, y), a.at(x, y), 2, `pixel ${x}, ${y}`);
+  }
+});

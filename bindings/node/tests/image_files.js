@@ -1,0 +1,130 @@
+// Reading the image files an export writes, for the module's tests: PNG
+// (8-bit RGB or RGBA, not interlaced) decoded to pixels, TGA and raw pixels
+// read as they lie, and the sizes that JPEG and WebP headers state.
+'use strict';
+const zlib = require('node:zlib');
+const assert = require('node:assert/strict');
+
+// Pixels as { width, height, at(x, y) → [r, g, b, a] }.
+function pixelView(width, height, rgba) {
+  return {
+    width,
+    height,
+    at(x, y) {
+      const i = (y * width + x) * 4;
+      return [rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]];
+    },
+  };
+}
+
+function paeth(a, b, c) {
+  const p = a + b - c;
+  const pa = Math.abs(p - a);
+  const pb = Math.abs(p - b);
+  const pc = Math.abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+function decodePng(bytes) {
+  const data = Buffer.from(bytes);
+  assert.deepEqual([...data.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
+  let offset = 8;
+  let header;
+  const idat = [];
+  while (offset < data.length) {
+    const length = data.readUInt32BE(offset);
+    const type = data.toString('latin1', offset + 4, offset + 8);
+    const body = data.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colorType: body[9],
+        interlace: body[12] };
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    offset += 12 + length;
+  }
+  assert.ok(header, 'IHDR chunk');
+  assert.equal(header.depth, 8, 'bit depth');
+  assert.equal(header.interlace, 0, 'interlace');
+  const channels = { 2: 3, 6: 4 }[header.colorType];
+  assert.ok(channels, `colour type ${header.colorType}`);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = header.width * channels;
+  const rows = Buffer.alloc(stride * header.height);
+  for (let y = 0; y < header.height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const left = x >= channels ? rows[y * stride + x - channels] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const upLeft = y > 0 && x >= channels ? rows[(y - 1) * stride + x - channels] : 0;
+      const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
+      rows[y * stride + x] = (line[x] + predictor) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(header.width * header.height * 4);
+  for (let i = 0; i < header.width * header.height; i++) {
+    rgba[i * 4] = rows[i * channels];
+    rgba[i * 4 + 1] = rows[i * channels + 1];
+    rgba[i * 4 + 2] = rows[i * channels + 2];
+    rgba[i * 4 + 3] = channels === 4 ? rows[i * channels + 3] : 255;
+  }
+  return pixelView(header.width, header.height, rgba);
+}
+
+// Uncompressed 32-bit true-colour TGA with its header fields.
+function readTga(bytes) {
+  const data = Buffer.from(bytes);
+  const header = {
+    idLength: data[0], colorMapType: data[1], imageType: data[2],
+    width: data.readUInt16LE(12), height: data.readUInt16LE(14), bitsPerPixel: data[16], descriptor: data[17],
+  };
+  const pixels = data.subarray(18 + header.idLength);
+  const rgba = Buffer.alloc(header.width * header.height * 4);
+  for (let i = 0; i < header.width * header.height; i++) {
+    rgba[i * 4] = pixels[i * 4 + 2];
+    rgba[i * 4 + 1] = pixels[i * 4 + 1];
+    rgba[i * 4 + 2] = pixels[i * 4];
+    rgba[i * 4 + 3] = pixels[i * 4 + 3];
+  }
+  return { header, ...pixelView(header.width, header.height, rgba) };
+}
+
+// The size in the first start-of-frame segment of a JPEG file.
+function jpegSize(bytes) {
+  const data = Buffer.from(bytes);
+  assert.deepEqual([...data.subarray(0, 3)], [0xff, 0xd8, 0xff], 'JPEG start of image');
+  let offset = 2;
+  while (offset < data.length) {
+    const marker = data[offset + 1];
+    const length = data.readUInt16BE(offset + 2);
+    if (marker >= 0xc0 && marker <= 0xc2) {
+      return { width: data.readUInt16BE(offset + 7), height: data.readUInt16BE(offset + 5) };
+    }
+    offset += 2 + length;
+  }
+  assert.fail('JPEG without a frame header');
+}
+
+// The size in a WebP file's lossless (VP8L) or lossy (VP8) bitstream header.
+function webpSize(bytes) {
+  const data = Buffer.from(bytes);
+  assert.equal(data.toString('latin1', 0, 4), 'RIFF');
+  assert.equal(data.toString('latin1', 8, 12), 'WEBP');
+  const chunk = data.toString('latin1', 12, 16);
+  if (chunk === 'VP8L') {
+    const bits = data.readUInt32LE(21);
+    return { width: (bits & 0x3fff) + 1, height: ((bits >> 14) & 0x3fff) + 1, lossless: true };
+  }
+  assert.equal(chunk, 'VP8 ');
+  return { width: data.readUInt16LE(26) & 0x3fff, height: data.readUInt16LE(28) & 0x3fff, lossless: false };
+}
+
+// Asserts each channel within `tolerance` of the expected one.
+function assertPixel(actual, expected, tolerance, label) {
+  const close = actual.every((value, i) => Math.abs(value - expected[i]) <= tolerance);
+  assert.ok(close, `${label}: got [${actual}], expected [${expected}] ±${tolerance}`);
+}
+
+module.exports = { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel };

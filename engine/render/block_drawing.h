@@ -1,0 +1,34 @@
+// Drawing a block hierarchy into a canvas: every visible block in stacking
+// order (a parent before its children, children in their list order with
+// the always-on-bottom ones first and the always-on-top ones last), each
+// with its fill and stroke on its shape, inside a layer for its opacity and
+// blend mode. Groups composite their children as one layer, pages and
+// clipped blocks clip their children to their frame.
+#pragma once
+
+#include "engine/ecs/entity.h"
+#include "engine/gfx/matrix.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::gfx {
+class Canvas;
+}
+
+namespace qor::render {
+
+struct BlockDrawOptions {
+  // World coordinates to the canvas's device pixels.
+  gfx::Matrix worldToDevice;
+  // Export rendering: blocks whose `exportable` flag is off are left out
+  // and every page clips its content.
+  bool exporting = false;
+};
+
+// Draws `root` and its descendants. The canvas's save count is the same
+// after the call as before.
+void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity root,
+                   const BlockDrawOptions& options);
+
+}  // namespace qor::render

@@ -1,0 +1,12 @@
+#include "engine/render/export_priming.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/design_block_utils.h"
+
+namespace qor::render {
+
+void primeSceneForExport(core::ServiceRegistry& services) {
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+}
+
+}  // namespace qor::render
