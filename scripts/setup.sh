@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config lld patch ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
-  libglm-dev libicu-dev libunibreak-dev libharfbuzz-dev libfreetype-dev
+  libglm-dev libicu-dev libharfbuzz-dev libfreetype-dev
   libcurl4-openssl-dev
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
   # codecs.
@@ -20,6 +20,9 @@ packages=(
   libxml2-dev
   # PDF tools the export tests read exported documents with.
   poppler-utils
+  # Fonts the text tests shape and draw: colour emoji and the Noto fonts of
+  # the scripts the other fonts lack.
+  fonts-noto-color-emoji fonts-noto-core
 )
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"

@@ -8,7 +8,8 @@
 #include "engine/mainmodule/qorin_module_commands.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/mainmodule/qorin_module_services.h"
-#include "engine/shells/services_text.h"
+#include "engine/mainmodule/resource_font_source.h"
+#include "engine/text/harfbuzz_text_service.h"
 
 void QorinModule::initialize(qor::core::ServiceRegistry& services) {
   // The phases depend on each other in this order: the built-in block types
@@ -23,4 +24,5 @@ void QorinModule::initialize(qor::core::ServiceRegistry& services) {
 
 void HarfBuzzTextModule::initialize(qor::core::ServiceRegistry& services) {
   services.add(std::make_unique<qor::text::harfbuzz::HarfBuzzTextService>());
+  if (!services.has<qor::text::FontSource>()) services.add(std::make_unique<qor::mainmodule::ResourceFontSource>());
 }

@@ -117,7 +117,6 @@ inline constexpr ShellEntry kShellSystems[] = {
 
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
-    {"qor::text::harfbuzz::HarfBuzzTextService", kText},
     {"qor::scene::GizmoRenderer", kRendering},
     {"qor::scene::archival::ArchivalService", kArchives},
     {"qor::editor::PlatformTextEditingService", kTextCropModes},

@@ -41,9 +41,9 @@ text::TextShapingRequest makeTextWithEmojiFallback(core::ServiceRegistry& servic
                                                                              static_cast<int32_t>(cluster.size())));
     if (!isEmoji(units)) return false;
     if (u_isWhitespace(units.char32At(0))) return false;
-    text::TextShapeData* face = textService.getFontFace(services, fontUri);
+    text::TextShapeData* face = textService.getFont(services, fontUri);
     if (face == nullptr) return false;
-    return !textService.hasGlyphs(cluster.data(), cluster.size(), face);
+    return !textService.fontSupportsText(cluster.data(), cluster.size(), face);
   };
 
   std::int32_t runStart = 0;
@@ -68,13 +68,16 @@ text::TextShapingRequest makeTextWithEmojiFallback(core::ServiceRegistry& servic
 text::ShapedTextBlock shapeTextWithCache(core::ServiceRegistry& services, text::ITextService& textService,
                                          const text::TextShapingRequest& request) {
   auto* cache = services.getService<text::TextShapeCacheService>();
-  text::TextShapeCacheKey key{request, -1, 0, false, -1.0f, -1.0f};
+  text::TextShapeCacheKey key{request, -1, 0.0f, 0.0f, false, -1.0f, -1.0f};
   if (cache != nullptr) {
-    if (std::optional<text::ShapedTextBlock> cached = cache->find(key)) return *std::move(cached);
+    if (std::optional<text::ShapedTextBlock> cached = cache->lookup(key)) return *std::move(cached);
   }
+  const text::FrameSize frame{10000.0f, 0.0f};
   text::ShapedTextBlock block(services, request);
-  text::ShapedTextBlock result = textService.layoutText(services, block, text::FrameSize{10000.0f, 0.0f}, true);
-  if (cache != nullptr) cache->insert(services, key, result);
+  block = textService.shapeText(services, block, frame, false);
+  block = textService.processShapedText(block, frame);
+  text::ShapedTextBlock result = textService.alignShapedText(block, frame);
+  if (cache != nullptr) cache->store(services, key, result);
   return result;
 }
 

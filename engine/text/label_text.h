@@ -22,7 +22,7 @@ text::TextShapingRequest makeTextWithEmojiFallback(core::ServiceRegistry& servic
                                                    const std::string& text, const std::string& fontUri,
                                                    const std::string& emojiFontUri, float fontSize);
 
-// Lays the description out on one line (limit 10000 by 0), through the
+// Lays the description out on one line (frame 10000 by 0), through the
 // shaped-text cache when the registry has one.
 text::ShapedTextBlock shapeTextWithCache(core::ServiceRegistry& services, text::ITextService& textService,
                                          const text::TextShapingRequest& request);

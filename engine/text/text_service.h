@@ -1,15 +1,17 @@
-// The text service interface and the shaped-text cache, as far as code
-// outside the text area uses them. The implementations (and the remaining
-// operations and fields of these types) belong to the text area.
+// The text service interface, the description of a text to shape and the
+// shaped-text cache.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/text/shaped_text_block.h"
+#include "engine/types/color.h"
 
 namespace qor::core {
 class ServiceRegistry;
@@ -18,10 +20,29 @@ class EngineCleanupService;
 
 namespace qor::text {
 
-// The style of one run. Fields not listed keep the values of a new style.
+// The style of one run.
 struct TextRunStyle {
+  std::uint8_t direction = 0;  // TextDirection
+  float horizontalAlignmentFactor = 0.0f;
+  float verticalAlignmentFactor = 0.0f;
+  std::uint8_t horizontalAlignment = 4;
+  std::uint8_t verticalAlignment = 0;
+  float lineHeight = 1.0f;
+  float letterSpacing = 0.0f;
+  float kerning = 0.0f;  // pixels
+  float paragraphSpacing = 0.0f;
   std::string fontFileUri;
   float fontSize = 1.0f;
+  types::Color color;
+  std::string styleTag;
+  bool useKerning = true;
+  bool useLigatures = true;
+  bool useContextualLigatures = true;
+  bool useDiscretionaryLigatures = false;
+  bool finalPass = false;
+  bool clipLinesOutsideOfFrame = false;
+
+  bool operator==(const TextRunStyle&) const = default;
 };
 
 // One styled run over the bytes [start, end) of the text.
@@ -31,66 +52,114 @@ struct TextShapingRun {
   TextRunStyle style;
 };
 
+struct TextShapingParagraph {
+  std::int32_t paragraphIndex = 0;
+  ListStyle listStyle = ListStyle::None;
+  std::int32_t indentLevel = 0;
+  std::optional<types::HorizontalTextAlignment> horizontalAlignment;
+  std::optional<float> lineHeight;
+};
+
 // A text description handed to the text service.
 struct TextShapingRequest {
   std::string text;  // UTF-8
   std::vector<TextShapingRun> runs;
+  std::vector<AtomicRange> atomicRanges;
+  std::vector<TextShapingParagraph> paragraphs;
   bool linesOutsideOfFrameVisible = true;
 };
 
-// The limits of a layout: width and height.
+// The limits of a layout in pixels. An unconstrained side is 1000000.
 struct FrameSize {
   float width = 0.0f;
   float height = 0.0f;
 };
 
-// The text service's record of a loaded font face.
-struct TextShapeData;
-
-// Shaped and laid-out text.
-class ShapedTextBlock {
- public:
-  // A block made for the description, ready for ITextService::layoutText.
-  ShapedTextBlock(core::ServiceRegistry& services, const TextShapingRequest& request);
-
-  std::string text;  // the whole text of the block
+// Metrics of a font in font design units; absent values are 0.
+struct FontMetrics {
+  float ascender = 0.0f;
+  float descender = 0.0f;
+  float unitsPerEm = 0.0f;
+  float lineGap = 0.0f;
+  float capHeight = 0.0f;
+  float xHeight = 0.0f;
+  float underlineOffset = 0.0f;
+  float underlineSize = 0.0f;
+  float strikeoutOffset = 0.0f;
+  float strikeoutSize = 0.0f;
 };
 
+// The engine's text backend. A text block is laid out in three steps, each
+// on the previous step's result: shapeText, processShapedText,
+// alignShapedText.
 class ITextService : public core::Service<ITextService> {
  public:
-  virtual ShapedTextBlock layoutText(core::ServiceRegistry& services, const ShapedTextBlock& block,
-                                     const FrameSize& limit, bool finalPass) = 0;
-  // The face of a font file; null when the URI is empty or no face can be had.
-  virtual TextShapeData* getFontFace(core::ServiceRegistry& services, const std::string& fontUri) = 0;
-  // True when the face has a glyph for every character of the UTF-8 text
-  // (also when the record holds no face).
-  virtual bool hasGlyphs(const char* text, std::size_t length, TextShapeData* face) = 0;
-  // Byte offsets of the grapheme cluster starts, from 0 to the text length.
+  // Shapes the runs, breaks the text into lines for the frame width (no
+  // wrapping when `unboundedWidth` is set) and measures the lines.
+  virtual ShapedTextBlock shapeText(core::ServiceRegistry& services, const ShapedTextBlock& block,
+                                    const FrameSize& frame, bool unboundedWidth) = 0;
+  virtual ShapedTextBlock processShapedText(const ShapedTextBlock& block, const FrameSize& frame) = 0;
+  // Places the lines and the block in the frame and hides the lines
+  // outside it.
+  virtual ShapedTextBlock alignShapedText(const ShapedTextBlock& block, const FrameSize& frame) = 0;
+  // A new font record owned by the caller (hand it back with releaseFont);
+  // empty for an empty URI.
+  virtual TextShapeData* createFont(core::ServiceRegistry& services, const std::string& fontUri) = 0;
+  // The service's cached record of a loaded font; null when the URI is
+  // empty or the font is not loaded (yet).
+  virtual TextShapeData* getFont(core::ServiceRegistry& services, const std::string& fontUri) = 0;
+  // True when the font has a glyph for the first character of the UTF-8
+  // text (also when no font is given).
+  virtual bool fontSupportsText(const char* text, std::size_t length, TextShapeData* font) = 0;
+  virtual void releaseFont(TextShapeData* font) = 0;
+  // Absent for no font and for bytes that are not a font.
+  virtual std::optional<FontMetrics> getFontMetrics(const TextShapeData* font) = 0;
+  // Releases cached fonts nobody asked for in more than 20 seconds.
+  virtual void evictUnusedFonts() = 0;
+  // Byte offsets of the grapheme cluster starts, from 0; the last entry is
+  // the text length.
   virtual std::vector<std::int32_t> getGraphemeBoundaries(const std::string& text) = 0;
 };
 
 // Key of the shaped-text cache: a description and the constraints it was
-// shaped under.
+// shaped under. The block is not compared: equal keys of two blocks share
+// one entry.
 struct TextShapeCacheKey {
   TextShapingRequest request;
-  std::int32_t block = -1;
-  std::uint64_t constraints = 0;
+  std::int32_t block = -1;  // -1 for shapes of no block (page titles)
+  float width = 0.0f;
+  float height = 0.0f;
   bool automaticFontSizeEnabled = false;
   float minimum = -1.0f;
   float maximum = -1.0f;
+
+  bool operator==(const TextShapeCacheKey& other) const;
+};
+
+struct TextShapeCacheKeyHash {
+  std::size_t operator()(const TextShapeCacheKey& key) const;
 };
 
 // Recently shaped text, emptied by the engine clean-up. May be absent from
-// the service registry.
+// the service registry. Holds at most `capacity` keys and at most two per
+// block; shapes of no block are exempt from the per-block limit.
 class TextShapeCacheService : public core::Service<TextShapeCacheService> {
  public:
   explicit TextShapeCacheService(core::EngineCleanupService& cleanup);
   ~TextShapeCacheService() override;
 
   // A copy of the block stored under an equal key.
-  virtual std::optional<ShapedTextBlock> find(const TextShapeCacheKey& key) const;
-  // Stores a copy of the block under the key.
-  virtual void insert(core::ServiceRegistry& services, const TextShapeCacheKey& key, const ShapedTextBlock& block);
+  virtual std::optional<ShapedTextBlock> lookup(const TextShapeCacheKey& key) const;
+  // Stores a copy of the block unless a font of the description is not
+  // loaded: text shaped with a stand-in font is never cached.
+  virtual void store(core::ServiceRegistry& services, const TextShapeCacheKey& key, const ShapedTextBlock& block);
+  virtual void clear();
+  // Takes effect at the next store.
+  virtual void setCapacity(std::uint64_t capacity);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace qor::text

@@ -1,6 +1,5 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 
-#include <concepts>
 #include <cstddef>
 
 #include "engine/core/service_registry.h"
@@ -19,20 +18,6 @@
 namespace qor::designblocks {
 
 namespace {
-
-// A shaped-text cache whose size can be bounded.
-template <typename Cache>
-concept BoundsEntries = requires(Cache& cache, std::size_t count) { cache.setEntryLimit(count); };
-
-template <typename Cache>
-void limitShapedText(Cache* cache, std::size_t textBlocks) {
-  if constexpr (BoundsEntries<Cache>) {
-    if (cache != nullptr) cache->setEntryLimit(2 * textBlocks + 1);
-  } else {
-    (void)cache;
-    (void)textBlocks;
-  }
-}
 
 PostLayoutScratch& scratchOf(entities::MainEntitiesService& main) {
   auto& storage = main.registry.storage<PostLayoutScratch>();
@@ -56,7 +41,10 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   auto* culling = services.getService<viewport::ViewportCullingService>();
 
   const auto* texts = reg.findStorage<Text>();
-  limitShapedText(services.getService<text::TextShapeCacheService>(), texts != nullptr ? texts->size() : 0);
+  // Two shapes per text block and one more.
+  if (auto* cache = services.getService<text::TextShapeCacheService>()) {
+    cache->setCapacity(2 * (texts != nullptr ? texts->size() : 0) + 1);
+  }
 
   const Entity root = DesignBlockUtils::findRootScene(entities);
   if (root == ecs::nullEntity || !reg.valid(root)) return;

@@ -14,7 +14,7 @@
 #include "engine/reflection/meta_registration.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/shells/services_editor.h"
-#include "engine/shells/services_text.h"
+#include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/text_service.h"
 
 namespace qor {
@@ -65,13 +65,14 @@ TEST(QorinModuleServices, AreRegisteredInTheirFixedOrderUnderTheirKeys) {
   };
   const std::vector<std::string> names = testing::serviceNames(engine.services);
   // Before the main module: the platform reference, the core module's two
-  // services and the text service.
+  // services, the text service and its font source.
   const std::vector<std::string> before = {"qor::platform::PlatformReferenceService",
                                            "qor::platform::IPlatformService", "qor::core::EngineCleanupService",
-                                           "qor::text::ITextService"};
+                                           "qor::text::ITextService", "qor::text::FontSource"};
   ASSERT_EQ(names.size(), before.size() + expected.size());
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), before);
-  EXPECT_EQ(std::vector<std::string>(names.begin() + 4, names.end()), expected);
+  const auto split = names.begin() + std::ptrdiff_t(before.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), split), before);
+  EXPECT_EQ(std::vector<std::string>(split, names.end()), expected);
 }
 
 TEST(QorinModuleServices, ServicesBuiltOnAnInterfaceAreFoundOnlyUnderIt) {

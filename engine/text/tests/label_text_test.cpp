@@ -13,78 +13,41 @@
 #include "engine/text/text_service.h"
 #include "engine/text/label_text.h"
 
-// Stand-ins for the text area: a shaped block that only keeps its text, and a
-// cache that records what it is asked.
-namespace qor::text {
-namespace {
-struct FakeCacheState {
-  std::vector<std::pair<TextShapeCacheKey, ShapedTextBlock>> entries;
-  int finds = 0;
-  int inserts = 0;
-};
-FakeCacheState* cacheState = nullptr;
-std::vector<TextShapingRequest> constructedFrom;
-
-bool sameKey(const TextShapeCacheKey& a, const TextShapeCacheKey& b) {
-  if (a.request.text != b.request.text || a.request.runs.size() != b.request.runs.size()) return false;
-  for (std::size_t i = 0; i < a.request.runs.size(); ++i) {
-    const auto& x = a.request.runs[i];
-    const auto& y = b.request.runs[i];
-    if (x.start != y.start || x.end != y.end || x.style.fontFileUri != y.style.fontFileUri ||
-        x.style.fontSize != y.style.fontSize)
-      return false;
-  }
-  return a.block == b.block && a.constraints == b.constraints &&
-         a.automaticFontSizeEnabled == b.automaticFontSizeEnabled && a.minimum == b.minimum &&
-         a.maximum == b.maximum;
-}
-}  // namespace
-
-ShapedTextBlock::ShapedTextBlock(core::ServiceRegistry&, const TextShapingRequest& request) : text(request.text) {
-  constructedFrom.push_back(request);
-}
-
-TextShapeCacheService::TextShapeCacheService(core::EngineCleanupService&) { cacheState = new FakeCacheState(); }
-TextShapeCacheService::~TextShapeCacheService() {
-  delete cacheState;
-  cacheState = nullptr;
-}
-std::optional<ShapedTextBlock> TextShapeCacheService::find(const TextShapeCacheKey& key) const {
-  ++cacheState->finds;
-  for (const auto& [stored, block] : cacheState->entries)
-    if (sameKey(stored, key)) return block;
-  return std::nullopt;
-}
-void TextShapeCacheService::insert(core::ServiceRegistry&, const TextShapeCacheKey& key,
-                                   const ShapedTextBlock& block) {
-  ++cacheState->inserts;
-  cacheState->entries.emplace_back(key, block);
-}
-}  // namespace qor::text
-
 namespace qor::utils {
 namespace {
 
 using text::ShapedTextBlock;
 using text::TextShapingRequest;
 
-// Grapheme clusters from ICU; faces and glyph coverage from two sets.
+// Grapheme clusters from ICU; faces and glyph coverage from two sets. The
+// three layout steps mark the text so that a test sees they all ran.
 class FakeTextService : public text::ITextService {
  public:
-  ShapedTextBlock layoutText(core::ServiceRegistry&, const ShapedTextBlock& block, const text::FrameSize& limit,
-                             bool finalPass) override {
+  ShapedTextBlock shapeText(core::ServiceRegistry&, const ShapedTextBlock& block, const text::FrameSize& limit,
+                            bool unboundedWidth) override {
     ++layouts;
     lastLimit = limit;
-    lastFinalPass = finalPass;
+    lastUnbounded = unboundedWidth;
+    shapedFrom.push_back(block);
     ShapedTextBlock laidOut = block;
-    laidOut.text += " [laid out]";
+    laidOut.text += " [shaped]";
     return laidOut;
   }
-  text::TextShapeData* getFontFace(core::ServiceRegistry&, const std::string& uri) override {
+  ShapedTextBlock processShapedText(const ShapedTextBlock& block, const text::FrameSize&) override { return block; }
+  ShapedTextBlock alignShapedText(const ShapedTextBlock& block, const text::FrameSize&) override {
+    ShapedTextBlock aligned = block;
+    aligned.text += "[aligned]";
+    return aligned;
+  }
+  text::TextShapeData* createFont(core::ServiceRegistry&, const std::string&) override { return nullptr; }
+  void releaseFont(text::TextShapeData*) override {}
+  std::optional<text::FontMetrics> getFontMetrics(const text::TextShapeData*) override { return std::nullopt; }
+  void evictUnusedFonts() override {}
+  text::TextShapeData* getFont(core::ServiceRegistry&, const std::string& uri) override {
     faceQueries.push_back(uri);
     return facesAvailable.count(uri) ? reinterpret_cast<text::TextShapeData*>(&faceStorage) : nullptr;
   }
-  bool hasGlyphs(const char* utf8, std::size_t length, text::TextShapeData* face) override {
+  bool fontSupportsText(const char* utf8, std::size_t length, text::TextShapeData* face) override {
     EXPECT_EQ(face, reinterpret_cast<text::TextShapeData*>(&faceStorage));
     std::string cluster(utf8, length);
     coverageQueries.push_back(cluster);
@@ -108,7 +71,8 @@ class FakeTextService : public text::ITextService {
   std::vector<std::string> coverageQueries;
   int layouts = 0;
   text::FrameSize lastLimit;
-  bool lastFinalPass = false;
+  bool lastUnbounded = true;
+  std::vector<ShapedTextBlock> shapedFrom;
   int faceStorage = 0;
 };
 
@@ -183,42 +147,37 @@ TEST(LabelText, ShapesThroughTheCacheWhenThereIsOne) {
   core::ServiceRegistry services;
   FakeTextService textService;
   TextShapingRequest request = makeTextWithEmojiFallback(services, textService, "Title", kLabelFont, kEmojiFont, 1);
-  text::constructedFrom.clear();
 
   // No cache: laid out at every call.
   for (int i = 0; i < 2; ++i) {
     ShapedTextBlock shaped = shapeTextWithCache(services, textService, request);
-    EXPECT_EQ(shaped.text, "Title [laid out]");
+    EXPECT_EQ(shaped.text, "Title [shaped][aligned]");
   }
   EXPECT_EQ(textService.layouts, 2);
   EXPECT_EQ(textService.lastLimit.width, 10000.0f);
   EXPECT_EQ(textService.lastLimit.height, 0.0f);
-  EXPECT_TRUE(textService.lastFinalPass);
-  ASSERT_EQ(text::constructedFrom.size(), 2u);
-  EXPECT_EQ(text::constructedFrom[0].text, "Title");
-  EXPECT_EQ(text::constructedFrom[0].runs.size(), 1u);
+  EXPECT_FALSE(textService.lastUnbounded);
+  ASSERT_EQ(textService.shapedFrom.size(), 2u);
+  EXPECT_EQ(textService.shapedFrom[0].text, "Title");
+  EXPECT_EQ(textService.shapedFrom[0].runs.size(), 1u);
 
   core::EngineCleanupService cleanup;
-  services.add(std::make_unique<text::TextShapeCacheService>(cleanup));
+  auto& cache = services.add(std::make_unique<text::TextShapeCacheService>(cleanup));
   ShapedTextBlock first = shapeTextWithCache(services, textService, request);
   ShapedTextBlock second = shapeTextWithCache(services, textService, request);
   EXPECT_EQ(textService.layouts, 3);
-  EXPECT_EQ(first.text, "Title [laid out]");
+  EXPECT_EQ(first.text, "Title [shaped][aligned]");
   EXPECT_EQ(second.text, first.text);
-  ASSERT_NE(text::cacheState, nullptr);
-  EXPECT_EQ(text::cacheState->finds, 2);
-  ASSERT_EQ(text::cacheState->inserts, 1);
-  const text::TextShapeCacheKey& key = text::cacheState->entries[0].first;
-  EXPECT_EQ(key.request.text, "Title");
-  EXPECT_EQ(key.block, -1);
-  EXPECT_EQ(key.constraints, 0u);
-  EXPECT_FALSE(key.automaticFontSizeEnabled);
-  EXPECT_EQ(key.minimum, -1.0f);
-  EXPECT_EQ(key.maximum, -1.0f);
+  // The entry is the page-title form of key: no block, no constraints.
+  text::TextShapeCacheKey key{request, -1, 0.0f, 0.0f, false, -1.0f, -1.0f};
+  ASSERT_TRUE(cache.lookup(key).has_value());
+  EXPECT_EQ(cache.lookup(key)->text, first.text);
+  key.width = 10000.0f;
+  EXPECT_FALSE(cache.lookup(key).has_value());
 
   // Another label is another key.
   TextShapingRequest other = makeTextWithEmojiFallback(services, textService, "Other", kLabelFont, kEmojiFont, 1);
-  EXPECT_EQ(shapeTextWithCache(services, textService, other).text, "Other [laid out]");
+  EXPECT_EQ(shapeTextWithCache(services, textService, other).text, "Other [shaped][aligned]");
   EXPECT_EQ(textService.layouts, 4);
 }
 

@@ -1,0 +1,41 @@
+// Where the text service gets font bytes and its settings from. The engine
+// implements it over its resource registry and settings record; the text
+// area only names it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/types/data.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::text {
+
+enum class FontDataState { Pending = 0, Ready = 1, Failed = 2 };
+
+// The settings the text service reads.
+struct TextSettings {
+  std::string defaultFontFileUri;
+  float listIndentPerLevel = 0.75f;
+  bool fontLineGapEnabled = true;
+  // Fonts tried in order for characters a run's own font lacks.
+  std::vector<std::string> fallbackFontUris;
+};
+
+class FontSource : public core::Service<FontSource> {
+ public:
+  // The load state of the font file at `uri` (no variation fragment),
+  // starting its load when needed. A persistent request keeps the font
+  // after no block refers to it (the default font).
+  virtual FontDataState requestFont(core::ServiceRegistry& services, const std::string& uri, bool persistent) = 0;
+  // The bytes of a loaded font file; nothing when it has none.
+  virtual std::optional<types::Data> fontData(core::ServiceRegistry& services, const std::string& uri) = 0;
+  virtual TextSettings settings(core::ServiceRegistry& services) = 0;
+};
+
+}  // namespace qor::text

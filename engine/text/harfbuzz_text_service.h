@@ -1,0 +1,59 @@
+// The text service over FreeType, HarfBuzz and ICU.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/text/text_service.h"
+
+struct FT_LibraryRec_;
+
+namespace qor::text::harfbuzz {
+
+class HarfBuzzTextService : public ITextService {
+ public:
+  HarfBuzzTextService();
+  ~HarfBuzzTextService() override;
+
+  ShapedTextBlock shapeText(core::ServiceRegistry& services, const ShapedTextBlock& block, const FrameSize& frame,
+                            bool unboundedWidth) override;
+  ShapedTextBlock processShapedText(const ShapedTextBlock& block, const FrameSize& frame) override;
+  ShapedTextBlock alignShapedText(const ShapedTextBlock& block, const FrameSize& frame) override;
+  TextShapeData* createFont(core::ServiceRegistry& services, const std::string& fontUri) override;
+  TextShapeData* getFont(core::ServiceRegistry& services, const std::string& fontUri) override;
+  bool fontSupportsText(const char* text, std::size_t length, TextShapeData* font) override;
+  void releaseFont(TextShapeData* font) override;
+  std::optional<FontMetrics> getFontMetrics(const TextShapeData* font) override;
+  void evictUnusedFonts() override;
+  std::vector<std::int32_t> getGraphemeBoundaries(const std::string& text) override;
+
+  // Records of getFont whose last use is older than this are evicted.
+  static constexpr std::chrono::nanoseconds kFontIdleLimit{20000000000};
+  // Answers of fontSupportsText kept per font; the oldest go first.
+  static constexpr std::size_t kSupportMemoLimit = 4096;
+
+  const std::shared_ptr<FT_LibraryRec_>& library() const { return library_; }
+  std::size_t cachedFontCount() const { return fontCache_.size(); }
+
+ private:
+  struct FontCacheEntry {
+    std::string fontUri;
+    TextShapeData* font = nullptr;
+    std::chrono::steady_clock::time_point lastAccess;
+  };
+  struct SupportMemo {
+    std::unordered_map<std::string, bool> answers;
+    std::list<std::string> order;  // oldest first
+  };
+  std::shared_ptr<FT_LibraryRec_> library_;
+  std::unordered_map<std::string, FontCacheEntry> fontCache_;
+  std::unordered_map<std::string, SupportMemo> textSupportCache_;
+};
+
+}  // namespace qor::text::harfbuzz

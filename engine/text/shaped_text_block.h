@@ -1,0 +1,167 @@
+// Shaped text: the runs, lines and break data of one text block after the
+// text service has shaped, broken and aligned it.
+//
+// Offsets are UTF-8 byte offsets into `text`. The analyses cover n + 1
+// positions for a text of n bytes: the position after the last byte counts
+// as one final character, so the last run may end at n + 1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/types/color.h"
+#include "engine/types/enums.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::text {
+
+struct TextShapeData;
+struct TextShapingRequest;
+
+// 0 unset, 1 left to right, 2 right to left, 3 bottom to top, 4 top to bottom.
+enum class TextDirection : std::uint8_t { Unset = 0, LeftToRight = 1, RightToLeft = 2, BottomToTop = 3, TopToBottom = 4 };
+
+enum class ListStyle : std::uint8_t { None = 0, Unordered = 1, Ordered = 2 };
+
+// Line-break value after each byte: a mandatory break, a break opportunity,
+// no break, inside a multi-byte character, and the end of the text.
+enum LineBreakCode : std::uint8_t {
+  kBreakMandatory = 0,
+  kBreakAllowed = 1,
+  kBreakNone = 2,
+  kBreakInsideChar = 3,
+  kBreakEndOfText = 4,
+};
+
+struct TextBounds {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+struct GlyphPosition {
+  float x = 0.0f;
+  float y = 0.0f;  // grows upwards
+};
+
+// One run of shaped text: a byte range in one style and one direction, its
+// glyphs with pen positions (pixels, relative to the run origin, y up) and
+// the metrics of its font at its size (pixels).
+struct ShapedRun {
+  ShapedRun();
+
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::vector<std::uint32_t> glyphs;
+  std::vector<GlyphPosition> positions;
+  std::vector<std::uint32_t> clusters;  // byte offset of each glyph's cluster
+  TextBounds bounds;
+
+  std::uint8_t direction = 0;  // TextDirection
+  float horizontalAlignmentFactor = 0.0f;
+  float verticalAlignmentFactor = 0.0f;
+  std::uint8_t horizontalAlignment = 4;  // types::HorizontalTextAlignment
+  std::uint8_t verticalAlignment = 0;
+  float lineHeight = 1.0f;
+  float extraLineSpacing = 0.0f;
+  float letterSpacing = 0.0f;  // in units of the font size
+  float extraAdvance = 0.0f;   // pixels
+  float paragraphSpacing = 0.0f;
+  std::string fontFileUri;
+  float fontSize = 1.0f;
+  types::Color color;
+  std::string language;
+  bool useKerning = true;
+  bool useLigatures = true;
+  bool useContextualLigatures = true;
+  bool useDiscretionaryLigatures = false;
+  bool breakAtNewlines = true;
+  bool wrapLines = true;
+  bool breakLongWords = false;
+  bool clipLinesOutsideOfFrame = false;
+
+  float ascender = 0.0f;
+  float descender = 0.0f;
+  float lineGap = 0.0f;
+  float unitsPerEm = 0.0f;
+  float underlineOffset = 0.0f;
+  float underlineThickness = 0.0f;
+  float strikeoutOffset = 0.0f;
+  float strikeoutThickness = 0.0f;
+
+  std::int32_t lineIndex = -1;
+  std::shared_ptr<TextShapeData> shapeData;
+};
+
+// One laid-out line. y grows upwards; bounds.y is the line's bottom edge.
+struct ShapedLine {
+  TextBounds bounds;
+  std::int32_t textStart = 0;
+  std::int32_t textEnd = 0;
+  float ascender = 0.0f;
+  float descender = 0.0f;
+  float lineGap = 0.0f;
+  float paragraphSpacing = 0.0f;
+  bool isEmpty = false;
+  bool isHardBreak = false;
+  bool endsWithNewline = false;
+  bool hasTrailingWhitespace = false;
+  std::int32_t trailingWhitespaceCount = 0;
+  bool isHidden = false;
+  bool isRightToLeft = false;
+  std::optional<types::HorizontalTextAlignment> horizontalAlignment;
+  ListStyle listStyle = ListStyle::None;
+  std::int32_t listLevel = 0;
+  std::int32_t listNumber = -1;
+  bool startsParagraph = false;
+  float indent = 0.0f;
+  std::optional<float> lineHeight;
+  // The runs of the line: indices [firstRun, endRun) of the block's runs.
+  std::int32_t firstRun = 0;
+  std::int32_t endRun = 0;
+};
+
+struct ParagraphOverride {
+  std::int32_t paragraphIndex = 0;
+  ListStyle listStyle = ListStyle::None;
+  std::int32_t listLevel = 0;
+  std::optional<types::HorizontalTextAlignment> horizontalAlignment;
+  std::optional<float> lineHeight;
+};
+
+struct AtomicRange {
+  std::int32_t offset = 0;
+  std::int32_t length = 0;
+  bool operator==(const AtomicRange&) const = default;
+};
+
+// Shaped and laid-out text. Copies share the runs' font records.
+class ShapedTextBlock {
+ public:
+  ShapedTextBlock() = default;
+  // An unshaped block for the description: its text, one run per styled
+  // run (each with a font record of the text service), the atomic ranges
+  // and the paragraph overrides.
+  ShapedTextBlock(core::ServiceRegistry& services, const TextShapingRequest& request);
+
+  std::string text;
+  TextBounds bounds;
+  std::vector<ShapedRun> runs;
+  // Byte offsets of the grapheme cluster starts, from 0; the last entry is
+  // the text length.
+  std::vector<std::int32_t> clusterBoundaries;
+  std::vector<std::uint8_t> lineBreaks;  // LineBreakCode, n + 1 entries
+  std::vector<ShapedLine> lines;
+  std::vector<AtomicRange> atomicRanges;
+  std::vector<ParagraphOverride> paragraphOverrides;
+};
+
+}  // namespace qor::text

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/path.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
+#include "engine/text/tests/text_fixture.h"
+#include "engine/text/text_drawing.h"
+
+namespace qor::text {
+namespace {
+
+using testing::kDejaVu;
+using testing::kEmoji;
+using testing::oneRun;
+using testing::TextEngine;
+
+// Records what is drawn, in canvas space.
+class SpyCanvas final : public gfx::Canvas {
+ public:
+  SpyCanvas() : gfx::Canvas(400, 400) {}
+  struct Fill {
+    gfx::Rect bounds;
+    gfx::Color4f color;
+  };
+  std::vector<Fill> paths;
+  std::vector<gfx::Rect> images;
+
+ protected:
+  void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
+    gfx::Path mapped = path;
+    mapped.transform(getTotalMatrix().toGlm());
+    paths.push_back({mapped.bounds(), paint.color()});
+  }
+  void onDrawImageRect(const std::shared_ptr<const gfx::Image>&, const gfx::Rect&, const gfx::Rect& dst,
+                       const gfx::SamplingOptions&, const gfx::Paint*) override {
+    const glm::vec2 a = getTotalMatrix().mapPoint({dst.left, dst.top});
+    const glm::vec2 b = getTotalMatrix().mapPoint({dst.right, dst.bottom});
+    images.push_back(gfx::Rect{a.x, a.y, b.x, b.y}.sorted());
+  }
+};
+
+// The bounds of the pixels whose alpha is above a quarter.
+gfx::Rect inkBounds(const gfx::Pixmap& pixels) {
+  gfx::Rect ink{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      if (pixels.getColor(x, y).a < 0.25f) continue;
+      ink = {std::min(ink.left, float(x)), std::min(ink.top, float(y)), std::max(ink.right, float(x + 1)),
+             std::max(ink.bottom, float(y + 1))};
+    }
+  }
+  return ink;
+}
+
+TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
+  TextEngine engine;
+  TextShapingRequest request = oneRun("Hello\nWorld", kDejaVu, 40);
+  request.runs[0].style.color = types::makeSRGBColor(0.0f, 0.0f, 1.0f, 1.0f);
+  const ShapedTextBlock block = engine.layout(request, {300, 200});
+  SpyCanvas spy;
+  drawShapedText(spy, block, gfx::Matrix::translate(50, 20));
+  ASSERT_EQ(spy.paths.size(), 2u);  // one path per run of each line
+  for (const auto& fill : spy.paths) {
+    EXPECT_EQ(fill.color.b, 1.0f);
+    EXPECT_EQ(fill.color.r, 0.0f);
+    EXPECT_GE(fill.bounds.left, 50.0f);
+    EXPECT_GE(fill.bounds.top, 20.0f);
+    EXPECT_LE(fill.bounds.right, 350.0f);
+    EXPECT_LE(fill.bounds.bottom, 20.0f + block.bounds.height);
+  }
+  // The second line is below the first by one line height.
+  const float lineHeight = block.lines[0].ascender - block.lines[0].descender;
+  EXPECT_NEAR(spy.paths[1].bounds.bottom - spy.paths[0].bounds.bottom, lineHeight, 1.0f);
+  // The cap height of "H" at 40 px is about 29 px, drawn from the baseline.
+  EXPECT_NEAR(spy.paths[0].bounds.height(), 40 * 0.76f, 3.0f);
+
+  // A colour override wins over the run colour; hidden lines are skipped.
+  ShapedTextBlock clipped = block;
+  clipped.lines[1].isHidden = true;
+  SpyCanvas overridden;
+  drawShapedText(overridden, clipped, gfx::Matrix(), {gfx::Color4f{1, 0, 0, 1}, false});
+  ASSERT_EQ(overridden.paths.size(), 1u);
+  EXPECT_EQ(overridden.paths[0].color.r, 1.0f);
+}
+
+TEST(TextDrawing, AlignedTextInksInsideTheFrameOnARaster) {
+  TextEngine engine;
+  struct Case {
+    types::HorizontalTextAlignment alignment;
+    float left, right;  // where the ink must lie, in pixels
+  };
+  const Case cases[] = {{types::HorizontalTextAlignment::Left, 0, 100},
+                        {types::HorizontalTextAlignment::Right, 200, 300},
+                        {types::HorizontalTextAlignment::Center, 100, 200}};
+  for (const Case& c : cases) {
+    TextShapingRequest request = oneRun("Text", kDejaVu, 30);
+    request.runs[0].style.horizontalAlignment = std::uint8_t(c.alignment);
+    request.runs[0].style.color = types::makeSRGBColor(0, 0, 0, 1);
+    const ShapedTextBlock block = engine.layout(request, {300, 60});
+    auto surface = gfx::Surface::makeRaster(300, 60);
+    drawShapedText(*surface->getCanvas(), block, gfx::Matrix());
+    const gfx::Rect ink = inkBounds(surface->peekPixels());
+    EXPECT_GE(ink.left, c.left) << int(c.alignment);
+    EXPECT_LE(ink.right, c.right) << int(c.alignment);
+    EXPECT_GT(ink.width(), 40.0f) << int(c.alignment);
+    EXPECT_GE(ink.top, 0.0f);
+    EXPECT_LE(ink.bottom, 40.0f);
+  }
+}
+
+TEST(TextDrawing, EmojiDrawInColour) {
+  TextEngine engine;
+  const ShapedTextBlock block = engine.layout(oneRun("\xF0\x9F\x98\x80", kEmoji, 48), {100, 100});
+  SpyCanvas spy;
+  drawShapedText(spy, block, gfx::Matrix());
+  ASSERT_EQ(spy.images.size(), 1u);
+  EXPECT_NEAR(spy.images[0].width(), 48 * 1.17f, 10.0f);
+  EXPECT_TRUE(spy.paths.empty());
+
+  auto surface = gfx::Surface::makeRaster(100, 100);
+  drawShapedText(*surface->getCanvas(), block, gfx::Matrix());
+  const gfx::Pixmap pixels = surface->peekPixels();
+  // The grinning face is yellow: strong red and green, little blue.
+  int yellow = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const gfx::Color4f c = pixels.getColor(x, y);
+      if (c.a > 0.9f && c.r > 0.8f && c.g > 0.6f && c.b < 0.4f) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 500);
+}
+
+}  // namespace
+}  // namespace qor::text

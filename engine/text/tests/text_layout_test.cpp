@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <hb.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/text/tests/text_fixture.h"
+#include "engine/text/text_shaping.h"
+
+namespace qor::text {
+namespace {
+
+using testing::kDejaVu;
+using testing::lineTexts;
+using testing::oneRun;
+using testing::TextEngine;
+
+constexpr float kUnbounded = 1000000.0f;
+
+float widthOf(TextEngine& engine, const std::string& text) {
+  return engine.layout(oneRun(text, kDejaVu, 20), {kUnbounded, kUnbounded}, true).bounds.width;
+}
+
+TEST(TextLayout, WrapsAtWordsForKnownWidths) {
+  TextEngine engine;
+  const std::string text = "aaa aaa aaa";
+  const float twoWords = widthOf(engine, "aaa aaa");
+  const float oneWord = widthOf(engine, "aaa");
+  struct Case {
+    float width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {kUnbounded, {"aaa aaa aaa"}},
+      {twoWords, {"aaa aaa ", "aaa"}},  // exactly as wide as the words still fits
+      {twoWords - 0.5f, {"aaa ", "aaa ", "aaa"}},
+      {oneWord, {"aaa ", "aaa ", "aaa"}},
+      {1.0f, {"aaa ", "aaa ", "aaa"}},  // a word wider than the frame stays whole without word breaking
+  };
+  for (const Case& c : cases) {
+    TextShapingRequest request = oneRun(text, kDejaVu, 20);
+    request.runs[0].style.finalPass = false;
+    const ShapedTextBlock block = engine.layout(request, {c.width, kUnbounded});
+    EXPECT_EQ(lineTexts(block), c.lines) << c.width;
+    // Trailing spaces do not count in a line's width.
+    if (c.lines.size() == 3) {
+      EXPECT_NEAR(block.lines[0].bounds.width, oneWord, 0.01f) << c.width;
+    }
+  }
+  // An unbounded width never wraps.
+  EXPECT_EQ(engine.layout(oneRun(text, kDejaVu, 20), {1.0f, kUnbounded}, true).lines.size(), 1u);
+}
+
+TEST(TextLayout, MandatoryBreaksAndTheEndOfTheText) {
+  TextEngine engine;
+  // A text ending with a line feed ends with a line of no width covering
+  // the end of the text, with the metrics of the run there.
+  const ShapedTextBlock trailing = engine.layout(oneRun("ab\n", kDejaVu, 20), {500, kUnbounded});
+  ASSERT_EQ(trailing.lines.size(), 2u);
+  EXPECT_TRUE(trailing.lines[0].endsWithNewline);
+  EXPECT_EQ(trailing.lines[1].textStart, 3);
+  EXPECT_EQ(trailing.lines[1].bounds.width, 0.0f);
+  EXPECT_GT(trailing.lines[1].ascender - trailing.lines[1].descender, 20.0f);
+  const float lineHeight = trailing.lines[0].ascender - trailing.lines[0].descender;
+  EXPECT_NEAR(trailing.bounds.height, 2 * lineHeight, 0.01f);
+
+  // No extra line for a text without a final line feed.
+  EXPECT_EQ(engine.layout(oneRun("ab", kDejaVu, 20), {500, kUnbounded}).lines.size(), 1u);
+  EXPECT_EQ(engine.layout(oneRun("", kDejaVu, 20), {500, kUnbounded}).lines.size(), 1u);
+
+  // A carriage return breaks the line but not the paragraph: no paragraph
+  // spacing after it.
+  TextShapingRequest request = oneRun("a\rb\nc", kDejaVu, 20);
+  request.runs[0].style.paragraphSpacing = 0.5f;
+  const ShapedTextBlock paragraphs = engine.layout(request, {500, kUnbounded});
+  ASSERT_EQ(lineTexts(paragraphs), (std::vector<std::string>{"a\r", "b\n", "c"}));
+  EXPECT_EQ(paragraphs.lines[0].paragraphSpacing, 0.0f);
+  EXPECT_NEAR(paragraphs.lines[1].paragraphSpacing, 0.5f * lineHeight, 0.01f);
+}
+
+TEST(TextLayout, LongWordsBreakAtGraphemeClustersInTheFinalLayout) {
+  TextEngine engine;
+  // Four clusters, the third a base letter with a combining accent.
+  const std::string word = "abe\xCC\x81" "d";
+  const float three = widthOf(engine, "abe\xCC\x81");
+  TextShapingRequest request = oneRun(word, kDejaVu, 20);
+  EXPECT_EQ(lineTexts(engine.layout(request, {three + 0.01f, kUnbounded})),
+            (std::vector<std::string>{"abe\xCC\x81", "d"}));
+  // A first cluster wider than the frame still goes alone on its line.
+  EXPECT_EQ(lineTexts(engine.layout(request, {1.0f, kUnbounded})),
+            (std::vector<std::string>{"a", "b", "e\xCC\x81", "d"}));
+  // Trial layouts (not final) keep the word whole.
+  request.runs[0].style.finalPass = false;
+  EXPECT_EQ(lineTexts(engine.layout(request, {1.0f, kUnbounded})), std::vector<std::string>{word});
+}
+
+TEST(TextLayout, FramesGrowAsTheWidthShrinks) {
+  TextEngine engine;
+  const std::string text = "The quick brown fox jumps over the lazy dog and keeps running far away";
+  std::size_t previousLines = 0;
+  float previousHeight = 0.0f;
+  for (float width : {2000.0f, 400.0f, 200.0f, 100.0f}) {
+    const ShapedTextBlock block = engine.layout(oneRun(text, kDejaVu, 20), {width, kUnbounded});
+    EXPECT_GT(block.lines.size(), previousLines) << width;
+    EXPECT_GT(block.bounds.height, previousHeight) << width;
+    EXPECT_LE(block.bounds.width, width + 0.001f) << width;
+    const float lineHeight = block.lines[0].ascender - block.lines[0].descender;
+    EXPECT_NEAR(block.bounds.height, lineHeight * float(block.lines.size()), 0.01f) << width;
+    previousLines = block.lines.size();
+    previousHeight = block.bounds.height;
+  }
+}
+
+TEST(TextLayout, OrderedListsAreNumberedPerLevel) {
+  TextEngine engine;
+  TextShapingRequest request = oneRun("one\ntwo\nsub\nthree\nplain\nfour", kDejaVu, 10);
+  const std::vector<std::pair<ListStyle, int>> paragraphs = {
+      {ListStyle::Ordered, 0}, {ListStyle::Ordered, 0}, {ListStyle::Unordered, 1},
+      {ListStyle::Ordered, 0}, {ListStyle::None, 0},    {ListStyle::Ordered, 0}};
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    request.paragraphs.push_back({std::int32_t(i), paragraphs[i].first, paragraphs[i].second, {}, {}});
+  }
+  const ShapedTextBlock block = engine.layout(request, {500, kUnbounded});
+  ASSERT_EQ(block.lines.size(), 6u);
+  std::vector<int> numbers;
+  for (const ShapedLine& line : block.lines) numbers.push_back(line.listNumber);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, -1, 3, -1, 1}));
+  // List items are indented by level; plain paragraphs are not.
+  EXPECT_NEAR(block.lines[0].indent, 10 * 0.75f + 1 * 10 * 0.75f, 0.001f);
+  EXPECT_NEAR(block.lines[2].indent, 10 * 0.75f + 2 * 10 * 0.75f, 0.001f);
+  EXPECT_EQ(block.lines[4].indent, 0.0f);
+  EXPECT_NEAR(block.lines[0].bounds.x, block.lines[0].indent, 0.001f);
+  EXPECT_TRUE(block.lines[3].startsParagraph);
+}
+
+// Two lines of the given heights in a block of one run.
+ShapedTextBlock twoLines(float first, float second) {
+  ShapedTextBlock block;
+  block.runs.emplace_back();
+  for (float height : {first, second}) {
+    ShapedLine line;
+    line.ascender = height * 0.8f;
+    line.descender = -height * 0.2f;
+    line.bounds.height = height;
+    line.bounds.width = 30;
+    block.lines.push_back(line);
+  }
+  return block;
+}
+
+TEST(TextLayout, AlignmentStacksAndPlacesLines) {
+  ShapedTextBlock block = twoLines(10, 20);
+  block.runs[0].lineHeight = 1.5f;
+  block.runs[0].verticalAlignmentFactor = 0.5f;
+  block.runs[0].horizontalAlignment = std::uint8_t(types::HorizontalTextAlignment::Center);
+  block.lines[0].paragraphSpacing = 4;
+  const ShapedTextBlock aligned = harfbuzz::alignLines(block, {100, 100});
+  // Depths 10 and 10 + 4 + 30; the block centred in the frame.
+  EXPECT_FLOAT_EQ(aligned.bounds.height, 44);
+  EXPECT_FLOAT_EQ(aligned.bounds.y, -72);
+  EXPECT_FLOAT_EQ(aligned.lines[0].bounds.y, -38);
+  EXPECT_FLOAT_EQ(aligned.lines[1].bounds.y, -72);
+  EXPECT_FLOAT_EQ(aligned.lines[0].bounds.x, 35);
+  EXPECT_FALSE(aligned.lines[0].isHidden);
+  EXPECT_FALSE(aligned.lines[1].isHidden);
+
+  // Clipping with a frame too short for the first line hides every line.
+  block.runs[0].clipLinesOutsideOfFrame = true;
+  const ShapedTextBlock clipped = harfbuzz::alignLines(block, {100, 5});
+  EXPECT_TRUE(clipped.lines[0].isHidden);
+  EXPECT_TRUE(clipped.lines[1].isHidden);
+  EXPECT_FLOAT_EQ(clipped.bounds.height, 10);
+  // A frame for the first line only shows it.
+  const ShapedTextBlock firstOnly = harfbuzz::alignLines(block, {100, 20});
+  EXPECT_FALSE(firstOnly.lines[0].isHidden);
+  EXPECT_TRUE(firstOnly.lines[1].isHidden);
+
+  // A block without runs is left as it is.
+  ShapedTextBlock empty;
+  empty.bounds.y = 3;
+  EXPECT_EQ(harfbuzz::alignLines(empty, {100, 100}).bounds.y, 3);
+}
+
+TEST(TextLayout, RangesEndingBeforeTheyStartMeasureNothing) {
+  TextEngine engine;
+  const ShapedTextBlock block = engine.layout(oneRun("hello", kDejaVu, 20), {500, kUnbounded});
+  harfbuzz::ShapingContext context;
+  context.text = block.text;
+  EXPECT_EQ(harfbuzz::measureRange(context, block.runs, {4, 1}, true), 0.0f);
+  EXPECT_EQ(harfbuzz::measureRange(context, block.runs, {-5, 0}, true), 0.0f);
+  EXPECT_EQ(harfbuzz::getBidiRuns(block.text, {3, 1}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qor::text

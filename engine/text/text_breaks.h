@@ -1,0 +1,20 @@
+// Line-break opportunities and grapheme cluster boundaries of UTF-8 text,
+// from ICU's line and character iterators.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qor::text {
+
+// One LineBreakCode per byte plus one: the value after byte i. The last
+// entry (the end of the text) is kBreakEndOfText; a break at the end of the
+// text is mandatory only after a line break character.
+std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::string& language);
+
+// Byte offsets of the grapheme cluster starts, from 0, ending with the text
+// length (an empty text gives 0 alone).
+std::vector<std::int32_t> graphemeBoundaries(const std::string& text);
+
+}  // namespace qor::text

@@ -1,0 +1,165 @@
+#include "engine/text/text_shape_data.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+#include <hb-ft.h>
+#include <hb.h>
+#include <unicode/utf8.h>
+
+#include <cmath>
+
+#include "engine/core/service_registry.h"
+#include "engine/logger/logger_service.h"
+#include "engine/text/font_source.h"
+#include "engine/text/font_variation_uri.h"
+
+namespace qor::text {
+
+TextShapeData::~TextShapeData() {
+  if (font != nullptr) hb_font_destroy(font);
+}
+
+}  // namespace qor::text
+
+namespace qor::text::harfbuzz {
+
+namespace {
+
+void logError(core::ServiceRegistry& services, const char* message, const std::string& uri) {
+  if (auto* logger = services.getService<logger::ILoggerService>()) {
+    logger->log(logger::LogLevel::Error, "{}{}", message, uri);
+  }
+}
+
+void replaceFont(TextShapeData& record, hb_font_t* font) {
+  if (record.font != nullptr) hb_font_destroy(record.font);
+  record.font = font;
+}
+
+}  // namespace
+
+void loadFontFace(TextShapeData& record, core::ServiceRegistry& services, const std::string& fontUri,
+                  const std::shared_ptr<FT_LibraryRec_>& libraryOwner) {
+  FT_Library library = libraryOwner.get();
+  const FontVariationUri parsed = parseFontVariationUri(fontUri);
+  auto* source = services.getService<FontSource>();
+  record.fontData.reset();
+  record.fontDataSize = 0;
+  record.complete = false;
+  if (source != nullptr) {
+    const TextSettings settings = source->settings(services);
+    std::string uri = parsed.baseUri;
+    const FontDataState state = source->requestFont(services, uri, uri == settings.defaultFontFileUri);
+    record.complete = state == FontDataState::Ready;
+    if (state != FontDataState::Ready) {
+      uri = settings.defaultFontFileUri;
+      source->requestFont(services, uri, true);
+    }
+    if (std::optional<types::Data> data = source->fontData(services, uri)) {
+      record.fontData = data->bytes;
+      record.fontDataSize = data->size;
+    }
+  }
+  record.fontUri = fontUri;
+  record.isFont = false;
+  // The previous font may use the previous library: replace both together.
+  replaceFont(record, nullptr);
+  record.library = libraryOwner;
+
+  const bool varies = parsed.weight.has_value() || parsed.italic.has_value();
+  FT_Face face = nullptr;
+  const auto* bytes = reinterpret_cast<const FT_Byte*>(record.fontData.get());
+  const FT_Error opened =
+      record.fontData ? FT_New_Memory_Face(library, bytes, FT_Long(record.fontDataSize), 0, &face) : FT_Err_Invalid_Argument;
+  if (opened == 0 && (face->face_flags & FT_FACE_FLAG_SCALABLE) != 0) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+      logError(services, "Unable to select unicode charmap for font file URI: ", fontUri);
+    }
+    if (FT_Set_Char_Size(face, face->units_per_EM, 0, 0, 0) != 0) {
+      logError(services, "Unable to set char size for font file URI: ", fontUri);
+    }
+    if (varies) {
+      FT_MM_Var* description = nullptr;
+      if (FT_Get_MM_Var(face, &description) != 0 || description == nullptr) {
+        logError(services, "Unable to get variation axes for font file URI: ", fontUri);
+      } else {
+        std::vector<FT_Fixed> coordinates(description->num_axis);
+        for (FT_UInt i = 0; i < description->num_axis; ++i) {
+          const FT_Var_Axis& axis = description->axis[i];
+          coordinates[i] = axis.def;
+          if (axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't') && parsed.weight) coordinates[i] = FT_Fixed(*parsed.weight) * 65536;
+          if (axis.tag == FT_MAKE_TAG('i', 't', 'a', 'l') && parsed.italic) coordinates[i] = *parsed.italic ? 65536 : 0;
+        }
+        FT_Set_Var_Design_Coordinates(face, FT_UInt(coordinates.size()), coordinates.data());
+        FT_Done_MM_Var(library, description);
+      }
+    }
+    replaceFont(record, hb_ft_font_create_referenced(face));
+    FT_Done_Face(face);
+    record.isFont = true;
+  } else {
+    if (opened == 0) FT_Done_Face(face);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(record.fontData.get()), record.fontDataSize,
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* hbFace = hb_face_create(blob, 0);
+    replaceFont(record, hb_font_create(hbFace));
+    // Bytes that are no font give a face without glyphs: no metrics are
+    // made up for them.
+    record.isFont = hb_face_get_glyph_count(hbFace) > 0;
+    hb_face_destroy(hbFace);
+    hb_blob_destroy(blob);
+  }
+  if (record.font != nullptr && varies) {
+    std::vector<hb_variation_t> variations;
+    if (parsed.weight) variations.push_back({HB_TAG('w', 'g', 'h', 't'), float(*parsed.weight)});
+    if (parsed.italic) variations.push_back({HB_TAG('i', 't', 'a', 'l'), *parsed.italic ? 1.0f : 0.0f});
+    hb_font_set_variations(record.font, variations.data(), unsigned(variations.size()));
+  }
+}
+
+bool testFontSupportsText(const TextShapeData* record, const char* text, std::int32_t length) {
+  if (record == nullptr || record->font == nullptr || length <= 0) return false;
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text, length, 0, length);
+  hb_buffer_guess_segment_properties(buffer);
+  const hb_feature_t features[] = {{HB_TAG('l', 'i', 'g', 'a'), 1, 0, HB_FEATURE_GLOBAL_END},
+                                   {HB_TAG('c', 'l', 'i', 'g'), 1, 0, HB_FEATURE_GLOBAL_END},
+                                   {HB_TAG('k', 'e', 'r', 'n'), 1, 0, HB_FEATURE_GLOBAL_END}};
+  hb_shape(record->font, buffer, features, 3);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  // The glyph of the first character: in a right-to-left buffer it comes
+  // last.
+  const bool backwards = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
+  const bool supported = count > 0 && infos[backwards ? count - 1 : 0].codepoint != 0;
+  hb_buffer_destroy(buffer);
+  return supported;
+}
+
+std::string primaryLanguageSubtag(const std::string& tag) {
+  const std::size_t cut = tag.find_first_of("-_");
+  return cut == std::string::npos ? tag : tag.substr(0, cut);
+}
+
+std::vector<std::int32_t> utf16ToUtf8Offsets(const std::string& text, std::pair<std::int32_t, std::int32_t> range) {
+  auto [a, b] = range;
+  a = std::max(a, 0);
+  b = std::min<std::int32_t>(b, std::int32_t(text.size()));
+  std::vector<std::int32_t> offsets;
+  offsets.reserve(std::size_t(std::max(0, b - a)) + 4);
+  offsets.push_back(a);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::int32_t p = a;
+  while (p < b) {
+    UChar32 c = 0;
+    U8_NEXT_OR_FFFD(bytes, p, b, c);
+    // One UTF-16 unit per code point up to U+FFFF (U+FFFD for a malformed
+    // sequence, as ICU makes it), two above.
+    offsets.push_back(p);
+    if (c > 0xFFFF) offsets.push_back(p);
+  }
+  return offsets;
+}
+
+}  // namespace qor::text::harfbuzz

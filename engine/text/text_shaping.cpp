@@ -1,0 +1,296 @@
+#include "engine/text/text_shaping.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/text/text_breaks.h"
+#include "engine/text/text_shape_data.h"
+
+namespace qor::text::harfbuzz {
+
+namespace {
+
+hb_direction_t shapingDirection(std::uint8_t direction) {
+  switch (direction) {
+    case 1: return HB_DIRECTION_LTR;
+    case 2: return HB_DIRECTION_RTL;
+    case 3: return HB_DIRECTION_BTT;
+    case 4: return HB_DIRECTION_TTB;
+    default: return HB_DIRECTION_INVALID;
+  }
+}
+
+hb_direction_t extentsDirection(std::uint8_t direction) {
+  const hb_direction_t d = shapingDirection(direction);
+  return d == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : d;
+}
+
+float spacingOf(const ShapedRun& run) { return run.fontSize * run.letterSpacing + run.extraAdvance; }
+
+float scaleOf(const ShapedRun& run) { return run.unitsPerEm > 0 ? run.fontSize / run.unitsPerEm : 0.0f; }
+
+// Glyphs of control characters (bytes below 32) take no advance.
+bool advances(const std::string& text, std::uint32_t cluster) {
+  return cluster < text.size() && static_cast<unsigned char>(text[cluster]) >= 32;
+}
+
+hb_buffer_t* shapeRange(const ShapingContext& context, const ShapedRun& run, std::int32_t start, std::int32_t end,
+                        hb_direction_t direction) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  const std::int32_t n = std::int32_t(context.text.size());
+  // The position after the last byte is analysed but has no bytes.
+  const std::int32_t itemStart = std::clamp(start, 0, n);
+  const std::int32_t itemEnd = std::clamp(end, itemStart, n);
+  hb_buffer_add_utf8(buffer, context.text.data(), n, unsigned(itemStart), itemEnd - itemStart);
+  hb_buffer_guess_segment_properties(buffer);
+  if (direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, direction);
+  if (run.shapeData != nullptr && run.shapeData->font != nullptr) {
+    hb_shape(run.shapeData->font, buffer, context.features.features.empty() ? nullptr : context.features.features.data(),
+             unsigned(context.features.features.size()));
+  } else {
+    hb_buffer_clear_contents(buffer);
+  }
+  return buffer;
+}
+
+bool isTrailingSpace(char c) { return c == 0 || std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+FeatureList makeFeatures(const ShapedRun& first) {
+  // A NaN letter spacing counts as spacing.
+  const bool unspaced = first.letterSpacing == 0.0f;
+  FeatureList list;
+  list.features = {
+      {HB_TAG('l', 'i', 'g', 'a'), unspaced && first.useLigatures ? 1u : 0u, 0, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('c', 'l', 'i', 'g'), unspaced && first.useContextualLigatures ? 1u : 0u, 0, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('d', 'l', 'i', 'g'), unspaced && first.useDiscretionaryLigatures ? 1u : 0u, 0, HB_FEATURE_GLOBAL_END},
+      {HB_TAG('k', 'e', 'r', 'n'), first.useKerning ? 1u : 0u, 0, HB_FEATURE_GLOBAL_END},
+  };
+  return list;
+}
+
+void loadRunMetrics(ShapedRun& run, hb_direction_t blockDirection, bool lineGapEnabled) {
+  hb_font_t* font = run.shapeData != nullptr ? run.shapeData->font : nullptr;
+  if (font == nullptr) return;
+  run.unitsPerEm = float(hb_face_get_upem(hb_font_get_face(font)));
+  hb_font_extents_t extents{};
+  hb_font_get_extents_for_direction(font, blockDirection, &extents);
+  const float s = scaleOf(run);
+  const float gap = lineGapEnabled ? float(extents.line_gap) : 0.0f;
+  run.lineGap = gap * s;
+  run.ascender = float(extents.ascender) * s + run.lineGap * 0.5f;
+  run.descender = float(extents.descender) * s - run.lineGap * 0.5f;
+  auto metric = [&](hb_ot_metrics_tag_t tag, float& field, bool thickness) {
+    hb_position_t value = 0;
+    if (!hb_ot_metrics_get_position(font, tag, &value)) return;
+    if (thickness && value < 10) value = 10;
+    field = float(value) * s;
+  };
+  metric(HB_OT_METRICS_TAG_UNDERLINE_OFFSET, run.underlineOffset, false);
+  metric(HB_OT_METRICS_TAG_UNDERLINE_SIZE, run.underlineThickness, true);
+  metric(HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, run.strikeoutOffset, false);
+  metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE, run.strikeoutThickness, true);
+}
+
+}  // namespace
+
+std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
+                                 int* paragraphDirection) {
+  const std::int32_t n = std::int32_t(text.size());
+  const auto [a, b] = range;
+  const std::int32_t from = std::clamp(a, 0, n);
+  const std::int32_t to = std::clamp(b, from, n);
+  const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + from, to - from));
+  std::vector<BidiRun> runs;
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_openSized(units.length(), 0, &status);
+  if (U_SUCCESS(status)) ubidi_setPara(bidi, units.getBuffer(), units.length(), UBIDI_DEFAULT_LTR, nullptr, &status);
+  if (U_FAILURE(status)) {
+    if (bidi != nullptr) ubidi_close(bidi);
+    return {{a, b, 0}};
+  }
+  if (paragraphDirection != nullptr) *paragraphDirection = int(ubidi_getDirection(bidi));
+  const std::vector<std::int32_t> table = utf16ToUtf8Offsets(text, {from, to});
+  const std::int32_t count = ubidi_countRuns(bidi, &status);
+  if (U_FAILURE(status) || count <= 0) {
+    ubidi_close(bidi);
+    return {{a, b, 0}};
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t p = 0, l = 0;
+    const UBiDiDirection d = ubidi_getVisualRun(bidi, i, &p, &l);
+    std::int32_t s = p >= 0 && std::size_t(p) < table.size() ? table[std::size_t(p)] : a;
+    std::int32_t e = p + l >= 0 && std::size_t(p + l) < table.size() ? table[std::size_t(p + l)] : b;
+    s = std::clamp(s, a, b);
+    e = std::clamp(e, a, b);
+    runs.push_back({std::min(s, e), std::max(s, e), d == UBIDI_RTL ? 1 : 0});
+  }
+  ubidi_close(bidi);
+  // The analysed position after the last byte belongs to the last logical
+  // run: extend whichever run ends at the last byte.
+  if (b > to) {
+    for (auto& run : runs) {
+      if (run.end == to) {
+        run.end = b;
+        break;
+      }
+    }
+    if (runs.empty()) runs.push_back({a, b, 0});
+  }
+  return runs;
+}
+
+void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction) {
+  hb_buffer_t* buffer = shapeRange(context, run, run.start, run.end, shapingDirection(direction));
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  run.glyphs.clear();
+  run.positions.clear();
+  run.clusters.clear();
+  run.glyphs.reserve(count);
+  run.positions.reserve(count);
+  run.clusters.reserve(count);
+  const float s = scaleOf(run);
+  const float spacing = spacingOf(run);
+  float x = 0.0f, y = 0.0f;
+  for (unsigned i = 0; i < count; ++i) {
+    run.glyphs.push_back(infos[i].codepoint);
+    // The glyph sits at the pen moved by its offset (marks over their
+    // bases, Arabic and Indic marks where the font puts them).
+    run.positions.push_back({x + float(positions[i].x_offset) * s, y + float(positions[i].y_offset) * s});
+    run.clusters.push_back(infos[i].cluster);
+    if (advances(context.text, infos[i].cluster)) {
+      x += std::fabs(float(positions[i].x_advance) * s) + spacing;
+      y += float(positions[i].y_advance) * s;
+    }
+  }
+  const float width = x > 0.0f ? x - spacing : x;
+  run.bounds = {0.0f, 0.0f, width, run.ascender - run.descender};
+  hb_buffer_destroy(buffer);
+}
+
+float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& runs,
+                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing) {
+  const auto [a, b] = range;
+  float total = 0.0f, trailing = 0.0f;
+  for (const ShapedRun& run : runs) {
+    const std::int32_t start = std::max(a, run.start);
+    const std::int32_t end = std::min(b, run.end);
+    if (start >= end) continue;
+    hb_buffer_t* buffer = shapeRange(context, run, start, end, shapingDirection(run.direction));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const float s = scaleOf(run);
+    const float spacing = spacingOf(run);
+    float sum = 0.0f;
+    for (unsigned i = 0; i < count; ++i) {
+      if (advances(context.text, infos[i].cluster)) sum += std::fabs(float(positions[i].x_advance) * s) + spacing;
+    }
+    hb_buffer_destroy(buffer);
+    total += sum;
+    if (sum > 0.0f) trailing = spacing;
+  }
+  if (includeTrailingSpacing) return total;
+  return total > 0.0f ? total - trailing : total;
+}
+
+std::pair<float, float> measureRangeFullAndTrimmed(const ShapingContext& context, const std::vector<ShapedRun>& runs,
+                                                   std::pair<std::int32_t, std::int32_t> range) {
+  const auto [a, b] = range;
+  const float full = measureRange(context, runs, range, true);
+  const std::int32_t n = std::int32_t(context.text.size());
+  std::int32_t end = b;
+  while (end > a && (end - 1 >= n || isTrailingSpace(context.text[std::size_t(end - 1)]))) --end;
+  if (end == b) return {full, measureRange(context, runs, range, false)};
+  return {full, measureRange(context, runs, {a, end}, false)};
+}
+
+ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::shared_ptr<FT_LibraryRec_>& library, const ShapedTextBlock& input,
+                               const ShapingOptions& options) {
+  ShapedTextBlock result = input;
+  ShapingContext context;
+  context.text = input.text;
+  std::replace(context.text.begin(), context.text.end(), '\t', ' ');
+  const std::int32_t n = std::int32_t(context.text.size());
+  if (result.runs.empty()) result.runs.emplace_back();
+  if (result.runs.size() == 1 && result.runs[0].start == 0 && result.runs[0].end == 0) result.runs[0].end = n + 1;
+
+  const ShapedRun& first = result.runs.front();
+  context.features = makeFeatures(first);
+  const hb_direction_t blockDirection = extentsDirection(first.direction);
+  for (ShapedRun& run : result.runs) {
+    if (run.shapeData == nullptr) run.shapeData = std::shared_ptr<TextShapeData>(new TextShapeData());
+    // A record already holding this font needs no new face.
+    const TextShapeData& data = *run.shapeData;
+    if (!(data.font != nullptr && data.complete && data.fontUri == run.fontFileUri && data.library == library)) {
+      loadFontFace(*run.shapeData, services, run.fontFileUri, library);
+    }
+    loadRunMetrics(run, blockDirection, options.fontLineGapEnabled);
+    run.start = std::clamp(run.start, 0, n + 1);
+    run.end = std::clamp(run.end, 0, n + 1);
+  }
+
+  std::string language = primaryLanguageSubtag(first.language);
+  if (language.empty()) language = "en";
+  result.lineBreaks = lineBreakCodes(context.text, language);
+  result.clusterBoundaries = graphemeBoundaries(context.text);
+  const std::vector<std::int32_t> clusterStarts = result.clusterBoundaries;
+  // Inside an atomic range only its first boundary stays.
+  for (const AtomicRange& range : result.atomicRanges) {
+    bool seen = false;
+    std::erase_if(result.clusterBoundaries, [&](std::int32_t b) {
+      if (b < range.offset || b >= range.offset + range.length) return false;
+      if (!seen) {
+        seen = true;
+        return false;
+      }
+      return true;
+    });
+  }
+
+  const std::vector<BidiRun> bidiRuns = getBidiRuns(context.text, {0, n + 1});
+  std::vector<ShapedRun> pieces;
+  for (const ShapedRun& run : result.runs) {
+    bool any = false;
+    for (const BidiRun& bidi : bidiRuns) {
+      std::int32_t start = std::max(run.start, bidi.start);
+      std::int32_t end = std::min(run.end, bidi.end);
+      if (start >= end) continue;
+      const auto& bounds = result.clusterBoundaries;
+      if (!bounds.empty()) {
+        auto below = std::upper_bound(bounds.begin(), bounds.end(), start);
+        if (below != bounds.begin()) start = *std::prev(below);
+        auto above = std::lower_bound(bounds.begin(), bounds.end(), end);
+        if (above != bounds.end()) end = *above;
+      }
+      if (start >= end) continue;
+      any = true;
+      ShapedRun piece = run;
+      piece.lineIndex = -1;
+      piece.start = start;
+      piece.end = end;
+      piece.direction = bidi.direction == 1 ? 2 : 1;
+      shapeRun(context, piece, piece.direction);
+      pieces.push_back(std::move(piece));
+    }
+    if (!any) {
+      ShapedRun piece = run;
+      piece.lineIndex = -1;
+      shapeRun(context, piece, piece.direction);
+      pieces.push_back(std::move(piece));
+    }
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const ShapedRun& x, const ShapedRun& y) { return x.start < y.start; });
+  result.runs = std::move(pieces);
+  layoutLines(context, result, options, clusterStarts);
+  return result;
+}
+
+}  // namespace qor::text::harfbuzz

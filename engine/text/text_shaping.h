@@ -1,0 +1,70 @@
+// Shaping a text block with HarfBuzz: bidi itemisation, run shaping,
+// measurement, then line breaking and line layout (line_layout.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/text/shaped_text_block.h"
+#include "engine/text/text_service.h"
+
+struct hb_feature_t;
+struct FT_LibraryRec_;
+
+namespace qor::text::harfbuzz {
+
+struct BidiRun {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t direction = 0;  // 0 left to right, 1 right to left
+};
+
+// The OpenType features of one block, in the order liga, clig, dlig, kern.
+struct FeatureList {
+  std::vector<hb_feature_t> features;
+};
+
+struct ShapingContext {
+  std::string text;  // the working text: tabs as spaces
+  FeatureList features;
+};
+
+// The visual-order bidi runs of the range; `paragraphDirection` receives
+// ICU's direction of the range (0 ltr, 1 rtl, 2 mixed, 3 neutral).
+std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
+                                 int* paragraphDirection = nullptr);
+
+// Shapes the run in place with the text around it as context.
+void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction);
+
+// The advance width in pixels of the range as shaped with the runs.
+float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& runs,
+                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing);
+// The full width and the width without trailing white space and spacing.
+std::pair<float, float> measureRangeFullAndTrimmed(const ShapingContext& context, const std::vector<ShapedRun>& runs,
+                                                   std::pair<std::int32_t, std::int32_t> range);
+
+struct ShapingOptions {
+  FrameSize frame;
+  bool unboundedWidth = false;
+  float listIndentPerLevel = 0.75f;
+  bool fontLineGapEnabled = true;
+};
+
+// Shapes the block's runs, breaks the text into lines and lays them out.
+// The block must have at least one run.
+ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::shared_ptr<FT_LibraryRec_>& library, const ShapedTextBlock& input,
+                               const ShapingOptions& options);
+
+// The second half of shapeTextBlock: lines, run assignment, visual order,
+// line metrics, paragraph properties and the block bounds.
+void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const ShapingOptions& options,
+                 const std::vector<std::int32_t>& clusterStarts);
+
+// Places the lines and the block in the frame.
+ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame);
+
+}  // namespace qor::text::harfbuzz
