@@ -10,6 +10,7 @@
 #include "engine/designblocks/frame_block.h"
 #include "engine/designblocks/graphic_design_block.h"
 #include "engine/designblocks/group_block.h"
+#include "engine/designblocks/in_out_animation_blocks.h"
 #include "engine/designblocks/legacy_blocks.h"
 #include "engine/designblocks/more_blocks.h"
 #include "engine/designblocks/page_block.h"
@@ -55,6 +56,12 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
   add<BlurLoopAnimationBlock>(registry, kBlurLoopAnimationBlockKey);
   add<BreathingLoopAnimationBlock>(registry, kBreathingLoopAnimationBlockKey);
   add<BlockSwipeTextAnimationBlock>(registry, kBlockSwipeTextAnimationBlockKey);
+  add<FadeAnimationBlock>(registry, kFadeAnimationBlockKey);
+  add<SlideAnimationBlock>(registry, kSlideAnimationBlockKey);
+  add<PanAnimationBlock>(registry, kPanAnimationBlockKey);
+  add<WipeAnimationBlock>(registry, kWipeAnimationBlockKey);
+  add<ZoomAnimationBlock>(registry, kZoomAnimationBlockKey);
+  add<GrowAnimationBlock>(registry, kGrowAnimationBlockKey);
 }
 
 // The other effects (LUT, duotone, HSP selective adjustments, pixelize,
