@@ -49,6 +49,34 @@ void boxPass(const Color4f* src, Color4f* dst, int lines, int length, std::size_
   });
 }
 
+// One vertical box pass, row by row with a running sum per column (the rows
+// stay in cache order); columns are split over threads.
+void verticalPass(const EffectImage& src, EffectImage& dst, int radius) {
+  const int w = src.width, h = src.height;
+  const float scale = 1.0f / float(2 * radius + 1);
+  parallelRows(w, [&](int x0, int x1) {
+    std::vector<Color4f> sums(std::size_t(x1 - x0));
+    for (int k = -radius; k <= radius; ++k) {
+      const Color4f* row = &src.pixels[std::size_t(mirror(k, h)) * w];
+      for (int x = x0; x < x1; ++x) {
+        Color4f& s = sums[std::size_t(x - x0)];
+        s = {s.r + row[x].r, s.g + row[x].g, s.b + row[x].b, s.a + row[x].a};
+      }
+    }
+    for (int y = 0; y < h; ++y) {
+      Color4f* out = &dst.pixels[std::size_t(y) * w];
+      const Color4f* add = &src.pixels[std::size_t(mirror(y + radius + 1, h)) * w];
+      const Color4f* sub = &src.pixels[std::size_t(mirror(y - radius, h)) * w];
+      for (int x = x0; x < x1; ++x) {
+        Color4f& s = sums[std::size_t(x - x0)];
+        out[x] = {s.r * scale, s.g * scale, s.b * scale, s.a * scale};
+        s = {s.r + add[x].r - sub[x].r, s.g + add[x].g - sub[x].g, s.b + add[x].b - sub[x].b,
+             s.a + add[x].a - sub[x].a};
+      }
+    }
+  });
+}
+
 }  // namespace
 
 EffectImage blurEffectImage(const EffectImage& image, float sigmaX, float sigmaY) {
@@ -64,7 +92,7 @@ EffectImage blurEffectImage(const EffectImage& image, float sigmaX, float sigmaY
       if (horizontal) {
         boxPass(a.pixels.data(), b.pixels.data(), image.height, image.width, std::size_t(image.width), 1, r);
       } else {
-        boxPass(a.pixels.data(), b.pixels.data(), image.width, image.height, 1, std::size_t(image.width), r);
+        verticalPass(a, b, r);
       }
       std::swap(a, b);
     }
