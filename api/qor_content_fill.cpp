@@ -7,8 +7,8 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/crop_fill.h"
-#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/enums.h"
 

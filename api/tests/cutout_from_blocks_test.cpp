@@ -10,7 +10,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/cutout_block.h"
+#include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/gfx/path_flatten.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"

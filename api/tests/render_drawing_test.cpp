@@ -13,7 +13,7 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/render/block_drawing.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"

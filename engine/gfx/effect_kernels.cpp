@@ -68,6 +68,9 @@ void registerEffectKernels() {
   std::call_once(once, [] {
     RuntimeKernelRegistry::add("placeholder_overlay_lines", placeholderOverlayLines);
     RuntimeKernelRegistry::add("mask_color", maskColor);
+    registerColourKernels();
+    registerPixelKernels();
+    registerNeighbourhoodKernels();
   });
 }
 

@@ -10,6 +10,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, RuntimeKernel, std::less<>> kernels;
+  std::map<std::string, ImageKernel, std::less<>> imageKernels;
 };
 Registry& registry() {
   static Registry* r = new Registry();  // lives for the process
@@ -20,6 +21,7 @@ std::optional<std::size_t> floatsOf(std::string_view type) {
   static const std::pair<std::string_view, std::size_t> table[] = {
       {"float", 1},  {"float2", 2}, {"float3", 3}, {"float4", 4}, {"half", 1},      {"half2", 2},
       {"half3", 3},  {"half4", 4},  {"int", 1},    {"vec2", 2},   {"float2x2", 4},  {"float3x3", 9},
+      {"int2", 2},   {"float4x4", 16},
   };
   for (const auto& [name, n] : table) {
     if (name == type) return n;
@@ -50,7 +52,13 @@ class RuntimeShader final : public Shader {
 
  private:
   Color4f evaluate(glm::vec2 p) const override {
-    return effect_->kernel()(RuntimeKernelInput{p, uniforms_, children_, effect_.get()});
+    const RuntimeKernelInput input{p, uniforms_, children_, effect_.get()};
+    if (!effect_->kernel()) {
+      // An image kernel has no per-point form: the image passes through.
+      const auto image = effect_->findChild("image");
+      return image ? input.child(*image, p) : Color4f{};
+    }
+    return effect_->kernel()(input);
   }
   std::shared_ptr<const RuntimeEffect> effect_;
   std::vector<float> uniforms_;
@@ -68,6 +76,37 @@ std::span<const float> RuntimeKernelInput::uniform(std::string_view name) const 
 Color4f RuntimeKernelInput::child(std::size_t index, glm::vec2 p) const {
   if (index >= children.size() || !children[index]) return {};
   return children[index]->colorAt(p);
+}
+
+std::span<const float> ImageKernelInput::uniform(std::string_view name) const {
+  const RuntimeUniform* u = effect ? effect->findUniform(name) : nullptr;
+  if (!u || u->offset + u->count > uniforms.size()) return {};
+  return uniforms.subspan(u->offset, u->count);
+}
+
+float ImageKernelInput::uniformFloat(std::string_view name, float fallback) const {
+  const auto v = uniform(name);
+  return v.empty() ? fallback : v[0];
+}
+
+const EffectImage* ImageKernelInput::child(std::string_view name) const {
+  const auto index = effect ? effect->findChild(name) : std::nullopt;
+  if (!index || *index >= children.size()) return nullptr;
+  return children[*index];
+}
+
+void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.imageKernels[std::move(name)] = std::move(kernel);
+}
+
+std::optional<ImageKernel> RuntimeKernelRegistry::findImageKernel(std::string_view name) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.imageKernels.find(name);
+  if (it == r.imageKernels.end()) return std::nullopt;
+  return it->second;
 }
 
 void RuntimeKernelRegistry::add(std::string name, RuntimeKernel kernel) {
@@ -122,9 +161,13 @@ std::expected<std::shared_ptr<const RuntimeEffect>, std::string> RuntimeEffect::
     e->uniformFloats_ += *floats;
   }
   if (e->kernelName_.empty()) return std::unexpected(std::string("error: no kernel is named ('// #kernel <name>')"));
-  auto kernel = RuntimeKernelRegistry::find(e->kernelName_);
-  if (!kernel) return std::unexpected("error: unknown kernel '" + e->kernelName_ + "'");
-  e->kernel_ = std::move(*kernel);
+  if (auto kernel = RuntimeKernelRegistry::find(e->kernelName_)) {
+    e->kernel_ = std::move(*kernel);
+  } else if (auto imageKernel = RuntimeKernelRegistry::findImageKernel(e->kernelName_)) {
+    e->imageKernel_ = std::move(*imageKernel);
+  } else {
+    return std::unexpected("error: unknown kernel '" + e->kernelName_ + "'");
+  }
   return e;
 }
 
@@ -166,6 +209,48 @@ bool RuntimeShaderBuilder::setChild(std::string_view name, std::shared_ptr<const
 std::shared_ptr<const Shader> RuntimeShaderBuilder::makeShader(const Matrix& local) const {
   if (!effect_) return nullptr;
   return std::make_shared<RuntimeShader>(effect_, uniforms_, children_, local);
+}
+
+namespace {
+
+// Samples an effect image at pixel centres (nearest pixel, clamped).
+class EffectImageShader final : public Shader {
+ public:
+  explicit EffectImageShader(const EffectImage& image) : Shader(Matrix()), image_(image) {}
+
+ private:
+  Color4f evaluate(glm::vec2 p) const override { return image_.clamped(p.x, p.y); }
+  const EffectImage& image_;
+};
+
+}  // namespace
+
+EffectImage RuntimeShaderBuilder::applyToImage(
+    const EffectImage& image, std::span<const std::pair<std::string, const EffectImage*>> children) const {
+  if (!effect_) return image;
+  std::vector<const EffectImage*> bound(effect_->children().size(), nullptr);
+  if (const auto index = effect_->findChild("image")) bound[*index] = &image;
+  for (const auto& [name, child] : children) {
+    if (const auto index = effect_->findChild(name)) bound[*index] = child;
+  }
+  EffectImage out(image.width, image.height);
+  if (effect_->imageKernel()) {
+    effect_->imageKernel()(ImageKernelInput{image, uniforms_, bound, effect_.get()}, out);
+    return out;
+  }
+  std::vector<std::shared_ptr<const Shader>> shaders(bound.size());
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    if (bound[i]) shaders[i] = std::make_shared<EffectImageShader>(*bound[i]);
+  }
+  parallelRows(image.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        out.at(x, y) = effect_->kernel()(
+            RuntimeKernelInput{glm::vec2(x + 0.5f, y + 0.5f), uniforms_, shaders, effect_.get()});
+      }
+    }
+  });
+  return out;
 }
 
 }  // namespace qor::gfx

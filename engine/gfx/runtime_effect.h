@@ -4,7 +4,8 @@
 //
 // Source form (one declaration per line, anything else is ignored):
 //   uniform <type> <name>;   type float, float2, float3, float4, half,
-//                            half2, half3, half4, int, float2x2, float3x3
+//                            half2, half3, half4, int, int2, float2x2,
+//                            float3x3, float4x4
 //   uniform shader <name>;   a child shader
 //   // #kernel <name>         the registered kernel that evaluates the effect
 #pragma once
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/gfx/color4f.h"
+#include "engine/gfx/effect_image.h"
 #include "engine/gfx/shader.h"
 
 namespace qor::gfx {
@@ -51,11 +53,33 @@ struct RuntimeKernelInput {
 // Returns the premultiplied colour of one pixel.
 using RuntimeKernel = std::function<Color4f(const RuntimeKernelInput&)>;
 
+// What an image kernel sees: the whole input image, the uniform block and
+// the child images (nullptr where a child is not bound).
+struct ImageKernelInput {
+  const EffectImage& image;
+  std::span<const float> uniforms;
+  std::span<const EffectImage* const> children;
+  const RuntimeEffect* effect;
+
+  // The named uniform's floats; empty when it is not declared.
+  std::span<const float> uniform(std::string_view name) const;
+  // The uniform's first float, or `fallback` when it is not declared.
+  float uniformFloat(std::string_view name, float fallback = 0.0f) const;
+  // The named child image, or nullptr.
+  const EffectImage* child(std::string_view name) const;
+};
+
+// Writes the output image (already sized like the input) from the input.
+// Kernels run their rows in parallel (parallelRows) and never read `out`.
+using ImageKernel = std::function<void(const ImageKernelInput&, EffectImage& out)>;
+
 // The kernels effects can name. Thread-safe; kernels live for the process.
 class RuntimeKernelRegistry {
  public:
   static void add(std::string name, RuntimeKernel kernel);
   static std::optional<RuntimeKernel> find(std::string_view name);
+  static void addImageKernel(std::string name, ImageKernel kernel);
+  static std::optional<ImageKernel> findImageKernel(std::string_view name);
 };
 
 class RuntimeEffect {
@@ -70,7 +94,10 @@ class RuntimeEffect {
   const RuntimeUniform* findUniform(std::string_view name) const;
   std::optional<std::size_t> findChild(std::string_view name) const;
   const std::string& kernelName() const { return kernelName_; }
+  // One of the two is set: a per-pixel kernel, or a kernel over the whole
+  // image (whose shader passes the "image" child through).
   const RuntimeKernel& kernel() const { return kernel_; }
+  const ImageKernel& imageKernel() const { return imageKernel_; }
 
  private:
   RuntimeEffect() = default;
@@ -79,6 +106,7 @@ class RuntimeEffect {
   std::size_t uniformFloats_ = 0;
   std::string kernelName_;
   RuntimeKernel kernel_;
+  ImageKernel imageKernel_;
 };
 
 // Sets uniforms and children by name and makes the shader.
@@ -92,6 +120,13 @@ class RuntimeShaderBuilder {
   bool setChild(std::string_view name, std::shared_ptr<const Shader> child);
   // Nothing without an effect.
   std::shared_ptr<const Shader> makeShader(const Matrix& local = Matrix()) const;
+  // Runs the effect over `image` (bound as the "image" child) with the
+  // uniforms set so far; `children` are the other child images by name. A
+  // per-pixel kernel is evaluated at every pixel centre. Without an effect
+  // the image is returned unchanged.
+  EffectImage applyToImage(const EffectImage& image,
+                           std::span<const std::pair<std::string, const EffectImage*>> children = {}) const;
+  std::span<const float> uniforms() const { return uniforms_; }
 
  private:
   std::shared_ptr<const RuntimeEffect> effect_;

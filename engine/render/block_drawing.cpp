@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/design_block.h"
-#include "engine/designblocks/group_block.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/blender.h"
 #include "engine/gfx/canvas.h"

@@ -1,7 +1,7 @@
 #include "engine/render/export_priming.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/design_block_utils.h"
+#include "engine/designblocks/model/design_block_utils.h"
 
 namespace qor::render {
 

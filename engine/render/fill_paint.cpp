@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/fill_maths.h"
+#include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/more_block_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/render/color_resolution.h"
 #include "engine/types/gradient.h"

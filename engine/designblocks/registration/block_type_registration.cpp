@@ -20,6 +20,7 @@
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/design/timeline_blocks.h"
+#include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 
 namespace qor::designblocks {
 
@@ -55,6 +56,12 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
   add<BlurLoopAnimationBlock>(registry, kBlurLoopAnimationBlockKey);
   add<BreathingLoopAnimationBlock>(registry, kBreathingLoopAnimationBlockKey);
   add<BlockSwipeTextAnimationBlock>(registry, kBlockSwipeTextAnimationBlockKey);
+  add<FadeAnimationBlock>(registry, kFadeAnimationBlockKey);
+  add<SlideAnimationBlock>(registry, kSlideAnimationBlockKey);
+  add<PanAnimationBlock>(registry, kPanAnimationBlockKey);
+  add<WipeAnimationBlock>(registry, kWipeAnimationBlockKey);
+  add<ZoomAnimationBlock>(registry, kZoomAnimationBlockKey);
+  add<GrowAnimationBlock>(registry, kGrowAnimationBlockKey);
 }
 
 // The other effects (LUT, duotone, HSP selective adjustments, pixelize,

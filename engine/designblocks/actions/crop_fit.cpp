@@ -1,13 +1,13 @@
-#include "engine/designblocks/crop_fit.h"
+#include "engine/designblocks/actions/crop_fit.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/crop_fill.h"
-#include "engine/designblocks/crop_helpers.h"
-#include "engine/designblocks/transform_math.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/transform_math.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::editor {

@@ -1,0 +1,364 @@
+#include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
+
+#include <cmath>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/types/geometry.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+bool isIn(const AnimationEvaluation& evaluation) { return evaluation.kind == animation::AnimationKind::In; }
+
+void addInOutComponents(SceneEntitiesService& entities, Entity entity) {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+                                                        .duration = 0.6f, .textProps = true});
+}
+
+template <typename Props>
+const Props* propsOf(SceneEntitiesService& entities, Entity animation) {
+  return entities.registry.tryGet<Props>(animation);
+}
+
+template <typename Props>
+Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+}
+
+// Reads an enumeration number from an unsigned JSON integer, keeping its
+// low byte: documents of these animations store the byte that way.
+template <typename E>
+E readLowByte(In& archive, const char* name) {
+  return static_cast<E>(static_cast<std::uint8_t>(readUint(archive, name) & 0xffu));
+}
+
+bool finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+void writePosition(animation::AnimationOverrides& overrides, glm::vec2 p) {
+  if (!finite2(p)) return;
+  overrides.positionX = p.x;
+  overrides.positionY = p.y;
+}
+
+// The first ancestor of `block` that is neither a group nor a track.
+Entity referenceBlock(const ecs::Registry& registry, Entity block) {
+  Entity current = block;
+  while (true) {
+    const auto* parent = registry.tryGet<scene::Parent>(current);
+    if (parent == nullptr || !registry.valid(parent->value)) return ecs::nullEntity;
+    current = parent->value;
+    if (!registry.allOf<Group>(current) && !registry.allOf<Track>(current)) return current;
+  }
+}
+
+glm::mat4 localToParentOf(const ecs::Registry& registry, Entity block) {
+  const auto* m = registry.tryGet<scene::LocalToParent>(block);
+  return m != nullptr ? m->value : glm::mat4(1.0f);
+}
+
+}  // namespace
+
+namespace inout {
+
+void applyOpacityFade(SceneEntitiesService& entities, Entity target, const AnimationEvaluation& evaluation,
+                      animation::AnimationOverrides& overrides) {
+  const float base = moreblocks::targetOpacity(entities, target);
+  const float t = evaluation.easedProgress;
+  const float value = isIn(evaluation) ? t * base : (1.0f - t) * base;
+  if (std::isfinite(value)) overrides.opacity = value;
+}
+
+void scaleAbout(const glm::mat4& localToParent, glm::vec2 position, glm::vec2 size, glm::vec2 anchor, float sx,
+                float sy, animation::AnimationOverrides& overrides) {
+  const glm::mat4 inverse = types::invertTransform(localToParent);
+  const glm::vec4 q = inverse * glm::vec4(position.x, position.y, 0.0f, 1.0f);
+  const glm::vec2 a(q.x + anchor.x * size.x, q.y + anchor.y * size.y);
+  const glm::vec4 p(q.x * sx + (1.0f - sx) * a.x, q.y * sy + (1.0f - sy) * a.y, q.z, 1.0f);
+  const glm::vec4 g = localToParent * p;
+  if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(sx) || !std::isfinite(sy)) return;
+  overrides.positionX = g.x;
+  overrides.positionY = g.y;
+  overrides.scaleX = sx;
+  overrides.scaleY = sy;
+}
+
+}  // namespace inout
+
+// --- fade ------------------------------------------------------------------
+
+void FadeAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addInOutComponents(entities, entity);
+}
+
+void FadeAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& entities,
+                                           const AnimationEvaluation& evaluation,
+                                           animation::AnimationOverrides& overrides, glm::vec2 /*position*/,
+                                           glm::vec2 /*size*/, AnimationTarget target) const {
+  inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
+}
+
+void FadeAnimationBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
+                                   Entity /*entity*/) const {
+  writeVersion(archive, 1);
+}
+
+void FadeAnimationBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
+                                     Entity /*entity*/) const {
+  readVersion(archive);
+}
+
+// --- slide -----------------------------------------------------------------
+
+void SlideAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addInOutComponents(entities, entity);
+}
+
+// The block's centre C is moved between its place and the point E at which
+// the block just leaves the visible area [0, W] x [0, H] of the reference
+// block, grown by half the block's bounds on each side (R):
+//   E = C + s (cos th, sin th), s the exit distance of the ray from C in R,
+//   th = direction (out) or direction + pi (in);
+//   in: offset (1 - t)(E - C); out: offset t (E - C).
+void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation,
+                                            animation::AnimationOverrides& overrides, glm::vec2 position,
+                                            glm::vec2 size, AnimationTarget target) const {
+  const auto* props = propsOf<SlideAnimation>(entities, animation);
+  if (props == nullptr) return;
+  auto& registry = entities.registry;
+  const Entity reference = referenceBlock(registry, target.entity);
+  if (reference == ecs::nullEntity || !registry.allOf<DesignBlockFrame>(reference)) return;
+  const auto& area = registry.get<DesignBlockFrame>(reference).dimensions;
+  const glm::mat4 m = localToParentOf(registry, target.entity);
+  const glm::vec4 q = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
+  DesignBlockFrame local;
+  local.origin = {q.x, q.y, 0.0f};
+  local.dimensions = {size.x, size.y, 0.0f};
+  const BoundingBox bounds = DesignBlockUtils::transformFrameBounds(m, local, glm::vec4(0.0f));
+  const float bw = bounds.max.x - bounds.min.x, bh = bounds.max.y - bounds.min.y;
+  const glm::vec4 c4 = m * glm::vec4(q.x + size.x / 2.0f, q.y + size.y / 2.0f, 0.0f, 1.0f);
+  const glm::vec2 c(c4.x, c4.y);
+  if (!finite2(c) || !std::isfinite(bw) || !std::isfinite(bh)) return;
+  const float left = -bw / 2.0f, top = -bh / 2.0f, right = area.x + bw / 2.0f, bottom = area.y + bh / 2.0f;
+  if (c.x < left || c.x > right || c.y < top || c.y > bottom) return;
+  const float theta = isIn(evaluation) ? props->direction + kPi : props->direction;
+  const glm::vec2 dir(std::cos(theta), std::sin(theta));
+  const std::vector<glm::vec4> polygon{{left, top, 0, 0}, {right, top, 0, 0}, {right, bottom, 0, 0}, {left, bottom, 0, 0}};
+  const float s = types::rayPolygonHit(glm::vec3(c, 0.0f), glm::vec3(c + dir, 0.0f), polygon);
+  const glm::vec2 travel = s * dir;
+  const float t = evaluation.easedProgress;
+  const glm::vec2 d = isIn(evaluation) ? (1.0f - t) * travel : t * travel;
+  writePosition(overrides, position + d);
+  if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
+}
+
+void SlideAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                    Entity entity) const {
+  const SlideAnimation& props = propsFor<SlideAnimation>(services, entity);
+  writeVersion(archive, 2);
+  writeFloat(archive, "direction", props.direction);
+  writeBool(archive, "fade", props.fade);
+}
+
+void SlideAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                      Entity entity) const {
+  SlideAnimation& props = propsFor<SlideAnimation>(services, entity);
+  const std::int16_t version = readVersion(archive);
+  props.direction = readFloat(archive, "direction");
+  props.fade = version >= 2 ? readBool(archive, "fade") : false;
+}
+
+// --- pan -------------------------------------------------------------------
+
+void PanAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addInOutComponents(entities, entity);
+}
+
+// u = distance * max(W, H) * (cos direction, sin direction) for the page
+// W x H; in: from p - u to p; out: from p to p + u; x = to t + from (1 - t).
+void PanAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                          const AnimationEvaluation& evaluation,
+                                          animation::AnimationOverrides& overrides, glm::vec2 position,
+                                          glm::vec2 /*size*/, AnimationTarget target) const {
+  const auto* props = propsOf<PanAnimation>(entities, animation);
+  if (props == nullptr) return;
+  auto& registry = entities.registry;
+  const auto* page = registry.tryGet<PageRef>(target.entity);
+  if (page == nullptr || !registry.valid(page->value) || !registry.allOf<DesignBlockFrame>(page->value)) return;
+  const auto& pageSize = registry.get<DesignBlockFrame>(page->value).dimensions;
+  const float distance = props->distance * std::max(pageSize.x, pageSize.y);
+  const glm::vec2 u = distance * glm::vec2(std::cos(props->direction), std::sin(props->direction));
+  const glm::vec2 from = isIn(evaluation) ? position - u : position;
+  const glm::vec2 to = isIn(evaluation) ? position : position + u;
+  const float t = evaluation.easedProgress;
+  writePosition(overrides, to * t + from * (1.0f - t));
+  if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
+}
+
+void PanAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                  Entity entity) const {
+  const PanAnimation& props = propsFor<PanAnimation>(services, entity);
+  writeVersion(archive, 1);
+  writeFloat(archive, "direction", props.direction);
+  writeFloat(archive, "distance", props.distance);
+  writeBool(archive, "fade", props.fade);
+}
+
+void PanAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                    Entity entity) const {
+  PanAnimation& props = propsFor<PanAnimation>(services, entity);
+  readVersion(archive);
+  props.direction = readFloat(archive, "direction");
+  props.distance = readFloat(archive, "distance");
+  props.fade = readBool(archive, "fade");
+}
+
+// --- wipe ------------------------------------------------------------------
+
+void WipeAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addInOutComponents(entities, entity);
+}
+
+// The visible part along the direction is t (in) or 1 - t (out), anchored
+// where the edge starts (in) or where it moves to (out).
+void WipeAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                           const AnimationEvaluation& evaluation,
+                                           animation::AnimationOverrides& overrides, glm::vec2 /*position*/,
+                                           glm::vec2 /*size*/, AnimationTarget /*target*/) const {
+  const auto* props = propsOf<WipeAnimation>(entities, animation);
+  if (props == nullptr) return;
+  const float t = evaluation.easedProgress;
+  const bool in = isIn(evaluation);
+  std::array<float, 4> clip{};
+  switch (props->direction) {
+    case WipeAnimationDirection::Up:
+      clip = in ? std::array<float, 4>{0, 1 - t, 1, t} : std::array<float, 4>{0, 0, 1, 1 - t};
+      break;
+    case WipeAnimationDirection::Right:
+      clip = in ? std::array<float, 4>{0, 0, t, 1} : std::array<float, 4>{t, 0, 1 - t, 1};
+      break;
+    case WipeAnimationDirection::Down:
+      clip = in ? std::array<float, 4>{0, 0, 1, t} : std::array<float, 4>{0, t, 1, 1 - t};
+      break;
+    case WipeAnimationDirection::Left:
+      clip = in ? std::array<float, 4>{1 - t, 0, t, 1} : std::array<float, 4>{0, 0, 1 - t, 1};
+      break;
+    default:
+      return;  // an unknown direction leaves the block unclipped
+  }
+  for (float v : clip) {
+    if (!std::isfinite(v)) return;
+  }
+  overrides.clipRect = clip;
+}
+
+void WipeAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                   Entity entity) const {
+  const WipeAnimation& props = propsFor<WipeAnimation>(services, entity);
+  writeVersion(archive, 1);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
+}
+
+void WipeAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                     Entity entity) const {
+  WipeAnimation& props = propsFor<WipeAnimation>(services, entity);
+  readVersion(archive);
+  props.direction = readLowByte<WipeAnimationDirection>(archive, "direction");
+}
+
+// --- zoom ------------------------------------------------------------------
+
+void ZoomAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addInOutComponents(entities, entity);
+}
+
+// s = 2.5 (1 - t) + t (in) or (1 - t) + 2.5 t (out), about the centre.
+void ZoomAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                           const AnimationEvaluation& evaluation,
+                                           animation::AnimationOverrides& overrides, glm::vec2 position,
+                                           glm::vec2 size, AnimationTarget target) const {
+  const auto* props = propsOf<ZoomAnimation>(entities, animation);
+  if (props == nullptr) return;
+  const float t = evaluation.easedProgress;
+  const float s = isIn(evaluation) ? 2.5f * (1.0f - t) + t : (1.0f - t) + 2.5f * t;
+  inout::scaleAbout(localToParentOf(entities.registry, target.entity), position, size, {0.5f, 0.5f}, s, s,
+                    overrides);
+  if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
+}
+
+void ZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                   Entity entity) const {
+  writeVersion(archive, 1);
+  writeBool(archive, "fade", propsFor<ZoomAnimation>(services, entity).fade);
+}
+
+void ZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                     Entity entity) const {
+  ZoomAnimation& props = propsFor<ZoomAnimation>(services, entity);
+  readVersion(archive);
+  props.fade = readBool(archive, "fade");
+}
+
+// --- grow ------------------------------------------------------------------
+
+void GrowAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addInOutComponents(entities, entity);
+}
+
+// v = scaleFactor (1 - t) + t (in) or scaleFactor t + (1 - t) (out), on
+// both axes or one, about the centre or a corner.
+void GrowAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                           const AnimationEvaluation& evaluation,
+                                           animation::AnimationOverrides& overrides, glm::vec2 position,
+                                           glm::vec2 size, AnimationTarget target) const {
+  const auto* props = propsOf<GrowAnimation>(entities, animation);
+  if (props == nullptr) return;
+  const float t = evaluation.easedProgress;
+  const float v = isIn(evaluation) ? props->scaleFactor * (1.0f - t) + t : props->scaleFactor * t + (1.0f - t);
+  float sx = v, sy = v;
+  glm::vec2 anchor(0.5f, 0.5f);
+  switch (props->direction) {
+    case GrowAnimationDirection::All: break;
+    case GrowAnimationDirection::Horizontal: sy = 1.0f; break;
+    case GrowAnimationDirection::Vertical: sx = 1.0f; break;
+    case GrowAnimationDirection::TopLeft: anchor = {0.0f, 0.0f}; break;
+    case GrowAnimationDirection::TopRight: anchor = {1.0f, 0.0f}; break;
+    case GrowAnimationDirection::BottomLeft: anchor = {0.0f, 1.0f}; break;
+    case GrowAnimationDirection::BottomRight: anchor = {1.0f, 1.0f}; break;
+    default: sx = sy = 1.0f; break;
+  }
+  inout::scaleAbout(localToParentOf(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
+}
+
+void GrowAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                   Entity entity) const {
+  const GrowAnimation& props = propsFor<GrowAnimation>(services, entity);
+  writeVersion(archive, 2);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
+  writeFloat(archive, "scaleFactor", props.scaleFactor);
+}
+
+void GrowAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                     Entity entity) const {
+  GrowAnimation& props = propsFor<GrowAnimation>(services, entity);
+  const std::int16_t version = readVersion(archive);
+  props.direction = readLowByte<GrowAnimationDirection>(archive, "direction");
+  if (version >= 2) props.scaleFactor = readFloat(archive, "scaleFactor");
+}
+
+}  // namespace qor::designblocks

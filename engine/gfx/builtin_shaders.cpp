@@ -1,0 +1,32 @@
+#include "engine/gfx/builtin_shaders.h"
+
+#include <algorithm>
+
+#include "engine/gfx/builtin_shader_table.h"
+
+namespace qor::gfx {
+
+std::optional<std::string_view> builtInShaderSource(std::string_view name) {
+  for (const auto& entry : detail::kBuiltInShaders) {
+    if (entry.name == name) return entry.source;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string_view> builtInShaderNames() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : detail::kBuiltInShaders) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> loadBuiltInShader(const std::string& location) {
+  constexpr std::string_view prefix = "bundle://velmar.dravik/shaders/", suffix = ".sksl";
+  const std::string_view l = location;
+  if (!l.starts_with(prefix) || !l.ends_with(suffix) || l.size() <= prefix.size() + suffix.size()) return std::nullopt;
+  const auto source = builtInShaderSource(l.substr(prefix.size(), l.size() - prefix.size() - suffix.size()));
+  if (!source) return std::nullopt;
+  return std::string(*source);
+}
+
+}  // namespace qor::gfx

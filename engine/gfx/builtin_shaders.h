@@ -1,0 +1,23 @@
+// The manifests of the engine's own effect shaders (engine/gfx/shaders/
+// *.sksl, built into the library): the uniforms each effect takes and the
+// kernel that computes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::gfx {
+
+// The source of the shader named `name` ("adjustments", "glow", ...).
+std::optional<std::string_view> builtInShaderSource(std::string_view name);
+
+// The names of all built-in shaders, sorted.
+std::vector<std::string_view> builtInShaderNames();
+
+// A source loader for the shader library: the built-in source at the
+// location "bundle://velmar.dravik/shaders/<name>.sksl", nothing elsewhere.
+std::optional<std::string> loadBuiltInShader(const std::string& location);
+
+}  // namespace qor::gfx

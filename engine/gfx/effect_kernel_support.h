@@ -1,0 +1,46 @@
+// Small helpers shared by the effect kernels: per-pixel colour maps over a
+// whole image, luma, smoothstep and clamping.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx/effect_image.h"
+
+namespace qor::gfx::kernels {
+
+inline float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+inline float smoothstep(float e0, float e1, float x) {
+  if (e1 == e0) return x < e0 ? 0.0f : 1.0f;
+  const float t = clamp01((x - e0) / (e1 - e0));
+  return t * t * (3.0f - 2.0f * t);
+}
+inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+// Rec. 709 luma of an unpremultiplied colour.
+inline float luma(const Color4f& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+inline Color4f clampColor(const Color4f& c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)}; }
+
+// out = premul(f(unpremul(in))) at every pixel, rows in parallel. `f` takes
+// the unpremultiplied colour and the pixel's x, y; transparent pixels are
+// passed to it too (as transparent black).
+template <typename F>
+void mapUnpremul(const EffectImage& in, EffectImage& out, F&& f) {
+  parallelRows(in.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < in.width; ++x) out.at(x, y) = clampColor(f(in.at(x, y).unpremul(), x, y)).premul();
+    }
+  });
+}
+
+// out(x, y) = f(x, y) for every pixel, rows in parallel; `f` returns a
+// premultiplied colour.
+template <typename F>
+void generate(EffectImage& out, F&& f) {
+  parallelRows(out.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < out.width; ++x) out.at(x, y) = f(x, y);
+    }
+  });
+}
+
+}  // namespace qor::gfx::kernels

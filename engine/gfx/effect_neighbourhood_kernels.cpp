@@ -1,0 +1,157 @@
+// Neighbourhood kernels: each output pixel depends on an area of the input
+// (a blurred copy, the 3 x 3 gradient, samples along a line, a cell).
+// Blurs go through blurEffectImage, whose cost does not grow with the
+// radius.
+#include <cmath>
+
+#include "engine/gfx/effect_blur.h"
+#include "engine/gfx/effect_kernel_support.h"
+#include "engine/gfx/effect_kernels.h"
+#include "engine/gfx/runtime_effect.h"
+
+namespace qor::gfx {
+
+namespace {
+
+using namespace kernels;
+
+glm::vec2 imageSizeOf(const ImageKernelInput& in) {
+  const auto v = in.uniform("imageSize");
+  const float w = v.size() == 2 && v[0] > 0 && std::isfinite(v[0]) ? v[0] : float(in.image.width);
+  const float h = v.size() == 2 && v[1] > 0 && std::isfinite(v[1]) ? v[1] : float(in.image.height);
+  return {std::max(w, 1.0f), std::max(h, 1.0f)};
+}
+
+// Luma of the unpremultiplied colour at (x, y), clamped to the edge, times
+// its alpha (so transparent areas count as dark).
+float lumaAt(const EffectImage& image, int x, int y) {
+  const Color4f c = image.at(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;  // premultiplied: luma times alpha
+}
+
+// The Sobel gradient magnitude of the premultiplied luma.
+float edge(const EffectImage& image, int x, int y) {
+  const float tl = lumaAt(image, x - 1, y - 1), t = lumaAt(image, x, y - 1), tr = lumaAt(image, x + 1, y - 1);
+  const float l = lumaAt(image, x - 1, y), r = lumaAt(image, x + 1, y);
+  const float bl = lumaAt(image, x - 1, y + 1), b = lumaAt(image, x, y + 1), br = lumaAt(image, x + 1, y + 1);
+  const float gx = (tr + 2 * r + br) - (tl + 2 * l + bl), gy = (bl + 2 * b + br) - (tl + 2 * t + tr);
+  return std::sqrt(gx * gx + gy * gy);
+}
+
+// Glow: G = blur(c, sigma = size * min(w, h) / 200); base = c (1 - darkness);
+// rgb' = 1 - (1 - base.rgb)(1 - amount G.rgb) (a screen of the glow),
+// a' = max(c.a, amount G.a); on premultiplied colours.
+void glow(const ImageKernelInput& in, EffectImage& out) {
+  const float sigma = std::max(in.uniformFloat("size", 4.0f), 0.0f) *
+                      float(std::min(in.image.width, in.image.height)) / 200.0f;
+  const float amount = in.uniformFloat("amount"), darkness = clamp01(in.uniformFloat("darkness"));
+  const EffectImage blurred = blurEffectImage(in.image, sigma, sigma);
+  generate(out, [&](int x, int y) {
+    const Color4f c = in.image.at(x, y), g = blurred.at(x, y);
+    const float a = clamp01(std::max(c.a, amount * g.a));
+    auto screen = [&](float base, float glowed) { return std::min(a, 1.0f - (1.0f - base) * (1.0f - amount * glowed)); };
+    const float k = 1.0f - darkness;
+    return Color4f{screen(c.r * k, g.r), screen(c.g * k, g.g), screen(c.b * k, g.b), a};
+  });
+}
+
+// Tilt-shift: B = blur(c, sigma = amount * h * 2); the band around
+// y = position * h stays sharp: c' = mix(c, B, smoothstep(0.05, 0.35,
+// |y / h - position|)).
+void tiltShift(const ImageKernelInput& in, EffectImage& out) {
+  const glm::vec2 size = imageSizeOf(in);
+  const float sigma = std::max(in.uniformFloat("amount"), 0.0f) * size.y * 2.0f;
+  const float position = in.uniformFloat("position", 0.4f);
+  const EffectImage blurred = blurEffectImage(in.image, sigma, sigma);
+  const float h = float(in.image.height);
+  generate(out, [&](int x, int y) {
+    const float k = smoothstep(0.05f, 0.35f, std::fabs((y + 0.5f) / h - position));
+    const Color4f c = in.image.at(x, y), b = blurred.at(x, y);
+    return Color4f{mix(c.r, b.r, k), mix(c.g, b.g, k), mix(c.b, b.b, k), mix(c.a, b.a, k)};
+  });
+}
+
+// Outliner: e = clamp(8 amount |Sobel(luma)|); line = 1 - e;
+// rgb' = mix(line, c.rgb line, passthrough) on unpremultiplied colour;
+// alpha kept.
+void outliner(const ImageKernelInput& in, EffectImage& out) {
+  const float amount = in.uniformFloat("amount"), passthrough = clamp01(in.uniformFloat("passthrough"));
+  mapUnpremul(in.image, out, [&](Color4f c, int x, int y) {
+    const float line = 1.0f - clamp01(8.0f * amount * edge(in.image, x, y));
+    return Color4f{mix(line, c.r * line, passthrough), mix(line, c.g * line, passthrough),
+                   mix(line, c.b * line, passthrough), c.a};
+  });
+}
+
+// Sharpie: flat marker colours (each channel posterized to 4 levels) with
+// dark strokes where the luma changes: rgb' = flat * (1 - clamp(4 |Sobel|)).
+void sharpie(const ImageKernelInput& in, EffectImage& out) {
+  mapUnpremul(in.image, out, [&](Color4f c, int x, int y) {
+    const float ink = 1.0f - clamp01(4.0f * edge(in.image, x, y));
+    auto flat = [](float v) { return std::round(clamp01(v) * 3.0f) / 3.0f; };
+    return Color4f{flat(c.r) * ink, flat(c.g) * ink, flat(c.b) * ink, c.a};
+  });
+}
+
+// Linocut: horizontal cuts of period p = 2 + 14 scale * min(w, h) / 500
+// pixels; a pixel is ink (black) where luma < 0.5 + 0.45 sin(2 pi y / p),
+// paper (white) otherwise, with one pixel of antialiasing; alpha kept.
+void linocut(const ImageKernelInput& in, EffectImage& out) {
+  const glm::vec2 size = imageSizeOf(in);
+  const float period = 2.0f + 14.0f * clamp01(in.uniformFloat("scale", 0.5f)) * std::min(size.x, size.y) / 500.0f;
+  mapUnpremul(in.image, out, [&](Color4f c, int, int y) {
+    const float threshold = 0.5f + 0.45f * std::sin(6.2831853f * (y + 0.5f) / period);
+    const float paper = smoothstep(threshold - 0.05f, threshold + 0.05f, luma(c));
+    return Color4f{paper, paper, paper, c.a};
+  });
+}
+
+// Extrude blur: the mean of 24 reads along the line towards the centre,
+// read i at centre + (p - centre)(1 - amount 0.5 i / 23 (0.75 + 0.25 sin(2 pi time))).
+void extrudeBlur(const ImageKernelInput& in, EffectImage& out) {
+  constexpr int kSamples = 24;
+  const float amount = in.uniformFloat("amount") * 0.5f * (0.75f + 0.25f * std::sin(6.2831853f * in.uniformFloat("time")));
+  const float cx = in.image.width * 0.5f, cy = in.image.height * 0.5f;
+  generate(out, [&](int x, int y) {
+    const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+    Color4f sum;
+    for (int i = 0; i < kSamples; ++i) {
+      const float s = 1.0f - amount * float(i) / float(kSamples - 1);
+      const Color4f c = in.image.bilinear(cx + dx * s, cy + dy * s);
+      sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a};
+    }
+    return Color4f{sum.r / kSamples, sum.g / kSamples, sum.b / kSamples, sum.a / kSamples};
+  });
+}
+
+// Dot pattern: `dots` cells across the width (at least 1), square cells;
+// in each a disc of radius size * cell / 2 in the colour at the cell's
+// centre, its edge softened over blur * cell / 2 (at least half a pixel);
+// transparent between the discs.
+void dotPattern(const ImageKernelInput& in, EffectImage& out) {
+  const float dots = std::max(1.0f, std::round(in.uniformFloat("dots", 30.0f)));
+  const float cell = std::max(float(in.image.width) / dots, 1.0f);
+  const float radius = clamp01(in.uniformFloat("size", 0.5f)) * cell * 0.5f;
+  const float soft = std::max(clamp01(in.uniformFloat("blur")) * cell * 0.5f, 0.5f);
+  generate(out, [&](int x, int y) {
+    const float cx = (std::floor(x / cell) + 0.5f) * cell, cy = (std::floor(y / cell) + 0.5f) * cell;
+    const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+    const float cover = 1.0f - smoothstep(radius - soft, radius + soft, d);
+    const Color4f c = in.image.clamped(cx, cy);
+    return Color4f{c.r * cover, c.g * cover, c.b * cover, c.a * cover};
+  });
+}
+
+}  // namespace
+
+void registerNeighbourhoodKernels() {
+  RuntimeKernelRegistry::addImageKernel("glow", glow);
+  RuntimeKernelRegistry::addImageKernel("tiltshift", tiltShift);
+  RuntimeKernelRegistry::addImageKernel("outliner", outliner);
+  RuntimeKernelRegistry::addImageKernel("sharpie", sharpie);
+  RuntimeKernelRegistry::addImageKernel("linocut", linocut);
+  RuntimeKernelRegistry::addImageKernel("extrude_blur", extrudeBlur);
+  RuntimeKernelRegistry::addImageKernel("dot_pattern", dotPattern);
+}
+
+}  // namespace qor::gfx
