@@ -14,6 +14,7 @@
 #include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
+#include "api/qor_video_fill.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/more_block_props.h"
@@ -308,11 +309,10 @@ QORProperties buildPropertyTable() {
   add("fill/image/imageFileURI", string(getFillImageFileURI, setFillImageFileURI), has<ImageFill>());
   add("fill/solid/color", color(fillSolidColor, setFillSolidColor), predicate(&QOR::supportsFill));
   add("fill/video/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<VideoFill>());
-  add("fill/video/fileURI", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()),
-      has<VideoFill>());
+  add("fill/video/fileURI", string(getVideoFillFileURI, setVideoFillFileURI), has<VideoFill>());
   add("fill/video/sourceSet",
-      plain<types::SourceSet>(PropertyType::Struct, unavailableGetter<types::SourceSet>(),
-                              unavailableSetter<types::SourceSet>()),
+      plain<types::SourceSet>(PropertyType::Struct, getVideoFillSourceSet,
+                              freeByValue<types::SourceSet>(setVideoFillSourceSet)),
       has<VideoFill>());
   add("flip/horizontal", boolean(nullptr, byValue<bool>(&QOR::setFlipHorizontal)), notRenderOrAudio());
   add("flip/vertical", boolean(nullptr, byValue<bool>(&QOR::setFlipVertical)), notRenderOrAudio());
