@@ -81,11 +81,12 @@ Property plain(PropertyType type, Getter<T> get, Setter<T> set) {
     property.mTypedGetter = std::make_shared<const Getter<T>>(std::move(get));
   }
   if (set) {
-    property.mSetter = [set = std::move(set), type](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
+    property.mSetter = [set, type](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
       const T* held = std::any_cast<T>(&value);
       if (held == nullptr) return setterMismatch(type);
       return set(qor, block, *held);
     };
+    property.mTypedSetter = std::make_shared<const Setter<T>>(std::move(set));
   }
   property.mEnumValues = notAnEnumeration;
   return property;
@@ -111,16 +112,20 @@ Property enumeration(const char* key, Getter<E> get, Setter<E> set) {
     property.mTypedGetter = std::make_shared<const Getter<std::string>>(std::move(named));
   }
   if (set) {
-    property.mSetter = [set = std::move(set)](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
-      const auto* name = std::any_cast<std::string>(&value);
-      if (name == nullptr) return setterMismatch(PropertyType::Enum);
-      auto found = enumeratorValue(enumeratorNames<E>(), *name);
+    Setter<std::string> named = [set = std::move(set)](QOR& qor, Block block, const std::string& name) -> QORResult<void> {
+      auto found = enumeratorValue(enumeratorNames<E>(), name);
       if (!found) {
         return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE_CHOICES,
                      {{"choices", utils::joinQuoted(enumeratorNameList(enumeratorNames<E>()), ", ")}});
       }
       return set(qor, block, static_cast<E>(*found));
     };
+    property.mSetter = [named](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
+      const auto* name = std::any_cast<std::string>(&value);
+      if (name == nullptr) return setterMismatch(PropertyType::Enum);
+      return named(qor, block, *name);
+    };
+    property.mTypedSetter = std::make_shared<const Setter<std::string>>(std::move(named));
   }
   property.mEnumValues = [] { return QORResult<std::vector<std::string>>(enumeratorNameList(enumeratorNames<E>())); };
   return property;
