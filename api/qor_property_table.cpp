@@ -14,6 +14,7 @@
 #include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
+#include "api/qor_video_fill.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -80,11 +81,12 @@ Property plain(PropertyType type, Getter<T> get, Setter<T> set) {
     property.mTypedGetter = std::make_shared<const Getter<T>>(std::move(get));
   }
   if (set) {
-    property.mSetter = [set = std::move(set), type](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
+    property.mSetter = [set, type](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
       const T* held = std::any_cast<T>(&value);
       if (held == nullptr) return setterMismatch(type);
       return set(qor, block, *held);
     };
+    property.mTypedSetter = std::make_shared<const Setter<T>>(std::move(set));
   }
   property.mEnumValues = notAnEnumeration;
   return property;
@@ -110,16 +112,20 @@ Property enumeration(const char* key, Getter<E> get, Setter<E> set) {
     property.mTypedGetter = std::make_shared<const Getter<std::string>>(std::move(named));
   }
   if (set) {
-    property.mSetter = [set = std::move(set)](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
-      const auto* name = std::any_cast<std::string>(&value);
-      if (name == nullptr) return setterMismatch(PropertyType::Enum);
-      auto found = enumeratorValue(enumeratorNames<E>(), *name);
+    Setter<std::string> named = [set = std::move(set)](QOR& qor, Block block, const std::string& name) -> QORResult<void> {
+      auto found = enumeratorValue(enumeratorNames<E>(), name);
       if (!found) {
         return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE_CHOICES,
                      {{"choices", utils::joinQuoted(enumeratorNameList(enumeratorNames<E>()), ", ")}});
       }
       return set(qor, block, static_cast<E>(*found));
     };
+    property.mSetter = [named](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
+      const auto* name = std::any_cast<std::string>(&value);
+      if (name == nullptr) return setterMismatch(PropertyType::Enum);
+      return named(qor, block, *name);
+    };
+    property.mTypedSetter = std::make_shared<const Setter<std::string>>(std::move(named));
   }
   property.mEnumValues = [] { return QORResult<std::vector<std::string>>(enumeratorNameList(enumeratorNames<E>())); };
   return property;
@@ -308,11 +314,10 @@ QORProperties buildPropertyTable() {
   add("fill/image/imageFileURI", string(getFillImageFileURI, setFillImageFileURI), has<ImageFill>());
   add("fill/solid/color", color(fillSolidColor, setFillSolidColor), predicate(&QOR::supportsFill));
   add("fill/video/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<VideoFill>());
-  add("fill/video/fileURI", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()),
-      has<VideoFill>());
+  add("fill/video/fileURI", string(getVideoFillFileURI, setVideoFillFileURI), has<VideoFill>());
   add("fill/video/sourceSet",
-      plain<types::SourceSet>(PropertyType::Struct, unavailableGetter<types::SourceSet>(),
-                              unavailableSetter<types::SourceSet>()),
+      plain<types::SourceSet>(PropertyType::Struct, getVideoFillSourceSet,
+                              freeByValue<types::SourceSet>(setVideoFillSourceSet)),
       has<VideoFill>());
   add("flip/horizontal", boolean(nullptr, byValue<bool>(&QOR::setFlipHorizontal)), notRenderOrAudio());
   add("flip/vertical", boolean(nullptr, byValue<bool>(&QOR::setFlipVertical)), notRenderOrAudio());

@@ -42,6 +42,10 @@ class QORProperties {
     // = *mValueType, so that a typed read needs no std::any (and no heap
     // allocation for it); null when write-only.
     std::shared_ptr<const void> mTypedGetter;
+    // The setter again, as a std::function<QORResult<void>(QOR&, Block,
+    // const V&)>, so that a typed write needs no std::any; null when
+    // read-only.
+    std::shared_ptr<const void> mTypedSetter;
 
     // The entry read and write: "BLOCK.PROPERTY_NOT_READABLE" /
     // "BLOCK.PROPERTY_NOT_WRITEABLE" first, then "BLOCK.PROPERTY_GETTER_MISMATCH"
@@ -96,6 +100,10 @@ template <typename T>
 QORResult<void> QORProperties::QORProperty::set(QOR& qor, Block block, T value, PropertyType expected) const {
   if (!mSetter) return notWriteable();
   if (mType != expected || mValueType == nullptr || *mValueType != typeid(T)) return setterMismatch(mType);
+  if (mTypedSetter) {
+    return (*static_cast<const std::function<QORResult<void>(QOR&, Block, const T&)>*>(mTypedSetter.get()))(qor, block,
+                                                                                                         value);
+  }
   return mSetter(qor, block, std::any(std::move(value)));
 }
 

@@ -91,3 +91,19 @@ test('source sets by key: one source per width, read widest first', (t) => {
   engine.setString(fill, 'fill/image/imageFileURI', 'https://example.test/a.png');
   assert.equal(engine.getString(fill, 'fill/image/imageFileURI'), 'https://example.test/a.png');
 });
+
+test('video fill file URI and source set by key', (t) => {
+  const engine = cpuEngine(t);
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', 'https://a.test/clip.mp4');
+  assert.equal(engine.getString(fill, 'fill/video/fileURI'), 'https://a.test/clip.mp4');
+  engine.setSourceSet(fill, 'fill/video/sourceSet', [
+    { uri: 'https://a.test/640.mp4', width: 640, height: 360 },
+    { uri: 'https://a.test/960.mp4', width: 960, height: 540 },
+  ]);
+  assert.deepEqual(engine.getSourceSet(fill, 'fill/video/sourceSet').map((s) => s.width), [960, 640]);
+  throwsEngineError(() => engine.setSourceSet(fill, 'fill/video/sourceSet', []), 'The source set is empty.');
+  assert.equal(engine.getSourceSet(fill, 'fill/video/sourceSet').length, 2);
+  throwsEngineError(() => engine.getString(engine.createFill('color'), 'fill/video/fileURI'),
+    'The target block is not a video fill.');
+});
