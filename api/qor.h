@@ -185,6 +185,8 @@ class QOR {
   // order. Ends through unsubscribe.
   Subscription subscribeToBlockState(const std::vector<Block>& blocks,
                                      std::function<void(const std::vector<Block>&)> callback);
+  // Called once per update() in which the settings changed.
+  Subscription subscribeToSettings(std::function<void()> callback);
 
   // The block sections below each belong to one source file group; their
   // definitions reach the engine through getServices() (or the record in
@@ -244,6 +246,8 @@ class QOR {
   // (qor_editor_role.cpp).
   QORResult<void> setRole(const std::string& role);
   std::string getRole();
+  // Told the new role's name once per role change, during update().
+  Subscription subscribeToRoleChange(std::function<void(const std::string&)> callback);
 
   // The state the host reports for a block it provides content for.
   QORResult<void> setState(Block block, BlockState state);
@@ -570,6 +574,32 @@ class QOR {
   QORResult<void> setLoopAnimation(Block block, Block animation);
   QORResult<void> setOutAnimation(Block block, Block animation);
   // ---- end of animation slots ----
+
+  // ---- Settings by key path (qor_settings_by_key.cpp, qor_setting_discovery.cpp) ----
+  // A key path names a setting through its groups ("page/title/color"); the
+  // accessors drop one leading "qor://" or "dravik://". Each write announces
+  // a settings change. The key "role" of the enumeration accessors reaches
+  // setRole and getRole.
+  QORResult<void> setSettingBool(const std::string& keypath, bool value);
+  QORResult<bool> getSettingBool(const std::string& keypath);
+  QORResult<void> setSettingInt(const std::string& keypath, int value);
+  QORResult<int> getSettingInt(const std::string& keypath);
+  QORResult<void> setSettingFloat(const std::string& keypath, float value);
+  QORResult<float> getSettingFloat(const std::string& keypath);
+  QORResult<void> setSettingString(const std::string& keypath, const std::string& value);
+  QORResult<std::string> getSettingString(const std::string& keypath);
+  QORResult<void> setSettingColor(const std::string& keypath, const types::Color& value);
+  QORResult<types::Color> getSettingColor(const std::string& keypath);
+  // Replaces only the four components of the stored colour.
+  QORResult<void> setSettingColorRGBA(const std::string& keypath, float r, float g, float b, float a);
+  QORResult<std::array<float, 4>> getSettingColorRGBA(const std::string& keypath);
+  QORResult<void> setSettingEnum(const std::string& keypath, const std::string& value);
+  QORResult<std::string> getSettingEnum(const std::string& keypath);
+  // Discovery works on the record type alone and takes key paths as given.
+  std::vector<std::string> findAllSettings();
+  QORResult<reflection::PropertyType> getSettingType(const std::string& keypath);
+  QORResult<std::vector<std::string>> getSettingEnumOptions(const std::string& keypath);
+  // ---- end of settings by key path ----
 
  private:
   // The asset sources every engine starts with.

@@ -180,6 +180,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetShape(const Napi::CallbackInfo& info);
   Napi::Value GetState(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToBlockState(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToSettings(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToRoleChange(const Napi::CallbackInfo& info);
   Napi::Value SetState(const Napi::CallbackInfo& info);
   Napi::Value SetShape(const Napi::CallbackInfo& info);
   // Animation slots (block_animations.cpp).
@@ -300,6 +302,24 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetDesignUnit(const Napi::CallbackInfo& info);
   Napi::Value GetFontSizeUnit(const Napi::CallbackInfo& info);
   Napi::Value SetFontSizeUnit(const Napi::CallbackInfo& info);
+  // Settings by key path and setting discovery (engine_binding_impl/settings.cpp).
+  Napi::Value GetSettingBool(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingBool(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingInt(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingInt(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingFloat(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingFloat(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingString(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingString(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingColor(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingColor(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingEnum(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingEnum(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value FindAllSettings(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingType(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingEnumOptions(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
