@@ -79,6 +79,9 @@ class PropertyKeyCache;
 using Block = std::uint32_t;
 // The id of an event subscription.
 using Subscription = std::uint32_t;
+// A history buffer as the host sees it: the id of its entity in the
+// engine-global registry.
+using History = std::uint32_t;
 
 // Enumerations the engine API exchanges by name.
 enum class PositionMode : std::uint8_t { Absolute = 0, Percent = 1, Auto = 2 };
@@ -144,6 +147,10 @@ class QOR {
   // ---- Asset sources and tracking ----
   QORResult<void> addLocalAssetSource(const std::string& sourceId, const std::vector<std::string>& supportedMimeTypes,
                                       ApplyAssetFn applyAsset, ApplyAssetToBlockFn applyAssetToBlock);
+  // Every source but the document's typefaces may be removed.
+  QORResult<void> removeAssetSource(const std::string& sourceId);
+  // The ids in registration order, without the document's typefaces.
+  std::vector<std::string> findAllAssetSources();
 
   // ---- Scenes ----
   QORResult<Block> createScene(types::SceneLayout layout);
@@ -600,6 +607,17 @@ class QOR {
   QORResult<reflection::PropertyType> getSettingType(const std::string& keypath);
   QORResult<std::vector<std::string>> getSettingEnumOptions(const std::string& keypath);
   // ---- end of settings by key path ----
+
+  // ---- History handles and text variables (qor_history_handles.cpp, qor_text_variables.cpp) ----
+  // A new history is not made active.
+  History createHistory();
+  QORResult<void> destroyHistory(History history);
+  QORResult<void> setActiveHistory(History history);
+  QORResult<void> setVariableString(const std::string& name, const std::string& value);
+  QORResult<std::string> getVariableString(const std::string& name);
+  std::vector<std::string> findAllVariables();
+  QORResult<void> removeVariable(const std::string& name);
+  // ---- end of history handles and text variables ----
 
  private:
   // The asset sources every engine starts with.

@@ -320,6 +320,17 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value FindAllSettings(const Napi::CallbackInfo& info);
   Napi::Value GetSettingType(const Napi::CallbackInfo& info);
   Napi::Value GetSettingEnumOptions(const Napi::CallbackInfo& info);
+  // History handles and text variables (engine_binding_impl/history_variables.cpp).
+  Napi::Value CreateHistory(const Napi::CallbackInfo& info);
+  Napi::Value DestroyHistory(const Napi::CallbackInfo& info);
+  Napi::Value FindAllVariables(const Napi::CallbackInfo& info);
+  Napi::Value RemoveVariable(const Napi::CallbackInfo& info);
+  // Asset sources (engine_binding_impl/asset_sources.cpp).
+  Napi::Value AddLocalAssetSource(const Napi::CallbackInfo& info);
+  Napi::Value RemoveAssetSource(const Napi::CallbackInfo& info);
+  Napi::Value FindAllAssetSources(const Napi::CallbackInfo& info);
+  // Pages (engine_binding_impl/block_hierarchy.cpp).
+  Napi::Value GetPages(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
