@@ -619,6 +619,10 @@ class QOR {
   QORResult<void> removeVariable(const std::string& name);
   // ---- end of history handles and text variables ----
 
+  // ---- Spot colours (qor_spot_colors.cpp) ----
+  // Forgets the name's approximations; an unknown name is no error.
+  QORResult<void> removeSpotColor(const std::string& name);
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

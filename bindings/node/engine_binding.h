@@ -331,6 +331,16 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value FindAllAssetSources(const Napi::CallbackInfo& info);
   // Pages (engine_binding_impl/block_hierarchy.cpp).
   Napi::Value GetPages(const Napi::CallbackInfo& info);
+  // Spot colours (engine_binding_impl/spot_colors.cpp).
+  Napi::Value FindAllSpotColors(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorRGB(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorCMYK(const Napi::CallbackInfo& info);
+  Napi::Value SetSpotColorRGB(const Napi::CallbackInfo& info);
+  Napi::Value SetSpotColorCMYK(const Napi::CallbackInfo& info);
+  Napi::Value RemoveSpotColor(const Napi::CallbackInfo& info);
+  // Retired text methods (engine_binding_impl/retired_text_methods.cpp).
+  Napi::Value GetTextCharacters(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCharacters(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
