@@ -406,6 +406,10 @@ class QOR {
   QORResult<bool> supportsFill(Block block);
   QORResult<void> setFillEnabled(Block block, bool enabled);
   QORResult<bool> isFillEnabled(Block block);
+  // A colour of its own, or a solid-colour fill block.
+  QORResult<bool> hasFillColor(Block block);
+  // setFillEnabled, then the flag goes to the blocks that sync "fill/enabled".
+  QORResult<void> setFillColorEnabled(Block block, bool enabled);
   QORResult<void> setFillOverprint(Block block, bool overprint);
   QORResult<bool> getFillOverprint(Block block);
   QORResult<Block> getFill(Block block);
@@ -622,6 +626,15 @@ class QOR {
   // ---- Spot colours (qor_spot_colors.cpp) ----
   // Forgets the name's approximations; an unknown name is no error.
   QORResult<void> removeSpotColor(const std::string& name);
+
+  // ---- Timing capabilities (qor_timeline_capabilities.cpp) ----
+  static QORResult<bool> supportsDuration(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsTrim(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block);
+  // "BLOCK.NOT_VALID" for an id that names no live design block.
+  QORResult<bool> supportsPlaybackControl(Block block);
+  // ---- end of timing capabilities ----
 
  private:
   // The asset sources every engine starts with.
