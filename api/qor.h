@@ -83,6 +83,9 @@ class PropertyKeyCache;
 using Block = std::uint32_t;
 // The id of an event subscription.
 using Subscription = std::uint32_t;
+// A history buffer as the host sees it: the id of its entity in the
+// engine-global registry.
+using History = std::uint32_t;
 
 // Enumerations the engine API exchanges by name.
 enum class PositionMode : std::uint8_t { Absolute = 0, Percent = 1, Auto = 2 };
@@ -148,6 +151,10 @@ class QOR {
   // ---- Asset sources and tracking ----
   QORResult<void> addLocalAssetSource(const std::string& sourceId, const std::vector<std::string>& supportedMimeTypes,
                                       ApplyAssetFn applyAsset, ApplyAssetToBlockFn applyAssetToBlock);
+  // Every source but the document's typefaces may be removed.
+  QORResult<void> removeAssetSource(const std::string& sourceId);
+  // The ids in registration order, without the document's typefaces.
+  std::vector<std::string> findAllAssetSources();
 
   // ---- Scenes ----
   QORResult<Block> createScene(types::SceneLayout layout);
@@ -189,6 +196,8 @@ class QOR {
   // order. Ends through unsubscribe.
   Subscription subscribeToBlockState(const std::vector<Block>& blocks,
                                      std::function<void(const std::vector<Block>&)> callback);
+  // Called once per update() in which the settings changed.
+  Subscription subscribeToSettings(std::function<void()> callback);
 
   // The block sections below each belong to one source file group; their
   // definitions reach the engine through getServices() (or the record in
@@ -248,6 +257,8 @@ class QOR {
   // (qor_editor_role.cpp).
   QORResult<void> setRole(const std::string& role);
   std::string getRole();
+  // Told the new role's name once per role change, during update().
+  Subscription subscribeToRoleChange(std::function<void(const std::string&)> callback);
 
   // The state the host reports for a block it provides content for.
   QORResult<void> setState(Block block, BlockState state);
@@ -401,6 +412,10 @@ class QOR {
   QORResult<bool> supportsFill(Block block);
   QORResult<void> setFillEnabled(Block block, bool enabled);
   QORResult<bool> isFillEnabled(Block block);
+  // A colour of its own, or a solid-colour fill block.
+  QORResult<bool> hasFillColor(Block block);
+  // setFillEnabled, then the flag goes to the blocks that sync "fill/enabled".
+  QORResult<void> setFillColorEnabled(Block block, bool enabled);
   QORResult<void> setFillOverprint(Block block, bool overprint);
   QORResult<bool> getFillOverprint(Block block);
   QORResult<Block> getFill(Block block);
@@ -629,6 +644,56 @@ class QOR {
   void exportToBuffer(Block block, const std::string& mimeType, std::function<void(QORResult<types::Data>)> callback,
                       const ExportOptions& options);
   // ---- end of export ----
+
+  // ---- Settings by key path (qor_settings_by_key.cpp, qor_setting_discovery.cpp) ----
+  // A key path names a setting through its groups ("page/title/color"); the
+  // accessors drop one leading "qor://" or "dravik://". Each write announces
+  // a settings change. The key "role" of the enumeration accessors reaches
+  // setRole and getRole.
+  QORResult<void> setSettingBool(const std::string& keypath, bool value);
+  QORResult<bool> getSettingBool(const std::string& keypath);
+  QORResult<void> setSettingInt(const std::string& keypath, int value);
+  QORResult<int> getSettingInt(const std::string& keypath);
+  QORResult<void> setSettingFloat(const std::string& keypath, float value);
+  QORResult<float> getSettingFloat(const std::string& keypath);
+  QORResult<void> setSettingString(const std::string& keypath, const std::string& value);
+  QORResult<std::string> getSettingString(const std::string& keypath);
+  QORResult<void> setSettingColor(const std::string& keypath, const types::Color& value);
+  QORResult<types::Color> getSettingColor(const std::string& keypath);
+  // Replaces only the four components of the stored colour.
+  QORResult<void> setSettingColorRGBA(const std::string& keypath, float r, float g, float b, float a);
+  QORResult<std::array<float, 4>> getSettingColorRGBA(const std::string& keypath);
+  QORResult<void> setSettingEnum(const std::string& keypath, const std::string& value);
+  QORResult<std::string> getSettingEnum(const std::string& keypath);
+  // Discovery works on the record type alone and takes key paths as given.
+  std::vector<std::string> findAllSettings();
+  QORResult<reflection::PropertyType> getSettingType(const std::string& keypath);
+  QORResult<std::vector<std::string>> getSettingEnumOptions(const std::string& keypath);
+  // ---- end of settings by key path ----
+
+  // ---- History handles and text variables (qor_history_handles.cpp, qor_text_variables.cpp) ----
+  // A new history is not made active.
+  History createHistory();
+  QORResult<void> destroyHistory(History history);
+  QORResult<void> setActiveHistory(History history);
+  QORResult<void> setVariableString(const std::string& name, const std::string& value);
+  QORResult<std::string> getVariableString(const std::string& name);
+  std::vector<std::string> findAllVariables();
+  QORResult<void> removeVariable(const std::string& name);
+  // ---- end of history handles and text variables ----
+
+  // ---- Spot colours (qor_spot_colors.cpp) ----
+  // Forgets the name's approximations; an unknown name is no error.
+  QORResult<void> removeSpotColor(const std::string& name);
+
+  // ---- Timing capabilities (qor_timeline_capabilities.cpp) ----
+  static QORResult<bool> supportsDuration(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsTrim(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block);
+  // "BLOCK.NOT_VALID" for an id that names no live design block.
+  QORResult<bool> supportsPlaybackControl(Block block);
+  // ---- end of timing capabilities ----
 
  private:
   // The asset sources every engine starts with.

@@ -79,3 +79,26 @@ void QOR::addDefaultAssetSources() {
 }
 
 }  // namespace qor
+
+namespace qor {
+
+QORResult<void> QOR::removeAssetSource(const std::string& sourceId) {
+  auto& registry = impl_->services.get<assets::AssetRegistry>();
+  if (!registry.contains(sourceId)) return makeError(ErrorId::ASSET_SOURCE_NOT_EXISTS, {{"sourceId", sourceId}});
+  // The document's typefaces live in this source for as long as the engine.
+  if (sourceId == assets::documentTypefacesSourceId) {
+    return makeError(ErrorId::ASSET_SOURCE_NOT_REMOVABLE, {{"sourceId", sourceId}});
+  }
+  registry.remove(sourceId);
+  return {};
+}
+
+std::vector<std::string> QOR::findAllAssetSources() {
+  std::vector<std::string> ids;
+  for (const std::string& id : impl_->services.get<assets::AssetRegistry>().ids()) {
+    if (id != assets::documentTypefacesSourceId) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace qor

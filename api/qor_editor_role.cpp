@@ -1,9 +1,11 @@
 // The editing role by name: the role service does the switching.
 #include <string>
+#include <utility>
 
 #include "api/qor.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/events/event_subscription_service.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/role_service.h"
@@ -21,14 +23,28 @@ QORResult<void> QOR::setRole(const std::string& role) {
   return Error(ErrorId::EDITOR_ROLE_NOT_FOUND, {{"role", role}});
 }
 
-std::string QOR::getRole() {
-  const core::EditorRole role =
-      settings::getSettings(getServices().get<entities::MainEntitiesService>().registry).role;
+namespace {
+
+std::string roleName(core::EditorRole role) {
   for (const auto& member : reflection::MetaType::fromType<core::EditorRole>().getMembers()) {
     const auto value = reflection::MetaType::getMemberValue(member, reflection::MetaAny()).cast<core::EditorRole>();
     if (value == role) return reflection::MetaType::getMemberName(member);
   }
   return "Value not reflected.";
+}
+
+}  // namespace
+
+std::string QOR::getRole() {
+  return roleName(settings::getSettings(getServices().get<entities::MainEntitiesService>().registry).role);
+}
+
+Subscription QOR::subscribeToRoleChange(std::function<void(const std::string&)> callback) {
+  // An empty callback hears nothing.
+  auto adapter = [callback = std::move(callback)](core::EditorRole role) {
+    if (callback) callback(roleName(role));
+  };
+  return getServices().get<events::EventSubscriptionService>().subscribeToRoleChange(std::move(adapter));
 }
 
 }  // namespace qor

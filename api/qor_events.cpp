@@ -52,6 +52,14 @@ Subscription QOR::subscribeToBlockState(const std::vector<Block>& blocks,
                                                                                       std::move(adapter));
 }
 
+Subscription QOR::subscribeToSettings(std::function<void()> callback) {
+  // An empty callback hears nothing.
+  auto adapter = [callback = std::move(callback)]() {
+    if (callback) callback();
+  };
+  return impl_->services.get<events::EventSubscriptionService>().subscribeToSettings(std::move(adapter));
+}
+
 QORResult<void> QOR::unsubscribe(Subscription subscription) {
   auto result = impl_->services.get<events::EventSubscriptionService>().unsubscribe(subscription);
   if (!result.hasValue()) return result.error();

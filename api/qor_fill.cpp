@@ -106,6 +106,34 @@ QORResult<void> QOR::setFillEnabled(Block block, bool enabled) {
   return {};
 }
 
+QORResult<bool> QOR::hasFillColor(Block block) {
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  const ecs::Registry& registry = entities.registry;
+  const ecs::Entity entity = toEntity(block);
+  if (registry.allOf<types::FillColor>(entity)) return true;
+  const auto* fill = registry.tryGet<designblocks::Fill>(entity);
+  return fill != nullptr && registry.valid(fill->value) && registry.allOf<designblocks::SolidColor>(fill->value);
+}
+
+QORResult<void> QOR::setFillColorEnabled(Block block, bool enabled) {
+  QOR_TRY_VOID(setFillEnabled(block, enabled));
+  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  if (entities.registry.allOf<designblocks::SyncedProperties>(toEntity(block))) {
+    designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+        entities, toEntity(block), "fill/enabled", [enabled](core::ServiceRegistry& services, ecs::Entity target) {
+          // The synced block takes the flag where it keeps one.
+          auto& registry = services.get<entities::SceneEntitiesService>().registry;
+          if (registry.allOf<types::FillColor>(target)) {
+            registry.patch<types::FillColor>(target, [enabled](types::FillColor& value) { value.enabled = enabled; });
+          } else if (registry.allOf<designblocks::Fill>(target)) {
+            registry.patch<designblocks::Fill>(target, [enabled](designblocks::Fill& value) { value.enabled = enabled; });
+          }
+        });
+  }
+  return {};
+}
+
 QORResult<bool> QOR::isFillEnabled(Block block) {
   if (!hasFill(*this, block)) return Error(ErrorId::BLOCK_FILL_MISSING);
   const ecs::Registry& registry = getServices().get<entities::SceneEntitiesService>().registry;

@@ -183,6 +183,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetShape(const Napi::CallbackInfo& info);
   Napi::Value GetState(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToBlockState(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToSettings(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToRoleChange(const Napi::CallbackInfo& info);
   Napi::Value SetState(const Napi::CallbackInfo& info);
   Napi::Value SetShape(const Napi::CallbackInfo& info);
   // Animation slots (block_animations.cpp).
@@ -256,6 +258,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetBackgroundColorRGBA(const Napi::CallbackInfo& info);
   Napi::Value SetBackgroundColorRGBA(const Napi::CallbackInfo& info);
   Napi::Value GetFillColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetFillColorRGBA(const Napi::CallbackInfo& info);
   Napi::Value GetStrokeColorRGBA(const Napi::CallbackInfo& info);
   Napi::Value SetStrokeColorRGBA(const Napi::CallbackInfo& info);
   Napi::Value GetDropShadowColorRGBA(const Napi::CallbackInfo& info);
@@ -333,6 +336,114 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // Second names of supportsContentFillMode and supportsCrop.
   Napi::Value HasContentFillMode(const Napi::CallbackInfo& info);
   Napi::Value HasCrop(const Napi::CallbackInfo& info);
+
+  // Settings by key path and setting discovery (engine_binding_impl/settings.cpp).
+  Napi::Value GetSettingBool(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingBool(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingInt(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingInt(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingFloat(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingFloat(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingString(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingString(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingColor(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingColor(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingEnum(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingEnum(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value SetSettingColorRGBA(const Napi::CallbackInfo& info);
+  Napi::Value FindAllSettings(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingType(const Napi::CallbackInfo& info);
+  Napi::Value GetSettingEnumOptions(const Napi::CallbackInfo& info);
+  // History handles and text variables (engine_binding_impl/history_variables.cpp).
+  Napi::Value CreateHistory(const Napi::CallbackInfo& info);
+  Napi::Value DestroyHistory(const Napi::CallbackInfo& info);
+  Napi::Value FindAllVariables(const Napi::CallbackInfo& info);
+  Napi::Value RemoveVariable(const Napi::CallbackInfo& info);
+  // Asset sources (engine_binding_impl/asset_sources.cpp).
+  Napi::Value AddLocalAssetSource(const Napi::CallbackInfo& info);
+  Napi::Value RemoveAssetSource(const Napi::CallbackInfo& info);
+  Napi::Value FindAllAssetSources(const Napi::CallbackInfo& info);
+  // Solid fill colour and stroke (engine_binding_impl/block_stroke.cpp).
+  Napi::Value GetFillSolidColor(const Napi::CallbackInfo& info);
+  Napi::Value SetFillSolidColor(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeColor(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeColor(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeWidth(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeWidth(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeStyle(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeStyle(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokePosition(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokePosition(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeCornerGeometry(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeCornerGeometry(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeCap(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeCap(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeStartCap(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeStartCap(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeEndCap(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeEndCap(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeDashStartCap(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeDashStartCap(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeDashEndCap(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeDashEndCap(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeDashArray(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeDashArray(const Napi::CallbackInfo& info);
+  Napi::Value GetStrokeDashOffset(const Napi::CallbackInfo& info);
+  Napi::Value SetStrokeDashOffset(const Napi::CallbackInfo& info);
+  // Timing capabilities and the has/is predicates (engine_binding_impl/block_capability_predicates.cpp).
+  Napi::Value SupportsDuration(const Napi::CallbackInfo& info);
+  Napi::Value SupportsTimeOffset(const Napi::CallbackInfo& info);
+  Napi::Value SupportsTrim(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaybackControl(const Napi::CallbackInfo& info);
+  Napi::Value HasBackgroundColor(const Napi::CallbackInfo& info);
+  Napi::Value HasBlendMode(const Napi::CallbackInfo& info);
+  Napi::Value HasFillColor(const Napi::CallbackInfo& info);
+  Napi::Value SetFillColorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value HasDropShadow(const Napi::CallbackInfo& info);
+  Napi::Value HasDuration(const Napi::CallbackInfo& info);
+  Napi::Value HasEffectEnabled(const Napi::CallbackInfo& info);
+  Napi::Value HasOpacity(const Napi::CallbackInfo& info);
+  Napi::Value HasPlaceholderBehavior(const Napi::CallbackInfo& info);
+  Napi::Value HasPlaceholderControls(const Napi::CallbackInfo& info);
+  Napi::Value HasPlaybackControl(const Napi::CallbackInfo& info);
+  Napi::Value HasPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value HasShape(const Napi::CallbackInfo& info);
+  Napi::Value HasTimeOffset(const Napi::CallbackInfo& info);
+  Napi::Value HasTrim(const Napi::CallbackInfo& info);
+  Napi::Value IsVisible(const Napi::CallbackInfo& info);
+  Napi::Value IsClipped(const Napi::CallbackInfo& info);
+  Napi::Value IsFillEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsFillColorEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsStrokeEnabled(const Napi::CallbackInfo& info);
+  Napi::Value IsBlurEnabled(const Napi::CallbackInfo& info);
+  // Frames, parent, sizing, line origin, effects and blurs (engine_binding_impl/block_frames_sizing.cpp).
+  Napi::Value GetLastFrameX(const Napi::CallbackInfo& info);
+  Napi::Value GetLastFrameY(const Napi::CallbackInfo& info);
+  Napi::Value GetLastFrameWidth(const Napi::CallbackInfo& info);
+  Napi::Value GetLastFrameHeight(const Napi::CallbackInfo& info);
+  Napi::Value HasParent(const Napi::CallbackInfo& info);
+  Napi::Value Scale(const Napi::CallbackInfo& info);
+  Napi::Value FillParent(const Napi::CallbackInfo& info);
+  Napi::Value ResizeContentAware(const Napi::CallbackInfo& info);
+  Napi::Value IsLineOrigin(const Napi::CallbackInfo& info);
+  Napi::Value CreateEffect(const Napi::CallbackInfo& info);
+  Napi::Value IsEffectEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetEffectEnabled(const Napi::CallbackInfo& info);
+  Napi::Value CreateBlur(const Napi::CallbackInfo& info);
+  // Pages (engine_binding_impl/block_hierarchy.cpp).
+  Napi::Value GetPages(const Napi::CallbackInfo& info);
+  // Spot colours (engine_binding_impl/spot_colors.cpp).
+  Napi::Value FindAllSpotColors(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorRGB(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorCMYK(const Napi::CallbackInfo& info);
+  Napi::Value SetSpotColorRGB(const Napi::CallbackInfo& info);
+  Napi::Value SetSpotColorCMYK(const Napi::CallbackInfo& info);
+  Napi::Value RemoveSpotColor(const Napi::CallbackInfo& info);
+  // Retired text methods (engine_binding_impl/retired_text_methods.cpp).
+  Napi::Value GetTextCharacters(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCharacters(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

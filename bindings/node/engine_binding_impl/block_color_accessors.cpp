@@ -68,6 +68,13 @@ Napi::Value EngineWrapper::GetFillColorRGBA(const Napi::CallbackInfo& info) {
   return rgbaResult(info.Env(), api.getFillSolidColor(blockAt(info, 0)));
 }
 
+Napi::Value EngineWrapper::SetFillColorRGBA(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  const Block block = blockAt(info, 0);
+  const auto c = rgbaAt(info, 1);
+  return undefinedResult(info.Env(), api.setFillSolidColor(block, c[0], c[1], c[2], c[3]));
+}
+
 Napi::Value EngineWrapper::GetStrokeColorRGBA(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   return rgbaResult(info.Env(), api.getStrokeColorRGBA(blockAt(info, 0)));

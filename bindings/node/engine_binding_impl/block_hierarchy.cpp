@@ -58,4 +58,10 @@ Napi::Value EngineWrapper::SetKind(const Napi::CallbackInfo& info) {
   return undefinedResult(info.Env(), api.setKind(block, toString(info[1])));
 }
 
+// The pages of the current scene in scene order; none without a scene.
+Napi::Value EngineWrapper::GetPages(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  return blocksToNapiArray(info.Env(), api.getPages());
+}
+
 }  // namespace dravik_native

@@ -132,6 +132,12 @@ std::uint32_t globalScopeStateFromString(const std::string& name);
 
 // The name of a blend mode value; "Normal" for values outside the table.
 std::string blendModeToString(std::uint32_t value);
+// The names of stroke values; a value outside its table gives the default
+// of the matching parser ("Solid", "Center", "Miter", "Butt").
+std::string strokeStyleToString(std::uint32_t value);
+std::string strokePositionToString(std::uint32_t value);
+std::string strokeCornerGeometryToString(std::uint32_t value);
+std::string strokeCapToString(std::uint32_t value);
 
 // A block state as a JavaScript object: {type: "Ready"}, {type: "Pending",
 // progress} or {type: "Error", errorType}, "type" first. An error type

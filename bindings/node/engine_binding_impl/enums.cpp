@@ -162,4 +162,20 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
   }
 }
 
+// The stroke names of the getters; a value outside the table reads as the
+// setter's default.
+namespace {
+std::string toString(std::span<const EnumName> names, std::size_t defaultIndex, std::uint32_t value) {
+  for (const auto& entry : names) {
+    if (entry.value == value) return std::string(entry.name);
+  }
+  return std::string(names[defaultIndex].name);
+}
+}  // namespace
+
+std::string strokeStyleToString(std::uint32_t value) { return toString(kStrokeStyles, 5, value); }
+std::string strokePositionToString(std::uint32_t value) { return toString(kStrokePositions, 0, value); }
+std::string strokeCornerGeometryToString(std::uint32_t value) { return toString(kStrokeCornerGeometries, 1, value); }
+std::string strokeCapToString(std::uint32_t value) { return toString(kStrokeCaps, 0, value); }
+
 }  // namespace dravik_native

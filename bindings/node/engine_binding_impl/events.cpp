@@ -1,4 +1,5 @@
 // Event subscriptions: block events delivered to JavaScript callbacks.
+#include <string>
 #include <vector>
 
 #include "api/qor.h"
@@ -95,6 +96,35 @@ Napi::Value EngineWrapper::SubscribeToBlockState(const Napi::CallbackInfo& info)
     });
   });
 
+  auto& slot = subscriptions[id];
+  if (slot) slot->cancel();
+  slot = std::move(channel);
+  return Napi::Number::New(info.Env(), id);
+}
+
+Napi::Value EngineWrapper::SubscribeToSettings(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Function}, "Callback expected");
+  auto channel = makeSubscriptionChannel(info.Env(), info[0].As<Napi::Function>(), "SettingsCallback");
+  // Released as the block-event channels are (see Subscribe).
+  const qor::Subscription id = api.subscribeToSettings([channel = channel.get()]() {
+    channel->nonBlockingCall([](Napi::Env, Napi::Function callback) { callSubscriber(callback, {}); });
+  });
+  auto& slot = subscriptions[id];
+  if (slot) slot->cancel();
+  slot = std::move(channel);
+  return Napi::Number::New(info.Env(), id);
+}
+
+Napi::Value EngineWrapper::SubscribeToRoleChange(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Function}, "Callback expected");
+  auto channel = makeSubscriptionChannel(info.Env(), info[0].As<Napi::Function>(), "RoleChangeCallback");
+  const qor::Subscription id = api.subscribeToRoleChange([channel = channel.get()](const std::string& role) {
+    channel->nonBlockingCall([role](Napi::Env env, Napi::Function callback) {
+      callSubscriber(callback, {stringToNapiValue(env, role)});
+    });
+  });
   auto& slot = subscriptions[id];
   if (slot) slot->cancel();
   slot = std::move(channel);

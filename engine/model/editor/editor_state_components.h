@@ -14,6 +14,9 @@ struct HistoryBuffer {
   bool operator==(const HistoryBuffer&) const = default;
 };
 
+// Marks the one history buffer that undo and redo act on.
+struct ActiveHistoryBufferTag {};
+
 // Raised when another history buffer became the active one.
 struct HistoryActivatedEvent {
   ecs::Entity buffer = ecs::nullEntity;

@@ -1,0 +1,32 @@
+// The variables of text templates, by name, as the host sets and reads them.
+#include <utility>
+
+#include "api/qor.h"
+#include "engine/core/service_registry.h"
+#include "engine/text/template_strings_service.h"
+
+namespace qor {
+
+QORResult<void> QOR::setVariableString(const std::string& name, const std::string& value) {
+  getServices().get<templates::TemplateStringsService>().setVariable(name, value);
+  return {};
+}
+
+QORResult<std::string> QOR::getVariableString(const std::string& name) {
+  auto value = getServices().get<templates::TemplateStringsService>().getVariable(name);
+  if (!value.hasValue()) return value.error();
+  return std::move(value).value();
+}
+
+std::vector<std::string> QOR::findAllVariables() {
+  return getServices().get<templates::TemplateStringsService>().findAllVariables();
+}
+
+QORResult<void> QOR::removeVariable(const std::string& name) {
+  auto& variables = getServices().get<templates::TemplateStringsService>();
+  if (auto found = variables.getVariable(name); !found.hasValue()) return found.error();
+  variables.removeVariable(name);
+  return {};
+}
+
+}  // namespace qor

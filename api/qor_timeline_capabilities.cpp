@@ -1,0 +1,44 @@
+// Which timing properties a block carries: duration, time offset, trim,
+// playback time and playback control. The answers only look at the block's
+// components, so they hold before the timeline is played.
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+
+namespace qor {
+
+namespace {
+
+template <typename Component>
+QORResult<bool> carries(const entities::SceneEntitiesService& entities, Block block) {
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  return entities.registry.allOf<Component>(toEntity(block));
+}
+
+}  // namespace
+
+QORResult<bool> QOR::supportsDuration(const entities::SceneEntitiesService& entities, Block block) {
+  return carries<designblocks::Duration>(entities, block);
+}
+
+QORResult<bool> QOR::supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block) {
+  return carries<designblocks::TimeOffset>(entities, block);
+}
+
+QORResult<bool> QOR::supportsTrim(const entities::SceneEntitiesService& entities, Block block) {
+  return carries<designblocks::Trim>(entities, block);
+}
+
+QORResult<bool> QOR::supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block) {
+  return carries<designblocks::PlaybackTime>(entities, block);
+}
+
+QORResult<bool> QOR::supportsPlaybackControl(Block block) {
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+  if (isInvalid(entities, block)) return makeError(ErrorId::BLOCK_NOT_VALID);
+  return entities.registry.allOf<designblocks::PlaybackControl>(toEntity(block));
+}
+
+}  // namespace qor

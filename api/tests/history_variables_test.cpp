@@ -1,0 +1,117 @@
+// History handles (create, activate, destroy, stale ids) and the text
+// variables of the facade.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/tests/api_test_support.h"
+#include "engine/ecs/registry.h"
+#include "engine/ecs/signal.h"
+#include "engine/editor/history_buffers.h"
+#include "engine/entities/event_dispatcher_service.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/text/template_strings_service.h"
+
+namespace qor::testing {
+namespace {
+
+class HistoryVariablesTest : public FacadeTest {
+ protected:
+  bool isActive(History history) {
+    return main().registry.allOf<editor::ActiveHistoryBufferTag>(static_cast<ecs::Entity>(history));
+  }
+};
+
+TEST_F(HistoryVariablesTest, NewHistoriesAreDistinctAndInactiveUntilActivated) {
+  const History first = qor().createHistory();
+  const History second = qor().createHistory();
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(isActive(first));
+  EXPECT_FALSE(isActive(second));
+
+  ASSERT_TRUE(qor().setActiveHistory(first).hasValue());
+  EXPECT_TRUE(isActive(first));
+  ASSERT_TRUE(qor().setActiveHistory(second).hasValue());
+  EXPECT_FALSE(isActive(first));
+  EXPECT_TRUE(isActive(second));
+  EXPECT_EQ(static_cast<History>(editor::getActiveHistoryBuffer(main())), second);
+}
+
+TEST_F(HistoryVariablesTest, ActivationIsAnnouncedAtOnceEveryTime) {
+  const History history = qor().createHistory();
+  int announced = 0;
+  auto& dispatchers = services().get<events::EventDispatcherService>();
+  auto connection = dispatchers.addImmediateListener<editor::HistoryActivatedEvent>(
+      [&](const editor::HistoryActivatedEvent& event) {
+        EXPECT_EQ(static_cast<History>(event.buffer), history);
+        ++announced;
+      });
+  ASSERT_TRUE(qor().setActiveHistory(history).hasValue());
+  ASSERT_TRUE(qor().setActiveHistory(history).hasValue());
+  EXPECT_EQ(announced, 2);
+}
+
+TEST_F(HistoryVariablesTest, StaleAndForeignHandlesAreRefused) {
+  const History history = qor().createHistory();
+  ASSERT_TRUE(qor().setActiveHistory(history).hasValue());
+  ASSERT_TRUE(qor().destroyHistory(history).hasValue());
+  // The entity's index comes back with another version.
+  const History reused = qor().createHistory();
+  ASSERT_NE(reused, history);
+
+  const History settingsEntity = static_cast<History>(settings::settingsEntity(main().registry));
+  for (const History handle : {history, settingsEntity, History{12345}}) {
+    for (const auto& result : {qor().destroyHistory(handle), qor().setActiveHistory(handle)}) {
+      ASSERT_FALSE(result.hasValue()) << handle;
+      EXPECT_EQ(errorText(result.error()), std::to_string(handle) + " is not a valid history handle.");
+    }
+  }
+  EXPECT_TRUE(qor().setActiveHistory(reused).hasValue());
+}
+
+TEST_F(HistoryVariablesTest, DestroyingTheActiveHistoryLeavesNoneUntilNeeded) {
+  const History history = qor().createHistory();
+  ASSERT_TRUE(qor().setActiveHistory(history).hasValue());
+  ASSERT_TRUE(qor().destroyHistory(history).hasValue());
+  EXPECT_TRUE(main().registry.storage<editor::ActiveHistoryBufferTag>().empty());
+  const ecs::Entity fresh = editor::getActiveHistoryBuffer(main());
+  EXPECT_TRUE(main().registry.allOf<editor::HistoryBuffer>(fresh));
+  EXPECT_EQ(editor::getActiveHistoryBuffer(main()), fresh);
+}
+
+TEST_F(HistoryVariablesTest, VariablesAreSetReadListedAndRemoved) {
+  ASSERT_TRUE(qor().setVariableString("name", "Ann").hasValue());
+  ASSERT_TRUE(qor().setVariableString("city", "").hasValue());
+  ASSERT_TRUE(qor().setVariableString("name", "Bob").hasValue());
+  EXPECT_EQ(qor().getVariableString("name").valueOr("<error>"), "Bob");
+  EXPECT_EQ(qor().getVariableString("city").valueOr("<error>"), "");
+  auto names = qor().findAllVariables();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"city", "name"}));
+
+  ASSERT_TRUE(qor().removeVariable("name").hasValue());
+  EXPECT_EQ(qor().findAllVariables(), std::vector<std::string>{"city"});
+  for (const auto& result : {qor().removeVariable("name"), qor().removeVariable("never")}) {
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_EQ(result.error().id(), "BLOCK.VARIABLE_NOT_FOUND");
+  }
+  const auto missing = qor().getVariableString("name");
+  ASSERT_FALSE(missing.hasValue());
+  EXPECT_EQ(errorText(missing.error()), "Variable with name \"name\" not found.");
+}
+
+TEST_F(HistoryVariablesTest, OnlySettingAVariableIsAnnounced) {
+  std::vector<std::string> heard;
+  auto& variables = services().get<templates::TemplateStringsService>();
+  ecs::ScopedConnection connection =
+      ecs::Sink{variables.onVariableChanged}.connectCallable([&heard](const std::string& name) { heard.push_back(name); });
+  ASSERT_TRUE(qor().setVariableString("a", "1").hasValue());
+  ASSERT_TRUE(qor().setVariableString("a", "1").hasValue());
+  ASSERT_TRUE(qor().removeVariable("a").hasValue());
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "a"}));
+}
+
+}  // namespace
+}  // namespace qor::testing

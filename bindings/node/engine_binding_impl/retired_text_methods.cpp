@@ -1,0 +1,16 @@
+// Text methods that are gone; each only says what replaces it.
+#include "bindings/node/engine_binding.h"
+
+namespace dravik_native {
+
+Napi::Value EngineWrapper::GetTextCharacters(const Napi::CallbackInfo& info) {
+  engineOrThrow(info.Env());
+  throw Napi::Error::New(info.Env(), "getTextCharacters API has been removed, use getString with 'text/string' property");
+}
+
+Napi::Value EngineWrapper::SetTextCharacters(const Napi::CallbackInfo& info) {
+  engineOrThrow(info.Env());
+  throw Napi::Error::New(info.Env(), "setTextCharacters API has been removed, use setString with 'text/string' property");
+}
+
+}  // namespace dravik_native

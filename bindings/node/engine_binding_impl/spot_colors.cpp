@@ -1,0 +1,88 @@
+// The RGB and CMYK approximations of named spot colours, read and written in
+// the engine's spot colour table. An unknown name reads as magenta and is
+// never created by a read.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/block_common.h"
+#include "engine/core/service_registry.h"
+#include "engine/scene/spot_color_registry.h"
+
+namespace dravik_native {
+
+using namespace blocks;
+
+namespace {
+
+constexpr const char* kNameExpected = "Spot color name expected";
+
+qor::scene::SpotColorRegistry& spotColors(qor::QOR& api) {
+  return api.getServices().get<qor::scene::SpotColorRegistry>();
+}
+
+Napi::Array fourNumbers(Napi::Env env, const std::array<float, 4>& values) {
+  Napi::Array array = Napi::Array::New(env, values.size());
+  for (std::uint32_t i = 0; i < values.size(); ++i) array.Set(i, static_cast<double>(values[i]));
+  return array;
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::FindAllSpotColors(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  std::vector<std::string> names;
+  for (const auto& entry : spotColors(api).colors) names.push_back(entry.first);
+  return stringsToNapiArray(info.Env(), names);
+}
+
+Napi::Value EngineWrapper::GetSpotColorRGB(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, kNameExpected);
+  const auto& colors = spotColors(api).colors;
+  std::array<float, 4> rgba{1.0f, 0.0f, 1.0f, 1.0f};
+  if (const auto found = colors.find(toString(info[0])); found != colors.end() && found->second.rgb) {
+    rgba = {found->second.rgb->r, found->second.rgb->g, found->second.rgb->b, 1.0f};
+  }
+  return fourNumbers(info.Env(), rgba);
+}
+
+Napi::Value EngineWrapper::GetSpotColorCMYK(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, kNameExpected);
+  const auto& colors = spotColors(api).colors;
+  std::array<float, 4> cmyk{0.0f, 1.0f, 0.0f, 0.0f};
+  if (const auto found = colors.find(toString(info[0])); found != colors.end() && found->second.cmyk) {
+    const auto& value = *found->second.cmyk;
+    cmyk = {value.c, value.m, value.y, value.k};
+  }
+  return fourNumbers(info.Env(), cmyk);
+}
+
+Napi::Value EngineWrapper::SetSpotColorRGB(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number},
+                 "Spot color name and R, G, B values expected");
+  spotColors(api).setRGBApproximation(toString(info[0]),
+                                      qor::types::RGBColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3])});
+  return info.Env().Undefined();
+}
+
+Napi::Value EngineWrapper::SetSpotColorCMYK(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number, Arg::Number},
+                 "Spot color name and C, M, Y, K values expected");
+  spotColors(api).setCMYKApproximation(
+      toString(info[0]), qor::types::CMYKColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3]), toFloat(info[4])});
+  return info.Env().Undefined();
+}
+
+Napi::Value EngineWrapper::RemoveSpotColor(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, kNameExpected);
+  return undefinedResult(info.Env(), api.removeSpotColor(toString(info[0])));
+}
+
+}  // namespace dravik_native

@@ -1,0 +1,45 @@
+#include "engine/editor/history_buffers.h"
+
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/ecs/registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/event_dispatcher_service.h"
+#include "engine/model/editor/editor_state_components.h"
+
+namespace qor::editor {
+
+ecs::Entity createHistoryBuffer(entities::MainEntitiesService& entities) {
+  const ecs::Entity buffer = entities.registry.create();
+  entities.registry.emplace<HistoryBuffer>(buffer);
+  return buffer;
+}
+
+bool isHistoryBuffer(const entities::MainEntitiesService& entities, ecs::Entity entity) {
+  return entities.registry.valid(entity) && entities.registry.allOf<HistoryBuffer>(entity);
+}
+
+ecs::Entity getActiveHistoryBuffer(entities::MainEntitiesService& entities) {
+  auto& registry = entities.registry;
+  for (const ecs::Entity entity : registry.storage<ActiveHistoryBufferTag>()) {
+    if (registry.allOf<HistoryBuffer>(entity)) return entity;
+  }
+  const ecs::Entity buffer = createHistoryBuffer(entities);
+  registry.emplace<ActiveHistoryBufferTag>(buffer);
+  return buffer;
+}
+
+void activateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer) {
+  auto& registry = services.get<entities::MainEntitiesService>().registry;
+  auto& tagged = registry.storage<ActiveHistoryBufferTag>();
+  const std::vector<ecs::Entity> previous(tagged.begin(), tagged.end());
+  for (const ecs::Entity entity : previous) registry.remove<ActiveHistoryBufferTag>(entity);
+  registry.emplace<ActiveHistoryBufferTag>(buffer);
+
+  auto& dispatchers = services.get<events::EventDispatcherService>();
+  dispatchers.queuedDispatcher.enqueue(HistoryActivatedEvent{buffer});
+  dispatchers.immediateDispatcher.trigger(HistoryActivatedEvent{buffer});
+}
+
+}  // namespace qor::editor
