@@ -6,6 +6,55 @@ const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
+// The polygons of SVG path data made of M, L and Z commands (curves are
+// taken by their end points), each a list of [x, y] points.
+function polygonsOf(pathData) {
+  const tokens = pathData.match(/[MLQCZ]|-?[\d.]+(?:e[-+]?\d+)?/gi) ?? [];
+  const polygons = [];
+  let command = null;
+  const numbers = [];
+  const flush = () => {
+    const arity = { M: 2, L: 2, Q: 4, C: 6 }[command];
+    for (let i = 0; arity && i + arity <= numbers.length; i += arity) {
+      const point = [numbers[i + arity - 2], numbers[i + arity - 1]];
+      if (command === 'M' && i === 0) polygons.push([point]);
+      else polygons[polygons.length - 1].push(point);
+    }
+    numbers.length = 0;
+  };
+  for (const token of tokens) {
+    if (/^[MLQCZ]$/i.test(token)) {
+      flush();
+      command = token.toUpperCase();
+    } else {
+      numbers.push(Number(token));
+    }
+  }
+  flush();
+  return polygons;
+}
+
+// The area the path data encloses, contours of opposite turning taken as
+// holes.
+function areaOf(pathData) {
+  let signed = 0;
+  for (const polygon of polygonsOf(pathData)) {
+    for (let i = 0; i < polygon.length; ++i) {
+      const [x1, y1] = polygon[i];
+      const [x2, y2] = polygon[(i + 1) % polygon.length];
+      signed += x1 * y2 - x2 * y1;
+    }
+  }
+  return Math.abs(signed) / 2;
+}
+
+// The SVG path data a block keeps under its "…/path" property.
+function pathDataOf(engine, block) {
+  const key = engine.findAllProperties(block).find((name) => name.endsWith('/path'));
+  assert.ok(key, `block ${block} has a path property`);
+  return engine.getString(block, key);
+}
+
 // A rectangle graphic with a colour fill on the page.
 function rect(engine, page, x, y, width, height) {
   const block = engine.create('graphic');
@@ -35,6 +84,15 @@ test('combine merges two rectangles into one vector path block with the right ou
   engine.update();
   assert.equal(engine.getWidth(result), 100);
   assert.equal(engine.getHeight(result), 100);
+  // The outline itself: one L-shaped contour of area 7500 whose inner
+  // corner lies at (50, 50), in the block's own coordinates.
+  const outline = pathDataOf(engine, engine.getShape(result));
+  assert.equal(polygonsOf(outline).length, 1);
+  assert.ok(Math.abs(areaOf(outline) - 7500) < 0.5, `area ${areaOf(outline)}`);
+  const corners = polygonsOf(outline)[0].map(([x, y]) => `${Math.round(x)},${Math.round(y)}`);
+  for (const corner of ['0,0', '100,0', '100,50', '50,50', '50,100', '0,100']) {
+    assert.ok(corners.includes(corner), `corner ${corner} in ${outline}`);
+  }
 
   // A minus B is an L of area 7500: the square minus its lower right
   // quarter. Taking that quarter away once more leaves the L; taking the L's
@@ -116,4 +174,31 @@ test('cut-outs from a path and from an operation', (t) => {
   const graphic = rect(engine, page, 0, 0, 10, 10);
   throwsEngineError(() => engine.createCutoutFromOperation([one, graphic], 'Union'),
     `The block ${graphic} is not a Cutout block.`);
+});
+
+test('a cut-out from blocks follows the union of their outlines', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const a = rect(engine, page, 10, 20, 100, 100);
+  const b = rect(engine, page, 60, 20, 100, 100);
+  engine.update();
+  const cutout = engine.createCutoutFromBlocks([a, b]);
+  assert.equal(engine.getType(cutout), '//velmar.qor/cutout');
+  assert.equal(engine.getChildren(page).includes(cutout), false);
+  assert.equal(engine.isValid(a) && engine.isValid(b), true);
+  const outline = pathDataOf(engine, cutout);
+  assert.ok(Math.abs(areaOf(outline) - 15000) < 0.5, `area ${areaOf(outline)}`);
+  engine.appendChild(page, cutout);
+  engine.update();
+  assert.deepEqual([engine.getPositionX(cutout), engine.getPositionY(cutout)], [10, 20]);
+  assert.deepEqual([engine.getWidth(cutout), engine.getHeight(cutout)], [150, 100]);
+
+  // Cut-outs in the list add nothing; explicit tolerances are accepted.
+  const again = engine.createCutoutFromBlocks([a, cutout], 1, 0, true);
+  assert.ok(Math.abs(areaOf(pathDataOf(engine, again)) - 10000) < 0.5);
+
+  throwsEngineError(() => engine.createCutoutFromBlocks([]), 'No block selected can be given a cutout.');
+  throwsEngineError(() => engine.createCutoutFromBlocks([cutout]), 'No block selected can be given a cutout.');
+  throwsEngineError(() => engine.createCutoutFromBlocks([a], NaN), 'The threshold values must be a finite number.');
+  assert.throws(() => engine.createCutoutFromBlocks(a), { name: 'TypeError', message: 'Block IDs array expected' });
 });
