@@ -41,6 +41,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_type.h"
+#include "engine/scene/block_duplication.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/global_scopes.h"
@@ -274,7 +275,7 @@ QORResult<Block> QOR::duplicate(Block block, bool attach) {
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (auto error = checkPermission(*this, block, "lifecycle/duplicate")) return std::move(*error);
 
-  auto copied = designblocks::DesignBlockActions::duplicateBlock(services, toEntity(block), attach);
+  auto copied = scene::duplicateBlock(services, toEntity(block), attach);
   if (!copied.hasValue()) return std::move(copied).error();
   const Entity copy = copied.value();
   ecs::Registry& registry = entities.registry;

@@ -51,7 +51,6 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/runtime/component_event_wiring.h"
-#include "engine/runtime/document_model_hooks.h"
 #include "engine/runtime/schedule.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_events.h"
@@ -175,7 +174,6 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
                           const std::shared_ptr<audio::AudioContext>& audioContext, int instanceNumber,
                           core::ModuleRegistry& modules, const EngineModuleList& moduleOrder) {
   core::ServiceRegistry& services = *services_;
-  installDocumentModelHooks();
   services.add(std::make_unique<platform::PlatformReferenceService>(static_cast<std::uint32_t>(instanceNumber)));
   services.add(std::make_unique<editor::SceneSerializer>());
   services.add(std::make_unique<compression::CompressionService>());

@@ -139,6 +139,4 @@ bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entit
   return true;
 }
 
-void installContentFillModeApplier() { setContentFillModeApplier(&applyContentFillMode); }
-
 }  // namespace qor::designblocks::DesignBlockUtils

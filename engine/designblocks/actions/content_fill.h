@@ -15,7 +15,7 @@ namespace qor::designblocks::DesignBlockUtils {
 
 // Recomputes the crop of a croppable fill whose block is in Cover or
 // Contain mode from the frame and the content size; writes (and notifies)
-// only when the crop changes. Installed as the default post-layout.
+// only when the crop changes. The default post-layout of block types.
 void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block);
 
 // The laid-out width (height) of a text block with an automatic width
@@ -28,8 +28,5 @@ std::optional<float> getHeight(entities::SceneEntitiesService& entities, ecs::En
 // Whether the block covers its parent's box, or that box grown by the
 // parent's margins, edge by edge, within a pixel or 0.1 % of the parent.
 bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity parent, ecs::Entity scene);
-
-// Installs applyContentFillMode as the default post-layout of block types.
-void installContentFillModeApplier();
 
 }  // namespace qor::designblocks::DesignBlockUtils

@@ -1,12 +1,12 @@
-// The actions that give blocks their life (creation, duplication,
-// destruction) and change the block tree (parents, child order, stacking).
-// They keep Parent, Children, SceneRef and PageRef consistent: a block is
-// in its parent's Children exactly when it carries that Parent.
-//
+// The actions that give blocks their life (creation and destruction) and
+// change the block tree (parents, child order, stacking). They keep Parent,
+// Children, SceneRef and PageRef consistent: a block is in its parent's
+// Children exactly when it carries that Parent. Duplication, which goes
+// through the scene documents, is in engine/scene/block_duplication.h.
 // The engine API validates block ids, scopes and types before calling
 // them. A type key that is not registered is a programming error that ends
-// the process; what callers can get wrong otherwise (a cycle in the tree, a
-// duplication whose document fails) is answered with an error.
+// the process; what callers can get wrong otherwise (a cycle in the tree) is
+// answered with an error.
 #pragma once
 
 #include <optional>
@@ -24,18 +24,6 @@ class ServiceRegistry;
 
 namespace qor::designblocks {
 
-// The blocks-document functions of the scene serialisation that duplication
-// writes and reads a block with: a document holding the listed blocks with
-// their descendants and render blocks, and the top-level blocks (new
-// entities, attached to no parent) read back from one. The scene
-// serialisation installs them when it starts.
-struct BlockDocumentFunctions {
-  Result<std::string> (*save)(core::ServiceRegistry& services, const std::vector<Entity>& blocks) = nullptr;
-  Result<std::vector<Entity>> (*load)(core::ServiceRegistry& services, const std::string& text,
-                                      const std::optional<std::string>& baseUri) = nullptr;
-};
-void setBlockDocumentFunctions(BlockDocumentFunctions functions);
-
 namespace DesignBlockActions {
 
 // --- life of a block ---------------------------------------------------------
@@ -43,11 +31,6 @@ namespace DesignBlockActions {
 // A new, fully initialised block of the type with its default render blocks
 // and the current editing role applied, attached to no parent.
 Entity createBlock(core::ServiceRegistry& services, const std::string& typeKey);
-// A deep copy of the block, written to a blocks document and read back.
-// With `attach` the copy sits directly above the block in the block's
-// parent. Fails with the document's error when writing or reading fails,
-// and with SCENE.BLOCKS_INPUT_INVALID when the document yields no block.
-Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, bool attach);
 // Destroys the block with its subtree; the render blocks it used go too
 // unless another live block still uses them, and render blocks clear the
 // references of the blocks that used them. Tells whether the document's

@@ -1,7 +1,6 @@
-// Creation, duplication and destruction of blocks.
+// Creation and destruction of blocks.
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
@@ -20,22 +19,9 @@ namespace qor::designblocks {
 
 namespace {
 
-std::mutex documentFunctionsMutex;
-BlockDocumentFunctions documentFunctions;
-
-BlockDocumentFunctions currentDocumentFunctions() {
-  std::lock_guard lock(documentFunctionsMutex);
-  return documentFunctions;
-}
-
 core::EditorRole currentRole(core::ServiceRegistry& services) {
   auto& main = services.get<entities::MainEntitiesService>();
   return getSingletonComponent<settings::QORSettings>(main.registry).role;
-}
-
-void grantAll(ecs::Registry& reg, Entity block) {
-  if (!reg.allOf<DesignBlockScopes>(block)) reg.emplace<DesignBlockScopes>(block);
-  reg.patch<DesignBlockScopes>(block, [](DesignBlockScopes& scopes) { grantAllScopes(scopes); });
 }
 
 // Clears the reference that `user` holds to the render block, by the render
@@ -81,11 +67,6 @@ void disconnectRenderBlocks(SceneEntitiesService& entities, Entity block) {
 
 }  // namespace
 
-void setBlockDocumentFunctions(BlockDocumentFunctions functions) {
-  std::lock_guard lock(documentFunctionsMutex);
-  documentFunctions = functions;
-}
-
 namespace DesignBlockActions {
 
 Entity createBlock(core::ServiceRegistry& services, const std::string& typeKey) {
@@ -94,61 +75,6 @@ Entity createBlock(core::ServiceRegistry& services, const std::string& typeKey) 
   const core::EditorRole role = currentRole(services);
   const Entity entity = entities.registry.create();
   return type.initializeEntity(typeKey, services, role, entity, true);
-}
-
-Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, bool attach) {
-  auto& entities = services.get<SceneEntitiesService>();
-  auto& reg = entities.registry;
-  const core::EditorRole role = currentRole(services);
-
-  const BlockDocumentFunctions document = currentDocumentFunctions();
-  if (document.save == nullptr || document.load == nullptr) return Error(ErrorId::SCENE_NOT_IMPLEMENTED);
-  Result<std::string> text = document.save(services, {block});
-  if (!text.hasValue()) return std::move(text).error();
-  Result<std::vector<Entity>> loaded = document.load(services, text.value(), std::nullopt);
-  if (!loaded.hasValue()) return std::move(loaded).error();
-  if (loaded.value().empty()) return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
-  const Entity copy = loaded.value().front();
-
-  if (!reg.allOf<RenderBlockTag>(copy) && role == core::EditorRole::Adopter) {
-    grantAll(reg, copy);
-    for (const Entity descendant : DesignBlockUtils::getChildren(copy, entities, true, false)) grantAll(reg, descendant);
-  }
-  if (!attach) return copy;
-
-  const auto* parent = reg.tryGet<scene::Parent>(block);
-  if (parent == nullptr) return copy;
-  const Entity p = parent->value;
-  if (Result<void> attached = DesignBlockActions::addToParent(entities, copy, p); !attached.hasValue()) {
-    return std::move(attached).error();
-  }
-  insertChild(entities, copy, getIndexInParent(entities, block) + 1, false);
-
-  if (reg.valid(p) && reg.allOf<Track>(p)) {
-    const auto* type = reg.tryGet<DesignBlockType>(p);
-    const bool captionTrack = type != nullptr && type->key == "//velmar.qor/captionTrack";
-    const auto* common = reg.tryGet<CommonDesignBlockProps>(p);
-    const bool alwaysOnBottom = common != nullptr && common->alwaysOnBottom;
-    if (!captionTrack && (reg.allOf<PageDurationSourceTag>(p) || alwaysOnBottom)) {
-      // A duration that is not finite and positive moves nothing.
-      const auto* duration = reg.tryGet<Duration>(block);
-      const double d =
-          duration != nullptr && std::isfinite(duration->value) && duration->value > 0.0 ? duration->value : 0.0;
-      const int from = getIndexInParent(entities, copy);
-      // Copied: the replacements below raise events whose listeners may
-      // touch the list.
-      const std::vector<Entity> children = reg.get<scene::Children>(p).value;
-      for (std::size_t i = from < 0 ? children.size() : static_cast<std::size_t>(from); i < children.size(); ++i) {
-        const Entity child = children[i];
-        if (const auto* offset = reg.tryGet<TimeOffset>(child); offset != nullptr && d > 0.0) {
-          reg.replace<TimeOffset>(child, TimeOffset{offset->value + d});
-        }
-      }
-    } else if (!(reg.allOf<Caption>(block) && captionTrack)) {
-      bringForward(entities, copy);
-    }
-  }
-  return copy;
 }
 
 bool destroyBlock(core::ServiceRegistry& services, Entity block) {

@@ -1,10 +1,10 @@
 // The shared bodies of the block-type operations.
 #include "engine/designblocks/model/design_block.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -16,8 +16,6 @@
 namespace qor::designblocks {
 
 namespace {
-
-std::atomic<ContentFillModeApplier> contentFillModeApplier{nullptr};
 
 // Every scope permission, the legacy flags cleared and version 0: what a
 // block created or copied by an adopter gets.
@@ -47,12 +45,10 @@ void grantAllScopes(DesignBlockScopes& scopes) { allowEverything(scopes); }
 namespace detail {
 
 void defaultPostLayout(core::ServiceRegistry& services, Entity entity) {
-  if (ContentFillModeApplier applier = contentFillModeApplier.load()) applier(services, entity);
+  DesignBlockUtils::applyContentFillMode(services, entity);
 }
 
 }  // namespace detail
-
-void setContentFillModeApplier(ContentFillModeApplier applier) { contentFillModeApplier.store(applier); }
 
 IDesignBlock::~IDesignBlock() = default;
 

@@ -241,10 +241,6 @@ namespace detail {
 void defaultPostLayout(core::ServiceRegistry& services, Entity entity);
 }  // namespace detail
 
-// The content fill utilities apply a block's content fill mode after layout
-// (the default post-layout). They live in a library above this one and
-// install themselves here; until they are installed the default post-layout
-// leaves the block as it is.
 // Gives the scopes every permission, clears the legacy flags and sets the
 // version to 0 (what a block made by an adopter gets).
 void grantAllScopes(DesignBlockScopes& scopes);
@@ -252,9 +248,6 @@ void grantAllScopes(DesignBlockScopes& scopes);
 // Whether a scale factor is usable: finite and positive. The scaling
 // operations leave a block unchanged for any other factor.
 bool isUsableScale(float factor);
-
-using ContentFillModeApplier = void (*)(core::ServiceRegistry& services, Entity entity);
-void setContentFillModeApplier(ContentFillModeApplier applier);
 
 // The generic members of a block class over the block class itself and its
 // main props component.

@@ -498,6 +498,28 @@ TEST_F(BaseBlocksTest, PagesAreNumberedAmongTheirSiblingPages) {
   EXPECT_EQ(reg().get<PageRef>(lone).value, lone);
 }
 
+TEST_F(BaseBlocksTest, APageTakesTheDurationOfItsContentOnEveryUpdate) {
+  const Entity page = create(kPageTypeKey);
+  reg().emplaceOrReplace<Duration>(page, Duration{42.0});
+  const Entity clip = create(kGraphicTypeKey);
+  attach(clip, page);
+  reg().emplaceOrReplace<TimeOffset>(clip, TimeOffset{1.0});
+  reg().emplaceOrReplace<Duration>(clip, Duration{4.0});
+  // A new page is its own duration source: it keeps its duration.
+  ASSERT_TRUE(reg().allOf<PageDurationSourceTag>(page));
+  updatePage(page);
+  EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 42.0);
+
+  // Otherwise the latest end of its content decides.
+  reg().remove<PageDurationSourceTag>(page);
+  updatePage(page);
+  EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 5.0);
+
+  reg().replace<Duration>(clip, Duration{9.0});
+  updatePage(page);
+  EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 10.0);
+}
+
 TEST_F(BaseBlocksTest, NewPagesInFreeLayoutArePlacedBesideTheSelectedPage) {
   const Entity scene = makeScene();
   const Entity first = create(kPageTypeKey);

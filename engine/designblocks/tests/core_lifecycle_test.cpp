@@ -1,5 +1,4 @@
-// Block types, creation, duplication, destruction and render-block
-// connections.
+// Block types, creation, destruction and render-block connections.
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/tests/core_test_support.h"
@@ -11,12 +10,9 @@ namespace {
 
 using DesignBlockActions::createBlock;
 using DesignBlockActions::destroyBlock;
-using DesignBlockActions::duplicateBlock;
 
 class LifecycleTest : public BlockModelTest {
  protected:
-  ~LifecycleTest() override { setBlockDocumentFunctions({}); }
-
   bool alive(Entity e) { return reg().valid(e); }
   std::unordered_set<Entity> connectionsOf(Entity renderBlock) {
     return reg().get<RenderBlockConnections>(renderBlock).connections;
@@ -267,18 +263,6 @@ TEST_F(LifecycleTest, OnlyTheFirstBaseChainDecidesWhetherPropsAffectAlpha) {
   EXPECT_FALSE(types_->get(kGraphic).affectsAlpha(any, scene()));
 }
 
-TEST_F(LifecycleTest, TheDefaultPostLayoutAppliesTheContentFillModeWhenInstalled) {
-  static std::vector<Entity> applied;
-  applied.clear();
-  const Entity block = create(kGenerator);
-  types_->get(kGenerator).postLayout(services, block);
-  EXPECT_TRUE(applied.empty());
-  setContentFillModeApplier([](core::ServiceRegistry&, Entity e) { applied.push_back(e); });
-  types_->get(kGenerator).postLayout(services, block);
-  setContentFillModeApplier(nullptr);
-  EXPECT_EQ(applied, std::vector<Entity>{block});
-}
-
 using LifecycleDeathTest = LifecycleTest;
 
 TEST_F(LifecycleDeathTest, AnUnregisteredTypeEndsTheProcess) {
@@ -355,151 +339,6 @@ TEST_F(LifecycleTest, DisconnectingDestroysOnlyWhenAskedAndNobodyIsLeft) {
   DesignBlockUtils::updateRenderBlockConnection(third, lonely, scene(), false);
   ASSERT_TRUE(alive(lonely));
   EXPECT_TRUE(connectionsOf(lonely).empty());
-}
-
-// A stand-in for the blocks document of the scene serialisation: "saving"
-// remembers the block, "loading" makes a graphic copying its props, or
-// fails as the test asks.
-struct FakeDocument {
-  static inline bool failSave = false;
-  static inline bool failLoad = false;
-  static inline bool loadNothing = false;
-  static inline Entity saved = ecs::nullEntity;
-
-  static Result<std::string> save(core::ServiceRegistry& /*services*/, const std::vector<Entity>& blocks) {
-    if (failSave) return Error(ErrorId::SCENE_BLOCK_AT_INDEX_INVALID, {{"index", std::int64_t{0}}});
-    saved = blocks.front();
-    return std::string("document");
-  }
-  static Result<std::vector<Entity>> load(core::ServiceRegistry& services, const std::string& text,
-                                          const std::optional<std::string>& /*baseUri*/) {
-    if (failLoad || text != "document") return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
-    if (loadNothing) return std::vector<Entity>{};
-    auto& entities = services.get<SceneEntitiesService>();
-    const std::string key = entities.registry.get<DesignBlockType>(saved).key;
-    const Entity copy = DesignBlockActions::createBlock(services, key);
-    services.get<DesignBlocksRegistry>().get(key).copyProps(saved, copy, entities);
-    if (const auto* duration = entities.registry.tryGet<Duration>(saved)) entities.registry.emplace<Duration>(copy, *duration);
-    if (const auto* offset = entities.registry.tryGet<TimeOffset>(saved)) entities.registry.emplace<TimeOffset>(copy, *offset);
-    if (const auto* scopes = entities.registry.tryGet<DesignBlockScopes>(saved)) entities.registry.replace<DesignBlockScopes>(copy, *scopes);
-    return std::vector<Entity>{copy};
-  }
-  static void install() {
-    failSave = failLoad = loadNothing = false;
-    setBlockDocumentFunctions({&save, &load});
-  }
-};
-
-TEST_F(LifecycleTest, DuplicationFailuresAreErrorsNotCrashes) {
-  const Entity block = create(kGraphic);
-  Result<Entity> unavailable = duplicateBlock(services, block, false);
-  ASSERT_FALSE(unavailable.hasValue());
-  EXPECT_TRUE(unavailable.error().contains(ErrorId::SCENE_NOT_IMPLEMENTED));
-
-  struct Case {
-    bool failSave;
-    bool failLoad;
-    bool loadNothing;
-    ErrorId expected;
-  };
-  for (const Case c : {Case{true, false, false, ErrorId::SCENE_BLOCK_AT_INDEX_INVALID},
-                       Case{false, true, false, ErrorId::SCENE_BLOCKS_INPUT_INVALID},
-                       Case{false, false, true, ErrorId::SCENE_BLOCKS_INPUT_INVALID}}) {
-    FakeDocument::install();
-    FakeDocument::failSave = c.failSave;
-    FakeDocument::failLoad = c.failLoad;
-    FakeDocument::loadNothing = c.loadNothing;
-    Result<Entity> result = duplicateBlock(services, block, true);
-    ASSERT_FALSE(result.hasValue());
-    EXPECT_TRUE(result.error().contains(c.expected));
-  }
-}
-
-TEST_F(LifecycleTest, ADuplicateSitsRightAboveItsSource) {
-  FakeDocument::install();
-  const SceneTree tree = makeScene();
-  const Entity a = create(kGraphic);
-  attach(a, tree.page);
-  const Entity b = create(kGraphic);
-  attach(b, tree.page);
-  reg().replace<TestGraphicProps>(a, TestGraphicProps{{}, 9.0f});
-
-  Result<Entity> loose = duplicateBlock(services, a, false);
-  ASSERT_TRUE(loose.hasValue());
-  EXPECT_FALSE(reg().anyOf<scene::Parent>(loose.value()));
-
-  Result<Entity> copy = duplicateBlock(services, a, true);
-  ASSERT_TRUE(copy.hasValue());
-  EXPECT_EQ(children(tree.page), (std::vector<Entity>{a, copy.value(), b}));
-  EXPECT_EQ(reg().get<TestGraphicProps>(copy.value()).value, 9.0f);
-  EXPECT_EQ(reg().get<PageRef>(copy.value()).value, tree.page);
-}
-
-TEST_F(LifecycleTest, AnAdopterDuplicatesLockedBlocksAsEditable) {
-  FakeDocument::install();
-  setRole(core::EditorRole::Adopter);
-  const Entity block = create(kGraphic);
-  reg().replace<DesignBlockScopes>(block, DesignBlockScopes{});
-  Result<Entity> copy = duplicateBlock(services, block, false);
-  ASSERT_TRUE(copy.hasValue());
-  EXPECT_TRUE(reg().get<DesignBlockScopes>(copy.value()).lifecycle.destroy);
-  EXPECT_TRUE(reg().get<DesignBlockScopes>(copy.value()).layer.move);
-}
-
-TEST_F(LifecycleTest, DuplicatingInATrackThatSetsThePageDurationShiftsLaterClips) {
-  FakeDocument::install();
-  const Entity page = create(kPage);
-  const Entity track = create(kTrack);
-  attach(track, page);
-  reg().emplace<PageDurationSourceTag>(track);
-  std::vector<Entity> clips;
-  for (int i = 0; i < 3; ++i) {
-    clips.push_back(create(kGraphic));
-    attach(clips.back(), track);
-    reg().emplace<TimeOffset>(clips.back(), TimeOffset{2.0 * i});
-    reg().emplace<Duration>(clips.back(), Duration{2.0});
-  }
-  Result<Entity> copy = duplicateBlock(services, clips[0], true);
-  ASSERT_TRUE(copy.hasValue());
-  EXPECT_EQ(children(track), (std::vector<Entity>{clips[0], copy.value(), clips[1], clips[2]}));
-  EXPECT_DOUBLE_EQ(reg().get<TimeOffset>(copy.value()).value, 2.0);
-  EXPECT_DOUBLE_EQ(reg().get<TimeOffset>(clips[1]).value, 4.0);
-  EXPECT_DOUBLE_EQ(reg().get<TimeOffset>(clips[2]).value, 6.0);
-  EXPECT_DOUBLE_EQ(reg().get<TimeOffset>(clips[0]).value, 0.0);
-}
-
-// Bringing a block forward first takes it out of its track, so the copy of
-// a clip in an ordinary track ends up in the track's parent, right above
-// the track.
-TEST_F(LifecycleTest, DuplicatingInAnOrdinaryTrackBringsTheCopyForward) {
-  FakeDocument::install();
-  const Entity page = create(kPage);
-  const Entity track = create(kTrack);
-  attach(track, page);
-  const Entity a = create(kGraphic);
-  attach(a, track);
-  const Entity b = create(kGraphic);
-  attach(b, track);
-  Result<Entity> copy = duplicateBlock(services, a, true);
-  ASSERT_TRUE(copy.hasValue());
-  EXPECT_EQ(children(track), (std::vector<Entity>{a, b}));
-  EXPECT_EQ(children(page), (std::vector<Entity>{track, copy.value()}));
-}
-
-TEST_F(LifecycleTest, ADuplicatedCaptionStaysInItsCaptionTrack) {
-  FakeDocument::install();
-  const Entity page = create(kPage);
-  const Entity track = create(kTrack);
-  reg().replace<DesignBlockType>(track, DesignBlockType{"//velmar.qor/captionTrack"});
-  attach(track, page);
-  const Entity a = create(kGraphic);
-  reg().emplace<Caption>(a);
-  attach(a, track);
-  const Entity b = create(kGraphic);
-  attach(b, track);
-  Result<Entity> copy = duplicateBlock(services, a, true);
-  ASSERT_TRUE(copy.hasValue());
-  EXPECT_EQ(children(track), (std::vector<Entity>{a, copy.value(), b}));
 }
 
 }  // namespace

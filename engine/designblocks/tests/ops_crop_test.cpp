@@ -10,6 +10,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/blocks/design/frame_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/entities/system_service.h"
@@ -135,6 +136,19 @@ TEST_F(CropTest, ContentFillModeFollowsTheFrame) {
   if (const auto* crop = r().tryGet<types::Crop>(flat)) {
     EXPECT_TRUE(finite(*crop));
   }
+}
+
+TEST_F(CropTest, TheDefaultPostLayoutOfABlockTypeFitsItsContentFill) {
+  const types::Crop stale{3, 3, 0, -1, -1};
+  const ecs::Entity laidOut = croppable(100, 50, types::ContentFillMode::Cover);
+  r().emplace<types::Crop>(laidOut, stale);
+  FrameBlock{}.postLayout(s.services, laidOut);
+
+  const ecs::Entity fitted = croppable(100, 50, types::ContentFillMode::Cover);
+  r().emplace<types::Crop>(fitted, stale);
+  utils::applyContentFillMode(s.services, fitted);
+  ASSERT_NE(r().get<types::Crop>(fitted), stale);
+  EXPECT_EQ(r().get<types::Crop>(laidOut), r().get<types::Crop>(fitted));
 }
 
 TEST_F(CropTest, FrameResizeKeepsCoverAndIgnoresContain) {

@@ -18,6 +18,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/block_duplication.h"
 #include "engine/scene/scene_serialization_actions.h"
 #include "engine/serialize/serializer.h"
 #include "engine/serialize/text_envelope.h"
@@ -172,7 +173,7 @@ TEST(DocumentModelTest, DuplicatingAGraphicCopiesItsShapeAndFillThroughTheBlockD
   const Built b = buildDesign(h);
   h.engine().update();
 
-  Result<Entity> copy = db::DesignBlockActions::duplicateBlock(h.services(), b.graphic, true);
+  Result<Entity> copy = scene::duplicateBlock(h.services(), b.graphic, true);
   ASSERT_TRUE(copy.hasValue()) << copy.error().getFullMessage();
   auto& reg = h.scene().registry;
   const Entity c = copy.value();

@@ -1,7 +1,6 @@
 #include "engine/designblocks/blocks/design/page_block.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
@@ -71,13 +71,6 @@ float fixedOrZero(const layout::LayoutValue& value) {
 bool isFixed(const layout::LayoutValue& value) { return value.unit == layout::LayoutUnit::DesignUnit; }
 
 }  // namespace
-
-namespace {
-std::atomic<PageDurationFunction> gPageDurationFunction{nullptr};
-}  // namespace
-
-void setPageDurationFunction(PageDurationFunction function) { gPageDurationFunction.store(function); }
-PageDurationFunction pageDurationFunction() { return gPageDurationFunction.load(); }
 
 // ---------------------------------------------------------------------------
 // Margins
@@ -622,12 +615,10 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   const std::optional<glm::vec2> size = frameSizeOf(reg, page);
   const bool rectangularMargin = props.marginEnabled && props.marginScale <= 1.0f && hasRectangleShape(reg, page);
 
-  if (const PageDurationFunction durationOf = pageDurationFunction()) {
-    const double duration = durationOf(entities, page);
-    const auto* pageDuration = reg.tryGet<Duration>(page);
-    if (pageDuration == nullptr || !(pageDuration->value == duration)) {
-      reg.emplaceOrReplace<Duration>(page, Duration{duration});
-    }
+  const double duration = DesignBlockUtils::computePageDuration(entities, page);
+  const auto* pageDuration = reg.tryGet<Duration>(page);
+  if (pageDuration == nullptr || !(pageDuration->value == duration)) {
+    reg.emplaceOrReplace<Duration>(page, Duration{duration});
   }
 
   const bool free = isFreeLayoutPage(reg, page);

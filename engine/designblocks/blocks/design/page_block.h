@@ -107,13 +107,6 @@ class PageBlock final : public DesignBlock<PageBlock, Page> {
   void postDeserialize(core::ServiceRegistry& services, Entity page) const override;
 };
 
-// The duration of a page's content, in seconds, as the design-block model
-// computes it. The model sets the function when it starts; while none is
-// set a page keeps its duration.
-using PageDurationFunction = double (*)(const SceneEntitiesService& entities, Entity page);
-void setPageDurationFunction(PageDurationFunction function);
-PageDurationFunction pageDurationFunction();
-
 // ---------------------------------------------------------------------------
 // Document entry
 
