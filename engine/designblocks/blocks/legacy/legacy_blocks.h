@@ -65,69 +65,90 @@ class LegacyShapeBlockBase : public DesignBlockBase {
   virtual void addTag(ecs::Registry& registry, Entity entity) const = 0;
 };
 
-class LegacyRectShapeBlock final : public LegacyShapeBlockBase {
+// How a legacy shape gives a block its props component. The line and the
+// ellipse only emplace a default component (copying when the source has one
+// and the target none, emplacing when missing); the rectangle, star and
+// polygon copy the source's values over the target's and reset the component
+// to its defaults when emplacing.
+enum class LegacyPropsPolicy { DefaultWhenMissing, CopyValues };
+
+// The members that the five legacy shape types differ in only by type: the
+// block class (for its type name), its props component, its tag and its
+// props policy. Defined and instantiated once, in legacy_shape_blocks.cpp.
+template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
+class LegacyShapeBlock : public LegacyShapeBlockBase {
+ public:
+  LegacyShapeBlock();
+  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
+  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
+  reflection::MetaType getPropsMetaType() const override;
+
+ protected:
+  void addTag(ecs::Registry& registry, Entity entity) const override;
+};
+
+class LegacyRectShapeBlock;
+class LegacyEllipseShapeBlock;
+class LegacyLineShapeBlock;
+class LegacyStarShapeBlock;
+class LegacyPolygonShapeBlock;
+
+extern template class LegacyShapeBlock<LegacyRectShapeBlock, RectShape, LegacyRectShapeBlockTag,
+                                       LegacyPropsPolicy::CopyValues>;
+extern template class LegacyShapeBlock<LegacyEllipseShapeBlock, EllipseShape, LegacyEllipseShapeBlockTag,
+                                       LegacyPropsPolicy::DefaultWhenMissing>;
+extern template class LegacyShapeBlock<LegacyLineShapeBlock, LineShape, LegacyLineShapeBlockTag,
+                                       LegacyPropsPolicy::DefaultWhenMissing>;
+extern template class LegacyShapeBlock<LegacyStarShapeBlock, StarShape, LegacyStarShapeBlockTag,
+                                       LegacyPropsPolicy::CopyValues>;
+extern template class LegacyShapeBlock<LegacyPolygonShapeBlock, PolygonShape, LegacyPolygonShapeBlockTag,
+                                       LegacyPropsPolicy::CopyValues>;
+
+class LegacyRectShapeBlock final : public LegacyShapeBlock<LegacyRectShapeBlock, RectShape, LegacyRectShapeBlockTag,
+                                                           LegacyPropsPolicy::CopyValues> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/rect";
-  LegacyRectShapeBlock();
-  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
-  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
-  reflection::MetaType getPropsMetaType() const override;
 
  protected:
   LegacyShapeFormat format() const override;
-  void addTag(ecs::Registry& registry, Entity entity) const override;
 };
 
-class LegacyEllipseShapeBlock final : public LegacyShapeBlockBase {
+class LegacyEllipseShapeBlock final
+    : public LegacyShapeBlock<LegacyEllipseShapeBlock, EllipseShape, LegacyEllipseShapeBlockTag,
+                              LegacyPropsPolicy::DefaultWhenMissing> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/ellipse";
-  LegacyEllipseShapeBlock();
-  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
-  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
-  reflection::MetaType getPropsMetaType() const override;
 
  protected:
   LegacyShapeFormat format() const override;
-  void addTag(ecs::Registry& registry, Entity entity) const override;
 };
 
-class LegacyLineShapeBlock final : public LegacyShapeBlockBase {
+class LegacyLineShapeBlock final : public LegacyShapeBlock<LegacyLineShapeBlock, LineShape, LegacyLineShapeBlockTag,
+                                                           LegacyPropsPolicy::DefaultWhenMissing> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/line";
-  LegacyLineShapeBlock();
-  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
-  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
-  reflection::MetaType getPropsMetaType() const override;
 
  protected:
   LegacyShapeFormat format() const override;
-  void addTag(ecs::Registry& registry, Entity entity) const override;
 };
 
-class LegacyStarShapeBlock final : public LegacyShapeBlockBase {
+class LegacyStarShapeBlock final : public LegacyShapeBlock<LegacyStarShapeBlock, StarShape, LegacyStarShapeBlockTag,
+                                                           LegacyPropsPolicy::CopyValues> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/star";
-  LegacyStarShapeBlock();
-  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
-  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
-  reflection::MetaType getPropsMetaType() const override;
 
  protected:
   LegacyShapeFormat format() const override;
-  void addTag(ecs::Registry& registry, Entity entity) const override;
 };
 
-class LegacyPolygonShapeBlock final : public LegacyShapeBlockBase {
+class LegacyPolygonShapeBlock final
+    : public LegacyShapeBlock<LegacyPolygonShapeBlock, PolygonShape, LegacyPolygonShapeBlockTag,
+                              LegacyPropsPolicy::CopyValues> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/polygon";
-  LegacyPolygonShapeBlock();
-  void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
-  void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
-  reflection::MetaType getPropsMetaType() const override;
 
  protected:
   LegacyShapeFormat format() const override;
-  void addTag(ecs::Registry& registry, Entity entity) const override;
 };
 
 class LegacyVectorPathBlock final : public DesignBlock<LegacyVectorPathBlock, VectorPath> {
