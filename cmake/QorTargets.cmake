@@ -61,6 +61,46 @@ set(QOR_TEST_ENVIRONMENT
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1")
 
+# qor_batch_sources(<name> <sources variable>)
+# Replaces the C++ sources in the list by batch sources of six each, written
+# to the build folder, that include them by their path relative to the
+# checkout (the checkout is on the include path). The batches of two clones in
+# different folders are then the same text, so ccache (hashing the checkout's
+# paths relative to its base directory) reuses one clone's objects for the
+# other; CMake's own unity batches include sources by absolute path.
+function(qor_batch_sources name sources_var)
+  set(batch_size 6)
+  set(batches)
+  set(others)
+  set(content "")
+  set(in_batch 0)
+  set(index 0)
+  foreach(source IN LISTS ${sources_var})
+    if(NOT source MATCHES "\\.(cpp|cc)$")
+      list(APPEND others ${source})
+      continue()
+    endif()
+    get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${absolute})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL batch_size)
+      set(batch ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+      list(APPEND batches ${batch})
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(batch ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+    list(APPEND batches ${batch})
+  endif()
+  set(${sources_var} ${batches} ${others} PARENT_SCOPE)
+endfunction()
+
 # qor_add_test(<name> SOURCES ... [DEPS ...])
 # One GoogleTest executable, registered with ctest as one test that runs the
 # whole executable: starting an instrumented process costs about a second, so
@@ -73,15 +113,15 @@ function(qor_add_test name)
   if(NOT ARG_SOURCES)
     return()
   endif()
+  if(QOR_UNITY_TESTS)
+    qor_batch_sources(${name} ARG_SOURCES)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   if(QOR_SANITIZE)
     # Without position independence the instrumented executables need no
     # start-up relocation of their sanitizer metadata (hundreds of megabytes).
     target_link_options(${name} PRIVATE -no-pie)
-  endif()
-  if(QOR_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${QOR_TEST_ENVIRONMENT}")
