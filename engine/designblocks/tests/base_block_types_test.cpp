@@ -505,6 +505,13 @@ TEST_F(BaseBlocksTest, APageTakesTheDurationOfItsContentOnEveryUpdate) {
   attach(clip, page);
   reg().emplaceOrReplace<TimeOffset>(clip, TimeOffset{1.0});
   reg().emplaceOrReplace<Duration>(clip, Duration{4.0});
+  // A new page is its own duration source: it keeps its duration.
+  ASSERT_TRUE(reg().allOf<PageDurationSourceTag>(page));
+  updatePage(page);
+  EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 42.0);
+
+  // Otherwise the latest end of its content decides.
+  reg().remove<PageDurationSourceTag>(page);
   updatePage(page);
   EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 5.0);
 
