@@ -174,6 +174,18 @@ void deriveMask(const gfx::Pixmap& first, const gfx::Pixmap& second, const gfx::
 Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
                                           types::MimeType mimeType, const std::string& mimeText,
                                           const InternalExportOptions& options, const ExportArea& area) {
+  const bool compressed = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
+                          mimeType == types::MimeType::ImageWebp;
+  if (!options.exportWithColorMask && compressed) {
+    // The compressing encoders convert pixels row by row themselves: they
+    // read the surface's own pixels, without a converted copy.
+    const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
+    if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
+    drawInto(services, *surface->getCanvas(), block, area);
+    auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, options);
+    if (!encoded.hasValue()) return encoded.error();
+    return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
+  }
   auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED);
   if (!first.hasValue()) return first.error();
   if (!options.exportWithColorMask) {
