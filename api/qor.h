@@ -643,6 +643,14 @@ class QOR {
   // blocks; the scene is as before when it runs.
   void exportToBuffer(Block block, const std::string& mimeType, std::function<void(QORResult<types::Data>)> callback,
                       const ExportOptions& options);
+  // The export and a colour mask of it: pixels the mask colour (each
+  // component in [0, 1]) paints become that colour in the mask, all others
+  // white. The callback receives the image, then the mask; on failure both
+  // carry the error. The mask colour setting is as before when it runs.
+  void exportWithColorMaskToBuffer(Block block, const std::string& mimeType, float maskColorR, float maskColorG,
+                                   float maskColorB,
+                                   std::function<void(QORResult<types::Data>, QORResult<types::Data>)> callback,
+                                   const ExportOptions& options);
   // ---- end of export ----
 
   // ---- Settings by key path (qor_settings_by_key.cpp, qor_setting_discovery.cpp) ----

@@ -7,6 +7,8 @@
 #include "api/qor_export.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -30,6 +32,10 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/block_drawing.h"
+#include "engine/render/color_resolution.h"
+#include "engine/scene/spot_color_registry.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
 #include "engine/render/export_priming.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/types/mime_type.h"
@@ -92,11 +98,13 @@ class ExternalCanvasScope {
 struct Pending {};
 using PassOutcome = std::variant<Pending, Result<InternalExportResult>>;
 
-void drawInto(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, const ExportArea& area) {
+void drawInto(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, const ExportArea& area,
+              const std::optional<types::Color>& maskedColor = std::nullopt) {
   ExternalCanvasScope scope(services.getService<compute::SkiaComputeService>(), &canvas);
   render::BlockDrawOptions options;
   options.worldToDevice = area.worldToOutput;
   options.exporting = true;
+  options.maskedColor = maskedColor;
   render::drawBlockTree(services, canvas, block, options);
 }
 
@@ -115,25 +123,92 @@ std::int32_t rasterSideLimit(core::ServiceRegistry& services) {
   return gfx::Surface::kMaxSide;
 }
 
-Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
-                                          types::MimeType mimeType, const std::string& mimeText,
-                                          const InternalExportOptions& options, const ExportArea& area) {
+// Pixels of one pass as unpremultiplied RGBA without row gaps.
+struct PixelBuffer {
+  std::unique_ptr<std::byte[]> bytes;
+  gfx::Pixmap pixmap;
+};
+
+Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area,
+                             const std::optional<types::Color>& maskedColor, ErrorId readFailure) {
   const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
   if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
-  drawInto(services, *surface->getCanvas(), block, area);
+  drawInto(services, *surface->getCanvas(), block, area, maskedColor);
   const gfx::ImageInfo info =
       gfx::ImageInfo::make(surface->width(), surface->height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
   const std::size_t size = info.computeByteSize(info.minRowBytes());
-  std::unique_ptr<std::byte[]> pixels(size == SIZE_MAX ? nullptr : new (std::nothrow) std::byte[size]);
-  if (!pixels) {
+  PixelBuffer buffer;
+  buffer.bytes.reset(size == SIZE_MAX ? nullptr : new (std::nothrow) std::byte[size]);
+  if (!buffer.bytes) {
     return Error(ErrorId::ENCODE_OUTPUT_SIZE_INSUFFICIENT_RESOURCES,
                  {{"width", std::int64_t(info.width)}, {"height", std::int64_t(info.height)}});
   }
-  const gfx::Pixmap pixmap(info, pixels.get(), info.minRowBytes());
-  if (!surface->readPixels(pixmap)) return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
-  auto encoded = encodeExportPixels(pixmap, mimeType, mimeText, options);
-  if (!encoded.hasValue()) return encoded.error();
-  return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
+  buffer.pixmap = gfx::Pixmap(info, buffer.bytes.get(), info.minRowBytes());
+  if (!surface->readPixels(buffer.pixmap)) return Error(readFailure);
+  return buffer;
+}
+
+// Sets the engine's mask pass flag as a change settings observers see.
+void setSecondPass(core::ServiceRegistry& services, bool value) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  settings::getSettings(main).colorMaskingSettings.secondPass = value;
+  settings::notifySettingsChanged(main);
+}
+
+// The mask from the two passes: white where both passes agree, the mask
+// colour where the second pass painted the masked colour white; the first
+// pass's alpha stays. Both buffers are unpremultiplied, so the mask is too.
+void deriveMask(const gfx::Pixmap& first, const gfx::Pixmap& second, const gfx::Color4f& maskColor) {
+  auto* a = static_cast<std::uint8_t*>(first.writableAddr());
+  const auto* b = static_cast<const std::uint8_t*>(second.addr());
+  const std::size_t size = first.rowBytes() * std::size_t(first.height());
+  const std::uint8_t mask[3] = {std::uint8_t(std::lround(maskColor.r * 255.0f)),
+                                std::uint8_t(std::lround(maskColor.g * 255.0f)),
+                                std::uint8_t(std::lround(maskColor.b * 255.0f))};
+  for (std::size_t i = 0; i + 3 < size; i += 4) {
+    const bool same = a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2];
+    for (int c = 0; c < 3; ++c) a[i + c] = same ? 255 : mask[c];
+  }
+}
+
+Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
+                                          types::MimeType mimeType, const std::string& mimeText,
+                                          const InternalExportOptions& options, const ExportArea& area) {
+  const bool compressed = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
+                          mimeType == types::MimeType::ImageWebp;
+  if (!options.exportWithColorMask && compressed) {
+    // The compressing encoders convert pixels row by row themselves: they
+    // read the surface's own pixels, without a converted copy.
+    const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
+    if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
+    drawInto(services, *surface->getCanvas(), block, area);
+    auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, options);
+    if (!encoded.hasValue()) return encoded.error();
+    return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
+  }
+  auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  if (!first.hasValue()) return first.error();
+  if (!options.exportWithColorMask) {
+    auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options);
+    if (!encoded.hasValue()) return encoded.error();
+    return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
+  }
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
+  setSecondPass(services, true);
+  auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED);
+  setSecondPass(services, false);
+  if (!second.hasValue()) return second.error();
+  deriveMask(first.value().pixmap, second.value().pixmap,
+             render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
+  auto image = encodeExportPixels(second.value().pixmap, mimeType, mimeText, options);
+  if (!image.hasValue()) return image.error();
+  InternalExportResult result{std::move(image).value(), std::nullopt, area.exact};
+  // A mask that does not encode is left out; the caller reports it.
+  if (auto mask = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options); mask.hasValue()) {
+    result.mask = std::move(mask).value();
+  }
+  return result;
 }
 
 Result<InternalExportResult> renderSvg(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area) {
@@ -240,6 +315,13 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   if (mimeType == types::MimeType::ImageSvg && options.exportWithColorMask) {
     return completion(Error(ErrorId::ENCODE_SVG_COLOR_MASK_UNSUPPORTED));
   }
+  if (options.exportWithColorMask) {
+    const auto& maskColor = settings::getSettings(services.get<entities::MainEntitiesService>().registry)
+                                .colorMaskingSettings.maskColor;
+    if (maskColor == types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)) {
+      return completion(Error(ErrorId::ENCODE_COLOR_MASK_DISABLED));
+    }
+  }
   const ecs::Entity entity = toEntity(block);
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, entity);
 
@@ -294,6 +376,50 @@ void QOR::exportToBuffer(Block block, const std::string& mimeType, std::function
                    callback(result.value().data);
                  },
                  internal);
+}
+
+namespace {
+
+// +0, -0 and every value in (0, 1]; NaN and infinities fail.
+bool isMaskComponent(float value) { return value >= 0.0f && value <= 1.0f; }
+
+void writeMaskColor(core::ServiceRegistry& services, const types::Color& color) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  auto& masking = settings::getSettings(main).colorMaskingSettings;
+  masking.maskColor = color;
+  masking.secondPass = false;
+  settings::notifySettingsChanged(main);
+}
+
+}  // namespace
+
+void QOR::exportWithColorMaskToBuffer(Block block, const std::string& mimeType, float maskColorR, float maskColorG,
+                                      float maskColorB,
+                                      std::function<void(QORResult<types::Data>, QORResult<types::Data>)> callback,
+                                      const ExportOptions& options) {
+  InternalExportOptions internal;
+  static_cast<ExportOptions&>(internal) = options;
+  internal.exportWithColorMask = true;
+  if (!isMaskComponent(maskColorR) || !isMaskComponent(maskColorG) || !isMaskComponent(maskColorB)) {
+    return callback(Error(ErrorId::ENCODE_MASK_COLOR_OUT_OF_RANGE), Error(ErrorId::ENCODE_MASK_COLOR_OUT_OF_RANGE));
+  }
+  auto& services = getServices();
+  const types::Color saved =
+      settings::getSettings(services.get<entities::MainEntitiesService>().registry).colorMaskingSettings.maskColor;
+  writeMaskColor(services, types::makeSRGBColor(maskColorR, maskColorG, maskColorB, 1.0f));
+  render::primeSceneForExport(services);
+  internalExport(
+      *this, block, mimeType,
+      [services = &services, saved, callback = std::move(callback)](const Result<InternalExportResult>& result) {
+        // The caller's colour goes back first, on every path.
+        writeMaskColor(*services, saved);
+        if (!result.hasValue()) return callback(result.error(), result.error());
+        if (!result.value().mask) {
+          return callback(Error(ErrorId::ENCODE_COLOR_MASK_DATA_FAILED), Error(ErrorId::ENCODE_COLOR_MASK_DATA_FAILED));
+        }
+        callback(result.value().data, *result.value().mask);
+      },
+      internal);
 }
 
 }  // namespace qor

@@ -16,9 +16,9 @@ namespace qor {
 
 struct ExportOptions;
 
-// `pixels` are unpremultiplied RGBA 8888 without row gaps. PNG, JPEG, WebP
-// and TGA are encoded with the options' quality settings; the octet stream
-// is the pixels themselves. Errors: the encoder's, or
+// PNG, JPEG and WebP take pixels of any layout; TGA and the octet stream
+// (the pixels themselves) take unpremultiplied RGBA 8888 without row gaps.
+// The options give the quality settings. Errors: the encoder's, or
 // "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.
 Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
                                        const std::string& mimeText, const ExportOptions& options);

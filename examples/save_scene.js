@@ -1,6 +1,8 @@
-// Builds a scene with one page and a few graphics and saves it as a scene
-// file. Usage: node examples/save_scene.js [output file]
-// (default: build/example.scene in the checkout).
+// Builds a scene with one page and a few graphics, saves it as a scene file
+// and exports the page as a PNG and the scene as a PDF next to it.
+// Usage: node examples/save_scene.js [output file]
+// (default: build/example.scene in the checkout; the pictures get the same
+// name with .png and .pdf).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -8,6 +10,7 @@ const { createEngine } = require('..');
 
 async function main() {
   const output = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'example.scene'));
+  const base = output.replace(/\.scene$/, '');
   const engine = createEngine(path.dirname(output), 'auto');
   try {
     const scene = engine.createScene();
@@ -16,11 +19,17 @@ async function main() {
     engine.setHeight(page, 600);
     engine.appendChild(scene, page);
 
-    const shapes = ['rect', 'ellipse', 'star'];
-    shapes.forEach((shapeType, index) => {
+    const shapes = [
+      ['rect', [0.9, 0.3, 0.2, 1]],
+      ['ellipse', [0.2, 0.5, 0.9, 1]],
+      ['star', [0.95, 0.75, 0.1, 1]],
+    ];
+    shapes.forEach(([shapeType, color], index) => {
       const graphic = engine.create('graphic');
       engine.setShape(graphic, engine.createShape(shapeType));
-      engine.setFill(graphic, engine.createFill('color'));
+      const fill = engine.createFill('color');
+      engine.setColorRGBA(fill, 'fill/color/value', ...color);
+      engine.setFill(graphic, fill);
       engine.setPositionX(graphic, 100 + index * 220);
       engine.setPositionY(graphic, 200);
       engine.setWidth(graphic, 180);
@@ -33,6 +42,13 @@ async function main() {
     fs.mkdirSync(path.dirname(output), { recursive: true });
     fs.writeFileSync(output, document);
     console.log(`Saved a scene with 1 page and ${shapes.length} graphics (${document.length} bytes) to ${output}`);
+
+    const png = await engine.exportToBuffer(page, 'image/png');
+    fs.writeFileSync(`${base}.png`, png);
+    console.log(`Exported the page as an 800 x 600 PNG (${png.length} bytes) to ${base}.png`);
+    const pdf = await engine.exportToBuffer(scene, 'application/pdf');
+    fs.writeFileSync(`${base}.pdf`, pdf);
+    console.log(`Exported the scene as a PDF (${pdf.length} bytes) to ${base}.pdf`);
   } finally {
     engine.dispose();
   }

@@ -124,6 +124,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetClipped(const Napi::CallbackInfo& info);
   // Image and document export (export.cpp).
   Napi::Value ExportToBuffer(const Napi::CallbackInfo& info);
+  Napi::Value ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info);
   // Position and size modes (block_modes.cpp).
   Napi::Value GetPositionXMode(const Napi::CallbackInfo& info);
   Napi::Value SetPositionXMode(const Napi::CallbackInfo& info);

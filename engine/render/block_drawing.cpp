@@ -14,6 +14,7 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/render/block_blend.h"
@@ -174,13 +175,23 @@ class TreeDrawer {
     if (path.isEmpty()) return;
     canvas_.setMatrix(local);
     if (fills) {
-      if (auto paint = makeFillPaint(entities_, spots_, fill->value, size)) canvas_.drawPath(path, *paint);
+      if (auto paint = makeFillPaint(entities_, spots_, fill->value, size)) {
+        const auto* solid = registry.tryGet<designblocks::SolidColor>(fill->value);
+        if (solid != nullptr) paint->setColor(paintColor(solid->value));
+        canvas_.drawPath(path, *paint);
+      }
     }
     if (strokes) drawStroke(path, *stroke);
   }
 
+  // A colour as the pass paints it: white in place of the masked colour.
+  gfx::Color4f paintColor(const types::Color& color) const {
+    if (options_.maskedColor && color == *options_.maskedColor) return {1.0f, 1.0f, 1.0f, 1.0f};
+    return resolveColor(color, spots_);
+  }
+
   void drawStroke(const gfx::Path& path, const types::Stroke& stroke) {
-    gfx::Paint paint(resolveColor(stroke.color, spots_));
+    gfx::Paint paint(paintColor(stroke.color));
     paint.setAntiAlias(true);
     paint.setStyle(gfx::Paint::Style::Stroke);
     paint.setStrokeJoin(toJoin(stroke.cornerGeometry));

@@ -6,8 +6,11 @@
 // clipped blocks clip their children to their frame.
 #pragma once
 
+#include <optional>
+
 #include "engine/ecs/entity.h"
 #include "engine/gfx/matrix.h"
+#include "engine/types/color.h"
 
 namespace qor::core {
 class ServiceRegistry;
@@ -24,6 +27,9 @@ struct BlockDrawOptions {
   // Export rendering: blocks whose `exportable` flag is off are left out
   // and every page clips its content.
   bool exporting = false;
+  // The second pass of a colour-mask export: solid fill and stroke colours
+  // equal to this colour are painted white.
+  std::optional<types::Color> maskedColor;
 };
 
 // Draws `root` and its descendants. The canvas's save count is the same

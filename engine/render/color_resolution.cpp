@@ -24,9 +24,12 @@ gfx::Color4f resolveColor(const types::Color& color, const scene::SpotColorRegis
   switch (color.colorSpace) {
     case types::ColorSpace::sRGB:
       return {unit(v.x), unit(v.y), unit(v.z), unit(v.w)};
-    case types::ColorSpace::CMYK:
-      // The components carry the tint already; CMYK colours are opaque.
-      return fromCMYK(v.x, v.y, v.z, v.w, 1.0f);
+    case types::ColorSpace::CMYK: {
+      // CMYK colours are opaque; a tint below 1 lightens towards white.
+      const gfx::Color4f full = fromCMYK(v.x, v.y, v.z, v.w, 1.0f);
+      const float tint = color.tint < 1.0f ? unit(color.tint) : 1.0f;
+      return {1.0f - tint * (1.0f - full.r), 1.0f - tint * (1.0f - full.g), 1.0f - tint * (1.0f - full.b), 1.0f};
+    }
     case types::ColorSpace::SpotColor: {
       gfx::Color4f full = kUnknownSpotColor;
       if (spots != nullptr) {

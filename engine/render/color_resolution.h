@@ -1,5 +1,5 @@
 // The colour a draw uses for an engine colour: sRGB as it is, CMYK through
-// the plain device conversion, a spot colour through its RGB (else CMYK)
+// the plain device conversion (lightened by its tint), a spot colour through its RGB (else CMYK)
 // approximation in the scene's spot colour registry, lightened by its tint.
 #pragma once
 

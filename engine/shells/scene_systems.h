@@ -1,8 +1,7 @@
-// The scene systems the engine's schedule names, owed by the rendering area
-// (sorting order) and the scene archives area (the archival system): until
-// they are built they do nothing. Their records are in engine/model/scene/;
-// the scene property change system is built
-// (engine/scene/scene_properties_changed_system.h).
+// The scene systems the engine's schedule names, owed by the scene archives
+// area (the archival system): until it is built it does nothing. Their
+// records are in engine/model/scene/; the scene property change system and
+// the sorting order system are built (engine/scene/).
 #pragma once
 
 #include "engine/assets/asset_registry.h"
@@ -14,13 +13,8 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 #include "engine/shells/shell_systems.h"
-
-namespace qor::scene {
-
-class SortingOrderSystem final : public shells::UnbuiltSystem<SortingOrderSystem> {};
-
-}  // namespace qor::scene
 
 namespace qor::scene::archival {
 

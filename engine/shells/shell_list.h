@@ -80,7 +80,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::ClampCameraZoomSystem", kHistoryPagesCamera},
     {"qor::editor::ClampCameraPositionSystem", kHistoryPagesCamera},
     {"qor::selection::UpdateMultiSelectionSystem", kHitTesting},
-    {"qor::scene::SortingOrderSystem", kDesignBlockModel},
     {"qor::editor::PageSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
     {"qor::editor::PlaybackSystem", kAudio},

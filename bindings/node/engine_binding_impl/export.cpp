@@ -65,6 +65,33 @@ qor::ExportOptions readExportOptions(const Napi::CallbackInfo& info) {
   return options;
 }
 
+// The options of the colour-mask export: the same keys but the device CMYK
+// flag and the underlayer's render ratio and maximal error.
+qor::ExportOptions readColorMaskExportOptions(const Napi::Object& object) {
+  qor::ExportOptions options;
+  readUnsigned(object, "targetWidth", options.targetWidth);
+  readUnsigned(object, "targetHeight", options.targetHeight);
+  readBool(object, "useTargetSize", options.useTargetSize);
+  readFloat(object, "jpegQuality", options.jpegQuality);
+  readFloat(object, "webpQuality", options.webpQuality);
+  readInt(object, "pngCompressionLevel", options.pngCompressionLevel);
+  readBool(object, "exportPdfWithHighCompatibility", options.exportPdfWithHighCompatibility);
+  readBool(object, "exportPdfWithUnderlayer", options.exportPdfWithUnderlayer);
+  readString(object, "underlayerSpotColorName", options.underlayerSpotColorName);
+  readFloat(object, "underlayerOffset", options.underlayerOffset);
+  readBool(object, "allowTextOverhang", options.allowTextOverhang);
+  return options;
+}
+
+using DataPair = std::pair<qor::types::Data, qor::types::Data>;
+
+Napi::Value dataPairToArray(Napi::Env env, const DataPair& pair) {
+  auto array = Napi::Array::New(env, 2);
+  array.Set(0u, dataToNapiUint8Array(env, pair.first));
+  array.Set(1u, dataToNapiUint8Array(env, pair.second));
+  return array;
+}
+
 }  // namespace
 
 Napi::Value EngineWrapper::ExportToBuffer(const Napi::CallbackInfo& info) {
@@ -75,6 +102,35 @@ Napi::Value EngineWrapper::ExportToBuffer(const Napi::CallbackInfo& info) {
   const qor::ExportOptions options = readExportOptions(info);
   PromiseCall<qor::types::Data> call(info.Env(), "ExportToBuffer");
   api.exportToBuffer(block, mimeType, call.completion(), options);
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  if (info.Length() < 6) {
+    throw Napi::TypeError::New(info.Env(),
+                               "Expected 6 arguments: block, mimeType, maskColorR, maskColorG, maskColorB, options");
+  }
+  if (!info[0].IsNumber() || !info[1].IsString() || !info[2].IsNumber() || !info[3].IsNumber() ||
+      !info[4].IsNumber() || !(info[5].IsObject() || info[5].IsFunction())) {
+    throw Napi::TypeError::New(info.Env(), "Invalid argument types");
+  }
+  const Block block = toBlock(info[0]);
+  const std::string mimeType = toString(info[1]);
+  const float r = static_cast<float>(toDouble(info[2]));
+  const float g = static_cast<float>(toDouble(info[3]));
+  const float b = static_cast<float>(toDouble(info[4]));
+  const qor::ExportOptions options = readColorMaskExportOptions(info[5].As<Napi::Object>());
+  PromiseCall<DataPair> call(info.Env(), "ExportWithColorMaskToBuffer");
+  auto settle = call.completionWith(dataPairToArray);
+  api.exportWithColorMaskToBuffer(
+      block, mimeType, r, g, b,
+      [settle](qor::QORResult<qor::types::Data> image, qor::QORResult<qor::types::Data> mask) {
+        if (!image.hasValue()) return settle(image.error());
+        if (!mask.hasValue()) return settle(mask.error());
+        settle(DataPair{image.value(), mask.value()});
+      },
+      options);
   return call.promise();
 }
 

@@ -322,3 +322,39 @@ test('the cpu and gpu engines export the same pixels', async (t) => {
     for (let x = 0; x < a.width; x++) assertPixel(b.at(x, y), a.at(x, y), 2, `pixel ${x}, ${y}`);
   }
 });
+
+test('a colour-mask export whites out the mask colour and paints it into the mask', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, [
+    ['rect', 10, 10, 30, 20, [1, 0, 0, 1]],   // in the mask colour
+    ['rect', 50, 10, 30, 20, [0, 0, 1, 1]],   // another colour
+  ]);
+  const [imageBytes, maskBytes] = await engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, {});
+  const image = decodePng(imageBytes);
+  const mask = decodePng(maskBytes);
+  const cases = [
+    // x, y, image, mask
+    [20, 15, WHITE, [255, 0, 0, 255], 'mask-coloured rectangle'],
+    [60, 15, [0, 0, 255, 255], WHITE, 'other rectangle'],
+    [5, 70, WHITE, WHITE, 'page'],
+  ];
+  for (const [x, y, inImage, inMask, label] of cases) {
+    assertPixel(image.at(x, y), inImage, 1, `image: ${label}`);
+    assertPixel(mask.at(x, y), inMask, 1, `mask: ${label}`);
+  }
+  // The plain export afterwards paints the colour again.
+  assertPixel((await exportPng(engine, page)).at(20, 15), [255, 0, 0, 255], 1, 'mask colour restored');
+
+  for (const [r, g, b] of [[1.5, 0, 0], [0, -0.001, 0], [0, 0, NaN], [Infinity, 0, 0]]) {
+    await rejectsWith(engine.exportWithColorMaskToBuffer(page, 'image/png', r, g, b, {}),
+      'Mask color values must be between 0 and 1.');
+  }
+  await rejectsWith(engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 1, 1, {}), 'Color masking is not enabled.');
+  await rejectsWith(engine.exportWithColorMaskToBuffer(page, 'image/svg+xml', 1, 0, 0, {}),
+    'Color masking is not supported for SVG export.');
+  assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0),
+    { name: 'TypeError', message: 'Expected 6 arguments: block, mimeType, maskColorR, maskColorG, maskColorB, options' });
+  assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, null),
+    { name: 'TypeError', message: 'Invalid argument types' });
+  assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, { useTargetSize: 1 }), TypeError);
+});

@@ -1,0 +1,84 @@
+// The colour-mask export puts the mask colour setting back on every path
+// and leaves the mask pass switched off.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/tests/api_test_support.h"
+#include "engine/compute/offscreen_cpu_context.h"
+
+namespace qor::testing {
+namespace {
+
+class ExportColorMaskTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
+                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
+    std::tie(sceneBlock, page) = createSceneWithPage(40.0f, 30.0f);
+    EXPECT_TRUE(qor().setWidth(page, 40.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 30.0f).hasValue());
+    qor().update();
+  }
+
+  struct Outcome {
+    std::optional<std::string> imageError;
+    std::optional<std::string> maskError;
+    bool called = false;
+  };
+
+  Outcome run(Block block, const std::string& mime, float r, float g, float b) {
+    Outcome outcome;
+    qor().exportWithColorMaskToBuffer(
+        block, mime, r, g, b,
+        [&](QORResult<types::Data> image, QORResult<types::Data> mask) {
+          outcome.called = true;
+          if (!image.hasValue()) outcome.imageError = std::string(image.error().id());
+          if (!mask.hasValue()) outcome.maskError = std::string(mask.error().id());
+        },
+        ExportOptions{});
+    return outcome;
+  }
+
+  Block sceneBlock = 0;
+  Block page = 0;
+};
+
+TEST_F(ExportColorMaskTest, TheMaskColourSettingIsRestoredOnEveryPath) {
+  const types::Color before = types::makeSRGBColor(0.0f, 0.5f, 0.0f, 1.0f);
+  settings().colorMaskingSettings.maskColor = before;
+  settings().colorMaskingSettings.secondPass = true;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    Block block;
+    std::string mime;
+    float r, g, b;
+    std::optional<std::string> error;
+  } cases[] = {
+      {page, "image/png", 1, 0, 0, std::nullopt},
+      {page, "image/png", -0.0f, 0, 1, std::nullopt},
+      {page, "image/png", 1, 1, 1, "ENCODE.COLOR_MASK_DISABLED"},
+      {page, "image/svg+xml", 1, 0, 0, "ENCODE.SVG_COLOR_MASK_UNSUPPORTED"},
+      {page, "image/gif", 1, 0, 0, "ENCODE.IMAGE_UNKNOWN_MIME"},
+      {page, "image/png", 1.001f, 0, 0, "ENCODE.MASK_COLOR_OUT_OF_RANGE"},
+      {page, "image/png", 0, nan, 0, "ENCODE.MASK_COLOR_OUT_OF_RANGE"},
+      {987654, "image/png", 1, 0, 0, "BLOCK.UNKNOWN"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.block, c.mime, c.r, c.g, c.b);
+    EXPECT_TRUE(outcome.called) << c.mime;
+    EXPECT_EQ(outcome.imageError, c.error) << c.mime << " " << c.r;
+    EXPECT_EQ(outcome.maskError, c.error) << c.mime << " " << c.r;
+    EXPECT_EQ(settings().colorMaskingSettings.maskColor, before) << c.mime << " " << c.r;
+    if (c.error != "ENCODE.MASK_COLOR_OUT_OF_RANGE") {
+      EXPECT_FALSE(settings().colorMaskingSettings.secondPass) << c.mime;
+    }
+    settings().colorMaskingSettings.secondPass = true;
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,21 @@
+// The drawing order of every scene's blocks, written once per update pass
+// into their GlobalSortingOrder: within a scene 0, 1, 2, ... in visiting
+// order, a parent before its descendants, children in their Children order
+// with the always-on-bottom ones right after the parent and the
+// always-on-top ones deferred behind everything else of the scene.
+#pragma once
+
+#include "engine/entities/system.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::scene {
+
+class SortingOrderSystem final : public entities::System<SortingOrderSystem> {
+ public:
+  void update(core::ServiceRegistry& services) const override;
+};
+
+}  // namespace qor::scene

@@ -1,0 +1,98 @@
+#include "engine/scene/sorting_order_system.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/scene/sorting_order.h"
+
+namespace qor::scene {
+namespace {
+
+enum class Flag { None, Top, Bottom };
+
+class SortingOrderSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entities = &services.add(std::make_unique<entities::SceneEntitiesService>());
+    services.add(std::make_unique<entities::MainEntitiesService>());
+  }
+
+  ecs::Registry& reg() { return entities->registry; }
+
+  ecs::Entity makeScene() {
+    const ecs::Entity scene = reg().create();
+    reg().emplace<SceneTag>(scene);
+    reg().emplace<Children>(scene);
+    return scene;
+  }
+
+  ecs::Entity add(ecs::Entity parent, const std::string& name, Flag flag = Flag::None) {
+    const ecs::Entity e = reg().create();
+    designblocks::CommonDesignBlockProps props;
+    props.alwaysOnTop = flag == Flag::Top;
+    props.alwaysOnBottom = flag == Flag::Bottom;
+    reg().emplace<designblocks::CommonDesignBlockProps>(e, props);
+    reg().emplace<Parent>(e, Parent{parent});
+    if (!reg().allOf<Children>(parent)) reg().emplace<Children>(parent);
+    reg().get<Children>(parent).value.push_back(e);
+    names[name] = e;
+    return e;
+  }
+
+  std::int32_t order(const std::string& name) { return reg().get<GlobalSortingOrder>(names.at(name)).value; }
+
+  core::ServiceRegistry services;
+  entities::SceneEntitiesService* entities = nullptr;
+  std::map<std::string, ecs::Entity> names;
+};
+
+TEST_F(SortingOrderSystemTest, NumbersParentsFirstWithBottomChildrenEarlyAndTopChildrenDeferred) {
+  const ecs::Entity scene = makeScene();
+  const ecs::Entity p = add(scene, "P");
+  const ecs::Entity a = add(p, "A", Flag::Top);
+  const ecs::Entity b = add(p, "B");
+  const ecs::Entity c = add(p, "C");
+  add(p, "D", Flag::Bottom);
+  add(b, "B1", Flag::Bottom);
+  add(b, "B2");
+  add(a, "A1");
+  add(c, "C1");
+  add(c, "C2", Flag::Top);
+  SortingOrderSystem().update(services);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"P", 0}, {"D", 1}, {"B", 2}, {"B1", 3}, {"B2", 4}, {"C", 5}, {"C1", 6}, {"A", 7}, {"A1", 8}, {"C2", 9}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(order(name), value) << name;
+
+  // A change of the hierarchy renumbers everything in the next pass.
+  auto& children = reg().get<Children>(p).value;
+  std::swap(children[1], children[2]);  // C before B
+  SortingOrderSystem().update(services);
+  EXPECT_EQ(order("C"), 2);
+  EXPECT_EQ(order("B"), 4);
+  EXPECT_EQ(order("C2"), 9);
+}
+
+TEST_F(SortingOrderSystemTest, EverySceneCountsFromZero) {
+  const ecs::Entity first = makeScene();
+  const ecs::Entity empty = makeScene();
+  const ecs::Entity second = makeScene();
+  add(first, "a");
+  add(first, "b");
+  add(second, "c");
+  SortingOrderSystem().update(services);
+  EXPECT_EQ(order("a"), 0);
+  EXPECT_EQ(order("b"), 1);
+  EXPECT_EQ(order("c"), 0);
+  (void)empty;
+}
+
+}  // namespace
+}  // namespace qor::scene
