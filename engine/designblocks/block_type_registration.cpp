@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/designblocks/blur_blocks.h"
 #include "engine/designblocks/cutout_block.h"
 #include "engine/designblocks/cutout_path_operations.h"
 #include "engine/designblocks/design_block.h"
+#include "engine/designblocks/effect_blocks.h"
 #include "engine/designblocks/fill_blocks.h"
 #include "engine/designblocks/frame_block.h"
 #include "engine/designblocks/graphic_design_block.h"
@@ -75,6 +77,8 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<SolidColorFill>(registry, "SolidColorFill");
   add<AdjustmentsBlock>(registry, kAdjustmentsBlockKey);
   add<CrossCutBlock>(registry, kCrossCutBlockKey);
+  registerEffectBlockTypes(registry);
+  registerBlurBlockTypes(registry);
   add<StackBlock>(registry, "//velmar.qor/stack");
   add<PageBlock>(registry, "//velmar.qor/page");
   add<AudioBlock>(registry, kAudioBlockKey);
