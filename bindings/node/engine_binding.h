@@ -245,6 +245,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsStroke(const Napi::CallbackInfo& info);
   Napi::Value SupportsEffects(const Napi::CallbackInfo& info);
   Napi::Value SupportsBlur(const Napi::CallbackInfo& info);
+  Napi::Value CreateEffect(const Napi::CallbackInfo& info);
+  Napi::Value CreateBlur(const Napi::CallbackInfo& info);
   Napi::Value SupportsOpacity(const Napi::CallbackInfo& info);
   Napi::Value SupportsBackgroundColor(const Napi::CallbackInfo& info);
   Napi::Value IsBackgroundColorEnabled(const Napi::CallbackInfo& info);
