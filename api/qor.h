@@ -571,6 +571,25 @@ class QOR {
   QORResult<void> setOutAnimation(Block block, Block animation);
   // ---- end of animation slots ----
 
+  // ---- Playback state (qor_playback.cpp) ----
+  // Whether the block has a playback time (scenes, pages, audio, video fills).
+  QORResult<bool> supportsPlaybackTime(Block block);
+  // Start or stop playback: a page stops single blocks (and solo playback),
+  // a single block stops pages. "EDITOR.BLOCK_NO_PLAYBACK_SUPPORT" without
+  // a playback time.
+  QORResult<bool> isPlaying(Block block);
+  QORResult<void> setPlaying(Block block, bool playing);
+  // The playback head in seconds: set to max(seconds, 0) (NaN gives 0), no
+  // upper bound; the local times of the blocks follow at once.
+  QORResult<void> setPlaybackTime(Block block, double seconds);
+  QORResult<double> getPlaybackTime(Block block);
+  // False while the block lies outside the current playback frame.
+  QORResult<bool> isVisibleAtCurrentPlaybackTime(Block block);
+  // At most one block plays solo; disabling on any block clears it.
+  QORResult<void> setSoloPlaybackEnabled(Block block, bool enabled);
+  QORResult<bool> isSoloPlaybackEnabled(Block block);
+  // ---- end of playback state ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

@@ -247,6 +247,14 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsBlur(const Napi::CallbackInfo& info);
   Napi::Value CreateEffect(const Napi::CallbackInfo& info);
   Napi::Value CreateBlur(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaying(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaying(const Napi::CallbackInfo& info);
+  Napi::Value GetPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value IsVisibleAtCurrentPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value IsSoloPlaybackEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetSoloPlaybackEnabled(const Napi::CallbackInfo& info);
   Napi::Value SupportsOpacity(const Napi::CallbackInfo& info);
   Napi::Value SupportsBackgroundColor(const Napi::CallbackInfo& info);
   Napi::Value IsBackgroundColorEnabled(const Napi::CallbackInfo& info);

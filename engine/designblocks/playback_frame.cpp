@@ -89,7 +89,7 @@ void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOpti
     const double pageDuration = registry.get<Duration>(page).value;
     if (!options.exporting && (t < 0.0 || t > pageDuration)) {
       t = t < 0.0 ? 0.0 : pageDuration;
-      registry.patch<PlaybackTime>(page, [t](PlaybackTime& p) { p.value = t; });
+      if (options.writeBackClampedTime) registry.patch<PlaybackTime>(page, [t](PlaybackTime& p) { p.value = t; });
     }
     Walk{registry, showAll, anythingPlaying, t, pageDuration}.visit(page, 0.0, pageDuration);
   }

@@ -11,6 +11,10 @@ namespace qor::designblocks {
 struct PlaybackFrameOptions {
   bool exporting = false;      // an export render is set up: page times are not clamped
   bool showAllBlocks = false;  // blocks outside their span show their first or last frame
+  // Whether a page time outside [0, Duration] is written back clamped (the
+  // per-frame pass does; a refresh right after the host set the time keeps
+  // the host's value until then and only walks with the clamped one).
+  bool writeBackClampedTime = true;
 };
 
 // One pass over every page that belongs to a scene (pages without

@@ -85,6 +85,9 @@ TEST_F(PlaybackFrameTest, PageTimeBecomesLocalTime) {
   EXPECT_EQ(reg().get<PlaybackTime>(page_).value, 0.0);
   at(12.0, {.exporting = true});
   EXPECT_EQ(reg().get<PlaybackTime>(page_).value, 12.0);
+  at(12.0, {.exporting = false, .showAllBlocks = false, .writeBackClampedTime = false});
+  EXPECT_EQ(reg().get<PlaybackTime>(page_).value, 12.0);
+  EXPECT_EQ(local(page_), 10.0);
   at(12.0);
   EXPECT_EQ(reg().get<PlaybackTime>(page_).value, 10.0);
   // A block reaching the page's end stays inside at the last instant.
