@@ -703,6 +703,23 @@ class QOR {
   QORResult<bool> supportsPlaybackControl(Block block);
   // ---- end of timing capabilities ----
 
+  // ---- Playback state (qor_playback.cpp) ----
+  // Start or stop playback: a page stops single blocks (and solo playback),
+  // a single block stops pages. "EDITOR.BLOCK_NO_PLAYBACK_SUPPORT" without
+  // a playback time.
+  QORResult<bool> isPlaying(Block block);
+  QORResult<void> setPlaying(Block block, bool playing);
+  // The playback head in seconds: set to max(seconds, 0) (NaN gives 0), no
+  // upper bound; the local times of the blocks follow at once.
+  QORResult<void> setPlaybackTime(Block block, double seconds);
+  QORResult<double> getPlaybackTime(Block block);
+  // False while the block lies outside the current playback frame.
+  QORResult<bool> isVisibleAtCurrentPlaybackTime(Block block);
+  // At most one block plays solo; disabling on any block clears it.
+  QORResult<void> setSoloPlaybackEnabled(Block block, bool enabled);
+  QORResult<bool> isSoloPlaybackEnabled(Block block);
+  // ---- end of playback state ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

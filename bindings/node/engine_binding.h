@@ -251,6 +251,16 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsStroke(const Napi::CallbackInfo& info);
   Napi::Value SupportsEffects(const Napi::CallbackInfo& info);
   Napi::Value SupportsBlur(const Napi::CallbackInfo& info);
+  Napi::Value CreateEffect(const Napi::CallbackInfo& info);
+  Napi::Value CreateBlur(const Napi::CallbackInfo& info);
+  Napi::Value SupportsPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value IsPlaying(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaying(const Napi::CallbackInfo& info);
+  Napi::Value GetPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value IsVisibleAtCurrentPlaybackTime(const Napi::CallbackInfo& info);
+  Napi::Value IsSoloPlaybackEnabled(const Napi::CallbackInfo& info);
+  Napi::Value SetSoloPlaybackEnabled(const Napi::CallbackInfo& info);
   Napi::Value SupportsOpacity(const Napi::CallbackInfo& info);
   Napi::Value SupportsBackgroundColor(const Napi::CallbackInfo& info);
   Napi::Value IsBackgroundColorEnabled(const Napi::CallbackInfo& info);
@@ -396,7 +406,6 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SupportsDuration(const Napi::CallbackInfo& info);
   Napi::Value SupportsTimeOffset(const Napi::CallbackInfo& info);
   Napi::Value SupportsTrim(const Napi::CallbackInfo& info);
-  Napi::Value SupportsPlaybackTime(const Napi::CallbackInfo& info);
   Napi::Value SupportsPlaybackControl(const Napi::CallbackInfo& info);
   Napi::Value HasBackgroundColor(const Napi::CallbackInfo& info);
   Napi::Value HasBlendMode(const Napi::CallbackInfo& info);
@@ -429,10 +438,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value FillParent(const Napi::CallbackInfo& info);
   Napi::Value ResizeContentAware(const Napi::CallbackInfo& info);
   Napi::Value IsLineOrigin(const Napi::CallbackInfo& info);
-  Napi::Value CreateEffect(const Napi::CallbackInfo& info);
   Napi::Value IsEffectEnabled(const Napi::CallbackInfo& info);
   Napi::Value SetEffectEnabled(const Napi::CallbackInfo& info);
-  Napi::Value CreateBlur(const Napi::CallbackInfo& info);
   // Pages (engine_binding_impl/block_hierarchy.cpp).
   Napi::Value GetPages(const Napi::CallbackInfo& info);
   // Spot colours (engine_binding_impl/spot_colors.cpp).

@@ -1,8 +1,12 @@
 #include "engine/gfx/builtin_shaders.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "engine/gfx/builtin_shader_table.h"
+#include "engine/gfx/effect_kernels.h"
+#include "engine/gfx/runtime_effect.h"
 
 namespace qor::gfx {
 
@@ -27,6 +31,20 @@ std::optional<std::string> loadBuiltInShader(const std::string& location) {
   const auto source = builtInShaderSource(l.substr(prefix.size(), l.size() - prefix.size() - suffix.size()));
   if (!source) return std::nullopt;
   return std::string(*source);
+}
+
+std::shared_ptr<const RuntimeEffect> builtInEffect(std::string_view name) {
+  static std::mutex mutex;
+  static auto* cache = new std::map<std::string, std::shared_ptr<const RuntimeEffect>, std::less<>>();
+  registerEffectKernels();
+  std::lock_guard lock(mutex);
+  if (const auto it = cache->find(name); it != cache->end()) return it->second;
+  const auto source = builtInShaderSource(name);
+  if (!source) return nullptr;
+  auto effect = RuntimeEffect::makeForShader(*source);
+  std::shared_ptr<const RuntimeEffect> result = effect ? *effect : nullptr;
+  cache->emplace(std::string(name), result);
+  return result;
 }
 
 }  // namespace qor::gfx

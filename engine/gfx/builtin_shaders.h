@@ -3,6 +3,7 @@
 // kernel that computes it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,12 @@ std::vector<std::string_view> builtInShaderNames();
 // A source loader for the shader library: the built-in source at the
 // location "bundle://velmar.dravik/shaders/<name>.sksl", nothing elsewhere.
 std::optional<std::string> loadBuiltInShader(const std::string& location);
+
+class RuntimeEffect;
+
+// The compiled built-in effect of that name (kernels registered on first
+// use), made once per process and shared; null for an unknown name or a
+// manifest that does not compile. Thread-safe.
+std::shared_ptr<const RuntimeEffect> builtInEffect(std::string_view name);
 
 }  // namespace qor::gfx

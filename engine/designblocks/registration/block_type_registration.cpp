@@ -21,6 +21,8 @@
 #include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/design/timeline_blocks.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
+#include "engine/designblocks/blocks/effects/effect_blocks.h"
 
 namespace qor::designblocks {
 
@@ -75,6 +77,8 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<SolidColorFill>(registry, "SolidColorFill");
   add<AdjustmentsBlock>(registry, kAdjustmentsBlockKey);
   add<CrossCutBlock>(registry, kCrossCutBlockKey);
+  registerEffectBlockTypes(registry);
+  registerBlurBlockTypes(registry);
   add<StackBlock>(registry, "//velmar.qor/stack");
   add<PageBlock>(registry, "//velmar.qor/page");
   add<AudioBlock>(registry, kAudioBlockKey);

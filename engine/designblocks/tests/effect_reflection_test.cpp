@@ -305,7 +305,7 @@ TEST_F(EffectReflection, DefaultComponentsHoldTheInitialValues) {
   EXPECT_EQ(greenScreen.fromColor, types::makeSRGBColor(0, 1, 0, 1));
   const MaskColor mask;
   EXPECT_EQ(mask.notMaskMultiplier, types::makeSRGBColor(1, 1, 1, 1));
-  EXPECT_FALSE(mask.replaceInsteadMultiply);
+  EXPECT_EQ(mask.replaceInsteadMultiply, glm::vec2(0.0f, 0.0f));
   const DuoToneFilter duoTone;
   EXPECT_EQ(duoTone.lightColor, types::Color{});
   EXPECT_EQ(duoTone.lightColor.components, (math::Vec4<float>{0, 0, 0, 0}));

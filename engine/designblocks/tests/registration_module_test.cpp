@@ -114,7 +114,16 @@ TEST_F(ModuleFixture, RegistersItsKeysOnceInTableOrderAfterTheBuiltInOnes) {
   // The keys of the module whose block classes exist, in the module's order.
   const std::vector<std::string> expected = {
       "SolidBorder", "SolidColorFill", "//velmar.qor/effect/adjustments", "//velmar.qor/effect/cross_cut",
-      "//velmar.qor/stack", "//velmar.qor/page", "//velmar.qor/audio", "//velmar.qor/captionTrack",
+      "//velmar.qor/effect/lut_filter", "//velmar.qor/effect/duotone_filter",
+      "//velmar.qor/effect/hsp_selective_adjustments", "//velmar.qor/effect/pixelize",
+      "//velmar.qor/effect/radial_pixel", "//velmar.qor/effect/liquid", "//velmar.qor/effect/outliner",
+      "//velmar.qor/effect/dot_pattern", "//velmar.qor/effect/posterize", "//velmar.qor/effect/tv_glitch",
+      "//velmar.qor/effect/half_tone", "//velmar.qor/effect/linocut", "//velmar.qor/effect/shifter",
+      "//velmar.qor/effect/mirror", "//velmar.qor/effect/glow", "//velmar.qor/effect/vignette",
+      "//velmar.qor/effect/tilt_shift", "//velmar.qor/effect/extrude_blur", "//velmar.qor/effect/sharpie",
+      "//velmar.qor/effect/mask_color", "//velmar.qor/effect/recolor", "//velmar.qor/effect/green_screen",
+      "//velmar.qor/blur/uniform", "//velmar.qor/blur/linear", "//velmar.qor/blur/mirrored",
+      "//velmar.qor/blur/radial", "//velmar.qor/stack", "//velmar.qor/page", "//velmar.qor/audio", "//velmar.qor/captionTrack",
       "//velmar.qor/shape/vector_path", "//velmar.qor/cutout", "//velmar.qor/shape/rect",
       "//velmar.qor/shape/ellipse", "//velmar.qor/shape/line", "//velmar.qor/shape/star",
       "//velmar.qor/shape/polygon", "//velmar.qor/group", "//velmar.qor/track", "//velmar.qor/image",

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
@@ -204,13 +206,14 @@ struct GreenScreen : BaseAlphaAffectingProps {
 };
 
 // A mask colour, the colours that multiply the masked and the other pixels,
-// and the switch from multiplying to replacing. None of its fields is
+// and the switches from multiplying to replacing: x for the masked pixels,
+// y for the others (a value above 0.5 replaces). None of its fields is
 // reachable by key.
 struct MaskColor : BaseAlphaAffectingProps {
   types::Color maskColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
   types::Color maskMultiplier = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
   types::Color notMaskMultiplier = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
-  bool replaceInsteadMultiply = false;
+  glm::vec2 replaceInsteadMultiply{0.0f, 0.0f};
   bool operator==(const MaskColor&) const = default;
 };
 

@@ -8,6 +8,8 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+
+#include "engine/model/designblocks/effect_components.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/settings/qor_settings.h"
 
@@ -174,8 +176,12 @@ void migrateLegacyImageFilters(Entity block, core::ServiceRegistry& services, Sc
     if (!(mask == types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f))) {
       const Entity maskEffect = createRenderBlock(services, context, "//velmar.qor/effect/mask_color", block);
       if (maskEffect != ecs::nullEntity) {
-        setMember(entities, maskEffect, "qor/designblocks/MaskColor", "maskColor", mask);
-        setMember(entities, maskEffect, "qor/designblocks/MaskColor", "replaceInsteadMultiply", glm::vec2{1.0f, 0.0f});
+        // The mask colour's fields are not reachable by key: written directly.
+        if (!registry.allOf<MaskColor>(maskEffect)) registry.emplace<MaskColor>(maskEffect);
+        registry.patch<MaskColor>(maskEffect, [&](MaskColor& props) {
+          props.maskColor = mask;
+          props.replaceInsteadMultiply = glm::vec2{1.0f, 0.0f};
+        });
         effects.push_back(maskEffect);
       }
     }

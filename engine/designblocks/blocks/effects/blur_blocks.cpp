@@ -1,0 +1,228 @@
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/gfx/effect_blur.h"
+#include "engine/gfx/effect_kernel_support.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+
+namespace {
+
+template <typename Props>
+Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+}
+
+template <typename Props>
+void patched(core::ServiceRegistry& services, Entity entity) {
+  services.get<SceneEntitiesService>().registry.patch<Props>(entity);
+}
+
+bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+// --- the four types: "version" 1, then the keys ------------------------------
+
+#define QOR_BLUR_ADD_COMPONENTS(Name)                                                  \
+  void Name##Block::addComponents(SceneEntitiesService& entities, Entity entity) const { \
+    moreblocks::addRenderBlockComponents<BlurBlockTag>(entities, entity);              \
+  }
+QOR_BLUR_ADD_COMPONENTS(UniformBlur)
+QOR_BLUR_ADD_COMPONENTS(LinearBlur)
+QOR_BLUR_ADD_COMPONENTS(MirroredBlur)
+QOR_BLUR_ADD_COMPONENTS(RadialBlur)
+#undef QOR_BLUR_ADD_COMPONENTS
+
+void UniformBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                 Entity entity) const {
+  writeVersion(archive, 1);
+  writeFloat(archive, "intensity", propsFor<UniformBlur>(services, entity).intensity);
+}
+void UniformBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                   Entity entity) const {
+  readVersion(archive);
+  propsFor<UniformBlur>(services, entity).intensity = readFloat(archive, "intensity");
+  patched<UniformBlur>(services, entity);
+}
+
+void LinearBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                Entity entity) const {
+  const LinearBlur& p = propsFor<LinearBlur>(services, entity);
+  writeVersion(archive, 1);
+  writeFloat(archive, "blurRadius", p.blurRadius);
+  writeFloat(archive, "x1", p.x1);
+  writeFloat(archive, "y1", p.y1);
+  writeFloat(archive, "x2", p.x2);
+  writeFloat(archive, "y2", p.y2);
+}
+void LinearBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                  Entity entity) const {
+  LinearBlur& p = propsFor<LinearBlur>(services, entity);
+  readVersion(archive);
+  p.blurRadius = readFloat(archive, "blurRadius");
+  p.x1 = readFloat(archive, "x1");
+  p.y1 = readFloat(archive, "y1");
+  p.x2 = readFloat(archive, "x2");
+  p.y2 = readFloat(archive, "y2");
+  patched<LinearBlur>(services, entity);
+}
+
+// The band's "size" and "gradientSize" are saved too, so that a mirrored
+// blur reads back as it was written; documents without them keep the
+// current values.
+void MirroredBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                  Entity entity) const {
+  const MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
+  writeVersion(archive, 1);
+  writeFloat(archive, "blurRadius", p.blurRadius);
+  writeFloat(archive, "x1", p.x1);
+  writeFloat(archive, "y1", p.y1);
+  writeFloat(archive, "x2", p.x2);
+  writeFloat(archive, "y2", p.y2);
+  writeFloat(archive, "size", p.size);
+  writeFloat(archive, "gradientSize", p.gradientSize);
+}
+void MirroredBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                    Entity entity) const {
+  MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
+  readVersion(archive);
+  p.blurRadius = readFloat(archive, "blurRadius");
+  p.x1 = readFloat(archive, "x1");
+  p.y1 = readFloat(archive, "y1");
+  p.x2 = readFloat(archive, "x2");
+  p.y2 = readFloat(archive, "y2");
+  // Older documents have neither key: the current values stay. Members
+  // are found by name, so a missing one leaves the archive where it was.
+  float bandSize = p.size, gradientSize = p.gradientSize;
+  try {
+    bandSize = readFloat(archive, "size");
+    gradientSize = readFloat(archive, "gradientSize");
+    p.size = bandSize;
+    p.gradientSize = gradientSize;
+  } catch (...) {
+  }
+  patched<MirroredBlur>(services, entity);
+}
+
+void RadialBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                Entity entity) const {
+  const RadialBlur& p = propsFor<RadialBlur>(services, entity);
+  writeVersion(archive, 1);
+  writeFloat(archive, "blurRadius", p.blurRadius);
+  writeFloat(archive, "gradientRadius", p.gradientRadius);
+  writeFloat(archive, "radius", p.radius);
+  writeFloat(archive, "x", p.x);
+  writeFloat(archive, "y", p.y);
+}
+void RadialBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                  Entity entity) const {
+  RadialBlur& p = propsFor<RadialBlur>(services, entity);
+  readVersion(archive);
+  p.blurRadius = readFloat(archive, "blurRadius");
+  p.gradientRadius = readFloat(archive, "gradientRadius");
+  p.radius = readFloat(archive, "radius");
+  p.x = readFloat(archive, "x");
+  p.y = readFloat(archive, "y");
+  patched<RadialBlur>(services, entity);
+}
+
+void registerBlurBlockTypes(DesignBlocksRegistry& registry) {
+  registry.add("//velmar.qor/blur/uniform", std::make_unique<UniformBlurBlock>());
+  registry.add("//velmar.qor/blur/linear", std::make_unique<LinearBlurBlock>());
+  registry.add("//velmar.qor/blur/mirrored", std::make_unique<MirroredBlurBlock>());
+  registry.add("//velmar.qor/blur/radial", std::make_unique<RadialBlurBlock>());
+}
+
+// --- the blur of a design block ------------------------------------------------
+
+float BlurPlan::blurredShare(glm::vec2 point) const {
+  using gfx::kernels::clamp01;
+  switch (kind) {
+    case Kind::Uniform:
+      return 1.0f;
+    case Kind::Linear: {
+      // Projection onto p0 -> p1: 0 at p0 (sharp) to 1 at p1 (blurred).
+      const glm::vec2 d = p1 - p0;
+      return clamp01(glm::dot(point - p0, d) / glm::dot(d, d));
+    }
+    case Kind::Mirrored: {
+      // Distance from the line through p0 and p1; sharp within stops[0],
+      // blurred beyond stops[0] + stops[1].
+      const glm::vec2 d = glm::normalize(p1 - p0);
+      const glm::vec2 n(-d.y, d.x);
+      const float distance = std::fabs(glm::dot(point - p0, n));
+      return stops[1] > 0.0f ? clamp01((distance - stops[0]) / stops[1]) : (distance > stops[0] ? 1.0f : 0.0f);
+    }
+    case Kind::Radial: {
+      const float distance = glm::length(point - p0);
+      const float width = stops[1] - stops[0];
+      return width > 0.0f ? clamp01((distance - stops[0]) / width) : (distance > stops[0] ? 1.0f : 0.0f);
+    }
+  }
+  return 1.0f;
+}
+
+std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity block, glm::vec2 size) {
+  const auto& registry = entities.registry;
+  const auto* blur = registry.tryGet<Blur>(block);
+  if (blur == nullptr || !blur->enabled || !registry.valid(blur->value)) return std::nullopt;
+  if (!(size.x > 0.0f && size.y > 0.0f) || !finite(size)) return std::nullopt;
+  const Entity e = blur->value;
+  BlurPlan plan;
+  if (const auto* u = registry.tryGet<UniformBlur>(e)) {
+    plan.sigma = static_cast<float>(static_cast<double>(u->intensity * 100.0f) * 0.28);
+  } else if (const auto* r = registry.tryGet<RadialBlur>(e)) {
+    plan.kind = BlurPlan::Kind::Radial;
+    plan.sigma = static_cast<float>(static_cast<double>(r->blurRadius) * 0.28);
+    plan.p0 = {r->x * size.x, r->y * size.y};
+    plan.stops[0] = r->radius;
+    plan.stops[1] = r->radius + r->gradientRadius;
+  } else if (const auto* l = registry.tryGet<LinearBlur>(e)) {
+    plan.kind = BlurPlan::Kind::Linear;
+    plan.sigma = static_cast<float>(static_cast<double>(l->blurRadius) * 0.28);
+    plan.p0 = {l->x1 * size.x, l->y1 * size.y};
+    plan.p1 = {l->x2 * size.x, l->y2 * size.y};
+  } else if (const auto* m = registry.tryGet<MirroredBlur>(e)) {
+    plan.kind = BlurPlan::Kind::Mirrored;
+    plan.sigma = static_cast<float>(static_cast<double>(m->blurRadius) * 0.28);
+    plan.p0 = {m->x1 * size.x, m->y1 * size.y};
+    plan.p1 = {m->x2 * size.x, m->y2 * size.y};
+    plan.stops[0] = m->size / 2.0f;
+    plan.stops[1] = m->gradientSize;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(plan.sigma) || plan.sigma < 0.5f || !finite(plan.p0) || !finite(plan.p1)) return std::nullopt;
+  if (!std::isfinite(plan.stops[0]) || !std::isfinite(plan.stops[1])) return std::nullopt;
+  if ((plan.kind == BlurPlan::Kind::Linear || plan.kind == BlurPlan::Kind::Mirrored) && plan.p0 == plan.p1) {
+    return std::nullopt;
+  }
+  return plan;
+}
+
+gfx::EffectImage applyBlurPlan(const BlurPlan& plan, const gfx::EffectImage& image) {
+  gfx::EffectImage blurred = gfx::blurEffectImage(image, plan.sigma, plan.sigma);
+  if (plan.kind == BlurPlan::Kind::Uniform) return blurred;
+  gfx::parallelRows(image.height, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const float k = plan.blurredShare({x + 0.5f, y + 0.5f});
+        const gfx::Color4f s = image.at(x, y);
+        gfx::Color4f& b = blurred.at(x, y);
+        b = {s.r + (b.r - s.r) * k, s.g + (b.g - s.g) * k, s.b + (b.b - s.b) * k, s.a + (b.a - s.a) * k};
+      }
+    }
+  });
+  return blurred;
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,71 @@
+// The four blur block types (uniform, linear, mirrored, radial) and the
+// blur a design block's Blur component asks for: a Gaussian blur of the
+// whole image, or a blurred and a sharp copy mixed through a linear or
+// radial mask.
+#pragma once
+
+#include <optional>
+
+#include <glm/vec2.hpp>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/effect_components.h"
+
+namespace qor::gfx {
+struct EffectImage;
+}
+
+namespace qor::designblocks {
+
+#define QOR_BLUR_BLOCK(Name)                                                                                   \
+  class Name##Block final : public DesignBlock<Name##Block, Name> {                                            \
+   public:                                                                                                     \
+    void addComponents(SceneEntitiesService& entities, Entity entity) const override;                         \
+    void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,                       \
+                   Entity entity) const override;                                                              \
+    void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,                      \
+                     Entity entity) const override;                                                            \
+  }
+
+QOR_BLUR_BLOCK(UniformBlur);
+QOR_BLUR_BLOCK(LinearBlur);
+QOR_BLUR_BLOCK(MirroredBlur);
+QOR_BLUR_BLOCK(RadialBlur);
+
+#undef QOR_BLUR_BLOCK
+
+// Registers the four under "//velmar.qor/blur/<uniform|linear|mirrored|radial>".
+void registerBlurBlockTypes(DesignBlocksRegistry& registry);
+
+// How much of the blurred copy shows at a point (0 sharp, 1 blurred) and
+// the blur's sigma; the mask is nothing for the uniform blur (blurred
+// everywhere).
+struct BlurPlan {
+  float sigma = 0.0f;
+  enum class Kind : std::uint8_t { Uniform, Linear, Mirrored, Radial } kind = Kind::Uniform;
+  // Linear and mirrored: the gradient line from p0 to p1 and its stops;
+  // radial: the centre p0 and the radii (stops[0] sharp radius, stops[1]
+  // outer radius).
+  glm::vec2 p0{0.0f, 0.0f}, p1{0.0f, 0.0f};
+  float stops[2] = {0.0f, 0.0f};
+  // The blurred share at (x, y) in pixels of the drawn image.
+  float blurredShare(glm::vec2 point) const;
+};
+
+// The blur of the block's Blur component (enabled, live block, one of the
+// four props) for an image of `size` pixels; nothing when there is none or
+// the numbers cannot give one (non-finite or zero sizes, a zero-length
+// line, a sigma below 0.5).
+//   uniform: sigma = intensity * 100 * 0.28;
+//   others: sigma = blurRadius * 0.28, the share running 0 to 1 from p1 to
+//   p2 (linear), over gradientSize on each side of a sharp band of width
+//   size around the line p1-p2 (mirrored), or from radius to radius +
+//   gradientRadius around (x, y) (radial); points are fractions of size.
+std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity block, glm::vec2 size);
+
+// The image with the plan applied: the Gaussian blur (edges mirrored,
+// sigma capped at twice the image's larger side) mixed with the sharp
+// image by the blurred share.
+gfx::EffectImage applyBlurPlan(const BlurPlan& plan, const gfx::EffectImage& image);
+
+}  // namespace qor::designblocks

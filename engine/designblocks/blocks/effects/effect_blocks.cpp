@@ -1,0 +1,128 @@
+#include "engine/designblocks/blocks/effects/effect_blocks.h"
+
+#include <memory>
+#include <type_traits>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+
+template <typename TBlock, typename Props>
+void EffectBlock<TBlock, Props>::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  moreblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
+}
+
+template <typename TBlock, typename Props>
+bool EffectBlock<TBlock, Props>::requiresNonMipmappedSampling(Entity /*entity*/,
+                                                              SceneEntitiesService& /*entities*/) const {
+  return EffectTraits<Props>::nonMipmapped();
+}
+
+// "enabled", "version", then the props keys.
+template <typename TBlock, typename Props>
+void EffectBlock<TBlock, Props>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                           Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  writeBool(archive, "enabled", moreblocks::effectEnabled(entities, entity));
+  writeVersion(archive, EffectTraits<Props>::version());
+  if constexpr (std::is_empty_v<Props>) {
+    EffectTraits<Props>::write(archive, Props{});
+  } else {
+    const Props* props = entities.registry.tryGet<Props>(entity);
+    EffectTraits<Props>::write(archive, props != nullptr ? *props : Props{});
+  }
+}
+
+// "enabled" is read from version 2 on; a false one disables the effect, a
+// true one never enables it. The props are updated in place (one update
+// signal); values read before a failing key stay.
+template <typename TBlock, typename Props>
+void EffectBlock<TBlock, Props>::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                             Entity entity) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  const std::int16_t version = readVersion(archive);
+  if (version >= 2) moreblocks::applyEffectEnabled(entities, entity, readBool(archive, "enabled"));
+  if constexpr (std::is_empty_v<Props>) {
+    Props none;
+    EffectTraits<Props>::read(archive, none, version);
+    (void)registry;
+  } else {
+    Props& props = moreblocks::propsForReading<Props>(entities, entity);
+    EffectTraits<Props>::read(archive, props, version);
+    registry.patch<Props>(entity);
+  }
+}
+
+template class EffectBlock<PixelizeBlock, Pixelize>;
+template class EffectBlock<RadialPixelBlock, RadialPixel>;
+template class EffectBlock<LiquidBlock, Liquid>;
+template class EffectBlock<OutlinerBlock, Outliner>;
+template class EffectBlock<DotPatternBlock, DotPattern>;
+template class EffectBlock<PosterizeBlock, Posterize>;
+template class EffectBlock<TvGlitchBlock, TvGlitch>;
+template class EffectBlock<HalfToneBlock, HalfTone>;
+template class EffectBlock<LinocutBlock, Linocut>;
+template class EffectBlock<ShifterBlock, Shifter>;
+template class EffectBlock<MirrorBlock, Mirror>;
+template class EffectBlock<GlowBlock, Glow>;
+template class EffectBlock<VignetteBlock, Vignette>;
+template class EffectBlock<TiltShiftBlock, TiltShift>;
+template class EffectBlock<ExtrudeBlurBlock, ExtrudeBlur>;
+template class EffectBlock<SharpieBlock, Sharpie>;
+template class EffectBlock<RecolorBlock, Recolor>;
+template class EffectBlock<GreenScreenBlock, GreenScreen>;
+template class EffectBlock<MaskColorBlock, MaskColor>;
+template class EffectBlock<DuoToneFilterBlock, DuoToneFilter>;
+template class EffectBlock<LUTFilterBlock, LUTFilter>;
+
+void HSPSelectiveAdjustmentsBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  moreblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
+}
+bool HSPSelectiveAdjustmentsBlock::isNoOp(Entity /*entity*/, SceneEntitiesService& /*entities*/) const {
+  return true;
+}
+void HSPSelectiveAdjustmentsBlock::serialize(core::ServiceRegistry& /*services*/,
+                                             cereal::JSONOutputArchive& /*archive*/, Entity /*entity*/) const {}
+void HSPSelectiveAdjustmentsBlock::deserialize(core::ServiceRegistry& /*services*/,
+                                               cereal::JSONInputArchive& /*archive*/, Entity /*entity*/) const {}
+
+namespace {
+
+template <typename TBlock>
+void add(DesignBlocksRegistry& registry, const char* name) {
+  registry.add(std::string("//velmar.qor/effect/") + name, std::make_unique<TBlock>());
+}
+
+}  // namespace
+
+void registerEffectBlockTypes(DesignBlocksRegistry& registry) {
+  add<LUTFilterBlock>(registry, "lut_filter");
+  add<DuoToneFilterBlock>(registry, "duotone_filter");
+  add<HSPSelectiveAdjustmentsBlock>(registry, "hsp_selective_adjustments");
+  add<PixelizeBlock>(registry, "pixelize");
+  add<RadialPixelBlock>(registry, "radial_pixel");
+  add<LiquidBlock>(registry, "liquid");
+  add<OutlinerBlock>(registry, "outliner");
+  add<DotPatternBlock>(registry, "dot_pattern");
+  add<PosterizeBlock>(registry, "posterize");
+  add<TvGlitchBlock>(registry, "tv_glitch");
+  add<HalfToneBlock>(registry, "half_tone");
+  add<LinocutBlock>(registry, "linocut");
+  add<ShifterBlock>(registry, "shifter");
+  add<MirrorBlock>(registry, "mirror");
+  add<GlowBlock>(registry, "glow");
+  add<VignetteBlock>(registry, "vignette");
+  add<TiltShiftBlock>(registry, "tilt_shift");
+  add<ExtrudeBlurBlock>(registry, "extrude_blur");
+  add<SharpieBlock>(registry, "sharpie");
+  add<MaskColorBlock>(registry, "mask_color");
+  add<RecolorBlock>(registry, "recolor");
+  add<GreenScreenBlock>(registry, "green_screen");
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,60 @@
+#include "engine/designblocks/blocks/effects/effect_stack.h"
+
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
+#include "engine/designblocks/blocks/effects/effect_blocks.h"
+#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/runtime_effect.h"
+
+namespace qor::designblocks {
+
+gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
+                                  const EffectImageLookup& lookupImage) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto* types = services.getService<DesignBlocksRegistry>();
+  const auto& registry = entities.registry;
+  const auto* stack = registry.tryGet<DesignBlockEffectsStack>(block);
+  if (types == nullptr || stack == nullptr || image.empty()) return image;
+  const glm::vec2 size(float(image.width), float(image.height));
+  gfx::EffectImage current = image;
+  const std::vector<Entity> effects = stack->effects;  // copied: effects may be edited meanwhile
+  for (const Entity effect : effects) {
+    if (!registry.valid(effect) || registry.allOf<DisabledTag>(effect)) continue;
+    const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
+    if (typeKey == nullptr) continue;
+    IDesignBlock* type = types->tryGet(typeKey->key);
+    if (type == nullptr || type->isNoOp(effect, entities)) continue;
+    const EffectShaderBinding* binding = effectShaderBinding(typeKey->key);
+    if (binding == nullptr) continue;
+    auto runtime = gfx::builtInEffect(binding->shaderName);
+    if (!runtime) continue;
+    gfx::RuntimeShaderBuilder builder(runtime);
+    binding->uniforms(entities, effect, size, builder);
+    std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
+    if (const auto* lut = registry.tryGet<LUTFilter>(effect)) {
+      const gfx::EffectImage* table = lookupImage ? lookupImage(lut->lutFileURI) : nullptr;
+      if (table == nullptr || table->empty()) continue;  // no table yet: the input passes through
+      const float tableSize[2] = {float(table->width), float(table->height)};
+      builder.setUniform("lookupTableSize", tableSize);
+      children.emplace_back("lookupTable", table);
+    }
+    current = builder.applyToImage(current, children);
+  }
+  return current;
+}
+
+gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity block, const gfx::EffectImage& image) {
+  const auto plan = blurPlanOf(entities, block, glm::vec2(float(image.width), float(image.height)));
+  return plan ? applyBlurPlan(*plan, image) : image;
+}
+
+std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, Entity block, const gfx::Pixmap& image,
+                                             const EffectImageLookup& lookupImage) {
+  const gfx::EffectImage input = gfx::EffectImage::fromPixmap(image);
+  const gfx::EffectImage effected = applyEffectStack(services, block, input, lookupImage);
+  return applyBlockBlur(services.get<SceneEntitiesService>(), block, effected).toBitmap();
+}
+
+}  // namespace qor::designblocks

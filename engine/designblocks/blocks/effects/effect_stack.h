@@ -1,0 +1,40 @@
+// Running a design block's effects and blur on the image of its fill: the
+// entry point of fill drawing and export. The effects run in stack order;
+// an effect that is disabled, of an unregistered type, a no-op, or without
+// a kernel is skipped.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/effect_image.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::designblocks {
+
+// The decoded image at a URI (the LUT tables), or null while it is not
+// available; the effect then passes its input through.
+using EffectImageLookup = std::function<const gfx::EffectImage*(const std::string& uri)>;
+
+// The block's effect stack applied to `image` (its size is the "imageSize"
+// the effects see). Needs the scene's entities and the DesignBlocksRegistry
+// in `services`.
+gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
+                                  const EffectImageLookup& lookupImage = {});
+
+// The block's blur (blur_blocks.h) applied to `image`; the image itself
+// when the block has none.
+gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity block, const gfx::EffectImage& image);
+
+// Effects, then blur, from pixels to an N32 premultiplied bitmap; nothing
+// when the memory for it cannot be had.
+std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, Entity block, const gfx::Pixmap& image,
+                                             const EffectImageLookup& lookupImage = {});
+
+}  // namespace qor::designblocks

@@ -1,0 +1,113 @@
+#include "engine/designblocks/systems/playback_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+void setLocalTime(ecs::Registry& registry, Entity e, double value) {
+  registry.emplaceOrReplace<LocalPlaybackTime>(e, LocalPlaybackTime{value});
+}
+
+void include(ecs::Registry& registry, Entity e) {
+  if (registry.allOf<ExcludedInCurrentPlaybackFrameTag>(e)) registry.remove<ExcludedInCurrentPlaybackFrameTag>(e);
+}
+
+struct Walk {
+  ecs::Registry& registry;
+  bool showAll;
+  bool anythingPlaying;
+  double pageTime;
+  double pageEnd;
+
+  void visit(Entity e, double parentStart, double parentLength) {
+    const auto* offset = registry.tryGet<TimeOffset>(e);
+    const auto* duration = registry.tryGet<Duration>(e);
+    double off = offset != nullptr ? offset->value : 0.0;
+    const double dur = duration != nullptr ? duration->value : kInfinity;
+    if (!(off > 0.0)) off = 0.0;  // NaN and negative offsets count as 0
+    double len = dur < 0.0 ? 0.0 : std::min(parentLength - off, dur);
+    if (std::isnan(len)) len = 0.0;
+    const double start = parentStart + off;
+    const double end = start + len;
+    const double t = pageTime;
+    const bool inside = t >= start && (end > t || std::isinf(len) || end >= pageEnd - 0.000001);
+    if (inside) {
+      setLocalTime(registry, e, t - start);
+      include(registry, e);
+    } else if (showAll) {
+      setLocalTime(registry, e, t - start < 0.0 ? 0.0 : std::min(std::max(len, 0.0), t - start));
+      include(registry, e);
+    } else {
+      if (anythingPlaying) {
+        setLocalTime(registry, e, 0.0);
+      } else if (registry.allOf<LocalPlaybackTime>(e)) {
+        registry.remove<LocalPlaybackTime>(e);
+      }
+      if (!registry.allOf<ExcludedInCurrentPlaybackFrameTag>(e)) registry.emplace<ExcludedInCurrentPlaybackFrameTag>(e);
+    }
+    const auto* children = registry.tryGet<scene::Children>(e);
+    if (children == nullptr) return;
+    const std::vector<Entity> list = children->value;  // copied: the writes above may touch storages
+    for (const Entity child : list) {
+      if (!registry.valid(child) || registry.allOf<GeneratedDesignBlockTag>(child)) continue;
+      visit(child, start, len);
+    }
+  }
+};
+
+double clampedSoloTime(const ecs::Registry& registry, Entity solo) {
+  const double time = registry.get<PlaybackTime>(solo).value;
+  const auto* duration = registry.tryGet<Duration>(solo);
+  const double limit = duration != nullptr ? duration->value : kInfinity;
+  if (!(time > 0.0)) return 0.0;
+  return time > limit ? limit : time;
+}
+
+}  // namespace
+
+void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOptions& options) {
+  auto& registry = entities.registry;
+  const auto playing = registry.view<IsPlayingTag>();
+  const bool anythingPlaying = playing.begin() != playing.end();
+  const bool showAll = !options.exporting && options.showAllBlocks;
+  std::vector<Entity> pages;
+  for (const Entity page : registry.view<Page>()) pages.push_back(page);
+  for (const Entity page : pages) {
+    if (!registry.allOf<scene::SceneRef, PlaybackTime, Duration>(page)) continue;
+    double t = registry.get<PlaybackTime>(page).value;
+    const double pageDuration = registry.get<Duration>(page).value;
+    if (!options.exporting && (t < 0.0 || t > pageDuration)) {
+      t = t < 0.0 ? 0.0 : pageDuration;
+      if (options.writeBackClampedTime) registry.patch<PlaybackTime>(page, [t](PlaybackTime& p) { p.value = t; });
+    }
+    Walk{registry, showAll, anythingPlaying, t, pageDuration}.visit(page, 0.0, pageDuration);
+  }
+  std::vector<Entity> solos;
+  for (const Entity solo : registry.view<SoloPlaybackTag>()) solos.push_back(solo);
+  for (const Entity solo : solos) {
+    if (!registry.allOf<PlaybackTime>(solo) || registry.allOf<GeneratedDesignBlockTag>(solo)) continue;
+    const double time = clampedSoloTime(registry, solo);
+    if (const auto* connections = registry.tryGet<RenderBlockConnections>(solo)) {
+      const auto targets = connections->connections;
+      for (const Entity m : targets) {
+        if (!registry.valid(m) || registry.allOf<ExcludedInCurrentPlaybackFrameTag>(m)) continue;
+        setLocalTime(registry, m, time);
+      }
+    } else {
+      setLocalTime(registry, solo, time);
+    }
+  }
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,241 @@
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <cereal/archives/json.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/registration/block_type_registration.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/blocks/effects/effect_blocks.h"
+#include "engine/designblocks/blocks/effects/effect_stack.h"
+#include "engine/entities/system_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/types/json_forms.h"
+
+namespace qor::designblocks {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class EffectBlocksTest : public ::testing::Test {
+ protected:
+  EffectBlocksTest() {
+    scene_ = &services.add(std::make_unique<SceneEntitiesService>());
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    types_ = &services.add(std::make_unique<DesignBlocksRegistry>());
+    services.add(std::make_unique<entities::SystemService>());
+    registerBuiltInBlockTypes(*types_);
+    registerDesignBlocksModuleBlockTypes(*types_);
+  }
+
+  ecs::Registry& reg() { return scene_->registry; }
+  Entity create(const std::string& key) { return DesignBlockActions::createBlock(services, key); }
+  IDesignBlock& type(const std::string& key) { return types_->get(key); }
+  Json save(Entity block) {
+    auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
+      type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
+    });
+    EXPECT_TRUE(text.hasValue());
+    return text ? Json::parse(*text) : Json{};
+  }
+  Result<void> load(Entity block, const Json& document) {
+    return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {
+      type(reg().get<DesignBlockType>(block).key).deserialize(services, archive, block);
+    });
+  }
+  std::vector<std::string> keysOf(const Json& j) {
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    return keys;
+  }
+
+  core::ServiceRegistry services;
+  SceneEntitiesService* scene_ = nullptr;
+  DesignBlocksRegistry* types_ = nullptr;
+};
+
+TEST_F(EffectBlocksTest, EveryEffectHasItsDocumentForm) {
+  struct Case {
+    std::string name;
+    int version;
+    std::vector<std::string> keys;  // after "enabled" and "version"
+  };
+  const Case cases[] = {
+      {"pixelize", 2, {"horizontalPixelCount", "verticalPixelCount"}},
+      {"radial_pixel", 2, {"radius", "segments"}},
+      {"liquid", 2, {"amount", "scale", "speed", "time"}},
+      {"outliner", 2, {"amount", "passthrough"}},
+      {"dot_pattern", 2, {"dots", "size", "blur"}},
+      {"posterize", 2, {"levels"}},
+      {"tv_glitch", 2, {"distortion", "distortion2", "speed", "rollSpeed", "time"}},
+      {"half_tone", 2, {"angle", "scale"}},
+      {"linocut", 2, {"scale"}},
+      {"shifter", 2, {"amount", "angle"}},
+      {"mirror", 2, {"side"}},
+      {"glow", 2, {"size", "amount", "darkness"}},
+      {"vignette", 2, {"offset", "darkness"}},
+      {"tilt_shift", 2, {"amount", "position"}},
+      {"extrude_blur", 2, {"amount", "time"}},
+      {"sharpie", 2, {}},
+      {"recolor", 2, {"fromColor", "toColor", "colorMatch", "brightnessMatch", "smoothness"}},
+      {"green_screen", 2, {"fromColor", "colorMatch", "smoothness", "spill"}},
+      {"mask_color", 2, {"maskColor", "maskMultiplier", "notMaskMultiplier", "replaceInsteadMultiply"}},
+      {"duotone_filter", 2, {"uri", "intensity", "lightColor", "darkColor"}},
+      {"lut_filter", 3, {"filterId", "lutFileURI", "intensity", "horizontalTileCount", "verticalTileCount"}},
+  };
+  for (const auto& c : cases) {
+    const std::string key = "//velmar.qor/effect/" + c.name;
+    const Entity e = create(key);
+    ASSERT_TRUE(reg().valid(e)) << key;
+    EXPECT_TRUE((reg().allOf<RenderBlockTag, EffectBlockTag>(e))) << key;
+    const Json doc = save(e);
+    std::vector<std::string> expected{"enabled", "version"};
+    expected.insert(expected.end(), c.keys.begin(), c.keys.end());
+    EXPECT_EQ(keysOf(doc), expected) << key;
+    EXPECT_EQ(doc["enabled"], true) << key;
+    EXPECT_EQ(doc["version"], c.version) << key;
+    // Saved, disabled and loaded into a fresh block, it reads back the same.
+    reg().emplace<DisabledTag>(e);
+    const Json disabled = save(e);
+    const Entity copy = create(key);
+    ASSERT_TRUE(load(copy, disabled)) << key;
+    EXPECT_TRUE(reg().allOf<DisabledTag>(copy)) << key;
+    EXPECT_EQ(save(copy), disabled) << key;
+    EXPECT_NE(effectShaderBinding(key), nullptr) << key;
+  }
+}
+
+TEST_F(EffectBlocksTest, DocumentDetails) {
+  const Entity dots = create("//velmar.qor/effect/dot_pattern");
+  EXPECT_EQ(save(dots), (Json::parse(R"({"enabled":true,"version":2,"dots":30.0,"size":0.5,"blur":0.30000001192092896})")));
+  // Integers load as floats; strings do not; version 1 ignores "enabled".
+  ASSERT_TRUE(load(dots, Json::parse(R"({"version":2,"enabled":true,"dots":12,"size":0.5,"blur":0.3})")));
+  EXPECT_EQ(reg().get<DotPattern>(dots).dots, 12.0f);
+  EXPECT_FALSE(load(dots, Json::parse(R"({"version":2,"enabled":true,"dots":"12","size":0.5,"blur":0.3})")));
+  ASSERT_TRUE(load(dots, Json::parse(R"({"version":1,"enabled":false,"dots":3,"size":0.5,"blur":0.3})")));
+  EXPECT_FALSE(reg().allOf<DisabledTag>(dots));
+  // A true "enabled" never enables a disabled effect.
+  reg().emplace<DisabledTag>(dots);
+  ASSERT_TRUE(load(dots, Json::parse(R"({"version":2,"enabled":true,"dots":3,"size":0.5,"blur":0.3})")));
+  EXPECT_TRUE(reg().allOf<DisabledTag>(dots));
+
+  const Entity mask = create("//velmar.qor/effect/mask_color");
+  const Json maskDoc = save(mask);
+  EXPECT_EQ(maskDoc["replaceInsteadMultiply"], Json::parse(R"({"version":1,"x":0.0,"y":0.0})"));
+  Json replaced = maskDoc;
+  replaced["replaceInsteadMultiply"] = Json::parse(R"({"version":1,"x":1.0,"y":0.5})");
+  ASSERT_TRUE(load(mask, replaced));
+  EXPECT_EQ(reg().get<MaskColor>(mask).replaceInsteadMultiply, glm::vec2(1.0f, 0.5f));
+  replaced["replaceInsteadMultiply"] = Json::parse(R"({"x":1.0,"y":0.5})");
+  EXPECT_FALSE(load(mask, replaced));
+
+  const Entity pixelize = create("//velmar.qor/effect/pixelize");
+  EXPECT_EQ(save(pixelize)["horizontalPixelCount"], 20);
+
+  const Entity hsp = create("//velmar.qor/effect/hsp_selective_adjustments");
+  const auto hspText = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
+    type("//velmar.qor/effect/hsp_selective_adjustments").serialize(services, archive, hsp);
+  });
+  ASSERT_TRUE(hspText.hasValue());
+  EXPECT_TRUE(hspText->empty() || Json::parse(*hspText).empty());
+  EXPECT_TRUE(type("//velmar.qor/effect/hsp_selective_adjustments").isNoOp(hsp, *scene_));
+
+  const Entity lut = create("//velmar.qor/effect/lut_filter");
+  reg().patch<LUTFilter>(lut, [](LUTFilter& p) { p.filterId = "kept"; });
+  ASSERT_TRUE(load(lut, Json::parse(R"({"version":2,"enabled":true,"lutFileURI":"a.png","intensity":1,"horizontalTileCount":8,"verticalTileCount":8})")));
+  EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "a.png");
+  EXPECT_EQ(reg().get<LUTFilter>(lut).horizontalTileCount, 8);
+
+  EXPECT_TRUE(type("//velmar.qor/effect/dot_pattern").requiresNonMipmappedSampling(dots, *scene_));
+  EXPECT_FALSE(type("//velmar.qor/effect/glow").requiresNonMipmappedSampling(dots, *scene_));
+}
+
+TEST_F(EffectBlocksTest, BlurDocumentsAndPlans) {
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity uniform = create("//velmar.qor/blur/uniform");
+  EXPECT_TRUE(reg().allOf<BlurBlockTag>(uniform));
+  EXPECT_EQ(save(uniform), Json::parse(R"({"version":1,"intensity":0.5})"));
+  reg().emplaceOrReplace<Blur>(block, Blur{true, uniform});
+  auto plan = blurPlanOf(*scene_, block, {100, 100});
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_FLOAT_EQ(plan->sigma, 14.0f);
+  reg().patch<UniformBlur>(uniform, [](UniformBlur& p) { p.intensity = 0; });
+  EXPECT_FALSE(blurPlanOf(*scene_, block, {100, 100}).has_value());
+  reg().emplaceOrReplace<Blur>(block, Blur{false, uniform});
+  EXPECT_FALSE(blurPlanOf(*scene_, block, {100, 100}).has_value());
+
+  // The mirrored blur keeps its band sizes through a save; old documents
+  // without them keep the current values.
+  const Entity mirrored = create("//velmar.qor/blur/mirrored");
+  reg().patch<MirroredBlur>(mirrored, [](MirroredBlur& p) {
+    p.size = 20;
+    p.gradientSize = 10;
+  });
+  const Json doc = save(mirrored);
+  EXPECT_EQ(doc["size"], 20.0);
+  EXPECT_EQ(doc["gradientSize"], 10.0);
+  const Entity again = create("//velmar.qor/blur/mirrored");
+  ASSERT_TRUE(load(again, doc));
+  EXPECT_EQ(reg().get<MirroredBlur>(again).gradientSize, 10.0f);
+  ASSERT_TRUE(load(again, Json::parse(R"({"version":1,"blurRadius":30,"x1":0,"y1":0.5,"x2":1,"y2":0.5})")));
+  EXPECT_EQ(reg().get<MirroredBlur>(again).size, 20.0f);
+
+  // Shares of the masked blurs: (x, y) in pixels of a 100 x 100 image.
+  reg().emplaceOrReplace<Blur>(block, Blur{true, again});
+  plan = blurPlanOf(*scene_, block, {100, 100});
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_FLOAT_EQ(plan->blurredShare({50, 50}), 0.0f);   // on the line
+  EXPECT_FLOAT_EQ(plan->blurredShare({50, 65}), 0.5f);   // 15 from it: 10 band half + 5 of 10
+  EXPECT_FLOAT_EQ(plan->blurredShare({50, 95}), 1.0f);
+  const Entity linear = create("//velmar.qor/blur/linear");
+  reg().emplaceOrReplace<Blur>(block, Blur{true, linear});
+  plan = blurPlanOf(*scene_, block, {100, 100});
+  EXPECT_FLOAT_EQ(plan->blurredShare({25, 10}), 0.25f);
+  const Entity radial = create("//velmar.qor/blur/radial");
+  reg().emplaceOrReplace<Blur>(block, Blur{true, radial});
+  plan = blurPlanOf(*scene_, block, {400, 400});
+  EXPECT_FLOAT_EQ(plan->blurredShare({200, 200}), 0.0f);
+  EXPECT_FLOAT_EQ(plan->blurredShare({200 + 100, 200}), 0.5f);  // radius 75, ring 50
+  // A zero-length line gives no filter.
+  reg().patch<LinearBlur>(linear, [](LinearBlur& p) { p.x2 = p.x1; p.y2 = p.y1; });
+  reg().emplaceOrReplace<Blur>(block, Blur{true, linear});
+  EXPECT_FALSE(blurPlanOf(*scene_, block, {100, 100}).has_value());
+}
+
+TEST_F(EffectBlocksTest, TheStackRunsEnabledEffectsInOrder) {
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity adjust = create("//velmar.qor/effect/adjustments");
+  reg().patch<Adjustments>(adjust, [](Adjustments& a) { a.brightness = 0.2f; });
+  const Entity posterize = create("//velmar.qor/effect/posterize");
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{adjust, posterize}});
+  gfx::EffectImage image(4, 4);
+  for (auto& p : image.pixels) p = gfx::Color4f{0.2f, 0.2f, 0.2f, 1};
+  // 0.2 + 0.2 = 0.4, then three levels: round(0.8) / 2 = 0.5.
+  gfx::EffectImage out = applyEffectStack(services, block, image);
+  EXPECT_NEAR(out.at(1, 1).r, 0.5f, 1e-5f);
+  // Disabled: only the brightness.
+  reg().emplace<DisabledTag>(posterize);
+  out = applyEffectStack(services, block, image);
+  EXPECT_NEAR(out.at(1, 1).r, 0.4f, 1e-5f);
+  // A LUT without its table passes the image through.
+  const Entity lut = create("//velmar.qor/effect/lut_filter");
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{lut}});
+  out = applyEffectStack(services, block, image);
+  EXPECT_EQ(out.pixels, image.pixels);
+  // Pixels in, pixels out, through the blur as well.
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{adjust}});
+  auto bitmap = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(3, 3));
+  ASSERT_TRUE(bitmap.has_value());
+  bitmap->pixmap().erase({0.2f, 0.2f, 0.2f, 1});
+  const auto result = applyBlockEffects(services, block, bitmap->pixmap());
+  ASSERT_TRUE(result.has_value());
+  EXPECT_NEAR(result->pixmap().getColor(1, 1).r, 0.4f, 1.0f / 255.0f);
+}
+
+}  // namespace
+}  // namespace qor::designblocks
