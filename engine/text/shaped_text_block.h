@@ -59,6 +59,9 @@ struct ShapedRun {
   std::vector<std::uint32_t> glyphs;
   std::vector<GlyphPosition> positions;
   std::vector<std::uint32_t> clusters;  // byte offset of each glyph's cluster
+  // The pen advance after each glyph (spacing included; 0 for glyphs of
+  // control characters).
+  std::vector<float> advances;
   TextBounds bounds;
 
   std::uint8_t direction = 0;  // TextDirection

@@ -43,15 +43,20 @@ struct Engine {
     cache = &services.add(std::make_unique<text::TextShapeCacheService>(cleanup));
     cache->setCapacity(1000);
   }
-  text::ShapedTextBlock layout(const text::TextShapingRequest& request, text::FrameSize frame, std::int32_t block) {
+  text::ShapedTextBlock layout(const text::TextShapingRequest& request, text::FrameSize frame, std::int32_t block,
+                               bool cached = true) {
     const text::TextShapeCacheKey key{request, block, frame.width, frame.height, false, -1, -1};
-    if (auto cached = cache->lookup(key)) return *std::move(cached);
+    if (!cached) return shape(request, frame);
+    if (auto found = cache->lookup(key)) return *std::move(found);
+    text::ShapedTextBlock shaped = shape(request, frame);
+    cache->store(services, key, shaped);
+    return shaped;
+  }
+  text::ShapedTextBlock shape(const text::TextShapingRequest& request, text::FrameSize frame) {
     text::ShapedTextBlock shaped(services, request);
     shaped = text->shapeText(services, shaped, frame, false);
     shaped = text->processShapedText(shaped, frame);
-    shaped = text->alignShapedText(shaped, frame);
-    cache->store(services, key, shaped);
-    return shaped;
+    return text->alignShapedText(shaped, frame);
   }
   core::EngineCleanupService cleanup;
   core::ServiceRegistry services;
@@ -76,8 +81,7 @@ text::TextShapingRequest paragraph(std::size_t characters) {
 void ShapeParagraph(benchmark::State& state) {
   Engine engine;
   const text::TextShapingRequest request = paragraph(1000);
-  std::int32_t block = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(engine.layout(request, {600, 1000000}, block++));
+  for (auto _ : state) benchmark::DoNotOptimize(engine.layout(request, {600, 1000000}, 1, false));
 }
 BENCHMARK(ShapeParagraph)->Unit(benchmark::kMicrosecond);
 
@@ -109,13 +113,15 @@ void PageOfTwentyBlocksToPng(benchmark::State& state) {
       second.style.fontFileUri = kBold;
       second.style.color = types::makeSRGBColor(0.6f, 0.1f, 0.1f, 1.0f);
       request.runs = {first, second};
-      const text::ShapedTextBlock block = engine.layout(request, {480, 160}, i);
+      const text::ShapedTextBlock block = engine.layout(request, {480, 160}, i, state.range(0) != 0);
       text::drawShapedText(*surface->getCanvas(), block,
                            gfx::Matrix::translate(40.0f + float(i % 2) * 520.0f, 20.0f + float(i / 2) * 105.0f));
     }
     benchmark::DoNotOptimize(gfx::encodePng(surface->peekPixels(), 6));
   }
 }
-BENCHMARK(PageOfTwentyBlocksToPng)->Unit(benchmark::kMillisecond);
+// Argument 1: laid out once and then taken from the cache; 0: laid out
+// every time.
+BENCHMARK(PageOfTwentyBlocksToPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
