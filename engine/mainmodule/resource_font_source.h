@@ -11,7 +11,7 @@ class ResourceFontSource final : public text::FontSource {
   text::FontDataState requestFont(core::ServiceRegistry& services, const std::string& uri, bool persistent) override;
   std::optional<types::Data> fontData(core::ServiceRegistry& services, const std::string& uri) override;
   // The fallback fonts are the "fallbackFontUri" setting, when set, then
-  // the emoji font.
+  // the emoji font (when an emoji font or a base path is set).
   text::TextSettings settings(core::ServiceRegistry& services) override;
 };
 

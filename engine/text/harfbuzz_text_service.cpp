@@ -41,6 +41,19 @@ ShapedTextBlock HarfBuzzTextService::shapeText(core::ServiceRegistry& services, 
     options.listIndentPerLevel = settings.listIndentPerLevel;
     options.fontLineGapEnabled = settings.fontLineGapEnabled;
   }
+  options.loadedFont = [this, &services](const std::string& uri) -> std::shared_ptr<TextShapeData> {
+    const auto now = std::chrono::steady_clock::now();
+    if (auto found = shapingFonts_.find(uri); found != shapingFonts_.end()) {
+      found->second.lastAccess = now;
+      return found->second.font;
+    }
+    auto record = std::make_shared<TextShapeData>();
+    loadFontFace(*record, services, uri, library_);
+    // Only a font loaded from its own bytes is kept; a stand-in is loaded
+    // anew until the font arrives.
+    if (record->complete) shapingFonts_.emplace(uri, SharedFont{record, now});
+    return record;
+  };
   return shapeTextBlock(services, library_, block, options);
 }
 
@@ -117,6 +130,9 @@ std::optional<FontMetrics> HarfBuzzTextService::getFontMetrics(const TextShapeDa
 }
 
 void HarfBuzzTextService::evictUnusedFonts() {
+  std::erase_if(shapingFonts_, [](const auto& entry) {
+    return std::chrono::steady_clock::now() - entry.second.lastAccess > kFontIdleLimit;
+  });
   for (auto it = fontCache_.begin(); it != fontCache_.end();) {
     if (std::chrono::steady_clock::now() - it->second.lastAccess > kFontIdleLimit) {
       releaseFont(it->second.font);

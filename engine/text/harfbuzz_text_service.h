@@ -54,6 +54,12 @@ class HarfBuzzTextService : public ITextService {
   std::shared_ptr<FT_LibraryRec_> library_;
   std::unordered_map<std::string, FontCacheEntry> fontCache_;
   std::unordered_map<std::string, SupportMemo> textSupportCache_;
+  // Loaded fonts that shaping shares between runs and blocks, by URI.
+  struct SharedFont {
+    std::shared_ptr<TextShapeData> font;
+    std::chrono::steady_clock::time_point lastAccess;
+  };
+  std::unordered_map<std::string, SharedFont> shapingFonts_;
 };
 
 }  // namespace qor::text::harfbuzz

@@ -216,6 +216,18 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
   std::vector<ShapedRun>& runs = block.runs;
   for (ShapedRun& run : runs) run.lineIndex = -1;
   block.lines.assign(lineSegments.size(), ShapedLine{});
+  // Pieces cut off after a line are shaped once they are placed (or at the
+  // end), not at every cut: a long run split over many lines would be
+  // shaped again for each of them.
+  std::vector<char> unshaped(runs.size(), 0);
+  auto insertAfter = [&](std::size_t r, ShapedRun piece, bool shapeLater) {
+    runs.insert(runs.begin() + std::ptrdiff_t(r) + 1, std::move(piece));
+    unshaped.insert(unshaped.begin() + std::ptrdiff_t(r) + 1, shapeLater ? 1 : 0);
+  };
+  auto reshape = [&](std::size_t r) {
+    shapeRun(context, runs[r], runs[r].direction);
+    unshaped[r] = 0;
+  };
   std::size_t next = 0;
   for (std::size_t li = 0; li < lineSegments.size(); ++li) {
     const std::int32_t ls = lineSegments[li].start, le = lineSegments[li].end;
@@ -230,28 +242,27 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
         ShapedRun rest = runs[r];
         rest.start = le;
         runs[r].end = le;
-        shapeRun(context, runs[r], runs[r].direction);
-        shapeRun(context, rest, rest.direction);
-        runs.insert(runs.begin() + std::ptrdiff_t(r) + 1, std::move(rest));
+        reshape(r);
+        insertAfter(r, std::move(rest), true);
       } else {
         ShapedRun inside = runs[r];
         inside.start = ls;
         const std::int32_t originalEnd = runs[r].end;
         inside.end = std::min(originalEnd, le);
         runs[r].end = ls;
-        shapeRun(context, runs[r], runs[r].direction);
-        shapeRun(context, inside, inside.direction);
-        runs.insert(runs.begin() + std::ptrdiff_t(r) + 1, std::move(inside));
+        reshape(r);
+        insertAfter(r, std::move(inside), false);
         added = r + 1;
+        reshape(added);
         if (originalEnd > le) {
           ShapedRun after = runs[added];
           after.start = le;
           after.end = originalEnd;
           after.lineIndex = -1;
-          shapeRun(context, after, after.direction);
-          runs.insert(runs.begin() + std::ptrdiff_t(added) + 1, std::move(after));
+          insertAfter(added, std::move(after), true);
         }
       }
+      if (unshaped[added]) reshape(added);
       runs[added].lineIndex = std::int32_t(li);
       if (first < 0) first = std::int32_t(added);
       last = std::int32_t(added);
@@ -265,6 +276,9 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
       line.endRun = last + 1;
       next = std::size_t(first);
     }
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (unshaped[r]) reshape(r);
   }
 }
 

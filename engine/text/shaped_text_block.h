@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
 
@@ -24,11 +25,6 @@ namespace qor::text {
 
 struct TextShapeData;
 struct TextShapingRequest;
-
-// 0 unset, 1 left to right, 2 right to left, 3 bottom to top, 4 top to bottom.
-enum class TextDirection : std::uint8_t { Unset = 0, LeftToRight = 1, RightToLeft = 2, BottomToTop = 3, TopToBottom = 4 };
-
-enum class ListStyle : std::uint8_t { None = 0, Unordered = 1, Ordered = 2 };
 
 // Line-break value after each byte: a mandatory break, a break opportunity,
 // no break, inside a multi-byte character, and the end of the text.
@@ -63,6 +59,9 @@ struct ShapedRun {
   std::vector<std::uint32_t> glyphs;
   std::vector<GlyphPosition> positions;
   std::vector<std::uint32_t> clusters;  // byte offset of each glyph's cluster
+  // The pen advance after each glyph (spacing included; 0 for glyphs of
+  // control characters).
+  std::vector<float> advances;
   TextBounds bounds;
 
   std::uint8_t direction = 0;  // TextDirection

@@ -44,6 +44,9 @@ void loadFontFace(TextShapeData& record, core::ServiceRegistry& services, const 
   FT_Library library = libraryOwner.get();
   const FontVariationUri parsed = parseFontVariationUri(fontUri);
   auto* source = services.getService<FontSource>();
+  // The previous font reads the previous bytes and may use the previous
+  // library: it goes first.
+  replaceFont(record, nullptr);
   record.fontData.reset();
   record.fontDataSize = 0;
   record.complete = false;
@@ -63,8 +66,6 @@ void loadFontFace(TextShapeData& record, core::ServiceRegistry& services, const 
   }
   record.fontUri = fontUri;
   record.isFont = false;
-  // The previous font may use the previous library: replace both together.
-  replaceFont(record, nullptr);
   record.library = libraryOwner;
 
   const bool varies = parsed.weight.has_value() || parsed.italic.has_value();

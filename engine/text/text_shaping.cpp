@@ -153,6 +153,8 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
   run.glyphs.clear();
   run.positions.clear();
   run.clusters.clear();
+  run.advances.clear();
+  run.advances.reserve(count);
   run.glyphs.reserve(count);
   run.positions.reserve(count);
   run.clusters.reserve(count);
@@ -166,8 +168,12 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
     run.positions.push_back({x + float(positions[i].x_offset) * s, y + float(positions[i].y_offset) * s});
     run.clusters.push_back(infos[i].cluster);
     if (advances(context.text, infos[i].cluster)) {
-      x += std::fabs(float(positions[i].x_advance) * s) + spacing;
+      const float advance = std::fabs(float(positions[i].x_advance) * s) + spacing;
+      run.advances.push_back(advance);
+      x += advance;
       y += float(positions[i].y_advance) * s;
+    } else {
+      run.advances.push_back(0.0f);
     }
   }
   const float width = x > 0.0f ? x - spacing : x;
@@ -183,12 +189,33 @@ float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& 
     const std::int32_t start = std::max(a, run.start);
     const std::int32_t end = std::min(b, run.end);
     if (start >= end) continue;
+    const float spacing = spacingOf(run);
+    if (run.advances.size() == run.glyphs.size() && !run.glyphs.empty()) {
+      // The run is shaped already: its glyphs' advances add up (shaping
+      // every range anew costs a HarfBuzz call per word).
+      float sum = 0.0f;
+      std::size_t first = 0, last = run.glyphs.size();
+      if (run.direction != 2) {
+        // Left to right: clusters never decrease.
+        first = std::size_t(std::lower_bound(run.clusters.begin(), run.clusters.end(), std::uint32_t(start)) -
+                            run.clusters.begin());
+        last = std::size_t(std::lower_bound(run.clusters.begin() + std::ptrdiff_t(first), run.clusters.end(),
+                                            std::uint32_t(end)) -
+                           run.clusters.begin());
+      }
+      for (std::size_t g = first; g < last; ++g) {
+        const auto cluster = std::int32_t(run.clusters[g]);
+        if (cluster >= start && cluster < end) sum += run.advances[g];
+      }
+      total += sum;
+      if (sum > 0.0f) trailing = spacing;
+      continue;
+    }
     hb_buffer_t* buffer = shapeRange(context, run, start, end, shapingDirection(run.direction));
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     const float s = scaleOf(run);
-    const float spacing = spacingOf(run);
     float sum = 0.0f;
     for (unsigned i = 0; i < count; ++i) {
       if (advances(context.text, infos[i].cluster)) sum += std::fabs(float(positions[i].x_advance) * s) + spacing;
@@ -226,11 +253,19 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   context.features = makeFeatures(first);
   const hb_direction_t blockDirection = extentsDirection(first.direction);
   for (ShapedRun& run : result.runs) {
-    if (run.shapeData == nullptr) run.shapeData = std::shared_ptr<TextShapeData>(new TextShapeData());
-    // A record already holding this font needs no new face.
-    const TextShapeData& data = *run.shapeData;
-    if (!(data.font != nullptr && data.complete && data.fontUri == run.fontFileUri && data.library == library)) {
-      loadFontFace(*run.shapeData, services, run.fontFileUri, library);
+    // A record already holding this font needs no new face. Records may be
+    // shared with other blocks, so another font goes into a new record.
+    const TextShapeData* data = run.shapeData.get();
+    const bool current = data != nullptr && data->font != nullptr && data->complete &&
+                         data->fontUri == run.fontFileUri && data->library == library;
+    if (!current) {
+      std::shared_ptr<TextShapeData> shared = options.loadedFont ? options.loadedFont(run.fontFileUri) : nullptr;
+      if (shared != nullptr) {
+        run.shapeData = std::move(shared);
+      } else {
+        run.shapeData = std::make_shared<TextShapeData>();
+        loadFontFace(*run.shapeData, services, run.fontFileUri, library);
+      }
     }
     loadRunMetrics(run, blockDirection, options.fontLineGapEnabled);
     run.start = std::clamp(run.start, 0, n + 1);

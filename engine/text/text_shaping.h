@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +53,9 @@ struct ShapingOptions {
   bool unboundedWidth = false;
   float listIndentPerLevel = 0.75f;
   bool fontLineGapEnabled = true;
+  // A loaded record of the font URI to share, or null: saves opening the
+  // same face for every shaping.
+  std::function<std::shared_ptr<TextShapeData>(const std::string&)> loadedFont;
 };
 
 // Shapes the block's runs, breaks the text into lines and lays them out.

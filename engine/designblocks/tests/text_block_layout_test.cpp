@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/designblocks/text_block_layout.h"
+#include "engine/gfx/matrix.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/text/font_source.h"
+#include "engine/text/harfbuzz_text_service.h"
+
+namespace qor::designblocks {
+namespace {
+
+const std::string kDejaVu = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kDejaVuBold = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Font files straight from the file system.
+class Files final : public text::FontSource {
+ public:
+  text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
+    if (uri == loading) return text::FontDataState::Pending;
+    return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
+                                                                                     : text::FontDataState::Failed;
+  }
+  std::optional<types::Data> fontData(core::ServiceRegistry&, const std::string& uri) override {
+    if (!uri.starts_with("file://") || uri == loading) return std::nullopt;
+    auto data = types::Data::fromFile(uri.substr(7).c_str());
+    if (!data) return std::nullopt;
+    return *std::move(data);
+  }
+  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVu, 0.75f, true, {}}; }
+  std::string loading;
+};
+
+struct TextBlocks {
+  TextBlocks() {
+    services.add(std::make_unique<entities::SceneEntitiesService>());
+    fonts = &services.add(std::make_unique<Files>());
+    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
+    scene = reg().create();
+    SceneProps props;
+    props.dpi = 72;  // points are pixels
+    reg().emplace<SceneProps>(scene, props);
+  }
+  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+  ecs::Entity block(const std::string& content, float width, float height) {
+    const ecs::Entity e = reg().create();
+    Text props;
+    props.text = content;
+    props.fontFileUri = kDejaVu;
+    props.fontSize = 20;
+    reg().emplace<Text>(e, props);
+    reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{0, 0, 0}, {width, height, 0}});
+    reg().emplace<scene::SceneRef>(e, scene::SceneRef{scene});
+    return e;
+  }
+  core::ServiceRegistry services;
+  Files* fonts = nullptr;
+  ecs::Entity scene = ecs::nullEntity;
+};
+
+TEST(TextBlockLayout, RequestsTakeRunsFontSizesAndFontsFromTheBlock) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Hello world", 100, 100);
+  auto& props = t.reg().get<Text>(e);
+  TextRunProps bold;
+  bold.font = kDejaVuBold;
+  bold.fontSize = 36;
+  bold.runStart = 6;
+  bold.runEnd = 11;
+  TextRunProps plain;
+  plain.runStart = 0;
+  plain.runEnd = 6;
+  props.textRuns = {plain, bold};
+
+  struct Case {
+    types::DesignUnit unit;
+    float dpi;
+    float size;  // of the 20 pt block font
+  };
+  const Case cases[] = {{types::DesignUnit::Pixel, 72, 20},
+                        {types::DesignUnit::Pixel, 300, 20 / 72.0f * 300},
+                        {types::DesignUnit::Millimeter, 300, 20 * 25.4f / 72},
+                        {types::DesignUnit::Inch, 300, 20 / 72.0f}};
+  for (const Case& c : cases) {
+    t.reg().get<SceneProps>(t.scene).designUnit = c.unit;
+    t.reg().get<SceneProps>(t.scene).dpi = c.dpi;
+    const text::TextShapingRequest request = buildTextShapingRequest(t.services, e, 1.0f, true);
+    ASSERT_EQ(request.runs.size(), 2u);
+    EXPECT_NEAR(request.runs[0].style.fontSize, c.size, 1e-4f);
+    EXPECT_NEAR(request.runs[1].style.fontSize, c.size * 36 / 20, 1e-4f);
+    EXPECT_EQ(request.runs[0].style.fontFileUri, kDejaVu);
+    EXPECT_EQ(request.runs[1].style.fontFileUri, kDejaVuBold);
+    EXPECT_EQ(request.runs[1].end, 12);  // the last run covers the end of the text
+  }
+
+  // A font still loading is replaced by the default font.
+  t.fonts->loading = kDejaVuBold;
+  EXPECT_EQ(buildTextShapingRequest(t.services, e, 1.0f, true).runs[1].style.fontFileUri, kDejaVu);
+}
+
+TEST(TextBlockLayout, MalformedRunBoundsAreKeptInsideTheText) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("abc", 100, 100);
+  TextRunProps backwards;
+  backwards.runStart = 2;
+  backwards.runEnd = 1;
+  TextRunProps outside;
+  outside.runStart = -4;
+  outside.runEnd = 99;
+  TextRunProps overlapping;
+  overlapping.runStart = 1;
+  overlapping.runEnd = 3;
+  overlapping.fontSize = 30;
+  TextRunProps head;
+  head.runStart = 0;
+  head.runEnd = 2;
+  struct Case {
+    std::vector<TextRunProps> runs;
+    std::vector<std::pair<int, int>> ranges;
+  };
+  const Case cases[] = {
+      {{backwards}, {{0, 4}}},
+      {{backwards, outside}, {{0, 4}}},
+      {{overlapping, outside}, {{0, 4}}},
+      {{overlapping, head}, {{0, 2}, {2, 4}}},  // in order of their starts, the later one cut
+  };
+  for (const Case& c : cases) {
+    t.reg().get<Text>(e).textRuns = c.runs;
+    const text::TextShapingRequest request = buildTextShapingRequest(t.services, e, 1.0f, true);
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& run : request.runs) ranges.emplace_back(run.start, run.end);
+    EXPECT_EQ(ranges, c.ranges);
+  }
+  // It shapes and draws without trouble.
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, 100, 100).shaped.lines.size(), 1u);
+}
+
+TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Design blocks lay out their text in lines that fit the frame", 0, 0);
+  std::size_t previous = 0;
+  float previousHeight = 0;
+  for (float width : {kUnboundedTextSide, 400.0f, 150.0f}) {
+    const TextShapingResult result = shapeTextBlock(t.services, e, true, width, kUnboundedTextSide);
+    EXPECT_GT(result.shaped.lines.size(), previous) << width;
+    EXPECT_GT(result.shaped.bounds.height, previousHeight) << width;
+    previous = result.shaped.lines.size();
+    previousHeight = result.shaped.bounds.height;
+  }
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, std::nanf(""), 100).shaped.lines.size(), 1u);
+}
+
+TEST(TextBlockLayout, DrawsInsideTheFrame) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Ink stays in the frame of this block", 120, 80);
+  auto surface = gfx::Surface::makeRaster(300, 200);
+  drawTextBlock(t.services, e, *surface->getCanvas(), gfx::Matrix::translate(50, 40));
+  const gfx::Pixmap pixels = surface->peekPixels();
+  int ink = 0, outside = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      if (pixels.getColor(x, y).a < 0.5f) continue;
+      ++ink;
+      if (x < 50 || x >= 170 || y < 40 || y >= 120) ++outside;
+    }
+  }
+  EXPECT_GT(ink, 300);
+  EXPECT_EQ(outside, 0);
+  // A block without text props draws nothing.
+  const ecs::Entity plain = t.reg().create();
+  auto empty = gfx::Surface::makeRaster(10, 10);
+  drawTextBlock(t.services, plain, *empty->getCanvas(), gfx::Matrix());
+  EXPECT_EQ(empty->peekPixels().getColor(5, 5).a, 0.0f);
+}
+
+}  // namespace
+}  // namespace qor::designblocks

@@ -1,0 +1,182 @@
+#include "engine/designblocks/text_block_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/matrix.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/text/font_fallback.h"
+#include "engine/text/font_source.h"
+#include "engine/text/font_variation_uri.h"
+#include "engine/text/text_drawing.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+float alignmentFactor(types::HorizontalTextAlignment alignment) {
+  switch (alignment) {
+    case types::HorizontalTextAlignment::Right: return 1.0f;
+    case types::HorizontalTextAlignment::Center: return 0.5f;
+    default: return 0.0f;
+  }
+}
+
+float verticalFactor(types::VerticalTextAlignment alignment) {
+  switch (alignment) {
+    case types::VerticalTextAlignment::Bottom: return 1.0f;
+    case types::VerticalTextAlignment::Center: return 0.5f;
+    default: return 0.0f;  // Top, and values no document should hold
+  }
+}
+
+// Points into the scene's design unit.
+float designFontSize(float points, const SceneProps* scene) {
+  if (scene == nullptr) return points;
+  switch (scene->designUnit) {
+    case types::DesignUnit::Pixel: return points / 72.0f * scene->dpi;
+    case types::DesignUnit::Millimeter: return points * 25.4f / 72.0f;
+    case types::DesignUnit::Inch: return points / 72.0f;
+  }
+  return points;
+}
+
+types::Color fillColorOf(ecs::Registry& reg, ecs::Entity block, const ResolvedTextData* resolved) {
+  if (resolved != nullptr) return resolved->fillColor;
+  if (const auto* fill = reg.tryGet<Fill>(block); fill != nullptr && fill->enabled && reg.valid(fill->value)) {
+    if (const auto* solid = reg.tryGet<SolidColor>(fill->value)) return solid->value;
+  }
+  return types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+bool unbounded(float side) { return !(side < kUnboundedTextSide); }
+
+}  // namespace
+
+text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
+                                                 bool finalPass) {
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const Text& props = reg.get<Text>(block);
+  const ResolvedTextData* resolved = reg.tryGet<ResolvedTextData>(block);
+  const SceneProps* scene = nullptr;
+  if (const auto* ref = reg.tryGet<scene::SceneRef>(block); ref != nullptr && reg.valid(ref->value)) {
+    scene = reg.tryGet<SceneProps>(ref->value);
+  }
+  auto* fonts = services.getService<text::FontSource>();
+  const text::TextSettings settings = fonts != nullptr ? fonts->settings(services) : text::TextSettings{};
+  const types::Color fillColor = fillColorOf(reg, block, resolved);
+
+  text::TextShapingRequest request;
+  request.text = resolved != nullptr ? resolved->text : props.text;
+  const std::vector<TextRunProps>& runs = resolved != nullptr ? resolved->runs : props.textRuns;
+  if (resolved != nullptr) {
+    for (const TextAtomicRange& range : resolved->atomicRanges) request.atomicRanges.push_back({range.start, range.length});
+  }
+  const auto n = std::int32_t(request.text.size());
+
+  auto styleOf = [&](const TextRunProps* run) {
+    text::TextRunStyle style;
+    style.direction = std::uint8_t(props.direction);
+    style.horizontalAlignmentFactor = alignmentFactor(props.horizontalAlignment);
+    style.verticalAlignmentFactor = verticalFactor(props.verticalAlignment);
+    style.horizontalAlignment = std::uint8_t(props.horizontalAlignment);
+    style.verticalAlignment = std::uint8_t(props.verticalAlignment);
+    style.lineHeight = props.lineHeight;
+    style.letterSpacing = props.letterSpacing;
+    style.paragraphSpacing = props.paragraphSpacing;
+    style.styleTag = props.styleTag;
+    style.useKerning = props.useKerning;
+    style.useLigatures = props.useLigatures;
+    style.useContextualLigatures = props.useContextualLigatures;
+    style.useDiscretionaryLigatures = props.useDiscretionaryLigatures;
+    style.finalPass = finalPass;
+    style.clipLinesOutsideOfFrame = props.clipLinesOutsideOfFrame;
+    std::string uri = run != nullptr && run->font ? *run->font : props.fontFileUri;
+    if (uri.empty()) {
+      uri = settings.defaultFontFileUri;
+    } else if (fonts != nullptr &&
+               fonts->requestFont(services, text::parseFontVariationUri(uri).baseUri, false) != text::FontDataState::Ready) {
+      uri = settings.defaultFontFileUri;
+    }
+    style.fontFileUri = uri;
+    const float points = (run != nullptr && run->fontSize ? *run->fontSize : props.fontSize) * fontScale;
+    style.fontSize = designFontSize(points, scene);
+    style.kerning = run != nullptr ? run->kerning * style.fontSize : 0.0f;
+    style.color = run != nullptr && run->color ? *run->color : fillColor;
+    return style;
+  };
+
+  if (runs.empty()) {
+    request.runs.push_back({0, n + 1, styleOf(nullptr)});
+  } else {
+    // Run bounds are kept inside the text, in order and without overlap
+    // (documents may hold anything); empty runs are dropped.
+    std::vector<const TextRunProps*> ordered;
+    for (const TextRunProps& run : runs) ordered.push_back(&run);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TextRunProps* a, const TextRunProps* b) { return a->runStart < b->runStart; });
+    std::int32_t covered = 0;
+    for (const TextRunProps* run : ordered) {
+      const std::int32_t start = std::clamp(run->runStart, covered, n);
+      const std::int32_t end = std::clamp(run->runEnd, start, n);
+      if (end > start) request.runs.push_back({start, end, styleOf(run)});
+      covered = std::max(covered, end);
+    }
+    if (request.runs.empty()) request.runs.push_back({0, n, styleOf(ordered.front())});
+    if (request.runs.back().end == n) request.runs.back().end = n + 1;
+  }
+  for (const TextParagraphProps& p : props.paragraphOverrides) {
+    request.paragraphs.push_back({p.paragraphIndex, p.listStyle, p.indentLevel, p.horizontalAlignment, p.lineHeight});
+  }
+  request.linesOutsideOfFrameVisible = !props.clipLinesOutsideOfFrame;
+  if (auto* textService = services.getService<text::ITextService>()) {
+    request = text::applyFontFallback(services, *textService, request, settings.fallbackFontUris);
+  }
+  return request;
+}
+
+TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity block, bool finalPass, float width,
+                                 float height, float fontScale) {
+  TextShapingResult result;
+  result.request = buildTextShapingRequest(services, block, fontScale, finalPass);
+  const text::FrameSize frame{std::isnan(width) ? kUnboundedTextSide : width,
+                              std::isnan(height) ? kUnboundedTextSide : height};
+  auto* cache = services.getService<text::TextShapeCacheService>();
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const Text& props = reg.get<Text>(block);
+  const text::TextShapeCacheKey key{result.request, std::int32_t(ecs::toIntegral(block)), frame.width, frame.height,
+                                    props.automaticFontSizeEnabled, props.minAutomaticFontSize,
+                                    props.maxAutomaticFontSize};
+  if (cache != nullptr) {
+    if (auto cached = cache->lookup(key)) {
+      result.shaped = *std::move(cached);
+      return result;
+    }
+  }
+  auto& textService = services.get<text::ITextService>();
+  text::ShapedTextBlock shaped(services, result.request);
+  shaped = textService.shapeText(services, shaped, frame, unbounded(frame.width));
+  shaped = textService.processShapedText(shaped, frame);
+  result.shaped = textService.alignShapedText(shaped, frame);
+  if (cache != nullptr) cache->store(services, key, result.shaped);
+  return result;
+}
+
+void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform) {
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  if (!reg.valid(block) || !reg.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) return;
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
+  const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
+  const TextShapingResult result = shapeTextBlock(services, block, true, width, height);
+  text::drawShapedText(canvas, result.shaped, transform);
+}
+
+}  // namespace qor::designblocks
