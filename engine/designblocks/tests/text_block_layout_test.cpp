@@ -6,7 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/designblocks/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
 
 #include <algorithm>
 #include <cmath>
