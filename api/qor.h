@@ -695,6 +695,20 @@ class QOR {
   QORResult<bool> supportsPlaybackControl(Block block);
   // ---- end of timing capabilities ----
 
+  // ---- Adding a loaded file to a source set (qor_source_set_loading.cpp) ----
+  // `key` must name a readable source set of the block. The image is loaded
+  // (or taken from the image cache) to learn its pixel size; the new source
+  // replaces one of the same width. `completion` runs exactly once, possibly
+  // before the call returns, else during a later update().
+  // The returned result is always success; the outcome goes to `completion`.
+  QORResult<void> addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                             std::function<void(const QORResult<void>&)> completion);
+  // Video files cannot be opened by this engine yet: after the key checks
+  // the completion answers "SCENE.NOT_IMPLEMENTED".
+  QORResult<void> addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                             std::function<void(const QORResult<void>&)> completion);
+  // ---- end of adding a loaded file to a source set ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

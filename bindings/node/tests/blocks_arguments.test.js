@@ -235,6 +235,8 @@ const METHODS = [
   ['setCropAspectRatioLocked', 'nb', 'Block ID and locked value expected'],
   ['flipCropHorizontal', 'n', 'Block ID expected'],
   ['flipCropVertical', 'n', 'Block ID expected'],
+  ['addImageFileURIToSourceSet', 'nss', 'Block ID, property, and URI expected'],
+  ['addVideoFileURIToSourceSet', 'nss', 'Block ID, property, and URI expected'],
 ];
 
 // Methods without arguments: they check only that the engine exists.
