@@ -720,6 +720,33 @@ class QOR {
   QORResult<bool> isSoloPlaybackEnabled(Block block);
   // ---- end of playback state ----
 
+  // ---- Page duration source (qor_page_duration_source.cpp) ----
+  // Whether `block` may define the duration of `page`: false for a block
+  // without a finite duration; an error when `page` is no page or the block
+  // belongs to another page.
+  QORResult<bool> supportsPageDurationSource(Block page, Block block);
+  // Makes `source` the only duration source of its page.
+  QORResult<void> setPageDurationSource(Block page, Block source);
+  // On a scene or a page: clears every duration source below it; in every
+  // case clears the block's own mark.
+  QORResult<void> removePageDurationSource(Block block);
+  QORResult<bool> isPageDurationSource(Block block);
+  // ---- end of page duration source ----
+
+  // ---- Adding a loaded file to a source set (qor_source_set_loading.cpp) ----
+  // `key` must name a readable source set of the block. The image is loaded
+  // (or taken from the image cache) to learn its pixel size; the new source
+  // replaces one of the same width. `completion` runs exactly once, possibly
+  // before the call returns, else during a later update().
+  // The returned result is always success; the outcome goes to `completion`.
+  QORResult<void> addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                             std::function<void(const QORResult<void>&)> completion);
+  // Video files cannot be opened by this engine yet: after the key checks
+  // the completion answers "SCENE.NOT_IMPLEMENTED".
+  QORResult<void> addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                             std::function<void(const QORResult<void>&)> completion);
+  // ---- end of adding a loaded file to a source set ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

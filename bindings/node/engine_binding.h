@@ -452,6 +452,14 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // Retired text methods (engine_binding_impl/retired_text_methods.cpp).
   Napi::Value GetTextCharacters(const Napi::CallbackInfo& info);
   Napi::Value SetTextCharacters(const Napi::CallbackInfo& info);
+  // Loading a file into a source set (engine_binding_impl/block_source_sets.cpp).
+  Napi::Value AddImageFileURIToSourceSet(const Napi::CallbackInfo& info);
+  Napi::Value AddVideoFileURIToSourceSet(const Napi::CallbackInfo& info);
+  // Page duration source (engine_binding_impl/page_duration_source.cpp).
+  Napi::Value SupportsPageDurationSource(const Napi::CallbackInfo& info);
+  Napi::Value SetPageDurationSource(const Napi::CallbackInfo& info);
+  Napi::Value RemovePageDurationSource(const Napi::CallbackInfo& info);
+  Napi::Value IsPageDurationSource(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

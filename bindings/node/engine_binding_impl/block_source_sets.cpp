@@ -1,5 +1,9 @@
 // Source sets of image and video fills by property key: the renditions of
-// one picture as {uri, width, height} objects, read widest first.
+// one picture as {uri, width, height} objects, read widest first. Adding a
+// file returns a promise: the file is loaded to learn its size.
+#include <functional>
+#include <string>
+
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
@@ -45,6 +49,36 @@ Napi::Value EngineWrapper::SetSourceSet(const Napi::CallbackInfo& info) {
     sources.push_back({toString(uri), toBlock(width), toBlock(height)});
   }
   return undefinedResult(info.Env(), api.setSourceSet(block, key, sources));
+}
+
+namespace {
+
+using AddFileToSourceSet = qor::QORResult<void> (qor::QOR::*)(Block, const std::string&, const std::string&,
+                                                              std::function<void(const qor::QORResult<void>&)>);
+
+// (block, key, uri) -> promise of undefined. Wrong arguments throw at once;
+// every engine error rejects the promise.
+Napi::Value addFileToSourceSet(qor::QOR& api, const Napi::CallbackInfo& info, AddFileToSourceSet op,
+                               const char* resourceName) {
+  checkArguments(info, {Arg::Number, Arg::String, Arg::String}, "Block ID, property, and URI expected");
+  const Block block = toBlock(info[0]);
+  const std::string key = toString(info[1]);
+  const std::string uri = toString(info[2]);
+  PromiseCall<void> call(info.Env(), resourceName);
+  (api.*op)(block, key, uri, call.completionByReference());
+  return call.promise();
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::AddImageFileURIToSourceSet(const Napi::CallbackInfo& info) {
+  return addFileToSourceSet(engineOrThrow(info.Env()), info, &qor::QOR::addImageFileURIToSourceSet,
+                            "AddImageFileURIToSourceSet");
+}
+
+Napi::Value EngineWrapper::AddVideoFileURIToSourceSet(const Napi::CallbackInfo& info) {
+  return addFileToSourceSet(engineOrThrow(info.Env()), info, &qor::QOR::addVideoFileURIToSourceSet,
+                            "AddVideoFileURIToSourceSet");
 }
 
 }  // namespace dravik_native

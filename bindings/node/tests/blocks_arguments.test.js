@@ -235,6 +235,12 @@ const METHODS = [
   ['setCropAspectRatioLocked', 'nb', 'Block ID and locked value expected'],
   ['flipCropHorizontal', 'n', 'Block ID expected'],
   ['flipCropVertical', 'n', 'Block ID expected'],
+  ['addImageFileURIToSourceSet', 'nss', 'Block ID, property, and URI expected'],
+  ['addVideoFileURIToSourceSet', 'nss', 'Block ID, property, and URI expected'],
+  ['supportsPageDurationSource', 'nn', 'Page ID and Block ID expected'],
+  ['setPageDurationSource', 'nn', 'Page ID and source block ID expected'],
+  ['removePageDurationSource', 'n', 'Page ID expected'],
+  ['isPageDurationSource', 'n', 'Block ID expected'],
 ];
 
 // Methods without arguments: they check only that the engine exists.

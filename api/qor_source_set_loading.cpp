@@ -1,0 +1,95 @@
+// Adding a file to a fill's source set: the file is loaded to learn its pixel
+// size, then stored as one more rendition of the fill's picture.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "api/qor.h"
+#include "api/qor_fill_sources.h"
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/resources/compute_image.h"
+#include "engine/resources/image_loading.h"
+#include "engine/resources/resource.h"
+#include "engine/types/enums.h"
+#include "engine/types/value_types.h"
+
+namespace qor {
+
+namespace {
+
+// A pixel size as a whole number, truncated toward zero; 0 for sizes that
+// are not finite or not positive.
+std::uint32_t wholePixels(float size) {
+  if (!(size > 0.0f) || !std::isfinite(size)) return 0;
+  if (size >= static_cast<float>(std::numeric_limits<std::uint32_t>::max())) {
+    return std::numeric_limits<std::uint32_t>::max();
+  }
+  return static_cast<std::uint32_t>(size);
+}
+
+// The block must still be a live image fill when its image arrives: it may
+// have been destroyed, or the key may have named another fill's source set.
+std::optional<Error> notAnImageFill(const entities::SceneEntitiesService& entities, Block block) {
+  if (auto error = isInvalid(entities, block)) return error;
+  if (!entities.registry.allOf<designblocks::ImageFill>(toEntity(block))) {
+    return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QORResult<void> QOR::addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                     std::function<void(const QORResult<void>&)> completion) {
+  // The read only proves that the key names a readable source set.
+  if (auto current = getSourceSet(block, key); !current.hasValue()) {
+    completion(QORResult<void>(current.error()));
+    return {};
+  }
+  auto& services = getServices();
+  if (auto error = notAnImageFill(services.get<entities::SceneEntitiesService>(), block)) {
+    completion(QORResult<void>(std::move(*error)));
+    return {};
+  }
+  compute::getImageAsync(
+      services, uri, resource::ResourceLifetime::Referenced,
+      [&services, block, uri, completion = std::move(completion)](std::shared_ptr<compute::IImage> image) {
+        if (!image) {
+          completion(QORResult<void>(Error(ErrorId::BLOCK_IMAGE_LOAD_FAILED)));
+          return;
+        }
+        auto& entities = services.get<entities::SceneEntitiesService>();
+        if (auto error = notAnImageFill(entities, block)) {
+          completion(QORResult<void>(std::move(*error)));
+          return;
+        }
+        const types::Source source{uri, wholePixels(image->getWidth()), wholePixels(image->getHeight())};
+        bool wasEmpty = false;
+        entities.registry.patch<designblocks::ImageFill>(toEntity(block), [&](designblocks::ImageFill& fill) {
+          wasEmpty = fill.sourceSet.empty();
+          fill.sourceSet.erase(source);  // the source of the same width, if any
+          fill.sourceSet.insert(source);
+        });
+        if (wasEmpty) applyContentFillModeToConnectedBlocks(services, block, types::ContentFillMode::Crop);
+        completion(QORResult<void>());
+      });
+  return {};
+}
+
+QORResult<void> QOR::addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& /*uri*/,
+                                     std::function<void(const QORResult<void>&)> completion) {
+  if (auto current = getSourceSet(block, key); !current.hasValue()) {
+    completion(QORResult<void>(current.error()));
+    return {};
+  }
+  // No video container can be opened yet, so no size can be learnt.
+  completion(QORResult<void>(Error(ErrorId::SCENE_NOT_IMPLEMENTED)));
+  return {};
+}
+
+}  // namespace qor

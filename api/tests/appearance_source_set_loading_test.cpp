@@ -1,0 +1,161 @@
+// Adding a loaded file to a fill's source set: the image's pixel size, the
+// replacement of a source of the same width, the crop refresh of the first
+// source, and the errors, each reported exactly once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/tests/appearance_test_support.h"
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/types/mime_type.h"
+#include "engine/types/value_types.h"
+
+namespace qor::testing::appearance {
+namespace {
+
+namespace db = designblocks;
+
+class SourceSetLoadingTest : public AppearanceTest {
+ protected:
+  // A ready resource under `uri` holding `bytes`.
+  void serve(const std::string& uri, const std::vector<std::uint8_t>& bytes) {
+    auto copy = std::make_unique<std::byte[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    resource::Resource ready;
+    ready.state = resource::ResourceState::Ready;
+    ready.mimeType = types::MimeType::ImagePng;
+    ready.data =
+        std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(copy), std::uint32_t(bytes.size())));
+    services().get<resource::ResourceRegistry>().setResource(uri, ready);
+  }
+  // A real PNG of the given size.
+  void servePng(const std::string& uri, int width, int height) {
+    auto bitmap = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(width, height));
+    ASSERT_TRUE(bitmap.has_value());
+    std::memset(bitmap->data(), 0xFF, bitmap->rowBytes() * static_cast<std::size_t>(height));
+    auto png = gfx::encodePng(bitmap->pixmap(), 6);
+    ASSERT_TRUE(png.hasValue());
+    serve(uri, png.value());
+  }
+
+  // Runs the add and collects every call of the completion.
+  struct Outcome {
+    int calls = 0;
+    std::string error;  // "" for success
+  };
+  std::shared_ptr<Outcome> add(Block block, const std::string& key, const std::string& uri, bool video = false) {
+    auto outcome = std::make_shared<Outcome>();
+    auto completion = [outcome](const QORResult<void>& result) {
+      ++outcome->calls;
+      outcome->error = errorIdOf(result);
+    };
+    const auto returned = video ? qor().addVideoFileURIToSourceSet(block, key, uri, completion)
+                                : qor().addImageFileURIToSourceSet(block, key, uri, completion);
+    EXPECT_TRUE(returned.hasValue());
+    return outcome;
+  }
+
+  const types::SourceSet& setOf(Block fill) { return reg().get<db::ImageFill>(toEntity(fill)).sourceSet; }
+};
+
+TEST_F(SourceSetLoadingTest, TheImagesSizeIsAddedAndASourceOfTheSameWidthIsReplaced) {
+  servePng("mem://wide.png", 40, 30);
+  servePng("mem://narrow.png", 20, 10);
+  servePng("mem://wide-again.png", 40, 12);
+  const Block fill = qor().createFill("image").value();
+  const std::string key = "fill/image/sourceSet";
+
+  for (const char* uri : {"mem://wide.png", "mem://narrow.png"}) {
+    const auto outcome = add(fill, key, uri);
+    EXPECT_EQ(outcome->calls, 1) << uri;
+    EXPECT_EQ(outcome->error, "") << uri;
+  }
+  auto read = qor().getSourceSet(fill, key).value();
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], (types::Source{"mem://wide.png", 40, 30}));
+  EXPECT_EQ(read[1], (types::Source{"mem://narrow.png", 20, 10}));
+
+  // Same width: the new URI and height take the old source's place.
+  EXPECT_EQ(add(fill, key, "mem://wide-again.png")->error, "");
+  read = qor().getSourceSet(fill, key).value();
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], (types::Source{"mem://wide-again.png", 40, 12}));
+}
+
+TEST_F(SourceSetLoadingTest, TheFirstSourceRecomputesTheCropOfTheBlocksShowingTheFill) {
+  servePng("mem://first.png", 200, 100);
+  servePng("mem://second.png", 100, 50);
+  const Block block = graphic();
+  ASSERT_TRUE(qor().setShape(block, qor().createShape("//velmar.qor/shape/rect").value()).hasValue());
+  const Block fill = qor().createFill("image").value();
+  ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+  ASSERT_TRUE(qor().setContentFillMode(block, types::ContentFillMode::Cover).hasValue());
+  qor().update();
+
+  EXPECT_EQ(add(fill, "fill/image/sourceSet", "mem://first.png")->error, "");
+  EXPECT_EQ(qor().getContentFillMode(block).value(), types::ContentFillMode::Crop);
+  // Later sources leave a chosen mode alone.
+  ASSERT_TRUE(qor().setContentFillMode(block, types::ContentFillMode::Contain).hasValue());
+  EXPECT_EQ(add(fill, "fill/image/sourceSet", "mem://second.png")->error, "");
+  EXPECT_EQ(qor().getContentFillMode(block).value(), types::ContentFillMode::Contain);
+}
+
+TEST_F(SourceSetLoadingTest, FailuresAreReportedOnceAndLeaveTheSetAlone) {
+  servePng("mem://kept.png", 16, 8);
+  serve("mem://broken.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const Block fill = qor().createFill("image").value();
+  ASSERT_EQ(add(fill, "fill/image/sourceSet", "mem://kept.png")->error, "");
+  const Block videoFill = qor().createFill("video").value();
+  struct Case {
+    const char* name;
+    Block block;
+    std::string key;
+    std::string uri;
+    const char* error;  // nullptr: the error getSourceSet gives for the key
+  };
+  const Case cases[] = {
+      {"bytes that do not decode", fill, "fill/image/sourceSet", "mem://broken.png", "BLOCK.IMAGE_LOAD_FAILED"},
+      {"blank URI", fill, "fill/image/sourceSet", "  ", "BLOCK.IMAGE_LOAD_FAILED"},
+      {"unknown key", fill, "fill/image/sourceSets", "mem://kept.png", nullptr},
+      {"key of another kind", fill, "fill/image/imageFileURI", "mem://kept.png", "BLOCK.PROPERTY_GETTER_MISMATCH"},
+      {"dead block", destroyedBlock(), "fill/image/sourceSet", "mem://kept.png", nullptr},
+      // A video fill's own set is readable, but an image has no place there.
+      {"video fill", videoFill, "fill/video/sourceSet", "mem://kept.png", "BLOCK.IMAGE_FILL_UNSUPPORTED"},
+  };
+  for (const Case& c : cases) {
+    const auto outcome = add(c.block, c.key, c.uri);
+    const std::string expected = c.error ? c.error : errorIdOf(qor().getSourceSet(c.block, c.key));
+    EXPECT_FALSE(expected.empty()) << c.name;
+    EXPECT_EQ(outcome->calls, 1) << c.name;
+    EXPECT_EQ(outcome->error, expected) << c.name;
+  }
+  ASSERT_EQ(setOf(fill).size(), 1u);
+  EXPECT_EQ(setOf(fill).begin()->uri, "mem://kept.png");
+}
+
+TEST_F(SourceSetLoadingTest, VideoFilesAreNotOpenedYet) {
+  const Block videoFill = qor().createFill("video").value();
+  const auto before = qor().getSourceSet(videoFill, "fill/video/sourceSet").value();
+  const std::pair<std::string, std::string> cases[] = {
+      {"fill/video/sourceSet", "SCENE.NOT_IMPLEMENTED"},
+      {"fill/video/sourceSets", errorIdOf(qor().getSourceSet(videoFill, "fill/video/sourceSets"))},
+  };
+  for (const auto& [key, error] : cases) {
+    const auto outcome = add(videoFill, key, "mem://clip.mp4", true);
+    EXPECT_EQ(outcome->calls, 1) << key;
+    EXPECT_EQ(outcome->error, error) << key;
+  }
+  EXPECT_EQ(qor().getSourceSet(videoFill, "fill/video/sourceSet").value(), before);
+}
+
+}  // namespace
+}  // namespace qor::testing::appearance
