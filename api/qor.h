@@ -571,6 +571,20 @@ class QOR {
   QORResult<void> setOutAnimation(Block block, Block animation);
   // ---- end of animation slots ----
 
+  // ---- text ranges ----
+  // Ranges are grapheme indices of the block's text, [from, to); -1 leaves a
+  // bound open. replaceText: both open = the whole text, only `to` open =
+  // insert at `from`, only `from` open = from the start (scope "text/edit").
+  QORResult<void> replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to);
+  // Removes [from, to); an open `from` is 0, an open `to` the text end; an
+  // empty range removes the grapheme before it (scope "text/edit").
+  QORResult<void> removeText(Block block, std::int32_t from, std::int32_t to);
+  // Colour of a range (scope "fill/change"); both open = the whole text.
+  QORResult<void> setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to);
+  // The distinct colours of a range, in text order.
+  QORResult<std::vector<types::Color>> getTextColors(Block block, std::int32_t from, std::int32_t to);
+  // ---- end of text ranges ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();
