@@ -46,6 +46,9 @@ enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
 namespace qor::settings {
 struct QORSettings;
 }
+namespace qor::text {
+enum class TextCase : std::uint8_t;
+}
 namespace qor::types {
 enum class SceneLayout : std::uint32_t;
 struct Color;
@@ -583,6 +586,9 @@ class QOR {
   QORResult<void> setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to);
   // The distinct colours of a range, in text order.
   QORResult<std::vector<types::Color>> getTextColors(Block block, std::int32_t from, std::int32_t to);
+  // Case of a range (scope "text/character"); text no run covers reads Normal.
+  QORResult<void> setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<text::TextCase>> getTextCases(Block block, std::int32_t from, std::int32_t to);
   // ---- end of text ranges ----
 
  private:

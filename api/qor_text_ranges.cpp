@@ -39,6 +39,47 @@ void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRu
   editor::mergeEqualTextRuns(text);
 }
 
+// The distinct values the runs of a range show, in text order, and whether
+// text of the range that no counting run covers needs the block's default.
+template <typename T>
+struct RangeScan {
+  std::vector<T> values;
+  bool needsDefault = false;
+  bool runAtStart = false;  // a counting run starts at or before the range
+  // Adds the default once: behind the run values when one starts at or before
+  // the range, else in front.
+  void addDefault(const T& value) {
+    if (std::find(values.begin(), values.end(), value) != values.end()) return;
+    if (runAtStart) values.push_back(value);
+    else values.insert(values.begin(), value);
+  }
+};
+
+// A run takes part in a non-empty byte range [s, e) when it overlaps it, in
+// an empty one when it ends at or holds the caret (or is the first run); it
+// counts when `valueOf` gives it a value.
+template <typename T, typename ValueOf>
+RangeScan<T> scanRuns(const TextAPIContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
+  const auto [first, last] = resolveRange(context, from, to);
+  const std::int32_t s = context.byteAt(first);
+  const std::int32_t e = context.byteAt(std::max(first, last));
+  RangeScan<T> scan;
+  std::int64_t covered = 0;
+  for (const TextRunProps& run : context.text.textRuns) {
+    const bool takesPart =
+        s < e ? (run.runStart < e && s < run.runEnd) : ((run.runStart < s || run.runStart == 0) && run.runEnd >= s);
+    if (!takesPart) continue;
+    const std::optional<T> value = valueOf(run);
+    if (!value) continue;
+    if (std::find(scan.values.begin(), scan.values.end(), *value) == scan.values.end()) scan.values.push_back(*value);
+    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
+    if (run.runStart <= s) scan.runAtStart = true;
+  }
+  scan.needsDefault = context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
+                      (s == e && scan.values.empty());
+  return scan;
+}
+
 }  // namespace
 
 QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to) {
@@ -103,31 +144,31 @@ QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const TextAPIContext& context = prepared.value();
-  const auto [first, last] = resolveRange(context, from, to);
-  const std::int32_t s = context.byteAt(first);
-  const std::int32_t e = context.byteAt(std::max(first, last));
+  RangeScan<types::Color> scan =
+      scanRuns<types::Color>(context, from, to, [](const TextRunProps& run) { return run.color; });
+  // A listed block colour stays where a run listed it.
+  if (scan.needsDefault) scan.addDefault(getTextBlockColor(*this, block));
+  return std::move(scan.values);
+}
 
-  std::vector<types::Color> colors;
-  std::int64_t covered = 0;
-  bool runAtStart = false;
-  for (const TextRunProps& run : context.text.textRuns) {
-    const bool takesPart =
-        s < e ? (run.runStart < e && s < run.runEnd) : ((run.runStart < s || run.runStart == 0) && run.runEnd >= s);
-    if (!takesPart || !run.color) continue;
-    if (std::find(colors.begin(), colors.end(), *run.color) == colors.end()) colors.push_back(*run.color);
-    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
-    if (run.runStart <= s) runAtStart = true;
-  }
-  const bool needsBlockColor =
-      context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) || (s == e && colors.empty());
-  if (needsBlockColor) {
-    const types::Color blockColor = getTextBlockColor(*this, block);
-    if (std::find(colors.begin(), colors.end(), blockColor) == colors.end()) {
-      if (runAtStart) colors.push_back(blockColor);
-      else colors.insert(colors.begin(), blockColor);
-    }
-  }
-  return colors;
+QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [first, last] = resolveRange(context, from, to);
+  const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
+                                                     [textCase](TextRunProps& run) { run.textCase = textCase; });
+  if (changed) commitText(*this, context);
+  return {};
+}
+
+QORResult<std::vector<text::TextCase>> QOR::getTextCases(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  RangeScan<text::TextCase> scan = scanRuns<text::TextCase>(
+      prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.textCase); });
+  if (scan.needsDefault) scan.addDefault(text::TextCase::Normal);
+  return std::move(scan.values);
 }
 
 }  // namespace qor

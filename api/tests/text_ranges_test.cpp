@@ -8,6 +8,7 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 
@@ -146,6 +147,32 @@ TEST_F(TextRangesTest, ColoursOfRanges) {
   const Block untouched = textBlock("abc");
   ASSERT_TRUE(qor().setTextColor(untouched, red, 1, 1).hasValue());
   EXPECT_TRUE(textOf(untouched).textRuns.empty());
+}
+
+TEST_F(TextRangesTest, CasesOfRanges) {
+  using enum text::TextCase;
+  const Block block = textBlock("abcdef");
+  EXPECT_EQ(qor().getTextCases(block, -1, -1).value(), (std::vector{Normal}));
+  ASSERT_TRUE(qor().setTextCase(block, Uppercase, 2, 4).hasValue());
+  ASSERT_TRUE(qor().setTextCase(block, Titlecase, 4, 5).hasValue());
+  struct Case {
+    std::int32_t from, to;
+    std::vector<text::TextCase> cases;
+  };
+  const std::vector<Case> cases = {
+      {-1, -1, {Normal, Uppercase, Titlecase}},
+      {2, 4, {Uppercase}},
+      {3, 5, {Uppercase, Titlecase}},
+      {4, 6, {Titlecase, Normal}},
+      {3, 3, {Uppercase}},
+      {0, 0, {Normal}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qor().getTextCases(block, c.from, c.to).value(), c.cases) << c.from << ", " << c.to;
+  // Setting the case of the whole text again joins the runs into one.
+  ASSERT_TRUE(qor().setTextCase(block, Lowercase, -1, -1).hasValue());
+  EXPECT_EQ(textOf(block).textRuns.size(), 1u);
+  EXPECT_EQ(qor().getTextCases(block, 1, 2).value(), (std::vector{Lowercase}));
+  EXPECT_EQ(textOf(block).text, "abcdef");
 }
 
 TEST_F(TextRangesTest, EditedTextKeepsTheStyleOfItsRange) {
