@@ -300,6 +300,15 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetDesignUnit(const Napi::CallbackInfo& info);
   Napi::Value GetFontSizeUnit(const Napi::CallbackInfo& info);
   Napi::Value SetFontSizeUnit(const Napi::CallbackInfo& info);
+  // Ranges of a text block's text (text_ranges.cpp).
+  Napi::Value ReplaceText(const Napi::CallbackInfo& info);
+  Napi::Value RemoveText(const Napi::CallbackInfo& info);
+  Napi::Value SetTextColor(const Napi::CallbackInfo& info);
+  Napi::Value GetTextColors(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCase(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCases(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCharacters(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCharacters(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
