@@ -589,6 +589,10 @@ class QOR {
   // Case of a range (scope "text/character"); text no run covers reads Normal.
   QORResult<void> setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to);
   QORResult<std::vector<text::TextCase>> getTextCases(Block block, std::int32_t from, std::int32_t to);
+  // Kerning of a range (finite, checked first; scope "text/character"); a
+  // range no run covers reads [0].
+  QORResult<void> setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<float>> getTextKernings(Block block, std::int32_t from, std::int32_t to);
   // ---- end of text ranges ----
 
  private:

@@ -1,6 +1,7 @@
 // Changing and reading ranges of a text block's text from the host: replace,
 // remove, and the colour of a range.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -168,6 +169,27 @@ QORResult<std::vector<text::TextCase>> QOR::getTextCases(Block block, std::int32
   RangeScan<text::TextCase> scan = scanRuns<text::TextCase>(
       prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.textCase); });
   if (scan.needsDefault) scan.addDefault(text::TextCase::Normal);
+  return std::move(scan.values);
+}
+
+QORResult<void> QOR::setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to) {
+  if (!std::isfinite(kerning)) return Error(ErrorId::BLOCK_TEXT_INVALID_KERNING);
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [first, last] = resolveRange(context, from, to);
+  const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
+                                                     [kerning](TextRunProps& run) { run.kerning = kerning; });
+  if (changed) commitText(*this, context);
+  return {};
+}
+
+QORResult<std::vector<float>> QOR::getTextKernings(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  RangeScan<float> scan =
+      scanRuns<float>(prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.kerning); });
+  if (scan.values.empty()) scan.values.push_back(0.0f);
   return std::move(scan.values);
 }
 

@@ -2,6 +2,7 @@
 // colouring ranges, the colours each range reports, and the range checks.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,20 @@ TEST_F(TextRangesTest, CasesOfRanges) {
   EXPECT_EQ(textOf(block).textRuns.size(), 1u);
   EXPECT_EQ(qor().getTextCases(block, 1, 2).value(), (std::vector{Lowercase}));
   EXPECT_EQ(textOf(block).text, "abcdef");
+}
+
+TEST_F(TextRangesTest, KerningsOfRanges) {
+  const Block block = textBlock("abcdef");
+  EXPECT_EQ(qor().getTextKernings(block, -1, -1).value(), (std::vector{0.0f}));
+  ASSERT_TRUE(qor().setTextKerning(block, -0.5f, 1, 3).hasValue());
+  EXPECT_EQ(qor().getTextKernings(block, -1, -1).value(), (std::vector{0.0f, -0.5f}));
+  EXPECT_EQ(qor().getTextKernings(block, 2, 3).value(), (std::vector{-0.5f}));
+  // The value is checked first, before the block and the range.
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    EXPECT_EQ(errorIdOf(qor().setTextKerning(kNeverIssued, bad, 99, 99)), "BLOCK.TEXT_INVALID_KERNING");
+  }
+  EXPECT_EQ(errorIdOf(qor().setTextKerning(block, 1.0f, 7, -1)), "BLOCK.TEXT_RANGE_FROM_OUT_OF_RANGE");
+  EXPECT_EQ(qor().getTextKernings(block, 0, 6).value(), (std::vector{0.0f, -0.5f}));
 }
 
 TEST_F(TextRangesTest, EditedTextKeepsTheStyleOfItsRange) {

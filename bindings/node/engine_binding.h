@@ -307,6 +307,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetTextColors(const Napi::CallbackInfo& info);
   Napi::Value SetTextCase(const Napi::CallbackInfo& info);
   Napi::Value GetTextCases(const Napi::CallbackInfo& info);
+  Napi::Value SetTextKerning(const Napi::CallbackInfo& info);
+  Napi::Value GetTextKernings(const Napi::CallbackInfo& info);
   Napi::Value GetTextCharacters(const Napi::CallbackInfo& info);
   Napi::Value SetTextCharacters(const Napi::CallbackInfo& info);
   // ---- end of block methods ----

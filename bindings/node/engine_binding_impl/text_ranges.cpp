@@ -1,5 +1,5 @@
-// Ranges of a text block's text: replace and remove text, the colour and
-// case of a range, and the two retired character methods that name their successors.
+// Ranges of a text block's text: replace and remove text, the colour, case
+// and kerning of a range, and the two retired character methods that name their successors.
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
@@ -70,6 +70,26 @@ Napi::Value EngineWrapper::GetTextCases(const Napi::CallbackInfo& info) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto index = static_cast<std::size_t>(cases[i]);
     out.Set(static_cast<std::uint32_t>(i), index < std::size(kNames) ? kNames[index] : "Normal");
+  }
+  return out;
+}
+
+Napi::Value EngineWrapper::SetTextKerning(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and kerning value expected");
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(),
+                         api.setTextKerning(block, toFloat(info[1]), rangeIndex(info, 2), rangeIndex(info, 3)));
+}
+
+Napi::Value EngineWrapper::GetTextKernings(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number}, "Block ID expected");
+  const auto kernings =
+      unwrapOrThrow(info.Env(), api.getTextKernings(toBlock(info[0]), rangeIndex(info, 1), rangeIndex(info, 2)));
+  Napi::Array out = Napi::Array::New(info.Env(), kernings.size());
+  for (std::size_t i = 0; i < kernings.size(); ++i) {
+    out.Set(static_cast<std::uint32_t>(i), Napi::Number::New(info.Env(), static_cast<double>(kernings[i])));
   }
   return out;
 }

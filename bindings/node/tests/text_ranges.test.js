@@ -16,6 +16,8 @@ const METHODS = [
   ['getTextColors', (b) => [b], 'Block ID expected', [[], ['1'], [true]]],
   ['setTextCase', (b) => [b, 'Uppercase'], 'Block ID and text case expected', [[], [1], [1, 1], ['1', 'Normal']]],
   ['getTextCases', (b) => [b], 'Block ID expected', [[], ['1']]],
+  ['setTextKerning', (b) => [b, 0.5], 'Block ID and kerning value expected', [[], [1], [1, '2'], ['1', 2]]],
+  ['getTextKernings', (b) => [b], 'Block ID expected', [[], ['1']]],
 ];
 
 test('text range methods refuse missing and mistyped arguments with their TypeError', (t) => {
