@@ -47,6 +47,9 @@ enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
 namespace qor::settings {
 struct QORSettings;
 }
+namespace qor::text {
+enum class TextCase : std::uint8_t;
+}
 namespace qor::types {
 enum class SceneLayout : std::uint32_t;
 struct Color;
@@ -746,6 +749,27 @@ class QOR {
   QORResult<void> addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
                                              std::function<void(const QORResult<void>&)> completion);
   // ---- end of adding a loaded file to a source set ----
+
+  // ---- text ranges ----
+  // Ranges are grapheme indices of the block's text, [from, to); -1 leaves a
+  // bound open. replaceText: both open = the whole text, only `to` open =
+  // insert at `from`, only `from` open = from the start (scope "text/edit").
+  QORResult<void> replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to);
+  // Removes [from, to); an open `from` is 0, an open `to` the text end; an
+  // empty range removes the grapheme before it (scope "text/edit").
+  QORResult<void> removeText(Block block, std::int32_t from, std::int32_t to);
+  // Colour of a range (scope "fill/change"); both open = the whole text.
+  QORResult<void> setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to);
+  // The distinct colours of a range, in text order.
+  QORResult<std::vector<types::Color>> getTextColors(Block block, std::int32_t from, std::int32_t to);
+  // Case of a range (scope "text/character"); text no run covers reads Normal.
+  QORResult<void> setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<text::TextCase>> getTextCases(Block block, std::int32_t from, std::int32_t to);
+  // Kerning of a range (finite, checked first; scope "text/character"); a
+  // range no run covers reads [0].
+  QORResult<void> setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<float>> getTextKernings(Block block, std::int32_t from, std::int32_t to);
+  // ---- end of text ranges ----
 
  private:
   // The asset sources every engine starts with.

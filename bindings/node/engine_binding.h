@@ -460,6 +460,16 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetPageDurationSource(const Napi::CallbackInfo& info);
   Napi::Value RemovePageDurationSource(const Napi::CallbackInfo& info);
   Napi::Value IsPageDurationSource(const Napi::CallbackInfo& info);
+
+  // Ranges of a text block's text (text_ranges.cpp).
+  Napi::Value ReplaceText(const Napi::CallbackInfo& info);
+  Napi::Value RemoveText(const Napi::CallbackInfo& info);
+  Napi::Value SetTextColor(const Napi::CallbackInfo& info);
+  Napi::Value GetTextColors(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCase(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCases(const Napi::CallbackInfo& info);
+  Napi::Value SetTextKerning(const Napi::CallbackInfo& info);
+  Napi::Value GetTextKernings(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

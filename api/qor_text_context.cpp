@@ -1,0 +1,100 @@
+#include "api/qor_text_context.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/types/component_values.h"
+#include "engine/text/text_service.h"
+
+namespace qor {
+
+namespace {
+
+std::vector<std::int32_t> codePointBoundaries(const std::string& text) {
+  std::vector<std::int32_t> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out.push_back(static_cast<std::int32_t>(i));
+  }
+  out.push_back(static_cast<std::int32_t>(text.size()));
+  return out;
+}
+
+// Drops the offsets strictly inside each "{{ … }}".
+void keepPlaceholdersWhole(const std::string& text, std::vector<std::int32_t>& boundaries) {
+  std::size_t at = 0;
+  while ((at = text.find("{{", at)) != std::string::npos) {
+    const std::size_t close = text.find("}}", at + 2);
+    if (close == std::string::npos) break;
+    const auto start = static_cast<std::int32_t>(at);
+    const auto end = static_cast<std::int32_t>(close + 2);
+    std::erase_if(boundaries, [&](std::int32_t b) { return b > start && b < end; });
+    at = close + 2;
+  }
+}
+
+}  // namespace
+
+std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
+  std::vector<std::int32_t> boundaries;
+  if (auto* textService = services.getService<text::ITextService>()) boundaries = textService->getGraphemeBoundaries(text);
+  if (boundaries.empty() || boundaries.front() != 0 || boundaries.back() != static_cast<std::int32_t>(text.size())) {
+    boundaries = codePointBoundaries(text);
+  }
+  keepPlaceholdersWhole(text, boundaries);
+  return boundaries;
+}
+
+QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from, std::int32_t to,
+                                                       const std::string& scope) {
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  if (!scope.empty()) {
+    if (auto error = checkPermission(api, block, scope)) return std::move(*error);
+  }
+  const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
+  if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
+  TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text)};
+  const std::int32_t last = context.maxGraphemeIndex();
+  if (from >= 0 && from > last) return Error(ErrorId::BLOCK_TEXT_RANGE_FROM_OUT_OF_RANGE);
+  if (to >= 0 && (to < from || to > last)) return Error(ErrorId::BLOCK_TEXT_RANGE_TO_OUT_OF_RANGE);
+  return context;
+}
+
+void commitText(QOR& api, const TextAPIContext& context) {
+  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  registry.replace<designblocks::Text>(toEntity(context.block), context.text);
+}
+
+types::Color getTextBlockColor(QOR& api, Block block) {
+  const auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  const ecs::Entity entity = toEntity(block);
+  if (const auto* color = registry.tryGet<types::FillColor>(entity)) return color->value;
+  if (const auto* fill = registry.tryGet<designblocks::Fill>(entity)) {
+    if (registry.valid(fill->value)) {
+      if (const auto* solid = registry.tryGet<designblocks::SolidColor>(fill->value)) return solid->value;
+    }
+  }
+  return types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void setTextBlockColor(QOR& api, Block block, const types::Color& color) {
+  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  const ecs::Entity entity = toEntity(block);
+  if (registry.allOf<types::FillColor>(entity)) {
+    registry.patch<types::FillColor>(entity, [&](types::FillColor& value) { value.value = color; });
+    return;
+  }
+  if (const auto* fill = registry.tryGet<designblocks::Fill>(entity)) {
+    const ecs::Entity target = fill->value;
+    if (registry.valid(target) && registry.allOf<designblocks::SolidColor>(target)) {
+      registry.patch<designblocks::SolidColor>(target, [&](designblocks::SolidColor& value) { value.value = color; });
+    }
+  }
+}
+
+}  // namespace qor

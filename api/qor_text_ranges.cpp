@@ -1,0 +1,196 @@
+// Changing and reading ranges of a text block's text from the host: replace,
+// remove, and the colour of a range.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_text_context.h"
+#include "engine/editor/text_range_edits.h"
+#include "engine/editor/text_runs.h"
+
+namespace qor {
+
+namespace {
+
+using designblocks::Text;
+using designblocks::TextRunProps;
+
+// A range with open bounds taken from the whole text: [from, to] in grapheme
+// indices, from ≤ to not guaranteed.
+std::pair<std::int32_t, std::int32_t> resolveRange(const TextAPIContext& context, std::int32_t from,
+                                                   std::int32_t to) {
+  return {from >= 0 ? from : 0, to >= 0 ? to : context.maxGraphemeIndex()};
+}
+
+// Gives the bytes [start, end) the props of `style` (positions aside).
+void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRunProps& style) {
+  editor::splitTextRunAt(text, start);
+  editor::splitTextRunAt(text, end);
+  for (TextRunProps& run : text.textRuns) {
+    if (run.runEnd <= start || run.runStart >= end) continue;
+    TextRunProps styled = style;
+    styled.runStart = run.runStart;
+    styled.runEnd = run.runEnd;
+    run = std::move(styled);
+  }
+  editor::mergeEqualTextRuns(text);
+}
+
+// The distinct values the runs of a range show, in text order, and whether
+// text of the range that no counting run covers needs the block's default.
+template <typename T>
+struct RangeScan {
+  std::vector<T> values;
+  bool needsDefault = false;
+  bool runAtStart = false;  // a counting run starts at or before the range
+  // Adds the default once: behind the run values when one starts at or before
+  // the range, else in front.
+  void addDefault(const T& value) {
+    if (std::find(values.begin(), values.end(), value) != values.end()) return;
+    if (runAtStart) values.push_back(value);
+    else values.insert(values.begin(), value);
+  }
+};
+
+// A run takes part in a non-empty byte range [s, e) when it overlaps it, in
+// an empty one when it ends at or holds the caret (or is the first run); it
+// counts when `valueOf` gives it a value.
+template <typename T, typename ValueOf>
+RangeScan<T> scanRuns(const TextAPIContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
+  const auto [first, last] = resolveRange(context, from, to);
+  const std::int32_t s = context.byteAt(first);
+  const std::int32_t e = context.byteAt(std::max(first, last));
+  RangeScan<T> scan;
+  std::int64_t covered = 0;
+  for (const TextRunProps& run : context.text.textRuns) {
+    const bool takesPart =
+        s < e ? (run.runStart < e && s < run.runEnd) : ((run.runStart < s || run.runStart == 0) && run.runEnd >= s);
+    if (!takesPart) continue;
+    const std::optional<T> value = valueOf(run);
+    if (!value) continue;
+    if (std::find(scan.values.begin(), scan.values.end(), *value) == scan.values.end()) scan.values.push_back(*value);
+    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
+    if (run.runStart <= s) scan.runAtStart = true;
+  }
+  scan.needsDefault = context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
+                      (s == e && scan.values.empty());
+  return scan;
+}
+
+}  // namespace
+
+QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  if (to < 0) to = from >= 0 ? from : context.maxGraphemeIndex();
+  if (from < 0) from = 0;
+  const std::int32_t start = context.byteAt(from);
+  const std::int32_t end = context.byteAt(to);
+  Text& component = context.text;
+
+  // Text that replaces a range keeps the style the range started with;
+  // inserted text takes the style of the run on its left.
+  std::optional<TextRunProps> replacedStyle;
+  if (start < end) {
+    const std::int32_t run = editor::findTextRunAt(component, start);
+    if (run >= 0) replacedStyle = component.textRuns[static_cast<std::size_t>(run)];
+  }
+  if (auto color = editor::eraseTextBytes(component, start, end - start)) setTextBlockColor(*this, block, *color);
+  const std::int32_t at = editor::insertTextBytes(component, start, text);
+  if (replacedStyle && !component.textRuns.empty() && !text.empty()) {
+    restyleBytes(component, at, at + static_cast<std::int32_t>(text.size()), *replacedStyle);
+  }
+  commitText(*this, context);
+  return {};
+}
+
+QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  auto [first, last] = resolveRange(context, from, to);
+  // An empty range removes the grapheme before it, as Backspace does.
+  if (first == last) {
+    if (first == 0) return {};
+    first -= 1;
+  }
+  const std::int32_t start = context.byteAt(first);
+  const std::int32_t end = context.byteAt(last);
+  if (auto color = editor::eraseTextBytes(context.text, start, end - start)) setTextBlockColor(*this, block, *color);
+  commitText(*this, context);
+  return {};
+}
+
+QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "fill/change");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [first, last] = resolveRange(context, from, to);
+  if (first >= last) return {};
+  TextRunProps patch;
+  patch.color = color;
+  patch.runStart = context.byteAt(first);
+  patch.runEnd = context.byteAt(last);
+  editor::applyTextRunPropsToRange(context.text, patch);
+  commitText(*this, context);
+  return {};
+}
+
+QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  const TextAPIContext& context = prepared.value();
+  RangeScan<types::Color> scan =
+      scanRuns<types::Color>(context, from, to, [](const TextRunProps& run) { return run.color; });
+  // A listed block colour stays where a run listed it.
+  if (scan.needsDefault) scan.addDefault(getTextBlockColor(*this, block));
+  return std::move(scan.values);
+}
+
+QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [first, last] = resolveRange(context, from, to);
+  const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
+                                                     [textCase](TextRunProps& run) { run.textCase = textCase; });
+  if (changed) commitText(*this, context);
+  return {};
+}
+
+QORResult<std::vector<text::TextCase>> QOR::getTextCases(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  RangeScan<text::TextCase> scan = scanRuns<text::TextCase>(
+      prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.textCase); });
+  if (scan.needsDefault) scan.addDefault(text::TextCase::Normal);
+  return std::move(scan.values);
+}
+
+QORResult<void> QOR::setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to) {
+  if (!std::isfinite(kerning)) return Error(ErrorId::BLOCK_TEXT_INVALID_KERNING);
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [first, last] = resolveRange(context, from, to);
+  const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
+                                                     [kerning](TextRunProps& run) { run.kerning = kerning; });
+  if (changed) commitText(*this, context);
+  return {};
+}
+
+QORResult<std::vector<float>> QOR::getTextKernings(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  RangeScan<float> scan =
+      scanRuns<float>(prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.kerning); });
+  if (scan.values.empty()) scan.values.push_back(0.0f);
+  return std::move(scan.values);
+}
+
+}  // namespace qor
