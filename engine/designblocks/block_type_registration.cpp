@@ -19,6 +19,7 @@
 #include "engine/designblocks/solid_border.h"
 #include "engine/designblocks/solid_color_block.h"
 #include "engine/designblocks/solid_color_fill.h"
+#include "engine/designblocks/text_block.h"
 #include "engine/designblocks/timeline_blocks.h"
 
 namespace qor::designblocks {
@@ -60,8 +61,8 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
 // The other effects (LUT, duotone, HSP selective adjustments, pixelize,
 // radial pixel, liquid, outliner, dot pattern, posterize, TV glitch, half
 // tone, linocut, shifter, mirror, glow, vignette, tilt shift, extrude blur,
-// sharpie, mask colour, recolour, green screen), the four blurs, the text
-// and caption and metrics block types join this list, in their
+// sharpie, mask colour, recolour, green screen), the four blurs and the
+// metrics block type join this list, in their
 // places, when their block classes are built.
 void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<SolidBorder>(registry, "SolidBorder");
@@ -71,6 +72,8 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<StackBlock>(registry, "//velmar.qor/stack");
   add<PageBlock>(registry, "//velmar.qor/page");
   add<AudioBlock>(registry, kAudioBlockKey);
+  add<TextBlock>(registry, kTextBlockKey);
+  add<TextBlock>(registry, kCaptionBlockKey);
   add<TrackBlock>(registry, "//velmar.qor/captionTrack");
   add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
   add<CutoutBlock>(registry, kCutoutBlockKey);
