@@ -10,6 +10,7 @@
 
 #include "api/qor_animation_properties.h"
 #include "api/qor_background_color.h"
+#include "api/qor_block_text.h"
 #include "api/qor_color_accessors.h"
 #include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
@@ -421,8 +422,8 @@ QORProperties buildPropertyTable() {
   add("stroke/width", floating(&QOR::getStrokeWidth, byValue<float>(&QOR::setStrokeWidth)), stroke);
   add("text/hasClippedLines", boolean(unavailableGetter<bool>(), nullptr), plainText());
   add("caption/hasClippedLines", boolean(unavailableGetter<bool>(), nullptr), has<Caption>());
-  add("text/text", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()), plainText());
-  add("caption/text", string(unavailableGetter<std::string>(), unavailableSetter<std::string>()), has<Caption>());
+  add("text/text", string(getBlockText, setBlockText), plainText());
+  add("caption/text", string(getBlockText, setBlockText), has<Caption>());
   const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {
     return Error(ErrorId::BLOCK_PROPERTY_FONT_FILE_URI_DIRECT_UNSUPPORTED);
   };

@@ -23,6 +23,7 @@
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
+#include "engine/designblocks/blocks/text/text_block.h"
 
 namespace qor::designblocks {
 
@@ -66,12 +67,8 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
   add<GrowAnimationBlock>(registry, kGrowAnimationBlockKey);
 }
 
-// The other effects (LUT, duotone, HSP selective adjustments, pixelize,
-// radial pixel, liquid, outliner, dot pattern, posterize, TV glitch, half
-// tone, linocut, shifter, mirror, glow, vignette, tilt shift, extrude blur,
-// sharpie, mask colour, recolour, green screen), the four blurs, the text
-// and caption and metrics block types join this list, in their
-// places, when their block classes are built.
+// The metrics block type joins this list, in its place, when its block
+// class is built.
 void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<SolidBorder>(registry, "SolidBorder");
   add<SolidColorFill>(registry, "SolidColorFill");
@@ -82,6 +79,8 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<StackBlock>(registry, "//velmar.qor/stack");
   add<PageBlock>(registry, "//velmar.qor/page");
   add<AudioBlock>(registry, kAudioBlockKey);
+  add<TextBlock>(registry, kTextBlockKey);
+  add<TextBlock>(registry, kCaptionBlockKey);
   add<TrackBlock>(registry, "//velmar.qor/captionTrack");
   add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
   add<CutoutBlock>(registry, kCutoutBlockKey);

@@ -96,12 +96,11 @@ void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   registerChangeLayoutCommand(services);
 }
 
-// The text component joins between the star shape and the track when the
-// text block is built.
 void registerDesignBlocksReflection() {
   registerCommonBlockReflection();
   registerEffectReflection();
   registerShapeAndPageReflection();
+  registerTextReflection();
   registerTrackPathAndGroupReflection();
 }
 

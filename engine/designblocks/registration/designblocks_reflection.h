@@ -13,6 +13,7 @@ void registerCommonBlockReflection();
 // Stack, ellipse and line shapes, the page-guide source, page guides, page,
 // and the polygon, rectangle and star shapes.
 void registerShapeAndPageReflection();
+void registerTextReflection();
 
 // Track, fill rule, vector path, cutout, group, audio and the
 // selection-disabling tag.

@@ -123,7 +123,8 @@ TEST_F(ModuleFixture, RegistersItsKeysOnceInTableOrderAfterTheBuiltInOnes) {
       "//velmar.qor/effect/tilt_shift", "//velmar.qor/effect/extrude_blur", "//velmar.qor/effect/sharpie",
       "//velmar.qor/effect/mask_color", "//velmar.qor/effect/recolor", "//velmar.qor/effect/green_screen",
       "//velmar.qor/blur/uniform", "//velmar.qor/blur/linear", "//velmar.qor/blur/mirrored",
-      "//velmar.qor/blur/radial", "//velmar.qor/stack", "//velmar.qor/page", "//velmar.qor/audio", "//velmar.qor/captionTrack",
+      "//velmar.qor/blur/radial", "//velmar.qor/stack", "//velmar.qor/page", "//velmar.qor/audio", "//velmar.qor/text",
+      "//velmar.qor/caption", "//velmar.qor/captionTrack",
       "//velmar.qor/shape/vector_path", "//velmar.qor/cutout", "//velmar.qor/shape/rect",
       "//velmar.qor/shape/ellipse", "//velmar.qor/shape/line", "//velmar.qor/shape/star",
       "//velmar.qor/shape/polygon", "//velmar.qor/group", "//velmar.qor/track", "//velmar.qor/image",
@@ -136,6 +137,10 @@ TEST_F(ModuleFixture, RegistersItsKeysOnceInTableOrderAfterTheBuiltInOnes) {
   EXPECT_NE(&blocks->get("//velmar.qor/track"), &blocks->get("//velmar.qor/captionTrack"));
   // The cutout's props type is the reflected Cutout.
   EXPECT_EQ(blocks->get(kCutoutBlockKey).getPropsMetaType(), MetaType::fromName("qor/designblocks/Cutout"));
+  // Text and caption blocks share the reflected Text.
+  for (const char* key : {"//velmar.qor/text", "//velmar.qor/caption"}) {
+    EXPECT_EQ(blocks->get(key).getPropsMetaType(), MetaType::fromName("qor/designblocks/Text")) << key;
+  }
 }
 
 TEST_F(ModuleFixture, AddsTheBlockStateService) {

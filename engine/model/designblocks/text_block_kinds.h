@@ -27,7 +27,7 @@ struct TextParagraphProps {
 
 // The props of text and caption blocks. Run and paragraph ranges refer to
 // `text` (UTF-8 bytes).
-struct Text {
+struct Text : BaseDesignBlockProps {
   std::string text;
   std::string fontFileUri;  // empty: the default font
   std::string typeface;

@@ -1,0 +1,143 @@
+#include "engine/designblocks/blocks/text/text_block.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/layout/frame_proposal.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/text/font_variation_uri.h"
+#include "engine/types/appearance.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+template <typename T>
+void addIfMissing(ecs::Registry& reg, Entity entity, T value = T{}) {
+  if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
+}
+
+// A measured side: NaN and negative sizes count as nothing.
+float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
+
+}  // namespace
+
+void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) const {
+  auto& reg = entities.registry;
+  reg.emplaceOrReplace<DesignBlockKind>(block, DesignBlockKind{"text"});
+  addIfMissing<CanMeasureTag>(reg, block);
+  addIfMissing(reg, block, editor::CornerHandleBehavior{3});
+  reg.emplaceOrReplace<editor::EdgeHandleBehavior>(block, editor::EdgeHandleBehavior{1, 1, false});
+  reg.emplaceOrReplace<types::FillColor>(block, types::FillColor{});
+  addIfMissing(reg, block, Fill{});
+  types::BackgroundColor background;
+  background.color = types::makeSRGBColor(0.6667f, 0.6667f, 0.6667f, 1.0f);
+  addIfMissing(reg, block, background);
+  reg.emplaceOrReplace<types::Opacity>(block, types::Opacity{1.0f});
+  addIfMissing(reg, block, types::DropShadow{});
+  reg.emplaceOrReplace<TimeOffset>(block, TimeOffset{0.0});
+  reg.emplaceOrReplace<Duration>(block, Duration{5.0});
+  addIfMissing(reg, block, PlaceholderBehavior{});
+
+  const auto* type = reg.tryGet<DesignBlockType>(block);
+  if (type == nullptr || type->key != kCaptionBlockKey) return;
+  addIfMissing<Caption>(reg, block);
+  reg.patch<Text>(block, [](Text& text) {
+    text.horizontalAlignment = types::HorizontalTextAlignment::Center;
+    text.verticalAlignment = types::VerticalTextAlignment::Top;
+    text.clipLinesOutsideOfFrame = false;
+  });
+  reg.emplaceOrReplace<Duration>(block, Duration{3.0});
+}
+
+void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entity block,
+                                          RenderBlockCreationContext& context) const {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  if (context.generateRenderBlock) {
+    const Entity fill = context.generateRenderBlock("//velmar.qor/fill/color", block);
+    reg.patch<Fill>(block, [fill](Fill& value) { value.value = fill; });
+  }
+  types::Stroke stroke = createDefaultStroke(entities);
+  stroke.width *= 0.5f;
+  reg.emplaceOrReplace<types::Stroke>(block, std::move(stroke));
+}
+
+void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  const auto* text = reg.tryGet<Text>(block);
+  if (text == nullptr) return;
+  ResolvedTextData resolved;
+  resolved.text = text->text;
+  resolved.runs = text->textRuns;
+  resolved.clipLinesOutsideOfFrame = text->clipLinesOutsideOfFrame;
+  if (const auto* fill = reg.tryGet<types::FillColor>(block)) {
+    resolved.fillColor = fill->value;
+    resolved.fillEnabled = fill->enabled;
+  }
+  if (const auto* background = reg.tryGet<types::BackgroundColor>(block)) {
+    resolved.backgroundColor = background->color;
+  }
+  // The font sizes and every other typographic prop change the laid-out
+  // size too; the last laid-out Text is kept to notice them.
+  const auto* previous = reg.tryGet<ResolvedTextData>(block);
+  const auto* laidOut = reg.tryGet<LaidOutText>(block);
+  const bool textChanged = laidOut == nullptr || laidOut->props != *text;
+  if (previous != nullptr && *previous == resolved && !textChanged) return;
+  reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
+  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text});
+  addIfMissing<layout::NeedsLayoutTag>(reg, block);
+}
+
+glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm::vec2 available,
+                             layout::MeasureMode widthMode, layout::MeasureMode /*heightMode*/) const {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  if (!reg.allOf<Text>(block)) return {0.0f, 0.0f};
+  const bool boundedWidth = widthMode != layout::MeasureMode::Undefined && std::isfinite(available.x);
+  const float width = boundedWidth ? std::max(available.x, 0.0f) : kUnboundedTextSide;
+  const TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
+  const float measuredWidth =
+      widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.bounds.width);
+  return {measuredWidth, usableSide(result.shaped.bounds.height)};
+}
+
+void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  const auto* text = reg.tryGet<Text>(block);
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  if (text == nullptr || frame == nullptr) return;
+  // Shaped now so that drawing finds the result in the cache.
+  shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y);
+}
+
+void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,
+                                 const std::function<void(const std::string&)>& read,
+                                 const std::function<void(std::string&)>& rewrite) const {
+  auto& reg = entities.registry;
+  if (!reg.allOf<Text>(block)) return;
+  if (read) {
+    const auto& text = reg.get<Text>(block);
+    if (!text.fontFileUri.empty()) read(text::parseFontVariationUri(text.fontFileUri).baseUri);
+    if (const auto* resolved = reg.tryGet<ResolvedTextData>(block)) {
+      for (const auto& run : resolved->runs) {
+        if (run.font && !run.font->empty()) read(text::parseFontVariationUri(*run.font).baseUri);
+      }
+    }
+  }
+  if (rewrite) {
+    reg.patch<Text>(block, [&rewrite](Text& text) {
+      rewrite(text.fontFileUri);
+      for (auto& run : text.textRuns) {
+        if (run.font) rewrite(*run.font);
+      }
+    });
+  }
+}
+
+}  // namespace qor::designblocks

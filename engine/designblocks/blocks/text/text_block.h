@@ -1,0 +1,45 @@
+// The text block type, registered under the text and the caption keys. A
+// caption is a text block kept in sync with its sibling captions. The
+// block's text and typography live in its Text; every frame the update
+// derives the ResolvedTextData that layout and drawing read.
+#pragma once
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+
+namespace qor::designblocks {
+
+inline constexpr const char* kTextBlockKey = "//velmar.qor/text";
+inline constexpr const char* kCaptionBlockKey = "//velmar.qor/caption";
+
+// The Text a block's layout was last asked for with: a Text that differs
+// from it changes the laid-out size and asks for a new layout.
+struct LaidOutText {
+  Text props;
+};
+
+class TextBlock final : public DesignBlock<TextBlock, Text> {
+ public:
+  void addComponents(SceneEntitiesService& entities, Entity block) const override;
+  void createDefaultRenderBlocks(core::ServiceRegistry& services, Entity block,
+                                 RenderBlockCreationContext& context) const override;
+  // Writes the block's ResolvedTextData from its Text and fill colour; a
+  // changed result asks for a new layout.
+  void update(core::ServiceRegistry& services, Entity block, DesignBlockContext& context) const override;
+  // The size of the laid-out text: an exact or bounded width wraps the
+  // text at that width; an undefined width lays it out on unbroken lines.
+  glm::vec2 measure(core::ServiceRegistry& services, Entity block, glm::vec2 available, layout::MeasureMode widthMode,
+                    layout::MeasureMode heightMode) const override;
+  // Shapes the text in the frame, so that drawing finds it in the cache.
+  void postLayout(core::ServiceRegistry& services, Entity block) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
+  void iterateResources(SceneEntitiesService& entities, Entity block,
+                        const std::function<void(const std::string&)>& read,
+                        const std::function<void(std::string&)>& rewrite) const override;
+};
+
+// The version the document form of a text block is written with.
+inline constexpr int kTextBlockDocumentVersion = 27;
+
+}  // namespace qor::designblocks

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <cereal/archives/json.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/layout/frame_proposal.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/text/font_source.h"
+#include "engine/text/harfbuzz_text_service.h"
+#include "engine/types/appearance.h"
+
+namespace qor::designblocks {
+namespace text_block_test {
+
+const std::string kDejaVu = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class Files final : public text::FontSource {
+ public:
+  text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
+    return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
+                                                                                     : text::FontDataState::Failed;
+  }
+  std::optional<types::Data> fontData(core::ServiceRegistry&, const std::string& uri) override {
+    if (!uri.starts_with("file://")) return std::nullopt;
+    auto data = types::Data::fromFile(uri.substr(7).c_str());
+    if (!data) return std::nullopt;
+    return *std::move(data);
+  }
+  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVu, 0.75f, true, {}}; }
+};
+
+struct Fixture {
+  Fixture() {
+    services.add(std::make_unique<entities::SceneEntitiesService>());
+    services.add(std::make_unique<Files>());
+    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
+    scene = reg().create();
+    SceneProps props;
+    props.dpi = 72;
+    reg().emplace<SceneProps>(scene, props);
+  }
+  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+  ecs::Entity block(const char* key, const std::string& content) {
+    const ecs::Entity e = reg().create();
+    reg().emplace<DesignBlockType>(e, DesignBlockType{key});
+    Text props;
+    props.text = content;
+    props.fontFileUri = kDejaVu;
+    props.fontSize = 20;
+    reg().emplace<Text>(e, props);
+    reg().emplace<types::Stroke>(e);
+    reg().emplace<scene::SceneRef>(e, scene::SceneRef{scene});
+    type.addComponents(services.get<entities::SceneEntitiesService>(), e);
+    return e;
+  }
+  float heightAt(ecs::Entity e, float width) {
+    return type.measure(services, e, {width, NAN}, layout::MeasureMode::Exactly, layout::MeasureMode::Undefined).y;
+  }
+  core::ServiceRegistry services;
+  ecs::Entity scene = ecs::nullEntity;
+  TextBlock type;
+};
+
+TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
+  Fixture f;
+  const ecs::Entity text = f.block(kTextBlockKey, "a");
+  const ecs::Entity caption = f.block(kCaptionBlockKey, "a");
+  for (const ecs::Entity e : {text, caption}) EXPECT_EQ(f.reg().get<DesignBlockKind>(e).value, "text");
+  EXPECT_TRUE(f.reg().allOf<CanMeasureTag>(text));
+  EXPECT_FALSE(f.reg().allOf<Caption>(text));
+  EXPECT_EQ(f.reg().get<Duration>(text).value, 5.0);
+  EXPECT_TRUE(f.reg().get<Text>(text).clipLinesOutsideOfFrame);
+  EXPECT_TRUE(f.reg().allOf<Caption>(caption));
+  EXPECT_EQ(f.reg().get<Duration>(caption).value, 3.0);
+  EXPECT_EQ(f.reg().get<Text>(caption).horizontalAlignment, types::HorizontalTextAlignment::Center);
+  EXPECT_FALSE(f.reg().get<Text>(caption).clipLinesOutsideOfFrame);
+}
+
+TEST(TextBlock, UpdateAsksForLayoutOnlyWhenTheTextOrItsPropsChange) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  EXPECT_EQ(f.reg().get<ResolvedTextData>(e).text, "Hello");
+  EXPECT_TRUE(f.reg().allOf<layout::NeedsLayoutTag>(e));
+
+  f.reg().remove<layout::NeedsLayoutTag>(e);
+  f.type.update(f.services, e, context);
+  EXPECT_FALSE(f.reg().allOf<layout::NeedsLayoutTag>(e)) << "unchanged text";
+
+  f.reg().patch<Text>(e, [](Text& t) { t.fontSize = 40; });
+  f.type.update(f.services, e, context);
+  EXPECT_TRUE(f.reg().allOf<layout::NeedsLayoutTag>(e)) << "a new font size";
+
+  f.reg().remove<layout::NeedsLayoutTag>(e);
+  f.reg().patch<Text>(e, [](Text& t) { t.text = "Hello again"; });
+  f.type.update(f.services, e, context);
+  EXPECT_TRUE(f.reg().allOf<layout::NeedsLayoutTag>(e)) << "a new text";
+  EXPECT_EQ(f.reg().get<ResolvedTextData>(e).text, "Hello again");
+}
+
+TEST(TextBlock, MeasuredHeightFollowsTheLinesAtTheGivenWidth) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "one");
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  const float oneLine = f.heightAt(e, 300);
+  EXPECT_GT(oneLine, 15.0f);
+  EXPECT_LT(oneLine, 40.0f);
+
+  f.reg().patch<Text>(e, [](Text& t) { t.text = "one\ntwo\nthree"; });
+  f.type.update(f.services, e, context);
+  EXPECT_NEAR(f.heightAt(e, 300), 3 * oneLine, 1.0f) << "explicit line breaks";
+
+  f.reg().patch<Text>(e, [](Text& t) { t.text = "one two three four five six"; });
+  f.type.update(f.services, e, context);
+  EXPECT_NEAR(f.heightAt(e, 1000), oneLine, 0.5f);
+  EXPECT_GT(f.heightAt(e, 60), 3 * oneLine) << "a narrow frame wraps the words";
+
+  // An undefined width keeps one line and reports the text's own width.
+  const glm::vec2 natural =
+      f.type.measure(f.services, e, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined);
+  EXPECT_NEAR(natural.y, oneLine, 0.5f);
+  EXPECT_GT(natural.x, 200.0f);
+}
+
+std::string save(Fixture& f, ecs::Entity e) {
+  std::ostringstream out;
+  {
+    cereal::JSONOutputArchive archive(out);
+    f.type.serialize(f.services, archive, e);
+  }
+  return out.str();
+}
+
+void load(Fixture& f, ecs::Entity e, const std::string& json) {
+  std::istringstream in(json);
+  cereal::JSONInputArchive archive(in);
+  f.type.deserialize(f.services, archive, e);
+}
+
+TEST(TextBlock, DocumentsKeepTheTextItsRunsAndColours) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello world");
+  f.reg().patch<Text>(e, [](Text& t) {
+    TextRunProps run;
+    run.runStart = 6;
+    run.runEnd = 11;
+    run.fontSize = 30;
+    run.color = types::makeSRGBColor(1, 0, 0, 1);
+    t.textRuns = {run};
+    TextParagraphProps paragraph;
+    paragraph.listStyle = text::ListStyle::Ordered;
+    paragraph.indentLevel = 2;
+    paragraph.lineHeight = 1.5f;
+    t.paragraphOverrides = {paragraph};
+    t.horizontalAlignment = types::HorizontalTextAlignment::Right;
+    t.baselinePath = "M0 0L10 0";
+  });
+  f.reg().get<types::FillColor>(e).value = types::makeSRGBColor(0, 0, 1, 1);
+  f.reg().get<types::BackgroundColor>(e).paddingLeft = 4;
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{1, 2, 0}, {300, 40, 0}});
+  const std::string json = save(f, e);
+
+  const ecs::Entity copy = f.block(kTextBlockKey, "");
+  load(f, copy, json);
+  EXPECT_EQ(f.reg().get<Text>(copy), f.reg().get<Text>(e));
+  EXPECT_EQ(f.reg().get<types::FillColor>(copy), f.reg().get<types::FillColor>(e));
+  EXPECT_EQ(f.reg().get<types::BackgroundColor>(copy), f.reg().get<types::BackgroundColor>(e));
+  EXPECT_EQ(f.reg().get<DesignBlockFrame>(copy), f.reg().get<DesignBlockFrame>(e));
+  EXPECT_EQ(f.reg().get<std::int16_t>(copy), kTextBlockDocumentVersion);
+  EXPECT_EQ(save(f, copy), json);
+}
+
+TEST(TextBlock, LoadedValuesAreCheckedAndBadDocumentsChangeNothing) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "abc");
+  f.reg().patch<Text>(e, [](Text& t) {
+    TextRunProps backwards;
+    backwards.runStart = 3;
+    backwards.runEnd = 1;
+    TextRunProps outside;
+    outside.runStart = -5;
+    outside.runEnd = 1;
+    t.textRuns = {backwards, outside};
+    t.fontSize = -3;
+    TextParagraphProps deep;
+    deep.indentLevel = 1000;
+    t.paragraphOverrides = {deep};
+  });
+  const std::string json = save(f, e);
+  const ecs::Entity copy = f.block(kTextBlockKey, "");
+  load(f, copy, json);
+  const Text& loaded = f.reg().get<Text>(copy);
+  ASSERT_EQ(loaded.textRuns.size(), 2u);
+  EXPECT_EQ(loaded.textRuns[0].runStart, 0);
+  EXPECT_EQ(loaded.textRuns[0].runEnd, 1);
+  EXPECT_EQ(loaded.textRuns[1].runStart, 1);
+  EXPECT_EQ(loaded.textRuns[1].runEnd, 3);
+  EXPECT_GT(loaded.fontSize, 0.0f);
+  EXPECT_LE(loaded.paragraphOverrides.at(0).indentLevel, 8);
+
+  // A document without one of the keys fails and leaves the block alone.
+  std::string missing = json;
+  missing.replace(missing.find("\"useKerning\""), 12, "\"useKernin_\"");
+  const Text before = f.reg().get<Text>(copy);
+  EXPECT_ANY_THROW(load(f, copy, missing));
+  EXPECT_EQ(f.reg().get<Text>(copy), before);
+}
+
+}  // namespace text_block_test
+}  // namespace qor::designblocks
