@@ -20,6 +20,7 @@
 #include "engine/render/block_blend.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/fill_paint.h"
+#include "engine/render/image_fill_drawing.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -174,7 +175,7 @@ class TreeDrawer {
     const gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
     canvas_.setMatrix(local);
-    if (fills) {
+    if (fills && !drawImageFill(services_, canvas_, block, fill->value, path, size)) {
       if (auto paint = makeFillPaint(entities_, spots_, fill->value, size)) {
         const auto* solid = registry.tryGet<designblocks::SolidColor>(fill->value);
         if (solid != nullptr) paint->setColor(paintColor(solid->value));
