@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "api/tests/api_test_support.h"
+#include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
@@ -27,17 +28,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 4 × 2 picture: the left half red, the right half blue.
+// A 40 × 2 picture: the left half red, the right half blue.
 std::vector<std::uint8_t> redBluePng() {
   std::vector<std::uint8_t> pixels;
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      const bool left = x < 2;
+    for (int x = 0; x < 40; ++x) {
+      const bool left = x < 20;
       pixels.insert(pixels.end(), {std::uint8_t(left ? 255 : 0), 0, std::uint8_t(left ? 0 : 255), 255});
     }
   }
-  const gfx::Pixmap pixmap(gfx::ImageInfo::make(4, 2, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul),
-                           pixels.data(), 16);
+  const gfx::Pixmap pixmap(gfx::ImageInfo::make(40, 2, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul),
+                           pixels.data(), 160);
   auto encoded = gfx::encodePng(pixmap, 6);
   EXPECT_TRUE(encoded.hasValue());
   return encoded.hasValue() ? encoded.value() : std::vector<std::uint8_t>{};
@@ -46,9 +47,12 @@ std::vector<std::uint8_t> redBluePng() {
 class ExportImageFillTest : public FacadeTest {
  protected:
   void SetUp() override {
-    FacadeTest::SetUp();
+    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
+                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
     dir = fs::temp_directory_path() / ("export_image_fill_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Local files are read only from the folders the host allows.
+    settings().web.localFileDirectories = fs::canonical(dir).string();
     write("picture.png", redBluePng());
     write("broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
     std::tie(sceneBlock, page) = createSceneWithPage(40.0f, 20.0f);
@@ -89,7 +93,7 @@ class ExportImageFillTest : public FacadeTest {
         [&](QORResult<types::Data> result) {
           called = true;
           if (!result.hasValue()) {
-            outcome.error = std::string(result.error().id());
+            outcome.error = std::string(result.error().id()) + " " + result.error().getMessage();
             return;
           }
           const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
@@ -147,7 +151,8 @@ TEST_F(ExportImageFillTest, APictureThatCannotBeLoadedCancelsTheExport) {
   for (const char* name : {"missing.png", "broken.png"}) {
     useFile(name);
     const Outcome outcome = exportGraphic();
-    EXPECT_EQ(outcome.error, "ENCODE.CANCELLED_BY_BLOCK_ERROR") << name;
+    ASSERT_TRUE(outcome.error) << name;
+    EXPECT_EQ(outcome.error->substr(0, 31), "ENCODE.CANCELLED_BY_BLOCK_ERROR") << name;
     EXPECT_FALSE(outcome.image) << name;
   }
 }
