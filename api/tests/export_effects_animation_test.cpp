@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api/tests/api_test_support.h"
+#include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 
@@ -18,8 +19,11 @@ namespace {
 class ExportEffectsAnimationTest : public FacadeTest {
  protected:
   void SetUp() override {
-    FacadeTest::SetUp();
+    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
+                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
     std::tie(sceneBlock, page) = createSceneWithPage(100.0f, 50.0f);
+    EXPECT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 50.0f).hasValue());
     graphic = qor().create("graphic").value();
     EXPECT_TRUE(qor().setShape(graphic, qor().createShape("rect").value()).hasValue());
     const Block fill = qor().createFill("color").value();
@@ -59,6 +63,11 @@ class ExportEffectsAnimationTest : public FacadeTest {
     return image.pixmap().getColor(image.width() / 2, image.height() / 2);
   }
 
+  void setDuration(Block animation, double seconds) {
+    scene().registry.patch<designblocks::Duration>(toEntity(animation),
+                                                   [seconds](designblocks::Duration& d) { d.value = seconds; });
+  }
+
   Block sceneBlock = 0;
   Block page = 0;
   Block graphic = 0;
@@ -83,7 +92,7 @@ TEST_F(ExportEffectsAnimationTest, AnAdjustmentsEffectBrightensTheExportedFill) 
 
 TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {
   const Block fade = qor().createAnimation("fade").value();
-  ASSERT_TRUE(qor().setDouble(fade, "playback/duration", 1.0).hasValue());
+  setDuration(fade, 1.0);
   ASSERT_TRUE(qor().setInAnimation(graphic, fade).hasValue());
   const struct {
     double time;
@@ -98,7 +107,7 @@ TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {
 
 TEST_F(ExportEffectsAnimationTest, ASlideInStartsOutsideThePage) {
   const Block slide = qor().createAnimation("slide").value();
-  ASSERT_TRUE(qor().setDouble(slide, "playback/duration", 1.0).hasValue());
+  setDuration(slide, 1.0);
   ASSERT_TRUE(qor().setInAnimation(graphic, slide).hasValue());
   const struct {
     double time;
