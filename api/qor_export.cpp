@@ -37,6 +37,7 @@
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/render/export_priming.h"
+#include "engine/render/image_fill_loading.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/types/mime_type.h"
 
@@ -240,6 +241,7 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   auto& entities = services.get<SceneEntitiesService>();
   PassRestore restore(entities, block, scene);
   render::primeSceneForExport(services);
+  render::loadImageFills(services, block);
   auto& states = services.get<designblocks::DesignBlockStateService>();
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) ||
       designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, block, true, true)) {
@@ -338,6 +340,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   {
     PassRestore restore(entities, entity, scene);
     render::primeSceneForExport(services);
+    render::loadImageFills(services, entity);
     if (designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, entity, true, true)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }

@@ -1,15 +1,27 @@
 #include "engine/render/block_drawing.h"
 
 #include <cmath>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/entities/entities_service.h"
+#include "engine/gfx/bitmap.h"
 #include "engine/gfx/blender.h"
+#include "engine/gfx/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/image_info.h"
+#include "engine/gfx/sampling.h"
+#include "engine/gfx/surface.h"
 #include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
@@ -20,6 +32,8 @@
 #include "engine/render/block_blend.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/fill_paint.h"
+#include "engine/render/image_fill_drawing.h"
+#include "engine/render/effect_image_lookup.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -64,27 +78,58 @@ class TreeDrawer {
   void draw(ecs::Entity block) {
     const auto& registry = entities_.registry;
     if (!registry.valid(block) || !isDrawn(block)) return;
-    const float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
+    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const bool isScene = registry.allOf<scene::SceneTag>(block);
+    // Exports show the block as its animations have it at its playback time.
+    std::optional<animation::AnimatedBlockState> animated;
+    if (options_.exporting && frame != nullptr && !isScene) {
+      animated = animation::animatedBlockState(services_, block, true);
+      if (!animated->animated) animated.reset();
+    }
+    float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
+    if (animated) opacity = animated->opacity;
     if (!(opacity > 0.0f)) return;
     const bool group = isGroup(block);
     const types::BlendMode blend =
         registry.allOf<types::BlendMode>(block) ? registry.get<types::BlendMode>(block) : types::BlendMode::Normal;
     const int saveCount = canvas_.getSaveCount();
+    const gfx::Matrix savedAdjust = worldAdjust_;
     // A group composites its children as one picture; any other block only
-    // needs a layer of its own where its opacity or blend mode applies.
+    // needs a layer of its own where its opacity, blend mode or animated
+    // blur applies.
     const bool blends = blend != types::BlendMode::Normal && blend != types::BlendMode::PassThrough;
-    if (opacity < 1.0f || blends) {
+    const float blurSigma = animated && std::isfinite(animated->blurSigma) ? animated->blurSigma : 0.0f;
+    if (opacity < 1.0f || blends || blurSigma > 0.0f) {
       gfx::Paint layer;
       layer.setAlphaf(std::min(opacity, 1.0f));
       if (blends) layer.setBlender(blenderForMode(blend));
+      if (blurSigma > 0.0f) {
+        const float sigma = blurSigma * options_.worldToDevice.maxScale();
+        layer.setImageFilter(gfx::BlurImageFilter::make(sigma, sigma, gfx::TileMode::Mirror));
+      }
       canvas_.saveLayer(nullptr, &layer);
     }
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
-    const glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
-    const gfx::Matrix local = registry.allOf<scene::LocalToWorld>(block)
-                                  ? options_.worldToDevice * affinePart(registry.get<scene::LocalToWorld>(block).value)
-                                  : options_.worldToDevice;
-    const bool isScene = registry.allOf<scene::SceneTag>(block);
+    glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
+    const gfx::Matrix world =
+        registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)
+                                                    : gfx::Matrix();
+    gfx::Matrix drawnWorld = worldAdjust_ * world;
+    if (animated) {
+      if (auto moved = animatedWorld(block, *frame, world, *animated)) {
+        drawnWorld = worldAdjust_ * *moved;
+        // Children move with their animated parent.
+        if (auto inverse = world.invert()) worldAdjust_ = drawnWorld * *inverse;
+      }
+      if (std::isfinite(animated->size.x) && std::isfinite(animated->size.y)) size = animated->size;
+    }
+    const gfx::Matrix local = options_.worldToDevice * drawnWorld;
+    if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
+      const auto& c = animated->clipRect;
+      canvas_.save();
+      canvas_.setMatrix(local);
+      canvas_.clipRect(gfx::Rect{c[0] * size.x, c[1] * size.y, (c[0] + c[2]) * size.x, (c[1] + c[3]) * size.y},
+                       gfx::ClipOp::Intersect, true);
+    }
     if (!group && !isScene && frame != nullptr) drawOwnContent(block, size, local);
     if (const auto* children = registry.tryGet<scene::Children>(block); children && !children->value.empty()) {
       const bool clips = !isScene && frame != nullptr &&
@@ -100,10 +145,41 @@ class TreeDrawer {
       const std::vector<ecs::Entity> ordered = stackingOrder(children->value);
       for (const ecs::Entity child : ordered) draw(child);
     }
+    worldAdjust_ = savedAdjust;
     canvas_.restoreToCount(saveCount);
   }
 
  private:
+  // The block's world matrix with its animated position (moved in its
+  // parent's space), rotation and scale (both about the frame's centre) in
+  // place of its own; nothing when that is not finite.
+  std::optional<gfx::Matrix> animatedWorld(ecs::Entity block, const designblocks::DesignBlockFrame& frame,
+                                           const gfx::Matrix& world, const animation::AnimatedBlockState& state) const {
+    const auto& registry = entities_.registry;
+    gfx::Matrix parentWorld;
+    if (const auto* parent = registry.tryGet<scene::Parent>(block);
+        parent != nullptr && registry.valid(parent->value) && registry.allOf<scene::LocalToWorld>(parent->value)) {
+      parentWorld = affinePart(registry.get<scene::LocalToWorld>(parent->value).value);
+    }
+    const auto parentInverse = parentWorld.invert();
+    if (!parentInverse) return std::nullopt;
+    const glm::vec3 baseScale = registry.allOf<scene::Scale>(block) ? registry.get<scene::Scale>(block).value
+                                                                    : glm::vec3(1.0f);
+    const float baseRotation =
+        registry.allOf<scene::EulerRotation>(block) ? registry.get<scene::EulerRotation>(block).value.z : 0.0f;
+    const float turn = state.rotation ? *state.rotation - baseRotation : 0.0f;
+    const float scaleX = baseScale.x != 0.0f ? state.scale.x / baseScale.x : state.scale.x;
+    const float scaleY = baseScale.y != 0.0f ? state.scale.y / baseScale.y : state.scale.y;
+    const glm::vec2 move = state.position - glm::vec2(frame.origin.x, frame.origin.y);
+    const glm::vec2 centre = glm::vec2(frame.dimensions.x, frame.dimensions.y) * 0.5f;
+    const gfx::Matrix result = parentWorld * gfx::Matrix::translate(move.x, move.y) * *parentInverse * world *
+                               gfx::Matrix::translate(centre.x, centre.y) *
+                               gfx::Matrix::rotate(turn * 180.0f / std::numbers::pi_v<float>) *
+                               gfx::Matrix::scale(scaleX, scaleY) * gfx::Matrix::translate(-centre.x, -centre.y);
+    if (!result.isFinite()) return std::nullopt;
+    return result;
+  }
+
   bool isDrawn(ecs::Entity block) const {
     const auto& registry = entities_.registry;
     if (registry.allOf<designblocks::HiddenTag>(block)) return false;
@@ -175,13 +251,83 @@ class TreeDrawer {
     if (path.isEmpty()) return;
     canvas_.setMatrix(local);
     if (fills) {
-      if (auto paint = makeFillPaint(entities_, spots_, fill->value, size)) {
-        const auto* solid = registry.tryGet<designblocks::SolidColor>(fill->value);
-        if (solid != nullptr) paint->setColor(paintColor(solid->value));
-        canvas_.drawPath(path, *paint);
+      if (hasEffects(block)) {
+        drawEffectedFill(block, fill->value, path, size, local);
+      } else {
+        drawFill(canvas_, block, fill->value, path, size);
       }
     }
     if (strokes) drawStroke(path, *stroke);
+  }
+
+  // The fill inside the outline, under the canvas's current matrix.
+  void drawFill(gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size) {
+    if (drawImageFill(services_, canvas, block, fill, path, size)) return;
+    if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
+      const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);
+      if (solid != nullptr) paint->setColor(paintColor(solid->value));
+      canvas.drawPath(path, *paint);
+    }
+  }
+
+  // An enabled effect or an enabled blur.
+  bool hasEffects(ecs::Entity block) const {
+    const auto& registry = entities_.registry;
+    if (const auto* blur = registry.tryGet<designblocks::Blur>(block);
+        blur != nullptr && blur->enabled && registry.valid(blur->value)) {
+      return true;
+    }
+    const auto* stack = registry.tryGet<designblocks::DesignBlockEffectsStack>(block);
+    if (stack == nullptr) return false;
+    for (const ecs::Entity effect : stack->effects) {
+      if (registry.valid(effect) && !registry.allOf<designblocks::DisabledTag>(effect)) return true;
+    }
+    return false;
+  }
+
+  // The fill drawn into a raster of the frame at the device's resolution,
+  // run through the block's effects and blur, and the result drawn over the
+  // frame. Without memory for the raster the fill is drawn without effects.
+  void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
+                        const gfx::Matrix& local) {
+    const float scale = local.maxScale();
+    const float w = std::ceil(size.x * scale);
+    const float h = std::ceil(size.y * scale);
+    const float limit = float(gfx::Surface::kMaxSide);
+    if (!(w >= 1.0f && h >= 1.0f && w <= limit && h <= limit)) {
+      drawFill(canvas_, block, fill, path, size);
+      return;
+    }
+    const int width = int(w);
+    const int height = int(h);
+    auto surface = gfx::Surface::makeRaster(width, height);
+    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(width, height));
+    if (!surface || surface->getCanvas() == nullptr || !pixels) {
+      drawFill(canvas_, block, fill, path, size);
+      return;
+    }
+    gfx::Canvas& offscreen = *surface->getCanvas();
+    offscreen.scale(w / size.x, h / size.y);
+    drawFill(offscreen, block, fill, path, size);
+    if (!surface->readPixels(pixels->pixmap())) return;
+    auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage());
+    if (!effected) return;
+    const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
+    if (!image) return;
+    canvas_.setMatrix(local);
+    canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, w, h}, gfx::Rect{0.0f, 0.0f, size.x, size.y},
+                          gfx::SamplingOptions::linear());
+  }
+
+  // The LUT tables of effects: ready raster images of the image cache, kept
+  // for the rest of the drawing.
+  designblocks::EffectImageLookup lookupEffectImage() {
+    return [this](const std::string& uri) -> const gfx::EffectImage* {
+      if (auto found = effectImages_.find(uri); found != effectImages_.end()) return &found->second;
+      auto table = loadEffectImage(services_, uri);
+      if (!table) return nullptr;
+      return &effectImages_.emplace(uri, std::move(*table)).first->second;
+    };
   }
 
   // A colour as the pass paints it: white in place of the masked colour.
@@ -228,6 +374,10 @@ class TreeDrawer {
   gfx::Canvas& canvas_;
   const BlockDrawOptions& options_;
   const scene::SpotColorRegistry* spots_;
+  std::map<std::string, gfx::EffectImage> effectImages_;
+  // World to world: how the animated ancestors of the block being drawn
+  // moved their content.
+  gfx::Matrix worldAdjust_;
 };
 
 }  // namespace

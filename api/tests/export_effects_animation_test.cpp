@@ -1,0 +1,128 @@
+// Exports show a block's effects, blur and animations: the fill runs through
+// the effect stack, and the block is drawn as its animations have it at the
+// playback time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "api/tests/api_test_support.h"
+#include "engine/compute/offscreen_cpu_context.h"
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_codec.h"
+
+namespace qor::testing {
+namespace {
+
+class ExportEffectsAnimationTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
+                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
+    std::tie(sceneBlock, page) = createSceneWithPage(100.0f, 50.0f);
+    EXPECT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 50.0f).hasValue());
+    graphic = qor().create("graphic").value();
+    EXPECT_TRUE(qor().setShape(graphic, qor().createShape("rect").value()).hasValue());
+    const Block fill = qor().createFill("color").value();
+    EXPECT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 0.4f, 0.2f, 0.2f, 1.0f).hasValue());
+    EXPECT_TRUE(qor().setFill(graphic, fill).hasValue());
+    EXPECT_TRUE(qor().setPositionX(graphic, 40.0f).hasValue());
+    EXPECT_TRUE(qor().setPositionY(graphic, 10.0f).hasValue());
+    EXPECT_TRUE(qor().setWidth(graphic, 40.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(graphic, 20.0f).hasValue());
+    EXPECT_TRUE(qor().appendChild(page, graphic).hasValue());
+  }
+
+  // The exported pixels of `block` as PNG, decoded.
+  gfx::Bitmap exportPng(Block block) {
+    std::optional<gfx::Bitmap> image;
+    std::optional<std::string> error;
+    qor().exportToBuffer(
+        block, "image/png",
+        [&](QORResult<types::Data> result) {
+          if (!result.hasValue()) {
+            error = std::string(result.error().id());
+            return;
+          }
+          const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
+          if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
+        },
+        ExportOptions{});
+    for (int i = 0; i < 20 && !image && !error; ++i) qor().update();
+    EXPECT_FALSE(error) << *error;
+    EXPECT_TRUE(image);
+    return image ? std::move(*image) : gfx::Bitmap{};
+  }
+
+  gfx::Color4f centre(Block block) {
+    const gfx::Bitmap image = exportPng(block);
+    if (image.width() == 0) return {};
+    return image.pixmap().getColor(image.width() / 2, image.height() / 2);
+  }
+
+  void setDuration(Block animation, double seconds) {
+    scene().registry.patch<designblocks::Duration>(toEntity(animation),
+                                                   [seconds](designblocks::Duration& d) { d.value = seconds; });
+  }
+
+  Block sceneBlock = 0;
+  Block page = 0;
+  Block graphic = 0;
+};
+
+TEST_F(ExportEffectsAnimationTest, AnAdjustmentsEffectBrightensTheExportedFill) {
+  const gfx::Color4f plain = centre(graphic);
+  EXPECT_NEAR(plain.r, 0.4f, 0.01f);
+  const Block effect = qor().createEffect("adjustments").value();
+  ASSERT_TRUE(qor().setFloat(effect, "effect/adjustments/brightness", 0.3f).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
+  const gfx::Color4f brighter = centre(graphic);
+  EXPECT_GT(brighter.r, plain.r + 0.1f);
+  EXPECT_GT(brighter.g, plain.g + 0.1f);
+  EXPECT_NEAR(brighter.a, 1.0f, 0.01f);
+  // A disabled effect changes nothing.
+  ASSERT_TRUE(qor().setEffectEnabled(effect, false).hasValue());
+  const gfx::Color4f disabled = centre(graphic);
+  EXPECT_NEAR(disabled.r, plain.r, 0.01f);
+  EXPECT_NEAR(disabled.g, plain.g, 0.01f);
+}
+
+TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {
+  const Block fade = qor().createAnimation("fade").value();
+  setDuration(fade, 1.0);
+  ASSERT_TRUE(qor().setInAnimation(graphic, fade).hasValue());
+  const struct {
+    double time;
+    float alpha;
+  } cases[] = {{0.0, 0.0f}, {0.5, 0.5f}, {2.0, 1.0f}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(qor().setPlaybackTime(page, c.time).hasValue());
+    qor().update();
+    EXPECT_NEAR(centre(graphic).a, c.alpha, 0.03f) << c.time;
+  }
+}
+
+TEST_F(ExportEffectsAnimationTest, ASlideInStartsOutsideThePage) {
+  const Block slide = qor().createAnimation("slide").value();
+  setDuration(slide, 1.0);
+  ASSERT_TRUE(qor().setInAnimation(graphic, slide).hasValue());
+  const struct {
+    double time;
+    bool shown;
+  } cases[] = {{0.0, false}, {2.0, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(qor().setPlaybackTime(page, c.time).hasValue());
+    qor().update();
+    const gfx::Bitmap image = exportPng(page);
+    ASSERT_EQ(image.width(), 100);
+    const gfx::Color4f inside = image.pixmap().getColor(60, 20);
+    const bool shown = std::abs(inside.r - 0.4f) < 0.02f && std::abs(inside.g - 0.2f) < 0.02f;
+    EXPECT_EQ(shown, c.shown) << c.time;
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,29 @@
+// Drawing an image fill: the picture stretched over the block's frame of
+// w × h, moved inside it by the block's crop (translation in fractions of
+// the frame, then rotation, then scale, all about the frame's top left) and
+// clipped to the block's outline, and to the frame when the crop is not the
+// identity. Raster pictures are sampled linearly with mipmaps; vector
+// pictures are drawn as vectors.
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::gfx {
+class Canvas;
+class Path;
+}  // namespace qor::gfx
+
+namespace qor::render {
+
+// Whether `fill` is an image fill; such a fill is drawn here or not at all
+// (nothing while its picture loads, failed or has no URI). The canvas's
+// matrix maps the block's frame; its save count is kept.
+bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
+                   const gfx::Path& outline, glm::vec2 frame);
+
+}  // namespace qor::render

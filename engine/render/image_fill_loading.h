@@ -1,0 +1,20 @@
+// Loading the pictures of the image fills a drawing needs: each image fill
+// under a root asks the image cache for its picture, and its load state
+// becomes the fill block's pending or error state, so that an export waits
+// while a picture loads and is cancelled when one failed.
+#pragma once
+
+#include "engine/ecs/entity.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::render {
+
+// Starts the loads of the image fills of `root` and its descendants and
+// records their states. A fill with a blank URI has nothing to load and
+// keeps its state.
+void loadImageFills(core::ServiceRegistry& services, ecs::Entity root);
+
+}  // namespace qor::render
