@@ -1,0 +1,116 @@
+// What exports show of a block's content: image fills loaded from a file,
+// and effects on the fill. (Animations at a playback time are checked in the
+// facade's tests: durations cannot be set from here yet.)
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { cpuEngine, mod } = require('./support.js');
+const { decodePng, assertPixel } = require('./image_files.js');
+
+// PNG chunks carry a CRC-32 of their type and body.
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function chunk(type, body) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(body.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+  return Buffer.concat([head, body, crc]);
+}
+// An RGBA PNG of width × height from pixel(x, y) → [r, g, b, a].
+function encodePng(width, height, pixel) {
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    rows.push(Buffer.from([0]));
+    for (let x = 0; x < width; x += 1) rows.push(Buffer.from(pixel(x, y)));
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 6;
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// A 100 × 50 page with a 40 × 20 graphic at (40, 10) filled by `fill`.
+function graphicOnPage(engine, fill) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 50);
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, fill);
+  engine.setPositionX(graphic, 40);
+  engine.setPositionY(graphic, 10);
+  engine.setWidth(graphic, 40);
+  engine.setHeight(graphic, 20);
+  engine.appendChild(page, graphic);
+  engine.update();
+  return { page, graphic };
+}
+
+function colorFill(engine, rgba) {
+  const fill = engine.createFill('color');
+  engine.setColorRGBA(fill, 'fill/color/value', ...rgba);
+  return fill;
+}
+
+async function exportPng(engine, block) {
+  return decodePng(await engine.exportToBuffer(block, 'image/png'));
+}
+
+test('an image fill exports the picture of its file, and a file that does not load cancels the export', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-content-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // Left half red, right half blue.
+  const picture = path.join(dir, 'picture.png');
+  fs.writeFileSync(picture, encodePng(4, 2, (x) => (x < 2 ? [255, 0, 0, 255] : [0, 0, 255, 255])));
+  // Local files load only from below the engine's base path.
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', `file://${picture}`);
+  const { page, graphic } = graphicOnPage(engine, fill);
+  const image = await exportPng(engine, page);
+  assertPixel(image.at(45, 20), [255, 0, 0, 255], 2, 'left half of the picture');
+  assertPixel(image.at(75, 20), [0, 0, 255, 255], 2, 'right half of the picture');
+  assertPixel(image.at(10, 20), [255, 255, 255, 255], 0, 'page outside the graphic');
+
+  engine.setString(fill, 'fill/image/imageFileURI', `file://${path.join(dir, 'missing.png')}`);
+  await assert.rejects(engine.exportToBuffer(graphic, 'image/png'), (error) => {
+    assert.match(error.message, /^The export was cancelled due to block \d+ having an error/);
+    return true;
+  });
+});
+
+test('an adjustments effect makes the exported fill brighter', async (t) => {
+  const engine = cpuEngine(t);
+  const { graphic } = graphicOnPage(engine, colorFill(engine, [0.4, 0.2, 0.2, 1]));
+  const before = (await exportPng(engine, graphic)).at(20, 10);
+  const effect = engine.createEffect('adjustments');
+  engine.setFloat(effect, 'effect/adjustments/brightness', 0.3);
+  engine.appendEffect(graphic, effect);
+  const after = (await exportPng(engine, graphic)).at(20, 10);
+  assert.ok(after[0] > before[0] + 25 && after[1] > before[1] + 25, `brighter: ${before} → ${after}`);
+  assert.equal(after[3], 255);
+});
