@@ -54,25 +54,40 @@ void UniformBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
   patched<UniformBlur>(services, entity);
 }
 
-void LinearBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                Entity entity) const {
-  const LinearBlur& p = propsFor<LinearBlur>(services, entity);
-  writeVersion(archive, 1);
+namespace {
+
+// The radius and the line from (x1, y1) to (x2, y2) that linear and
+// mirrored blurs share, in their document order.
+template <typename TBlur>
+void writeBlurLine(cereal::JSONOutputArchive& archive, const TBlur& p) {
   writeFloat(archive, "blurRadius", p.blurRadius);
   writeFloat(archive, "x1", p.x1);
   writeFloat(archive, "y1", p.y1);
   writeFloat(archive, "x2", p.x2);
   writeFloat(archive, "y2", p.y2);
 }
-void LinearBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                  Entity entity) const {
-  LinearBlur& p = propsFor<LinearBlur>(services, entity);
-  readVersion(archive);
+template <typename TBlur>
+void readBlurLine(cereal::JSONInputArchive& archive, TBlur& p) {
   p.blurRadius = readFloat(archive, "blurRadius");
   p.x1 = readFloat(archive, "x1");
   p.y1 = readFloat(archive, "y1");
   p.x2 = readFloat(archive, "x2");
   p.y2 = readFloat(archive, "y2");
+}
+
+}  // namespace
+
+void LinearBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                Entity entity) const {
+  const LinearBlur& p = propsFor<LinearBlur>(services, entity);
+  writeVersion(archive, 1);
+  writeBlurLine(archive, p);
+}
+void LinearBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                  Entity entity) const {
+  LinearBlur& p = propsFor<LinearBlur>(services, entity);
+  readVersion(archive);
+  readBlurLine(archive, p);
   patched<LinearBlur>(services, entity);
 }
 
@@ -83,11 +98,7 @@ void MirroredBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONO
                                   Entity entity) const {
   const MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
   writeVersion(archive, 1);
-  writeFloat(archive, "blurRadius", p.blurRadius);
-  writeFloat(archive, "x1", p.x1);
-  writeFloat(archive, "y1", p.y1);
-  writeFloat(archive, "x2", p.x2);
-  writeFloat(archive, "y2", p.y2);
+  writeBlurLine(archive, p);
   writeFloat(archive, "size", p.size);
   writeFloat(archive, "gradientSize", p.gradientSize);
 }
@@ -95,11 +106,7 @@ void MirroredBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSO
                                     Entity entity) const {
   MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
   readVersion(archive);
-  p.blurRadius = readFloat(archive, "blurRadius");
-  p.x1 = readFloat(archive, "x1");
-  p.y1 = readFloat(archive, "y1");
-  p.x2 = readFloat(archive, "x2");
-  p.y2 = readFloat(archive, "y2");
+  readBlurLine(archive, p);
   // Older documents have neither key: the current values stay. Members
   // are found by name, so a missing one leaves the archive where it was.
   float bandSize = p.size, gradientSize = p.gradientSize;
