@@ -691,6 +691,9 @@ class QOR {
   QORResult<std::string> getVariableString(const std::string& name);
   std::vector<std::string> findAllVariables();
   QORResult<void> removeVariable(const std::string& name);
+  // Whether the block's text holds a "{{" with a "}}" after it; false for a
+  // block without text.
+  QORResult<bool> referencesAnyVariables(Block block);
   // ---- end of history handles and text variables ----
 
   // ---- Spot colours (qor_spot_colors.cpp) ----

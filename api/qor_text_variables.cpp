@@ -2,7 +2,10 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/text/template_strings_service.h"
 
 namespace qor {
@@ -27,6 +30,17 @@ QORResult<void> QOR::removeVariable(const std::string& name) {
   if (auto found = variables.getVariable(name); !found.hasValue()) return found.error();
   variables.removeVariable(name);
   return {};
+}
+
+QORResult<bool> QOR::referencesAnyVariables(Block block) {
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
+  if (text == nullptr) return false;
+  // A placeholder opens with "{{" and closes with a later "}}"; what it
+  // names is not looked at.
+  const auto open = text->text.find("{{");
+  return open != std::string::npos && text->text.find("}}", open) != std::string::npos;
 }
 
 }  // namespace qor

@@ -371,6 +371,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value DestroyHistory(const Napi::CallbackInfo& info);
   Napi::Value FindAllVariables(const Napi::CallbackInfo& info);
   Napi::Value RemoveVariable(const Napi::CallbackInfo& info);
+  Napi::Value ReferencesAnyVariables(const Napi::CallbackInfo& info);
   // Asset sources (engine_binding_impl/asset_sources.cpp).
   Napi::Value AddLocalAssetSource(const Napi::CallbackInfo& info);
   Napi::Value RemoveAssetSource(const Napi::CallbackInfo& info);

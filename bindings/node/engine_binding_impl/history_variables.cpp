@@ -31,4 +31,9 @@ Napi::Value EngineWrapper::RemoveVariable(const Napi::CallbackInfo& info) {
   return undefinedResult(info.Env(), api.removeVariable(toString(info[0])));
 }
 
+Napi::Value EngineWrapper::ReferencesAnyVariables(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  return booleanResult(info.Env(), api.referencesAnyVariables(blockArgument(info)));
+}
+
 }  // namespace dravik_native
