@@ -1,6 +1,5 @@
 #include "engine/resources/typeface_cache.h"
 
-#include <charconv>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -10,40 +9,13 @@
 #include "engine/gfx/typeface.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/text/font_variation_uri.h"
 
 namespace qor::compute {
 
-namespace {
-
-// The whole text as an integer, or nothing.
-std::optional<long> wholeInteger(std::string_view text) {
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
 FontUriParts splitFontUri(const std::string& uri) {
-  FontUriParts parts;
-  const std::size_t hash = uri.find('#');
-  parts.fileUri = uri.substr(0, hash);
-  if (hash == std::string::npos) return parts;
-  std::string_view fragment = std::string_view(uri).substr(hash + 1);
-  while (true) {
-    const std::size_t amp = fragment.find('&');
-    const std::string_view parameter = fragment.substr(0, amp);
-    if (parameter.starts_with("wght=")) {
-      const auto value = wholeInteger(parameter.substr(5));
-      if (value && *value >= 100 && *value <= 900 && *value % 100 == 0) parts.weight = int(*value);
-    } else if (parameter.starts_with("ital=")) {
-      if (const auto value = wholeInteger(parameter.substr(5))) parts.italic = *value != 0;
-    }
-    if (amp == std::string_view::npos) break;
-    fragment.remove_prefix(amp + 1);
-  }
-  return parts;
+  text::FontVariationUri parsed = text::parseFontVariationUri(uri);
+  return FontUriParts{std::move(parsed.baseUri), parsed.weight, parsed.italic};
 }
 
 std::shared_ptr<const gfx::Typeface> getTypeface(core::ServiceRegistry& services, const std::string& uri,
