@@ -17,6 +17,7 @@
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
+#include "engine/layout/layout_change_tracker.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -27,36 +28,175 @@
 
 namespace qor::layout {
 
-// The nodes of the pass, by entity index (each slot names its entity, so
-// that another version of the index is not taken for it); the blocks of the
-// nodes that measure their content, for the measure callback.
+// What a node's context points to.
+struct FlexboxLayoutRecord {
+  core::ServiceRegistry* services = nullptr;
+  ecs::Entity entity = ecs::nullEntity;
+  // The frame last read back from the node.
+  DesignBlockFrameProposal last;
+  bool read = false;
+};
+
+namespace {
+
+void freeNode(YGNodeRef node);
+
+// Marks the node and every node above it dirty. Unlike Yoga's own marking
+// it does not stop at a dirty ancestor: a node placed on its own stays
+// dirty under a clean owner.
+void markDirtyUp(YGNodeRef node) {
+  for (YGNodeRef at = node; at != nullptr; at = at->getParent()) {
+    at->setDirty(true);
+    at->setLayoutComputedFlexBasis(YGUndefined);
+  }
+}
+
+bool inPoints(const YGValue& value) { return value.unit == YGUnitPoint && !YGFloatIsUndefined(value.value); }
+bool pointsOrUnset(const YGValue& value) { return value.unit == YGUnitUndefined || inPoints(value); }
+bool plainDirection(YGFlexDirection direction) {
+  return direction == YGFlexDirectionRow || direction == YGFlexDirectionColumn;
+}
+
+// Whether a restyled node can be placed without laying out its owner: an
+// absolutely placed leaf (no children, no measurement) that was laid out
+// before, under an owner that arranges its children left to right or top
+// to bottom, with a width and height in points (not negative) and edges
+// and margins in points or unset. Such a node affects neither its owner
+// nor its siblings, and its frame follows from its style and its owner's
+// size alone.
+bool placedAlone(YGNodeRef node) {
+  YGNodeRef owner = node->getParent();
+  if (owner == nullptr || node->getChildrenCount() != 0 || node->getMeasure() != nullptr) return false;
+  const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getContext());
+  const auto* ownerRecord = static_cast<const FlexboxLayoutRecord*>(owner->getContext());
+  if (record == nullptr || !record->read || ownerRecord == nullptr || !ownerRecord->read) return false;
+  const YGStyle& style = node->getStyle();
+  const YGStyle& ownerStyle = owner->getStyle();
+  if (style.positionType != YGPositionTypeAbsolute || !plainDirection(style.flexDirection) ||
+      !plainDirection(ownerStyle.flexDirection) || style.display != YGDisplayFlex) {
+    return false;
+  }
+  for (const YGValue& size : style.dimensions) {
+    if (!inPoints(size) || size.value < 0.0f) return false;
+  }
+  for (const YGValue& bound : style.minDimensions) {
+    if (bound.unit != YGUnitUndefined) return false;
+  }
+  for (const YGValue& bound : style.maxDimensions) {
+    if (bound.unit != YGUnitUndefined) return false;
+  }
+  if (!YGFloatIsUndefined(style.aspectRatio)) return false;
+  for (int edge = 0; edge < YGEdgeCount; ++edge) {
+    const bool side = edge == YGEdgeLeft || edge == YGEdgeTop || edge == YGEdgeRight || edge == YGEdgeBottom;
+    const YGValue& position = style.position[edge];
+    const YGValue& margin = style.margin[edge];
+    if (side ? !(pointsOrUnset(position) && pointsOrUnset(margin))
+             : (position.unit != YGUnitUndefined || margin.unit != YGUnitUndefined)) {
+      return false;
+    }
+    if (style.padding[edge].unit != YGUnitUndefined || style.border[edge].unit != YGUnitUndefined) return false;
+    if (ownerStyle.padding[edge].unit != YGUnitUndefined || ownerStyle.border[edge].unit != YGUnitUndefined) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Places a node for which placedAlone holds as its owner's layout would:
+// the size from its style, the position from its leading edge, else from
+// its trailing edge against the owner's size, else its leading margin.
+void placeAlone(YGNodeRef node) {
+  YGNodeRef owner = node->getParent();
+  const YGStyle& style = node->getStyle();
+  const float ownerWidth = owner->getLayout().measuredDimensions[YGDimensionWidth];
+  const float ownerHeight = owner->getLayout().measuredDimensions[YGDimensionHeight];
+  auto place = [&](YGFlexDirection axis, YGDimension dimension, YGEdge lead, YGEdge trail, float ownerSide) {
+    const float margins = node->getMarginForAxis(axis, ownerWidth);
+    const float side = std::fmax((style.dimensions[dimension].value + margins) - margins, 0.0f);
+    node->setLayoutMeasuredDimension(side, dimension);
+    node->setLayoutDimension(side, dimension);
+    const YGValue& leading = style.position[lead];
+    const YGValue& trailing = style.position[trail];
+    float position = 0.0f;
+    if (leading.unit == YGUnitPoint) {
+      position = leading.value + node->getLeadingMargin(axis, ownerWidth);
+    } else if (trailing.unit == YGUnitPoint) {
+      position = ownerSide - side - node->getTrailingMargin(axis, ownerWidth) - trailing.value;
+    } else {
+      position = node->getLeadingMargin(axis, ownerWidth);
+    }
+    node->setLayoutPosition(position, lead);
+  };
+  place(YGFlexDirectionRow, YGDimensionWidth, YGEdgeLeft, YGEdgeRight, ownerWidth);
+  place(YGFlexDirectionColumn, YGDimensionHeight, YGEdgeTop, YGEdgeBottom, ownerHeight);
+}
+
+}  // namespace
+
+
+// The nodes by entity index (each slot names its entity, so that another
+// version of the index is not taken for it). Every node's context is its
+// slot's record, which lives as long as the node: the measure callback and
+// the read-back find the block and the services there.
 struct FlexboxLayoutService::Impl {
+  using Record = FlexboxLayoutRecord;
   struct Slot {
     ecs::Entity entity = ecs::nullEntity;
     YGNodeRef node = nullptr;
+    bool root = false;
+    std::unique_ptr<Record> record;
   };
   std::vector<Slot> slots;
   std::size_t count = 0;
-  std::unordered_map<YGNodeRef, ecs::Entity> measuredBlocks;
   YGConfigRef config = nullptr;
+  // Styles are composed on this node (never linked) and copied to a block's
+  // node only when they differ.
+  YGNodeRef styler = nullptr;
+  LayoutChangeTracker changes;
+  std::vector<YGNodeRef> stack;
+  // Restyled blocks that are placed on their own (placedAlone).
+  std::vector<ecs::Entity> placed;
 
-  YGNodeRef find(ecs::Entity entity) const {
+  Slot* slotOf(ecs::Entity entity) {
     const std::uint32_t index = ecs::entityIndex(entity);
-    if (index >= slots.size() || slots[index].entity != entity) return nullptr;
-    return slots[index].node;
+    if (index >= slots.size() || slots[index].entity != entity || slots[index].node == nullptr) return nullptr;
+    return &slots[index];
   }
-  void record(ecs::Entity entity, YGNodeRef node) {
+  const Slot* slotOf(ecs::Entity entity) const { return const_cast<Impl*>(this)->slotOf(entity); }
+  YGNodeRef find(ecs::Entity entity) const {
+    const Slot* slot = slotOf(entity);
+    return slot != nullptr ? slot->node : nullptr;
+  }
+  static ecs::Entity entityOf(YGNodeRef node) {
+    const auto* record = static_cast<const Record*>(node->getContext());
+    return record != nullptr ? record->entity : ecs::nullEntity;
+  }
+  Slot& make(ecs::Entity entity, core::ServiceRegistry& services) {
     const std::uint32_t index = ecs::entityIndex(entity);
     if (index >= slots.size()) slots.resize(std::max<std::size_t>(index + 1, slots.size() * 2));
     Slot& slot = slots[index];
-    if (slot.node == nullptr) ++count;
-    slot = Slot{entity, node};
+    // Another version of the index still holding a node is gone.
+    if (slot.node != nullptr) release(slot);
+    slot.entity = entity;
+    slot.node = YGNodeNewWithConfig(config);
+    slot.root = false;
+    slot.record = std::make_unique<Record>(Record{&services, entity});
+    slot.node->setContext(slot.record.get());
+    ++count;
+    return slot;
   }
-  void forget(ecs::Entity entity) {
-    Slot& slot = slots[ecs::entityIndex(entity)];
-    if (slot.node == nullptr) return;
-    measuredBlocks.erase(slot.node);
-    slot = Slot{};
+  // Unlinks the slot's node from its owner and its children and frees it.
+  void release(Slot& slot) {
+    YGNodeRef node = slot.node;
+    if (YGNodeRef owner = node->getParent()) {
+      owner->removeChild(node);
+      markDirtyUp(owner);
+    }
+    freeNode(node);
+    slot.node = nullptr;
+    slot.entity = ecs::nullEntity;
+    slot.root = false;
+    slot.record.reset();
     --count;
   }
 };
@@ -185,11 +325,9 @@ void freeNode(YGNodeRef node) {
 }
 
 YGSize measureBlock(YGNodeRef node, float width, YGMeasureMode widthMode, float height, YGMeasureMode heightMode) {
-  auto* services = static_cast<core::ServiceRegistry*>(YGNodeGetContext(node));
-  if (services == nullptr) return {0.0f, 0.0f};
-  auto* self = services->getService<FlexboxLayoutService>();
-  ecs::Entity block = ecs::nullEntity;
-  if (self != nullptr) block = self->entityOfNode(node);
+  const auto* record = static_cast<const FlexboxLayoutRecord*>(YGNodeGetContext(node));
+  if (record == nullptr || record->services == nullptr) return {0.0f, 0.0f};
+  core::ServiceRegistry& services = *record->services;
   auto mode = [&](YGMeasureMode m) {
     switch (m) {
       case YGMeasureModeUndefined:
@@ -199,13 +337,13 @@ YGSize measureBlock(YGNodeRef node, float width, YGMeasureMode widthMode, float 
       case YGMeasureModeAtMost:
         return MeasureMode::AtMost;
     }
-    reportInconsistency(*services, "Unhandled measure mode.");
+    reportInconsistency(services, "Unhandled measure mode.");
     return MeasureMode::Undefined;
   };
   const MeasureMode wMode = mode(widthMode);
   const MeasureMode hMode = mode(heightMode);
-  if (block == ecs::nullEntity) return {0.0f, 0.0f};
-  const glm::vec2 measured = blocktypes::measure(*services, block, {width, height}, wMode, hMode);
+  if (record->entity == ecs::nullEntity) return {0.0f, 0.0f};
+  const glm::vec2 measured = blocktypes::measure(services, record->entity, {width, height}, wMode, hMode);
   return {measured.x, measured.y};
 }
 
@@ -216,41 +354,37 @@ FlexboxLayoutService::FlexboxLayoutService() : impl_(std::make_unique<Impl>()) {
   // Computed positions and sizes are not rounded to a pixel grid. Yoga 1.9
   // has only the classic behaviour, so no errata need choosing.
   YGConfigSetPointScaleFactor(impl_->config, 0.0f);
+  impl_->styler = YGNodeNewWithConfig(impl_->config);
 }
 
 FlexboxLayoutService::~FlexboxLayoutService() {
+  impl_->changes.disconnect();
   discardNodes();
+  YGNodeFree(impl_->styler);
   YGConfigFree(impl_->config);
 }
 
-void FlexboxLayoutService::createRootNode(core::ServiceRegistry& services, const ecs::Entity& entity) {
-  auto& scene = services.get<entities::SceneEntitiesService>();
-  YGNodeRef node = YGNodeNewWithConfig(impl_->config);
-  if (const auto* size = scene.registry.tryGet<Size>(entity)) applySize(services, node, *size);
-  impl_->record(entity, node);
+void FlexboxLayoutService::reset() {
+  impl_->changes.disconnect();
+  discardNodes();
 }
 
-bool FlexboxLayoutService::createChildNode(core::ServiceRegistry& services, const ecs::Entity& entity,
-                                           const ecs::Entity& parent) {
-  YGNodeRef parentNode = impl_->find(parent);
-  if (parentNode == nullptr) return false;
-  // Yoga refuses children under a node that measures its content.
-  if (YGNodeGetMeasureFunc(parentNode) != nullptr) return false;
-  auto& scene = services.get<entities::SceneEntitiesService>();
-  YGNodeRef node = YGNodeNewWithConfig(impl_->config);
-  YGNodeSetContext(node, &services);
-  impl_->record(entity, node);
-  YGNodeInsertChild(parentNode, node, parentNode->getChildrenCount());
-  if (scene.registry.allOf<designblocks::CanMeasureTag>(entity)) {
-    impl_->measuredBlocks[node] = entity;
-    YGNodeSetMeasureFunc(node, &measureBlock);
-  }
+LayoutChangeTracker& FlexboxLayoutService::changes() { return impl_->changes; }
 
-  const auto* position = scene.registry.tryGet<Position>(entity);
-  const auto* size = scene.registry.tryGet<Size>(entity);
-  const auto* margin = scene.registry.tryGet<Margin>(entity);
-  const auto* direction = scene.registry.tryGet<FlexDirection>(entity);
-  const auto* rotation = scene.registry.tryGet<scene::EulerRotation>(entity);
+namespace {
+
+// The style of a block's node, composed on `node` (reset first).
+void composeStyle(core::ServiceRegistry& services, YGNodeRef node, ecs::Entity entity, bool root) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* size = registry.tryGet<Size>(entity);
+  if (root) {
+    if (size != nullptr) applySize(services, node, *size);
+    return;
+  }
+  const auto* position = registry.tryGet<Position>(entity);
+  const auto* margin = registry.tryGet<Margin>(entity);
+  const auto* direction = registry.tryGet<FlexDirection>(entity);
+  const auto* rotation = registry.tryGet<scene::EulerRotation>(entity);
   if (position != nullptr) {
     YGNodeStyleSetPositionType(node, toYoga(services, position->type));
     applyEdge(services, node, YGEdgeLeft, position->left);
@@ -262,45 +396,233 @@ bool FlexboxLayoutService::createChildNode(core::ServiceRegistry& services, cons
   if (margin != nullptr) setMargins(node, margin->left, margin->top, margin->right, margin->bottom);
   if (direction != nullptr) YGNodeStyleSetFlexDirection(node, toYoga(services, *direction));
   applyRotationAllowance(node, position, size, rotation, margin);
+}
+
+}  // namespace
+
+bool FlexboxLayoutService::ensureNode(core::ServiceRegistry& services, ecs::Entity block, bool root) {
+  Impl::Slot* slot = impl_->slotOf(block);
+  const bool created = slot == nullptr;
+  if (created) slot = &impl_->make(block, services);
+  if (!created && slot->root == root) return false;
+  if (slot->root != root) {
+    // A root has no owner.
+    if (root && slot->node->getParent() != nullptr) {
+      YGNodeRef owner = slot->node->getParent();
+      owner->removeChild(slot->node);
+      slot->node->setParent(nullptr);
+      markDirtyUp(owner);
+    }
+    slot->root = root;
+  }
+  restyle(services, block);
+  return created;
+}
+
+void FlexboxLayoutService::restyle(core::ServiceRegistry& services, ecs::Entity block) {
+  Impl::Slot* slot = impl_->slotOf(block);
+  if (slot == nullptr) return;
+  YGNodeRef node = slot->node;
+  YGNodeRef styler = impl_->styler;
+  YGNodeReset(styler);
+  composeStyle(services, styler, block, slot->root);
+  if (!(node->getStyle() == styler->getStyle())) {
+    // A node placed absolutely before and after takes no part in the flow
+    // of its owner either way.
+    const bool wasAbsolute = node->getStyle().positionType == YGPositionTypeAbsolute;
+    node->setStyle(styler->getStyle());
+    if (wasAbsolute && placedAlone(node)) {
+      // Laid out on its own before the trees are computed; it stays dirty
+      // so that a layout of its owner computes it again.
+      node->setDirty(true);
+      impl_->placed.push_back(block);
+    } else {
+      markDirtyUp(node);
+    }
+  }
+  // Roots never measure; Yoga refuses a measure function on a node with
+  // children, so such a block's children are unlinked first by the pass.
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const bool measured = !slot->root && registry.allOf<designblocks::CanMeasureTag>(block);
+  if (measured != (node->getMeasure() != nullptr) && (!measured || node->getChildrenCount() == 0)) {
+    node->setMeasureFunc(measured ? &measureBlock : nullptr);
+    markDirtyUp(node);
+  }
+}
+
+void FlexboxLayoutService::markMeasuredDirty() {
+  for (auto& slot : impl_->slots) {
+    if (slot.node != nullptr && slot.node->getMeasure() != nullptr) markDirtyUp(slot.node);
+  }
+}
+
+void FlexboxLayoutService::removeNode(ecs::Entity block) {
+  if (Impl::Slot* slot = impl_->slotOf(block)) impl_->release(*slot);
+}
+
+void FlexboxLayoutService::unlinkChildren(ecs::Entity block, std::vector<ecs::Entity>& unlinked) {
+  YGNodeRef node = impl_->find(block);
+  if (node == nullptr || node->getChildrenCount() == 0) return;
+  for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) {
+    YGNodeRef child = node->getChild(i);
+    child->setParent(nullptr);
+    unlinked.push_back(Impl::entityOf(child));
+  }
+  node->clearChildren();
+  markDirtyUp(node);
+}
+
+bool FlexboxLayoutService::link(ecs::Entity parent, ecs::Entity child) {
+  Impl::Slot* parentSlot = impl_->slotOf(parent);
+  Impl::Slot* childSlot = impl_->slotOf(child);
+  if (parentSlot == nullptr || childSlot == nullptr || childSlot->root) return false;
+  YGNodeRef owner = parentSlot->node;
+  YGNodeRef node = childSlot->node;
+  if (node->getParent() != nullptr || owner->getMeasure() != nullptr) return false;
+  for (YGNodeRef up = owner; up != nullptr; up = up->getParent()) {
+    if (up == node) return false;
+  }
+  // Appended without Yoga's insert, which copies the child list to check
+  // for shared children: O(1) per child.
+  owner->insertChild(node, owner->getChildrenCount());
+  node->setParent(owner);
+  markDirtyUp(owner);
   return true;
 }
 
-void FlexboxLayoutService::calculateLayout(const ecs::Entity& root) {
-  YGNodeRef node = impl_->find(root);
-  if (node == nullptr) return;
-  YGNodeCalculateLayout(node, YGUndefined, YGUndefined, YGDirectionLTR);
+void FlexboxLayoutService::freeIfUnlinked(ecs::Entity block) {
+  Impl::Slot* slot = impl_->slotOf(block);
+  if (slot == nullptr || slot->root || slot->node->getParent() != nullptr) return;
+  auto& stack = impl_->stack;
+  stack.clear();
+  stack.push_back(slot->node);
+  std::vector<ecs::Entity> blocks;
+  while (!stack.empty()) {
+    YGNodeRef node = stack.back();
+    stack.pop_back();
+    blocks.push_back(Impl::entityOf(node));
+    for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) stack.push_back(node->getChild(i));
+  }
+  for (const ecs::Entity e : blocks) {
+    if (Impl::Slot* s = impl_->slotOf(e)) impl_->release(*s);
+  }
 }
 
-void FlexboxLayoutService::readLayout(core::ServiceRegistry& services, const ecs::Entity& entity) {
-  YGNodeRef node = impl_->find(entity);
-  if (node == nullptr) return;
-  DesignBlockFrameProposal proposal;
-  proposal.origin = {YGNodeLayoutGetLeft(node), YGNodeLayoutGetTop(node), 0.0f};
-  proposal.dimensions = {YGNodeLayoutGetWidth(node), YGNodeLayoutGetHeight(node), 0.0f};
-  impl_->forget(entity);
-  // Children are read after their parents, so a node has no parent left
-  // when it is freed.
-  freeNode(node);
-  services.get<entities::SceneEntitiesService>().registry.emplaceOrReplace<DesignBlockFrameProposal>(entity,
-                                                                                                      proposal);
+bool FlexboxLayoutService::hasNode(ecs::Entity block) const { return impl_->find(block) != nullptr; }
+
+bool FlexboxLayoutService::isRoot(ecs::Entity block) const {
+  const Impl::Slot* slot = impl_->slotOf(block);
+  return slot != nullptr && slot->root;
 }
 
-bool FlexboxLayoutService::hasNode(const ecs::Entity& entity) const { return impl_->find(entity) != nullptr; }
+bool FlexboxLayoutService::isLinked(ecs::Entity block) const {
+  YGNodeRef node = impl_->find(block);
+  return node != nullptr && node->getParent() != nullptr;
+}
+
+bool FlexboxLayoutService::measures(ecs::Entity block) const {
+  YGNodeRef node = impl_->find(block);
+  return node != nullptr && node->getMeasure() != nullptr;
+}
 
 std::size_t FlexboxLayoutService::nodeCount() const { return impl_->count; }
 
+void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
+  for (const ecs::Entity block : impl_->placed) {
+    YGNodeRef node = impl_->find(block);
+    // An owner that is laid out again this pass places the node itself.
+    if (node == nullptr || node->getParent() == nullptr || node->getParent()->isDirty()) continue;
+    if (!placedAlone(node)) {
+      markDirtyUp(node);
+      continue;
+    }
+    placeAlone(node);
+    DesignBlockFrameProposal proposal;
+    if (computedFrame(block, proposal)) out.push_back(Laid{block, proposal});
+  }
+  impl_->placed.clear();
+}
+
+bool FlexboxLayoutService::calculateIfDirty(ecs::Entity root) {
+  YGNodeRef node = impl_->find(root);
+  if (node == nullptr || !node->isDirty()) return false;
+  YGNodeCalculateLayout(node, YGUndefined, YGUndefined, YGDirectionLTR);
+  return true;
+}
+
+namespace {
+
+DesignBlockFrameProposal proposalOf(YGNodeRef node) {
+  DesignBlockFrameProposal proposal;
+  proposal.origin = {YGNodeLayoutGetLeft(node), YGNodeLayoutGetTop(node), 0.0f};
+  proposal.dimensions = {YGNodeLayoutGetWidth(node), YGNodeLayoutGetHeight(node), 0.0f};
+  return proposal;
+}
+
+}  // namespace
+
+void FlexboxLayoutService::collectNewLayouts(ecs::Entity root, std::vector<Laid>& out) {
+  YGNodeRef node = impl_->find(root);
+  if (node == nullptr) return;
+  // Yoga flags every node it laid out in a calculation; the ancestors of
+  // such a node were laid out as well, so clean subtrees are skipped whole.
+  auto& stack = impl_->stack;
+  stack.clear();
+  stack.push_back(node);
+  while (!stack.empty()) {
+    YGNodeRef at = stack.back();
+    stack.pop_back();
+    if (!at->getHasNewLayout()) continue;
+    at->setHasNewLayout(false);
+    auto* record = static_cast<FlexboxLayoutRecord*>(at->getContext());
+    const DesignBlockFrameProposal proposal = proposalOf(at);
+    if (!record->read || !(record->last == proposal)) {
+      record->last = proposal;
+      record->read = true;
+      out.push_back(Laid{record->entity, proposal});
+    }
+    for (std::uint32_t i = at->getChildrenCount(); i > 0; --i) stack.push_back(at->getChild(i - 1));
+  }
+}
+
+bool FlexboxLayoutService::computedFrame(ecs::Entity block, DesignBlockFrameProposal& out) const {
+  YGNodeRef node = impl_->find(block);
+  if (node == nullptr) return false;
+  out = proposalOf(node);
+  auto* record = static_cast<FlexboxLayoutRecord*>(node->getContext());
+  record->last = out;
+  record->read = true;
+  return true;
+}
+
+ecs::Entity FlexboxLayoutService::ownerOf(ecs::Entity block) const {
+  YGNodeRef node = impl_->find(block);
+  if (node == nullptr || node->getParent() == nullptr) return ecs::nullEntity;
+  return Impl::entityOf(node->getParent());
+}
+
+void FlexboxLayoutService::markContentDirty(ecs::Entity block) {
+  YGNodeRef node = impl_->find(block);
+  if (node != nullptr && node->getMeasure() != nullptr) markDirtyUp(node);
+}
+
 ecs::Entity FlexboxLayoutService::entityOfNode(const void* node) const {
-  auto it = impl_->measuredBlocks.find(static_cast<YGNodeRef>(const_cast<void*>(node)));
-  return it == impl_->measuredBlocks.end() ? ecs::nullEntity : it->second;
+  if (node == nullptr) return ecs::nullEntity;
+  return Impl::entityOf(static_cast<YGNodeRef>(const_cast<void*>(node)));
 }
 
 void FlexboxLayoutService::discardNodes() {
+  // Unlinked all first, so that no free looks for its node in a list.
   for (auto& slot : impl_->slots) {
-    if (slot.node != nullptr) freeNode(slot.node);
+    if (slot.node == nullptr) continue;
+    slot.node->setParent(nullptr);
+    slot.node->clearChildren();
+  }
+  for (auto& slot : impl_->slots) {
+    if (slot.node != nullptr) YGNodeFree(slot.node);
     slot = Impl::Slot{};
   }
   impl_->count = 0;
-  impl_->measuredBlocks.clear();
 }
 
 }  // namespace qor::layout

@@ -1,20 +1,33 @@
-// The bridge to the Yoga flexbox library. During one layout pass it holds
-// one Yoga node per laid-out block: the node is styled from the block's
-// layout components, computed by Yoga, read back as the block's
-// DesignBlockFrameProposal and freed. No node outlives a pass.
+// The bridge to the Yoga flexbox library. It keeps one Yoga node per
+// laid-out block from pass to pass: a node is created when its block is
+// first laid out, restyled when the block's layout components change
+// (Yoga marks it and its ancestors dirty only when the style really
+// changed), relinked when the block's list of flex items changes, and freed
+// when the block goes away or stops being laid out. A pass computes only
+// the trees whose roots are dirty and reads back only the nodes that Yoga
+// laid out again.
+//
+// Invariants: a block has at most one node; a node's Yoga children are the
+// nodes of its block's flex items in list order; a root node has no owner.
+// Nodes whose block has no laid-out ancestor chain any more are freed at
+// the end of the pass that detached them.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/model/layout/frame_proposal.h"
 
 namespace qor::core {
 class ServiceRegistry;
 }
 
 namespace qor::layout {
+
+class LayoutChangeTracker;
 
 class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
  public:
@@ -23,24 +36,73 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   FlexboxLayoutService(const FlexboxLayoutService&) = delete;
   FlexboxLayoutService& operator=(const FlexboxLayoutService&) = delete;
 
-  // The node of a tree's root: only its Size is applied.
-  void createRootNode(core::ServiceRegistry& services, const ecs::Entity& entity);
-  // The node of `entity`, appended as the last child of the node of
-  // `parent`, which must have one in this pass (otherwise nothing is made
-  // and false is answered).
-  bool createChildNode(core::ServiceRegistry& services, const ecs::Entity& entity, const ecs::Entity& parent);
-  // Computes the tree of a root's node: undefined owner size, left to right.
-  void calculateLayout(const ecs::Entity& root);
-  // Stores the block's computed frame as its DesignBlockFrameProposal and
-  // frees its node. A block without a node is left alone.
-  void readLayout(core::ServiceRegistry& services, const ecs::Entity& entity);
+  // A block and the frame computed for it.
+  struct Laid {
+    ecs::Entity block = ecs::nullEntity;
+    DesignBlockFrameProposal proposal;
+  };
 
-  bool hasNode(const ecs::Entity& entity) const;
+  // Stops listening to the scene registry and frees every node.
+  void reset() override;
+
+  // The changes of the scene registry since the last pass.
+  LayoutChangeTracker& changes();
+
+  // The block's node, created when missing (unlinked) and styled from its
+  // components: a root gets only its Size, any other node its Position,
+  // Size, Margin, flex direction, rotation allowance and measurement. An
+  // existing node is styled again only when it becomes or stops being a
+  // root. Returns true when the node was created.
+  bool ensureNode(core::ServiceRegistry& services, ecs::Entity block, bool root);
+  // Styles the block's node again (no-op without a node); Yoga marks it
+  // dirty only when its style changed.
+  void restyle(core::ServiceRegistry& services, ecs::Entity block);
+  // Marks every node that measures its content dirty.
+  void markMeasuredDirty();
+  // Unlinks the node from its owner and from its children (which keep
+  // their nodes, unlinked) and frees it.
+  void removeNode(ecs::Entity block);
+  // Unlinks the node's children, appending their blocks to `unlinked`.
+  void unlinkChildren(ecs::Entity block, std::vector<ecs::Entity>& unlinked);
+  // Appends the node of `child` as the last child of the node of `parent`.
+  // Refused (false) when either has no node, the child's node has an owner
+  // or is a root, the parent measures its content, or the child's node is
+  // the parent's or one of its ancestors.
+  bool link(ecs::Entity parent, ecs::Entity child);
+  // Frees the node of a block that has no owner and is no root, with every
+  // node below it.
+  void freeIfUnlinked(ecs::Entity block);
+
+  // The block whose node holds the block's node, or the null entity.
+  ecs::Entity ownerOf(ecs::Entity block) const;
+  // Marks the node of a block that measures its content dirty (its content
+  // changed).
+  void markContentDirty(ecs::Entity block);
+
+  bool hasNode(ecs::Entity block) const;
+  bool isRoot(ecs::Entity block) const;
+  bool isLinked(ecs::Entity block) const;
+  bool measures(ecs::Entity block) const;
   std::size_t nodeCount() const;
-  // Frees every node still held (a pass left early).
+
+  // Places the restyled nodes that need no layout of their owner (an
+  // absolutely placed leaf sized in points under a clean owner) and reports
+  // their frames. Runs before the trees are computed.
+  void placeRestyled(std::vector<Laid>& out);
+  // Computes the tree of a root whose node is dirty (undefined owner size,
+  // left to right); false when it was clean.
+  bool calculateIfDirty(ecs::Entity root);
+  // The blocks of the nodes that the last calculation of the root's tree
+  // laid out again and whose computed frame differs from the one last read
+  // back, with that frame.
+  void collectNewLayouts(ecs::Entity root, std::vector<Laid>& out);
+  // The block's last computed frame, read back (false without a node).
+  bool computedFrame(ecs::Entity block, DesignBlockFrameProposal& out) const;
+
+  // Frees every node.
   void discardNodes();
-  // The block of a node of this pass that measures its content (the measure
-  // callback's look-up), or the null entity.
+  // The block of a node (the measure callback's look-up), or the null
+  // entity.
   ecs::Entity entityOfNode(const void* node) const;
 
  private:

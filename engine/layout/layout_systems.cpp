@@ -13,6 +13,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/layout_change_tracker.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -20,6 +21,7 @@
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/resources/viewport_culling_service.h"
 
 namespace qor::layout {
@@ -82,92 +84,314 @@ void storeFrame(ecs::Registry& registry, ecs::Entity block, const DesignBlockFra
 
 }  // namespace
 
+namespace {
+
+bool transparent(const ecs::Registry& registry, ecs::Entity block) {
+  return registry.anyOf<designblocks::Group, designblocks::Track>(block);
+}
+
+// The block whose node takes the children of `block` as flex items: the
+// block itself, or for a group or track its first ancestor that is
+// neither. Null when the chain ends or breaks.
+ecs::Entity hostOf(const ecs::Registry& registry, ecs::Entity block) {
+  std::size_t steps = registry.alive() + 1;
+  while (block != ecs::nullEntity && registry.valid(block) && steps-- > 0) {
+    if (!transparent(registry, block)) return block;
+    const auto* parent = registry.tryGet<scene::Parent>(block);
+    block = parent != nullptr ? parent->value : ecs::nullEntity;
+  }
+  return ecs::nullEntity;
+}
+
+// One pass of the layout system over what changed.
+class LayoutPass {
+ public:
+  LayoutPass(core::ServiceRegistry& services, LayoutSystemScratch& work)
+      : services_(services),
+        scene_(services.get<SceneEntitiesService>()),
+        registry_(scene_.registry),
+        flexbox_(services.get<FlexboxLayoutService>()),
+        work_(work),
+        culling_(findCulling(services)) {}
+
+  // Brings the node forest level with the registry.
+  void link(LayoutChangeTracker& changes) {
+    work_.relist.clear();
+    work_.relistMarks.start();
+    work_.unlinked.clear();
+    work_.gone.clear();
+    work_.restyled.clear();
+    work_.forced.clear();
+    work_.visited.start();
+    changes.take(work_.changes);
+    if (changes.everything) {
+      flexbox_.discardNodes();
+      work_.rootBlocks.clear();
+      work_.culledPages.clear();
+      changes.everything = false;
+      for (const ecs::Entity root : registry_.view<scene::Children>(ecs::exclude<scene::Parent>)) checkRoot(root);
+    }
+    if (changes.measuredContent) {
+      flexbox_.markMeasuredDirty();
+      changes.measuredContent = false;
+    }
+    for (const LayoutChangeTracker::Change& change : work_.changes) note(change);
+    checkCulledPages();
+
+    // Unlink the lists that are built again, and the nodes of gone blocks.
+    for (const ecs::Entity host : work_.relist) flexbox_.unlinkChildren(host, work_.unlinked);
+    for (const ecs::Entity block : work_.gone) {
+      if (!flexbox_.hasNode(block)) continue;
+      flexbox_.unlinkChildren(block, work_.unlinked);
+      flexbox_.removeNode(block);
+    }
+    // Styles (a block that starts or stops measuring has no linked children
+    // now).
+    for (const ecs::Entity block : work_.restyled) {
+      if (!registry_.valid(block) || !flexbox_.hasNode(block)) continue;
+      giveDefaults(registry_, block);
+      flexbox_.restyle(services_, block);
+    }
+    // The list grows while new nodes ask for their own lists.
+    for (std::size_t i = 0; i < work_.relist.size(); ++i) buildList(work_.relist[i]);
+    for (const ecs::Entity block : work_.unlinked) flexbox_.freeIfUnlinked(block);
+  }
+
+  // Computes the dirty trees and reads back what changed.
+  void compute() {
+    work_.laid.clear();
+    flexbox_.placeRestyled(work_.laid);
+    std::erase_if(work_.rootBlocks, [&](ecs::Entity root) { return !flexbox_.isRoot(root); });
+    for (const ecs::Entity root : work_.rootBlocks) {
+      if (flexbox_.calculateIfDirty(root)) flexbox_.collectNewLayouts(root, work_.laid);
+    }
+    work_.written.start();
+    work_.writtenNow.clear();
+    for (const auto& laid : work_.laid) store(laid.block, laid.proposal);
+    for (const ecs::Entity block : work_.forced) {
+      if (work_.written.marked(block) || !registry_.valid(block)) continue;
+      DesignBlockFrameProposal proposal;
+      if (flexbox_.computedFrame(block, proposal)) store(block, proposal);
+    }
+    // Blocks written last pass and not now: their previous frame catches up.
+    for (const ecs::Entity block : work_.writtenLast) {
+      if (work_.written.marked(block) || !registry_.valid(block)) continue;
+      catchUpPrevious(block);
+    }
+    std::swap(work_.writtenLast, work_.writtenNow);
+  }
+
+  // Blocks that are not laid out take their parent's dimensions, parents
+  // first.
+  void placeUnlaid() {
+    auto& entries = work_.doNotLayoutBlocks;
+    entries.clear();
+    const std::size_t limit = registry_.alive() + 1;
+    for (const ecs::Entity block : registry_.view<DoNotLayoutTag>()) {
+      std::int32_t depth = 0;
+      bool culled = false;
+      const auto* parent = registry_.tryGet<scene::Parent>(block);
+      if (parent == nullptr) continue;
+      for (const auto* p = parent; p != nullptr && depth < static_cast<std::int32_t>(limit);) {
+        if (!registry_.valid(p->value)) break;
+        if (culling_.culls(registry_, p->value)) culled = true;
+        ++depth;
+        p = registry_.tryGet<scene::Parent>(p->value);
+      }
+      if (!culled) entries.push_back({block, depth});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const LayoutSystemScratch::Unlaid& a, const LayoutSystemScratch::Unlaid& b) {
+                return a.depth < b.depth;
+              });
+    for (const auto& entry : entries) {
+      const ecs::Entity block = entry.block;
+      const ecs::Entity parent = registry_.get<scene::Parent>(block).value;
+      const auto* parentFrame = registry_.valid(parent) ? registry_.tryGet<DesignBlockFrame>(parent) : nullptr;
+      catchUpPrevious(block);
+      if (parentFrame == nullptr) continue;
+      DesignBlockFrame frame;
+      frame.origin = {0.0f, 0.0f, parentFrame->origin.z};
+      frame.dimensions = parentFrame->dimensions;
+      const auto* current = registry_.tryGet<DesignBlockFrame>(block);
+      if (current == nullptr || !(*current == frame)) registry_.emplaceOrReplace<DesignBlockFrame>(block, frame);
+    }
+  }
+
+ private:
+  void relist(ecs::Entity block) {
+    const ecs::Entity host = hostOf(registry_, block);
+    if (host == ecs::nullEntity || !flexbox_.hasNode(host)) return;
+    if (work_.relistMarks.mark(host)) work_.relist.push_back(host);
+  }
+
+  void note(const LayoutChangeTracker::Change& change) {
+    const ecs::Entity block = change.block;
+    if (!registry_.valid(block)) {
+      if (flexbox_.hasNode(block)) {
+        relist(flexbox_.ownerOf(block));
+        work_.gone.push_back(block);
+      }
+      return;
+    }
+    const std::uint8_t flags = change.flags;
+    using T = LayoutChangeTracker;
+    if (flags & (T::kParent | T::kKind)) {
+      // The list it left and the list it joined.
+      if (flexbox_.hasNode(block)) relist(flexbox_.ownerOf(block));
+      if (const auto* parent = registry_.tryGet<scene::Parent>(block)) relist(parent->value);
+    }
+    // A block that becomes transparent hands its children to its host.
+    if ((flags & T::kKind) && flexbox_.hasNode(block)) flexbox_.unlinkChildren(block, work_.unlinked);
+    if (flags & (T::kChildren | T::kParent | T::kKind)) checkRoot(block);
+    if (flags & (T::kChildren | T::kKind)) relist(block);
+    if (flags & (T::kStyle | T::kKind | T::kNeedsLayout)) work_.restyled.push_back(block);
+    if (flags & T::kNeedsLayout) flexbox_.markContentDirty(block);
+    if (flags & (T::kNeedsLayout | T::kFrame)) work_.forced.push_back(block);
+  }
+
+  // Whether the block is the root of a tree that is laid out.
+  void checkRoot(ecs::Entity block) {
+    const bool candidate = registry_.allOf<scene::Children>(block) && !registry_.allOf<scene::Parent>(block);
+    if (candidate) giveDefaults(registry_, block);
+    const bool root = candidate && !registry_.anyOf<DoNotLayoutTag, designblocks::RenderBlockTag>(block);
+    if (root == flexbox_.isRoot(block)) return;
+    if (root) {
+      if (flexbox_.hasNode(block)) relist(flexbox_.ownerOf(block));
+      flexbox_.ensureNode(services_, block, true);
+      work_.rootBlocks.push_back(block);
+      if (work_.relistMarks.mark(block)) work_.relist.push_back(block);
+    } else {
+      // No longer a root: its node goes; a parent that lists it makes a new
+      // one.
+      flexbox_.unlinkChildren(block, work_.unlinked);
+      flexbox_.removeNode(block);
+    }
+  }
+
+  // Pages whose culling changed since their lists were built.
+  void checkCulledPages() {
+    std::erase_if(work_.culledPages, [&](ecs::Entity page) {
+      if (registry_.valid(page) && culling_.culls(registry_, page)) return false;
+      relist(page);
+      return true;
+    });
+    if (culling_.service == nullptr) return;
+    for (const ecs::Entity page : registry_.view<designblocks::PageTag>()) {
+      if (!culling_.culls(registry_, page)) continue;
+      if (std::find(work_.culledPages.begin(), work_.culledPages.end(), page) != work_.culledPages.end()) continue;
+      // Its contents keep their frames: the list is emptied.
+      relist(page);
+    }
+  }
+
+  // The flex items of `host`: its children in list order, then, level by
+  // level, the children of the groups and tracks among them.
+  void buildList(ecs::Entity host) {
+    if (!flexbox_.hasNode(host)) return;
+    if (culling_.culls(registry_, host)) {
+      work_.culledPages.push_back(host);
+      return;
+    }
+    if (flexbox_.measures(host)) return;
+    auto& queue = work_.traversalQueue;
+    queue.clear();
+    queue.push_back(host);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const auto* children = registry_.tryGet<scene::Children>(queue[i]);
+      if (children == nullptr) continue;
+      for (std::size_t c = 0; c < children->value.size(); ++c) {
+        // Read by index: giving defaults may add storages, never changes a list.
+        const ecs::Entity child = registry_.get<scene::Children>(queue[i]).value[c];
+        if (!registry_.valid(child) || child == host) continue;
+        if (!work_.visited.mark(child)) continue;
+        giveDefaults(registry_, child);
+        if (transparent(registry_, child)) queue.push_back(child);
+        if (registry_.anyOf<DoNotLayoutTag, designblocks::RenderBlockTag>(child)) continue;
+        if (!registry_.allOf<scene::Parent>(child)) continue;
+        const bool created = flexbox_.ensureNode(services_, child, false);
+        if (!flexbox_.link(host, child)) {
+          if (created) work_.unlinked.push_back(child);
+          continue;
+        }
+        if (created && registry_.allOf<scene::Children>(child) && work_.relistMarks.mark(child)) {
+          work_.relist.push_back(child);
+        }
+      }
+    }
+  }
+
+  void store(ecs::Entity block, const DesignBlockFrameProposal& proposal) {
+    if (!registry_.valid(block)) return;
+    registry_.emplaceOrReplace<DesignBlockFrameProposal>(block, proposal);
+    const DesignBlockFrameProposal adjusted = blocktypes::adjustLayoutFrame(services_, scene_, block, proposal);
+    storeFrame(registry_, block, toFrame(adjusted));
+    registry_.remove<NeedsLayoutTag>(block);
+    if (work_.written.mark(block)) work_.writtenNow.push_back(block);
+  }
+
+  void catchUpPrevious(ecs::Entity block) {
+    const auto* current = registry_.tryGet<DesignBlockFrame>(block);
+    if (current == nullptr) return;
+    PreviousDesignBlockFrame previous;
+    previous.origin = current->origin;
+    previous.dimensions = current->dimensions;
+    const auto* stored = registry_.tryGet<PreviousDesignBlockFrame>(block);
+    if (stored == nullptr || !(*stored == previous)) registry_.emplaceOrReplace<PreviousDesignBlockFrame>(block, previous);
+  }
+
+  core::ServiceRegistry& services_;
+  SceneEntitiesService& scene_;
+  ecs::Registry& registry_;
+  FlexboxLayoutService& flexbox_;
+  LayoutSystemScratch& work_;
+  Culling culling_;
+};
+
+// Stops the change record for as long as the pass writes.
+class PauseChanges {
+ public:
+  explicit PauseChanges(LayoutChangeTracker& changes) : changes_(changes), previous_(changes.paused) {
+    changes.paused = true;
+  }
+  PauseChanges(const PauseChanges&) = delete;
+  PauseChanges& operator=(const PauseChanges&) = delete;
+  ~PauseChanges() { changes_.paused = previous_; }
+
+ private:
+  LayoutChangeTracker& changes_;
+  bool previous_;
+};
+
+}  // namespace
+
 void LayoutSystem::update(core::ServiceRegistry& services) const {
   auto& scene = services.get<SceneEntitiesService>();
   auto& main = services.get<MainEntitiesService>();
   auto& flexbox = services.get<FlexboxLayoutService>();
-  auto& registry = scene.registry;
+  LayoutChangeTracker& changes = flexbox.changes();
+  if (!changes.connectedTo(scene.registry)) changes.connect(scene.registry);
+  if (!changes.resourcesConnected()) {
+    if (auto* resources = services.getService<resource::ResourceRegistry>()) {
+      changes.connectResources(resources->resourceFinished);
+    }
+  }
   LayoutSystemScratch& work = scratch<LayoutSystemScratch>(main);
-  work.rootBlocks.clear();
-  work.layoutBlocks.clear();
-  work.doNotLayoutBlocks.clear();
-  work.visited.start();
-  const Culling culling = findCulling(services);
-
+  PauseChanges pause(changes);
+  LayoutPass pass(services, work);
   try {
-    entities::ComponentEventsMute mute(scene);
-    for (const ecs::Entity root : registry.view<scene::Children>(ecs::exclude<scene::Parent>)) {
-      giveDefaults(registry, root);
-      work.visited.mark(root);
-      if (registry.allOf<DoNotLayoutTag>(root)) {
-        work.doNotLayoutBlocks.push_back(root);
-        continue;
-      }
-      if (registry.allOf<designblocks::RenderBlockTag>(root)) continue;
-      flexbox.createRootNode(services, root);
-      work.rootBlocks.push_back(root);
-      work.layoutBlocks.push_back(root);
-      work.traversalQueue.clear();
-      work.traversalQueue.push_back(root);
-      for (std::size_t i = 0; i < work.traversalQueue.size(); ++i) {
-        const ecs::Entity block = work.traversalQueue[i];
-        const auto* children = registry.tryGet<scene::Children>(block);
-        if (children == nullptr || children->value.empty()) continue;
-        if (culling.culls(registry, block)) continue;
-        // Copied: giving defaults may add storages, but never changes a list.
-        for (const ecs::Entity child : children->value) {
-          if (!registry.valid(child)) continue;
-          if (!work.visited.mark(child)) continue;
-          giveDefaults(registry, child);
-          work.traversalQueue.push_back(child);
-          if (registry.allOf<DoNotLayoutTag>(child)) {
-            work.doNotLayoutBlocks.push_back(child);
-            continue;
-          }
-          if (registry.allOf<designblocks::RenderBlockTag>(child)) continue;
-          const ecs::Entity reference = scene::findReferenceAncestor(scene, child);
-          if (reference == ecs::nullEntity) continue;
-          if (flexbox.createChildNode(services, child, reference)) work.layoutBlocks.push_back(child);
-        }
-      }
+    {
+      entities::ComponentEventsMute mute(scene);
+      pass.link(changes);
     }
+    pass.compute();
   } catch (...) {
+    // The forest may be half linked: the next pass starts from scratch.
     flexbox.discardNodes();
+    changes.everything = true;
     throw;
   }
-
-  try {
-    for (const ecs::Entity root : work.rootBlocks) flexbox.calculateLayout(root);
-    for (const ecs::Entity block : work.layoutBlocks) {
-      flexbox.readLayout(services, block);
-      const auto* proposal = registry.tryGet<DesignBlockFrameProposal>(block);
-      if (proposal == nullptr) continue;
-      const DesignBlockFrameProposal adjusted = blocktypes::adjustLayoutFrame(services, scene, block, *proposal);
-      storeFrame(registry, block, toFrame(adjusted));
-      registry.remove<NeedsLayoutTag>(block);
-    }
-  } catch (...) {
-    flexbox.discardNodes();
-    throw;
-  }
-
-  for (const ecs::Entity block : work.doNotLayoutBlocks) {
-    const auto* parent = registry.tryGet<scene::Parent>(block);
-    if (parent == nullptr) continue;
-    const auto* parentFrame = registry.valid(parent->value) ? registry.tryGet<DesignBlockFrame>(parent->value) : nullptr;
-    if (const auto* current = registry.tryGet<DesignBlockFrame>(block)) {
-      PreviousDesignBlockFrame previous;
-      previous.origin = current->origin;
-      previous.dimensions = current->dimensions;
-      registry.emplaceOrReplace<PreviousDesignBlockFrame>(block, previous);
-    }
-    if (parentFrame != nullptr) {
-      DesignBlockFrame frame;
-      frame.origin = {0.0f, 0.0f, parentFrame->origin.z};
-      frame.dimensions = parentFrame->dimensions;
-      registry.emplaceOrReplace<DesignBlockFrame>(block, frame);
-    }
-  }
+  pass.placeUnlaid();
 }
 
 void LayoutProposalFeedbackSystem::update(core::ServiceRegistry& services) const {

@@ -10,18 +10,46 @@
 #include "engine/ecs/entity.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/entities/system.h"
+#include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/layout_change_tracker.h"
 
 namespace qor::layout {
 
 // Work lists of the layout system, kept on one entity of the engine-global
-// registry so that steady passes do not allocate.
+// registry so that steady passes do not allocate. The Yoga nodes themselves
+// live in the flexbox service from pass to pass.
 struct LayoutSystemScratch {
+  // The roots of laid-out trees (a root that stopped being one is dropped
+  // when met).
   std::vector<ecs::Entity> rootBlocks;
-  std::vector<ecs::Entity> layoutBlocks;
-  std::vector<ecs::Entity> doNotLayoutBlocks;
+  // This pass: the recorded changes, the blocks whose lists of flex items
+  // are built again, the blocks whose nodes were unlinked or whose blocks
+  // are gone, the computed frames read back and the blocks that must be
+  // written whatever their frame.
+  std::vector<LayoutChangeTracker::Change> changes;
+  std::vector<ecs::Entity> relist;
+  ecs::EntityMarks relistMarks;
+  std::vector<ecs::Entity> unlinked;
+  std::vector<ecs::Entity> gone;
+  std::vector<ecs::Entity> restyled;
+  std::vector<ecs::Entity> forced;
   std::vector<ecs::Entity> traversalQueue;
-  // The blocks walked in this pass: a block listed in two lists (a
-  // malformed tree) is walked once, and a cycle ends.
+  std::vector<FlexboxLayoutService::Laid> laid;
+  // The blocks whose frames this pass and the last one wrote: a block not
+  // written again gets its previous frame brought level with its frame.
+  std::vector<ecs::Entity> writtenLast;
+  std::vector<ecs::Entity> writtenNow;
+  ecs::EntityMarks written;
+  // The pages whose contents were left out by culling when their lists
+  // were last built.
+  std::vector<ecs::Entity> culledPages;
+  struct Unlaid {
+    ecs::Entity block = ecs::nullEntity;
+    std::int32_t depth = 0;
+  };
+  std::vector<Unlaid> doNotLayoutBlocks;
+  // The blocks visited in this pass: a block listed in two lists (a
+  // malformed tree) is taken once, and a cycle ends.
   ecs::EntityMarks visited;
 };
 
@@ -38,8 +66,9 @@ struct UpdateGroupsScratch {
   std::vector<Entry> entries;
 };
 
-// Lays out every block tree with the flexbox service and stores each
-// laid-out block's frame (keeping the replaced one as the previous frame).
+// Lays out the block trees with the flexbox service, again only where the
+// layout inputs changed since the last pass, and stores each laid-out
+// block's new frame (keeping the replaced one as the previous frame).
 class LayoutSystem final : public entities::System<LayoutSystem> {
  public:
   void update(core::ServiceRegistry& services) const override;

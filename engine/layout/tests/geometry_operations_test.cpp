@@ -324,9 +324,9 @@ TEST_F(Aligning, AlignsToTheCommonBounds) {
   alignHorizontally(scene(), settings, {a, b, c}, types::HorizontalBlockAlignment::Left);
   EXPECT_EQ(lefts({a, b, c}), (std::vector<float>{10, 10, 10}));
   runAll();
-  reg().get<Position>(a).left.value = 10;
-  reg().get<Position>(b).left.value = 50;
-  reg().get<Position>(c).left.value = 100;
+  reg().patch<Position>(a, [](Position& p) { p.left.value = 10; });
+  reg().patch<Position>(b, [](Position& p) { p.left.value = 50; });
+  reg().patch<Position>(c, [](Position& p) { p.left.value = 100; });
   runAll();
   alignHorizontally(scene(), settings, {a, b, c}, types::HorizontalBlockAlignment::Right);
   EXPECT_EQ(lefts({a, b, c}), (std::vector<float>{120, 130, 100}));

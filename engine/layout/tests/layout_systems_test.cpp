@@ -52,8 +52,8 @@ TEST_F(LayoutPass, PageWithTwoBlocksGetsFramesAndDefaults) {
   EXPECT_EQ(reg().get<Position>(sceneBlock), Position(0.0f, 0.0f));
   EXPECT_EQ(reg().get<Size>(sceneBlock), Size(LayoutValue::percent(1.0f), LayoutValue::percent(1.0f)));
   EXPECT_EQ(reg().get<Position>(a), Position(10.0f, 20.0f));
-  // Every node was read back and freed.
-  EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 0u);
+  // The nodes stay for the next pass: one per laid-out block.
+  EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 4u);
   // A second pass rewrites the frame; the previous frame then equals it.
   runLayout();
   EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(b).origin, frame(b).origin);
@@ -111,7 +111,7 @@ TEST_F(LayoutPass, StackPlacesRelativeChildrenInListOrder) {
   expectFrame(frame(first), 0, 0, 40, 10);
   expectFrame(frame(second), 45, 0, 60, 10);
   // Reordering the list reorders the flow.
-  reg().get<scene::Children>(stack).value = {second, first};
+  reg().patch<scene::Children>(stack, [&](scene::Children& c) { c.value = {second, first}; });
   runLayout();
   expectFrame(frame(second), 5, 0, 60, 10);
   expectFrame(frame(first), 65, 0, 40, 10);
@@ -133,7 +133,7 @@ TEST_F(LayoutPass, TurnedFlowItemReservesItsTurnedBox) {
   expectFrame(frame(turned), 50, 0, 100, 50);
   expectFrame(frame(next), 0, 100, 10, 10);
   // At exactly 1e-6 the plain margins apply.
-  reg().get<scene::EulerRotation>(turned).value.z = 1e-6f;
+  reg().patch<scene::EulerRotation>(turned, [](scene::EulerRotation& r) { r.value.z = 1e-6f; });
   runLayout();
   expectFrame(frame(next), 0, 50, 10, 10);
 }
@@ -176,7 +176,8 @@ TEST_F(LayoutPass, MalformedTreesEndTheWalk) {
   reg().emplace<scene::Children>(b).value = {page, ecs::makeEntity(12345, 3)};
   runAll();
   expectFrame(frame(b), 0, 0, 10, 10);
-  EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 0u);
+  // The scene, the page and b have a node each.
+  EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 3u);
 }
 
 TEST_F(LayoutPass, LayoutEventsAreMutedOnlyForTheDefaults) {
@@ -324,7 +325,7 @@ TEST_F(LayoutPass, GroupFitsItsMembersDeepestFirst) {
   EXPECT_EQ(reg().get<Size>(inner), Size(200.0f, 50.0f));
   expectFrame(frame(outer), 0, 0, 200, 310);
   // One member moves: the group follows in the same pass, the others stay.
-  reg().get<Position>(b).left.value = 250.0f;
+  reg().patch<Position>(b, [](Position& p) { p.left.value = 250.0f; });
   runAll();
   expectFrame(frame(inner), 0, 0, 300, 50);
   expectFrame(frame(a), 0, 0, 100, 50);

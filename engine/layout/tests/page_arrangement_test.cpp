@@ -27,7 +27,7 @@ class Pages : public LayoutFixture {
     reg().emplace<Size>(p, w, h);
     return p;
   }
-  void resize(Entity p, float w, float h) { reg().get<Size>(p) = Size(w, h); }
+  void resize(Entity p, float w, float h) { reg().emplaceOrReplace<Size>(p, w, h); }
   float left(Entity p) { return reg().get<Position>(p).left.value; }
   float top(Entity p) { return reg().get<Position>(p).top.value; }
   Entity root;

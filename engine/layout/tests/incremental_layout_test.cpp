@@ -1,0 +1,272 @@
+// Layout passes lay out again only what changed: after every kind of change
+// the frames equal those of a layout of the whole scene from scratch.
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/layout/layout_change_tracker.h"
+#include "engine/layout/tests/layout_fixture.h"
+
+namespace qor::layout::testing {
+namespace {
+
+// scene -> page (800 x 600) with
+//   a: absolute (10, 20) 100 x 50
+//   r: absolute by its right edge, with margins
+//   pct: percent width and left edge
+//   stack: absolute, sized by its content, a row of s1 and s2 (s2 with a
+//          left margin) holding inner (a block with a child of its own)
+//   group (transparent, not laid out) holding g1
+// scene -> page2 (400 x 300) with p2a.
+class IncrementalLayout : public LayoutFixture {
+ public:
+  using LayoutFixture::attach;
+  using LayoutFixture::block;
+  using LayoutFixture::child;
+  using LayoutFixture::reg;
+
+  IncrementalLayout() {
+    sceneBlock = block();
+    page = child(sceneBlock);
+    reg().emplace<designblocks::PageTag>(page);
+    reg().emplace<Size>(page, 800.0f, 600.0f);
+    reg().emplace<Position>(page, 0.0f, 0.0f);
+    page2 = child(sceneBlock);
+    reg().emplace<designblocks::PageTag>(page2);
+    reg().emplace<Size>(page2, 400.0f, 300.0f);
+    reg().emplace<Position>(page2, 0.0f, 700.0f);
+    a = placed(page, 10, 20, 100, 50);
+    r = placed(page, 0, 40, 20, 20);
+    reg().patch<Position>(r, [](Position& p) {
+      p.left = LayoutValue::undefined();
+      p.right = LayoutValue::designUnits(30.0f);
+    });
+    reg().emplace<Margin>(r, Margin{1.0f, 2.0f, 3.0f, 4.0f});
+    pct = child(page);
+    reg().emplace<Position>(pct, Position());
+    reg().patch<Position>(pct, [](Position& p) { p.left = LayoutValue::percent(0.25f); });
+    reg().emplace<Size>(pct, LayoutValue::percent(0.5f), LayoutValue::designUnits(10.0f));
+    stack = placed(page, 100, 300, 0, 0);
+    reg().emplaceOrReplace<Size>(stack, Size());
+    reg().emplace<FlexDirection>(stack, FlexDirection::Row);
+    s1 = inFlow(stack, 40, 10);
+    s2 = inFlow(stack, 60, 10);
+    reg().emplace<Margin>(s2, Margin{5.0f, 0.0f, 0.0f, 0.0f});
+    inner = inFlow(stack, 30, 30);
+    innerChild = placed(inner, 3, 4, 5, 6);
+    group = child(page);
+    reg().emplace<designblocks::Group>(group);
+    reg().emplace<DoNotLayoutTag>(group);
+    g1 = placed(group, 5, 6, 20, 30);
+    p2a = placed(page2, 7, 8, 9, 10);
+    runAll();
+  }
+
+  Entity placed(Entity parent, float x, float y, float w, float h) {
+    const Entity e = child(parent);
+    reg().emplace<Position>(e, x, y);
+    reg().emplace<Size>(e, w, h);
+    return e;
+  }
+  Entity inFlow(Entity parent, float w, float h) {
+    const Entity e = child(parent);
+    Position position;
+    position.type = PositionType::Relative;
+    reg().emplace<Position>(e, position);
+    reg().emplace<Size>(e, w, h);
+    return e;
+  }
+  void detach(Entity e) {
+    const Entity parent = reg().get<scene::Parent>(e).value;
+    reg().patch<scene::Children>(parent, [e](scene::Children& c) { std::erase(c.value, e); });
+    reg().remove<scene::Parent>(e);
+  }
+
+  std::map<std::uint32_t, DesignBlockFrame> frames() {
+    std::map<std::uint32_t, DesignBlockFrame> out;
+    for (const Entity e : reg().view<DesignBlockFrame>()) out[ecs::toIntegral(e)] = reg().get<DesignBlockFrame>(e);
+    return out;
+  }
+  // The frames of the passes so far against a layout of everything.
+  void expectSameAsFromScratch() {
+    const auto incremental = frames();
+    services.get<FlexboxLayoutService>().changes().everything = true;
+    runAll();
+    const auto scratch = frames();
+    ASSERT_EQ(incremental.size(), scratch.size());
+    for (const auto& [id, frame] : scratch) {
+      const DesignBlockFrame& seen = incremental.at(id);
+      EXPECT_EQ(seen.origin, frame.origin) << "block " << id;
+      EXPECT_EQ(seen.dimensions, frame.dimensions) << "block " << id;
+    }
+  }
+
+  Entity sceneBlock = ecs::nullEntity, page = ecs::nullEntity, page2 = ecs::nullEntity;
+  Entity a = ecs::nullEntity, r = ecs::nullEntity, pct = ecs::nullEntity, stack = ecs::nullEntity;
+  Entity s1 = ecs::nullEntity, s2 = ecs::nullEntity, inner = ecs::nullEntity, innerChild = ecs::nullEntity;
+  Entity group = ecs::nullEntity, g1 = ecs::nullEntity, p2a = ecs::nullEntity;
+};
+
+struct Change {
+  const char* name;
+  void (*apply)(IncrementalLayout&);
+  // False for changes that take away blocks later changes of the table use.
+  bool inSequence = true;
+};
+
+class IncrementalChanges : public IncrementalLayout, public ::testing::WithParamInterface<Change> {};
+
+const Change kChanges[] = {
+    {"MoveAbsolute", [](IncrementalLayout& t) { t.reg().patch<Position>(t.a, [](Position& p) { p.left.value = 77; }); }},
+    {"ResizeAbsolute", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<Size>(t.a, 5.0f, 7.0f); }},
+    {"RightEdgeAndMargins",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Position>(t.r, [](Position& p) { p.right.value = 5; });
+       t.reg().patch<Margin>(t.r, [](Margin& m) { m.right = 11; });
+     }},
+    {"AbsoluteToPercent",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Size>(t.a, [](Size& s) { s.width = LayoutValue::percent(0.1f); });
+     }},
+    {"ResizePage", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<Size>(t.page, 1000.0f, 700.0f); }},
+    {"HugContent", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<Size>(t.s1, 90.0f, 25.0f); }},
+    {"ReorderFlow",
+     [](IncrementalLayout& t) {
+       t.reg().patch<scene::Children>(t.stack, [&](scene::Children& c) { std::reverse(c.value.begin(), c.value.end()); });
+     }},
+    {"DestroyInFlow",
+     [](IncrementalLayout& t) {
+       t.reg().patch<scene::Children>(t.stack, [&](scene::Children& c) { std::erase(c.value, t.s1); });
+       t.reg().destroy(t.s1);
+     },
+     false},
+    {"DestroyWithChildren",
+     [](IncrementalLayout& t) {
+       t.reg().patch<scene::Children>(t.stack, [&](scene::Children& c) { std::erase(c.value, t.inner); });
+       t.reg().destroy(t.innerChild);
+       t.reg().destroy(t.inner);
+     },
+     false},
+    {"Reparent",
+     [](IncrementalLayout& t) {
+       t.detach(t.a);
+       t.attach(t.a, t.page2);
+     }},
+    {"MoveSubtreeIntoFlow",
+     [](IncrementalLayout& t) {
+       t.detach(t.page2);
+       t.attach(t.page2, t.stack);
+     }},
+    {"Detach", [](IncrementalLayout& t) { t.detach(t.inner); }},
+    {"NewBlockInFlow",
+     [](IncrementalLayout& t) {
+       const Entity e = t.inFlow(t.stack, 15, 15);
+       t.placed(e, 1, 1, 2, 2);
+     }},
+    {"GroupMemberMoves",
+     [](IncrementalLayout& t) { t.reg().patch<Position>(t.g1, [](Position& p) { p.top.value = 60; }); }},
+    {"Ungroup",
+     [](IncrementalLayout& t) {
+       t.reg().remove<designblocks::Group>(t.group);
+       t.reg().remove<DoNotLayoutTag>(t.group);
+       t.reg().emplaceOrReplace<Size>(t.group, 50.0f, 50.0f);
+     }},
+    {"Group",
+     [](IncrementalLayout& t) {
+       t.reg().emplace<designblocks::Group>(t.inner);
+       t.reg().emplace<DoNotLayoutTag>(t.inner);
+     }},
+    {"LeavesTheLayout", [](IncrementalLayout& t) { t.reg().emplace<DoNotLayoutTag>(t.s2); }},
+    {"BecomesARenderBlock", [](IncrementalLayout& t) { t.reg().emplace<designblocks::RenderBlockTag>(t.a); }},
+    {"LeavesTheFlow",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Position>(t.s1, [](Position& p) { p.type = PositionType::Absolute; });
+     }},
+    {"TurnsInFlow",
+     [](IncrementalLayout& t) {
+       t.reg().emplace<scene::EulerRotation>(t.s1, scene::EulerRotation{{0.0f, 0.0f, glm::half_pi<float>()}});
+     }},
+    {"StackDirection", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<FlexDirection>(t.stack, FlexDirection::Column); }},
+    {"SizeRemoved", [](IncrementalLayout& t) { t.reg().remove<Size>(t.a); }},
+    {"MoveBlockWithChildren",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Position>(t.inner, [](Position& p) {
+         p.type = PositionType::Absolute;
+         p.left.value = 300;
+       });
+     }},
+    {"NewRoot",
+     [](IncrementalLayout& t) {
+       const Entity root = t.block();
+       t.reg().emplace<Size>(root, 10.0f, 10.0f);
+       t.placed(root, 1, 2, 3, 4);
+     }},
+    {"SceneBecomesAChild",
+     [](IncrementalLayout& t) {
+       const Entity holder = t.block();
+       t.reg().emplace<Size>(holder, 100.0f, 100.0f);
+       t.attach(t.page2, holder);
+       t.reg().patch<scene::Children>(t.sceneBlock, [&](scene::Children& c) { std::erase(c.value, t.page2); });
+     },
+     false},
+};
+
+TEST_P(IncrementalChanges, FramesEqualALayoutFromScratch) {
+  GetParam().apply(*this);
+  runAll();
+  expectSameAsFromScratch();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IncrementalChanges, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<Change>& change) { return std::string(change.param.name); });
+
+// One change after another, each pass on the forest the last one left.
+TEST_F(IncrementalLayout, ChangesInSequenceStayLevelWithAFullLayout) {
+  for (const Change& change : kChanges) {
+    if (!change.inSequence) continue;
+    SCOPED_TRACE(change.name);
+    change.apply(*this);
+    runAll();
+    expectSameAsFromScratch();
+  }
+}
+
+TEST_F(IncrementalLayout, MovingOneBlockWritesOnlyItsFrame) {
+  std::vector<Entity> many;
+  for (int i = 0; i < 50; ++i) many.push_back(placed(page, float(i), float(i), 9, 9));
+  runAll();
+  int writes = 0;
+  ecs::ScopedConnection connection = ecs::Sink(scene().getComponentUpdatedSignal<DesignBlockFrame>()).connectCallable(
+      [&](const entities::ComponentUpdatedEvent<DesignBlockFrame>& event) {
+        // The group refits to its members in every pass.
+        if (event.entity == group) return;
+        ++writes;
+        EXPECT_EQ(event.entity, many[20]);
+      });
+  reg().patch<Position>(many[20], [](Position& p) { p.left.value = 500; });
+  runAll();
+  EXPECT_EQ(writes, 1);
+  expectFrame(frame(many[20]), 500, 20, 9, 9);
+  // A pass without changes writes nothing; the previous frame caught up.
+  runAll();
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(reg().get<designblocks::PreviousDesignBlockFrame>(many[20]).origin, frame(many[20]).origin);
+}
+
+TEST_F(IncrementalLayout, NodesOfGoneBlocksAreFreed) {
+  auto& flexbox = services.get<FlexboxLayoutService>();
+  const std::size_t before = flexbox.nodeCount();
+  reg().patch<scene::Children>(stack, [&](scene::Children& c) { std::erase(c.value, inner); });
+  runAll();
+  // inner and its child left the laid-out trees.
+  EXPECT_EQ(flexbox.nodeCount(), before - 2);
+  reg().destroy(a);
+  runAll();
+  EXPECT_EQ(flexbox.nodeCount(), before - 3);
+  EXPECT_FALSE(flexbox.hasNode(a));
+}
+
+}  // namespace
+}  // namespace qor::layout::testing
