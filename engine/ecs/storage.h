@@ -102,6 +102,16 @@ class StorageBase {
   std::span<const Entity> packed() const { return {packed_.data(), packed_.size()}; }
   Entity at(std::size_t pos) const { return packed_[pos]; }
 
+  // How often the packed entities changed (an entity stored or erased):
+  // equal counts at two moments mean the same packed entities in between.
+  std::uint64_t packedChanges() const { return packedChanges_; }
+  // Whether `other` holds the same entities in the same packed order (its
+  // values, position for position, then belong to the same entities). The
+  // answer is kept with this storage until either storage changes its packed
+  // entities, so that views over storages filled together compare them once,
+  // not on every walk.
+  bool inStepWith(const StorageBase& other) const;
+
   Iterator begin() const { return Iterator(&packed_, packed_.size()); }
   Iterator end() const { return Iterator(&packed_, 0); }
 
@@ -157,9 +167,24 @@ class StorageBase {
   void publishDestroy(Entity e) { destroy_.publish(*owner_, e); }
 
  private:
+  // One kept answer of inStepWith: valid while both change counts are the
+  // ones it was found at.
+  struct StepRecord {
+    const StorageBase* other = nullptr;
+    std::uint64_t ownChanges = 0;
+    std::uint64_t otherChanges = 0;
+    bool inStep = false;
+  };
+  static constexpr std::size_t kStepRecords = 2;
+
   Registry* owner_;
   TypeId type_;
   bool storesValues_;
+  std::uint64_t packedChanges_ = 0;
+  // Written by inStepWith, a look-up (a registry is used by one thread at a
+  // time).
+  mutable StepRecord steps_[kStepRecords];
+  mutable std::size_t nextStep_ = 0;
   std::vector<Entity> packed_;
   std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
   SignalType construct_;
