@@ -1,6 +1,7 @@
 #include "engine/ecs/storage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/utils/abort.h"
 
@@ -28,6 +29,7 @@ std::size_t StorageBase::pushEntity(Entity e) {
   }
   const std::size_t pos = packed_.size();
   packed_.push_back(e);
+  ++packedChanges_;
   sparse_[page][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
   return pos;
 }
@@ -44,8 +46,23 @@ void StorageBase::eraseEntity(Entity e) {
   }
   popLastValue();
   packed_.pop_back();
+  ++packedChanges_;
   const std::uint32_t index = entityIndex(e);
   sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
+}
+
+bool StorageBase::inStepWith(const StorageBase& other) const {
+  for (const StepRecord& record : steps_) {
+    if (record.other == &other && record.ownChanges == packedChanges_ && record.otherChanges == other.packedChanges_) {
+      return record.inStep;
+    }
+  }
+  const bool inStep = packed_.size() == other.packed_.size() &&
+                      (packed_.empty() ||
+                       std::memcmp(packed_.data(), other.packed_.data(), packed_.size() * sizeof(Entity)) == 0);
+  steps_[nextStep_] = StepRecord{&other, packedChanges_, other.packedChanges_, inStep};
+  nextStep_ = (nextStep_ + 1) % kStepRecords;
+  return inStep;
 }
 
 void StorageBase::patch(Entity e, const std::function<void(void*)>& fn) {

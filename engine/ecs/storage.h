@@ -12,6 +12,7 @@
 // patched, destroy before it is erased.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -102,6 +103,16 @@ class StorageBase {
   std::span<const Entity> packed() const { return {packed_.data(), packed_.size()}; }
   Entity at(std::size_t pos) const { return packed_[pos]; }
 
+  // How often the packed entities changed (an entity stored or erased):
+  // equal counts at two moments mean the same packed entities in between.
+  std::uint64_t packedChanges() const { return packedChanges_; }
+  // Whether `other` holds the same entities in the same packed order (its
+  // values, position for position, then belong to the same entities). The
+  // answer is kept with this storage until either storage changes its packed
+  // entities, so that views over storages filled together compare them once,
+  // not on every walk.
+  bool inStepWith(const StorageBase& other) const;
+
   Iterator begin() const { return Iterator(&packed_, packed_.size()); }
   Iterator end() const { return Iterator(&packed_, 0); }
 
@@ -157,9 +168,24 @@ class StorageBase {
   void publishDestroy(Entity e) { destroy_.publish(*owner_, e); }
 
  private:
+  // One kept answer of inStepWith: valid while both change counts are the
+  // ones it was found at.
+  struct StepRecord {
+    const StorageBase* other = nullptr;
+    std::uint64_t ownChanges = 0;
+    std::uint64_t otherChanges = 0;
+    bool inStep = false;
+  };
+  static constexpr std::size_t kStepRecords = 2;
+
   Registry* owner_;
   TypeId type_;
   bool storesValues_;
+  std::uint64_t packedChanges_ = 0;
+  // Written by inStepWith, a look-up (a registry is used by one thread at a
+  // time).
+  mutable StepRecord steps_[kStepRecords];
+  mutable std::size_t nextStep_ = 0;
   std::vector<Entity> packed_;
   std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
   SignalType construct_;
@@ -181,7 +207,7 @@ class Storage final : public StorageBase {
   ~Storage() override {
     if constexpr (kHasValues) {
       for (std::size_t pos = 0; pos < size(); ++pos) std::destroy_at(&valueRef(pos));
-      for (T* page : pages_) ::operator delete(page, std::align_val_t{alignof(T)});
+      for (T* chunk : chunks_) ::operator delete(chunk, std::align_val_t{alignof(T)});
     }
   }
 
@@ -309,16 +335,22 @@ class Storage final : public StorageBase {
 
   T* slotFor(std::size_t pos) {
     const std::size_t page = pos >> kPageBits;
-    while (pages_.size() <= page) {
-      T* fresh = static_cast<T*>(::operator new(sizeof(T) * kPageSize, std::align_val_t{alignof(T)}));
-      try {
-        pages_.push_back(fresh);
-      } catch (...) {
-        ::operator delete(fresh, std::align_val_t{alignof(T)});
-        throw;
-      }
-    }
+    while (pages_.size() <= page) addChunk();
     return pages_[page] + (pos & (kPageSize - 1));
+  }
+
+  // Pages are allocated in chunks of consecutive pages, each chunk as large
+  // as all pages before it (up to kMaxChunkPages), so that the values of a
+  // large storage lie in long runs that a walk reads as a stream, as it
+  // would read one array; at most half of what a storage holds is unused.
+  static constexpr std::size_t kMaxChunkPages = 64;
+  void addChunk() {
+    const std::size_t count = std::min(std::max<std::size_t>(pages_.size(), 1), kMaxChunkPages);
+    pages_.reserve(pages_.size() + count);
+    chunks_.reserve(chunks_.size() + 1);
+    T* chunk = static_cast<T*>(::operator new(sizeof(T) * kPageSize * count, std::align_val_t{alignof(T)}));
+    chunks_.push_back(chunk);
+    for (std::size_t i = 0; i < count; ++i) pages_.push_back(chunk + i * kPageSize);
   }
 
   template <typename... Args>
@@ -367,7 +399,8 @@ class Storage final : public StorageBase {
     if constexpr (kHasValues) std::destroy_at(&valueRef(size() - 1));
   }
 
-  std::vector<T*> pages_;
+  std::vector<T*> pages_;   // page i holds the values of packed positions [i * kPageSize, (i + 1) * kPageSize)
+  std::vector<T*> chunks_;  // the allocations the pages lie in
 };
 
 }  // namespace qor::ecs

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <tuple>
@@ -200,16 +201,27 @@ class View<TypeList<Get...>, TypeList<Exclude...>> {
   // values). Where every other storage holds the same entities as the walked
   // one at the same packed positions of the page (storages filled together
   // stay in step), the values are read side by side without probing;
-  // elsewhere each entity is probed.
+  // elsewhere each entity is probed. When the storages are in step as a
+  // whole (their kept answer, see StorageBase::inStepWith), no page is
+  // compared, for as long as no storage changes its packed entities during
+  // the walk; after a change each page is compared again.
   template <std::size_t L, bool withEntity, typename Func, std::size_t... I>
   void eachLedBy(Func& fn, std::index_sequence<I...>) const {
     constexpr std::size_t kPage = std::size_t{1} << kPageBits;
     auto* lead = std::get<L>(get_);
     std::size_t pos = lead->size();
+    [[maybe_unused]] auto changes = [this] { return (std::get<I>(get_)->packedChanges() + ...); };
+    [[maybe_unused]] bool wholeInStep = false;
+    [[maybe_unused]] std::uint64_t changesAtStart = 0;
+    if constexpr (sizeof...(Exclude) == 0) {
+      wholeInStep = ((I == L || std::get<I>(get_)->inStepWith(*lead)) && ...);
+      changesAtStart = changes();
+    }
     while (pos > 0) {
       const std::size_t pageStart = (pos - 1) & ~(kPage - 1);
       if constexpr (sizeof...(Exclude) == 0) {
-        if (((I == L || inStep(*std::get<I>(get_), *lead, pageStart, pos)) && ...)) {
+        if ((wholeInStep && changes() == changesAtStart) ||
+            ((I == L || inStep(*std::get<I>(get_), *lead, pageStart, pos)) && ...)) {
           const std::size_t page = pageStart >> kPageBits;
           auto pages = std::make_tuple(pageOf(std::get<I>(get_), page)...);
           if constexpr (withEntity) {

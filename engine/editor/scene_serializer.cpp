@@ -134,6 +134,19 @@ bool parseStrict(const std::string& text, Json& document) {
   return !document.HasParseError();
 }
 
+// The same, in place: the document's strings point into `text`, which must
+// outlive it. The in-place parser ends at the first NUL, so a NUL anywhere
+// (never valid JSON text) refuses the text here.
+bool parseStrictInPlace(std::string& text, Json& document) {
+  if (text.find('\0') != std::string::npos) return false;
+  document.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data());
+  return !document.HasParseError();
+}
+
+std::string_view textOf(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 const JsonValue* member(const JsonValue& object, const char* name) {
   if (!object.IsObject()) return nullptr;
   const auto it = object.FindMember(name);
@@ -340,8 +353,6 @@ template <typename T>
 void addTag(ecs::Registry& registry, Entity e) {
   if (!registry.allOf<T>(e)) registry.emplace<T>(e);
 }
-
-std::string toText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void writeIdArray(cereal::JSONOutputArchive& archive, const char* name, const std::vector<Entity>& ids) {
   writeArray(archive, name, [&] {
@@ -661,18 +672,19 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
       compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
     auto decompressed = compressor->decompress(bytes, compression::CompressionFormat::Zstd, 0);
     if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
-    return loadSceneFromString(services, toText(*decompressed), source, applyDocumentState);
+    return loadSceneFromString(services, textOf(*decompressed), source, applyDocumentState);
   }
-  return loadSceneFromString(services, std::string(bytes.begin(), bytes.end()), source, applyDocumentState);
+  return loadSceneFromString(services, textOf(bytes), source, applyDocumentState);
 }
 
-Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, const std::string& input,
+Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
-  // 1.-2. envelope, syntax, required keys
-  const std::string text = serialize::decodeQOR1String(input);
+  // 1.-2. envelope, syntax, required keys. The one parse: the checks below
+  // and both readings of the records walk this document.
+  std::string text = serialize::decodeQOR1String(input);
   Json document;
-  if (!parseStrict(text, document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  if (!parseStrictInPlace(text, document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
   if (!document.IsObject() || !member(document, "format")) {
     return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string("format")}});
   }
@@ -745,8 +757,7 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   // element, into entities that are dropped again.
   SceneDocumentState state;
   Result<void> trial = guardedLoad(invalidScene, [&] {
-    std::istringstream stream(text);
-    serialize::JSONInputArchive archive(stream, &services);
+    serialize::JSONInputArchive archive(document, &services);
     cereal::JSONInputArchive& in = archive;
     if (atLeast(1, 7, 0)) {
       state.spotColors.emplace();
@@ -831,8 +842,7 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   std::unordered_map<std::uint32_t, Entity> blocks;
   std::vector<Entity> order;
   Result<void> built = guardedLoad(invalidScene, [&] {
-    std::istringstream stream(text);
-    serialize::JSONInputArchive archive(stream, &services);
+    serialize::JSONInputArchive archive(document, &services);
     readElements(archive, entries, oldForm, [&](std::uint32_t id) {
       const Entity e = registry.create(Entity{id});
       blocks.emplace(id, e);
@@ -1015,8 +1025,7 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
   if (!parseStrict(text, document) || !document.IsObject()) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
   // Read on the side first, so a bad element leaves the block as it was.
   Result<void> trial = guardedLoad(invalidScene, [&] {
-    std::istringstream stream(text);
-    serialize::JSONInputArchive archive(stream, &services);
+    serialize::JSONInputArchive archive(document, &services);
     entities::ComponentEventsMute mute(sceneEntities);
     const Entity scratch = registry.create();
     try {
@@ -1037,8 +1046,7 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
     if (storage.contains(block)) storage.remove(block);
   }
   Result<void> read = guardedLoad(invalidScene, [&] {
-    std::istringstream stream(text);
-    serialize::JSONInputArchive archive(stream, &services);
+    serialize::JSONInputArchive archive(document, &services);
     readNode(archive, "element", [&] {
       (void)readUint(archive, "entity");
       serialize::loadDesignBlock(archive, block);
@@ -1241,8 +1249,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   std::vector<std::pair<std::uint32_t, Entity>> created;
   std::unordered_map<std::uint32_t, Entity> byId;  // the last element of an id counts
   Result<void> read = guardedLoad(invalidBlocks, [&] {
-    std::istringstream stream(text);
-    serialize::JSONInputArchive archive(stream, &services);
+    serialize::JSONInputArchive archive(document, &services);
     readNode(archive, "designElements", [&] {
       readElements(archive, entries, false, [&](std::uint32_t id) {
         const Entity e = registry.create();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,7 @@ class SceneSerializer final : public serialize::ISerializer {
   Result<void> loadElement(core::ServiceRegistry& services, ecs::Entity block, std::istream& input) override;
 
   // The reader proper, once the bytes are text.
-  Result<void> loadSceneFromString(core::ServiceRegistry& services, const std::string& text,
+  Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                    const std::optional<types::URI>& source, bool applyDocumentState);
 };
 

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include <cereal/archives/json.hpp>
+#include <rapidjson/fwd.h>
 
 #include "engine/ecs/entity.h"
 
@@ -33,12 +34,24 @@ class JSONOutputArchive : public cereal::JSONOutputArchive {
 
 class JSONInputArchive : public cereal::JSONInputArchive {
  public:
+  // Parses the whole stream.
   JSONInputArchive(std::istream& stream, core::ServiceRegistry* services)
       : cereal::JSONInputArchive(stream), services(services) {}
+  // Reads a document parsed before (an object or an array), without parsing
+  // again: the archive borrows `document` and gives it back, unchanged, when
+  // it ends. Several archives may read one document, one after the other.
+  JSONInputArchive(rapidjson::Document& document, core::ServiceRegistry* services);
+  ~JSONInputArchive();
+
+  JSONInputArchive(const JSONInputArchive&) = delete;
+  JSONInputArchive& operator=(const JSONInputArchive&) = delete;
 
   core::ServiceRegistry* services;
   // The entity whose record is being read; 0 when the archive is made.
   std::uint32_t entity = 0;
+
+ private:
+  rapidjson::Document* borrowed_ = nullptr;
 };
 
 }  // namespace qor::serialize

@@ -53,36 +53,38 @@ std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, 
   return out;
 }
 
-// Appends the decoded bytes of `text` to `out` (a byte container).
-template <typename Bytes>
-void decodeInto(std::string_view text, Bytes& out) {
-  std::size_t valid = 0;
-  while (valid < text.size() && kDecodeTable[static_cast<unsigned char>(text[valid])] != kNotInAlphabet) {
-    ++valid;
-  }
-  const std::size_t groups = valid / 4;
-  const std::size_t rest = valid - groups * 4;
-  const std::size_t start = out.size();
-  out.resize(start + groups * 3 + (rest >= 2 ? rest - 1 : 0));
-  using Byte = typename Bytes::value_type;
-  Byte* to = out.data() + start;
-  auto sextet = [&](std::size_t index) -> unsigned { return kDecodeTable[static_cast<unsigned char>(text[index])]; };
+// Writes the bytes of the longest prefix of `text` that is in the alphabet
+// to `to` (room for text.size() / 4 * 3 + 2 bytes); returns their number.
+// One pass: whole groups of four are decoded while all four are in the
+// alphabet; the group that holds the end of the prefix is decoded alone.
+std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::uint8_t* const first = to;
   std::size_t i = 0;
-  for (; i + 4 <= valid; i += 4, to += 3) {
-    const unsigned s0 = sextet(i), s1 = sextet(i + 1), s2 = sextet(i + 2), s3 = sextet(i + 3);
-    to[0] = static_cast<Byte>(((s0 << 2) | (s1 >> 4)) & 0xFFu);
-    to[1] = static_cast<Byte>(((s1 << 4) | (s2 >> 2)) & 0xFFu);
-    to[2] = static_cast<Byte>(((s2 << 6) | s3) & 0xFFu);
+  for (; i + 4 <= size; i += 4, to += 3) {
+    const unsigned s0 = kDecodeTable[in[i]], s1 = kDecodeTable[in[i + 1]];
+    const unsigned s2 = kDecodeTable[in[i + 2]], s3 = kDecodeTable[in[i + 3]];
+    if (((s0 | s1 | s2 | s3) & 0x80u) != 0) break;  // kNotInAlphabet has the high bit
+    const unsigned group = (s0 << 18) | (s1 << 12) | (s2 << 6) | s3;
+    to[0] = static_cast<std::uint8_t>(group >> 16);
+    to[1] = static_cast<std::uint8_t>(group >> 8);
+    to[2] = static_cast<std::uint8_t>(group);
   }
-  if (rest >= 2) {
-    const unsigned s0 = sextet(i), s1 = sextet(i + 1);
-    to[0] = static_cast<Byte>(((s0 << 2) | (s1 >> 4)) & 0xFFu);
-    if (rest == 3) {
-      const unsigned s2 = sextet(i + 2);
-      to[1] = static_cast<Byte>(((s1 << 4) | (s2 >> 2)) & 0xFFu);
-    }
+  // The rest: up to three characters of the alphabet before the end or the
+  // first character outside it.
+  unsigned s[3] = {0, 0, 0};
+  std::size_t rest = 0;
+  while (rest < 3 && i + rest < size && kDecodeTable[in[i + rest]] != kNotInAlphabet) {
+    s[rest] = kDecodeTable[in[i + rest]];
+    ++rest;
   }
+  if (rest >= 2) *to++ = static_cast<std::uint8_t>(((s[0] << 2) | (s[1] >> 4)) & 0xFFu);
+  if (rest == 3) *to++ = static_cast<std::uint8_t>(((s[1] << 4) | (s[2] >> 2)) & 0xFFu);
+  return static_cast<std::size_t>(to - first);
 }
+
+std::size_t decodedBound(std::string_view text) { return text.size() / 4 * 3 + 2; }
 
 }  // namespace
 
@@ -92,7 +94,9 @@ std::string encodeBase64(const std::uint8_t* data, std::size_t length) {
 
 std::string decodeBase64(std::string_view text) {
   std::string out;
-  decodeInto(text, out);
+  out.resize_and_overwrite(decodedBound(text), [&](char* data, std::size_t) {
+    return decodePrefix(text, reinterpret_cast<std::uint8_t*>(data));
+  });
   return out;
 }
 
@@ -115,8 +119,9 @@ std::optional<std::vector<std::uint8_t>> decodeQOR2String(std::string_view text)
   if (text.size() <= kQOR2Prefix.size() || !text.starts_with(kQOR2Prefix)) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes;
-  decodeInto(text.substr(kQOR2Prefix.size()), bytes);
+  const std::string_view body = text.substr(kQOR2Prefix.size());
+  std::vector<std::uint8_t> bytes(decodedBound(body));
+  bytes.resize(decodePrefix(body, bytes.data()));
   return bytes;
 }
 

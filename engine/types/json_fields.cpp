@@ -47,7 +47,7 @@ T narrowInteger(std::int64_t value, const char* name) {
 
 }  // namespace
 
-void guardKind(const char* member, const std::function<void()>& read) {
+void guardKind(const char* member, utils::FunctionRef<void()> read) {
   try {
     read();
   } catch (const JsonFormError&) {

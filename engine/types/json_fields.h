@@ -28,6 +28,8 @@
 
 #include <cereal/archives/json.hpp>
 
+#include "engine/utils/function_ref.h"
+
 namespace qor::types::jsonfields {
 
 using Out = cereal::JSONOutputArchive;
@@ -73,7 +75,7 @@ std::string readStringElement(In& archive, const char* member);
 // Runs `read`; a wrong-kind failure inside it becomes the wrong-type
 // exception naming `member`. The archive's exceptions and JsonFormErrors
 // pass unchanged.
-void guardKind(const char* member, const std::function<void()>& read);
+void guardKind(const char* member, utils::FunctionRef<void()> read);
 
 [[noreturn]] void failWrongType(const char* member);
 [[noreturn]] void failOutOfRange(const char* member);

@@ -520,6 +520,93 @@ TEST(View, TwoTypeEachPairsEachEntityWithItsOwnValuesInAndOutOfStep) {
   EXPECT_TRUE(expected().empty());
 }
 
+// The kept answer of inStepWith follows every change of either storage's
+// packed entities: same entities in the same order, or not.
+TEST(Storage, InStepAnswerFollowsInsertionsAndRemovals) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 6; ++i) es.push_back(r.create());
+  auto& a = r.storage<Position>();
+  auto& b = r.storage<Velocity>();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool inStep;
+  };
+  const std::vector<Step> steps = {
+      {"both empty", [] {}, true},
+      {"filled together",
+       [&] {
+         for (int i = 0; i < 4; ++i) {
+           a.emplace(es[i]);
+           b.emplace(es[i]);
+         }
+       },
+       true},
+      {"asked again", [] {}, true},
+      {"removed from one", [&] { b.remove(es[1]); }, false},
+      {"removed from the other: the same swap", [&] { a.remove(es[1]); }, true},
+      {"added to one", [&] { b.emplace(es[1]); }, false},
+      {"added to the other", [&] { a.emplace(es[1]); }, true},
+      {"same entities, other order",
+       [&] {
+         a.emplace(es[4]);
+         a.emplace(es[5]);
+         b.emplace(es[5]);
+         b.emplace(es[4]);
+       },
+       false},
+      {"the differing pair removed from both", [&] {
+         for (auto* s : {static_cast<StorageBase*>(&a), static_cast<StorageBase*>(&b)}) {
+           s->remove(es[4]);
+           s->remove(es[5]);
+         }
+       },
+       true},
+      {"emptied", [&] { r.clear(); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(a.inStepWith(b), step.inStep) << step.what;
+    EXPECT_EQ(b.inStepWith(a), step.inStep) << step.what;
+    EXPECT_EQ(a.inStepWith(b), step.inStep) << step.what << " (kept)";
+  }
+}
+
+// Storages in step as a whole are walked without comparing pages; a change
+// during the walk (the visited entity's component removed from the storage
+// not walked) and a change between walks (the same entities reordered) must
+// still pair every entity with its own values.
+TEST(View, TwoTypeEachStaysPairedWhenStoragesLeaveStep) {
+  Registry r;
+  std::vector<Entity> es;
+  for (int i = 0; i < 3000; ++i) {
+    es.push_back(r.create());
+    r.emplace<Position>(es.back(), float(i), 0.f);
+    r.emplace<Velocity>(es.back(), float(i), 0.f);
+  }
+  ASSERT_TRUE(r.storage<Position>().inStepWith(r.storage<Velocity>()));
+  int visited = 0;
+  r.view<Position, Velocity>().each([&](Entity e, Position& p, Velocity& v) {
+    ++visited;
+    EXPECT_EQ(p.x, float(entityIndex(e)));
+    EXPECT_EQ(v.dx, float(entityIndex(e)));
+    if (entityIndex(e) % 3 == 0) r.remove<Velocity>(e);
+  });
+  EXPECT_EQ(visited, 3000);
+
+  // Back in the same entities, Velocity in another order.
+  for (int i = 0; i < 3000; i += 3) r.emplace<Velocity>(es[i], float(i), 0.f);
+  EXPECT_FALSE(r.storage<Position>().inStepWith(r.storage<Velocity>()));
+  visited = 0;
+  r.view<Position, Velocity>().each([&](Entity e, Position& p, Velocity& v) {
+    ++visited;
+    EXPECT_EQ(p.x, float(entityIndex(e)));
+    EXPECT_EQ(v.dx, float(entityIndex(e)));
+  });
+  EXPECT_EQ(visited, 3000);
+}
+
 TEST(View, RemovingTheVisitedEntityWhileWalkingVisitsEveryOtherOnce) {
   Registry r;
   std::vector<Entity> es;

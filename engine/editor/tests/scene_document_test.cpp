@@ -215,6 +215,11 @@ TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
       {"{\"format\": 1 /* comment */}", ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {std::string(200000, '['), ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {serialize::encodeQOR1String("not json"), ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      // A NUL after the value (or where whitespace could be) is not JSON text.
+      {std::string("{\"format\": \"//velmar.qor/scene\"}\0{}", 35), ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      {serialize::encodeQOR1String(std::string("{\"format\": \"//velmar.qor/scene\"}\0", 33)),
+       ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      {std::string("{\"format\":\0 \"//velmar.qor/scene\"}", 33), ErrorId::EDITOR_SCENE_INPUT_INVALID},
       // Deep but well-formed: parsed without recursion, then refused.
       {std::string(100000, '[') + std::string(100000, ']'), ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY},
       {"{\"format\": \"//velmar.qor/scene\"}", ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY},

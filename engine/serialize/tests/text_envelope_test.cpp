@@ -68,6 +68,10 @@ TEST(Base64, DecodingStopsAtPaddingOrForeignByte) {
                                          {"YQ==YWJj", "a"},      // nothing after the first "="
                                          {"=YWJj", ""},
                                          {"YWJj-_", "abc"},      // URL-safe letters are foreign
+                                         {"YWJjZ.Vm", "abc"},    // a foreign byte at each place of a group
+                                         {"YWJjZG.m", "abcd"},
+                                         {"YWJjZGV.", "abcde"},
+                                         {"YWJjZGVm.", "abcdef"},
                                          {"YWJj\xC3\xA9", "abc"},
                                          {std::string("YWJj\0ZGVm", 9), "abc"}}) {
     EXPECT_EQ(decodeBase64(c.base64), c.bytes) << c.base64;

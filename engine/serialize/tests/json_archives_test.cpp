@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "engine/serialize/json_archives.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::serialize {
+namespace {
+
+using namespace types::jsonfields;
+
+rapidjson::Document parsed(const std::string& text) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  EXPECT_FALSE(document.HasParseError()) << text;
+  return document;
+}
+
+constexpr const char* kRecord = R"({"name": "page", "size": {"width": 4.5, "height": 3}, "ids": [7, 9, 11]})";
+
+// What one reading of kRecord finds, members read out of document order.
+std::string readRecord(cereal::JSONInputArchive& archive) {
+  std::string out;
+  readArray(archive, "ids", [&](std::size_t) { out += std::to_string(readUintElement(archive, "ids")) + ","; });
+  readNode(archive, "size", [&] {
+    out += std::to_string(readInt(archive, "height")) + "x" + std::to_string(readFloat(archive, "width"));
+  });
+  out += readString(archive, "name");
+  return out;
+}
+
+TEST(ParsedDocumentArchive, ReadsAsTheStreamArchiveDoesAndGivesTheDocumentBack) {
+  std::istringstream stream(kRecord);
+  JSONInputArchive fromStream(stream, nullptr);
+  const std::string expected = readRecord(fromStream);
+  ASSERT_EQ(expected, "7,9,11,3x4.500000page");
+
+  rapidjson::Document document = parsed(kRecord);
+  for (int pass = 0; pass < 2; ++pass) {
+    JSONInputArchive archive(document, nullptr);
+    EXPECT_EQ(readRecord(archive), expected) << pass;
+  }
+  // Back with its owner, unchanged.
+  ASSERT_TRUE(document.IsObject());
+  EXPECT_EQ(document.MemberCount(), 3u);
+  EXPECT_STREQ(document["name"].GetString(), "page");
+  EXPECT_EQ(document["ids"].Size(), 3u);
+}
+
+TEST(ParsedDocumentArchive, GivesTheDocumentBackWhenAReadFails) {
+  rapidjson::Document document = parsed(kRecord);
+  try {
+    JSONInputArchive archive(document, nullptr);
+    (void)readString(archive, "missing");
+    FAIL() << "a missing member is an error";
+  } catch (const cereal::Exception& e) {
+    EXPECT_STREQ(e.what(), "JSON Parsing failed - provided NVP (missing) not found");
+  }
+  ASSERT_TRUE(document.IsObject());
+  EXPECT_EQ(document.MemberCount(), 3u);
+}
+
+TEST(ParsedDocumentArchive, ReadsAnArrayRoot) {
+  rapidjson::Document document = parsed("[5, 6]");
+  JSONInputArchive archive(document, nullptr);
+  cereal::size_type size = 0;
+  archive.loadSize(size);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(readUintElement(archive, "root"), 5u);
+  EXPECT_EQ(readUintElement(archive, "root"), 6u);
+}
+
+TEST(ParsedDocumentArchive, RefusesARootThatHoldsNoMembers) {
+  for (const char* text : {"3", "\"text\"", "null"}) {
+    rapidjson::Document document = parsed(text);
+    EXPECT_THROW(JSONInputArchive(document, nullptr), cereal::Exception) << text;
+    EXPECT_FALSE(document.IsObject() || document.IsArray()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace qor::serialize
