@@ -40,6 +40,7 @@ class FrameSpyCanvas final : public gfx::Canvas {
   std::vector<FrameDraw> draws;
   std::vector<gfx::Color4f> paints;
   std::vector<float> layerAlphas;
+  std::vector<std::pair<gfx::Rect, gfx::ClipOp>> clips;  // device bounds
   std::vector<std::pair<gfx::Rect, gfx::Rect>> images;  // (src, dst)
   int openLayers = 0;
 
@@ -56,6 +57,9 @@ class FrameSpyCanvas final : public gfx::Canvas {
   void onSaveLayer(const gfx::SaveLayerRec& rec) override {
     ++openLayers;
     layerAlphas.push_back(rec.paint ? rec.paint->alphaf() : 1.0f);
+  }
+  void onClipPath(const gfx::Path& path, gfx::ClipOp op, bool) override {
+    clips.emplace_back(getTotalMatrix().mapRect(path.bounds()), op);
   }
   void onRestore(bool layer) override {
     if (layer) --openLayers;

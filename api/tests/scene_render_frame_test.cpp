@@ -18,6 +18,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/compute/context_factory.h"
 #include "engine/compute/offscreen_context.h"
+#include "engine/gfx/blender.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
@@ -32,6 +33,7 @@
 #include "engine/render/blit_to_screen_system.h"
 #include "engine/render/scene_render_system.h"
 #include "engine/render/trigger_render_command_system.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
@@ -200,6 +202,90 @@ TEST_F(SceneRenderFrameTest, TriggerRenderTagsEveryRootSceneOnceAndSucceeds) {
     ASSERT_TRUE(main.registry.allOf<commands::CommandResult>(command));
     EXPECT_TRUE(main.registry.get<commands::CommandResult>(command).result.hasValue());
   }
+}
+
+TEST_F(SceneRenderFrameTest, WithCullingActiveOnlyPagesInViewAreDrawnAndAZoomChangeAsksForAnotherFrame) {
+  auto* culling = services().getService<viewport::ViewportCullingService>();
+  ASSERT_NE(culling, nullptr);
+  const ecs::Entity other = designblocks::DesignBlockActions::createBlock(services(), "//velmar.qor/page");
+  scene::SceneActions::addPageToScene(scene(), sceneBlock, other);
+  api->setWidth(toBlock(other), 100.0f);
+  api->setHeight(toBlock(other), 80.0f);
+  // In view, over the first page: only culling leaves it out.
+  api->setPositionX(toBlock(other), 0.0f);
+  api->setPositionY(toBlock(other), 0.0f);
+  graphic(other, "rect", 10, 10, 10, 10, types::makeSRGBColor(1, 0, 0, 1));
+  graphic(page, "rect", 10, 10, 10, 10, types::makeSRGBColor(1, 0, 0, 1));
+  api->update();
+  culling->allVisible = false;
+  culling->visibleEntities = {page};
+  frame();
+  culling->allVisible = true;
+  EXPECT_EQ(spy().display->draws.size(), 2u) << "the page in view and its block only";
+  auto& queue = services().get<commands::CommandQueue>();
+  EXPECT_EQ(queue.nextUpdateBatches.size(), 1u) << "the first frame counts as a zoom change";
+
+  // Without culling nothing asks for more frames.
+  spy().display.reset();
+  frame();
+  EXPECT_TRUE(queue.nextUpdateBatches.empty());
+  EXPECT_EQ(spy().display->draws.size(), 4u) << "both pages and their blocks";
+}
+
+TEST_F(SceneRenderFrameTest, ContentOutsideThePagesIsDimmedToHalfInInteractiveFramesOnly) {
+  settings().page.dimOutOfPageAreas = true;
+  frame();
+  const FrameSpyCanvas& canvas = *spy().display;
+  ASSERT_EQ(canvas.draws.size(), 2u);
+  const FrameDraw& dim = canvas.draws[1];
+  expectFrameRect(dim.device, 0, 0, 100, 80, "the whole canvas");
+  EXPECT_EQ(dim.paint.blender(), gfx::Blender::mask());
+  EXPECT_NEAR(dim.paint.alphaf(), 128.0f / 255.0f, 1e-6f);
+  ASSERT_EQ(canvas.clips.size(), 1u);
+  expectFrameRect(canvas.clips[0].first, 0, 0, 100, 80, "the page cut out");
+  EXPECT_EQ(canvas.clips[0].second, gfx::ClipOp::Difference);
+
+  auto& main = services().get<entities::MainEntitiesService>().registry;
+  getSingletonComponent<EngineState>(main).mode = 2;
+  spy().display.reset();
+  frame();
+  getSingletonComponent<EngineState>(main).mode = 0;
+  EXPECT_EQ(spy().display->draws.size(), 1u);
+}
+
+TEST_F(SceneRenderFrameTest, ACroppedBlockIsCutOutOfTheCropOverlay) {
+  const ecs::Entity block = graphic(page, "rect", 10, 10, 30, 20, types::makeSRGBColor(1, 0, 0, 1));
+  api->update();
+  scene().registry.emplace<editor::CropEditTag>(block);
+  frame();
+  const FrameSpyCanvas& canvas = *spy().display;
+  ASSERT_FALSE(canvas.clips.empty());
+  expectFrameRect(canvas.clips.back().first, 10, 10, 40, 30, "the block's outline");
+  EXPECT_EQ(canvas.clips.back().second, gfx::ClipOp::Difference);
+  ASSERT_EQ(canvas.paints.size(), 2u) << "the clear, then the overlay";
+  EXPECT_NEAR(canvas.paints[1].a, 0.39f, 1e-6f);
+}
+
+TEST_F(SceneRenderFrameTest, AClippedPageConfinesItsBlocksAndDecorationsComeLast) {
+  scene().registry.emplace<designblocks::ClippedTag>(page);
+  const ecs::Entity decoration = graphic(page, "rect", 0, 0, 5, 5, types::makeSRGBColor(0, 1, 0, 1));
+  graphic(page, "rect", 90, 70, 30, 30, types::makeSRGBColor(1, 0, 0, 1));
+  scene().registry.emplace<designblocks::PageDecorationTag>(decoration);
+  frame();
+  const FrameSpyCanvas& canvas = *spy().display;
+  ASSERT_EQ(canvas.draws.size(), 3u);
+  expectFrameRect(canvas.draws[1].device, 90, 70, 120, 100, "the block, sticking out");
+  expectFrameRect(canvas.draws[2].device, 0, 0, 5, 5, "the decoration after everything else");
+  ASSERT_FALSE(canvas.clips.empty());
+  expectFrameRect(canvas.clips[0].first, 0, 0, 100, 80, "confined to the page");
+  EXPECT_EQ(canvas.clips[0].second, gfx::ClipOp::Intersect);
+
+  auto& main = services().get<entities::MainEntitiesService>().registry;
+  getSingletonComponent<EngineState>(main).mode = 2;
+  spy().display.reset();
+  frame();
+  getSingletonComponent<EngineState>(main).mode = 0;
+  EXPECT_EQ(spy().display->draws.size(), 2u) << "no decorations outside interactive frames";
 }
 
 TEST_F(SceneRenderFrameTest, BlitSwapsOnceForAnyNumberOfTagsUnlessAnExternalCanvasIsInstalled) {

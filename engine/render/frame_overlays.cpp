@@ -2,6 +2,7 @@
 
 
 #include "engine/entities/entities_service.h"
+#include "engine/gfx/blender.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/paint.h"
 #include "engine/model/designblocks/components.h"
@@ -67,7 +68,7 @@ void dimOutOfPageAreas(const BlockDrawPass& pass, const SceneRenderScratch& scra
   canvas.resetMatrix();
   // The destination's colour and alpha times 128/255.
   gfx::Paint paint(gfx::Color4f{0.0f, 0.0f, 0.0f, 128.0f / 255.0f});
-  paint.setBlendMode(gfx::BlendMode::DstIn);
+  paint.setBlender(gfx::Blender::mask());
   canvas.drawRect(gfx::Rect{0.0f, 0.0f, float(canvas.width()), float(canvas.height())}, paint);
   canvas.restore();
 }
