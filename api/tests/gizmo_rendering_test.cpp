@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/typeface.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -21,6 +25,7 @@
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/render/grid_visualization_system.h"
+#include "engine/resources/typeface_cache.h"
 #include "engine/render/snapped_guide_visualization_system.h"
 
 namespace qor::testing {
@@ -237,6 +242,39 @@ TEST_F(GizmoRenderingTest, InputAreasShowOnlyWithTheDebugSetting) {
   EXPECT_NEAR(draws[4].color.g, 1.0f, 1e-6f) << "square: green";
   EXPECT_NEAR(draws[4].color.a, 100.0f / 255.0f, 1e-6f);
   EXPECT_NEAR(draws[5].color.r, 1.0f, 1e-6f) << "not square: red";
+}
+
+TEST_F(GizmoRenderingTest, ATextGizmoIsSetInTheDefaultFontAtItsScaledSize) {
+  const std::string font = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  settings().defaultFontFileUri = font;
+  settings().web.localFileDirectories = "/usr/share/fonts";
+  std::shared_ptr<const gfx::Typeface> typeface;
+  for (int attempt = 0; attempt < 200 && typeface == nullptr; ++attempt) {
+    typeface = compute::getTypeface(services(), font, resource::ResourceLifetime::Persistent);
+    if (typeface == nullptr) {
+      api->update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ASSERT_NE(typeface, nullptr) << "the test font loads";
+  scene::TextGizmo label;
+  label.position = {10.0f, 40.0f};
+  label.text = "Hi \xC3\xA9";
+  label.fontSize = 12.0f;
+  label.color = types::makeSRGBColor(1, 0, 0, 1);
+  gizmo(label, page);
+  scene::TextGizmo empty;
+  gizmo(empty, page);
+  const auto draws = overlayDraws();
+  ASSERT_EQ(draws.size(), 1u) << "empty text draws nothing";
+  // Set at 24 pixels (12 at pixel ratio 2) on the baseline at (10, 40).
+  const gfx::Path expected =
+      gfx::Font(typeface, 24.0f).textPath(U"Hi \u00E9", {10.0f, 40.0f});
+  expectFrameRect(draws[0].device, expected.bounds().left, expected.bounds().top, expected.bounds().right,
+                  expected.bounds().bottom, "glyph outlines");
+  EXPECT_LT(draws[0].device.top, 40.0f);
+  EXPECT_EQ(draws[0].color, (gfx::Color4f{1, 0, 0, 1}));
+  EXPECT_TRUE(scene().registry.storage<scene::TextGizmo>().empty());
 }
 
 // ---- the grid ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -17,6 +18,7 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/rrect.h"
+#include "engine/gfx/typeface.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/gizmo_components.h"
@@ -25,6 +27,7 @@
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/handle_drawing.h"
+#include "engine/resources/typeface_cache.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/types/value_types.h"
 
@@ -41,6 +44,42 @@ gfx::Matrix to2D(const glm::mat4& m) {
 }
 
 gfx::Color4f colorOf(const types::Color& color) { return render::resolveColor(color, nullptr); }
+
+// UTF-8 to code points; a malformed sequence becomes U+FFFD and decoding
+// goes on after its first byte.
+std::u32string decodeUtf8(const std::string& text) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    int length = 0;
+    char32_t c = 0;
+    if (byte < 0x80) {
+      length = 1;
+      c = byte;
+    } else if ((byte & 0xE0) == 0xC0) {
+      length = 2;
+      c = byte & 0x1F;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length = 3;
+      c = byte & 0x0F;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length = 4;
+      c = byte & 0x07;
+    }
+    bool valid = length > 0 && i + std::size_t(length) <= text.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && c >= kSmallest[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    out.push_back(valid ? c : U'\uFFFD');
+    i += valid ? std::size_t(length) : 1;
+  }
+  return out;
+}
 
 // One call's matrices and shared state.
 class GizmoPass {
@@ -226,6 +265,20 @@ class GizmoPass {
     end();
   }
 
+  // One line of glyph outlines, its baseline starting at the screen point
+  // of `position`; nothing without a typeface or for empty text.
+  void text(ecs::Entity e, const TextGizmo& g, const std::shared_ptr<const gfx::Typeface>& typeface) {
+    const glm::mat4* parent = parentMatrix(e);
+    if (parent == nullptr || typeface == nullptr || g.text.empty()) return;
+    const gfx::Font font(typeface, g.fontSize * params_.pixelRatio);
+    const gfx::Path path = font.textPath(decodeUtf8(g.text), toScreen(*parent, g.position));
+    gfx::Paint paint(colorOf(g.color));
+    paint.setAntiAlias(true);
+    beginScreen();
+    canvas_.drawPath(path, paint);
+    end();
+  }
+
   const gfx::Matrix& screenCanvasMatrix() const { return screenCanvas_; }
 
  private:
@@ -284,6 +337,13 @@ void GizmoRenderer::render(core::ServiceRegistry& services, ecs::Entity camera, 
   eachGizmo<SegmentGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.segment(e, g); });
   eachGizmo<RectGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.rect(e, g); });
   eachGizmo<QuadGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.quad(e, g); });
+  if (!registry.storage<TextGizmo>().empty()) {
+    // While the font loads (or when it cannot be read) text gizmos draw
+    // nothing: there is no built-in typeface to fall back on.
+    const auto typeface =
+        compute::getTypeface(services, settings.defaultFontFileUri, resource::ResourceLifetime::Persistent);
+    eachGizmo<TextGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.text(e, g, typeface); });
+  }
   render::HandleDrawParams handleParams{pass.screenCanvasMatrix(), params.pixelRatio, params.renderScale,
                                         params.viewportOffset};
   render::drawHandles(services, scene, canvas, handleParams);
