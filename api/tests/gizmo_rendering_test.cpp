@@ -245,17 +245,7 @@ TEST_F(GizmoRenderingTest, InputAreasShowOnlyWithTheDebugSetting) {
 }
 
 TEST_F(GizmoRenderingTest, ATextGizmoIsSetInTheDefaultFontAtItsScaledSize) {
-  const std::string font = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  settings().defaultFontFileUri = font;
-  settings().web.localFileDirectories = "/usr/share/fonts";
-  std::shared_ptr<const gfx::Typeface> typeface;
-  for (int attempt = 0; attempt < 200 && typeface == nullptr; ++attempt) {
-    typeface = compute::getTypeface(services(), font, resource::ResourceLifetime::Persistent);
-    if (typeface == nullptr) {
-      api->update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  const auto typeface = loadDefaultTestFont();
   ASSERT_NE(typeface, nullptr) << "the test font loads";
   scene::TextGizmo label;
   label.position = {10.0f, 40.0f};

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,9 +20,11 @@
 #include "engine/gfx/path.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/surface.h"
+#include "engine/gfx/typeface.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/scene_render_system.h"
+#include "engine/resources/typeface_cache.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
@@ -160,6 +164,21 @@ class SceneRenderFrameTest : public ::testing::Test {
   entities::SceneEntitiesService& scene() { return services().get<entities::SceneEntitiesService>(); }
   settings::QORSettings& settings() {
     return settings::getSettings(services().get<entities::MainEntitiesService>().registry);
+  }
+  // Makes DejaVu Sans the default font and waits until it has loaded.
+  std::shared_ptr<const gfx::Typeface> loadDefaultTestFont() {
+    const std::string font = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    settings().defaultFontFileUri = font;
+    settings().web.localFileDirectories = "/usr/share/fonts";
+    std::shared_ptr<const gfx::Typeface> typeface;
+    for (int attempt = 0; attempt < 200 && typeface == nullptr; ++attempt) {
+      typeface = compute::getTypeface(services(), font, resource::ResourceLifetime::Persistent);
+      if (typeface == nullptr) {
+        api->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    return typeface;
   }
   std::uint64_t frameCount() {
     const auto* metrics = scene().registry.tryGet<scene::SceneRenderMetrics>(sceneBlock);

@@ -288,6 +288,32 @@ TEST_F(SceneRenderFrameTest, AClippedPageConfinesItsBlocksAndDecorationsComeLast
   EXPECT_EQ(spy().display->draws.size(), 2u) << "no decorations outside interactive frames";
 }
 
+TEST_F(SceneRenderFrameTest, TheBuildVersionSitsInsideTheSafeAreasBottomRightCorner) {
+  const auto typeface = loadDefaultTestFont();
+  ASSERT_NE(typeface, nullptr);
+  settings().showBuildVersion = true;
+  settings().camera.safeAreaInsets = {0.0f, 0.0f, 10.0f, 5.0f};
+  setCamera(400.0f, 300.0f, 1.0f);
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.pixelRatio = 2.0f; });
+  frame();
+  const FrameSpyCanvas& canvas = *spy().display;
+  ASSERT_EQ(canvas.draws.size(), 2u) << "the page, then the version";
+  const FrameDraw& version = canvas.draws[1];
+  EXPECT_EQ(version.layerDepth, 0) << "outside the isolation layer";
+  EXPECT_NE(version.paint.imageFilter(), nullptr) << "with its shadow";
+  // The advance ends 15 + 10 x 2 pixels from the right edge; the digits
+  // stand on the baseline 15 + 5 x 2 pixels above the bottom.
+  EXPECT_LE(version.device.right, 400.0f - 35.0f + 0.01f);
+  EXPECT_GT(version.device.right, 400.0f - 35.0f - 4.0f);
+  EXPECT_NEAR(version.device.bottom, 300.0f - 25.0f, 0.5f);
+  EXPECT_GT(version.device.height(), 10.0f) << "set at 24 pixels";
+
+  settings().showBuildVersion = false;
+  spy().display.reset();
+  frame();
+  EXPECT_EQ(spy().display->draws.size(), 1u);
+}
+
 TEST_F(SceneRenderFrameTest, BlitSwapsOnceForAnyNumberOfTagsUnlessAnExternalCanvasIsInstalled) {
   auto& registry = scene().registry;
   auto& compute = services().get<compute::SkiaComputeService>();

@@ -1,10 +1,15 @@
 #include "engine/render/frame_overlays.h"
 
+#include <string>
 
+
+#include "engine/commands/build_version.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/blender.h"
 #include "engine/gfx/canvas.h"
+#include "engine/gfx/drop_shadow_image_filter.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/typeface.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/animated_components.h"
@@ -12,6 +17,7 @@
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/scene_render_scratch.h"
+#include "engine/resources/typeface_cache.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
@@ -79,6 +85,25 @@ void drawPageDecorations(const BlockDrawPass& pass, const SceneRenderScratch& sc
     const bool outside = info != scratch.pageInfos.end() && info->second.outsideViewport;
     for (const ecs::Entity d : content.decorations) drawBlock(pass, d, !outside);
   }
+}
+
+void drawBuildVersion(core::ServiceRegistry& services, gfx::Canvas& canvas, const settings::QORSettings& settings,
+                      float w, float h, float r) {
+  if (!settings.showBuildVersion) return;
+  const auto typeface =
+      compute::getTypeface(services, settings.defaultFontFileUri, resource::ResourceLifetime::Persistent);
+  if (typeface == nullptr) return;
+  // The version text is plain ASCII.
+  const std::string& text = buildVersion().text;
+  const std::u32string codePoints(text.begin(), text.end());
+  const gfx::Font font(typeface, 12.0f * r);
+  const auto& insets = settings.camera.safeAreaInsets;
+  const glm::vec2 origin(w - 15.0f - insets.right * r - font.measure(codePoints), h - 15.0f - insets.bottom * r);
+  gfx::Paint paint(gfx::Color4f{1.0f, 1.0f, 1.0f, 1.0f});
+  paint.setAntiAlias(true);
+  paint.setImageFilter(
+      gfx::DropShadowImageFilter::make(0.0f, 0.0f, 5.0f, 5.0f, gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f}, false));
+  canvas.drawPath(font.textPath(codePoints, origin), paint);
 }
 
 }  // namespace qor::editor

@@ -224,6 +224,7 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   // The isolation layer, then the camera save.
   canvas.restore();
   canvas.restore();
+  if (mode == 0) drawBuildVersion(services, canvas, settings, w, h, r);
 
   bool outputFromContext = target.contextCanvas;
   if (target.offscreen) {
