@@ -298,4 +298,17 @@ std::shared_ptr<gfx::Surface> BaseEGLContext::createOffscreenSurface(std::int32_
   return gfx::Surface::makeRaster(width, height);
 }
 
+gfx::Canvas* BaseEGLContext::getCanvas(WorkingColorSpace colorSpace) {
+  if (width_ == 0 || height_ == 0 || width_ > std::uint32_t(gfx::Surface::kMaxSide) ||
+      height_ > std::uint32_t(gfx::Surface::kMaxSide)) {
+    return nullptr;
+  }
+  const auto width = std::int32_t(width_);
+  const auto height = std::int32_t(height_);
+  if (!canvasSurface_ || canvasSurface_->width() != width || canvasSurface_->height() != height) {
+    canvasSurface_ = createOffscreenSurface(width, height, colorSpace);
+  }
+  return canvasSurface_ ? canvasSurface_->getCanvas() : nullptr;
+}
+
 }  // namespace qor::compute

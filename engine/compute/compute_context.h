@@ -4,9 +4,9 @@
 // std::shared_ptr<IComputeContext>; the factory that makes them is in
 // engine/compute/context_factory.h.
 //
-// Drawing surfaces and canvases join the interface with the renderer; until
-// then a context offers its size, frame loop, presentation, native handles,
-// display framebuffer and colour-space answers.
+// A context offers its size, frame loop, presentation, native handles,
+// display framebuffer, colour-space answers, the canvas of its display image
+// and offscreen drawing surfaces.
 #pragma once
 
 #include <any>
@@ -82,6 +82,14 @@ class IComputeContext {
                                           WorkingColorSpace /*colorSpace*/) {
     return nullptr;
   }
+  // The canvas of the display image, of the context's size: what the scene
+  // render system draws an interactive frame into. Null when the context has
+  // no display image or it cannot be allocated.
+  virtual gfx::Canvas* getCanvas(WorkingColorSpace /*colorSpace*/) { return nullptr; }
+  // Makes what was drawn into the canvas of getCanvas the display image
+  // (an upload where the display image is not the canvas's own memory);
+  // nothing by default.
+  virtual void flushCanvas() {}
   // A new surface to draw into offscreen; null when the context makes none
   // or it cannot be allocated.
   virtual std::shared_ptr<gfx::Surface> createOffscreenSurface(std::int32_t /*width*/, std::int32_t /*height*/,

@@ -73,6 +73,10 @@ class BaseEGLContext : public IOpenGLContext {
   // surfaces are raster surfaces as well.
   std::shared_ptr<gfx::Surface> createOffscreenSurface(std::int32_t width, std::int32_t height,
                                                        WorkingColorSpace colorSpace) override;
+  // A raster surface of the context's size, kept until the size changes:
+  // the drawing layer draws on the CPU, and flushCanvas hands the pixels to
+  // the GPU.
+  gfx::Canvas* getCanvas(WorkingColorSpace colorSpace) override;
 
   EGLDisplayHandle display() const { return display_; }
   EGLSurfaceHandle surface() const { return surface_; }
@@ -104,6 +108,8 @@ class BaseEGLContext : public IOpenGLContext {
   std::uint32_t height_ = 0;
   WorkingColorSpace colorSpace_ = WorkingColorSpace::sRGB;
   std::unordered_map<WorkingColorSpace, ColorSpaceSupport> colorSpaceSupport_;
+  // The raster image behind getCanvas.
+  std::shared_ptr<gfx::Surface> canvasSurface_;
 
  private:
   Result<void> openDisplay();
@@ -123,6 +129,10 @@ class OffscreenEGLContext final : public BaseEGLContext, public IOffscreenContex
   std::any getDisplayFramebuffer() override;
   // Rows arrive bottom row first, as OpenGL reads them.
   void readPixelsInto(types::Data& buffer) override;
+  // Uploads the canvas's pixels into the framebuffer's texture, bottom row
+  // first, so that the framebuffer holds the frame as OpenGL would have
+  // drawn it.
+  void flushCanvas() override;
 
  protected:
   EGLSurfaceHandle createSurface(EGLConfigHandle config, WorkingColorSpace colorSpace) override;

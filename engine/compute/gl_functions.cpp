@@ -24,6 +24,7 @@ Functions loadFunctions() {
   load(f.bindTexture, "glBindTexture");
   load(f.texParameteri, "glTexParameteri");
   load(f.texImage2D, "glTexImage2D");
+  load(f.texSubImage2D, "glTexSubImage2D");
   load(f.pixelStorei, "glPixelStorei");
   load(f.finish, "glFinish");
   load(f.readBuffer, "glReadBuffer");
@@ -39,7 +40,7 @@ Functions loadFunctions() {
 
 bool Functions::complete() const {
   return bindFramebuffer && genFramebuffers && deleteFramebuffers && checkFramebufferStatus && framebufferTexture2D &&
-         genTextures && deleteTextures && bindTexture && texParameteri && texImage2D && pixelStorei && finish &&
+         genTextures && deleteTextures && bindTexture && texParameteri && texImage2D && texSubImage2D && pixelStorei && finish &&
          readBuffer && readPixels && viewport && clearColor && clearStencil && clear;
 }
 

@@ -43,6 +43,7 @@ struct Functions {
   void (*bindTexture)(GLenum, GLuint) = nullptr;
   void (*texParameteri)(GLenum, GLenum, GLint) = nullptr;
   void (*texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
+  void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
   void (*pixelStorei)(GLenum, GLint) = nullptr;
   void (*finish)() = nullptr;
   void (*readBuffer)(GLenum) = nullptr;

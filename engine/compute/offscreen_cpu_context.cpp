@@ -23,6 +23,14 @@ gfx::Canvas* OffscreenCPUContext::getOffscreenCanvas(std::int32_t width, std::in
   return surface_ ? surface_->getCanvas() : nullptr;
 }
 
+gfx::Canvas* OffscreenCPUContext::getCanvas(WorkingColorSpace colorSpace) {
+  if (width_ == 0 || height_ == 0 || width_ > std::uint32_t(gfx::Surface::kMaxSide) ||
+      height_ > std::uint32_t(gfx::Surface::kMaxSide)) {
+    return nullptr;
+  }
+  return getOffscreenCanvas(std::int32_t(width_), std::int32_t(height_), colorSpace);
+}
+
 std::shared_ptr<gfx::Surface> OffscreenCPUContext::createOffscreenSurface(std::int32_t width, std::int32_t height,
                                                                           WorkingColorSpace /*colorSpace*/) {
   return gfx::Surface::makeRaster(width, height);

@@ -41,6 +41,9 @@ class OffscreenCPUContext final : public IOffscreenContext {
   // otherwise a new surface of that size replaces it. The colour space takes
   // no part: surfaces are 8-bit without a colour space.
   gfx::Canvas* getOffscreenCanvas(std::int32_t width, std::int32_t height, WorkingColorSpace colorSpace) override;
+  // The cached surface at the context's size (see getOffscreenCanvas): the
+  // display image that readPixelsInto copies.
+  gfx::Canvas* getCanvas(WorkingColorSpace colorSpace) override;
   // A new raster surface, cleared to transparent; null for a size the
   // rasteriser refuses or memory that cannot be had.
   std::shared_ptr<gfx::Surface> createOffscreenSurface(std::int32_t width, std::int32_t height,

@@ -1,9 +1,14 @@
+#include <cstring>
 #include <memory>
+#include <new>
 #include <tuple>
 
 #include "engine/compute/context_registrations.h"
 #include "engine/compute/egl_context.h"
 #include "engine/compute/gl_functions.h"
+#include "engine/gfx/image_info.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
 #include "engine/utils/abort.h"
 
 #define EGL_NO_X11
@@ -89,6 +94,37 @@ void OffscreenEGLContext::readPixelsInto(types::Data& buffer) {
   f.readBuffer(gl::kColorAttachment0);
   f.readPixels(0, 0, static_cast<gl::GLsizei>(width_), static_cast<gl::GLsizei>(height_), gl::kRGBA,
                gl::kUnsignedByte, buffer.bytes.get());
+}
+
+void OffscreenEGLContext::flushCanvas() {
+  if (!canvasSurface_ || context_ == nullptr) return;
+  const int width = canvasSurface_->width();
+  const int height = canvasSurface_->height();
+  // A canvas of an earlier size does not fit the texture.
+  if (std::uint32_t(width) != width_ || std::uint32_t(height) != height_) return;
+  static_cast<void>(getDisplayFramebuffer());
+  if (texture_ == 0 || !makeCurrent()) return;
+  const std::size_t rowBytes = std::size_t(width) * 4u;
+  std::unique_ptr<std::byte[]> pixels(new (std::nothrow) std::byte[rowBytes * std::size_t(height)]);
+  if (!pixels) return;
+  const gfx::ImageInfo info = gfx::ImageInfo::make(width, height, gfx::ColorType::RGBA8888, gfx::AlphaType::Premul);
+  if (!canvasSurface_->readPixels(gfx::Pixmap(info, pixels.get(), rowBytes))) return;
+  // OpenGL's first row is the bottom one.
+  std::unique_ptr<std::byte[]> row(new (std::nothrow) std::byte[rowBytes]);
+  if (!row) return;
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::byte* a = pixels.get() + rowBytes * std::size_t(top);
+    std::byte* b = pixels.get() + rowBytes * std::size_t(bottom);
+    std::memcpy(row.get(), a, rowBytes);
+    std::memcpy(a, b, rowBytes);
+    std::memcpy(b, row.get(), rowBytes);
+  }
+  const gl::Functions& f = gl::functions();
+  f.bindTexture(gl::kTexture2D, texture_);
+  f.pixelStorei(gl::kUnpackAlignment, 1);
+  f.texSubImage2D(gl::kTexture2D, 0, 0, 0, static_cast<gl::GLsizei>(width), static_cast<gl::GLsizei>(height),
+                  gl::kRGBA, gl::kUnsignedByte, pixels.get());
+  f.bindTexture(gl::kTexture2D, 0);
 }
 
 namespace {

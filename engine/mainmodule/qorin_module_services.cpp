@@ -16,6 +16,7 @@
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
+#include "engine/render/gizmo_renderer.h"
 #include "engine/resources/fetch_async_service.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/shader_library_service.h"

@@ -75,7 +75,9 @@ class TreeDrawer {
         options_(options),
         spots_(services.getService<scene::SpotColorRegistry>()) {}
 
-  void draw(ecs::Entity block) {
+  // `withChildren` false draws the block alone, as the scene render frame
+  // does for each entry of its render list.
+  void draw(ecs::Entity block, bool withChildren = true) {
     const auto& registry = entities_.registry;
     if (!registry.valid(block) || !isDrawn(block)) return;
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
@@ -131,7 +133,8 @@ class TreeDrawer {
                        gfx::ClipOp::Intersect, true);
     }
     if (!group && !isScene && frame != nullptr) drawOwnContent(block, size, local);
-    if (const auto* children = registry.tryGet<scene::Children>(block); children && !children->value.empty()) {
+    if (const auto* children = registry.tryGet<scene::Children>(block);
+        withChildren && children && !children->value.empty()) {
       const bool clips = !isScene && frame != nullptr &&
                          (registry.allOf<designblocks::ClippedTag>(block) ||
                           (options_.exporting && registry.allOf<designblocks::PageTag>(block)));
@@ -384,8 +387,16 @@ class TreeDrawer {
 
 void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity root,
                    const BlockDrawOptions& options) {
-  const int saveCount = canvas.getSaveCount();
+  // Drawing sets the canvas matrix; the save gives the caller's back.
+  const int saveCount = canvas.save();
   TreeDrawer(services, canvas, options).draw(root);
+  canvas.restoreToCount(saveCount);
+}
+
+void drawSingleBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
+                     const BlockDrawOptions& options) {
+  const int saveCount = canvas.save();
+  TreeDrawer(services, canvas, options).draw(block, false);
   canvas.restoreToCount(saveCount);
 }
 

@@ -37,4 +37,11 @@ struct BlockDrawOptions {
 void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity root,
                    const BlockDrawOptions& options);
 
+// Draws the block alone, as drawBlockTree draws it, without its children:
+// its fill, stroke and effects inside a layer for its own opacity and blend
+// mode. A group has no content of its own. The canvas's save count is the
+// same after the call as before.
+void drawSingleBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
+                     const BlockDrawOptions& options);
+
 }  // namespace qor::render

@@ -105,7 +105,7 @@ std::optional<std::uint64_t> renderCountOf(SceneEntitiesService& scene, Entity r
   if (!scene.registry.valid(root)) return std::nullopt;
   const auto* metrics = scene.registry.tryGet<scene::SceneRenderMetrics>(root);
   if (metrics == nullptr) return std::nullopt;
-  return metrics->renderCount;
+  return metrics->frameCount;
 }
 
 // Patches the engine update marker once (creating it when it is gone), so

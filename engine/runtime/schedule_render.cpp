@@ -38,6 +38,8 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/render/blit_to_screen_system.h"
+#include "engine/render/scene_render_system.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/schedule.h"

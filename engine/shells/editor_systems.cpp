@@ -13,9 +13,6 @@ std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::s
 
 }  // namespace
 
-std::unique_ptr<TriggerRenderCommandSystem> makeTriggerRenderCommandSystem(entities::MainEntitiesService& main) {
-  return std::make_unique<TriggerRenderCommandSystem>(main);
-}
 std::unique_ptr<UndoSystem> makeUndoSystem(entities::MainEntitiesService& main) {
   return std::make_unique<UndoSystem>(main);
 }

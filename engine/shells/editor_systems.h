@@ -49,8 +49,6 @@ class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSy
 class VectorNodeSelectionSystem final : public shells::UnbuiltSystem<VectorNodeSelectionSystem> {};
 class ExitVectorModeSystem final : public shells::UnbuiltSystem<ExitVectorModeSystem> {};
 class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
-class SnappedGuideVisualizationSystem final : public shells::UnbuiltSystem<SnappedGuideVisualizationSystem> {};
-class GridVisualizationSystem final : public shells::UnbuiltSystem<GridVisualizationSystem> {};
 class PlaybackProgressionSystem final : public shells::UnbuiltSystem<PlaybackProgressionSystem> {};
 
 // Knows once it has been placed in its group.
@@ -91,13 +89,8 @@ class DragSelectionInitAndSyncSystem final : public shells::UnbuiltSystem<DragSe
 // Render systems.
 class SelectionAndHoverVisualizationSystem final : public shells::UnbuiltSystem<SelectionAndHoverVisualizationSystem> {};
 class TextEditRenderPrepareSystem final : public shells::UnbuiltSystem<TextEditRenderPrepareSystem> {};
-class SceneRenderSystem final : public shells::UnbuiltSystem<SceneRenderSystem> {};
 
 // Command systems, each made from the main entities service.
-class TriggerRenderCommandSystem final : public shells::UnbuiltCommandSystem<TriggerRenderCommand> {
- public:
-  using UnbuiltCommandSystem::UnbuiltCommandSystem;
-};
 class UndoSystem final : public shells::UnbuiltCommandSystem<UndoCommand> {
  public:
   using UnbuiltCommandSystem::UnbuiltCommandSystem;
@@ -115,7 +108,6 @@ class HistorySnapshotSystem final : public shells::UnbuiltCommandSystem<CreateHi
   using UnbuiltCommandSystem::UnbuiltCommandSystem;
 };
 
-std::unique_ptr<TriggerRenderCommandSystem> makeTriggerRenderCommandSystem(entities::MainEntitiesService& main);
 std::unique_ptr<UndoSystem> makeUndoSystem(entities::MainEntitiesService& main);
 std::unique_ptr<RedoSystem> makeRedoSystem(entities::MainEntitiesService& main);
 std::unique_ptr<ApplyCurrentSnapshotSystem> makeApplyCurrentSnapshotSystem(entities::MainEntitiesService& main);

@@ -1,16 +1,9 @@
-// Scene services the main module creates. Owed by the rendering area (the
-// gizmo renderer) and the scene archives area. Until those are built the
-// services hold nothing.
+// Scene services the main module creates. Owed by the scene archives area.
+// Until it is built the service holds nothing.
 #pragma once
 
 #include "engine/core/service.h"
 #include "engine/core/shell.h"
-
-namespace qor::scene {
-
-class GizmoRenderer : public core::Service<GizmoRenderer>, public shells::Shell {};
-
-}  // namespace qor::scene
 
 namespace qor::scene::archival {
 

@@ -40,7 +40,6 @@ inline constexpr std::string_view kRegistration = "design-block registration";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::commands::ICommandSystem<qor::editor::TriggerRenderCommand>", kRendering},
     {"qor::commands::ICommandSystem<qor::editor::ClampCameraCommand>", kHistoryPagesCamera},
     {"qor::editor::CropEditCommandsSystem", kTextCropModes},
     {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
@@ -70,8 +69,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::commands::ICommandSystem<qor::editor::UndoCommand>", kHistoryPagesCamera},
     {"qor::commands::ICommandSystem<qor::editor::RedoCommand>", kHistoryPagesCamera},
     {"qor::commands::ICommandSystem<qor::editor::ApplyCurrentSnapshotCommand>", kHistoryPagesCamera},
-    {"qor::editor::SnappedGuideVisualizationSystem", kTransformEditing},
-    {"qor::editor::GridVisualizationSystem", kHistoryPagesCamera},
     {"qor::editor::PlaybackProgressionSystem", kAudio},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
@@ -108,15 +105,12 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::animation::AnimationSystem", kAnimation},
     {"qor::editor::SelectionAndHoverVisualizationSystem", kRendering},
     {"qor::editor::TextEditRenderPrepareSystem", kTextCropModes},
-    {"qor::editor::SceneRenderSystem", kRendering},
-    {"qor::compute::BlitToScreenSystem", kRendering},
     {"qor::snapping::SnappingCleanupSystem", kTransformEditing},
     {"qor::selection::AutoSelectPageSystem", kHitTesting},
 };
 
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
-    {"qor::scene::GizmoRenderer", kRendering},
     {"qor::scene::archival::ArchivalService", kArchives},
     {"qor::editor::PlatformTextEditingService", kTextCropModes},
     {"qor::editor::PlatformInputService", kHitTesting},

@@ -10,6 +10,8 @@
 
 #include "engine/compute/context_factory.h"
 #include "engine/compute/egl_context.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/paint.h"
 #include "engine/compute/gl_functions.h"
 #include "engine/compute/loaded_modules.h"
 
@@ -82,6 +84,30 @@ TEST(OffscreenEGLContextTest, RendersIntoItsFramebufferAndReadsItBackBottomRowFi
     }
   }
   EXPECT_EQ(test.getError(), 0u);
+}
+
+// The display canvas is drawn on the CPU; a flush puts its top row at the
+// top of the framebuffer, so the read-back image starts with the bottom row.
+TEST(OffscreenEGLContextTest, TheDisplayCanvasReachesTheFramebufferOnFlush) {
+  auto context = makeOffscreen(4, 3);
+  ASSERT_NE(context, nullptr);
+  gfx::Canvas* canvas = context->getCanvas(WorkingColorSpace::sRGB);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->width(), 4);
+  EXPECT_EQ(canvas->height(), 3);
+  EXPECT_EQ(context->getCanvas(WorkingColorSpace::sRGB), canvas) << "kept while the size stays";
+  canvas->clear({0.0f, 1.0f, 0.0f, 1.0f});
+  gfx::Paint red({1.0f, 0.0f, 0.0f, 1.0f});
+  canvas->drawRect(gfx::Rect{0.0f, 0.0f, 4.0f, 1.0f}, red);
+  context->flushCanvas();
+  const types::Data pixels = context->readPixels();
+  ASSERT_EQ(pixels.size, 4u * 3u * 4u);
+  EXPECT_EQ(pixelAt(pixels, 4, 1, 2), (std::array<int, 4>{255, 0, 0, 255})) << "top row read last";
+  EXPECT_EQ(pixelAt(pixels, 4, 1, 0), (std::array<int, 4>{0, 255, 0, 255}));
+  context->setSize(5, 5);
+  gfx::Canvas* resized = context->getCanvas(WorkingColorSpace::sRGB);
+  ASSERT_NE(resized, nullptr);
+  EXPECT_EQ(resized->width(), 5);
 }
 
 TEST(OffscreenEGLContextTest, ResizingReallocatesTheFramebufferTexture) {

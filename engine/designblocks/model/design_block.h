@@ -97,8 +97,8 @@ struct DesignBlockContext {
 // with generateDesignBlock left empty.
 using RenderBlockCreationContext = DesignBlockContext;
 
-// The per-block drawing state handed to draw by the scene render system;
-// its fields come with rendering.
+// The per-block drawing state handed to draw by the scene render system
+// (engine/designblocks/model/design_block_draw_context.h).
 struct DesignBlockDrawContext;
 
 // What fill drawing hands to the fill operations of a fill's type.

@@ -1,20 +1,29 @@
-// Scene render state: the render count of a scene and the tags of export
+// Scene render state: the frame count of a scene and the tags of export
 // rendering, implicit updates and gizmos.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/ecs/entity.h"
+
 namespace qor::scene {
 
-// Counts how often the scene render system rendered this scene.
+// Counts the frames the scene render system committed for this scene.
 struct SceneRenderMetrics {
-  std::uint64_t renderCount = 0;
+  std::uint64_t frameCount = 0;
 };
+// On the root scene: the next frame is drawn but not committed (not
+// flushed and not counted). Every frame removes it.
+struct SkipCommitTag {};
 // A scene set up for export rendering; only its presence is read.
 struct ExportSceneTag {};
 // On the root scene only while the schedule runs outside the frame loop.
 struct ImplicitSystemsUpdateTag {};
 
-struct GizmoParent {};
+// The entity whose world matrix places a gizmo (a block, a page or the
+// root scene).
+struct GizmoParent {
+  ecs::Entity entity = ecs::nullEntity;
+};
 
 }  // namespace qor::scene

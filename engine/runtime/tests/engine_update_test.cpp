@@ -217,7 +217,7 @@ TEST(EngineUpdateTest, WhatMakesAnUpdateReportAChange) {
       {"the root scene was rendered",
        [addRoot](UpdateBench& t) {
          const entities::Entity root = addRoot(t, true);
-         t.hooks.onPost = [&t, root] { ++t.scene().registry.get<scene::SceneRenderMetrics>(root).renderCount; };
+         t.hooks.onPost = [&t, root] { ++t.scene().registry.get<scene::SceneRenderMetrics>(root).frameCount; };
        },
        true},
       {"the root scene got its first render during the update",

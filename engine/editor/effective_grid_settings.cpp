@@ -1,0 +1,22 @@
+#include "engine/editor/effective_grid_settings.h"
+
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor::editor {
+
+settings::GridSettings getEffectiveGridSettings(const entities::SceneEntitiesService& scene, ecs::Entity page,
+                                                const settings::QORSettings& settings) {
+  settings::GridSettings grid = settings.grid;
+  if (page == ecs::nullEntity || !scene.registry.valid(page)) return grid;
+  const auto* props = scene.registry.tryGet<designblocks::Page>(page);
+  if (props == nullptr || props->guides.source != designblocks::PageGuidesSource::Custom) return grid;
+  grid.enabled = props->guides.gridEnabled;
+  grid.color = props->guides.gridColor;
+  grid.spacingX = props->guides.gridSpacingX;
+  grid.spacingY = props->guides.gridSpacingY;
+  grid.snapEnabled = props->guides.gridSnapEnabled;
+  return grid;
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,21 @@
+// Presents a frame that the host asked to see: with at least one
+// BlitToScreenTag in the scene registry, no external canvas installed and
+// blitting enabled, the compute context swaps its buffers once; then every
+// tag is removed. While an external canvas is installed the tags are left
+// for the end-of-frame removal system.
+#pragma once
+
+#include "engine/entities/system.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::compute {
+
+class BlitToScreenSystem final : public entities::System<BlitToScreenSystem> {
+ public:
+  void update(core::ServiceRegistry& services) const override;
+};
+
+}  // namespace qor::compute

@@ -1,0 +1,78 @@
+#include "engine/render/grid_visualization_system.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/editor/effective_grid_settings.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::editor {
+
+namespace {
+
+// Lines at i * spacing for i = 1 ... floor(extent / spacing).
+void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float extent, float across, float spacing,
+              const types::Color& color) {
+  const double count = std::floor(double(extent) / double(spacing));
+  if (!(count >= 1.0) || count > double(GridVisualizationSystem::kMaxLinesPerAxis)) return;
+  const int n = int(count);
+  for (int i = 1; i <= n; ++i) {
+    const float p = float(i) * spacing;
+    scene::LineGizmo line;
+    line.color = color;
+    line.width = 0.5f;
+    line.isSegment = true;
+    line.start = vertical ? glm::vec2(p, 0.0f) : glm::vec2(0.0f, p);
+    line.end = vertical ? glm::vec2(p, across) : glm::vec2(across, p);
+    const ecs::Entity e = registry.create();
+    registry.emplace<GridGizmoTag>(e);
+    registry.emplace<scene::LineGizmo>(e, std::move(line));
+    registry.emplace<scene::GizmoParent>(e, scene::GizmoParent{page});
+  }
+}
+
+// Spacing below 1, or not a number, becomes 1.
+float usableSpacing(float spacing) { return spacing >= 1.0f ? spacing : 1.0f; }
+
+}  // namespace
+
+void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto& main = services.get<entities::MainEntitiesService>();
+  const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
+  auto& registry = scene.registry;
+
+  std::vector<ecs::Entity> old;
+  for (const ecs::Entity e : registry.view<GridGizmoTag, scene::LineGizmo>()) old.push_back(e);
+  for (const ecs::Entity e : old) scene.getEntityDestroyedSignal().publish(entities::EntityDestroyedEvent{e});
+  registry.destroyBatch(old);
+
+  if (getSingletonComponent<EngineState>(main.registry).mode != 0) return;
+  if (scene::findRootScene(scene) == ecs::nullEntity) return;
+
+  std::vector<ecs::Entity> pages;
+  for (const ecs::Entity page :
+       registry.view<designblocks::PageTag, designblocks::DesignBlockFrame>(ecs::exclude<designblocks::HiddenTag>)) {
+    pages.push_back(page);
+  }
+  for (const ecs::Entity page : pages) {
+    const auto& frame = registry.get<designblocks::DesignBlockFrame>(page);
+    const float w = frame.dimensions.x;
+    const float h = frame.dimensions.y;
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) continue;
+    const settings::GridSettings grid = getEffectiveGridSettings(scene, page, settings);
+    if (!grid.enabled) continue;
+    addLines(registry, page, true, w, h, usableSpacing(grid.spacingX), grid.color);
+    addLines(registry, page, false, h, w, usableSpacing(grid.spacingY), grid.color);
+  }
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,25 @@
+// Draws the layout grid of every visible page as thin line gizmos in the
+// page's own units, so the grid moves, scales and rotates with its page.
+// Every update first destroys the grid lines it made before, then, in
+// interactive mode, makes the lines of the current grid: at multiples of
+// the spacing (at least 1) from the page's left and top edges, none at 0.
+#pragma once
+
+#include "engine/entities/system.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::editor {
+
+class GridVisualizationSystem final : public entities::System<GridVisualizationSystem> {
+ public:
+  // A grid of more lines than this on one page is not drawn: its lines
+  // would be far closer than a pixel at any zoom that shows the page.
+  static constexpr int kMaxLinesPerAxis = 10000;
+
+  void update(core::ServiceRegistry& services) const override;
+};
+
+}  // namespace qor::editor
