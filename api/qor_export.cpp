@@ -16,6 +16,7 @@
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
+#include "api/qor_export_underlayer.h"
 #include "api/qor_helpers.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
@@ -234,10 +235,31 @@ Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs:
   return InternalExportResult{types::Data{}, std::nullopt, area.exact};
 }
 
+// The underlayer of a page for the time of one PDF page: destroyed when the
+// pass ends, however it ends.
+class UnderlayerScope {
+ public:
+  UnderlayerScope(QOR& api, ecs::Entity page, const InternalExportOptions& options)
+      : api_(api), block_(createUnderlayerBlockForPage(api, toBlock(page), options)) {
+    // The new block gets its frame and place before the page is drawn.
+    if (block_ != toBlock(ecs::nullEntity)) render::primeSceneForExport(api_.getServices());
+  }
+  ~UnderlayerScope() {
+    if (block_ != toBlock(ecs::nullEntity)) (void)api_.destroy(block_);
+  }
+  UnderlayerScope(const UnderlayerScope&) = delete;
+  UnderlayerScope& operator=(const UnderlayerScope&) = delete;
+
+ private:
+  QOR& api_;
+  Block block_;
+};
+
 // One pass over one block: the raster or SVG file, or one page of the PDF
 // document in the options; Pending while something in the hierarchy loads.
-PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                       types::MimeType mimeType, const std::string& mimeText, const InternalExportOptions& options) {
+PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
+                       const std::string& mimeText, const InternalExportOptions& options) {
+  auto& services = api.getServices();
   auto& entities = services.get<SceneEntitiesService>();
   PassRestore restore(entities, block, scene);
   render::primeSceneForExport(services);
@@ -254,6 +276,8 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
               {{"block", std::int64_t(toBlock(failed))},
                {"reason", designblocks::collectBlockErrorReasons(entities, failed)}}));
   }
+  std::optional<UnderlayerScope> underlayer;
+  if (mimeType == types::MimeType::Pdf && options.exportPdfWithUnderlayer) underlayer.emplace(api, block, options);
   const bool raster = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   auto area = measureExportArea(services, block, scene, mimeType, options, raster ? rasterSideLimit(services) : 0);
   if (!area.hasValue()) return Result<InternalExportResult>(area.error());
@@ -328,7 +352,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, entity);
 
   if (mimeType != types::MimeType::Pdf) {
-    auto outcome = exportPass(services, entity, scene, mimeType, mimeText, options);
+    auto outcome = exportPass(api, entity, scene, mimeType, mimeText, options);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }
@@ -356,7 +380,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   }
   if (pages.empty()) return completion(InternalExportResult{});
   for (const ecs::Entity page : pages) {
-    auto outcome = exportPass(services, page, scene, mimeType, mimeText, pageOptions);
+    auto outcome = exportPass(api, page, scene, mimeType, mimeText, pageOptions);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }

@@ -75,6 +75,11 @@ class TreeDrawer {
         options_(options),
         spots_(services.getService<scene::SpotColorRegistry>()) {}
 
+  void drawRoot(ecs::Entity root) {
+    root_ = root;
+    draw(root);
+  }
+
   void draw(ecs::Entity block) {
     const auto& registry = entities_.registry;
     if (!registry.valid(block) || !isDrawn(block)) return;
@@ -245,7 +250,8 @@ class TreeDrawer {
     const auto* stroke = registry.tryGet<types::Stroke>(block);
     const bool fills = fill != nullptr && fill->enabled && registry.valid(fill->value);
     const bool strokes = stroke != nullptr && stroke->enabled && stroke->width > 0.0f &&
-                         !registry.allOf<designblocks::PageTag>(block);
+                         !registry.allOf<designblocks::PageTag>(block) &&
+                         !(options_.rootWithoutStroke && block == root_);
     if (!fills && !strokes) return;
     const gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
@@ -378,6 +384,7 @@ class TreeDrawer {
   // World to world: how the animated ancestors of the block being drawn
   // moved their content.
   gfx::Matrix worldAdjust_;
+  ecs::Entity root_ = ecs::nullEntity;
 };
 
 }  // namespace
@@ -385,7 +392,7 @@ class TreeDrawer {
 void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity root,
                    const BlockDrawOptions& options) {
   const int saveCount = canvas.getSaveCount();
-  TreeDrawer(services, canvas, options).draw(root);
+  TreeDrawer(services, canvas, options).drawRoot(root);
   canvas.restoreToCount(saveCount);
 }
 

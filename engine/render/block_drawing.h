@@ -30,6 +30,9 @@ struct BlockDrawOptions {
   // The second pass of a colour-mask export: solid fill and stroke colours
   // equal to this colour are painted white.
   std::optional<types::Color> maskedColor;
+  // Outline tracing: the root block is drawn without its stroke (its
+  // descendants keep theirs).
+  bool rootWithoutStroke = false;
 };
 
 // Draws `root` and its descendants. The canvas's save count is the same
