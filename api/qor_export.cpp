@@ -16,6 +16,7 @@
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
+#include "api/qor_export_memory.h"
 #include "api/qor_export_underlayer.h"
 #include "api/qor_helpers.h"
 #include "engine/commands/command.h"
@@ -30,6 +31,7 @@
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/platform/platform_service.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/block_drawing.h"
@@ -131,13 +133,29 @@ struct PixelBuffer {
   gfx::Pixmap pixmap;
 };
 
+// The platform's available memory in bytes; 0 or less when unknown.
+std::int64_t availableMemory(core::ServiceRegistry& services) {
+  auto* platform = services.getService<platform::IPlatformService>();
+  return platform != nullptr ? platform->getAvailableMemory() : 0;
+}
+
+bool rendersOnCpu(core::ServiceRegistry& services) {
+  auto* compute = services.getService<compute::SkiaComputeService>();
+  return compute != nullptr && compute->context() && compute->context()->getBackend() == compute::ComputeBackend::CPU;
+}
+
+// `buffers`: how many buffers of the pass's size must fit together.
 Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area,
-                             const std::optional<types::Color>& maskedColor, ErrorId readFailure) {
+                             const std::optional<types::Color>& maskedColor, ErrorId readFailure,
+                             std::int32_t buffers) {
   const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
   if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
   drawInto(services, *surface->getCanvas(), block, area, maskedColor);
   const gfx::ImageInfo info =
       gfx::ImageInfo::make(surface->width(), surface->height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
+  if (auto error = checkPixelBufferMemory(availableMemory(services), info.width, info.height, 4, buffers)) {
+    return *error;
+  }
   const std::size_t size = info.computeByteSize(info.minRowBytes());
   PixelBuffer buffer;
   buffer.bytes.reset(size == SIZE_MAX ? nullptr : new (std::nothrow) std::byte[size]);
@@ -176,6 +194,9 @@ void deriveMask(const gfx::Pixmap& first, const gfx::Pixmap& second, const gfx::
 Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
                                           types::MimeType mimeType, const std::string& mimeText,
                                           const InternalExportOptions& options, const ExportArea& area) {
+  if (auto error = checkCanvasMemory(availableMemory(services), rendersOnCpu(services), area.width, area.height)) {
+    return *error;
+  }
   const bool compressed = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
                           mimeType == types::MimeType::ImageWebp;
   if (!options.exportWithColorMask && compressed) {
@@ -184,11 +205,15 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
     const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
     if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
     drawInto(services, *surface->getCanvas(), block, area);
+    if (auto error = checkPixelBufferMemory(availableMemory(services), surface->width(), surface->height(), 4, 2)) {
+      return *error;
+    }
     auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, options);
     if (!encoded.hasValue()) return encoded.error();
     return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
   }
-  auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED,
+                        options.exportWithColorMask ? 3 : 2);
   if (!first.hasValue()) return first.error();
   if (!options.exportWithColorMask) {
     auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options);
@@ -198,7 +223,7 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
   setSecondPass(services, true);
-  auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED);
+  auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   setSecondPass(services, false);
   if (!second.hasValue()) return second.error();
   deriveMask(first.value().pixmap, second.value().pixmap,
