@@ -10,6 +10,7 @@
 #include "engine/gfx/path.h"
 #include "engine/gfx/sampling.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/render/fill_sampling.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/raster_image.h"
@@ -57,7 +58,7 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
     const auto& raster = static_cast<const compute::RasterImage&>(*loaded.image);
     if (raster.image()) {
       canvas.drawImageRect(raster.image(), gfx::Rect{0.0f, 0.0f, width, height},
-                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, gfx::SamplingOptions::linearMipmapped());
+                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, fillImageSampling(services, block, fill));
     }
   } else if (loaded.image->getType() == compute::ImageType::SVG) {
     canvas.scale(frame.x / width, frame.y / height);
