@@ -31,6 +31,7 @@
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/platform/platform_service.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -103,12 +104,13 @@ struct Pending {};
 using PassOutcome = std::variant<Pending, Result<InternalExportResult>>;
 
 void drawInto(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, const ExportArea& area,
-              const std::optional<types::Color>& maskedColor = std::nullopt) {
+              const std::optional<types::Color>& maskedColor = std::nullopt, float pdfRasterScale = 0.0f) {
   ExternalCanvasScope scope(services.getService<compute::SkiaComputeService>(), &canvas);
   render::BlockDrawOptions options;
   options.worldToDevice = area.worldToOutput;
   options.exporting = true;
   options.maskedColor = maskedColor;
+  options.pdfRasterScale = pdfRasterScale;
   render::drawBlockTree(services, canvas, block, options);
 }
 
@@ -251,11 +253,19 @@ Result<InternalExportResult> renderSvg(core::ServiceRegistry& services, ecs::Ent
   return InternalExportResult{std::move(data).value(), std::nullopt, area.exact};
 }
 
-Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs::Entity block,
-                                           gfx::DocumentWriter& document, const ExportArea& area) {
+// With high compatibility, fills other than solid colours are drawn as
+// pictures at the scene's DPI (72 when it has none).
+Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                                           gfx::DocumentWriter& document, const ExportArea& area,
+                                           const InternalExportOptions& options) {
   gfx::Canvas* canvas = document.beginPage(area.exact.width, area.exact.height);
   if (canvas == nullptr) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
-  drawInto(services, *canvas, block, area);
+  float rasterScale = 0.0f;
+  if (options.exportPdfWithHighCompatibility) {
+    const auto* props = services.get<SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
+    rasterScale = props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
+  }
+  drawInto(services, *canvas, block, area, std::nullopt, rasterScale);
   document.endPage();
   return InternalExportResult{types::Data{}, std::nullopt, area.exact};
 }
@@ -307,7 +317,7 @@ PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::Mi
   auto area = measureExportArea(services, block, scene, mimeType, options, raster ? rasterSideLimit(services) : 0);
   if (!area.hasValue()) return Result<InternalExportResult>(area.error());
   if (mimeType == types::MimeType::ImageSvg) return renderSvg(services, block, area.value());
-  if (mimeType == types::MimeType::Pdf) return renderPdfPage(services, block, *options.pdfDocument, area.value());
+  if (mimeType == types::MimeType::Pdf) return renderPdfPage(services, block, scene, *options.pdfDocument, area.value(), options);
   return renderRaster(services, block, mimeType, mimeText, options, area.value());
 }
 

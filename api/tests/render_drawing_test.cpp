@@ -10,6 +10,7 @@
 #include "api/tests/api_test_support.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -38,8 +39,15 @@ struct ClipRecord {
   gfx::ClipOp op;
 };
 
+struct ImageRecord {
+  gfx::Rect device;  // the destination's bounds in device space
+  int width = 0;     // the picture's pixels
+  int height = 0;
+};
+
 struct Recording {
   std::vector<DrawRecord> draws;
+  std::vector<ImageRecord> images;
   std::vector<LayerRecord> layers;
   std::vector<ClipRecord> clips;
 };
@@ -62,6 +70,11 @@ class SpyCanvas final : public gfx::Canvas, public Recording {
   }
   void onClipPath(const gfx::Path& path, gfx::ClipOp op, bool) override {
     clips.push_back({getTotalMatrix().mapRect(path.bounds()), op});
+  }
+  void onDrawImageRect(const std::shared_ptr<const gfx::Image>& image, const gfx::Rect& src, const gfx::Rect& dst,
+                       const gfx::SamplingOptions& sampling, const gfx::Paint* paint) override {
+    images.push_back({getTotalMatrix().mapRect(dst), image->width(), image->height()});
+    gfx::Canvas::onDrawImageRect(image, src, dst, sampling, paint);
   }
 };
 
@@ -88,12 +101,14 @@ class RenderDrawingTest : public FacadeTest {
     return block;
   }
 
-  Recording draw(Block root, const gfx::Matrix& worldToDevice = gfx::Matrix(), bool exporting = true) {
+  Recording draw(Block root, const gfx::Matrix& worldToDevice = gfx::Matrix(), bool exporting = true,
+                 float pdfRasterScale = 0.0f) {
     qor().update();
     SpyCanvas canvas;
     render::BlockDrawOptions options;
     options.worldToDevice = worldToDevice;
     options.exporting = exporting;
+    options.pdfRasterScale = pdfRasterScale;
     render::drawBlockTree(services(), canvas, toEntity(root), options);
     EXPECT_EQ(canvas.getSaveCount(), 1);
     return static_cast<const Recording&>(canvas);
@@ -274,6 +289,26 @@ TEST_F(RenderDrawingTest, OpacityAndBlendModesOpenLayersAndGroupsCompositeTogeth
   // A fully transparent block draws nothing at all.
   ASSERT_TRUE(qor().setOpacity(plain, 0.0f).hasValue());
   EXPECT_EQ(draw(page).draws.size(), 5u);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPictures) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  ASSERT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 80.0f).hasValue());
+  graphic(page, "rect", 10, 10, 30, 20, "gradient/linear");
+  graphic(page, "rect", 50, 10, 30, 20, "color");
+  const Recording plain = draw(page, gfx::Matrix::scale(0.5f, 0.5f));
+  EXPECT_TRUE(plain.images.empty());
+  EXPECT_EQ(plain.draws.size(), 3u);
+  // Half a point per unit, drawn at four pixels per point: two pixels per unit.
+  const Recording compatible = draw(page, gfx::Matrix::scale(0.5f, 0.5f), true, 4.0f);
+  ASSERT_EQ(compatible.images.size(), 1u);
+  expectRect(compatible.images[0].device, 5, 5, 20, 15, "the gradient as a picture over its frame");
+  EXPECT_EQ(compatible.images[0].width, 60);
+  EXPECT_EQ(compatible.images[0].height, 40);
+  // The page's own colour and the solid graphic stay vectors.
+  EXPECT_EQ(compatible.draws.size(), 3u);
   (void)sceneBlock;
 }
 

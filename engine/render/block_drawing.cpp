@@ -258,7 +258,9 @@ class TreeDrawer {
     canvas_.setMatrix(local);
     if (fills) {
       if (hasEffects(block)) {
-        drawEffectedFill(block, fill->value, path, size, local);
+        drawEffectedFill(block, fill->value, path, size, local, 1.0f);
+      } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
+        drawEffectedFill(block, fill->value, path, size, local, options_.pdfRasterScale);
       } else {
         drawFill(canvas_, block, fill->value, path, size);
       }
@@ -291,12 +293,18 @@ class TreeDrawer {
     return false;
   }
 
-  // The fill drawn into a raster of the frame at the device's resolution,
-  // run through the block's effects and blur, and the result drawn over the
-  // frame. Without memory for the raster the fill is drawn without effects.
+  bool isSolidColorFill(ecs::Entity fill) const {
+    const auto* type = entities_.registry.tryGet<designblocks::DesignBlockType>(fill);
+    return type != nullptr && type->key == "//velmar.qor/fill/color";
+  }
+
+  // The fill drawn into a raster of the frame at the device's resolution
+  // times `rasterScale`, run through the block's effects and blur, and the
+  // result drawn over the frame. Without memory for the raster the fill is
+  // drawn without effects.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
-                        const gfx::Matrix& local) {
-    const float scale = local.maxScale();
+                        const gfx::Matrix& local, float rasterScale) {
+    const float scale = local.maxScale() * rasterScale;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
     const float limit = float(gfx::Surface::kMaxSide);

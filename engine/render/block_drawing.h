@@ -30,6 +30,10 @@ struct BlockDrawOptions {
   // The second pass of a colour-mask export: solid fill and stroke colours
   // equal to this colour are painted white.
   std::optional<types::Color> maskedColor;
+  // PDF pages for simple viewers: fills other than solid colours are drawn
+  // as pictures with this many pixels per device unit (point); 0 draws
+  // them as they are.
+  float pdfRasterScale = 0.0f;
   // Outline tracing: the root block is drawn without its stroke (its
   // descendants keep theirs).
   bool rootWithoutStroke = false;
