@@ -5,8 +5,10 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/designblocks/model/placeholder_shader.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/sampling.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -28,6 +30,14 @@ bool isFinite(const types::Crop& crop) {
          std::isfinite(crop.translationX) && std::isfinite(crop.translationY);
 }
 
+// A fill with no picture to show.
+void drawPlaceholder(gfx::Canvas& canvas, const gfx::Path& outline, glm::vec2 frame) {
+  gfx::Paint paint;
+  paint.setAntiAlias(true);
+  paint.setShader(designblocks::DesignBlockUtils::makePlaceholderShader(frame.y));
+  canvas.drawPath(outline, paint);
+}
+
 }  // namespace
 
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
@@ -35,10 +45,17 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* props = registry.tryGet<designblocks::ImageFill>(fill);
   if (props == nullptr) return false;
-  if (compute::isBlankUri(props->imageFileURI) || !(frame.x > 0.0f) || !(frame.y > 0.0f)) return true;
+  if (!(frame.x > 0.0f) || !(frame.y > 0.0f)) return true;
+  if (compute::isBlankUri(props->imageFileURI)) {
+    drawPlaceholder(canvas, outline, frame);
+    return true;
+  }
   const compute::ImageLoadResult loaded =
       compute::getImage(services, props->imageFileURI, resource::ResourceLifetime::Referenced);
-  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) return true;
+  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) {
+    drawPlaceholder(canvas, outline, frame);
+    return true;
+  }
   const float width = loaded.image->getWidth();
   const float height = loaded.image->getHeight();
   if (!(width > 0.0f) || !(height > 0.0f)) return true;
