@@ -29,7 +29,9 @@
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
@@ -135,7 +137,13 @@ class TreeDrawer {
       canvas_.clipRect(gfx::Rect{c[0] * size.x, c[1] * size.y, (c[0] + c[2]) * size.x, (c[1] + c[3]) * size.y},
                        gfx::ClipOp::Intersect, true);
     }
-    if (!group && !isScene && frame != nullptr) drawOwnContent(block, size, local);
+    if (!group && !isScene && frame != nullptr) {
+      if (options_.exporting) {
+        drawOwnContent(block, size, local);
+      } else {
+        drawWithOverlays(block, size, local);
+      }
+    }
     if (const auto* children = registry.tryGet<scene::Children>(block); children && !children->value.empty()) {
       const bool clips = !isScene && frame != nullptr &&
                          (registry.allOf<designblocks::ClippedTag>(block) ||
@@ -241,6 +249,23 @@ class TreeDrawer {
         .getOf(entities_, shape->value)
         .updateShapePath(services_, shape->value, designblocks::ShapePathRequest{frame, cache});
     return cache.path ? *cache.path : gfx::Path{};
+  }
+
+  // A failed block's veil in place of its content, a loading block's
+  // overlay over it.
+  void drawWithOverlays(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
+    const auto error = designblocks::DesignBlockUtils::getBlockError(entities_, block);
+    if (!error) drawOwnContent(block, size, local);
+    if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
+    if (isBlockOverlayDisabled(entities_, block)) return;
+    canvas_.setMatrix(local);
+    if (error) {
+      drawErrorOverlay(services_, canvas_, size, *error, options_.pixelRatio);
+      return;
+    }
+    if (!designblocks::DesignBlockUtils::getBlockPendingProgress(entities_, block)) return;
+    const gfx::Path shape = outline(block, size);
+    drawPendingOverlay(entities_, canvas_, block, size, &shape, options_.elapsedSeconds);
   }
 
   void drawOwnContent(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
