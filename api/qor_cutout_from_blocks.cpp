@@ -24,11 +24,15 @@
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path_ops.h"
+#include "engine/gfx/path_smoothing.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/render/contour_extraction.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/svg_image.h"
 
@@ -159,6 +163,49 @@ void unite(gfx::Path& accumulated, const gfx::Path& outline) {
   if (auto united = gfx::pathOp(accumulated, outline, gfx::PathOp::Union)) accumulated = std::move(*united);
 }
 
+// The curve-fitting tolerance, given in pixels, in the root scene's design
+// unit; nothing without a root scene.
+std::optional<float> toDesignUnits(const entities::SceneEntitiesService& entities, float pixels) {
+  const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(entities);
+  if (!entities.registry.valid(root)) return std::nullopt;
+  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
+  if (props == nullptr) return pixels;
+  switch (props->designUnit) {
+    case types::DesignUnit::Inch: return pixels / props->dpi;
+    case types::DesignUnit::Millimeter: return pixels / props->dpi * 25.4f;
+    case types::DesignUnit::Pixel: break;
+  }
+  return pixels;
+}
+
+// The outlines of `blocks` traced from what each draws, placed in their
+// parent's coordinates and, except for text, refitted with curves.
+void traceOutlines(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks, float contourTolerance,
+                   float curveFitTolerance, gfx::Path& accumulated) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const auto& registry = entities.registry;
+  std::optional<float> fitTolerance = 0.0f;
+  if (curveFitTolerance != 0.0f) fitTolerance = toDesignUnits(entities, curveFitTolerance);
+  if (!fitTolerance) return;
+  for (const ecs::Entity block : blocks) {
+    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const auto* local = registry.tryGet<scene::LocalToParent>(block);
+    if (frame == nullptr || local == nullptr) continue;
+    const auto corner = designblocks::DesignBlockUtils::transformFrameBounds(local->value, *frame, glm::vec4(0.0f)).min;
+    gfx::Path contour = render::PathUtils::extractContour(services, {block}, contourTolerance, 1.0f);
+    if (contour.isEmpty()) continue;
+    if (*fitTolerance > 0.0f && !registry.allOf<designblocks::Text>(block)) {
+      // A fit that lost the outline altogether leaves the traced one.
+      gfx::Path fitted = gfx::smoothPath(contour, *fitTolerance);
+      if (!fitted.isEmpty()) contour = std::move(fitted);
+    }
+    glm::mat3 move(1.0f);
+    move[2] = glm::vec3(corner.x, corner.y, 1.0f);
+    contour.transform(move);
+    unite(accumulated, contour);
+  }
+}
+
 }  // namespace
 
 QORResult<Block> QOR::createCutoutFromBlocks(const std::vector<Block>& blocks, float contourTolerance,
@@ -200,9 +247,7 @@ QORResult<Block> QOR::createCutoutFromBlocks(const std::vector<Block>& blocks, f
     outline->transform(placement(registry, e, *frame));
     unite(accumulated, *outline);
   }
-  // The outlines of `traced` come from what the blocks draw, which needs
-  // contour extraction from rendered pixels; without it they add nothing,
-  // and a list of only such blocks has no outline at all.
+  traceOutlines(services, traced, contourTolerance, curveFitTolerance, accumulated);
   if (accumulated.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);
 
   const gfx::Rect bounds = accumulated.bounds();

@@ -16,6 +16,8 @@
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
+#include "api/qor_export_memory.h"
+#include "api/qor_export_underlayer.h"
 #include "api/qor_helpers.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
@@ -29,6 +31,8 @@
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/platform/platform_service.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/block_drawing.h"
@@ -100,12 +104,13 @@ struct Pending {};
 using PassOutcome = std::variant<Pending, Result<InternalExportResult>>;
 
 void drawInto(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, const ExportArea& area,
-              const std::optional<types::Color>& maskedColor = std::nullopt) {
+              const std::optional<types::Color>& maskedColor = std::nullopt, float pdfRasterScale = 0.0f) {
   ExternalCanvasScope scope(services.getService<compute::SkiaComputeService>(), &canvas);
   render::BlockDrawOptions options;
   options.worldToDevice = area.worldToOutput;
   options.exporting = true;
   options.maskedColor = maskedColor;
+  options.pdfRasterScale = pdfRasterScale;
   render::drawBlockTree(services, canvas, block, options);
 }
 
@@ -130,13 +135,29 @@ struct PixelBuffer {
   gfx::Pixmap pixmap;
 };
 
+// The platform's available memory in bytes; 0 or less when unknown.
+std::int64_t availableMemory(core::ServiceRegistry& services) {
+  auto* platform = services.getService<platform::IPlatformService>();
+  return platform != nullptr ? platform->getAvailableMemory() : 0;
+}
+
+bool rendersOnCpu(core::ServiceRegistry& services) {
+  auto* compute = services.getService<compute::SkiaComputeService>();
+  return compute != nullptr && compute->context() && compute->context()->getBackend() == compute::ComputeBackend::CPU;
+}
+
+// `buffers`: how many buffers of the pass's size must fit together.
 Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area,
-                             const std::optional<types::Color>& maskedColor, ErrorId readFailure) {
+                             const std::optional<types::Color>& maskedColor, ErrorId readFailure,
+                             std::int32_t buffers) {
   const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
   if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
   drawInto(services, *surface->getCanvas(), block, area, maskedColor);
   const gfx::ImageInfo info =
       gfx::ImageInfo::make(surface->width(), surface->height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
+  if (auto error = checkPixelBufferMemory(availableMemory(services), info.width, info.height, 4, buffers)) {
+    return *error;
+  }
   const std::size_t size = info.computeByteSize(info.minRowBytes());
   PixelBuffer buffer;
   buffer.bytes.reset(size == SIZE_MAX ? nullptr : new (std::nothrow) std::byte[size]);
@@ -175,6 +196,9 @@ void deriveMask(const gfx::Pixmap& first, const gfx::Pixmap& second, const gfx::
 Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
                                           types::MimeType mimeType, const std::string& mimeText,
                                           const InternalExportOptions& options, const ExportArea& area) {
+  if (auto error = checkCanvasMemory(availableMemory(services), rendersOnCpu(services), area.width, area.height)) {
+    return *error;
+  }
   const bool compressed = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
                           mimeType == types::MimeType::ImageWebp;
   if (!options.exportWithColorMask && compressed) {
@@ -183,11 +207,15 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
     const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
     if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
     drawInto(services, *surface->getCanvas(), block, area);
+    if (auto error = checkPixelBufferMemory(availableMemory(services), surface->width(), surface->height(), 4, 2)) {
+      return *error;
+    }
     auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, options);
     if (!encoded.hasValue()) return encoded.error();
     return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
   }
-  auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED,
+                        options.exportWithColorMask ? 3 : 2);
   if (!first.hasValue()) return first.error();
   if (!options.exportWithColorMask) {
     auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options);
@@ -197,7 +225,7 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
   setSecondPass(services, true);
-  auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED);
+  auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   setSecondPass(services, false);
   if (!second.hasValue()) return second.error();
   deriveMask(first.value().pixmap, second.value().pixmap,
@@ -225,19 +253,48 @@ Result<InternalExportResult> renderSvg(core::ServiceRegistry& services, ecs::Ent
   return InternalExportResult{std::move(data).value(), std::nullopt, area.exact};
 }
 
-Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs::Entity block,
-                                           gfx::DocumentWriter& document, const ExportArea& area) {
+// With high compatibility, fills other than solid colours are drawn as
+// pictures at the scene's DPI (72 when it has none).
+Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                                           gfx::DocumentWriter& document, const ExportArea& area,
+                                           const InternalExportOptions& options) {
   gfx::Canvas* canvas = document.beginPage(area.exact.width, area.exact.height);
   if (canvas == nullptr) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
-  drawInto(services, *canvas, block, area);
+  float rasterScale = 0.0f;
+  if (options.exportPdfWithHighCompatibility) {
+    const auto* props = services.get<SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
+    rasterScale = props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
+  }
+  drawInto(services, *canvas, block, area, std::nullopt, rasterScale);
   document.endPage();
   return InternalExportResult{types::Data{}, std::nullopt, area.exact};
 }
 
+// The underlayer of a page for the time of one PDF page: destroyed when the
+// pass ends, however it ends.
+class UnderlayerScope {
+ public:
+  UnderlayerScope(QOR& api, ecs::Entity page, const InternalExportOptions& options)
+      : api_(api), block_(createUnderlayerBlockForPage(api, toBlock(page), options)) {
+    // The new block gets its frame and place before the page is drawn.
+    if (block_ != toBlock(ecs::nullEntity)) render::primeSceneForExport(api_.getServices());
+  }
+  ~UnderlayerScope() {
+    if (block_ != toBlock(ecs::nullEntity)) (void)api_.destroy(block_);
+  }
+  UnderlayerScope(const UnderlayerScope&) = delete;
+  UnderlayerScope& operator=(const UnderlayerScope&) = delete;
+
+ private:
+  QOR& api_;
+  Block block_;
+};
+
 // One pass over one block: the raster or SVG file, or one page of the PDF
 // document in the options; Pending while something in the hierarchy loads.
-PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                       types::MimeType mimeType, const std::string& mimeText, const InternalExportOptions& options) {
+PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
+                       const std::string& mimeText, const InternalExportOptions& options) {
+  auto& services = api.getServices();
   auto& entities = services.get<SceneEntitiesService>();
   PassRestore restore(entities, block, scene);
   render::primeSceneForExport(services);
@@ -254,11 +311,13 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
               {{"block", std::int64_t(toBlock(failed))},
                {"reason", designblocks::collectBlockErrorReasons(entities, failed)}}));
   }
+  std::optional<UnderlayerScope> underlayer;
+  if (mimeType == types::MimeType::Pdf && options.exportPdfWithUnderlayer) underlayer.emplace(api, block, options);
   const bool raster = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   auto area = measureExportArea(services, block, scene, mimeType, options, raster ? rasterSideLimit(services) : 0);
   if (!area.hasValue()) return Result<InternalExportResult>(area.error());
   if (mimeType == types::MimeType::ImageSvg) return renderSvg(services, block, area.value());
-  if (mimeType == types::MimeType::Pdf) return renderPdfPage(services, block, *options.pdfDocument, area.value());
+  if (mimeType == types::MimeType::Pdf) return renderPdfPage(services, block, scene, *options.pdfDocument, area.value(), options);
   return renderRaster(services, block, mimeType, mimeText, options, area.value());
 }
 
@@ -328,7 +387,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, entity);
 
   if (mimeType != types::MimeType::Pdf) {
-    auto outcome = exportPass(services, entity, scene, mimeType, mimeText, options);
+    auto outcome = exportPass(api, entity, scene, mimeType, mimeText, options);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }
@@ -356,7 +415,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   }
   if (pages.empty()) return completion(InternalExportResult{});
   for (const ecs::Entity page : pages) {
-    auto outcome = exportPass(services, page, scene, mimeType, mimeText, pageOptions);
+    auto outcome = exportPass(api, page, scene, mimeType, mimeText, pageOptions);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }

@@ -151,7 +151,7 @@ TEST_F(CutoutFromBlocksTest, RefusalsCreateNothing) {
       {"a pending block", {square, loading}, 2, 4, "BLOCK.SOME_ELEMENTS_NOT_LOADED"},
       {"a destroyed block", {square, destroyedBlock()}, 2, 4, "BLOCK.UNKNOWN"},
       {"an id never issued", {kNeverIssued}, 2, 4, "BLOCK.UNKNOWN"},
-      // Tracing what a block draws is not built, so such blocks add nothing.
+      // A block without shape or fill draws nothing to trace.
       {"nothing with an outline", {bare}, 2, 4, "BLOCK.RESULT_EMPTY_SHAPE"},
   };
   for (const Case& c : cases) {

@@ -157,5 +157,22 @@ TEST_F(ExportImageFillTest, APictureThatCannotBeLoadedCancelsTheExport) {
   }
 }
 
+TEST_F(ExportImageFillTest, AFillWithoutPictureShowsThePlaceholderShading) {
+  const Block fill = qor().getFill(graphic).value();
+  ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "").hasValue());
+  const Outcome outcome = exportGraphic();
+  ASSERT_FALSE(outcome.error) << *outcome.error;
+  ASSERT_TRUE(outcome.image);
+  // Grey at alpha 41 over white at alpha 40 at the top, black at alpha 20
+  // at the bottom.
+  const gfx::Color4f top = outcome.image->pixmap().getColor(20, 0);
+  const gfx::Color4f bottom = outcome.image->pixmap().getColor(20, 19);
+  EXPECT_NEAR(top.a, 0.29f, 0.02f);
+  EXPECT_NEAR(bottom.a, 0.23f, 0.02f);
+  EXPECT_NEAR(top.r, 0.81f, 0.03f);
+  EXPECT_NEAR(bottom.r, 0.49f, 0.04f);
+  EXPECT_FLOAT_EQ(top.r, top.b);
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +12,16 @@
 #include "api/tests/api_test_support.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/gfx/surface.h"
 #include "engine/render/block_drawing.h"
+#include "engine/render/block_overlays.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 
@@ -38,8 +45,15 @@ struct ClipRecord {
   gfx::ClipOp op;
 };
 
+struct ImageRecord {
+  gfx::Rect device;  // the destination's bounds in device space
+  int width = 0;     // the picture's pixels
+  int height = 0;
+};
+
 struct Recording {
   std::vector<DrawRecord> draws;
+  std::vector<ImageRecord> images;
   std::vector<LayerRecord> layers;
   std::vector<ClipRecord> clips;
 };
@@ -62,6 +76,11 @@ class SpyCanvas final : public gfx::Canvas, public Recording {
   }
   void onClipPath(const gfx::Path& path, gfx::ClipOp op, bool) override {
     clips.push_back({getTotalMatrix().mapRect(path.bounds()), op});
+  }
+  void onDrawImageRect(const std::shared_ptr<const gfx::Image>& image, const gfx::Rect& src, const gfx::Rect& dst,
+                       const gfx::SamplingOptions& sampling, const gfx::Paint* paint) override {
+    images.push_back({getTotalMatrix().mapRect(dst), image->width(), image->height()});
+    gfx::Canvas::onDrawImageRect(image, src, dst, sampling, paint);
   }
 };
 
@@ -88,12 +107,15 @@ class RenderDrawingTest : public FacadeTest {
     return block;
   }
 
-  Recording draw(Block root, const gfx::Matrix& worldToDevice = gfx::Matrix(), bool exporting = true) {
+  Recording draw(Block root, const gfx::Matrix& worldToDevice = gfx::Matrix(), bool exporting = true,
+                 float pdfRasterScale = 0.0f, float pixelRatio = 1.0f) {
     qor().update();
     SpyCanvas canvas;
     render::BlockDrawOptions options;
+    options.pixelRatio = pixelRatio;
     options.worldToDevice = worldToDevice;
     options.exporting = exporting;
+    options.pdfRasterScale = pdfRasterScale;
     render::drawBlockTree(services(), canvas, toEntity(root), options);
     EXPECT_EQ(canvas.getSaveCount(), 1);
     return static_cast<const Recording&>(canvas);
@@ -275,6 +297,113 @@ TEST_F(RenderDrawingTest, OpacityAndBlendModesOpenLayersAndGroupsCompositeTogeth
   ASSERT_TRUE(qor().setOpacity(plain, 0.0f).hasValue());
   EXPECT_EQ(draw(page).draws.size(), 5u);
   (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPictures) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  ASSERT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 80.0f).hasValue());
+  graphic(page, "rect", 10, 10, 30, 20, "gradient/linear");
+  graphic(page, "rect", 50, 10, 30, 20, "color");
+  const Recording plain = draw(page, gfx::Matrix::scale(0.5f, 0.5f));
+  EXPECT_TRUE(plain.images.empty());
+  EXPECT_EQ(plain.draws.size(), 3u);
+  // Half a point per unit, drawn at four pixels per point: two pixels per unit.
+  const Recording compatible = draw(page, gfx::Matrix::scale(0.5f, 0.5f), true, 4.0f);
+  ASSERT_EQ(compatible.images.size(), 1u);
+  expectRect(compatible.images[0].device, 5, 5, 20, 15, "the gradient as a picture over its frame");
+  EXPECT_EQ(compatible.images[0].width, 60);
+  EXPECT_EQ(compatible.images[0].height, 40);
+  // The page's own colour and the solid graphic stay vectors.
+  EXPECT_EQ(compatible.draws.size(), 3u);
+  (void)sceneBlock;
+}
+
+class RenderOverlayTest : public RenderDrawingTest {
+ protected:
+  void SetUp() override {
+    RenderDrawingTest::SetUp();
+    std::tie(sceneBlock, page) = createSceneWithPage(100.0f, 80.0f);
+    ASSERT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+    ASSERT_TRUE(qor().setHeight(page, 80.0f).hasValue());
+    block = graphic(page, "rect", 10, 10, 40, 20);
+    qor().setColorRGBA(qor().getFill(block).value(), "fill/color/value", 1, 0, 0, 1).value();
+  }
+  // A 10 x 10 square symbol under `uri`, ready in the image cache.
+  void provideIcon(const std::string& uri) {
+    const std::string svg =
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)~";
+    auto bytes = std::make_unique<std::byte[]>(svg.size());
+    std::memcpy(bytes.get(), svg.data(), svg.size());
+    resource::Resource ready;
+    ready.state = resource::ResourceState::Ready;
+    ready.mimeType = types::MimeType::ImageSvg;
+    ready.data =
+        std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(svg.size())));
+    services().get<resource::ResourceRegistry>().setResource(uri, ready);
+  }
+  // Draws of the block itself and after it (the page background is first).
+  std::vector<DrawRecord> blockDraws(const Recording& r) { return {r.draws.begin() + 1, r.draws.end()}; }
+  Block sceneBlock = 0;
+  Block page = 0;
+  Block block = 0;
+};
+
+TEST_F(RenderOverlayTest, AFailedBlockShowsTheVeilAndItsSymbolInPlaceOfItsContent) {
+  provideIcon("bundle://velmar.dravik/icons/ErrorImage.svg");
+  qor().setState(block, BlockStateError{BlockStateErrorType::ImageDecoding}).value();
+  // Two device pixels a unit and two device pixels a logical pixel: the
+  // symbol is 32 device pixels wide, centred on the block.
+  const auto draws = blockDraws(draw(page, gfx::Matrix::scale(2.0f, 2.0f), false, 0.0f, 2.0f));
+  ASSERT_EQ(draws.size(), 2u);
+  expectRect(draws[0].device, 20, 20, 100, 60, "veil over the frame");
+  EXPECT_EQ(draws[0].paint.color(), (gfx::Color4f{1, 1, 1, 0.7f}));
+  expectRect(draws[1].device, 44, 24, 76, 56, "symbol");
+  EXPECT_EQ(draws[1].paint.color(), gfx::Color4f::fromARGB(0xFF444444));
+  // Exports draw the block as it is, without overlays.
+  const auto exported = blockDraws(draw(page, gfx::Matrix::scale(2.0f, 2.0f), true));
+  ASSERT_EQ(exported.size(), 1u);
+  EXPECT_EQ(exported[0].paint.color(), (gfx::Color4f{1, 0, 0, 1}));
+}
+
+TEST_F(RenderOverlayTest, AnUnknownErrorShowsACrossAndDisabledOverlaysShowNothing) {
+  qor().setState(block, BlockStateError{BlockStateErrorType::Unknown}).value();
+  const auto draws = blockDraws(draw(page, gfx::Matrix(), false, 0.0f, 2.0f));
+  ASSERT_EQ(draws.size(), 2u);
+  expectRect(draws[1].device, 22, 12, 38, 28, "cross of 8 logical pixels around the centre");
+  EXPECT_EQ(draws[1].paint.style(), gfx::Paint::Style::Stroke);
+  EXPECT_FLOAT_EQ(draws[1].paint.stroke().width, 6.0f);
+  // The tag on the fill switches every overlay of the block off.
+  scene().registry.emplace<designblocks::DisableBlockOverlayTag>(fillOf(block));
+  EXPECT_TRUE(blockDraws(draw(page, gfx::Matrix(), false)).empty());
+}
+
+TEST_F(RenderOverlayTest, ALoadingBlockIsDrawnUnderTheGreyVeilAndTheBand) {
+  qor().setState(block, BlockStatePending{0.3f}).value();
+  const auto draws = blockDraws(draw(page, gfx::Matrix(), false));
+  ASSERT_EQ(draws.size(), 4u);
+  EXPECT_EQ(draws[0].paint.color(), (gfx::Color4f{1, 0, 0, 1})) << "content first";
+  EXPECT_EQ(draws[1].paint.color(), gfx::Color4f::fromARGB(0x29AAAAAA));
+  EXPECT_NE(draws[2].paint.shader(), nullptr) << "shading";
+  EXPECT_NE(draws[3].paint.shader(), nullptr) << "band";
+  scene().registry.emplace<designblocks::DontDarkenBlockWhilePendingTag>(toEntity(block));
+  EXPECT_EQ(blockDraws(draw(page, gfx::Matrix(), false)).size(), 2u) << "content and band only";
+}
+
+TEST(PendingShimmerTest, TheBandSweepsForOnePointTwoSecondsAndRests) {
+  const auto coverage = [](double seconds) {
+    auto surface = gfx::Surface::makeRaster(40, 20);
+    render::drawPendingShimmer(*surface->getCanvas(), {40.0f, 20.0f}, seconds);
+    const gfx::Pixmap pixels = surface->peekPixels();
+    int covered = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 40; ++x) covered += pixels.getColor(x, y).a > 0.0f ? 1 : 0;
+    }
+    return covered;
+  };
+  EXPECT_EQ(coverage(1.5), 0) << "resting before the frame";
+  EXPECT_EQ(coverage(1.5 + 1.8 * 3), 0) << "periodic";
+  EXPECT_GT(coverage(0.7), 400) << "crossing the frame";
 }
 
 }  // namespace

@@ -29,7 +29,9 @@
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
@@ -74,6 +76,11 @@ class TreeDrawer {
         canvas_(canvas),
         options_(options),
         spots_(services.getService<scene::SpotColorRegistry>()) {}
+
+  void drawRoot(ecs::Entity root, bool withChildren = true) {
+    root_ = root;
+    draw(root, withChildren);
+  }
 
   // `withChildren` false draws the block alone, as the scene render frame
   // does for each entry of its render list.
@@ -132,7 +139,13 @@ class TreeDrawer {
       canvas_.clipRect(gfx::Rect{c[0] * size.x, c[1] * size.y, (c[0] + c[2]) * size.x, (c[1] + c[3]) * size.y},
                        gfx::ClipOp::Intersect, true);
     }
-    if (!group && !isScene && frame != nullptr) drawOwnContent(block, size, local);
+    if (!group && !isScene && frame != nullptr) {
+      if (options_.exporting) {
+        drawOwnContent(block, size, local);
+      } else {
+        drawWithOverlays(block, size, local);
+      }
+    }
     if (const auto* children = registry.tryGet<scene::Children>(block);
         withChildren && children && !children->value.empty()) {
       const bool clips = !isScene && frame != nullptr &&
@@ -241,6 +254,23 @@ class TreeDrawer {
     return cache.path ? *cache.path : gfx::Path{};
   }
 
+  // A failed block's veil in place of its content, a loading block's
+  // overlay over it.
+  void drawWithOverlays(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
+    const auto error = designblocks::DesignBlockUtils::getBlockError(entities_, block);
+    if (!error) drawOwnContent(block, size, local);
+    if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
+    if (isBlockOverlayDisabled(entities_, block)) return;
+    canvas_.setMatrix(local);
+    if (error) {
+      drawErrorOverlay(services_, canvas_, size, *error, options_.pixelRatio);
+      return;
+    }
+    if (!designblocks::DesignBlockUtils::getBlockPendingProgress(entities_, block)) return;
+    const gfx::Path shape = outline(block, size);
+    drawPendingOverlay(entities_, canvas_, block, size, &shape, options_.elapsedSeconds);
+  }
+
   void drawOwnContent(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
     const auto& registry = entities_.registry;
     if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
@@ -248,14 +278,17 @@ class TreeDrawer {
     const auto* stroke = registry.tryGet<types::Stroke>(block);
     const bool fills = fill != nullptr && fill->enabled && registry.valid(fill->value);
     const bool strokes = stroke != nullptr && stroke->enabled && stroke->width > 0.0f &&
-                         !registry.allOf<designblocks::PageTag>(block);
+                         !registry.allOf<designblocks::PageTag>(block) &&
+                         !(options_.rootWithoutStroke && block == root_);
     if (!fills && !strokes) return;
     const gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
     canvas_.setMatrix(local);
     if (fills) {
       if (hasEffects(block)) {
-        drawEffectedFill(block, fill->value, path, size, local);
+        drawEffectedFill(block, fill->value, path, size, local, 1.0f);
+      } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
+        drawEffectedFill(block, fill->value, path, size, local, options_.pdfRasterScale);
       } else {
         drawFill(canvas_, block, fill->value, path, size);
       }
@@ -288,12 +321,18 @@ class TreeDrawer {
     return false;
   }
 
-  // The fill drawn into a raster of the frame at the device's resolution,
-  // run through the block's effects and blur, and the result drawn over the
-  // frame. Without memory for the raster the fill is drawn without effects.
+  bool isSolidColorFill(ecs::Entity fill) const {
+    const auto* type = entities_.registry.tryGet<designblocks::DesignBlockType>(fill);
+    return type != nullptr && type->key == "//velmar.qor/fill/color";
+  }
+
+  // The fill drawn into a raster of the frame at the device's resolution
+  // times `rasterScale`, run through the block's effects and blur, and the
+  // result drawn over the frame. Without memory for the raster the fill is
+  // drawn without effects.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
-                        const gfx::Matrix& local) {
-    const float scale = local.maxScale();
+                        const gfx::Matrix& local, float rasterScale) {
+    const float scale = local.maxScale() * rasterScale;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
     const float limit = float(gfx::Surface::kMaxSide);
@@ -381,6 +420,7 @@ class TreeDrawer {
   // World to world: how the animated ancestors of the block being drawn
   // moved their content.
   gfx::Matrix worldAdjust_;
+  ecs::Entity root_ = ecs::nullEntity;
 };
 
 }  // namespace
@@ -389,14 +429,14 @@ void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
                    const BlockDrawOptions& options) {
   // Drawing sets the canvas matrix; the save gives the caller's back.
   const int saveCount = canvas.save();
-  TreeDrawer(services, canvas, options).draw(root);
+  TreeDrawer(services, canvas, options).drawRoot(root);
   canvas.restoreToCount(saveCount);
 }
 
 void drawSingleBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
                      const BlockDrawOptions& options) {
   const int saveCount = canvas.save();
-  TreeDrawer(services, canvas, options).draw(block, false);
+  TreeDrawer(services, canvas, options).drawRoot(block, false);
   canvas.restoreToCount(saveCount);
 }
 

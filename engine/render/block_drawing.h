@@ -3,7 +3,9 @@
 // the always-on-bottom ones first and the always-on-top ones last), each
 // with its fill and stroke on its shape, inside a layer for its opacity and
 // blend mode. Groups composite their children as one layer, pages and
-// clipped blocks clip their children to their frame.
+// clipped blocks clip their children to their frame. Outside exports a
+// failed block shows its error veil in place of its content and a loading
+// block its loading overlay over it (block_overlays.h).
 #pragma once
 
 #include <optional>
@@ -30,6 +32,18 @@ struct BlockDrawOptions {
   // The second pass of a colour-mask export: solid fill and stroke colours
   // equal to this colour are painted white.
   std::optional<types::Color> maskedColor;
+  // Drawing outside exports shows the overlays of failed and loading
+  // blocks: symbols are sized in logical pixels of `pixelRatio` device
+  // pixels, and the loading band moves with the engine clock.
+  float pixelRatio = 1.0f;
+  double elapsedSeconds = 0.0;
+  // PDF pages for simple viewers: fills other than solid colours are drawn
+  // as pictures with this many pixels per device unit (point); 0 draws
+  // them as they are.
+  float pdfRasterScale = 0.0f;
+  // Outline tracing: the root block is drawn without its stroke (its
+  // descendants keep theirs).
+  bool rootWithoutStroke = false;
 };
 
 // Draws `root` and its descendants. The canvas's save count is the same

@@ -5,11 +5,14 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/designblocks/model/placeholder_shader.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/sampling.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/render/fill_sampling.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/raster_image.h"
@@ -27,6 +30,14 @@ bool isFinite(const types::Crop& crop) {
          std::isfinite(crop.translationX) && std::isfinite(crop.translationY);
 }
 
+// A fill with no picture to show.
+void drawPlaceholder(gfx::Canvas& canvas, const gfx::Path& outline, glm::vec2 frame) {
+  gfx::Paint paint;
+  paint.setAntiAlias(true);
+  paint.setShader(designblocks::DesignBlockUtils::makePlaceholderShader(frame.y));
+  canvas.drawPath(outline, paint);
+}
+
 }  // namespace
 
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
@@ -34,10 +45,17 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* props = registry.tryGet<designblocks::ImageFill>(fill);
   if (props == nullptr) return false;
-  if (compute::isBlankUri(props->imageFileURI) || !(frame.x > 0.0f) || !(frame.y > 0.0f)) return true;
+  if (!(frame.x > 0.0f) || !(frame.y > 0.0f)) return true;
+  if (compute::isBlankUri(props->imageFileURI)) {
+    drawPlaceholder(canvas, outline, frame);
+    return true;
+  }
   const compute::ImageLoadResult loaded =
       compute::getImage(services, props->imageFileURI, resource::ResourceLifetime::Referenced);
-  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) return true;
+  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) {
+    drawPlaceholder(canvas, outline, frame);
+    return true;
+  }
   const float width = loaded.image->getWidth();
   const float height = loaded.image->getHeight();
   if (!(width > 0.0f) || !(height > 0.0f)) return true;
@@ -57,7 +75,7 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
     const auto& raster = static_cast<const compute::RasterImage&>(*loaded.image);
     if (raster.image()) {
       canvas.drawImageRect(raster.image(), gfx::Rect{0.0f, 0.0f, width, height},
-                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, gfx::SamplingOptions::linearMipmapped());
+                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, fillImageSampling(services, block, fill));
     }
   } else if (loaded.image->getType() == compute::ImageType::SVG) {
     canvas.scale(frame.x / width, frame.y / height);

@@ -2,7 +2,7 @@
 // w × h, moved inside it by the block's crop (translation in fractions of
 // the frame, then rotation, then scale, all about the frame's top left) and
 // clipped to the block's outline, and to the frame when the crop is not the
-// identity. Raster pictures are sampled linearly with mipmaps; vector
+// identity. Raster pictures are sampled as fill_sampling.h says; vector
 // pictures are drawn as vectors.
 #pragma once
 
@@ -20,9 +20,10 @@ class Path;
 
 namespace qor::render {
 
-// Whether `fill` is an image fill; such a fill is drawn here or not at all
-// (nothing while its picture loads, failed or has no URI). The canvas's
-// matrix maps the block's frame; its save count is kept.
+// Whether `fill` is an image fill; such a fill is drawn here: its picture,
+// or the placeholder shading over its outline while it has none (no URI,
+// loading or failed). The canvas's matrix maps the block's frame; its save
+// count is kept.
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
                    const gfx::Path& outline, glm::vec2 frame);
 

@@ -69,6 +69,9 @@ struct PixelStreamFill : BaseDesignBlockProps {
 
 // The scene renderer draws no loading or error overlay for the owner.
 struct DisableBlockOverlayTag {};
+// The loading overlay of the owner shows only its moving band, without the
+// grey veil.
+struct DontDarkenBlockWhilePendingTag {};
 // The image fill still refers to a legacy asset by its externalReference.
 struct NeedsLegacyImageAssetLookupTag {};
 

@@ -1,0 +1,19 @@
+// The underlayer of a page exported to PDF: one graphic behind the page's
+// other children whose outline follows everything on the page (traced from
+// what it draws), grown or shrunk by an offset and filled with a named spot
+// colour.
+#pragma once
+
+#include "api/qor.h"
+
+namespace qor {
+
+struct InternalExportOptions;
+
+// Builds the underlayer of `page` from the options' spot colour name,
+// offset, render ratio and tolerance and returns its graphic; the null
+// block when the outline is empty. The page's own fill never contributes
+// and is as enabled afterwards as before.
+Block createUnderlayerBlockForPage(QOR& api, Block page, const InternalExportOptions& options);
+
+}  // namespace qor

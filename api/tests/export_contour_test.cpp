@@ -1,0 +1,254 @@
+// Outlines traced from what blocks draw: single blocks, page hierarchies,
+// cut-outs from blocks without shape data, and the underlayer of a page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_export.h"
+#include "api/qor_export_underlayer.h"
+#include "api/tests/appearance_test_support.h"
+#include "engine/designblocks/blocks/shapes/cutout_block.h"
+#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/gfx/path.h"
+#include "engine/gfx/svg_path.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/render/contour_extraction.h"
+#include "engine/types/appearance.h"
+
+namespace qor::testing::appearance {
+namespace {
+
+namespace db = designblocks;
+using render::PathUtils::extractContour;
+using render::PathUtils::extractHierarchyContour;
+
+class ContourTest : public AppearanceTest {
+ protected:
+  // A filled graphic of the shape type on the page.
+  Block filled(const std::string& shapeType, float x, float y, float w, float h) {
+    const Block block = graphic();
+    EXPECT_TRUE(qor().setShape(block, qor().createShape(shapeType).value()).hasValue());
+    EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
+    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
+    qor().update();
+    return block;
+  }
+  gfx::Path contourOf(std::vector<Block> blocks, float ratio = 1.0f) {
+    std::vector<ecs::Entity> entities;
+    for (Block b : blocks) entities.push_back(toEntity(b));
+    return extractContour(services(), entities, 0.5f, ratio);
+  }
+};
+
+void expectBounds(const gfx::Rect& r, float l, float t, float right, float b, float tolerance, const char* what) {
+  EXPECT_NEAR(r.left, l, tolerance) << what;
+  EXPECT_NEAR(r.top, t, tolerance) << what;
+  EXPECT_NEAR(r.right, right, tolerance) << what;
+  EXPECT_NEAR(r.bottom, b, tolerance) << what;
+}
+
+TEST_F(ContourTest, ABlockIsTracedRelativeToItsBoundsWithoutItsStroke) {
+  const Block rect = filled("rect", 10, 20, 40, 30);
+  qor().setStrokeEnabled(rect, true).value();
+  qor().setStrokeWidth(rect, 8.0f).value();
+  qor().setStrokePosition(rect, types::StrokePosition::Outer).value();
+  qor().update();
+  const gfx::Path path = contourOf({rect});
+  ASSERT_FALSE(path.isEmpty());
+  expectBounds(path.bounds(), 0, 0, 40, 30, 1.0f, "rectangle");
+  // The stroke stays on the block afterwards.
+  EXPECT_TRUE(reg().get<types::Stroke>(toEntity(rect)).enabled);
+
+  const Block oval = filled("ellipse", 100, 100, 40, 40);
+  const gfx::Path round = contourOf({oval}, 2.0f);
+  expectBounds(round.bounds(), 0, 0, 40, 40, 1.0f, "ellipse");
+  EXPECT_TRUE(round.contains({20, 20}));
+  EXPECT_FALSE(round.contains({2, 2}));
+}
+
+TEST_F(ContourTest, SeveralBlocksShareTheCornerOfTheirUnion) {
+  const Block a = filled("rect", 10, 10, 20, 20);
+  const Block b = filled("rect", 50, 40, 10, 10);
+  const gfx::Path path = contourOf({a, b});
+  expectBounds(path.bounds(), 0, 0, 50, 40, 1.0f, "union");
+  EXPECT_TRUE(path.contains({5, 5}));
+  EXPECT_TRUE(path.contains({45, 35}));
+  EXPECT_FALSE(path.contains({30, 5}));
+}
+
+TEST_F(ContourTest, MillimetreScenesTraceInDesignUnits) {
+  reg().patch<db::SceneProps>(toEntity(sceneId), [](db::SceneProps& props) {
+    props.designUnit = types::DesignUnit::Millimeter;
+    props.dpi = 254.0f;  // ten pixels a millimetre
+  });
+  const Block rect = filled("rect", 1, 1, 4, 2);
+  const gfx::Path path = contourOf({rect});
+  expectBounds(path.bounds(), 0, 0, 4, 2, 0.15f, "millimetres");
+}
+
+TEST_F(ContourTest, NothingDrawnGivesAnEmptyOutline) {
+  const Block bare = graphic();  // no shape, no fill
+  qor().setWidth(bare, 10).value();
+  qor().setHeight(bare, 10).value();
+  qor().update();
+  EXPECT_TRUE(contourOf({bare}).isEmpty());
+  const Block hidden = filled("rect", 0, 0, 10, 10);
+  qor().setVisible(hidden, false).value();
+  qor().update();
+  EXPECT_TRUE(contourOf({hidden}).isEmpty());
+}
+
+TEST_F(ContourTest, TheRenderRatioIsLoweredToTheTextureSizeAndPixelBudget) {
+  struct Case {
+    float w, h, requested;
+    int maxTexture;
+    float expected;
+  } cases[] = {
+      {100, 100, 0, 0, 1.0f},           // not above 0 means 1
+      {100, 100, 4, 0, 4.0f},           // fits
+      {100, 100, 4, 202, 2.0f},         // (202 - 2) / 100
+      {20000, 100, 1, 0, 16382.0f / 20000.0f},
+      {20000, 20000, 1, 100000, float(std::sqrt(268435456.0 / 4e8))},
+      {0, 100, 3, 0, 1.0f},             // empty extent
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(render::PathUtils::effectiveRenderRatio(c.w, c.h, c.requested, c.maxTexture), c.expected)
+        << c.w << "x" << c.h << " at " << c.requested;
+  }
+}
+
+TEST_F(ContourTest, AHierarchyIsTracedInWorldCoordinatesWithoutTheRoot) {
+  filled("rect", 10, 20, 30, 10);
+  filled("ellipse", 60, 50, 20, 20);
+  const gfx::Path path = extractHierarchyContour(services(), toEntity(page), 0.5f, 1.0f);
+  // The page's own fill is not part of it.
+  expectBounds(path.bounds(), 10, 20, 80, 70, 1.0f, "hierarchy");
+  EXPECT_TRUE(path.contains({70, 60}));
+  EXPECT_FALSE(path.contains({50, 40}));
+}
+
+TEST_F(ContourTest, CutoutsTraceBlocksWithoutShapeData) {
+  const Block a = filled("rect", 10, 10, 20, 20);
+  const Block b = filled("ellipse", 40, 10, 20, 20);
+  const auto result = qor().createCutoutFromBlocks({a, b}, 0.5f, 0.0f, false);
+  ASSERT_TRUE(result.hasValue()) << errorIdOf(result);
+  const auto& position = reg().get<layout::Position>(toEntity(result.value()));
+  const auto& size = reg().get<layout::Size>(toEntity(result.value()));
+  EXPECT_NEAR(position.left.value, 10, 1);
+  EXPECT_NEAR(position.top.value, 10, 1);
+  EXPECT_NEAR(size.width.value, 50, 1);
+  EXPECT_NEAR(size.height.value, 20, 1);
+  const gfx::Path outline = gfx::parseSvgPathData(reg().get<db::Cutout>(toEntity(result.value())).path).value();
+  EXPECT_TRUE(outline.contains({40, 10}));   // centre of the ellipse
+  EXPECT_FALSE(outline.contains({31, 1}));   // the ellipse's top-left corner
+
+  // With curve fitting the outline stays where the blocks are.
+  const auto fitted = qor().createCutoutFromBlocks({b}, 0.5f, 4.0f, false);
+  ASSERT_TRUE(fitted.hasValue()) << errorIdOf(fitted);
+  EXPECT_NEAR(reg().get<layout::Position>(toEntity(fitted.value())).left.value, 40, 4.0f);
+  EXPECT_NEAR(reg().get<layout::Size>(toEntity(fitted.value())).width.value, 20, 4.0f);
+}
+
+class UnderlayerTest : public ContourTest {
+ protected:
+  Block underlayer(float offset = 0.0f) {
+    InternalExportOptions options;
+    options.underlayerSpotColorName = "CutContour";
+    options.underlayerOffset = offset;
+    options.underlayerMaxError = 0.5f;
+    return createUnderlayerBlockForPage(qor(), page, options);
+  }
+  std::vector<Block> children() { return qor().getChildren(page).value(); }
+};
+
+TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentBehindIt) {
+  filled("rect", 10, 20, 100, 50);
+  const Block under = underlayer();
+  ASSERT_NE(under, kNullBlock);
+  EXPECT_EQ(children().front(), under);
+  const auto& position = reg().get<layout::Position>(toEntity(under));
+  const auto& size = reg().get<layout::Size>(toEntity(under));
+  EXPECT_NEAR(position.left.value, 10, 1);
+  EXPECT_NEAR(position.top.value, 20, 1);
+  EXPECT_NEAR(size.width.value, 100, 1);
+  EXPECT_NEAR(size.height.value, 50, 1);
+  const Block shape = qor().getShape(under).value();
+  const auto& vector = reg().get<db::VectorPath>(toEntity(shape));
+  const gfx::Rect bounds = gfx::parseSvgPathData(vector.path).value().bounds();
+  expectBounds(bounds, 0, 0, 100, 50, 1.0f, "path data");
+  const types::Color color = qor().getColor(qor().getFill(under).value(), "fill/color/value").value();
+  EXPECT_EQ(color.colorSpace, types::ColorSpace::SpotColor);
+  EXPECT_EQ(color.spotColorName, "CutContour");
+}
+
+TEST_F(UnderlayerTest, TheOffsetGrowsOrShrinksTheOutline) {
+  filled("rect", 10, 20, 100, 50);
+  const struct {
+    float offset;
+    float width;
+  } cases[] = {{10.0f, 110.0f}, {-10.0f, 90.0f}};
+  for (const auto& c : cases) {
+    const Block under = underlayer(c.offset);
+    ASSERT_NE(under, kNullBlock) << c.offset;
+    EXPECT_NEAR(reg().get<layout::Size>(toEntity(under)).width.value, c.width, 1.0f) << c.offset;
+    qor().destroy(under).value();
+  }
+}
+
+TEST_F(UnderlayerTest, AnEmptyPageGetsNoUnderlayerAndKeepsItsFill) {
+  for (const bool enabled : {true, false}) {
+    qor().setFillEnabled(page, enabled).value();
+    EXPECT_EQ(underlayer(), kNullBlock);
+    EXPECT_EQ(qor().isFillEnabled(page).value(), enabled);
+    EXPECT_TRUE(children().empty());
+  }
+  // A page whose content shrinks away entirely.
+  filled("rect", 10, 10, 4, 4);
+  EXPECT_EQ(underlayer(-20.0f), kNullBlock);
+}
+
+TEST_F(UnderlayerTest, ATranslatedPageGetsItsUnderlayerInPageCoordinates) {
+  qor().setPositionX(page, 300).value();
+  qor().setPositionY(page, 100).value();
+  qor().update();
+  filled("rect", 10, 20, 30, 30);
+  const Block under = underlayer();
+  ASSERT_NE(under, kNullBlock);
+  const auto& position = reg().get<layout::Position>(toEntity(under));
+  EXPECT_NEAR(position.left.value, 10, 1);
+  EXPECT_NEAR(position.top.value, 20, 1);
+}
+
+TEST_F(UnderlayerTest, APdfExportWithUnderlayerLeavesTheSceneAsItWas) {
+  qor().setWidth(page, 200.0f).value();
+  qor().setHeight(page, 100.0f).value();
+  filled("rect", 10, 20, 100, 50);
+  const std::size_t before = children().size();
+  ExportOptions options;
+  options.exportPdfWithUnderlayer = true;
+  options.underlayerSpotColorName = "CutContour";
+  bool called = false;
+  qor().exportToBuffer(
+      page, "application/pdf",
+      [&](QORResult<types::Data> result) {
+        called = true;
+        ASSERT_TRUE(result.hasValue()) << result.error().id();
+        EXPECT_GT(result.value().size, 0u);
+      },
+      options);
+  EXPECT_TRUE(called);
+  EXPECT_EQ(children().size(), before);
+  EXPECT_TRUE(qor().findByType("//velmar.qor/shape/vector_path").value().empty());
+}
+
+}  // namespace
+}  // namespace qor::testing::appearance

@@ -1,0 +1,176 @@
+#include "engine/render/contour_extraction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/compute/skia_compute_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/contour_trace.h"
+#include "engine/gfx/matrix.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/surface.h"
+#include "engine/logger/logger_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/render/block_drawing.h"
+#include "engine/render/export_priming.h"
+#include "engine/render/image_fill_loading.h"
+
+namespace qor::render::PathUtils {
+
+namespace {
+
+using designblocks::SceneEntitiesService;
+
+void log(core::ServiceRegistry& services, logger::LogLevel level, std::string_view message) {
+  if (auto* logger = services.getService<logger::ILoggerService>()) logger->log(level, message);
+}
+
+// Scene pixels per design unit.
+float pixelsPerUnit(const SceneEntitiesService& entities, ecs::Entity block) {
+  const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, block);
+  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(scene);
+  if (props == nullptr) return 1.0f;
+  switch (props->designUnit) {
+    case types::DesignUnit::Millimeter: return props->dpi / 25.4f;
+    case types::DesignUnit::Inch: return props->dpi;
+    case types::DesignUnit::Pixel: break;
+  }
+  return 1.0f;
+}
+
+int maxTextureSize(core::ServiceRegistry& services) {
+  if (auto* compute = services.getService<compute::SkiaComputeService>(); compute && compute->context()) {
+    if (const auto size = compute->context()->getMaxTextureSize()) return *size;
+  }
+  return 0;
+}
+
+void unite(gfx::Path& into, const gfx::Path& path) {
+  if (path.isEmpty()) return;
+  if (into.isEmpty()) {
+    into = path;
+    return;
+  }
+  if (auto united = gfx::pathOp(into, path, gfx::PathOp::Union)) into = std::move(*united);
+}
+
+}  // namespace
+
+float effectiveRenderRatio(float w, float h, float renderRatio, int maxTextureSize) {
+  const float requested = renderRatio > 0.0f ? renderRatio : 1.0f;
+  if (!(w > 0.0f && h > 0.0f)) return 1.0f;
+  const float limit = maxTextureSize > 0 ? float(std::max(maxTextureSize, 3) - 2) : kDefaultSideLimit;
+  const float byTexture = std::min(limit / w, limit / h);
+  const float byBudget = float(std::sqrt(kPixelBudget / (double(w) * double(h))));
+  const float ratio = std::min(byBudget, std::min(byTexture, requested));
+  return ratio > 0.0f ? ratio : 1.0f;
+}
+
+gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entity> blocks, float tolerance,
+                         float renderRatio) {
+  auto& entities = services.get<SceneEntitiesService>();
+  const auto& registry = entities.registry;
+  std::erase_if(blocks, [&](ecs::Entity block) { return !registry.valid(block); });
+  if (blocks.empty()) return {};
+  // The probe: the scene brought up to date, and pictures asked for so that
+  // what has loaded is drawn.
+  primeSceneForExport(services);
+  for (const ecs::Entity block : blocks) loadImageFills(services, block);
+
+  glm::vec2 min{INFINITY, INFINITY};
+  glm::vec2 max{-INFINITY, -INFINITY};
+  for (const ecs::Entity block : blocks) {
+    const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
+    min = glm::min(min, glm::min(box.min, box.max));
+    max = glm::max(max, glm::max(box.min, box.max));
+  }
+  const float p = pixelsPerUnit(entities, blocks.front());
+  const float w = p * (max.x - min.x);
+  const float h = p * (max.y - min.y);
+  if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) return {};
+  const float requested = renderRatio > 0.0f ? renderRatio : 1.0f;
+  const float r = effectiveRenderRatio(w, h, renderRatio, maxTextureSize(services));
+  if (r != requested) {
+    if (auto* logger = services.getService<logger::ILoggerService>()) {
+      logger->log(logger::LogLevel::Warning,
+                  "PathUtils::extractContour: clamped renderRatio {} → {} to fit max texture size / pixel budget",
+                  requested, r);
+    }
+  }
+  const float W = w * r + 2.0f;
+  const float H = h * r + 2.0f;
+  std::unique_ptr<gfx::Surface> surface =
+      W < float(gfx::Surface::kMaxSide) + 1.0f && H < float(gfx::Surface::kMaxSide) + 1.0f
+          ? gfx::Surface::makeRaster(int(W), int(H))
+          : nullptr;
+  if (!surface || surface->getCanvas() == nullptr) {
+    if (auto* logger = services.getService<logger::ILoggerService>()) {
+      logger->log(logger::LogLevel::Error,
+                  "PathUtils::extractContour: failed to allocate {}x{} raster surface — returning empty contour",
+                  w * r + 2.0f, h * r + 2.0f);
+    }
+    return {};
+  }
+  // World to raster: the bounds' top-left corner lands on the margin.
+  BlockDrawOptions options;
+  options.exporting = true;
+  options.rootWithoutStroke = true;
+  options.worldToDevice =
+      gfx::Matrix::translate(1.0f, 1.0f) * gfx::Matrix::scale(p * r, p * r) * gfx::Matrix::translate(-min.x, -min.y);
+  for (const ecs::Entity block : blocks) drawBlockTree(services, *surface->getCanvas(), block, options);
+
+  auto traced = gfx::traceRasterContour(surface->peekPixels(), tolerance > 0.0f ? tolerance : 2.0f);
+  if (!traced) {
+    log(services, logger::LogLevel::Error, "PathUtils::extractContour: " + traced.error());
+    return {};
+  }
+  gfx::Path path = std::move(*traced);
+  path.transform(gfx::Matrix::scale(1.0f / (p * r), 1.0f / (p * r)).toGlm());
+  return path;
+}
+
+gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
+                                  float renderRatio) {
+  auto& entities = services.get<SceneEntitiesService>();
+  const auto& registry = entities.registry;
+  if (!registry.valid(root)) return {};
+  std::vector<ecs::Entity> fallback;
+  designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
+    if (block == root) return;
+    if (registry.allOf<designblocks::Text>(block)) {
+      // Glyph outlines are not available from the text service; the text
+      // is traced from what it draws.
+      if (auto* logger = services.getService<logger::ILoggerService>()) {
+        logger->log(logger::LogLevel::Debug,
+                    "PathUtils::extractHierarchyContour: text block entity={} missing vector glyph path; falling "
+                    "back to raster",
+                    std::uint32_t(block));
+      }
+      fallback.push_back(block);
+    } else if (registry.allOf<designblocks::DesignBlockShape>(block)) {
+      fallback.push_back(block);
+    }
+  });
+  if (fallback.empty()) return {};
+  glm::vec2 corner{INFINITY, INFINITY};
+  for (const ecs::Entity block : fallback) {
+    const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
+    corner = glm::min(corner, glm::min(box.min, box.max));
+  }
+  gfx::Path result;
+  gfx::Path traced = extractContour(services, fallback, tolerance, renderRatio);
+  if (!traced.isEmpty() && std::isfinite(corner.x) && std::isfinite(corner.y)) {
+    traced.transform(gfx::Matrix::translate(corner.x, corner.y).toGlm());
+    unite(result, traced);
+  }
+  return result;
+}
+
+}  // namespace qor::render::PathUtils

@@ -1,0 +1,18 @@
+// How a block's fill image is sampled: linear without mipmaps for moving
+// pictures (video and pixel-stream fills) and while an enabled effect of
+// the block needs every source pixel (pixel patterns, strip shifts), with
+// linear mipmaps for still pictures otherwise.
+#pragma once
+
+#include "engine/ecs/entity.h"
+#include "engine/gfx/sampling.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::render {
+
+gfx::SamplingOptions fillImageSampling(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity fill);
+
+}  // namespace qor::render
