@@ -163,10 +163,19 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
   const settings::QORSettings& settings = settingsOf(services);
   const std::string text = uri.toString();
   Result<std::string> path = std::string();
-  if (auto* platform = services.getService<platform::IPlatformService>()) {
-    path = platform->getLocalPath(text, settings.basePath);
+  std::vector<std::string> allowed = allowedLocalFolders(settings);
+  auto* platform = services.getService<platform::IPlatformService>();
+  // Without a base path, bundle URIs name files of the engine's own bundle.
+  std::string basePath = settings.basePath;
+  if (platform != nullptr && text.starts_with("bundle://") &&
+      basePath.find_first_not_of(" \t\r\n") == std::string::npos) {
+    basePath = platform->getBundleDirectory();
+    if (!basePath.empty()) allowed.push_back(basePath);
+  }
+  if (platform != nullptr) {
+    path = platform->getLocalPath(text, basePath);
   } else {
-    path = types::uriToLocalPath(text, settings.basePath);
+    path = types::uriToLocalPath(text, basePath);
   }
   if (!path.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
   std::string localPath = std::move(path).value();
@@ -175,7 +184,7 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
   if (!text.starts_with("file://") && !text.starts_with("bundle://")) {
     localPath = utils::replaceAll(localPath, "%20", " ");
   }
-  auto data = readLocalResourceFile(localPath, allowedLocalFolders(settings));
+  auto data = readLocalResourceFile(localPath, allowed);
   if (!data.hasValue()) {
     if (auto* log = services.getService<logger::ILoggerService>()) {
       log->log(logger::LogLevel::Debug, "Reading {} failed: {}", text, data.error().getMessage());
