@@ -2,7 +2,9 @@
 // glyphs keep their subpixel positions) and colour glyphs as scaled images.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "engine/gfx/color4f.h"
 #include "engine/gfx/matrix.h"
@@ -15,6 +17,7 @@ class Path;
 namespace qor::text {
 
 class ShapedTextBlock;
+struct ShapedLine;
 struct ShapedRun;
 
 struct TextDrawOptions {
@@ -29,6 +32,12 @@ struct TextDrawOptions {
 // pixels) onto the canvas; it is applied on top of the canvas's matrix.
 void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx::Matrix& transform,
                     const TextDrawOptions& options = {});
+
+// Whether the glyph whose character starts at byte `cluster` of `text` has
+// ink to draw: not past the text, not a control character (tab, line feed),
+// not a line separator (U+2028), and not in the trimmed whitespace at the
+// end of `line` when a line is given.
+bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint32_t cluster);
 
 // The outline of one glyph of the run's font at the run's size, origin on
 // the baseline, y down; empty for glyphs without outline (colour bitmaps,
