@@ -12,7 +12,6 @@
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/text/font_fallback.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
 #include "engine/text/text_drawing.h"
@@ -136,9 +135,6 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     request.paragraphs.push_back({p.paragraphIndex, p.listStyle, p.indentLevel, p.horizontalAlignment, p.lineHeight});
   }
   request.linesOutsideOfFrameVisible = !props.clipLinesOutsideOfFrame;
-  if (auto* textService = services.getService<text::ITextService>()) {
-    request = text::applyFontFallback(services, *textService, request, settings.fallbackFontUris);
-  }
   return request;
 }
 

@@ -28,8 +28,8 @@ struct TextShapingResult {
 // has one (else its props' text), one run per style run (one run over the
 // whole text when there are none), the last run covering the end of the
 // text; font sizes from points into the scene's design unit, scaled by
-// `fontScale`; fonts that are not loaded replaced by the default font;
-// characters the run's font lacks set in the fallback fonts. The block must
+// `fontScale`; fonts that are not loaded replaced by the default font (the
+// resolved runs already carry the fallback and emoji fonts). The block must
 // have Text.
 text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
                                                  bool finalPass);
