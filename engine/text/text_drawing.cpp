@@ -110,6 +110,33 @@ gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   return path;
 }
 
+gfx::Path plainTextOutline(const TextShapeData& font, float fontSize, std::string_view text, float* advance) {
+  gfx::Path path;
+  path.setFillRule(gfx::FillRule::Winding);
+  if (advance != nullptr) *advance = 0.0f;
+  int scaleX = 0, scaleY = 0;
+  if (font.font == nullptr || text.empty() || !(fontSize > 0.0f)) return path;
+  hb_font_get_scale(font.font, &scaleX, &scaleY);
+  if (scaleX <= 0) return path;
+  const float scale = fontSize / float(scaleX);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font.font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  float pen = 0.0f;
+  for (unsigned i = 0; i < count; ++i) {
+    OutlineSink sink{&path, scale, {pen + float(positions[i].x_offset) * scale, -float(positions[i].y_offset) * scale}};
+    hb_font_get_glyph_shape(font.font, infos[i].codepoint, drawFuncs(), &sink);
+    pen += float(positions[i].x_advance) * scale;
+  }
+  hb_buffer_destroy(buffer);
+  if (advance != nullptr) *advance = pen;
+  return path;
+}
+
 bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint32_t cluster) {
   if (cluster >= text.size()) return false;
   // Control characters (tab and line feed among them) have no ink.
@@ -182,6 +209,30 @@ void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shap
   if (!outlines.isEmpty()) canvas.drawGlyphRun(glyphRun, paint);
 }
 
+// The glyph outlines of the run stroked: on the outlines, or clipped to
+// their inside or outside (colour glyphs have no outline to stroke).
+void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, const ShapedLine& line,
+                  glm::vec2 origin, float scale, const TextDrawOptions& options) {
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  for (std::size_t g = 0; g < run.glyphs.size() && g < run.positions.size() && g < run.clusters.size(); ++g) {
+    if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
+    OutlineSink sink{&outlines, scale, {origin.x + run.positions[g].x, origin.y - run.positions[g].y}};
+    hb_font_get_glyph_shape(run.shapeData->font, run.glyphs[g], drawFuncs(), &sink);
+  }
+  if (outlines.isEmpty()) return;
+  if (options.strokePosition == GlyphStrokePosition::Center) {
+    canvas.drawPath(outlines, *options.stroke);
+    return;
+  }
+  const int saved = canvas.save();
+  canvas.clipPath(outlines,
+                  options.strokePosition == GlyphStrokePosition::Inner ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference,
+                  true);
+  canvas.drawPath(outlines, *options.stroke);
+  canvas.restoreToCount(saved);
+}
+
 }  // namespace
 
 void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx::Matrix& transform,
@@ -200,7 +251,9 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
       // Frame space has y down; the layout's y grows upwards from the top.
       const float baseline = line.bounds.y + run.bounds.y - run.descender;
       const glm::vec2 runOrigin{line.bounds.x + run.bounds.x, -baseline};
-      gfx::Paint paint(options.color.value_or(colorOf(run)));
+      gfx::Paint paint(options.color      ? *options.color
+                       : options.resolveColor ? options.resolveColor(run.color)
+                                              : colorOf(run));
       paint.setAntiAlias(true);
       const gfx::GlyphRunFont glyphFont = glyphRunFontOf(run);
       // Consecutive drawable glyphs go to the canvas as one glyph run.
@@ -217,6 +270,8 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
         if (open < count) drawGlyphSpan(canvas, block, run, open, g, runOrigin, scale, glyphFont, paint);
         open = count;
       }
+      if (!options.decorations.empty()) drawTextDecorations(canvas, options.decorations, block, run, &line, runOrigin, paint);
+      if (options.stroke) strokeGlyphs(canvas, block, run, line, runOrigin, scale, options);
     }
   }
   canvas.restoreToCount(saved);

@@ -94,7 +94,9 @@ TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
   ShapedTextBlock clipped = block;
   clipped.lines[1].isHidden = true;
   SpyCanvas overridden;
-  drawShapedText(overridden, clipped, gfx::Matrix(), {gfx::Color4f{1, 0, 0, 1}, false});
+  TextDrawOptions red;
+  red.color = gfx::Color4f{1, 0, 0, 1};
+  drawShapedText(overridden, clipped, gfx::Matrix(), red);
   ASSERT_EQ(overridden.paths.size(), 1u);
   EXPECT_EQ(overridden.paths[0].color.r, 1.0f);
 }
