@@ -13,7 +13,7 @@
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
-#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/blender.h"
@@ -246,7 +246,8 @@ class TreeDrawer {
     // A text block's fill and stroke colour its glyphs, not its frame.
     if (registry.allOf<designblocks::Text>(block)) {
       canvas_.setMatrix(local);
-      designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix());
+      designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
+                                  [this](const types::Color& color) { return paintColor(color); });
       return;
     }
     const auto* fill = registry.tryGet<designblocks::Fill>(block);

@@ -6,8 +6,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/path.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
@@ -16,6 +20,8 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
+#include "engine/types/appearance.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 namespace {
@@ -181,6 +187,76 @@ TEST(TextBlockLayout, DrawsInsideTheFrame) {
   auto empty = gfx::Surface::makeRaster(10, 10);
   drawTextBlock(t.services, plain, *empty->getCanvas(), gfx::Matrix());
   EXPECT_EQ(empty->peekPixels().getColor(5, 5).a, 0.0f);
+}
+
+// Records the draws: bounds in canvas space and paints.
+class DrawSpy final : public gfx::Canvas {
+ public:
+  DrawSpy() : gfx::Canvas(400, 400) {}
+  struct Draw {
+    gfx::Rect bounds;
+    gfx::Paint paint;
+    int clips = 0;
+  };
+  std::vector<Draw> draws;
+
+ protected:
+  void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
+    draws.push_back({getTotalMatrix().mapRect(path.bounds()), paint, clips_});
+  }
+  void onClipPath(const gfx::Path&, gfx::ClipOp, bool) override { ++clips_; }
+  void onRestore(bool) override { clips_ = 0; }
+
+ private:
+  int clips_ = 0;
+};
+
+TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Hi", 100, 50);
+  types::BackgroundColor background;
+  background.enabled = true;
+  background.color = types::makeSRGBColor(0, 1, 0, 1);
+  background.paddingLeft = background.paddingTop = background.paddingRight = background.paddingBottom = 2;
+  background.cornerRadius = 4;
+  t.reg().emplace<types::BackgroundColor>(e, background);
+  types::Stroke stroke;
+  stroke.enabled = true;
+  stroke.width = 2;
+  stroke.position = types::StrokePosition::Outer;
+  stroke.color = types::makeSRGBColor(0, 0, 1, 1);
+  t.reg().emplace<types::Stroke>(e, stroke);
+  ResolvedTextData resolved;
+  resolved.text = "Hi";
+  resolved.backgroundColor = background.color;
+  TextRunProps run;
+  run.runEnd = 2;
+  run.textDecorationLine = 1;  // underline
+  run.textDecorationSkipInk = false;
+  resolved.runs = {run};
+  t.reg().emplace<ResolvedTextData>(e, resolved);
+
+  DrawSpy spy;
+  drawTextBlock(t.services, e, spy, gfx::Matrix::translate(10, 10));
+  // The box with its paddings first, then the glyphs, the underline and the
+  // outer stroke (twice as wide, clipped to outside the glyphs).
+  ASSERT_EQ(spy.draws.size(), 4u);
+  EXPECT_EQ(spy.draws[0].bounds, (gfx::Rect{8, 8, 112, 62}));
+  EXPECT_EQ(spy.draws[0].paint.color(), (gfx::Color4f{0, 1, 0, 1}));
+  EXPECT_EQ(spy.draws[1].paint.style(), gfx::Paint::Style::Fill);
+  EXPECT_GT(spy.draws[2].bounds.top, spy.draws[1].bounds.bottom - 1.0f);  // under the glyphs
+  EXPECT_EQ(spy.draws[3].paint.style(), gfx::Paint::Style::Stroke);
+  EXPECT_EQ(spy.draws[3].paint.stroke().width, 4.0f);
+  EXPECT_EQ(spy.draws[3].paint.color(), (gfx::Color4f{0, 0, 1, 1}));
+  EXPECT_EQ(spy.draws[3].clips, 1);
+
+  // A transparent background draws no box; a disabled stroke no stroke.
+  t.reg().patch<types::BackgroundColor>(e, [](auto& b) { b.color = types::makeSRGBColor(0, 1, 0, 0); });
+  t.reg().patch<ResolvedTextData>(e, [](auto& r) { r.backgroundColor = types::makeSRGBColor(0, 1, 0, 0); });
+  t.reg().patch<types::Stroke>(e, [](auto& s) { s.enabled = false; });
+  DrawSpy plain;
+  drawTextBlock(t.services, e, plain, gfx::Matrix());
+  EXPECT_EQ(plain.draws.size(), 2u);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
-#include "engine/gfx/matrix.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -14,7 +12,6 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
-#include "engine/text/text_drawing.h"
 
 namespace qor::designblocks {
 
@@ -163,16 +160,6 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
   result.shaped = textService.alignShapedText(shaped, frame);
   if (cache != nullptr) cache->store(services, key, result.shaped);
   return result;
-}
-
-void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform) {
-  auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  if (!reg.valid(block) || !reg.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) return;
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
-  const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
-  const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
-  const TextShapingResult result = shapeTextBlock(services, block, true, width, height);
-  text::drawShapedText(canvas, result.shaped, transform);
 }
 
 }  // namespace qor::designblocks
