@@ -6,6 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/gfx/canvas.h"
@@ -17,6 +18,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
@@ -257,6 +259,48 @@ TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
   DrawSpy plain;
   drawTextBlock(t.services, e, plain, gfx::Matrix());
   EXPECT_EQ(plain.draws.size(), 2u);
+}
+
+TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Shrink this text until it fits the frame", 200, 40);
+  t.reg().emplace<layout::Size>(e, layout::Size(200.0f, 40.0f));
+  t.reg().patch<Text>(e, [](Text& p) { p.automaticFontSizeEnabled = true; });
+  const float scale = automaticFontScale(t.services, e, 200, 40);
+  EXPECT_LT(scale, 1.0f);
+  auto fitsAt = [&](float s) {
+    const auto shaped = shapeTextBlock(t.services, e, false, 200, 40, s).shaped;
+    bool narrow = true;
+    for (const auto& line : shaped.lines) narrow = narrow && line.bounds.width <= 200.0001f;
+    return narrow && shaped.bounds.height <= 40.0001f;
+  };
+  EXPECT_TRUE(fitsAt(scale));
+  EXPECT_FALSE(fitsAt(scale + 0.1f / 20.0f * 2.0f));  // within the tolerance of the largest
+
+  struct Case {
+    float minimum, maximum, low, high;
+  };
+  // Font size 20: a minimum of 6 keeps the scale at or above 0.3; a maximum
+  // of 6 as well leaves no room to search.
+  for (const Case c : {Case{6, -1, 0.3f, 1.0f}, Case{6, 6, 0.3f, 0.3f}, Case{-1, -1, 0.001f, 1.0f}}) {
+    t.reg().patch<Text>(e, [&](Text& p) {
+      p.minAutomaticFontSize = c.minimum;
+      p.maxAutomaticFontSize = c.maximum;
+    });
+    const float s = automaticFontScale(t.services, e, 200, 40);
+    EXPECT_GE(s, c.low - 1e-6f) << c.minimum << " " << c.maximum;
+    EXPECT_LE(s, c.high + 1e-6f) << c.minimum << " " << c.maximum;
+  }
+  // Short text in a big frame grows up to the maximum; an automatic side
+  // switches the search off.
+  t.reg().patch<Text>(e, [](Text& p) {
+    p.text = "Hi";
+    p.minAutomaticFontSize = -1;
+    p.maxAutomaticFontSize = 30;
+  });
+  EXPECT_NEAR(automaticFontScale(t.services, e, 200, 400), 1.5f, 0.01f);
+  t.reg().emplaceOrReplace<layout::Size>(e, layout::Size(layout::LayoutValue::autoValue(), layout::LayoutValue::designUnits(40)));
+  EXPECT_EQ(automaticFontScale(t.services, e, 200, 400), 1.0f);
 }
 
 }  // namespace

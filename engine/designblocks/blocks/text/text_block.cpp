@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
@@ -107,8 +108,14 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   const auto* text = reg.tryGet<Text>(block);
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
   if (text == nullptr || frame == nullptr) return;
+  const float scale = automaticFontScale(services, block, frame->dimensions.x, frame->dimensions.y);
+  if (scale == 1.0f) {
+    if (reg.allOf<TextFontScale>(block)) reg.remove<TextFontScale>(block);
+  } else if (const auto* kept = reg.tryGet<TextFontScale>(block); kept == nullptr || kept->scale != scale) {
+    reg.emplaceOrReplace<TextFontScale>(block, TextFontScale{scale});
+  }
   // Shaped now so that drawing finds the result in the cache.
-  shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y);
+  shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
 }
 
 void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
@@ -109,7 +110,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     }
   }
 
-  const TextShapingResult result = shapeTextBlock(services, block, true, width, height);
+  const TextShapingResult result =
+      shapeTextBlock(services, block, true, width, height, textFontScaleOf(services, block));
   text::TextDrawOptions options;
   options.resolveColor = resolve;
   options.drawHiddenLines = !props.clipLinesOutsideOfFrame;
