@@ -1,4 +1,4 @@
-// Builds a scene with one page and a few graphics, saves it as a scene file
+// Builds a scene with one page, a few graphics and two text blocks, saves it as a scene file
 // and exports the page as a PNG and the scene as a PDF next to it.
 // Usage: node examples/save_scene.js [output file]
 // (default: build/example.scene in the checkout; the pictures get the same
@@ -36,12 +36,39 @@ async function main() {
       engine.setHeight(graphic, 180);
       engine.appendChild(page, graphic);
     });
-    engine.update();
+
+    // A title and a paragraph in two styles: the paragraph's last words in
+    // the title's colour.
+    const title = engine.create('text');
+    engine.setString(title, 'text/text', 'Vantor sample scene');
+    engine.setFloat(title, 'text/fontSize', 12);
+    engine.setPositionX(title, 100);
+    engine.setPositionY(title, 60);
+    engine.setWidth(title, 600);
+    engine.setHeightMode(title, 'Auto');
+    engine.appendChild(page, title);
+    const words = 'Three shapes, a title and this paragraph, laid out and exported together.';
+    const paragraph = engine.create('text');
+    engine.setString(paragraph, 'text/text', words);
+    engine.setFloat(paragraph, 'text/fontSize', 5);
+    engine.setPositionX(paragraph, 100);
+    engine.setPositionY(paragraph, 420);
+    engine.setWidth(paragraph, 600);
+    engine.setHeightMode(paragraph, 'Auto');
+    engine.appendChild(page, paragraph);
+    const highlighted = Buffer.byteLength('Three shapes, a title and this paragraph, ');
+    const blue = { colorSpace: 0, components: { x: 0.2, y: 0.5, z: 0.9, w: 1 }, tint: 1, spotColorName: '', externalReference: '' };
+    engine.setTextColor(paragraph, blue, highlighted, Buffer.byteLength(words));
+    // Layout and the fonts take a few updates.
+    for (let i = 0; i < 5; i++) {
+      engine.update();
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
 
     const document = await engine.saveSceneToString(scene);
     fs.mkdirSync(path.dirname(output), { recursive: true });
     fs.writeFileSync(output, document);
-    console.log(`Saved a scene with 1 page and ${shapes.length} graphics (${document.length} bytes) to ${output}`);
+    console.log(`Saved a scene with 1 page, ${shapes.length} graphics and 2 text blocks (${document.length} bytes) to ${output}`);
 
     const png = await engine.exportToBuffer(page, 'image/png');
     fs.writeFileSync(`${base}.png`, png);

@@ -23,6 +23,8 @@ packages=(
   # Fonts the text tests shape and draw: colour emoji and the Noto fonts of
   # the scripts the other fonts lack.
   fonts-noto-color-emoji fonts-noto-core
+  # The default font of the engine's bundle (Inter SemiBold).
+  fonts-inter
 )
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"

@@ -369,7 +369,8 @@ TEST_F(DocumentsTest, AHandlerReplacesReportedResourcesOnlyInTheDocument) {
   std::vector<std::pair<std::string, std::string>> reported;
   std::vector<std::function<void(const std::string&, const std::string&)>> completions;
   SaveToStringOptions options;
-  options.allowedResourceSchemes = {"https"};
+  // The engine's bundle (its default font) is readable too: allowed here.
+  options.allowedResourceSchemes = {"https", "bundle"};
   options.onDisallowedResource = [&](const std::string& reportedUri, const std::string& digest,
                                      std::function<void(const std::string&, const std::string&)> done) {
     reported.emplace_back(reportedUri, digest);
@@ -415,7 +416,7 @@ TEST_F(DocumentsTest, AHandlerWithNothingToReportWritesAtOnce) {
   addImage(page, "https://cdn.example.com/a.png");
   int handlerCalls = 0;
   SaveToStringOptions options;
-  options.allowedResourceSchemes = {"https"};
+  options.allowedResourceSchemes = {"https", "bundle"};
   options.onDisallowedResource = [&](const std::string&, const std::string&,
                                      std::function<void(const std::string&, const std::string&)>) { ++handlerCalls; };
   Captured<QORResult<std::string>> saved;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+#include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/glyph_run.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
@@ -236,6 +238,8 @@ struct CairoCanvas::Impl {
   cairo_t* cr = nullptr;
   // One entry per save: the layer's paint for layers, nothing for plain saves.
   std::vector<std::optional<Paint>> saves;
+  // Made on the first glyph run drawn onto a document surface.
+  std::unique_ptr<CairoGlyphFonts> glyphFonts;
 
   ~Impl() {
     if (cr) cairo_destroy(cr);
@@ -679,6 +683,41 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   if (shaded) cairo_surface_destroy(shaded);
+}
+
+}  // namespace qor::gfx
+
+namespace qor::gfx {
+
+void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
+  cairo_t* cr = impl_->cr;
+  const cairo_surface_type_t type = cairo_surface_get_type(impl_->surface);
+  const bool document = type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_SVG;
+  const Matrix m = getTotalMatrix();
+  const Shader* shader = paint.shader().get();
+  std::optional<Color4f> solid;
+  if (!shader) {
+    solid = paint.effectiveColor();
+  } else if (auto c = shader->asSolidColor()) {
+    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
+  }
+  const auto op = operatorFor(paint.blender().get());
+  const bool plain = document && run.font != nullptr && solid && op && paint.style() == Paint::Style::Fill &&
+                     !paint.pathEffect() && !paint.imageFilter() && m.isFinite() && m.invert() && !m.hasPerspective();
+  if (!plain) {
+    onDrawPath(*run.outlines, paint);
+    return;
+  }
+  if (isClipEmpty()) return;
+  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  if (!impl_->glyphFonts) impl_->glyphFonts = std::make_unique<CairoGlyphFonts>();
+  cairo_save(cr);
+  cairo_set_operator(cr, *op);
+  cairo_set_source_rgba(cr, unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a));
+  impl_->setMatrix(m);
+  const bool shown = impl_->glyphFonts->show(cr, run);
+  cairo_restore(cr);
+  if (!shown) onDrawPath(*run.outlines, paint);
 }
 
 }  // namespace qor::gfx

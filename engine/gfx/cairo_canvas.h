@@ -39,6 +39,9 @@ class CairoCanvas final : public Canvas {
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;
+  // On document surfaces solid fills write the glyphs with their text;
+  // everything else fills the outlines.
+  void onDrawGlyphRun(const GlyphRun& run, const Paint& paint) override;
   void onSave() override;
   void onSaveLayer(const SaveLayerRec& rec) override;
   void onRestore(bool layer) override;

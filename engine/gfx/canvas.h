@@ -17,6 +17,7 @@
 namespace qor::gfx {
 
 class Image;
+struct GlyphRun;
 
 enum class ClipOp : std::uint8_t { Intersect, Difference };
 
@@ -89,6 +90,8 @@ class Canvas {
   // may read pixels just outside it.
   void drawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                      const SamplingOptions& sampling = {}, const Paint* paint = nullptr);
+  // Glyphs with their text; nothing for a run without outlines.
+  void drawGlyphRun(const GlyphRun& run, const Paint& paint);
 
  protected:
   // Draw hooks. By default rectangles, rounded rectangles and ovals become
@@ -102,6 +105,8 @@ class Canvas {
   virtual void onDrawPath(const Path& path, const Paint& paint);
   virtual void onDrawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                                const SamplingOptions& sampling, const Paint* paint);
+  // By default the run's outlines are drawn as a path.
+  virtual void onDrawGlyphRun(const GlyphRun& run, const Paint& paint);
 
   // State hooks, called after the base has updated its own state (for
   // restores, before it drops the saved state).

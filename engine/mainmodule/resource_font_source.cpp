@@ -38,11 +38,7 @@ text::TextSettings ResourceFontSource::settings(core::ServiceRegistry& services)
   result.listIndentPerLevel = record.listIndentPerLevel;
   result.fontLineGapEnabled = record.features.fontLineGapEnabled;
   if (!record.fallbackFontUri.empty()) result.fallbackFontUris.push_back(record.fallbackFontUri);
-  // The built-in emoji font lives on a remote host: it is used only once
-  // the host names a base path or an emoji font of its own.
-  if (!record.defaultEmojiFontFileUri.empty() || !record.basePath.empty()) {
-    result.fallbackFontUris.push_back(settings::getDefaultEmojiFontFileUri(record));
-  }
+  result.fallbackFontUris.push_back(settings::getDefaultEmojiFontFileUri(record));
   return result;
 }
 

@@ -102,6 +102,27 @@ std::string PlatformService::getExecutableDirectory() const {
   return detail::directoryOfPath(*target);
 }
 
+std::string PlatformService::getBundleDirectory() const {
+  // The binary this code was linked into, found through one of its own
+  // functions; looked up once per process.
+  static const std::string folder = [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&detail::directoryOfPath), &info) == 0 || info.dli_fname == nullptr) {
+      return std::string();
+    }
+    std::error_code error;
+    std::filesystem::path at = std::filesystem::canonical(info.dli_fname, error).parent_path();
+    if (error) return std::string();
+    for (int up = 0; up < 4 && !at.empty(); ++up, at = at.parent_path()) {
+      const std::filesystem::path candidate = at / "bundle";
+      if (std::filesystem::is_directory(candidate / "velmar.dravik", error)) return candidate.string();
+      if (at == at.root_path()) break;
+    }
+    return std::string();
+  }();
+  return folder;
+}
+
 std::string PlatformService::getCurrentDirectory() const {
   std::string buffer(1024, '\0');
   for (;;) {

@@ -45,6 +45,11 @@ class IPlatformService : public core::Service<IPlatformService> {
   virtual Result<std::string> getLocalPath(const std::string& uri, const std::string& basePath) const = 0;
   // Folder of the running executable, or empty when it cannot be read.
   virtual std::string getExecutableDirectory() const = 0;
+  // The engine's own bundle folder (the default font and the fallback fonts
+  // live there): the "bundle" folder next to the binary that holds the
+  // engine (the Node.js module or an executable), or next to one of the
+  // three folders above it; empty when there is none.
+  virtual std::string getBundleDirectory() const = 0;
   // The working folder, or empty when it cannot be read.
   virtual std::string getCurrentDirectory() const = 0;
   virtual std::string getTemporaryDirectory() const = 0;
@@ -68,6 +73,7 @@ class PlatformService : public IPlatformService {
   double getTimeOfDaySeconds() const override;
   Result<std::string> getLocalPath(const std::string& uri, const std::string& basePath) const override;
   std::string getExecutableDirectory() const override;
+  std::string getBundleDirectory() const override;
   std::string getCurrentDirectory() const override;
   std::string getTemporaryDirectory() const override;
   Result<std::vector<std::string>> listDirectory(const std::string& path) const override;

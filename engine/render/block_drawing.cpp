@@ -13,6 +13,7 @@
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
+#include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/blender.h"
@@ -27,6 +28,7 @@
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/designblocks/model/block_state_tracking.h"
@@ -274,6 +276,13 @@ class TreeDrawer {
   void drawOwnContent(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
     const auto& registry = entities_.registry;
     if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
+    // A text block's fill and stroke colour its glyphs, not its frame.
+    if (registry.allOf<designblocks::Text>(block)) {
+      canvas_.setMatrix(local);
+      designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
+                                  [this](const types::Color& color) { return paintColor(color); });
+      return;
+    }
     const auto* fill = registry.tryGet<designblocks::Fill>(block);
     const auto* stroke = registry.tryGet<types::Stroke>(block);
     const bool fills = fill != nullptr && fill->enabled && registry.valid(fill->value);

@@ -163,19 +163,37 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
   const settings::QORSettings& settings = settingsOf(services);
   const std::string text = uri.toString();
   Result<std::string> path = std::string();
-  if (auto* platform = services.getService<platform::IPlatformService>()) {
-    path = platform->getLocalPath(text, settings.basePath);
-  } else {
-    path = types::uriToLocalPath(text, settings.basePath);
+  std::vector<std::string> allowed = allowedLocalFolders(settings);
+  auto* platform = services.getService<platform::IPlatformService>();
+  // A bundle URI names a file below the host's base path; files the host's
+  // bundle does not have (and every bundle file when there is no base path)
+  // come from the engine's own bundle.
+  std::vector<std::string> bases{settings.basePath};
+  if (platform != nullptr && text.starts_with("bundle://")) {
+    const std::string own = platform->getBundleDirectory();
+    if (!own.empty()) {
+      if (settings.basePath.find_first_not_of(" \t\r\n") == std::string::npos) bases.clear();
+      bases.push_back(own);
+      allowed.push_back(own);
+    }
   }
-  if (!path.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
-  std::string localPath = std::move(path).value();
-  // "file" and "bundle" URIs come back decoded; a plain path only had its
-  // spaces encoded when it was parsed.
-  if (!text.starts_with("file://") && !text.starts_with("bundle://")) {
-    localPath = utils::replaceAll(localPath, "%20", " ");
+  Result<types::Data> data = makeError(ErrorId::UTILS_FILE_OPEN_FAILED, {{"path", text}, {"reason", "no base to read it from"}});
+  for (const std::string& basePath : bases) {
+    if (platform != nullptr) {
+      path = platform->getLocalPath(text, basePath);
+    } else {
+      path = types::uriToLocalPath(text, basePath);
+    }
+    if (!path.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
+    std::string localPath = std::move(path).value();
+    // "file" and "bundle" URIs come back decoded; a plain path only had its
+    // spaces encoded when it was parsed.
+    if (!text.starts_with("file://") && !text.starts_with("bundle://")) {
+      localPath = utils::replaceAll(localPath, "%20", " ");
+    }
+    data = readLocalResourceFile(localPath, allowed);
+    if (data.hasValue()) break;
   }
-  auto data = readLocalResourceFile(localPath, allowedLocalFolders(settings));
   if (!data.hasValue()) {
     if (auto* log = services.getService<logger::ILoggerService>()) {
       log->log(logger::LogLevel::Debug, "Reading {} failed: {}", text, data.error().getMessage());

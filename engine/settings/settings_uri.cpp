@@ -17,7 +17,7 @@ std::string removeEngineSchemePrefix(std::string_view text) {
 
 namespace qor::settings {
 
-const std::string_view kBuiltInAssetBase = "https://cdn.velmar.dev/assets/v4";
+const std::string_view kBuiltInAssetBase = "bundle://velmar.dravik";
 
 namespace {
 

@@ -17,7 +17,9 @@ namespace qor::settings {
 
 struct QORSettings;
 
-// The built-in remote asset base, used where `basePath` gives none.
+// The built-in asset base, used where `basePath` gives none: the engine's
+// own bundle, so that the emoji and fallback fonts are read from local files
+// and nothing is fetched from a remote host unless the host asks for it.
 extern const std::string_view kBuiltInAssetBase;
 
 // `defaultEmojiFontFileUri` when set; otherwise `basePath` without its

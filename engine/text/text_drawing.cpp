@@ -3,14 +3,18 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <memory>
 #include <vector>
 
 #include "engine/gfx/canvas.h"
+#include "engine/gfx/glyph_run.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
+#include "engine/text/font_variation_uri.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_shape_data.h"
 
@@ -106,6 +110,131 @@ gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   return path;
 }
 
+gfx::Path plainTextOutline(const TextShapeData& font, float fontSize, std::string_view text, float* advance) {
+  gfx::Path path;
+  path.setFillRule(gfx::FillRule::Winding);
+  if (advance != nullptr) *advance = 0.0f;
+  int scaleX = 0, scaleY = 0;
+  if (font.font == nullptr || text.empty() || !(fontSize > 0.0f)) return path;
+  hb_font_get_scale(font.font, &scaleX, &scaleY);
+  if (scaleX <= 0) return path;
+  const float scale = fontSize / float(scaleX);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font.font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  float pen = 0.0f;
+  for (unsigned i = 0; i < count; ++i) {
+    OutlineSink sink{&path, scale, {pen + float(positions[i].x_offset) * scale, -float(positions[i].y_offset) * scale}};
+    hb_font_get_glyph_shape(font.font, infos[i].codepoint, drawFuncs(), &sink);
+    pen += float(positions[i].x_advance) * scale;
+  }
+  hb_buffer_destroy(buffer);
+  if (advance != nullptr) *advance = pen;
+  return path;
+}
+
+bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint32_t cluster) {
+  if (cluster >= text.size()) return false;
+  // Control characters (tab and line feed among them) have no ink.
+  if (static_cast<unsigned char>(text[cluster]) < 0x20) return false;
+  // U+2028 LINE SEPARATOR.
+  if (std::size_t(cluster) + 2 < text.size() && static_cast<unsigned char>(text[cluster]) == 0xE2 &&
+      static_cast<unsigned char>(text[cluster + 1]) == 0x80 && static_cast<unsigned char>(text[cluster + 2]) == 0xA8) {
+    return false;
+  }
+  // The trimmed whitespace at the end of a line.
+  if (line != nullptr && line->hasTrailingWhitespace && line->trailingWhitespaceCount >= 1 &&
+      std::int64_t(cluster) >= std::max<std::int64_t>(line->textStart, line->textEnd - line->trailingWhitespaceCount)) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The font of a run as the canvas gets it: its file's bytes and the design
+// axes its URI asks for. Made once per run drawn.
+gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run) {
+  gfx::GlyphRunFont font;
+  font.data = run.shapeData->fontData;
+  font.size = run.shapeData->fontDataSize;
+  const FontVariationUri parsed = parseFontVariationUri(run.shapeData->fontUri);
+  if (parsed.weight) font.variations.emplace_back(HB_TAG('w', 'g', 'h', 't'), float(*parsed.weight));
+  if (parsed.italic) font.variations.emplace_back(HB_TAG('i', 't', 'a', 'l'), *parsed.italic ? 1.0f : 0.0f);
+  return font;
+}
+
+// Draws glyphs [first, end) of the run, all drawable, as one glyph run.
+void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, std::size_t first,
+                   std::size_t end, glm::vec2 origin, float scale, const gfx::GlyphRunFont& font,
+                   const gfx::Paint& paint) {
+  hb_font_t* hbFont = run.shapeData->font;
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  std::vector<glm::vec2> positions;
+  positions.reserve(end - first);
+  // The characters the glyphs show: from the first of their clusters to
+  // the next cluster of the run after the last (the run's end otherwise).
+  std::uint32_t low = run.clusters[first], high = low;
+  for (std::size_t g = first; g < end; ++g) {
+    const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
+    positions.push_back(at);
+    OutlineSink sink{&outlines, scale, at};
+    hb_font_get_glyph_shape(hbFont, run.glyphs[g], drawFuncs(), &sink);
+    low = std::min(low, run.clusters[g]);
+    high = std::max(high, run.clusters[g]);
+  }
+  std::uint32_t textEnd = std::uint32_t(std::clamp<std::int64_t>(run.end, 0, std::int64_t(block.text.size())));
+  for (const std::uint32_t c : run.clusters) {
+    if (c > high && c < textEnd) textEnd = c;
+  }
+  textEnd = std::max(textEnd, std::min<std::uint32_t>(high + 1, std::uint32_t(block.text.size())));
+  // Whole characters only.
+  while (textEnd < block.text.size() && (static_cast<unsigned char>(block.text[textEnd]) & 0xC0) == 0x80) ++textEnd;
+  std::vector<std::uint32_t> clusters;
+  clusters.reserve(end - first);
+  for (std::size_t g = first; g < end; ++g) clusters.push_back(run.clusters[g] - low);
+  gfx::GlyphRun glyphRun;
+  glyphRun.font = &font;
+  glyphRun.fontSize = run.fontSize;
+  glyphRun.glyphs = std::span<const std::uint32_t>(run.glyphs).subspan(first, end - first);
+  glyphRun.positions = positions;
+  glyphRun.clusters = clusters;
+  glyphRun.text = std::string_view(block.text).substr(low, textEnd - low);
+  glyphRun.outlines = &outlines;
+  if (!outlines.isEmpty()) canvas.drawGlyphRun(glyphRun, paint);
+}
+
+// The glyph outlines of the run stroked: on the outlines, or clipped to
+// their inside or outside (colour glyphs have no outline to stroke).
+void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, const ShapedLine& line,
+                  glm::vec2 origin, float scale, const TextDrawOptions& options) {
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  for (std::size_t g = 0; g < run.glyphs.size() && g < run.positions.size() && g < run.clusters.size(); ++g) {
+    if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
+    OutlineSink sink{&outlines, scale, {origin.x + run.positions[g].x, origin.y - run.positions[g].y}};
+    hb_font_get_glyph_shape(run.shapeData->font, run.glyphs[g], drawFuncs(), &sink);
+  }
+  if (outlines.isEmpty()) return;
+  if (options.strokePosition == GlyphStrokePosition::Center) {
+    canvas.drawPath(outlines, *options.stroke);
+    return;
+  }
+  const int saved = canvas.save();
+  canvas.clipPath(outlines,
+                  options.strokePosition == GlyphStrokePosition::Inner ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference,
+                  true);
+  canvas.drawPath(outlines, *options.stroke);
+  canvas.restoreToCount(saved);
+}
+
+}  // namespace
+
 void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx::Matrix& transform,
                     const TextDrawOptions& options) {
   const int saved = canvas.save();
@@ -115,26 +244,34 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
     for (std::int32_t r = line.firstRun; r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
       const ShapedRun& run = block.runs[std::size_t(r)];
       const float scale = scaleOf(run);
-      if (scale <= 0.0f || run.glyphs.empty()) continue;
+      const std::size_t count = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
+      if (scale <= 0.0f || count == 0) continue;
       hb_font_t* font = run.shapeData->font;
       const bool colorGlyphs = hb_ot_color_has_png(hb_font_get_face(font));
       // Frame space has y down; the layout's y grows upwards from the top.
       const float baseline = line.bounds.y + run.bounds.y - run.descender;
       const glm::vec2 runOrigin{line.bounds.x + run.bounds.x, -baseline};
-      gfx::Paint paint(options.color.value_or(colorOf(run)));
+      gfx::Paint paint(options.color      ? *options.color
+                       : options.resolveColor ? options.resolveColor(run.color)
+                                              : colorOf(run));
       paint.setAntiAlias(true);
-      gfx::Path outlines;
-      outlines.setFillRule(gfx::FillRule::Winding);
-      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-        // Control characters (line feeds among them) have no ink.
-        const std::uint32_t cluster = run.clusters[g];
-        if (cluster < block.text.size() && static_cast<unsigned char>(block.text[cluster]) < 32) continue;
-        const glm::vec2 at{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y};
-        if (colorGlyphs && drawColorGlyph(canvas, run, run.glyphs[g], at, scale)) continue;
-        OutlineSink sink{&outlines, scale, at};
-        hb_font_get_glyph_shape(font, run.glyphs[g], drawFuncs(), &sink);
+      const gfx::GlyphRunFont glyphFont = glyphRunFontOf(run);
+      // Consecutive drawable glyphs go to the canvas as one glyph run.
+      std::size_t open = count;
+      for (std::size_t g = 0; g <= count; ++g) {
+        const bool drawable = g < count && isDrawableGlyph(block.text, &line, run.clusters[g]);
+        const glm::vec2 at = g < count ? glm::vec2{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y}
+                                       : glm::vec2{};
+        const bool colour = drawable && colorGlyphs && drawColorGlyph(canvas, run, run.glyphs[g], at, scale);
+        if (drawable && !colour) {
+          if (open == count) open = g;
+          continue;
+        }
+        if (open < count) drawGlyphSpan(canvas, block, run, open, g, runOrigin, scale, glyphFont, paint);
+        open = count;
       }
-      if (!outlines.isEmpty()) canvas.drawPath(outlines, paint);
+      if (!options.decorations.empty()) drawTextDecorations(canvas, options.decorations, block, run, &line, runOrigin, paint);
+      if (options.stroke) strokeGlyphs(canvas, block, run, line, runOrigin, scale, options);
     }
   }
   canvas.restoreToCount(saved);

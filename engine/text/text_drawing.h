@@ -2,10 +2,18 @@
 // glyphs keep their subpixel positions) and colour glyphs as scaled images.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/gfx/color4f.h"
 #include "engine/gfx/matrix.h"
+#include "engine/gfx/paint.h"
+#include "engine/text/text_decorations.h"
+#include "engine/types/color.h"
 
 namespace qor::gfx {
 class Canvas;
@@ -15,13 +23,27 @@ class Path;
 namespace qor::text {
 
 class ShapedTextBlock;
+struct ShapedLine;
 struct ShapedRun;
+struct TextShapeData;
+
+// Where a glyph stroke lies: on the outline, inside or outside it.
+enum class GlyphStrokePosition : std::uint8_t { Center = 0, Inner = 1, Outer = 2 };
 
 struct TextDrawOptions {
   // Replaces every run's own colour.
   std::optional<gfx::Color4f> color;
+  // Turns run colours (CMYK, spot colours) into drawn ones; without it the
+  // components are taken as they are.
+  std::function<gfx::Color4f(const types::Color&)> resolveColor;
   // Draws lines marked hidden (outside the frame) too.
   bool drawHiddenLines = false;
+  // Decorations of byte ranges, drawn after each run's glyphs.
+  std::vector<TextDecoration> decorations;
+  // Strokes the glyph outlines with this paint (its stroke width already
+  // doubled for inner and outer strokes, which are clipped to the glyphs).
+  std::optional<gfx::Paint> stroke;
+  GlyphStrokePosition strokePosition = GlyphStrokePosition::Center;
 };
 
 // Draws the visible lines of an aligned block. `transform` maps the text
@@ -30,9 +52,20 @@ struct TextDrawOptions {
 void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx::Matrix& transform,
                     const TextDrawOptions& options = {});
 
+// Whether the glyph whose character starts at byte `cluster` of `text` has
+// ink to draw: not past the text, not a control character (tab, line feed),
+// not a line separator (U+2028), and not in the trimmed whitespace at the
+// end of `line` when a line is given.
+bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint32_t cluster);
+
 // The outline of one glyph of the run's font at the run's size, origin on
 // the baseline, y down; empty for glyphs without outline (colour bitmaps,
 // spaces) and for runs without a font.
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph);
+
+// The outline of a short plain text (a list marker) shaped in the font at
+// the size, origin at the start of its baseline, y down; its advance in
+// `advance` when given.
+gfx::Path plainTextOutline(const TextShapeData& font, float fontSize, std::string_view text, float* advance);
 
 }  // namespace qor::text

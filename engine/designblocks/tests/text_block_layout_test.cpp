@@ -6,16 +6,24 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
+#include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/path.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
+#include "engine/types/appearance.h"
+#include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {
 namespace {
@@ -181,6 +189,118 @@ TEST(TextBlockLayout, DrawsInsideTheFrame) {
   auto empty = gfx::Surface::makeRaster(10, 10);
   drawTextBlock(t.services, plain, *empty->getCanvas(), gfx::Matrix());
   EXPECT_EQ(empty->peekPixels().getColor(5, 5).a, 0.0f);
+}
+
+// Records the draws: bounds in canvas space and paints.
+class DrawSpy final : public gfx::Canvas {
+ public:
+  DrawSpy() : gfx::Canvas(400, 400) {}
+  struct Draw {
+    gfx::Rect bounds;
+    gfx::Paint paint;
+    int clips = 0;
+  };
+  std::vector<Draw> draws;
+
+ protected:
+  void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
+    draws.push_back({getTotalMatrix().mapRect(path.bounds()), paint, clips_});
+  }
+  void onClipPath(const gfx::Path&, gfx::ClipOp, bool) override { ++clips_; }
+  void onRestore(bool) override { clips_ = 0; }
+
+ private:
+  int clips_ = 0;
+};
+
+TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Hi", 100, 50);
+  types::BackgroundColor background;
+  background.enabled = true;
+  background.color = types::makeSRGBColor(0, 1, 0, 1);
+  background.paddingLeft = background.paddingTop = background.paddingRight = background.paddingBottom = 2;
+  background.cornerRadius = 4;
+  t.reg().emplace<types::BackgroundColor>(e, background);
+  types::Stroke stroke;
+  stroke.enabled = true;
+  stroke.width = 2;
+  stroke.position = types::StrokePosition::Outer;
+  stroke.color = types::makeSRGBColor(0, 0, 1, 1);
+  t.reg().emplace<types::Stroke>(e, stroke);
+  ResolvedTextData resolved;
+  resolved.text = "Hi";
+  resolved.backgroundColor = background.color;
+  TextRunProps run;
+  run.runEnd = 2;
+  run.textDecorationLine = 1;  // underline
+  run.textDecorationSkipInk = false;
+  resolved.runs = {run};
+  t.reg().emplace<ResolvedTextData>(e, resolved);
+
+  DrawSpy spy;
+  drawTextBlock(t.services, e, spy, gfx::Matrix::translate(10, 10));
+  // The box with its paddings first, then the glyphs, the underline and the
+  // outer stroke (twice as wide, clipped to outside the glyphs).
+  ASSERT_EQ(spy.draws.size(), 4u);
+  EXPECT_EQ(spy.draws[0].bounds, (gfx::Rect{8, 8, 112, 62}));
+  EXPECT_EQ(spy.draws[0].paint.color(), (gfx::Color4f{0, 1, 0, 1}));
+  EXPECT_EQ(spy.draws[1].paint.style(), gfx::Paint::Style::Fill);
+  EXPECT_GT(spy.draws[2].bounds.top, spy.draws[1].bounds.bottom - 1.0f);  // under the glyphs
+  EXPECT_EQ(spy.draws[3].paint.style(), gfx::Paint::Style::Stroke);
+  EXPECT_EQ(spy.draws[3].paint.stroke().width, 4.0f);
+  EXPECT_EQ(spy.draws[3].paint.color(), (gfx::Color4f{0, 0, 1, 1}));
+  EXPECT_EQ(spy.draws[3].clips, 1);
+
+  // A transparent background draws no box; a disabled stroke no stroke.
+  t.reg().patch<types::BackgroundColor>(e, [](auto& b) { b.color = types::makeSRGBColor(0, 1, 0, 0); });
+  t.reg().patch<ResolvedTextData>(e, [](auto& r) { r.backgroundColor = types::makeSRGBColor(0, 1, 0, 0); });
+  t.reg().patch<types::Stroke>(e, [](auto& s) { s.enabled = false; });
+  DrawSpy plain;
+  drawTextBlock(t.services, e, plain, gfx::Matrix());
+  EXPECT_EQ(plain.draws.size(), 2u);
+}
+
+TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Shrink this text until it fits the frame", 200, 40);
+  t.reg().emplace<layout::Size>(e, layout::Size(200.0f, 40.0f));
+  t.reg().patch<Text>(e, [](Text& p) { p.automaticFontSizeEnabled = true; });
+  const float scale = automaticFontScale(t.services, e, 200, 40);
+  EXPECT_LT(scale, 1.0f);
+  auto fitsAt = [&](float s) {
+    const auto shaped = shapeTextBlock(t.services, e, false, 200, 40, s).shaped;
+    bool narrow = true;
+    for (const auto& line : shaped.lines) narrow = narrow && line.bounds.width <= 200.0001f;
+    return narrow && shaped.bounds.height <= 40.0001f;
+  };
+  EXPECT_TRUE(fitsAt(scale));
+  EXPECT_FALSE(fitsAt(scale + 0.1f / 20.0f * 2.0f));  // within the tolerance of the largest
+
+  struct Case {
+    float minimum, maximum, low, high;
+  };
+  // Font size 20: a minimum of 6 keeps the scale at or above 0.3; a maximum
+  // of 6 as well leaves no room to search.
+  for (const Case c : {Case{6, -1, 0.3f, 1.0f}, Case{6, 6, 0.3f, 0.3f}, Case{-1, -1, 0.001f, 1.0f}}) {
+    t.reg().patch<Text>(e, [&](Text& p) {
+      p.minAutomaticFontSize = c.minimum;
+      p.maxAutomaticFontSize = c.maximum;
+    });
+    const float s = automaticFontScale(t.services, e, 200, 40);
+    EXPECT_GE(s, c.low - 1e-6f) << c.minimum << " " << c.maximum;
+    EXPECT_LE(s, c.high + 1e-6f) << c.minimum << " " << c.maximum;
+  }
+  // Short text in a big frame grows up to the maximum; an automatic side
+  // switches the search off.
+  t.reg().patch<Text>(e, [](Text& p) {
+    p.text = "Hi";
+    p.minAutomaticFontSize = -1;
+    p.maxAutomaticFontSize = 30;
+  });
+  EXPECT_NEAR(automaticFontScale(t.services, e, 200, 400), 1.5f, 0.01f);
+  t.reg().emplaceOrReplace<layout::Size>(e, layout::Size(layout::LayoutValue::autoValue(), layout::LayoutValue::designUnits(40)));
+  EXPECT_EQ(automaticFontScale(t.services, e, 200, 400), 1.0f);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ TEST(SettingsUri, FontLocationsFollowTheBasePath) {
     EXPECT_EQ(getDefaultEmojiFontFileUri(settings), c.emoji);
     EXPECT_EQ(getFallbackFontFileUri(settings, 3), c.fallback3);
   }
-  EXPECT_TRUE(builtIn.starts_with("https://"));
-  EXPECT_TRUE(builtIn.ends_with("/assets/v4"));
+  // The engine's own bundle: nothing remote by default.
+  EXPECT_EQ(builtIn, "bundle://velmar.dravik");
 }
 
 }  // namespace

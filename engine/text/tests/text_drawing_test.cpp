@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas.h"
+#include "engine/gfx/glyph_run.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
@@ -32,12 +33,19 @@ class SpyCanvas final : public gfx::Canvas {
   };
   std::vector<Fill> paths;
   std::vector<gfx::Rect> images;
+  std::vector<std::string> runTexts;  // the text of each glyph run
 
  protected:
   void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
     gfx::Path mapped = path;
     mapped.transform(getTotalMatrix().toGlm());
     paths.push_back({mapped.bounds(), paint.color()});
+  }
+  void onDrawGlyphRun(const gfx::GlyphRun& run, const gfx::Paint& paint) override {
+    runTexts.emplace_back(run.text);
+    EXPECT_EQ(run.glyphs.size(), run.clusters.size());
+    for (const std::uint32_t cluster : run.clusters) EXPECT_LT(cluster, run.text.size());
+    gfx::Canvas::onDrawGlyphRun(run, paint);
   }
   void onDrawImageRect(const std::shared_ptr<const gfx::Image>&, const gfx::Rect&, const gfx::Rect& dst,
                        const gfx::SamplingOptions&, const gfx::Paint*) override {
@@ -86,7 +94,9 @@ TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
   ShapedTextBlock clipped = block;
   clipped.lines[1].isHidden = true;
   SpyCanvas overridden;
-  drawShapedText(overridden, clipped, gfx::Matrix(), {gfx::Color4f{1, 0, 0, 1}, false});
+  TextDrawOptions red;
+  red.color = gfx::Color4f{1, 0, 0, 1};
+  drawShapedText(overridden, clipped, gfx::Matrix(), red);
   ASSERT_EQ(overridden.paths.size(), 1u);
   EXPECT_EQ(overridden.paths[0].color.r, 1.0f);
 }
@@ -137,6 +147,48 @@ TEST(TextDrawing, EmojiDrawInColour) {
     }
   }
   EXPECT_GT(yellow, 500);
+}
+
+TEST(TextDrawing, ControlCharactersAndLineSeparatorsSplitGlyphRunsAndDrawNothing) {
+  TextEngine engine;
+  struct Case {
+    std::string text;
+    std::vector<std::string> runs;  // the text of each glyph run drawn
+  };
+  const Case cases[] = {
+      {"ab", {"ab"}},
+      {"a\tb", {"a", "b"}},
+      {"a\xE2\x80\xA8" "b", {"a", "b"}},
+      {"a\xE2\x80\xA8", {"a"}},
+      {"h\xC3\xA9!", {"h\xC3\xA9!"}},
+  };
+  for (const Case& c : cases) {
+    const ShapedTextBlock block = engine.layout(oneRun(c.text, kDejaVu, 20), {400, 200});
+    SpyCanvas spy;
+    drawShapedText(spy, block, gfx::Matrix());
+    EXPECT_EQ(spy.runTexts, c.runs) << c.text;
+    EXPECT_EQ(spy.paths.size(), c.runs.size()) << c.text;
+  }
+}
+
+TEST(TextDrawing, TrimmedWhitespaceAtTheEndOfALineIsNotDrawable) {
+  ShapedLine line;
+  line.textStart = 0;
+  line.textEnd = 6;  // "ab   \n" without the line feed's own rule
+  line.hasTrailingWhitespace = true;
+  line.trailingWhitespaceCount = 3;
+  const std::string text = "abcdef";
+  EXPECT_TRUE(isDrawableGlyph(text, &line, 2));
+  EXPECT_FALSE(isDrawableGlyph(text, &line, 3));
+  EXPECT_FALSE(isDrawableGlyph(text, &line, 5));
+  line.trailingWhitespaceCount = 0;
+  EXPECT_TRUE(isDrawableGlyph(text, &line, 5));
+  line.trailingWhitespaceCount = 3;
+  line.hasTrailingWhitespace = false;
+  EXPECT_TRUE(isDrawableGlyph(text, &line, 5));
+  EXPECT_FALSE(isDrawableGlyph(text, nullptr, 6));  // past the text
+  // A lone E2 as the last byte is drawn: it is no line separator.
+  EXPECT_TRUE(isDrawableGlyph("a\xE2", nullptr, 1));
 }
 
 }  // namespace

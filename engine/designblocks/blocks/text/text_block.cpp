@@ -5,7 +5,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"
@@ -73,25 +75,19 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   auto& reg = services.get<SceneEntitiesService>().registry;
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
-  ResolvedTextData resolved;
-  resolved.text = text->text;
-  resolved.runs = text->textRuns;
-  resolved.clipLinesOutsideOfFrame = text->clipLinesOutsideOfFrame;
-  if (const auto* fill = reg.tryGet<types::FillColor>(block)) {
-    resolved.fillColor = fill->value;
-    resolved.fillEnabled = fill->enabled;
-  }
-  if (const auto* background = reg.tryGet<types::BackgroundColor>(block)) {
-    resolved.backgroundColor = background->color;
-  }
+  ResolvedTextData resolved = resolveTextData(services, block);
+  // Text laid out while a font was loading is laid out again once it has
+  // loaded (also on the update after the last one loaded).
+  const bool fontsPending = textFontsPending(services, *text, resolved);
   // The font sizes and every other typographic prop change the laid-out
   // size too; the last laid-out Text is kept to notice them.
   const auto* previous = reg.tryGet<ResolvedTextData>(block);
   const auto* laidOut = reg.tryGet<LaidOutText>(block);
   const bool textChanged = laidOut == nullptr || laidOut->props != *text;
-  if (previous != nullptr && *previous == resolved && !textChanged) return;
-  reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
-  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text});
+  const bool waitedForFonts = laidOut != nullptr && laidOut->fontsPending;
+  if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts) return;
+  if (previous == nullptr || *previous != resolved) reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
+  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending});
   addIfMissing<layout::NeedsLayoutTag>(reg, block);
 }
 
@@ -112,8 +108,14 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   const auto* text = reg.tryGet<Text>(block);
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
   if (text == nullptr || frame == nullptr) return;
+  const float scale = automaticFontScale(services, block, frame->dimensions.x, frame->dimensions.y);
+  if (scale == 1.0f) {
+    if (reg.allOf<TextFontScale>(block)) reg.remove<TextFontScale>(block);
+  } else if (const auto* kept = reg.tryGet<TextFontScale>(block); kept == nullptr || kept->scale != scale) {
+    reg.emplaceOrReplace<TextFontScale>(block, TextFontScale{scale});
+  }
   // Shaped now so that drawing finds the result in the cache.
-  shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y);
+  shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
 }
 
 void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,

@@ -16,6 +16,8 @@ inline constexpr const char* kCaptionBlockKey = "//velmar.qor/caption";
 // from it changes the laid-out size and asks for a new layout.
 struct LaidOutText {
   Text props;
+  // A font of the text was loading when it was laid out.
+  bool fontsPending = false;
 };
 
 class TextBlock final : public DesignBlock<TextBlock, Text> {

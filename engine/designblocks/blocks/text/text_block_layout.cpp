@@ -5,17 +5,13 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
-#include "engine/gfx/matrix.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/text/font_fallback.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
-#include "engine/text/text_drawing.h"
 
 namespace qor::designblocks {
 
@@ -136,9 +132,6 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     request.paragraphs.push_back({p.paragraphIndex, p.listStyle, p.indentLevel, p.horizontalAlignment, p.lineHeight});
   }
   request.linesOutsideOfFrameVisible = !props.clipLinesOutsideOfFrame;
-  if (auto* textService = services.getService<text::ITextService>()) {
-    request = text::applyFontFallback(services, *textService, request, settings.fallbackFontUris);
-  }
   return request;
 }
 
@@ -167,16 +160,6 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
   result.shaped = textService.alignShapedText(shaped, frame);
   if (cache != nullptr) cache->store(services, key, result.shaped);
   return result;
-}
-
-void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform) {
-  auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  if (!reg.valid(block) || !reg.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) return;
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
-  const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
-  const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
-  const TextShapingResult result = shapeTextBlock(services, block, true, width, height);
-  text::drawShapedText(canvas, result.shaped, transform);
 }
 
 }  // namespace qor::designblocks

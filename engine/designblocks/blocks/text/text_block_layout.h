@@ -1,6 +1,6 @@
-// Laying out and drawing the text of text blocks: the shaping request made
-// from a block's text props, the text service's three layout steps in the
-// block's frame, and drawing the result onto a canvas.
+// Laying out the text of text blocks: the shaping request made from a
+// block's text props and the text service's three layout steps in the
+// block's frame.
 #pragma once
 
 #include "engine/ecs/entity.h"
@@ -9,10 +9,6 @@
 namespace qor::core {
 class ServiceRegistry;
 }
-namespace qor::gfx {
-class Canvas;
-class Matrix;
-}  // namespace qor::gfx
 
 namespace qor::designblocks {
 
@@ -28,8 +24,8 @@ struct TextShapingResult {
 // has one (else its props' text), one run per style run (one run over the
 // whole text when there are none), the last run covering the end of the
 // text; font sizes from points into the scene's design unit, scaled by
-// `fontScale`; fonts that are not loaded replaced by the default font;
-// characters the run's font lacks set in the fallback fonts. The block must
+// `fontScale`; fonts that are not loaded replaced by the default font (the
+// resolved runs already carry the fallback and emoji fonts). The block must
 // have Text.
 text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
                                                  bool finalPass);
@@ -39,11 +35,5 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
 // or NaN, is unbounded; an unbounded width does not wrap.
 TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity block, bool finalPass, float width,
                                  float height, float fontScale = 1.0f);
-
-// Lays the block's text out in its frame (DesignBlockFrame dimensions) and
-// draws it. `transform` maps the frame's space (origin at its top-left
-// corner, y down, design units) onto the canvas. Blocks without Text draw
-// nothing.
-void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform);
 
 }  // namespace qor::designblocks

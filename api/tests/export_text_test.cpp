@@ -1,0 +1,157 @@
+// Exports draw text blocks: the glyphs of the laid-out text inside the
+// block's frame in the text colour, placed by the alignment; PDF exports
+// keep the text itself.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/tests/api_test_support.h"
+#include "engine/compute/offscreen_cpu_context.h"
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_codec.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/enums.h"
+#include "engine/types/value_types.h"
+
+namespace qor::testing {
+namespace {
+
+struct Ink {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int pixels = 0;
+  bool onlyRed = true;  // every inked pixel is red (antialiased edges mix with white)
+};
+
+class ExportTextTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
+                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
+    std::tie(sceneBlock, page) = createSceneWithPage(400.0f, 200.0f);
+    EXPECT_TRUE(qor().setWidth(page, 400.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 200.0f).hasValue());
+    text = qor().create("text").value();
+    EXPECT_TRUE(qor().appendChild(page, text).hasValue());
+    EXPECT_TRUE(qor().setPositionX(text, 20.0f).hasValue());
+    EXPECT_TRUE(qor().setPositionY(text, 40.0f).hasValue());
+    EXPECT_TRUE(qor().setWidth(text, 360.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(text, 120.0f).hasValue());
+    scene().registry.patch<designblocks::Text>(toEntity(text), [](designblocks::Text& t) {
+      t.text = "HELLO";
+      t.fontSize = 10.0f;
+    });
+    scene().registry.patch<types::FillColor>(toEntity(text), [](types::FillColor& f) {
+      f.value = types::makeSRGBColor(1.0f, 0.0f, 0.0f, 1.0f);
+    });
+  }
+
+  std::optional<types::Data> exportPage(const std::string& mime) {
+    std::optional<types::Data> out;
+    bool called = false;
+    qor().exportToBuffer(
+        page, mime,
+        [&](QORResult<types::Data> result) {
+          called = true;
+          if (result.hasValue()) {
+            out = result.value();
+          } else {
+            ADD_FAILURE() << result.error().id() << " " << result.error().getMessage();
+          }
+        },
+        ExportOptions{});
+    for (int i = 0; i < 500 && !called; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      qor().update();
+    }
+    EXPECT_TRUE(called);
+    return out;
+  }
+
+  Ink inkOfExport() {
+    Ink ink;
+    const auto data = exportPage("image/png");
+    if (!data) {
+      ADD_FAILURE() << "no PNG";
+      return ink;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->bytes.get());
+    auto image = gfx::decodeImage(std::span(bytes, data->size));
+    if (!image) {
+      ADD_FAILURE() << "PNG does not decode";
+      return ink;
+    }
+    const gfx::Pixmap& pixels = image->pixmap();
+    for (int y = 0; y < pixels.height(); ++y) {
+      for (int x = 0; x < pixels.width(); ++x) {
+        const gfx::Color4f c = pixels.getColor(x, y);
+        if (c.g > 0.9f && c.b > 0.9f) continue;  // page white
+        ++ink.pixels;
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+        if (c.r < 0.9f || std::abs(c.g - c.b) > 0.02f) ink.onlyRed = false;
+      }
+    }
+    return ink;
+  }
+
+  void align(types::HorizontalTextAlignment alignment) {
+    scene().registry.patch<designblocks::Text>(toEntity(text),
+                                               [alignment](designblocks::Text& t) { t.horizontalAlignment = alignment; });
+  }
+
+  Block sceneBlock = 0;
+  Block page = 0;
+  Block text = 0;
+};
+
+TEST_F(ExportTextTest, GlyphsInkInsideTheFrameInTheTextColour) {
+  const Ink ink = inkOfExport();
+  ASSERT_GT(ink.pixels, 200);
+  EXPECT_TRUE(ink.onlyRed);
+  EXPECT_GE(ink.left, 20);
+  EXPECT_LE(ink.right, 380);
+  EXPECT_GE(ink.top, 40);
+  EXPECT_LE(ink.bottom, 160);
+  // Top aligned: the capitals start near the frame's top edge.
+  EXPECT_LT(ink.top, 40 + 20);
+  // No text, no ink.
+  scene().registry.patch<designblocks::Text>(toEntity(text), [](designblocks::Text& t) { t.text.clear(); });
+  EXPECT_EQ(inkOfExport().pixels, 0);
+}
+
+TEST_F(ExportTextTest, TheAlignmentMovesTheInk) {
+  align(types::HorizontalTextAlignment::Left);
+  const Ink left = inkOfExport();
+  align(types::HorizontalTextAlignment::Center);
+  const Ink centre = inkOfExport();
+  align(types::HorizontalTextAlignment::Right);
+  const Ink right = inkOfExport();
+  ASSERT_GT(left.pixels, 200);
+  const int width = left.right - left.left;
+  EXPECT_NEAR(centre.right - centre.left, width, 1);
+  EXPECT_NEAR(right.right - right.left, width, 1);
+  EXPECT_LT(left.left, 20 + 5);
+  EXPECT_NEAR((centre.left + centre.right) / 2.0f, 200.0f, 3.0f);
+  EXPECT_GT(right.right, 380 - 5);
+  EXPECT_LE(right.right, 380);
+}
+
+TEST_F(ExportTextTest, PdfExportsKeepTheTextAsText) {
+  const auto data = exportPage("application/pdf");
+  ASSERT_TRUE(data.has_value());
+  const std::string pdf(reinterpret_cast<const char*>(data->bytes.get()), data->size);
+  // The embedded font and the map from its glyphs back to the characters
+  // that text extraction reads.
+  EXPECT_NE(pdf.find("/FontFile"), std::string::npos);
+  EXPECT_NE(pdf.find("/ToUnicode"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qor::testing

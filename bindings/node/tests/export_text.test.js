@@ -1,0 +1,115 @@
+// Text blocks in exports: their glyphs are drawn in the text's colour.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, waitFor } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+const { decodePng } = require('./image_files.js');
+
+test('an exported page shows its text block\'s glyphs, and an empty text draws none', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 400);
+  engine.setHeight(page, 200);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setPositionX(block, 20);
+  engine.setPositionY(block, 20);
+  engine.setWidth(block, 360);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', 'HELLO');
+  engine.setFloat(block, 'text/fontSize', 60);
+  await waitFor(() => engine.getHeight(block) > 20);
+
+  const darkPixels = async () => {
+    const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
+    let dark = 0;
+    for (let y = 0; y < png.height; y++) {
+      for (let x = 0; x < png.width; x++) {
+        const [r, g, b, a] = png.at(x, y);
+        if (a > 200 && r < 100 && g < 100 && b < 100) dark++;
+      }
+    }
+    return dark;
+  };
+  const withText = await darkPixels();
+  assert.ok(withText > 200, `${withText} dark pixels with text`);
+
+  engine.setString(block, 'text/text', '');
+  engine.update();
+  assert.equal(await darkPixels(), 0);
+});
+
+test('a PDF export keeps a text block\'s text selectable', async (t) => {
+  const { execFileSync } = require('node:child_process');
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  try {
+    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
+  } catch (error) {
+    if (error.code === 'ENOENT') {
+      t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+      return;
+    }
+  }
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 400);
+  engine.setHeight(page, 200);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 400);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', 'Selectable façade');
+  engine.setFloat(block, 'text/fontSize', 8);
+  await waitFor(() => engine.getHeight(block) > 5);
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-text-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'text.pdf');
+  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
+  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  assert.equal(text.trim(), 'Selectable façade');
+});
+
+// A page with one text block of the string, laid out.
+async function pageWithText(t, text, fontSize) {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 400);
+  engine.setHeight(page, 200);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 400);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', text);
+  engine.setFloat(block, 'text/fontSize', fontSize);
+  await waitFor(() => engine.getHeight(block) > 5);
+  // Fallback fonts load on the first updates after the text asks for them.
+  for (let i = 0; i < 5; i++) {
+    engine.update();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  return { engine, page };
+}
+
+test('scripts the default font lacks draw in fallback fonts, emoji in colour', async (t) => {
+  const { engine, page } = await pageWithText(t, 'Ωμέγα العربية हिन्दी 😀', 10);
+  const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf')).toString('latin1');
+  // The fonts embedded for the Arabic and the Devanagari words.
+  assert.match(pdf, /\/FontName \/[A-Z]{6}\+NotoSansArabic-Regular/);
+  assert.match(pdf, /\/FontName \/[A-Z]{6}\+NotoSansDevanagari-Regular/);
+  // Greek is in the default font itself.
+  assert.doesNotMatch(pdf, /NotoSans-Regular/);
+
+  const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  let yellow = 0;
+  for (let y = 0; y < png.height; y++) {
+    for (let x = 0; x < png.width; x++) {
+      const [r, g, b, a] = png.at(x, y);
+      if (a > 200 && r > 200 && g > 150 && b < 100) yellow++;
+    }
+  }
+  assert.ok(yellow > 100, `${yellow} yellow pixels of the grinning face`);
+});

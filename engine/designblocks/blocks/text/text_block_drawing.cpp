@@ -1,0 +1,139 @@
+#include "engine/designblocks/blocks/text/text_block_drawing.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/matrix.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/rrect.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/types/component_values.h"
+#include "engine/settings/settings_access.h"
+#include "engine/settings/settings_uri.h"
+#include "engine/text/text_drawing.h"
+#include "engine/text/text_list_markers.h"
+#include "engine/text/text_service.h"
+#include "engine/types/appearance.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+gfx::Color4f plainColor(const types::Color& color) {
+  const auto& c = color.components;
+  return {c.x, c.y, c.z, c.w};
+}
+
+// A colour draws something: any CMYK or spot colour, an sRGB one with
+// alpha.
+bool isVisible(const types::Color& color) {
+  return color.colorSpace != types::ColorSpace::sRGB || color.components.w > 0.0f;
+}
+
+std::vector<text::TextDecoration> decorationsOf(const std::vector<TextRunProps>& runs, const TextColorResolver& resolve) {
+  std::vector<text::TextDecoration> out;
+  for (const TextRunProps& run : runs) {
+    if (run.textDecorationLine == 0) continue;
+    text::TextDecoration d;
+    d.start = run.runStart;
+    d.end = run.runEnd;
+    d.lines = run.textDecorationLine;
+    d.style = run.textDecorationStyle;
+    if (run.textDecorationUnderlineColor) d.underlineColor = resolve(*run.textDecorationUnderlineColor);
+    d.thickness = run.textDecorationThickness;
+    d.underlineOffset = run.textDecorationUnderlineOffset;
+    d.skipInk = run.textDecorationSkipInk;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+gfx::StrokeJoin joinOf(types::StrokeCornerGeometry corner) {
+  switch (corner) {
+    case types::StrokeCornerGeometry::Bevel: return gfx::StrokeJoin::Bevel;
+    case types::StrokeCornerGeometry::Round: return gfx::StrokeJoin::Round;
+    case types::StrokeCornerGeometry::Miter: break;
+  }
+  return gfx::StrokeJoin::Miter;
+}
+
+// The paint of the glyph stroke; inner and outer strokes are twice as wide,
+// half of them clipped away by the glyphs.
+gfx::Paint strokePaint(const types::Stroke& stroke, const TextColorResolver& resolve) {
+  gfx::Paint paint(resolve(stroke.color));
+  paint.setAntiAlias(true);
+  paint.setStyle(gfx::Paint::Style::Stroke);
+  paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
+  const bool centred = stroke.position == types::StrokePosition::Center;
+  paint.setStrokeWidth(centred ? stroke.width : stroke.width * 2.0f);
+  const std::vector<float> dashes =
+      stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
+  if (!dashes.empty()) paint.setPathEffect(gfx::DashPathEffect::make(dashes, stroke.dashOffset));
+  return paint;
+}
+
+}  // namespace
+
+void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
+                   const TextColorResolver& resolveColor) {
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  auto* textService = services.getService<text::ITextService>();
+  if (!reg.valid(block) || !reg.allOf<Text>(block) || textService == nullptr) return;
+  const TextColorResolver resolve = resolveColor ? resolveColor : TextColorResolver(plainColor);
+  const Text& props = reg.get<Text>(block);
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
+  const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
+  const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+
+  const int saved = canvas.save();
+  canvas.concat(transform);
+  // The background box, with its paddings around the frame.
+  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  if (background != nullptr && background->enabled && isVisible(background->color) &&
+      (resolved == nullptr || isVisible(resolved->backgroundColor))) {
+    gfx::Paint paint(resolve(resolved != nullptr ? resolved->backgroundColor : background->color));
+    paint.setAntiAlias(resolved == nullptr || resolved->outsideColorMask);
+    const gfx::Rect box{-background->paddingLeft, -background->paddingTop, width + background->paddingRight,
+                        height + background->paddingBottom};
+    if (background->cornerRadius > 0.0f) {
+      canvas.drawRRect(gfx::RRect::makeRectXY(box, background->cornerRadius, background->cornerRadius), paint);
+    } else {
+      canvas.drawRect(box, paint);
+    }
+  }
+
+  const TextShapingResult result =
+      shapeTextBlock(services, block, true, width, height, textFontScaleOf(services, block));
+  text::TextDrawOptions options;
+  options.resolveColor = resolve;
+  options.drawHiddenLines = !props.clipLinesOutsideOfFrame;
+  if (resolved != nullptr) options.decorations = decorationsOf(resolved->runs, resolve);
+  if (const auto* stroke = reg.tryGet<types::Stroke>(block); stroke != nullptr && stroke->enabled && stroke->width > 0.0f) {
+    options.stroke = strokePaint(*stroke, resolve);
+    options.strokePosition = text::GlyphStrokePosition(stroke->position);
+  }
+  text::drawShapedText(canvas, result.shaped, gfx::Matrix(), options);
+
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    const settings::QORSettings& settings = settings::getSettings(main->registry);
+    text::ListMarkerFonts fonts;
+    fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
+    fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
+    fonts.blockFont = props.fontFileUri;
+    fonts.defaultFont = settings.defaultFontFileUri;
+    text::drawListMarkers(
+        canvas, result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
+        resolved == nullptr || resolved->outsideColorMask);
+  }
+  canvas.restoreToCount(saved);
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,35 @@
+// Drawing a text block: its background box, its glyphs in the run colours
+// with their decorations and stroke, and its list markers, in the block's
+// frame.
+#pragma once
+
+#include <functional>
+
+#include "engine/ecs/entity.h"
+#include "engine/gfx/color4f.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::gfx {
+class Canvas;
+class Matrix;
+}  // namespace qor::gfx
+namespace qor::types {
+struct Color;
+}
+
+namespace qor::designblocks {
+
+// How the scene drawing turns engine colours (CMYK, spot colours) into the
+// colours drawn.
+using TextColorResolver = std::function<gfx::Color4f(const types::Color&)>;
+
+// Lays the block's text out in its frame (DesignBlockFrame dimensions) and
+// draws it. `transform` maps the frame's space (origin at its top-left
+// corner, y down, design units) onto the canvas. Blocks without Text draw
+// nothing.
+void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
+                   const TextColorResolver& resolveColor = {});
+
+}  // namespace qor::designblocks

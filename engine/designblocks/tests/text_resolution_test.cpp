@@ -1,0 +1,186 @@
+// The resolved text of text blocks: variables, fallback and emoji fonts,
+// letter cases and the text colour.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_font_fallback.h"
+#include "engine/designblocks/blocks/text/text_resolution.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/settings/settings_access.h"
+#include "engine/settings/settings_uri.h"
+#include "engine/text/font_source.h"
+#include "engine/text/harfbuzz_text_service.h"
+#include "engine/text/template_strings_service.h"
+#include "engine/utils/font_lookup_table.h"
+
+namespace qor::designblocks {
+namespace text_resolution_test {
+
+const std::string kDejaVu = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kEmoji = "file:///usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+const types::Color red = types::makeSRGBColor(1, 0, 0, 1);
+const types::Color blue = types::makeSRGBColor(0, 0, 1, 1);
+
+class Files final : public text::FontSource {
+ public:
+  text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
+    return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
+                                                                                     : text::FontDataState::Failed;
+  }
+  std::optional<types::Data> fontData(core::ServiceRegistry&, const std::string& uri) override {
+    if (!uri.starts_with("file://")) return std::nullopt;
+    auto data = types::Data::fromFile(uri.substr(7).c_str());
+    if (!data) return std::nullopt;
+    return *std::move(data);
+  }
+  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVu, 0.75f, true, {}}; }
+};
+
+struct Fixture {
+  Fixture() {
+    services.add(std::make_unique<entities::SceneEntitiesService>());
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    services.add(std::make_unique<Files>());
+    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
+    services.add(std::make_unique<templates::TemplateStringsService>());
+    auto& s = settings();
+    s.defaultFontFileUri = kDejaVu;
+    s.defaultEmojiFontFileUri = kEmoji;
+  }
+  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+  settings::QORSettings& settings() {
+    return settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  }
+  ecs::Entity block(const std::string& content, std::vector<TextRunProps> runs = {}) {
+    const ecs::Entity e = reg().create();
+    reg().emplace<DesignBlockType>(e, DesignBlockType{kTextBlockKey});
+    Text props;
+    props.text = content;
+    props.fontFileUri = kDejaVu;
+    props.textRuns = std::move(runs);
+    reg().emplace<Text>(e, props);
+    type.addComponents(services.get<entities::SceneEntitiesService>(), e);
+    const ecs::Entity fill = reg().create();
+    reg().emplace<SolidColor>(fill);
+    reg().patch<Fill>(e, [fill](Fill& f) { f.value = fill; });
+    return e;
+  }
+  ResolvedTextData resolve(ecs::Entity e) { return resolveTextData(services, e); }
+  core::ServiceRegistry services;
+  TextBlock type;
+};
+
+TextRunProps run(std::int32_t start, std::int32_t end, std::optional<types::Color> color = std::nullopt) {
+  TextRunProps r;
+  r.runStart = start;
+  r.runEnd = end;
+  r.color = color;
+  return r;
+}
+
+struct Piece {
+  std::int32_t start, end;
+  std::optional<std::string> font;
+  bool operator==(const Piece&) const = default;
+};
+std::vector<Piece> piecesOf(const ResolvedTextData& resolved) {
+  std::vector<Piece> out;
+  for (const auto& r : resolved.runs) out.push_back({r.runStart, r.runEnd, r.font});
+  return out;
+}
+
+TEST(TextResolution, VariablesAreSubstitutedAndRunsFollowTheirCharacters) {
+  Fixture f;
+  f.services.get<templates::TemplateStringsService>().setVariable("name", "Ada");
+  // "Hi " red, "{{name}}!" blue, " ok" red.
+  const ecs::Entity e = f.block("Hi {{name}}! ok", {run(0, 3, red), run(3, 12, blue), run(12, 15, red)});
+  const ResolvedTextData resolved = f.resolve(e);
+  EXPECT_EQ(resolved.text, "Hi Ada! ok");
+  EXPECT_EQ(piecesOf(resolved), (std::vector<Piece>{{0, 3, {}}, {3, 7, {}}, {7, 10, {}}}));
+  EXPECT_EQ(resolved.runs[1].color, blue);
+  EXPECT_TRUE(resolved.atomicRanges.empty());
+
+  // While the text is edited the reference stays, as one atomic range.
+  f.reg().emplace<editor::TextIsBeingEditedTag>(e);
+  const ResolvedTextData editing = f.resolve(e);
+  EXPECT_EQ(editing.text, "Hi {{name}}! ok");
+  EXPECT_EQ(editing.atomicRanges, (std::vector<TextAtomicRange>{{3, 8}}));
+  EXPECT_EQ(editing.runs[1].runEnd, 12);
+
+  // An unknown variable stays as written; a malformed "{{" too.
+  EXPECT_EQ(f.resolve(f.block("{{nobody}} {{x")).text, "{{nobody}} {{x");
+}
+
+TEST(TextResolution, CharactersTheFontLacksGetTheFallbackFontOfTheirScript) {
+  Fixture f;
+  // DejaVu Sans has Latin but no Devanagari.
+  const ecs::Entity e = f.block("ab \xE0\xA4\xB9\xE0\xA4\xBF cd");
+  const ResolvedTextData resolved = f.resolve(e);
+  const auto table = fontLookupTable();
+  const std::string devanagari =
+      settings::getFallbackFontFileUri(f.settings(), utils::lookupFallbackFontIndex(table, 0x0939));
+  EXPECT_EQ(piecesOf(resolved), (std::vector<Piece>{{0, 3, {}}, {3, 9, devanagari}, {9, 12, {}}}));
+
+  // Without system fallback and without a fallback font nothing is split;
+  // with a fallback font that lacks the script too, the default font.
+  f.settings().useSystemFontFallback = false;
+  EXPECT_EQ(f.resolve(e).runs.size(), 1u);
+  f.settings().fallbackFontUri = kDejaVu;
+  EXPECT_EQ(piecesOf(f.resolve(e)), (std::vector<Piece>{{0, 3, {}}, {3, 9, kDejaVu}, {9, 12, {}}}));
+}
+
+TEST(TextResolution, EmojiGetTheEmojiFont) {
+  Fixture f;
+  const ecs::Entity e = f.block("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80 b");
+  EXPECT_EQ(piecesOf(f.resolve(e)), (std::vector<Piece>{{0, 1, {}}, {1, 9, kEmoji}, {9, 11, {}}}));
+  // An emoji font setting of white space only skips the emoji pass.
+  f.settings().defaultEmojiFontFileUri = " ";
+  EXPECT_EQ(f.resolve(e).runs.size(), 1u);
+}
+
+TEST(TextResolution, CaseChangesKeepLaterRunsOnTheirCharacters) {
+  Fixture f;
+  // U+FB01 (the fi ligature, 3 bytes) upper-cases to "FI" (2 bytes).
+  TextRunProps upper = run(0, 4, red);
+  upper.textCase = text::TextCase::Uppercase;
+  const ecs::Entity e = f.block("\xEF\xAC\x81x yz", {upper, run(4, 7, blue)});
+  const ResolvedTextData resolved = f.resolve(e);
+  EXPECT_EQ(resolved.text, "FIX yz");
+  EXPECT_EQ(piecesOf(resolved), (std::vector<Piece>{{0, 3, {}}, {3, 6, {}}}));
+  EXPECT_EQ(resolved.runs[1].color, blue);
+
+  TextRunProps title = run(0, 11);
+  title.textCase = text::TextCase::Titlecase;
+  EXPECT_EQ(f.resolve(f.block("hello WORLD", {title})).text, "Hello World");
+}
+
+TEST(TextResolution, TheTextColourComesFromTheBlocksFillColour) {
+  Fixture f;
+  const ecs::Entity e = f.block("ab", {run(0, 2, blue)});
+  f.reg().patch<types::FillColor>(e, [](types::FillColor& c) { c.value = red; });
+  ResolvedTextData resolved = f.resolve(e);
+  EXPECT_EQ(resolved.fillColor, red);
+  EXPECT_TRUE(resolved.fillEnabled);
+  EXPECT_EQ(f.reg().get<SolidColor>(f.reg().get<Fill>(e).value).value, red);
+  EXPECT_EQ(resolved.runs[0].color, blue);
+
+  // A disabled fill draws no run colours either.
+  f.reg().patch<types::FillColor>(e, [](types::FillColor& c) { c.enabled = false; });
+  resolved = f.resolve(e);
+  EXPECT_FALSE(resolved.fillEnabled);
+  EXPECT_FALSE(f.reg().get<Fill>(e).enabled);
+  EXPECT_FALSE(resolved.runs[0].color.has_value());
+  EXPECT_EQ(f.reg().get<Text>(e).textRuns[0].color, blue);
+}
+
+}  // namespace text_resolution_test
+}  // namespace qor::designblocks

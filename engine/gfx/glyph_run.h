@@ -1,0 +1,43 @@
+// A run of positioned glyphs of one font at one size, with the text they
+// show and their outlines. Canvases that draw onto pixels fill the outlines
+// (glyphs keep their subpixel positions); document canvases write the
+// glyphs themselves with their text, so that the text stays selectable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace qor::gfx {
+
+class Path;
+
+// The bytes of a font file and the face and design-axis values to use.
+struct GlyphRunFont {
+  std::shared_ptr<const std::byte[]> data;
+  std::uint32_t size = 0;
+  std::uint32_t faceIndex = 0;
+  // (axis tag, value) pairs, for example ('wght', 600).
+  std::vector<std::pair<std::uint32_t, float>> variations;
+};
+
+// Invariant: `glyphs`, `positions` and `clusters` have the same length;
+// every cluster is a byte offset into `text`; `outlines` is the union of the
+// glyphs' outlines at their positions (user space, y down, winding fill).
+struct GlyphRun {
+  const GlyphRunFont* font = nullptr;  // null: only the outlines can be drawn
+  float fontSize = 0.0f;               // user units per em
+  std::span<const std::uint32_t> glyphs;
+  std::span<const glm::vec2> positions;  // baseline origins, user space
+  std::span<const std::uint32_t> clusters;
+  std::string_view text;  // UTF-8: the characters these glyphs show
+  const Path* outlines = nullptr;
+};
+
+}  // namespace qor::gfx
