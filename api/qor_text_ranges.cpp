@@ -9,6 +9,7 @@
 
 #include "api/qor.h"
 #include "api/qor_text_context.h"
+#include "api/qor_text_range_scan.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
 
@@ -18,13 +19,9 @@ namespace {
 
 using designblocks::Text;
 using designblocks::TextRunProps;
-
-// A range with open bounds taken from the whole text: [from, to] in grapheme
-// indices, from ≤ to not guaranteed.
-std::pair<std::int32_t, std::int32_t> resolveRange(const TextAPIContext& context, std::int32_t from,
-                                                   std::int32_t to) {
-  return {from >= 0 ? from : 0, to >= 0 ? to : context.maxGraphemeIndex()};
-}
+using textrange::RangeScan;
+using textrange::resolveRange;
+using textrange::scanRuns;
 
 // Gives the bytes [start, end) the props of `style` (positions aside).
 void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRunProps& style) {
@@ -38,47 +35,6 @@ void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRu
     run = std::move(styled);
   }
   editor::mergeEqualTextRuns(text);
-}
-
-// The distinct values the runs of a range show, in text order, and whether
-// text of the range that no counting run covers needs the block's default.
-template <typename T>
-struct RangeScan {
-  std::vector<T> values;
-  bool needsDefault = false;
-  bool runAtStart = false;  // a counting run starts at or before the range
-  // Adds the default once: behind the run values when one starts at or before
-  // the range, else in front.
-  void addDefault(const T& value) {
-    if (std::find(values.begin(), values.end(), value) != values.end()) return;
-    if (runAtStart) values.push_back(value);
-    else values.insert(values.begin(), value);
-  }
-};
-
-// A run takes part in a non-empty byte range [s, e) when it overlaps it, in
-// an empty one when it ends at or holds the caret (or is the first run); it
-// counts when `valueOf` gives it a value.
-template <typename T, typename ValueOf>
-RangeScan<T> scanRuns(const TextAPIContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
-  const auto [first, last] = resolveRange(context, from, to);
-  const std::int32_t s = context.byteAt(first);
-  const std::int32_t e = context.byteAt(std::max(first, last));
-  RangeScan<T> scan;
-  std::int64_t covered = 0;
-  for (const TextRunProps& run : context.text.textRuns) {
-    const bool takesPart =
-        s < e ? (run.runStart < e && s < run.runEnd) : ((run.runStart < s || run.runStart == 0) && run.runEnd >= s);
-    if (!takesPart) continue;
-    const std::optional<T> value = valueOf(run);
-    if (!value) continue;
-    if (std::find(scan.values.begin(), scan.values.end(), *value) == scan.values.end()) scan.values.push_back(*value);
-    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
-    if (run.runStart <= s) scan.runAtStart = true;
-  }
-  scan.needsDefault = context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
-                      (s == e && scan.values.empty());
-  return scan;
 }
 
 }  // namespace
