@@ -9,7 +9,11 @@
 
 #include "api/qor.h"
 #include "api/qor_text_context.h"
+#include "api/qor_helpers.h"
 #include "api/qor_text_range_scan.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
 
@@ -35,6 +39,19 @@ void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRu
     run = std::move(styled);
   }
   editor::mergeEqualTextRuns(text);
+}
+
+// With both bounds open, the colour reaches the synchronised blocks: their
+// text, and their fill colour whatever kind of block they are.
+void markColorSynced(QOR& api, Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
+  if (from >= 0 || to >= 0) return;
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, toEntity(block), "fill/solid/color", [&api, color, to](core::ServiceRegistry&, ecs::Entity target) {
+        const auto other = static_cast<Block>(ecs::toIntegral(target));
+        (void)api.setTextColor(other, color, 0, to);
+        setTextBlockColor(api, other, color);
+      });
 }
 
 }  // namespace
@@ -87,13 +104,17 @@ QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::i
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
   const auto [first, last] = resolveRange(context, from, to);
-  if (first >= last) return {};
+  if (first >= last) {
+    markColorSynced(*this, block, color, from, to);
+    return {};
+  }
   TextRunProps patch;
   patch.color = color;
   patch.runStart = context.byteAt(first);
   patch.runEnd = context.byteAt(last);
   editor::applyTextRunPropsToRange(context.text, patch);
   commitText(*this, context);
+  markColorSynced(*this, block, color, from, to);
   return {};
 }
 
@@ -116,6 +137,10 @@ QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int3
   const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
                                                      [textCase](TextRunProps& run) { run.textCase = textCase; });
   if (changed) commitText(*this, context);
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "typeface",
+                        [this, textCase, to](Block other) { (void)setTextCase(other, textCase, 0, to); });
+  }
   return {};
 }
 
