@@ -370,3 +370,17 @@ test('text variables are stored and the composition query answers false without 
   throwsEngineError(() => engine.getTextFontSizes(block, 6, 6), 'The `from` index is out of range.');
   assert.equal(engine.unstable_isTextCursorInCompositionRange(), false);
 });
+
+test('Auto alignment resolves from the direction of the laid-out text', (t) => {
+  const engine = cpuEngine(t);
+  const { block } = textBlock(engine, '');
+  const cases = [['مرحبا بالعالم', 'Auto', 'Right'], ['Hello', 'Auto', 'Left'], ['مرحبا', 'Center', 'Center']];
+  for (const [text, alignment, effective] of cases) {
+    engine.replaceText(block, text);
+    engine.setTextHorizontalAlignment(block, alignment);
+    engine.update();
+    assert.equal(engine.getTextEffectiveHorizontalAlignment(block), effective, `${text} ${alignment}`);
+  }
+  const graphic = engine.create('graphic');
+  throwsEngineError(() => engine.getTextEffectiveHorizontalAlignment(graphic), `Entity ${graphic} is not a text block.`);
+});
