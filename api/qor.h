@@ -49,8 +49,15 @@ struct QORSettings;
 }
 namespace qor::text {
 enum class TextCase : std::uint8_t;
-}
+enum class FontWeight : std::uint16_t;
+enum class FontStyle : std::uint8_t;
+enum class ListStyle : std::uint8_t;
+enum class TextDecorationLine : std::uint8_t;
+struct TextDecorationConfig;
+struct FontMetrics;
+}  // namespace qor::text
 namespace qor::types {
+enum class HorizontalTextAlignment : std::uint8_t;
 enum class SceneLayout : std::uint32_t;
 struct Color;
 enum class BlendMode : std::uint8_t;
@@ -73,7 +80,8 @@ enum class PropertyType : std::uint8_t;
 }
 namespace qor::assets {
 struct FindAssetResult;
-}
+struct Typeface;
+}  // namespace qor::assets
 namespace qor::ecs {
 enum class Entity : std::uint32_t;
 }
@@ -774,6 +782,68 @@ class QOR {
   QORResult<std::vector<float>> getTextKernings(Block block, std::int32_t from, std::int32_t to);
   // ---- end of text ranges ----
 
+  // ---- text styles, typefaces, paragraphs and lines ----
+  // (qor_text_fonts.cpp, qor_text_typefaces.cpp, qor_text_decorations.cpp,
+  // qor_text_paragraphs.cpp, qor_text_lines.cpp, qor_font_metrics.cpp)
+  // Ranges as for the text ranges above. Fonts come from the typefaces of
+  // the document typeface source: a weight or slant the run's typeface has
+  // no font for is an error ("BLOCK.TEXT_UNSUPPORTED_FONT_WEIGHT" / "..._STYLE")
+  // after the runs that have one were changed.
+  QORResult<void> setTextFontWeight(Block block, text::FontWeight weight, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<text::FontWeight>> getTextFontWeights(Block block, std::int32_t from, std::int32_t to);
+  QORResult<void> setTextFontStyle(Block block, text::FontStyle style, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<text::FontStyle>> getTextFontStyles(Block block, std::int32_t from, std::int32_t to);
+  // Sizes in the scene's font size unit (pixels when the root scene's unit
+  // is Pixel, else points); positive and finite, checked first. Over the
+  // whole text the block's own size changes too.
+  QORResult<void> setTextFontSize(Block block, float size, std::int32_t from, std::int32_t to);
+  QORResult<std::vector<float>> getTextFontSizes(Block block, std::int32_t from, std::int32_t to);
+  // Bold (weight 700 against 400) and italic toggles of a range, decided by
+  // the fonts of the range; can-toggle answers false where the scope
+  // "text/character" is denied.
+  QORResult<bool> canToggleBoldFont(Block block, std::int32_t from, std::int32_t to);
+  QORResult<bool> canToggleItalicFont(Block block, std::int32_t from, std::int32_t to);
+  QORResult<void> toggleBoldFont(Block block, std::int32_t from, std::int32_t to);
+  QORResult<void> toggleItalicFont(Block block, std::int32_t from, std::int32_t to);
+  // The whole block in the font file of the typeface; runs lose their own.
+  QORResult<void> setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface);
+  // The typeface on a range, each run keeping its weight and slant where the
+  // typeface has them (else the nearest font).
+  QORResult<void> setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from, std::int32_t to);
+  QORResult<assets::Typeface> getTypeface(Block block);
+  QORResult<std::vector<assets::Typeface>> getTypefaces(Block block, std::int32_t from, std::int32_t to);
+  QORResult<void> setTextDecoration(Block block, const text::TextDecorationConfig& config, std::int32_t from,
+                                    std::int32_t to);
+  QORResult<std::vector<text::TextDecorationConfig>> getTextDecorations(Block block, std::int32_t from,
+                                                                       std::int32_t to);
+  // Paragraphs are the pieces of the text between line feeds. A negative
+  // index addresses every paragraph (setters) or is refused (getters).
+  QORResult<void> setTextListStyle(Block block, text::ListStyle style, std::int32_t paragraphIndex,
+                                   std::optional<std::int32_t> listLevel);
+  QORResult<text::ListStyle> getTextListStyle(Block block, std::int32_t paragraphIndex);
+  QORResult<void> setTextListLevel(Block block, std::int32_t listLevel, std::int32_t paragraphIndex);
+  QORResult<std::int32_t> getTextListLevel(Block block, std::int32_t paragraphIndex);
+  QORResult<void> setTextHorizontalAlignment(Block block, std::optional<types::HorizontalTextAlignment> alignment,
+                                             std::int32_t paragraphIndex);
+  QORResult<std::optional<types::HorizontalTextAlignment>> getTextHorizontalAlignment(Block block,
+                                                                                      std::int32_t paragraphIndex);
+  QORResult<void> setTextLineHeight(Block block, std::optional<float> lineHeight, std::int32_t paragraphIndex);
+  QORResult<float> getTextLineHeight(Block block, std::int32_t paragraphIndex);
+  QORResult<std::vector<std::int32_t>> getTextParagraphIndices(Block block, std::int32_t from, std::int32_t to);
+  // The drawn lines of the block's text as laid out in its frame: line i is
+  // the i-th line that is not hidden outside the frame, for all three.
+  QORResult<std::int32_t> getTextVisibleLineCount(Block block);
+  QORResult<std::array<float, 4>> getTextVisibleLineGlobalBoundingBoxXYWH(Block block, std::int32_t lineIndex);
+  QORResult<std::string> getTextVisibleLineContent(Block block, std::int32_t lineIndex);
+  QORResult<types::HorizontalTextAlignment> getTextEffectiveHorizontalAlignment(Block block);
+  // Whether the text cursor lies in the input method's composition; false
+  // while no text block is edited.
+  bool unstable_isTextCursorInCompositionRange();
+  // The vertical metrics of a font file in font units; `callback` runs once,
+  // at once when the font is loaded, else during a later update().
+  void getFontMetrics(const std::string& fontFileUri, std::function<void(QORResult<text::FontMetrics>)> callback);
+  // ---- end of text styles, typefaces, paragraphs and lines ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();
@@ -792,5 +862,10 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
 // The distinct URI schemes of the resources of a block and of the fill,
 // shape, effect and animation blocks that hang directly off it.
 std::set<std::string> resourceSchemesInGraph(core::ServiceRegistry& services, ecs::Entity block);
+
+// Switches the lines of `line` on over [from, to) of a text block's text, or
+// off when every run of the range already has them (scope "text/character").
+QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecorationLine line, std::int32_t from,
+                                         std::int32_t to);
 
 }  // namespace qor

@@ -9,6 +9,7 @@
 
 #include "api/qor.h"
 #include "api/qor_impl.h"
+#include "api/qor_text_actions.h"
 #include "engine/commands/editor_actions.h"
 #include "engine/compute/compute_context.h"
 #include "engine/compute/context_factory.h"
@@ -120,6 +121,7 @@ QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_p
 
     auto& actions = services.add(std::make_unique<core::ActionRegistry>());
     editor::registerBuiltInActions(actions);
+    registerTextActions(*this, actions);
   } catch (...) {
     if (impl_->engine) impl_->engine->getLifeTime().dispose();
     liveFacades.fetch_sub(1);

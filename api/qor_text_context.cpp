@@ -1,14 +1,18 @@
 #include "api/qor_text_context.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
+#include "engine/scene/scene_queries.h"
 #include "engine/text/text_service.h"
 
 namespace qor {
@@ -95,6 +99,27 @@ void setTextBlockColor(QOR& api, Block block, const types::Color& color) {
       registry.patch<designblocks::SolidColor>(target, [&](designblocks::SolidColor& value) { value.value = color; });
     }
   }
+}
+
+std::optional<float> textPixelFontDpi(QOR& api) {
+  const auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  const ecs::Entity root = scene::findRootScene(entities);
+  if (!entities.registry.valid(root)) return std::nullopt;
+  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
+  if (props == nullptr || props->fontSizeUnit != types::FontUnit::Pixel) return std::nullopt;
+  if (!std::isfinite(props->dpi) || props->dpi <= 0.0f) return std::nullopt;
+  return props->dpi;
+}
+
+void markTextStyleSynced(QOR& api, Block block, const std::string& key, std::function<void(Block)> redo) {
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  const ecs::Entity entity = toEntity(block);
+  const bool caption = entities.registry.allOf<designblocks::Caption>(entity);
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, entity, (caption ? "caption/" : "text/") + key,
+      [redo = std::move(redo)](core::ServiceRegistry&, ecs::Entity target) {
+        redo(static_cast<Block>(ecs::toIntegral(target)));
+      });
 }
 
 }  // namespace qor

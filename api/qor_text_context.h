@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,18 @@ void commitText(QOR& api, const TextAPIContext& context);
 types::Color getTextBlockColor(QOR& api, Block block);
 // Gives the block that colour where getTextBlockColor reads it.
 void setTextBlockColor(QOR& api, Block block, const types::Color& color);
+
+}  // namespace qor
+
+namespace qor {
+
+// The dpi of the root scene when it exchanges font sizes in pixels (a finite
+// dpi above zero only); none when sizes pass unchanged in points.
+std::optional<float> textPixelFontDpi(QOR& api);
+
+// Hands a change made with both bounds open to the blocks whose text style
+// is synchronised with this one: under "caption/<key>" for a caption block,
+// else "text/<key>". `redo` repeats the change on another block.
+void markTextStyleSynced(QOR& api, Block block, const std::string& key, std::function<void(Block)> redo);
 
 }  // namespace qor

@@ -9,6 +9,11 @@
 
 #include "api/qor.h"
 #include "api/qor_text_context.h"
+#include "api/qor_helpers.h"
+#include "api/qor_text_range_scan.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
 
@@ -18,13 +23,9 @@ namespace {
 
 using designblocks::Text;
 using designblocks::TextRunProps;
-
-// A range with open bounds taken from the whole text: [from, to] in grapheme
-// indices, from ≤ to not guaranteed.
-std::pair<std::int32_t, std::int32_t> resolveRange(const TextAPIContext& context, std::int32_t from,
-                                                   std::int32_t to) {
-  return {from >= 0 ? from : 0, to >= 0 ? to : context.maxGraphemeIndex()};
-}
+using textrange::RangeScan;
+using textrange::resolveRange;
+using textrange::scanRuns;
 
 // Gives the bytes [start, end) the props of `style` (positions aside).
 void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRunProps& style) {
@@ -40,45 +41,17 @@ void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRu
   editor::mergeEqualTextRuns(text);
 }
 
-// The distinct values the runs of a range show, in text order, and whether
-// text of the range that no counting run covers needs the block's default.
-template <typename T>
-struct RangeScan {
-  std::vector<T> values;
-  bool needsDefault = false;
-  bool runAtStart = false;  // a counting run starts at or before the range
-  // Adds the default once: behind the run values when one starts at or before
-  // the range, else in front.
-  void addDefault(const T& value) {
-    if (std::find(values.begin(), values.end(), value) != values.end()) return;
-    if (runAtStart) values.push_back(value);
-    else values.insert(values.begin(), value);
-  }
-};
-
-// A run takes part in a non-empty byte range [s, e) when it overlaps it, in
-// an empty one when it ends at or holds the caret (or is the first run); it
-// counts when `valueOf` gives it a value.
-template <typename T, typename ValueOf>
-RangeScan<T> scanRuns(const TextAPIContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
-  const auto [first, last] = resolveRange(context, from, to);
-  const std::int32_t s = context.byteAt(first);
-  const std::int32_t e = context.byteAt(std::max(first, last));
-  RangeScan<T> scan;
-  std::int64_t covered = 0;
-  for (const TextRunProps& run : context.text.textRuns) {
-    const bool takesPart =
-        s < e ? (run.runStart < e && s < run.runEnd) : ((run.runStart < s || run.runStart == 0) && run.runEnd >= s);
-    if (!takesPart) continue;
-    const std::optional<T> value = valueOf(run);
-    if (!value) continue;
-    if (std::find(scan.values.begin(), scan.values.end(), *value) == scan.values.end()) scan.values.push_back(*value);
-    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
-    if (run.runStart <= s) scan.runAtStart = true;
-  }
-  scan.needsDefault = context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
-                      (s == e && scan.values.empty());
-  return scan;
+// With both bounds open, the colour reaches the synchronised blocks: their
+// text, and their fill colour whatever kind of block they are.
+void markColorSynced(QOR& api, Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
+  if (from >= 0 || to >= 0) return;
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, toEntity(block), "fill/solid/color", [&api, color, to](core::ServiceRegistry&, ecs::Entity target) {
+        const auto other = static_cast<Block>(ecs::toIntegral(target));
+        (void)api.setTextColor(other, color, 0, to);
+        setTextBlockColor(api, other, color);
+      });
 }
 
 }  // namespace
@@ -131,13 +104,17 @@ QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::i
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
   const auto [first, last] = resolveRange(context, from, to);
-  if (first >= last) return {};
+  if (first >= last) {
+    markColorSynced(*this, block, color, from, to);
+    return {};
+  }
   TextRunProps patch;
   patch.color = color;
   patch.runStart = context.byteAt(first);
   patch.runEnd = context.byteAt(last);
   editor::applyTextRunPropsToRange(context.text, patch);
   commitText(*this, context);
+  markColorSynced(*this, block, color, from, to);
   return {};
 }
 
@@ -160,6 +137,10 @@ QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int3
   const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
                                                      [textCase](TextRunProps& run) { run.textCase = textCase; });
   if (changed) commitText(*this, context);
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "typeface",
+                        [this, textCase, to](Block other) { (void)setTextCase(other, textCase, 0, to); });
+  }
   return {};
 }
 

@@ -471,6 +471,50 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetTextCases(const Napi::CallbackInfo& info);
   Napi::Value SetTextKerning(const Napi::CallbackInfo& info);
   Napi::Value GetTextKernings(const Napi::CallbackInfo& info);
+
+  // Font sizes, weights, slants, typefaces and the bold and italic toggles
+  // of a text block's text (text_fonts.cpp).
+  Napi::Value GetTextFontSizes(const Napi::CallbackInfo& info);
+  Napi::Value SetTextFontSize(const Napi::CallbackInfo& info);
+  Napi::Value GetTextFontStyles(const Napi::CallbackInfo& info);
+  Napi::Value SetTextFontStyle(const Napi::CallbackInfo& info);
+  Napi::Value GetTextFontWeights(const Napi::CallbackInfo& info);
+  Napi::Value SetTextFontWeight(const Napi::CallbackInfo& info);
+  Napi::Value CanToggleBoldFont(const Napi::CallbackInfo& info);
+  Napi::Value ToggleBoldFont(const Napi::CallbackInfo& info);
+  Napi::Value CanToggleItalicFont(const Napi::CallbackInfo& info);
+  Napi::Value ToggleItalicFont(const Napi::CallbackInfo& info);
+  Napi::Value GetTypefaces(const Napi::CallbackInfo& info);
+  Napi::Value SetTypeface(const Napi::CallbackInfo& info);
+  Napi::Value GetTypeface(const Napi::CallbackInfo& info);
+  Napi::Value SetFont(const Napi::CallbackInfo& info);
+
+  // Paragraph formatting and decorations (text_paragraphs.cpp).
+  Napi::Value GetTextHorizontalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value SetTextHorizontalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value GetTextEffectiveHorizontalAlignment(const Napi::CallbackInfo& info);
+  Napi::Value GetTextDecorations(const Napi::CallbackInfo& info);
+  Napi::Value SetTextDecoration(const Napi::CallbackInfo& info);
+  Napi::Value ToggleTextDecorationUnderline(const Napi::CallbackInfo& info);
+  Napi::Value ToggleTextDecorationStrikethrough(const Napi::CallbackInfo& info);
+  Napi::Value ToggleTextDecorationOverline(const Napi::CallbackInfo& info);
+  Napi::Value GetTextListStyle(const Napi::CallbackInfo& info);
+  Napi::Value SetTextListStyle(const Napi::CallbackInfo& info);
+  Napi::Value GetTextListLevel(const Napi::CallbackInfo& info);
+  Napi::Value SetTextListLevel(const Napi::CallbackInfo& info);
+  Napi::Value GetTextLineHeight(const Napi::CallbackInfo& info);
+  Napi::Value SetTextLineHeight(const Napi::CallbackInfo& info);
+  Napi::Value GetTextParagraphIndices(const Napi::CallbackInfo& info);
+
+  // Laid-out lines, the composition query, font metrics and text variable
+  // values (text_lines.cpp).
+  Napi::Value GetTextVisibleLineCount(const Napi::CallbackInfo& info);
+  Napi::Value GetTextVisibleLineContent(const Napi::CallbackInfo& info);
+  Napi::Value GetTextVisibleLineGlobalBoundingBoxXYWH(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_isTextCursorInCompositionRange(const Napi::CallbackInfo& info);
+  Napi::Value GetFontMetrics(const Napi::CallbackInfo& info);
+  Napi::Value GetVariableString(const Napi::CallbackInfo& info);
+  Napi::Value SetVariableString(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

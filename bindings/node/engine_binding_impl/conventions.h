@@ -129,6 +129,7 @@ std::uint32_t fontWeightFromString(const std::string& name);
 std::uint32_t textCaseFromString(const std::string& name);
 std::uint32_t horizontalTextAlignmentFromString(const std::string& name);
 std::uint32_t globalScopeStateFromString(const std::string& name);
+std::uint32_t fontStyleFromString(const std::string& name);
 
 // The name of a blend mode value; "Normal" for values outside the table.
 std::string blendModeToString(std::uint32_t value);

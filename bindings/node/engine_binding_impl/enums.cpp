@@ -57,6 +57,7 @@ constexpr EnumName kFontWeights[] = {{"thin", 100},     {"extraLight", 200}, {"l
                                      {"extraBold", 800}, {"heavy", 900}};
 constexpr EnumName kTextCases[] = {{"Normal", 0}, {"Uppercase", 1}, {"Lowercase", 2}, {"Titlecase", 3}};
 constexpr EnumName kHorizontalTextAlignments[] = {{"Left", 0}, {"Right", 1}, {"Center", 2}, {"Auto", 4}};
+constexpr EnumName kFontStyles[] = {{"normal", 0}, {"italic", 1}};
 constexpr EnumName kGlobalScopeStates[] = {{"Allow", 0}, {"Deny", 1}, {"Defer", 2}};
 constexpr EnumName kBlockStateTypes[] = {{"Ready", 0}, {"Error", 1}, {"Pending", 2}};
 constexpr EnumName kBlockStateErrorTypes[] = {
@@ -177,5 +178,7 @@ std::string strokeStyleToString(std::uint32_t value) { return toString(kStrokeSt
 std::string strokePositionToString(std::uint32_t value) { return toString(kStrokePositions, 0, value); }
 std::string strokeCornerGeometryToString(std::uint32_t value) { return toString(kStrokeCornerGeometries, 1, value); }
 std::string strokeCapToString(std::uint32_t value) { return toString(kStrokeCaps, 0, value); }
+
+std::uint32_t fontStyleFromString(const std::string& name) { return fromString("FontStyle", kFontStyles, 0, name); }
 
 }  // namespace dravik_native

@@ -1,0 +1,89 @@
+// The vertical metrics of a font file, loading the file first when needed.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "api/qor.h"
+#include "engine/core/service_registry.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/text/font_variation_uri.h"
+#include "engine/text/text_service.h"
+#include "engine/text/text_shape_data.h"
+
+namespace qor {
+
+namespace {
+
+using MetricsCallback = std::function<void(QORResult<text::FontMetrics>)>;
+
+std::string loadFailureReason(resource::ResourceError error) {
+  switch (static_cast<std::int32_t>(error)) {
+    case 0:
+      return "Unknown resource error";
+    case 1:
+      return "Invalid URI";
+    case 2:
+      return "Loading canceled";
+    case 3:
+      return "Fetch failed";
+    case 4:
+      return "Image decoding failed";
+    case 5:
+      return "Video decoding failed";
+    case 6:
+      return "Audio decoding failed";
+    case 7:
+      return "URI resolve failed";
+    default:
+      return "Unhandled resource error.";
+  }
+}
+
+// The metrics of a loaded font record. Bytes that are no font are a data
+// failure, a font without the needed tables an extraction failure.
+QORResult<text::FontMetrics> metricsOf(text::ITextService& textService, const text::TextShapeData& font,
+                                       const std::string& uri) {
+  if (!font.isFont) return Error(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", uri}});
+  if (auto metrics = textService.getFontMetrics(&font)) return *metrics;
+  return Error(ErrorId::EDITOR_FONT_METRICS_EXTRACT_FAILED, {{"uri", uri}});
+}
+
+}  // namespace
+
+void QOR::getFontMetrics(const std::string& fontFileUri, std::function<void(QORResult<text::FontMetrics>)> callback) {
+  if (!callback) return;
+  if (fontFileUri.empty()) {
+    callback(Error(ErrorId::EDITOR_FONT_URI_EMPTY));
+    return;
+  }
+  auto& services = getServices();
+  auto* textService = services.getService<text::ITextService>();
+  auto* resources = services.getService<resource::ResourceRegistry>();
+  if (textService == nullptr || resources == nullptr) {
+    callback(Error(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", fontFileUri}}));
+    return;
+  }
+  if (const text::TextShapeData* font = textService->getFont(services, fontFileUri)) {
+    callback(metricsOf(*textService, *font, fontFileUri));
+    return;
+  }
+  const std::string file = text::parseFontVariationUri(fontFileUri).baseUri;
+  resources->requestResource(
+      file, resource::ResourceLifetime::Persistent,
+      [this, uri = fontFileUri, callback = std::move(callback)](const resource::Resource& loaded) {
+        if (loaded.state != resource::ResourceState::Ready) {
+          callback(Error(ErrorId::EDITOR_FONT_LOAD_FAILED, {{"uri", uri}, {"reason", loadFailureReason(loaded.error)}}));
+          return;
+        }
+        auto& service = getServices().get<text::ITextService>();
+        const text::TextShapeData* font = service.getFont(getServices(), uri);
+        if (font == nullptr) {
+          callback(Error(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", uri}}));
+          return;
+        }
+        callback(metricsOf(service, *font, uri));
+      },
+      false);
+}
+
+}  // namespace qor

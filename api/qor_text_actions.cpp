@@ -1,0 +1,197 @@
+#include "api/qor_text_actions.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/qor.h"
+#include "engine/commands/editor_actions.h"
+#include "engine/core/action_registry.h"
+#include "engine/model/assets/asset_records.h"
+#include "engine/model/text/font_style.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/model/text/text_enums.h"
+#include "engine/types/color.h"
+#include "engine/types/enums.h"
+
+namespace qor {
+
+namespace {
+
+using nlohmann::json;
+
+// A number of any JSON kind (booleans, strings and the rest are not).
+std::optional<float> numberMember(const json& arguments, const char* key) {
+  if (!arguments.is_object() || !arguments.contains(key) || !arguments[key].is_number()) return std::nullopt;
+  return arguments[key].get<float>();
+}
+
+// "value", else the current value read by `current` plus "delta".
+template <typename Current>
+std::optional<float> valueOrDelta(const json& arguments, Current current) {
+  if (auto value = numberMember(arguments, "value")) return value;
+  const auto delta = numberMember(arguments, "delta");
+  if (!delta) return std::nullopt;
+  const std::optional<float> now = current();
+  if (!now) return std::nullopt;
+  return *now + *delta;
+}
+
+// An sRGB colour from {r, g, b, a} or [r, g, b(, a)]; anything else is
+// opaque black. Object members that are strings, null, arrays or objects
+// raise the JSON library's type error.
+types::Color textColorFromJSON(const json& value) {
+  float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (value.is_object()) {
+    c[0] = value.value("r", 0.0f);
+    c[1] = value.value("g", 0.0f);
+    c[2] = value.value("b", 0.0f);
+    c[3] = value.value("a", 1.0f);
+  } else if (value.is_array() && value.size() >= 3 && value[0].is_number() && value[1].is_number() &&
+             value[2].is_number()) {
+    for (int i = 0; i < 3; ++i) c[i] = value[static_cast<std::size_t>(i)].get<float>();
+    if (value.size() > 3 && value[3].is_number()) c[3] = value[3].get<float>();
+  }
+  return types::makeSRGBColor(c[0], c[1], c[2], c[3]);
+}
+
+template <typename T>
+std::optional<T> first(QORResult<std::vector<T>> values) {
+  if (!values.hasValue() || values.value().empty()) return std::nullopt;
+  return values.value().front();
+}
+
+// The "text.typeface" action: one typeface for every selected block.
+class TextTypefaceCallable final : public core::IActionCallable {
+ public:
+  explicit TextTypefaceCallable(QOR& api) : api_(api) {}
+  bool isEnabled() override { return !api_.findAllSelected().empty(); }
+  std::optional<std::string> getArgumentsSchema() override {
+    return R"({"typeface":{"name":"string","fonts":[{"uri":"string","subFamily":"string","weight":"number","style":"string"}]}})";
+  }
+  void execute(const std::string& arguments, core::ActionCallback callback) override {
+    const json parsed = editor::parseActionArguments(arguments);
+    assets::Typeface typeface;
+    try {
+      if (parsed.is_object() && parsed.contains("typeface") && parsed["typeface"].is_object()) {
+        const json& object = parsed["typeface"];
+        typeface.name = object.value("name", std::string());
+        if (object.contains("fonts") && object["fonts"].is_array()) {
+          for (const json& entry : object["fonts"]) {
+            if (!entry.is_object()) continue;
+            assets::Font font;
+            font.uri = entry.value("uri", std::string());
+            font.subFamily = entry.value("subFamily", std::string());
+            font.weight = 0;
+            if (entry.contains("weight") && entry["weight"].is_number_integer()) {
+              font.weight = static_cast<std::uint16_t>(entry["weight"].get<std::int64_t>());
+            }
+            font.style = entry.contains("style") && entry["style"].is_string() && entry["style"] == "Italic" ? 1 : 0;
+            typeface.fonts.push_back(std::move(font));
+          }
+        }
+      }
+    } catch (const json::exception& error) {
+      if (callback) callback("false", std::string(error.what()));
+      return;
+    }
+    bool changed = false;
+    if (!typeface.fonts.empty()) {
+      for (const Block block : api_.findAllSelected()) {
+        if (api_.setTypeface(block, typeface, -1, -1).hasValue()) changed = true;
+      }
+    }
+    if (callback) callback(changed ? "true" : "false", std::nullopt);
+  }
+
+ private:
+  QOR& api_;
+};
+
+}  // namespace
+
+void registerTextActions(QOR& api, core::ActionRegistry& registry) {
+  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, {}};
+  auto add = [&](const char* key, editor::SelectionActionFunction function) {
+    std::optional<std::string> schema;
+    for (const editor::BuiltInAction& action : editor::builtInActions()) {
+      if (action.key == key && action.schema) schema = std::string(*action.schema);
+    }
+    registry.registerAction(key, std::make_shared<editor::SelectionOpCallable>(host, std::move(function), schema));
+  };
+  add("text.toggleBold", [&api](Block block, const json&) {
+    const auto weight = first(api.getTextFontWeights(block, -1, -1));
+    if (!weight) return false;
+    const auto target = static_cast<std::uint16_t>(*weight) < 700 ? text::FontWeight{700} : text::FontWeight{400};
+    return api.setTextFontWeight(block, target, -1, -1).hasValue();
+  });
+  add("text.toggleItalic", [&api](Block block, const json&) {
+    const auto style = first(api.getTextFontStyles(block, -1, -1));
+    if (!style) return false;
+    const auto target = *style == text::FontStyle::Italic ? text::FontStyle::Normal : text::FontStyle::Italic;
+    return api.setTextFontStyle(block, target, -1, -1).hasValue();
+  });
+  add("text.fontSize", [&api](Block block, const json& arguments) {
+    if (!arguments.is_object()) return false;
+    const auto current = first(api.getTextFontSizes(block, -1, -1));
+    if (!current) return false;
+    const auto size = valueOrDelta(arguments, [&] { return current; });
+    if (!size || !(*size > 0.0f)) return false;
+    return api.setTextFontSize(block, *size, -1, -1).hasValue();
+  });
+  add("text.align", [&api](Block block, const json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("alignment") || !arguments["alignment"].is_string()) return false;
+    const std::string name = arguments["alignment"].get<std::string>();
+    std::optional<types::HorizontalTextAlignment> alignment;
+    if (name == "Left") alignment = types::HorizontalTextAlignment::Left;
+    if (name == "Center") alignment = types::HorizontalTextAlignment::Center;
+    if (name == "Right") alignment = types::HorizontalTextAlignment::Right;
+    return alignment && api.setTextHorizontalAlignment(block, alignment, -1).hasValue();
+  });
+  add("text.case", [&api](Block block, const json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("case") || !arguments["case"].is_string()) return false;
+    const std::string name = arguments["case"].get<std::string>();
+    constexpr const char* kNames[] = {"Normal", "Uppercase", "Lowercase", "Titlecase"};
+    for (std::uint8_t i = 0; i < 4; ++i) {
+      if (name == kNames[i]) return api.setTextCase(block, static_cast<text::TextCase>(i), -1, -1).hasValue();
+    }
+    return false;
+  });
+  add("text.color", [&api](Block block, const json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("color")) return false;
+    return api.setTextColor(block, textColorFromJSON(arguments["color"]), -1, -1).hasValue();
+  });
+  add("text.lineHeight", [&api](Block block, const json& arguments) {
+    const auto height = valueOrDelta(arguments, [&]() -> std::optional<float> {
+      auto current = api.getTextLineHeight(block, 0);
+      return current.hasValue() ? std::optional(current.value()) : std::nullopt;
+    });
+    if (!arguments.is_object() || !height) return false;
+    return api.setTextLineHeight(block, height, -1).hasValue();
+  });
+  add("text.letterSpacing", [&api](Block block, const json& arguments) {
+    const auto spacing = valueOrDelta(arguments, [&]() -> std::optional<float> {
+      auto current = api.getFloat(block, "text/letterSpacing");
+      return current.hasValue() ? std::optional(current.value()) : std::nullopt;
+    });
+    if (!arguments.is_object() || !spacing) return false;
+    return api.setFloat(block, "text/letterSpacing", *spacing).hasValue();
+  });
+  add("text.list", [&api](Block block, const json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("style") || !arguments["style"].is_string()) return false;
+    const std::string name = arguments["style"].get<std::string>();
+    std::optional<text::ListStyle> style;
+    if (name == "None") style = text::ListStyle::None;
+    if (name == "Unordered") style = text::ListStyle::Unordered;
+    if (name == "Ordered") style = text::ListStyle::Ordered;
+    return style && api.setTextListStyle(block, *style, -1, std::nullopt).hasValue();
+  });
+  registry.registerAction("text.typeface", std::make_shared<TextTypefaceCallable>(api));
+  registry.markCurrentAsDefaults();
+}
+
+}  // namespace qor

@@ -1,0 +1,17 @@
+// The built-in editor actions that style the text of the selected text
+// blocks through the facade ("text.toggleBold" … "text.typeface").
+#pragma once
+
+namespace qor {
+class QOR;
+}
+namespace qor::core {
+class ActionRegistry;
+}
+
+namespace qor {
+
+// Registers the text actions in place of their unavailable stand-ins.
+void registerTextActions(QOR& api, core::ActionRegistry& registry);
+
+}  // namespace qor

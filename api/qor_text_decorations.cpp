@@ -1,0 +1,98 @@
+// Decoration lines (underline, strikethrough, overline) of ranges of a text
+// block's text.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_text_context.h"
+#include "api/qor_text_range_scan.h"
+#include "engine/editor/text_runs.h"
+#include "engine/model/text/text_decoration.h"
+
+namespace qor {
+
+namespace {
+
+using designblocks::TextRunProps;
+using text::TextDecorationConfig;
+using textrange::resolveByteRange;
+using textrange::runMeetsRange;
+
+bool listed(const std::vector<TextDecorationConfig>& list, const TextDecorationConfig& config) {
+  return std::find(list.begin(), list.end(), config) != list.end();
+}
+
+}  // namespace
+
+QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecorationLine line, std::int32_t from,
+                                         std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto bits = static_cast<std::uint8_t>(line);
+  const auto [s, e] = resolveByteRange(context, from, to);
+  bool anyRun = false;
+  bool allHave = true;
+  for (const TextRunProps& run : context.text.textRuns) {
+    if (!runMeetsRange(run, s, e)) continue;
+    anyRun = true;
+    allHave = allHave && (run.textDecorationLine & bits) == bits;
+  }
+  const bool remove = anyRun && allHave;
+  if (editor::forEachTextRunInRange(context.text, s, e, [&](TextRunProps& run) {
+        run.textDecorationLine = remove ? static_cast<std::uint8_t>(run.textDecorationLine & ~bits)
+                                        : static_cast<std::uint8_t>(run.textDecorationLine | bits);
+      })) {
+    commitText(api, context);
+  }
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(api, block, "typeface", [&api, line, to](Block other) {
+      (void)toggleTextDecorationLine(api, other, line, 0, to);
+    });
+  }
+  return {};
+}
+
+QORResult<void> QOR::setTextDecoration(Block block, const TextDecorationConfig& config, std::int32_t from,
+                                       std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [s, e] = resolveByteRange(context, from, to);
+  if (editor::forEachTextRunInRange(context.text, s, e,
+                                    [&](TextRunProps& run) { text::setDecoration(run, config); })) {
+    commitText(*this, context);
+  }
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "typeface",
+                        [this, config, to](Block other) { (void)setTextDecoration(other, config, 0, to); });
+  }
+  return {};
+}
+
+QORResult<std::vector<TextDecorationConfig>> QOR::getTextDecorations(Block block, std::int32_t from,
+                                                                     std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  const TextAPIContext& context = prepared.value();
+  const auto [s, e] = resolveByteRange(context, from, to);
+  std::vector<TextDecorationConfig> list;
+  std::int64_t covered = 0;
+  bool runAtStart = false;
+  for (const TextRunProps& run : context.text.textRuns) {
+    if (!runMeetsRange(run, s, e)) continue;
+    const TextDecorationConfig config = text::decorationOf(run);
+    if (!listed(list, config)) list.push_back(config);
+    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
+    if (run.runStart <= s) runAtStart = true;
+  }
+  if (!context.text.textRuns.empty() && covered == e - s && (s < e || !list.empty())) return list;
+  const TextDecorationConfig none;
+  if (listed(list, none)) return list;
+  if (runAtStart) list.push_back(none);
+  else list.insert(list.begin(), none);
+  return list;
+}
+
+}  // namespace qor

@@ -1,0 +1,312 @@
+// The font weight, slant and size of ranges of a text block's text, and the
+// bold and italic toggles.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "api/qor_text_context.h"
+#include "api/qor_text_range_scan.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/editor/text_runs.h"
+#include "engine/editor/typeface_fonts.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/model/text/font_style.h"
+
+namespace qor {
+
+namespace {
+
+using designblocks::Text;
+using designblocks::TextRunProps;
+using textrange::resolveByteRange;
+using textrange::runMeetsRange;
+using textrange::scanRuns;
+
+// The weight and slant of the font a run is set in: its own font, else the
+// block's, as listed in the document's typefaces; 400 upright when the font
+// is not listed.
+struct RunFace {
+  std::uint16_t weight = 400;
+  bool italic = false;
+};
+
+RunFace faceOf(assets::AssetRegistry& assets, const Text& text, const TextRunProps& run) {
+  const std::optional<assets::Font> font = run.font ? editor::findFontByUri(assets, run.typeface, *run.font)
+                                                    : editor::findFontByUri(assets, text.typeface, text.fontFileUri);
+  if (!font) return {};
+  return {font->weight, font->style == 1};
+}
+
+// The font entry of a run that has its own font, or of the block.
+std::optional<assets::Font> runFontEntry(assets::AssetRegistry& assets, const TextRunProps& run) {
+  if (!run.font) return std::nullopt;
+  return editor::findFontByUri(assets, run.typeface, *run.font);
+}
+
+// Gives every run of the range the font of its typeface (the run's, else
+// the block's) with `face` applied to the run's own weight and slant. False
+// when some run's typeface has no such font (that run keeps its font).
+template <typename Face>
+bool setRunFonts(assets::AssetRegistry& assets, Text& text, std::int32_t s, std::int32_t e, Face face,
+                 bool& anyFound) {
+  bool allFound = true;
+  const std::string blockTypeface = text.typeface;
+  const Text before = text;
+  editor::forEachTextRunInRange(text, s, e, [&](TextRunProps& run) {
+    RunFace wanted = faceOf(assets, before, run);
+    face(wanted);
+    const std::string typeface = run.typeface.empty() ? blockTypeface : run.typeface;
+    const std::optional<assets::Font> font = editor::findFontForStyle(assets, typeface, wanted.weight, wanted.italic);
+    if (!font) {
+      allFound = false;
+      return;
+    }
+    anyFound = true;
+    run.font = font->uri;
+    if (run.typeface.empty()) run.typeface = blockTypeface;
+  });
+  return allFound;
+}
+
+assets::AssetRegistry& assetsOf(QOR& api) { return api.getServices().get<assets::AssetRegistry>(); }
+
+// Whether every font of the range passes `test`: the fonts of the runs with
+// a listed font of their own, and the block's font where they do not cover
+// the range (always for an empty range).
+template <typename Test>
+bool allFontsInRangeSatisfy(assets::AssetRegistry& assets, const TextAPIContext& context, std::int32_t s,
+                            std::int32_t e, Test test) {
+  std::int64_t covered = 0;
+  for (const TextRunProps& run : context.text.textRuns) {
+    if (!runMeetsRange(run, s, e)) continue;
+    const std::optional<assets::Font> font = runFontEntry(assets, run);
+    if (!font) continue;
+    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
+    if (!test(*font)) return false;
+  }
+  if (s < e && covered == e - s) return true;
+  const auto font = editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri);
+  return font && test(*font);
+}
+
+// Whether a typeface offers the other weight (bold) or the other slant
+// (italic) for a font.
+bool offersBold(const assets::Typeface& typeface, bool italic) {
+  bool regular = false;
+  bool bold = false;
+  for (const assets::Font& font : typeface.fonts) {
+    if ((font.style == 1) != italic) continue;
+    regular = regular || font.weight == 400;
+    bold = bold || font.weight == 700;
+  }
+  return regular && bold;
+}
+bool offersItalic(const assets::Typeface& typeface, std::uint16_t weight) {
+  bool upright = false;
+  bool italic = false;
+  for (const assets::Font& font : typeface.fonts) {
+    if (font.weight != weight) continue;
+    upright = upright || font.style != 1;
+    italic = italic || font.style == 1;
+  }
+  return upright && italic;
+}
+
+// Can-toggle: the first run with its own font whose typeface offers the
+// pair decides; runs that do not offer it count as covered; uncovered text
+// asks the block's typeface.
+QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t to, bool bold) {
+  auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  if (checkPermission(api, block, "text/character")) return false;
+  const TextAPIContext& context = prepared.value();
+  auto& assets = assetsOf(api);
+  const auto [s, e] = resolveByteRange(context, from, to);
+  auto offers = [&](const assets::Typeface& typeface, const std::optional<assets::Font>& reference) {
+    if (bold) return offersBold(typeface, reference && reference->style == 1);
+    return offersItalic(typeface, reference ? reference->weight : 400);
+  };
+  std::int64_t covered = 0;
+  for (const TextRunProps& run : context.text.textRuns) {
+    if (!runMeetsRange(run, s, e) || !run.font || run.typeface.empty()) continue;
+    const std::optional<assets::Typeface> typeface = editor::findDocumentTypeface(assets, run.typeface);
+    if (!typeface) return false;
+    if (offers(*typeface, editor::findFontByUri(assets, run.typeface, *run.font))) return true;
+    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
+  }
+  if (!context.text.textRuns.empty() && covered == e - s) return false;
+  if (context.text.typeface.empty()) return false;
+  const std::optional<assets::Typeface> typeface = editor::findDocumentTypeface(assets, context.text.typeface);
+  if (!typeface || typeface->fonts.empty()) return false;
+  return offers(*typeface, editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri));
+}
+
+QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to, bool bold) {
+  auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  auto& assets = assetsOf(api);
+  const auto [s, e] = resolveByteRange(context, from, to);
+  const bool all = allFontsInRangeSatisfy(assets, context, s, e, [bold](const assets::Font& font) {
+    return bold ? font.weight == 700 : font.style == 1;
+  });
+  bool anyFound = false;
+  if (s < e) {
+    setRunFonts(assets, context.text, s, e,
+                [&](RunFace& face) {
+                  if (bold) face.weight = all ? 400 : 700;
+                  else face.italic = !all;
+                },
+                anyFound);
+    if (!anyFound) {
+      return Error(bold ? ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_BOLD : ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_ITALIC);
+    }
+    commitText(api, context);
+  }
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(api, block, "typeface", [&api, to, bold](Block other) {
+      (void)(bold ? api.toggleBoldFont(other, 0, to) : api.toggleItalicFont(other, 0, to));
+    });
+  }
+  return {};
+}
+
+}  // namespace
+
+QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [s, e] = resolveByteRange(context, from, to);
+  if (s == e) return {};
+  bool anyFound = false;
+  const bool allFound = setRunFonts(assetsOf(*this), context.text, s, e,
+                                    [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); },
+                                    anyFound);
+  commitText(*this, context);
+  if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_WEIGHT);
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "typeface",
+                        [this, weight, to](Block other) { (void)setTextFontWeight(other, weight, 0, to); });
+  }
+  return {};
+}
+
+QORResult<std::vector<text::FontWeight>> QOR::getTextFontWeights(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  const TextAPIContext& context = prepared.value();
+  auto& assets = assetsOf(*this);
+  auto scan = scanRuns<text::FontWeight>(context, from, to, [&](const TextRunProps& run) {
+    const auto font = runFontEntry(assets, run);
+    return font ? std::optional(static_cast<text::FontWeight>(font->weight)) : std::nullopt;
+  });
+  if (scan.needsDefault) {
+    if (auto font = editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri)) {
+      scan.addDefaultInPlace(static_cast<text::FontWeight>(font->weight));
+    }
+  }
+  return std::move(scan.values);
+}
+
+QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const auto [s, e] = resolveByteRange(context, from, to);
+  if (s == e) return {};
+  const bool italic = style == text::FontStyle::Italic;
+  bool anyFound = false;
+  const bool allFound =
+      setRunFonts(assetsOf(*this), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
+  commitText(*this, context);
+  if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_STYLE);
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "typeface",
+                        [this, style, to](Block other) { (void)setTextFontStyle(other, style, 0, to); });
+  }
+  return {};
+}
+
+QORResult<std::vector<text::FontStyle>> QOR::getTextFontStyles(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  const TextAPIContext& context = prepared.value();
+  auto& assets = assetsOf(*this);
+  auto styleOf = [](const assets::Font& font) {
+    return font.style == 1 ? text::FontStyle::Italic : text::FontStyle::Normal;
+  };
+  auto scan = scanRuns<text::FontStyle>(context, from, to, [&](const TextRunProps& run) {
+    const auto font = runFontEntry(assets, run);
+    return font ? std::optional(styleOf(*font)) : std::nullopt;
+  });
+  if (scan.needsDefault) {
+    if (auto font = editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri)) {
+      scan.addDefaultInPlace(styleOf(*font));
+    }
+  }
+  return std::move(scan.values);
+}
+
+QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from, std::int32_t to) {
+  if (!(size > 0.0f) || !std::isfinite(size)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  const std::optional<float> dpi = textPixelFontDpi(*this);
+  const float points = dpi ? size * 72.0f / *dpi : size;
+  const auto [s, e] = resolveByteRange(context, from, to);
+  if (s == 0 && e == static_cast<std::int32_t>(context.text.text.size())) context.text.fontSize = points;
+  if (s < e) {
+    TextRunProps patch;
+    patch.fontSize = points;
+    patch.runStart = s;
+    patch.runEnd = e;
+    editor::applyTextRunPropsToRange(context.text, patch);
+  }
+  commitText(*this, context);
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "fontSize", [this, size, points, to](Block other) {
+      (void)setTextFontSize(other, size, 0, to);
+      auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+      if (registry.allOf<Text>(toEntity(other))) {
+        registry.patch<Text>(toEntity(other), [points](Text& text) { text.fontSize = points; });
+      }
+    });
+  }
+  return {};
+}
+
+QORResult<std::vector<float>> QOR::getTextFontSizes(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  const TextAPIContext& context = prepared.value();
+  auto scan = scanRuns<float>(context, from, to, [](const TextRunProps& run) { return run.fontSize; });
+  if (context.text.textRuns.empty()) scan.values = {context.text.fontSize};
+  else if (scan.needsDefault) scan.addDefaultInPlace(context.text.fontSize);
+  if (const std::optional<float> dpi = textPixelFontDpi(*this)) {
+    for (float& value : scan.values) value = value * *dpi / 72.0f;
+  }
+  return std::move(scan.values);
+}
+
+QORResult<bool> QOR::canToggleBoldFont(Block block, std::int32_t from, std::int32_t to) {
+  return canToggle(*this, block, from, to, true);
+}
+QORResult<bool> QOR::canToggleItalicFont(Block block, std::int32_t from, std::int32_t to) {
+  return canToggle(*this, block, from, to, false);
+}
+QORResult<void> QOR::toggleBoldFont(Block block, std::int32_t from, std::int32_t to) {
+  return toggle(*this, block, from, to, true);
+}
+QORResult<void> QOR::toggleItalicFont(Block block, std::int32_t from, std::int32_t to) {
+  return toggle(*this, block, from, to, false);
+}
+
+}  // namespace qor

@@ -1,0 +1,211 @@
+// The typefaces of text blocks: a font for the whole block, a typeface for
+// a range, and which typefaces a block or a range uses. Every typeface a
+// block names is kept in the document typeface source; the setters add to
+// it and drop the typefaces no block names any more.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "api/qor_text_context.h"
+#include "api/qor_text_range_scan.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/assets/local_asset_source.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/editor/text_runs.h"
+#include "engine/editor/typeface_fonts.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/text/font_source.h"
+#include "engine/types/uri.h"
+
+namespace qor {
+
+namespace {
+
+using designblocks::Text;
+using designblocks::TextRunProps;
+using textrange::resolveByteRange;
+using textrange::runMeetsRange;
+
+// The file name of a font URI's path; empty when it has none or the URI
+// does not parse.
+std::string fontFileName(const std::string& uri) {
+  auto parsed = types::URI::fromString(uri);
+  if (!parsed) return {};
+  return parsed->getFileName();
+}
+
+// The first typeface of a local asset source that lists a font with the
+// same file name as `fontUri`, with its asset id.
+std::optional<std::pair<assets::Typeface, std::string>> findTypefaceByFontUri(assets::AssetRegistry& registry,
+                                                                              const std::string& fontUri) {
+  const std::string target = fontFileName(fontUri);
+  if (target.empty()) return std::nullopt;
+  std::optional<std::pair<assets::Typeface, std::string>> found;
+  registry.forEachInOrder([&](const std::string&, assets::IAssetSource& source) {
+    if (found) return;
+    auto* local = dynamic_cast<assets::LocalAssetSource*>(&source);
+    if (local == nullptr) return;
+    for (const assets::AssetDefinition& asset : local->getAssets()) {
+      if (!asset.payload.typeface) continue;
+      for (const assets::Font& font : asset.payload.typeface->fonts) {
+        if (fontFileName(font.uri) == target) {
+          found = std::pair(*asset.payload.typeface, asset.id);
+          return;
+        }
+      }
+    }
+  });
+  return found;
+}
+
+std::string defaultFontFileUri(QOR& api) {
+  auto* fonts = api.getServices().getService<text::FontSource>();
+  return fonts != nullptr ? fonts->settings(api.getServices()).defaultFontFileUri : std::string();
+}
+
+// Registers the typeface in the document typeface source; returns the URI
+// substitutions of fonts already registered under another URI.
+std::unordered_map<std::string, std::string> registerTypeface(assets::AssetRegistry& registry,
+                                                              const assets::Typeface& typeface) {
+  std::unordered_map<std::string, std::string> substitutions;
+  if (auto* source = editor::documentTypefaceSource(registry)) source->mergeTypeface(typeface, substitutions);
+  return substitutions;
+}
+
+std::string substituted(const std::unordered_map<std::string, std::string>& substitutions, const std::string& uri) {
+  const auto found = substitutions.find(uri);
+  return found != substitutions.end() ? found->second : uri;
+}
+
+// Drops unused typefaces and reports the source as updated exactly once.
+void pruneTypefaces(QOR& api) {
+  auto& registry = api.getServices().get<assets::AssetRegistry>();
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  if (!editor::removeUnusedTypefaces(entities, registry)) {
+    registry.notifySourceUpdated(std::string(assets::documentTypefacesSourceId));
+  }
+}
+
+// The block-wide font change of setFont, also run for synchronised blocks.
+void applyFont(QOR& api, Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
+  auto& registry = api.getServices().get<assets::AssetRegistry>();
+  const auto substitutions = registerTypeface(registry, typeface);
+  const std::string uri = editor::resolveVariableFontUri(substituted(substitutions, fontFileUri), typeface.fonts);
+  auto& scene = api.getServices().get<entities::SceneEntitiesService>().registry;
+  if (!scene.allOf<Text>(toEntity(block))) return;
+  scene.patch<Text>(toEntity(block), [&](Text& text) {
+    text.fontFileUri = uri;
+    text.typeface = typeface.name;
+    for (TextRunProps& run : text.textRuns) {
+      run.font.reset();
+      run.typeface.clear();
+    }
+  });
+}
+
+}  // namespace
+
+QORResult<void> QOR::setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, -1, -1, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  applyFont(*this, block, fontFileUri, typeface);
+  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  const bool caption = entities.registry.allOf<designblocks::Caption>(toEntity(block));
+  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
+      entities, toEntity(block), caption ? "caption/fontFileUri" : "text/fontFileUri",
+      [this, fontFileUri, typeface](core::ServiceRegistry&, ecs::Entity target) {
+        applyFont(*this, static_cast<Block>(ecs::toIntegral(target)), fontFileUri, typeface);
+        pruneTypefaces(*this);
+      });
+  pruneTypefaces(*this);
+  return {};
+}
+
+QORResult<void> QOR::setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  if (!prepared.hasValue()) return prepared.error();
+  TextAPIContext& context = prepared.value();
+  auto& registry = getServices().get<assets::AssetRegistry>();
+  const auto substitutions = registerTypeface(registry, typeface);
+  std::optional<std::string> preferred;
+  if (!typeface.fonts.empty()) {
+    preferred = editor::resolveVariableFontUri(substituted(substitutions, typeface.fonts.front().uri), typeface.fonts);
+  }
+  const auto [s, e] = resolveByteRange(context, from, to);
+  std::optional<std::string> failure;
+  if (s < e || context.text.text.empty()) {
+    failure = editor::applyTypefaceToTextRange(registry, context.text, s, e, typeface, preferred);
+    editor::mergeEqualTextRuns(context.text);
+    commitText(*this, context);
+  }
+  if (failure) return Error(ErrorId::BLOCK_TEXT_TYPEFACE_UPDATE_FAILED, {{"reason", *failure}});
+  if (from < 0 && to < 0) {
+    markTextStyleSynced(*this, block, "typeface",
+                        [this, typeface, to](Block other) { (void)setTypeface(other, typeface, 0, to); });
+  }
+  pruneTypefaces(*this);
+  return {};
+}
+
+QORResult<assets::Typeface> QOR::getTypeface(Block block) {
+  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
+  const auto* text = entities.registry.tryGet<Text>(toEntity(block));
+  if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
+  auto& registry = getServices().get<assets::AssetRegistry>();
+  if (!text->typeface.empty()) {
+    if (auto typeface = editor::findDocumentTypeface(registry, text->typeface)) return *std::move(typeface);
+    return Error(ErrorId::BLOCK_TEXT_UNKNOWN_TYPEFACE, {{"typeface", text->typeface}});
+  }
+  if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(*this))) return std::move(found->first);
+  return Error(ErrorId::BLOCK_TEXT_NO_TYPEFACE_AND_DEFAULT_NOT_REGISTERED);
+}
+
+QORResult<std::vector<assets::Typeface>> QOR::getTypefaces(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+  if (!prepared.hasValue()) return prepared.error();
+  const TextAPIContext& context = prepared.value();
+  auto& registry = getServices().get<assets::AssetRegistry>();
+  const auto [s, e] = resolveByteRange(context, from, to);
+  std::vector<assets::Typeface> list;
+  std::int64_t covered = 0;
+  bool startCovered = false;
+  for (const TextRunProps& run : context.text.textRuns) {
+    if (!run.font || run.typeface.empty() || !runMeetsRange(run, s, e)) continue;
+    if (auto typeface = editor::findDocumentTypeface(registry, run.typeface)) {
+      const bool listed = std::any_of(list.begin(), list.end(),
+                                      [&](const assets::Typeface& t) { return t.name == run.typeface; });
+      if (!listed) list.push_back(*std::move(typeface));
+    }
+    covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
+    if (run.runStart <= s) startCovered = true;
+  }
+  const bool allCovered = !context.text.textRuns.empty() && covered == e - s && (s < e || !list.empty());
+  if (!allCovered) {
+    const std::string& own = context.text.typeface;
+    if (own.empty()) {
+      if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(*this))) {
+        list.insert(list.begin(), std::move(found->first));
+      }
+    } else if (auto typeface = editor::findDocumentTypeface(registry, own)) {
+      auto listed = std::find_if(list.begin(), list.end(), [&](const assets::Typeface& t) { return t.name == own; });
+      if (listed == list.end()) {
+        if (startCovered) list.push_back(*std::move(typeface));
+        else list.insert(list.begin(), *std::move(typeface));
+      } else if (!startCovered) {
+        std::rotate(list.begin(), listed, listed + 1);
+      }
+    }
+  }
+  if (list.empty()) return Error(ErrorId::BLOCK_TEXT_NO_TYPEFACE);
+  return list;
+}
+
+}  // namespace qor
