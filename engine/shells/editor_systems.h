@@ -51,7 +51,6 @@ class ExitVectorModeSystem final : public shells::UnbuiltSystem<ExitVectorModeSy
 class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
 class SnappedGuideVisualizationSystem final : public shells::UnbuiltSystem<SnappedGuideVisualizationSystem> {};
 class GridVisualizationSystem final : public shells::UnbuiltSystem<GridVisualizationSystem> {};
-class PlaybackProgressionSystem final : public shells::UnbuiltSystem<PlaybackProgressionSystem> {};
 
 // Knows once it has been placed in its group.
 class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransformModeSystem> {
@@ -74,7 +73,6 @@ class ZoomAutoFitSystem final : public shells::UnbuiltSystem<ZoomAutoFitSystem> 
 // component events while it works.
 class PageSystem final : public shells::UnbuiltSystem<PageSystem> {};
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
-class PlaybackSystem final : public shells::UnbuiltSystem<PlaybackSystem> {};
 class VideoPlaybackSystem final : public shells::UnbuiltSystem<VideoPlaybackSystem> {};
 
 // Handle systems.
