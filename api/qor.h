@@ -844,6 +844,42 @@ class QOR {
   void getFontMetrics(const std::string& fontFileUri, std::function<void(QORResult<text::FontMetrics>)> callback);
   // ---- end of text styles, typefaces, paragraphs and lines ----
 
+  // ---- Durations and time offsets (qor_timeline_durations.cpp) ----
+  // setDuration: "EDITOR.BLOCK_NO_DURATION_SUPPORT" without Duration,
+  // "EDITOR.NEGATIVE_DURATION" below 0 (0 and infinity are durations, NaN is
+  // refused); a page becomes its own duration source again; the block's
+  // animations are fitted to the new duration. getDuration refreshes the
+  // timing first; a scene's is the sum of its pages' durations and offsets.
+  QORResult<void> setDuration(Block block, double seconds);
+  QORResult<double> getDuration(Block block);
+  // Start relative to the parent, unbounded.
+  QORResult<void> setTimeOffset(Block block, double seconds);
+  QORResult<double> getTimeOffset(Block block);
+  // "EDITOR.NO_SCENE_AVAILABLE" for an id that is no scene.
+  QORResult<double> getTotalSceneDuration(Block scene);
+  // ---- end of durations and time offsets ----
+
+  // ---- Media playback settings (qor_playback_control.cpp) ----
+  // "EDITOR.BLOCK_NO_PLAYBACK_CONTROL_SUPPORT" without PlaybackControl.
+  // The volume is clamped to [0, 1]; a video fill faster than 3 reads muted.
+  QORResult<void> setLooping(Block block, bool looping);
+  QORResult<bool> isLooping(Block block);
+  QORResult<void> setMuted(Block block, bool muted);
+  QORResult<bool> isMuted(Block block);
+  QORResult<bool> isForceMuted(Block block);
+  QORResult<void> setVolume(Block block, float volume);
+  QORResult<float> getVolume(Block block);
+  QORResult<float> getPlaybackSpeed(Block block);
+  // ---- end of media playback settings ----
+
+  // ---- Edit mode (qor_edit_mode.cpp) ----
+  // The host name of the current mode ("Transform", "Playback", ... or the
+  // custom name). Setting a mode other than playback stops playback; an
+  // empty base is no base.
+  std::string getEditMode();
+  void setEditMode(const std::string& mode, const std::string& base);
+  // ---- end of edit mode ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

@@ -8,7 +8,9 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/playback_frame.h"
+#include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -77,8 +79,18 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
     if (page) clearTag<SoloPlaybackTag>(registry);
     for (auto it = stop.rbegin(); it != stop.rend(); ++it) registry.remove<IsPlayingTag>(*it);
     if (!registry.allOf<IsPlayingTag>(e)) registry.emplace<IsPlayingTag>(e);
+    if (!registry.allOf<designblocks::BeganPlaybackTag>(e)) registry.emplace<designblocks::BeganPlaybackTag>(e);
   } else if (registry.allOf<IsPlayingTag>(e)) {
     registry.remove<IsPlayingTag>(e);
+  }
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(getServices(), false);
+  // Playing a page is the playback edit mode; when the last block stops,
+  // the transform mode comes back (and stops whatever still plays).
+  if (registry.allOf<designblocks::Page>(e)) {
+    if (auto* main = getServices().getService<entities::MainEntitiesService>()) {
+      const bool anyPlaying = !registry.storage<IsPlayingTag>().empty();
+      editor::setEditMode(main->registry, registry, anyPlaying ? "qor/editMode/playback" : "qor/editMode/transform");
+    }
   }
   refreshPlaybackFrame(getServices());
   return {};

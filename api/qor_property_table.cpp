@@ -248,7 +248,9 @@ QORProperties buildPropertyTable() {
   const auto contentFill = sceneScoped(&QOR::supportsContentFillMode);
   const auto crop = predicate(&QOR::supportsCrop);
   const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
-  const auto playback = notBuilt();     // supportsPlaybackControl, supportsPlaybackTime, ...
+  const auto playback = notBuilt();     // supportsTrim: trimming comes with media
+  const auto playbackControl = predicate(&QOR::supportsPlaybackControl);
+  const auto playbackTime = sceneScoped(&QOR::supportsPlaybackTime);
 
   add("alwaysOnTop", boolean(&QOR::isAlwaysOnTop, byValue<bool>(&QOR::setAlwaysOnTop)), notRenderOrAudio());
   add("alwaysOnBottom", boolean(&QOR::isAlwaysOnBottom, byValue<bool>(&QOR::setAlwaysOnBottom)), notRenderOrAudio());
@@ -351,17 +353,20 @@ QORProperties buildPropertyTable() {
   add("placeholderControls/showOverlay",
       boolean(&QOR::isPlaceholderControlsOverlayEnabled, byValue<bool>(&QOR::setPlaceholderControlsOverlayEnabled)),
       predicate(&QOR::supportsPlaceholderControls));
-  add("playback/duration", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
-  add("playback/looping", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
-  add("playback/speed", floating(unavailableGetter<float>(), unavailableSetter<float>()), playback);
-  add("playback/muted", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
-  add("playback/playing", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
-  add("playback/soloPlaybackEnabled", boolean(unavailableGetter<bool>(), unavailableSetter<bool>()), playback);
-  add("playback/time", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
-  add("playback/timeOffset", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/duration", doubleValue(&QOR::getDuration, byValue<double>(&QOR::setDuration)),
+      sceneScoped(&QOR::supportsDuration));
+  add("playback/looping", boolean(&QOR::isLooping, byValue<bool>(&QOR::setLooping)), playbackControl);
+  add("playback/speed", floating(&QOR::getPlaybackSpeed, unavailableSetter<float>()), playbackControl);
+  add("playback/muted", boolean(&QOR::isMuted, byValue<bool>(&QOR::setMuted)), playbackControl);
+  add("playback/playing", boolean(&QOR::isPlaying, byValue<bool>(&QOR::setPlaying)), playbackTime);
+  add("playback/soloPlaybackEnabled",
+      boolean(&QOR::isSoloPlaybackEnabled, byValue<bool>(&QOR::setSoloPlaybackEnabled)), playbackTime);
+  add("playback/time", doubleValue(&QOR::getPlaybackTime, byValue<double>(&QOR::setPlaybackTime)), playbackTime);
+  add("playback/timeOffset", doubleValue(&QOR::getTimeOffset, byValue<double>(&QOR::setTimeOffset)),
+      sceneScoped(&QOR::supportsTimeOffset));
   add("playback/trimLength", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
   add("playback/trimOffset", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
-  add("playback/volume", floating(unavailableGetter<float>(), unavailableSetter<float>()), playback);
+  add("playback/volume", floating(&QOR::getVolume, byValue<float>(&QOR::setVolume)), playbackControl);
   add("position/x", floating(&QOR::getPositionX, byValue<float>(&QOR::setPositionX)), notRenderOrAudio());
   add("position/x/mode",
       enumeration<PositionMode>("position/x/mode", &QOR::getPositionXMode, byValue<PositionMode>(&QOR::setPositionXMode)),

@@ -515,6 +515,23 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetFontMetrics(const Napi::CallbackInfo& info);
   Napi::Value GetVariableString(const Napi::CallbackInfo& info);
   Napi::Value SetVariableString(const Napi::CallbackInfo& info);
+
+  // Durations, time offsets, media playback settings and the edit mode (timeline.cpp).
+  Napi::Value GetDuration(const Napi::CallbackInfo& info);
+  Napi::Value SetDuration(const Napi::CallbackInfo& info);
+  Napi::Value GetTimeOffset(const Napi::CallbackInfo& info);
+  Napi::Value SetTimeOffset(const Napi::CallbackInfo& info);
+  Napi::Value GetTotalSceneDuration(const Napi::CallbackInfo& info);
+  Napi::Value IsLooping(const Napi::CallbackInfo& info);
+  Napi::Value SetLooping(const Napi::CallbackInfo& info);
+  Napi::Value IsMuted(const Napi::CallbackInfo& info);
+  Napi::Value SetMuted(const Napi::CallbackInfo& info);
+  Napi::Value IsForceMuted(const Napi::CallbackInfo& info);
+  Napi::Value GetVolume(const Napi::CallbackInfo& info);
+  Napi::Value SetVolume(const Napi::CallbackInfo& info);
+  Napi::Value GetPlaybackSpeed(const Napi::CallbackInfo& info);
+  Napi::Value GetEditMode(const Napi::CallbackInfo& info);
+  Napi::Value SetEditMode(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

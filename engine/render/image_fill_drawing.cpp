@@ -13,6 +13,8 @@
 #include "engine/gfx/sampling.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/render/fill_sampling.h"
+
+#include "engine/model/layout/animated_components.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/raster_image.h"
@@ -59,7 +61,10 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   const float width = loaded.image->getWidth();
   const float height = loaded.image->getHeight();
   if (!(width > 0.0f) || !(height > 0.0f)) return true;
-  const types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
+  // An animation that moves the content (Ken Burns, crop zoom) leaves its
+  // crop for the frame in Animated<Crop>; the block's own crop stays.
+  types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
+  if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
   if (!isFinite(crop)) return true;
 
   const int saveCount = canvas.getSaveCount();

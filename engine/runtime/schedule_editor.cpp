@@ -10,6 +10,7 @@
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/systems/playback_systems.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/blocks/design/scene_block.h"

@@ -44,7 +44,7 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/schedule.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/animation_systems.h"
+#include "engine/designblocks/systems/animation_system.h"
 #include "engine/shells/compute_systems.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/scene_systems.h"

@@ -49,7 +49,6 @@ class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSy
 class VectorNodeSelectionSystem final : public shells::UnbuiltSystem<VectorNodeSelectionSystem> {};
 class ExitVectorModeSystem final : public shells::UnbuiltSystem<ExitVectorModeSystem> {};
 class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
-class PlaybackProgressionSystem final : public shells::UnbuiltSystem<PlaybackProgressionSystem> {};
 
 // Knows once it has been placed in its group.
 class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransformModeSystem> {
@@ -72,7 +71,6 @@ class ZoomAutoFitSystem final : public shells::UnbuiltSystem<ZoomAutoFitSystem> 
 // component events while it works.
 class PageSystem final : public shells::UnbuiltSystem<PageSystem> {};
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
-class PlaybackSystem final : public shells::UnbuiltSystem<PlaybackSystem> {};
 class VideoPlaybackSystem final : public shells::UnbuiltSystem<VideoPlaybackSystem> {};
 
 // Handle systems.

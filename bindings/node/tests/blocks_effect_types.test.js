@@ -12,7 +12,8 @@ const EFFECTS = ['adjustments', 'cross_cut', 'lut_filter', 'duotone_filter', 'hs
   'recolor', 'green_screen'];
 const BLURS = ['uniform', 'linear', 'mirrored', 'radial'];
 const ANIMATIONS = ['fade', 'slide', 'pan', 'wipe', 'zoom', 'grow', 'blur', 'baseline', 'crop_zoom', 'blur_loop',
-  'breathing_loop', 'block_swipe_text'];
+  'breathing_loop', 'block_swipe_text', 'pop', 'spin', 'ken_burns', 'fade_loop', 'jump_loop', 'pulsating_loop',
+  'sway_loop', 'spin_loop', 'squeeze_loop', 'scale_loop', 'merge_text', 'spread_text', 'typewriter_text'];
 
 test('every registered effect, blur and animation type can be created', (t) => {
   const engine = cpuEngine(t);

@@ -58,7 +58,7 @@ void setOutAnimation(entities::SceneEntitiesService& entities, ecs::Entity block
 }
 
 void setDuration(entities::SceneEntitiesService& entities, ecs::Entity block, double duration) {
-  if (!std::isfinite(duration) || duration < 0.0) return;
+  if (std::isnan(duration) || duration < 0.0) return;  // +infinity: an endless block
   ecs::Registry& registry = entities.registry;
   if (!registry.allOf<Duration>(block)) return;
   writeDuration(registry, block, duration);

@@ -18,8 +18,8 @@ void setLoopAnimation(entities::SceneEntitiesService& entities, ecs::Entity bloc
 void setOutAnimation(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::Entity animation,
                      bool destroyReplaced);
 
-// Sets the block's Duration. A negative or non-finite duration changes
-// nothing. For an animation block, clamps it to the blocks that use it and
+// Sets the block's Duration. A negative or NaN duration changes nothing;
+// +infinity makes the block endless. For an animation block, clamps it to the blocks that use it and
 // shortens the partner in or out animation; for a block with animations,
 // shrinks its in and out animations to fit together and its loop animation
 // to the block.

@@ -132,6 +132,8 @@ struct AnimationEvaluation {
 struct AnimationTarget {
   Entity entity = ecs::nullEntity;
   Entity part = ecs::nullEntity;
+  // The text line of an animated text piece; -1 for the whole block.
+  std::int32_t lineIndex = -1;
 };
 
 // The stateless object of one block type. All operations are const; a type

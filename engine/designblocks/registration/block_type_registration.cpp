@@ -21,6 +21,9 @@
 #include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/design/timeline_blocks.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
+#include "engine/designblocks/blocks/animations/loop_animation_blocks.h"
+#include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
+#include "engine/designblocks/blocks/animations/text_animation_blocks.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/text/text_block.h"
@@ -36,11 +39,6 @@ void add(DesignBlocksRegistry& registry, const char* key) {
 
 }  // namespace
 
-// The in, out, loop and text animations of the slide, pan, fade, grow,
-// zoom, pop, wipe, spin, spin loop, fade loop, pulsating loop, jump loop,
-// squeeze loop, sway loop, scale loop, typewriter text, spread text, merge
-// text and Ken Burns kinds join this list, in their places, when their block
-// classes are built.
 void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
   add<GraphicDesignBlock>(registry, "//velmar.qor/graphic");
   add<FrameBlock>(registry, "//velmar.qor/frame");
@@ -65,6 +63,19 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
   add<WipeAnimationBlock>(registry, kWipeAnimationBlockKey);
   add<ZoomAnimationBlock>(registry, kZoomAnimationBlockKey);
   add<GrowAnimationBlock>(registry, kGrowAnimationBlockKey);
+  add<PopAnimationBlock>(registry, kPopAnimationBlockKey);
+  add<SpinAnimationBlock>(registry, kSpinAnimationBlockKey);
+  add<KenBurnsAnimationBlock>(registry, kKenBurnsAnimationBlockKey);
+  add<FadeLoopAnimationBlock>(registry, kFadeLoopAnimationBlockKey);
+  add<JumpLoopAnimationBlock>(registry, kJumpLoopAnimationBlockKey);
+  add<PulsatingLoopAnimationBlock>(registry, kPulsatingLoopAnimationBlockKey);
+  add<SwayLoopAnimationBlock>(registry, kSwayLoopAnimationBlockKey);
+  add<SpinLoopAnimationBlock>(registry, kSpinLoopAnimationBlockKey);
+  add<SqueezeLoopAnimationBlock>(registry, kSqueezeLoopAnimationBlockKey);
+  add<ScaleLoopAnimationBlock>(registry, kScaleLoopAnimationBlockKey);
+  add<MergeTextAnimationBlock>(registry, kMergeTextAnimationBlockKey);
+  add<SpreadTextAnimationBlock>(registry, kSpreadTextAnimationBlockKey);
+  add<TypewriterTextAnimationBlock>(registry, kTypewriterTextAnimationBlockKey);
 }
 
 // The metrics block type joins this list, in its place, when its block

@@ -83,19 +83,22 @@ TEST_F(AnimationsTest, LoopsAreOnlyShortened) {
   EXPECT_DOUBLE_EQ(d(loop), 5.0);
 }
 
-TEST_F(AnimationsTest, NegativeAndNonFiniteDurationsChangeNothing) {
+TEST_F(AnimationsTest, NegativeAndNaNDurationsChangeNothing) {
   const ecs::Entity block = timedBlock(2.0);
   const ecs::Entity in = animationBlock(0.6);
   actions::setInAnimation(*s.scene, block, in, false);
   int updates = 0;
   auto connection = r().onUpdate<Duration>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
-  for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity()}) {
+  for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
     actions::setDuration(*s.scene, block, bad);
     actions::setDuration(*s.scene, in, bad);
   }
   EXPECT_EQ(updates, 0);
   EXPECT_DOUBLE_EQ(d(block), 2.0);
+  EXPECT_DOUBLE_EQ(d(in), 0.6);
+  // An endless block keeps its animations.
+  actions::setDuration(*s.scene, block, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(d(block), std::numeric_limits<double>::infinity());
   EXPECT_DOUBLE_EQ(d(in), 0.6);
   // Zero is a valid duration and shrinks the animations to nothing.
   actions::setDuration(*s.scene, block, 0.0);

@@ -206,6 +206,8 @@ struct SyncSizeInteractionWithSiblingsTag {};
 
 // Playback of time-based blocks; times in seconds.
 struct IsPlayingTag {};
+// Playback of the block has just started: its first frame adds no time.
+struct BeganPlaybackTag {};
 struct SoloPlaybackTag {};
 struct ExcludedInCurrentPlaybackFrameTag {};
 struct PlaybackTime {
@@ -316,6 +318,14 @@ struct TextAnimationOverride {
   TextAnimationProps props;
   ecs::Entity animation = ecs::nullEntity;
   AnimationKind kind = AnimationKind::In;
+  // With Word: lines whose index parity differs from forwardLineParity
+  // run their words in reverse order.
+  bool alternateWordOrder = false;
+  std::uint8_t forwardLineParity = 1;
+  // The block-level evaluation the pieces start from.
+  float time = 0.0f;
+  float progress = 0.0f;
+  AnimationEasing easing = AnimationEasing::Linear;
   bool operator==(const TextAnimationOverride&) const = default;
 };
 

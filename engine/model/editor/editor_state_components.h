@@ -42,6 +42,9 @@ namespace qor {
 // thumbnails are rendered.
 struct EngineState {
   std::uint32_t mode = 0;
+  // Whether block animations were applied in the latest frame; only the
+  // animation system writes it.
+  bool blockAnimationsActive = false;
   bool operator==(const EngineState&) const = default;
 };
 

@@ -36,7 +36,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/animation_systems.h"
+#include "engine/designblocks/systems/animation_system.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/selection_systems.h"

@@ -5,8 +5,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/types/value_types.h"
 
 namespace qor::animation {
 
@@ -51,6 +53,9 @@ bool applyOne(designblocks::SceneEntitiesService& entities, designblocks::Design
     text.animation = anim;
     text.kind = kind;
     text.props = TextAnimationProps{TextAnimationWritingStyle::Line, 0.0f};
+    text.time = time;
+    text.progress = evaluation.progress;
+    text.easing = evaluation.easing;
     if (type->getTextAnimationProps(anim, entities, text)) {
       AnimationOverrides handOff;
       handOff.textAnimation = text;
@@ -97,6 +102,7 @@ bool applyBlockAnimations(designblocks::SceneEntitiesService& entities, designbl
                           ecs::Entity block, float time, bool exporting) {
   auto& registry = entities.registry;
   if (registry.allOf<AnimationOverrides>(block)) registry.remove<AnimationOverrides>(block);
+  if (registry.allOf<Animated<types::Crop>>(block)) registry.remove<Animated<types::Crop>>(block);
   const auto* animations = registry.tryGet<BlockAnimations>(block);
   if (animations == nullptr) return false;
   const BlockAnimations places = *animations;

@@ -5,6 +5,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
+#include "engine/designblocks/blocks/effects/legacy_effect_lookups.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/runtime_effect.h"
 
@@ -22,6 +23,9 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
   const std::vector<Entity> effects = stack->effects;  // copied: effects may be edited meanwhile
   for (const Entity effect : effects) {
     if (!registry.valid(effect) || registry.allOf<DisabledTag>(effect)) continue;
+    // Migrated LUT and duotone effects first resolve the asset they name.
+    performLegacyLutLookup(services, effect);
+    performLegacyDuoToneLookup(services, effect);
     const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
     if (typeKey == nullptr) continue;
     IDesignBlock* type = types->tryGet(typeKey->key);

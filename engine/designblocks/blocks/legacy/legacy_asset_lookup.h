@@ -3,6 +3,7 @@
 // shows it resolves against the local asset sources within a deadline.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ bool legacyReferenceMatches(std::string_view reference, std::string_view assetId
 // searched.
 std::optional<AssetMetadata> findLegacyAsset(core::ServiceRegistry& services, std::string_view reference,
                                              std::string_view requiredKey);
+
+// The same search for an asset whose id equals `assetId` exactly and whose
+// metadata has every one of `requiredKeys`; an asset with the id but
+// without a key is passed over.
+std::optional<AssetMetadata> findLegacyAssetById(core::ServiceRegistry& services, std::string_view assetId,
+                                                 std::initializer_list<std::string_view> requiredKeys);
 
 // The engine clock: seconds since the first update pass (0 before it, or
 // without the clock service).

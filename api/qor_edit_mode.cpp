@@ -1,0 +1,22 @@
+// The editor's edit mode as the host names it.
+#include "api/qor.h"
+#include "engine/core/service_registry.h"
+#include "engine/editor/edit_mode.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+
+namespace qor {
+
+std::string QOR::getEditMode() {
+  auto& main = getServices().get<entities::MainEntitiesService>();
+  return editor::editModeName(getSingletonComponent<editor::EditorState>(main.registry));
+}
+
+void QOR::setEditMode(const std::string& mode, const std::string& base) {
+  auto& main = getServices().get<entities::MainEntitiesService>();
+  auto& scene = getServices().get<entities::SceneEntitiesService>();
+  editor::setEditMode(main.registry, scene.registry, mode,
+                      base.empty() ? std::nullopt : std::optional<std::string>(base));
+}
+
+}  // namespace qor

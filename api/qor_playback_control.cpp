@@ -1,0 +1,92 @@
+// The playback settings of a time-based medium (audio blocks, video fills
+// and pages carry PlaybackControl): looping, mute, volume and speed. A video
+// fill played faster than 3 is silenced (force-muted) without its mute
+// switch changing.
+#include <algorithm>
+#include <cmath>
+
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+
+namespace qor {
+
+namespace {
+
+using designblocks::PlaybackControl;
+
+constexpr float kForceMuteSpeed = 3.0f;
+
+// The playback-control check: a live design block with PlaybackControl.
+std::optional<Error> controlCheck(QOR& qor, Block block) {
+  auto supported = qor.supportsPlaybackControl(block);
+  if (!supported.hasValue()) return supported.error();
+  if (!supported.value()) return Error(ErrorId::EDITOR_BLOCK_NO_PLAYBACK_CONTROL_SUPPORT);
+  return std::nullopt;
+}
+
+const PlaybackControl& controlOf(QOR& qor, Block block) {
+  return qor.getServices().get<entities::SceneEntitiesService>().registry.get<PlaybackControl>(toEntity(block));
+}
+
+template <typename Change>
+void patchControl(QOR& qor, Block block, Change&& change) {
+  qor.getServices().get<entities::SceneEntitiesService>().registry.patch<PlaybackControl>(toEntity(block), change);
+}
+
+bool forceMuted(QOR& qor, Block block) {
+  const auto& registry = qor.getServices().get<entities::SceneEntitiesService>().registry;
+  return registry.allOf<designblocks::VideoFill>(toEntity(block)) && controlOf(qor, block).speed > kForceMuteSpeed;
+}
+
+}  // namespace
+
+QORResult<void> QOR::setLooping(Block block, bool looping) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  patchControl(*this, block, [looping](PlaybackControl& c) { c.looping = looping; });
+  return {};
+}
+
+QORResult<bool> QOR::isLooping(Block block) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  return controlOf(*this, block).looping;
+}
+
+QORResult<void> QOR::setMuted(Block block, bool muted) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  patchControl(*this, block, [muted](PlaybackControl& c) { c.muted = muted; });
+  return {};
+}
+
+QORResult<bool> QOR::isMuted(Block block) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  return controlOf(*this, block).muted || forceMuted(*this, block);
+}
+
+QORResult<bool> QOR::isForceMuted(Block block) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  return forceMuted(*this, block);
+}
+
+QORResult<void> QOR::setVolume(Block block, float volume) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  // Out-of-range values are clamped, not refused; NaN counts as silence.
+  const float clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  patchControl(*this, block, [clamped](PlaybackControl& c) { c.volume = clamped; });
+  return {};
+}
+
+QORResult<float> QOR::getVolume(Block block) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  return controlOf(*this, block).volume;
+}
+
+QORResult<float> QOR::getPlaybackSpeed(Block block) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  return controlOf(*this, block).speed;
+}
+
+}  // namespace qor

@@ -1,0 +1,129 @@
+// Durations, time offsets and the playback settings through the facade and
+// the "playback/..." keys; playing a page switches the edit mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "api/qor.h"
+#include "api/tests/appearance_test_support.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+
+namespace qor::testing::appearance {
+namespace {
+
+namespace db = designblocks;
+
+class TimelinePlaybackTest : public AppearanceTest {
+ protected:
+  std::string editMode() { return getSingletonComponent<editor::EditorState>(main().registry).editMode; }
+};
+
+TEST_F(TimelinePlaybackTest, DurationsThroughTheFacadeAndTheKey) {
+  const Block block = graphic();
+  ASSERT_TRUE(qor().setDuration(block, 3.0).hasValue());
+  EXPECT_EQ(qor().getDuration(block).value(), 3.0);
+  ASSERT_TRUE(qor().setDouble(block, "playback/duration", 2.5).hasValue());
+  EXPECT_EQ(qor().getDouble(block, "playback/duration").value(), 2.5);
+  ASSERT_TRUE(qor().setDuration(block, 0.0).hasValue());
+  const double inf = std::numeric_limits<double>::infinity();
+  ASSERT_TRUE(qor().setDouble(block, "playback/duration", inf).hasValue());
+  EXPECT_EQ(qor().getDuration(block).value(), inf);
+  const struct {
+    Block block;
+    double seconds;
+    const char* error;
+  } refused[] = {
+      {block, -0.001, "EDITOR.NEGATIVE_DURATION"},
+      {block, std::nan(""), "BLOCK.VALUE_NOT_NUMBER"},
+      {qor().createFill("color").value(), 1.0, "EDITOR.BLOCK_NO_DURATION_SUPPORT"},
+      {destroyedBlock(), 1.0, "EDITOR.BLOCK_NO_DURATION_SUPPORT"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(errorIdOf(qor().setDuration(c.block, c.seconds)), c.error) << c.seconds;
+  EXPECT_EQ(qor().getDuration(block).value(), inf) << "a refused value changes nothing";
+  EXPECT_EQ(errorIdOf(qor().getDuration(qor().createFill("color").value())), "EDITOR.BLOCK_NO_DURATION");
+  // The scene's duration is the sum of its pages'.
+  ASSERT_TRUE(qor().setDuration(page, 4.0).hasValue());
+  const Block second = createBlockIn("//velmar.qor/page", sceneId);
+  ASSERT_TRUE(qor().setDuration(second, 3.0).hasValue());
+  EXPECT_EQ(qor().getDuration(sceneId).value(), 7.0);
+  EXPECT_EQ(errorIdOf(qor().getTotalSceneDuration(page)), "EDITOR.NO_SCENE_AVAILABLE");
+}
+
+TEST_F(TimelinePlaybackTest, APagesExplicitDurationMakesItItsOwnSource) {
+  const Block child = graphic();
+  ASSERT_TRUE(qor().setDuration(child, 2.0).hasValue());
+  ASSERT_TRUE(qor().setPageDurationSource(page, child).hasValue());
+  ASSERT_TRUE(qor().setDuration(page, 6.0).hasValue());
+  EXPECT_TRUE(qor().isPageDurationSource(page).value());
+  EXPECT_FALSE(qor().isPageDurationSource(child).value());
+  EXPECT_EQ(qor().getDuration(page).value(), 6.0);
+}
+
+TEST_F(TimelinePlaybackTest, ABlocksDurationFitsItsAnimations) {
+  const Block block = graphic();
+  const Block in = qor().createAnimation("fade").value();
+  const Block out = qor().createAnimation("zoom").value();
+  ASSERT_TRUE(qor().setInAnimation(block, in).hasValue());
+  ASSERT_TRUE(qor().setOutAnimation(block, out).hasValue());
+  ASSERT_TRUE(qor().setDouble(in, "playback/duration", 2.0).hasValue());
+  ASSERT_TRUE(qor().setDuration(block, 1.0).hasValue());
+  EXPECT_LE(qor().getDuration(in).value() + qor().getDuration(out).value(), 1.0 + 1e-9);
+}
+
+TEST_F(TimelinePlaybackTest, TimeOffsetsAndPlaybackKeys) {
+  const Block block = graphic();
+  ASSERT_TRUE(qor().setDouble(block, "playback/timeOffset", -1.5).hasValue());
+  EXPECT_EQ(qor().getTimeOffset(block).value(), -1.5);
+  EXPECT_EQ(errorIdOf(qor().setTimeOffset(page, 1.0)), "EDITOR.BLOCK_NO_TIME_OFFSET_SUPPORT");
+  ASSERT_TRUE(qor().setDouble(page, "playback/time", 2.0).hasValue());
+  EXPECT_EQ(qor().getPlaybackTime(page).value(), 2.0);
+  // Pages carry playback control: looping, mute and a clamped volume.
+  ASSERT_TRUE(qor().setBool(page, "playback/looping", false).hasValue());
+  EXPECT_FALSE(qor().isLooping(page).value());
+  ASSERT_TRUE(qor().setBool(page, "playback/muted", true).hasValue());
+  EXPECT_TRUE(qor().getBool(page, "playback/muted").value());
+  const struct {
+    float set;
+    float read;
+  } volumes[] = {{2.0f, 1.0f}, {-1.0f, 0.0f}, {0.1f, 0.1f}};
+  for (const auto& v : volumes) {
+    ASSERT_TRUE(qor().setFloat(page, "playback/volume", v.set).hasValue());
+    EXPECT_EQ(qor().getVolume(page).value(), v.read);
+  }
+  EXPECT_EQ(qor().getPlaybackSpeed(page).value(), 1.0f);
+  EXPECT_FALSE(qor().isForceMuted(page).value());
+  EXPECT_EQ(errorIdOf(qor().isLooping(block)), "EDITOR.BLOCK_NO_PLAYBACK_CONTROL_SUPPORT");
+  EXPECT_EQ(errorIdOf(qor().setVolume(destroyedBlock(), 1.0f)), "BLOCK.NOT_VALID");
+  // The keys are listed only where the block supports them.
+  const auto keys = qor().findAllProperties(block).value();
+  EXPECT_NE(std::find(keys.begin(), keys.end(), "playback/duration"), keys.end());
+  EXPECT_EQ(std::find(keys.begin(), keys.end(), "playback/volume"), keys.end());
+}
+
+TEST_F(TimelinePlaybackTest, PlayingAPageEntersThePlaybackEditMode) {
+  ASSERT_TRUE(qor().setPlaying(page, true).hasValue());
+  EXPECT_EQ(editMode(), "qor/editMode/playback");
+  EXPECT_EQ(qor().getEditMode(), "Playback");
+  EXPECT_TRUE(reg().allOf<db::BeganPlaybackTag>(toEntity(page)));
+  ASSERT_TRUE(qor().setBool(page, "playback/playing", false).hasValue());
+  EXPECT_EQ(editMode(), "qor/editMode/transform");
+  // Leaving the playback mode stops whatever plays.
+  ASSERT_TRUE(qor().setPlaying(page, true).hasValue());
+  qor().setEditMode("Text", "");
+  EXPECT_FALSE(qor().isPlaying(page).value());
+  EXPECT_FALSE(reg().allOf<db::BeganPlaybackTag>(toEntity(page)));
+  // A custom mode keeps its base's identifier and shows its own name.
+  qor().setEditMode("Sketch", "Crop");
+  EXPECT_EQ(editMode(), "qor/editMode/crop");
+  EXPECT_EQ(qor().getEditMode(), "Sketch");
+  qor().setEditMode("Sketch", "");
+  EXPECT_EQ(editMode(), "Sketch");
+}
+
+}  // namespace
+}  // namespace qor::testing::appearance

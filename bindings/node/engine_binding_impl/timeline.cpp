@@ -1,0 +1,95 @@
+// Durations, time offsets, the playback settings of media and the edit
+// mode.
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/block_common.h"
+
+namespace dravik_native {
+
+using namespace blocks;
+
+namespace {
+
+using DoubleGetter = qor::QORResult<double> (qor::QOR::*)(Block);
+using DoubleSetter = qor::QORResult<void> (qor::QOR::*)(Block, double);
+
+Napi::Value getDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleGetter op) {
+  const Block block = blockArgument(info);
+  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), (api.*op)(block)));
+}
+
+Napi::Value setDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleSetter op, const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Number}, message);
+  return undefinedResult(info.Env(), (api.*op)(toBlock(info[0]), toDouble(info[1])));
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::GetDuration(const Napi::CallbackInfo& info) {
+  return getDouble(engineOrThrow(info.Env()), info, &qor::QOR::getDuration);
+}
+
+Napi::Value EngineWrapper::SetDuration(const Napi::CallbackInfo& info) {
+  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setDuration, "Block ID and duration expected");
+}
+
+Napi::Value EngineWrapper::GetTimeOffset(const Napi::CallbackInfo& info) {
+  return getDouble(engineOrThrow(info.Env()), info, &qor::QOR::getTimeOffset);
+}
+
+Napi::Value EngineWrapper::SetTimeOffset(const Napi::CallbackInfo& info) {
+  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTimeOffset, "Block ID and time offset expected");
+}
+
+Napi::Value EngineWrapper::GetTotalSceneDuration(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Number}, "Scene ID expected");
+  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), api.getTotalSceneDuration(toBlock(info[0]))));
+}
+
+Napi::Value EngineWrapper::IsLooping(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isLooping);
+}
+
+Napi::Value EngineWrapper::SetLooping(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setLooping, "Block ID and looping value expected");
+}
+
+Napi::Value EngineWrapper::IsMuted(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isMuted);
+}
+
+Napi::Value EngineWrapper::SetMuted(const Napi::CallbackInfo& info) {
+  return setFlag(engineOrThrow(info.Env()), info, &qor::QOR::setMuted, "Block ID and muted value expected");
+}
+
+Napi::Value EngineWrapper::IsForceMuted(const Napi::CallbackInfo& info) {
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::isForceMuted);
+}
+
+Napi::Value EngineWrapper::GetVolume(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getVolume);
+}
+
+Napi::Value EngineWrapper::SetVolume(const Napi::CallbackInfo& info) {
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setVolume, "Block ID and volume expected");
+}
+
+Napi::Value EngineWrapper::GetPlaybackSpeed(const Napi::CallbackInfo& info) {
+  return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPlaybackSpeed);
+}
+
+Napi::Value EngineWrapper::GetEditMode(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  return Napi::String::New(info.Env(), api.getEditMode());
+}
+
+Napi::Value EngineWrapper::SetEditMode(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "Edit mode expected");
+  const std::string base = info.Length() > 1 && info[1].IsString() ? toString(info[1]) : std::string();
+  api.setEditMode(toString(info[0]), base);
+  return info.Env().Undefined();
+}
+
+}  // namespace dravik_native

@@ -1,0 +1,130 @@
+// Durations, playback settings and the edit mode from the host, and what
+// exports show of animations at a playback time.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { decodePng, assertPixel } = require('./image_files.js');
+
+// A 100 x 50 page with a red 40 x 20 graphic at (40, 10).
+function redOnPage(engine) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 50);
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  const fill = engine.createFill('color');
+  engine.setColorRGBA(fill, 'fill/color/value', 1, 0, 0, 1);
+  engine.setFill(graphic, fill);
+  engine.setPositionX(graphic, 40);
+  engine.setPositionY(graphic, 10);
+  engine.setWidth(graphic, 40);
+  engine.setHeight(graphic, 20);
+  engine.appendChild(page, graphic);
+  engine.update();
+  return { page, graphic };
+}
+
+async function exportPng(engine, block) {
+  return decodePng(await engine.exportToBuffer(block, 'image/png'));
+}
+
+test('a host sets durations and time offsets', (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.setDuration(graphic, 3);
+  assert.equal(engine.getDuration(graphic), 3);
+  engine.setDouble(graphic, 'playback/duration', 1.5);
+  assert.equal(engine.getDouble(graphic, 'playback/duration'), 1.5);
+  throwsEngineError(() => engine.setDuration(graphic, -1), 'Negative durations are not supported.');
+  assert.equal(engine.getDuration(graphic), 1.5);
+  throwsEngineError(() => engine.setDuration(engine.createFill('color'), 1), "The target block doesn't support durations.");
+  assert.throws(() => engine.setDuration(graphic, '1'), { name: 'TypeError', message: 'Block ID and duration expected' });
+  engine.setTimeOffset(graphic, 0.5);
+  assert.equal(engine.getTimeOffset(graphic), 0.5);
+  engine.setDuration(page, 4);
+  assert.equal(engine.getDuration(scene), 4);
+  assert.equal(engine.getTotalSceneDuration(scene), 4);
+  throwsEngineError(() => engine.getTotalSceneDuration(page), 'No scene available.');
+});
+
+test('pages carry playback settings and playing one enters the playback mode', (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [graphic] } = sceneWithPage(engine, 1);
+  assert.equal(engine.isLooping(page), true);
+  engine.setLooping(page, false);
+  assert.equal(engine.getBool(page, 'playback/looping'), false);
+  engine.setVolume(page, 2);
+  assert.equal(engine.getVolume(page), 1);
+  engine.setVolume(page, 0.1);
+  assert.equal(engine.getVolume(page), 0.10000000149011612);
+  engine.setMuted(page, true);
+  assert.equal(engine.isMuted(page), true);
+  assert.equal(engine.isForceMuted(page), false);
+  throwsEngineError(() => engine.isLooping(graphic), "The target block doesn't support playback control.");
+
+  assert.equal(engine.getEditMode(), 'Transform');
+  engine.setPlaying(page, true);
+  assert.equal(engine.getEditMode(), 'Playback');
+  engine.setEditMode('Crop');
+  assert.equal(engine.isPlaying(page), false, 'another mode stops playback');
+  engine.setEditMode('Sketch', 'Text');
+  assert.equal(engine.getEditMode(), 'Sketch');
+  assert.throws(() => engine.setEditMode(3), { name: 'TypeError', message: 'Edit mode expected' });
+});
+
+test('a fade-in exports at half opacity half way through', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, graphic } = redOnPage(engine);
+  const fade = engine.createAnimation('fade');
+  engine.setInAnimation(graphic, fade);
+  engine.setDuration(fade, 1);
+  assert.equal(engine.getDuration(fade), 1);
+  for (const [time, alpha] of [[0.5, 128], [2, 255]]) {
+    engine.setPlaybackTime(page, time);
+    const image = await exportPng(engine, graphic);
+    assertPixel(image.at(image.width >> 1, image.height >> 1), [255, 0, 0, alpha], 3, `time ${time}`);
+  }
+});
+
+test('a slide-in at time 0 lies outside the page', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, graphic } = redOnPage(engine);
+  const before = (await exportPng(engine, page)).at(60, 20);
+  assert.equal(before[0], 255);
+  const slide = engine.createAnimation('slide');
+  engine.setInAnimation(graphic, slide);
+  engine.setPlaybackTime(page, 0);
+  const image = await exportPng(engine, page);
+  const corner = image.at(2, 2);
+  for (const [x, y] of [[60, 20], [5, 20], [95, 20]]) {
+    assertPixel(image.at(x, y), corner, 2, `(${x}, ${y}) shows the page`);
+  }
+  engine.setPlaybackTime(page, 1);
+  assertPixel((await exportPng(engine, page)).at(60, 20), before, 2, 'in place after the animation');
+});
+
+test('every new animation type can be created and attached', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  for (const name of ['pop', 'spin', 'ken_burns', 'merge_text', 'spread_text', 'typewriter_text']) {
+    const animation = engine.createAnimation(name);
+    assert.equal(engine.getType(animation), `//velmar.qor/animation/${name}`);
+    if (!name.endsWith('_text')) {
+      engine.setInAnimation(graphic, animation);
+      assert.equal(engine.getInAnimation(graphic), animation, name);
+    }
+  }
+  for (const name of ['fade_loop', 'jump_loop', 'pulsating_loop', 'sway_loop', 'spin_loop', 'squeeze_loop', 'scale_loop']) {
+    const animation = engine.createAnimation(name);
+    engine.setLoopAnimation(graphic, animation);
+    assert.equal(engine.getLoopAnimation(graphic), animation, name);
+  }
+  const jump = engine.createAnimation('jump_loop');
+  engine.setEnum(jump, 'animation/jump_loop/direction', 'Left');
+  assert.equal(engine.getEnum(jump, 'animation/jump_loop/direction'), 'Left');
+  engine.setDouble(engine.createAnimation('scale_loop'), 'animation/scale_loop/holdDuration', 2);
+});

@@ -1,0 +1,295 @@
+#include "engine/designblocks/blocks/animations/loop_animation_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/easing.h"
+#include "engine/designblocks/blocks/animations/loop_placement.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+using animation::AnimationEasing;
+using animation::AnimationOverrides;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+void addLoopComponents(SceneEntitiesService& entities, Entity entity, float cycle) {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+                                                        .duration = cycle, .textProps = false});
+}
+
+float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+bool firstHalf(float t) { return t <= 0.5f; }
+
+// Runs `write` on the target's overrides (added when missing) and signals
+// their update once.
+template <typename Write>
+void writeOverrides(SceneEntitiesService& entities, Entity target, Write&& write) {
+  auto& registry = entities.registry;
+  if (!registry.allOf<AnimationOverrides>(target)) registry.emplace<AnimationOverrides>(target);
+  registry.patch<AnimationOverrides>(target, write);
+}
+
+template <typename E>
+E readLowByte(In& archive, const char* name) {
+  return static_cast<E>(static_cast<std::uint8_t>(readUint(archive, name) & 0xffu));
+}
+
+template <typename Props>
+Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+}
+
+}  // namespace
+
+namespace loops {
+
+float halfCycle(float t) {
+  const float x = firstHalf(t) ? 2.0f * t : 2.0f * (t - 0.5f);
+  return animation::evaluateEasing(AnimationEasing::EaseInOut, x);
+}
+
+}  // namespace loops
+
+// --- fade loop ---------------------------------------------------------------
+
+void FadeLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addLoopComponents(entities, entity, 1.2f);
+}
+
+// First half c e, second half c (1 - e), c the block's opacity.
+void FadeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation) const {
+  const float t = evaluation.progress;
+  const float e = loops::halfCycle(t);
+  const float c = moreblocks::targetOpacity(entities, target);
+  const float opacity = firstHalf(t) ? c * e : c * (1.0f - e);
+  writeOverrides(entities, target, [&](AnimationOverrides& o) {
+    if (std::isfinite(opacity)) o.opacity = opacity;
+  });
+}
+
+void FadeLoopAnimationBlock::serialize(core::ServiceRegistry&, cereal::JSONOutputArchive& archive, Entity) const {
+  writeVersion(archive, 1);
+}
+
+void FadeLoopAnimationBlock::deserialize(core::ServiceRegistry&, cereal::JSONInputArchive& archive, Entity) const {
+  readVersion(archive);
+}
+
+// --- jump loop ---------------------------------------------------------------
+
+void JumpLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addLoopComponents(entities, entity, 1.2f);
+}
+
+// A = clamp(intensity) times the frame's height (up, down) or width (right,
+// left); L runs 0 -> 2A -> 0 over the halves; the offset A - L (up) swings
+// from A below the base position to A above it and back. The base is the
+// x and y written so far, else the block's translation.
+void JumpLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<JumpLoopAnimation>(animation);
+  if (props == nullptr) return;
+  const auto* frame = registry.tryGet<DesignBlockFrame>(target);
+  if (frame == nullptr) return;
+  const JumpLoopAnimationDirection direction = props->direction;
+  const float intensity = clamp01(props->intensity);
+  float amplitude = 0.0f;
+  switch (direction) {
+    case JumpLoopAnimationDirection::Up:
+    case JumpLoopAnimationDirection::Down: amplitude = intensity * frame->dimensions.y; break;
+    case JumpLoopAnimationDirection::Right:
+    case JumpLoopAnimationDirection::Left: amplitude = intensity * frame->dimensions.x; break;
+    default: break;
+  }
+  const float t = evaluation.progress;
+  const float e = loops::halfCycle(t);
+  const float travel = firstHalf(t) ? 2.0f * amplitude * e : 2.0f * amplitude * (1.0f - e);
+  glm::vec2 offset(0.0f);
+  switch (direction) {
+    case JumpLoopAnimationDirection::Up: offset = {0.0f, amplitude - travel}; break;
+    case JumpLoopAnimationDirection::Right: offset = {travel - amplitude, 0.0f}; break;
+    case JumpLoopAnimationDirection::Down: offset = {0.0f, travel - amplitude}; break;
+    case JumpLoopAnimationDirection::Left: offset = {amplitude - travel, 0.0f}; break;
+    default: break;
+  }
+  glm::vec2 translation(0.0f);
+  if (const auto* m = registry.tryGet<scene::LocalToParent>(target)) translation = {m->value[3].x, m->value[3].y};
+  writeOverrides(entities, target, [&](AnimationOverrides& o) {
+    const float x = o.positionX.value_or(translation.x) + offset.x;
+    const float y = o.positionY.value_or(translation.y) + offset.y;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    o.positionX = x;
+    o.positionY = y;
+  });
+}
+
+void JumpLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                       Entity entity) const {
+  const auto& props = propsFor<JumpLoopAnimation>(services, entity);
+  writeVersion(archive, 1);
+  writeFloat(archive, "intensity", props.intensity);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
+}
+
+void JumpLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                         Entity entity) const {
+  auto& props = propsFor<JumpLoopAnimation>(services, entity);
+  readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
+  props.direction = readLowByte<JumpLoopAnimationDirection>(archive, "direction");
+}
+
+// --- pulsating loop ----------------------------------------------------------
+
+void PulsatingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addLoopComponents(entities, entity, 0.6f);
+}
+
+// Peak S = 1.25 (1 - f) + 2.5 f; grows from 1 to S with EaseOut over the
+// first third of the cycle and shrinks back over the rest.
+void PulsatingLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                                 const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<PulsatingLoopAnimation>(animation);
+  if (props == nullptr) return;
+  const float f = clamp01(props->intensity);
+  const float peak = 1.25f * (1.0f - f) + 2.5f * f;
+  constexpr float kThird = 0.33333334f;
+  const float t = evaluation.progress;
+  float s = 1.0f;
+  if (t <= kThird) {
+    const float e = animation::evaluateEasing(AnimationEasing::EaseOut, 3.0f * t);
+    s = peak * e + (1.0f - e);
+  } else {
+    const float e = animation::evaluateEasing(AnimationEasing::EaseOut, (t - kThird) * 1.5f);
+    s = peak * (1.0f - e) + e;
+  }
+  writeOverrides(entities, target, [&](AnimationOverrides& o) {
+    loops::Placement placement;
+    if (loops::currentPlacement(registry, target, o, placement)) loops::scaleAboutCentre(placement, s, s, o);
+  });
+}
+
+void PulsatingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                            Entity entity) const {
+  writeVersion(archive, 1);
+  writeFloat(archive, "intensity", propsFor<PulsatingLoopAnimation>(services, entity).intensity);
+}
+
+void PulsatingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                              Entity entity) const {
+  auto& props = propsFor<PulsatingLoopAnimation>(services, entity);
+  readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
+}
+
+// --- sway loop ---------------------------------------------------------------
+
+void SwayLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addLoopComponents(entities, entity, 1.2f);
+}
+
+// phi = pi/12 (1 - f) + pi/4 f; the tilt runs -phi -> +phi -> -phi.
+void SwayLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<SwayLoopAnimation>(animation);
+  if (props == nullptr) return;
+  const float f = clamp01(props->intensity);
+  const float phi = 0.2617994f * (1.0f - f) + 0.7853982f * f;
+  const float t = evaluation.progress;
+  const float e = loops::halfCycle(t);
+  const float d = firstHalf(t) ? phi * e - phi * (1.0f - e) : phi * (1.0f - e) - phi * e;
+  writeOverrides(entities, target, [&](AnimationOverrides& o) {
+    loops::Placement placement;
+    if (loops::currentPlacement(registry, target, o, placement)) loops::rotateAboutCentre(placement, d, o);
+  });
+}
+
+void SwayLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                       Entity entity) const {
+  writeVersion(archive, 1);
+  writeFloat(archive, "intensity", propsFor<SwayLoopAnimation>(services, entity).intensity);
+}
+
+void SwayLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                         Entity entity) const {
+  auto& props = propsFor<SwayLoopAnimation>(services, entity);
+  readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
+}
+
+// --- spin loop ---------------------------------------------------------------
+
+void SpinLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addLoopComponents(entities, entity, 1.2f);
+}
+
+// d = u 2 pi for clockwise, -u 2 pi otherwise, u the eased progress.
+void SpinLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
+                                            const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<SpinLoopAnimation>(animation);
+  if (props == nullptr) return;
+  const float u = evaluation.easedProgress;
+  const float d = props->direction == SpinAnimationDirection::Clockwise ? u * kTwoPi : u * -kTwoPi;
+  writeOverrides(entities, target, [&](AnimationOverrides& o) {
+    loops::Placement placement;
+    if (loops::currentPlacement(registry, target, o, placement)) loops::rotateAboutCentre(placement, d, o);
+  });
+}
+
+void SpinLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                       Entity entity) const {
+  writeVersion(archive, 1);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(propsFor<SpinLoopAnimation>(services, entity).direction));
+}
+
+void SpinLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                         Entity entity) const {
+  auto& props = propsFor<SpinLoopAnimation>(services, entity);
+  readVersion(archive);
+  props.direction = readLowByte<SpinAnimationDirection>(archive, "direction");
+}
+
+// --- squeeze loop ------------------------------------------------------------
+
+void SqueezeLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addLoopComponents(entities, entity, 1.2f);
+}
+
+// (sx, sy) runs (1, 0.7) -> (0.7, 1) -> (1, 0.7) about the centre.
+void SqueezeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
+                                               const AnimationEvaluation& evaluation) const {
+  auto& registry = entities.registry;
+  constexpr float kSqueeze = 0.7f;
+  const float t = evaluation.progress;
+  const float e = loops::halfCycle(t);
+  const float sx = firstHalf(t) ? kSqueeze * e + (1.0f - e) : kSqueeze * (1.0f - e) + e;
+  const float sy = firstHalf(t) ? kSqueeze * (1.0f - e) + e : kSqueeze * e + (1.0f - e);
+  writeOverrides(entities, target, [&](AnimationOverrides& o) {
+    loops::Placement placement;
+    if (loops::currentPlacement(registry, target, o, placement)) loops::scaleAboutCentre(placement, sx, sy, o);
+  });
+}
+
+void SqueezeLoopAnimationBlock::serialize(core::ServiceRegistry&, cereal::JSONOutputArchive& archive, Entity) const {
+  writeVersion(archive, 1);
+}
+
+void SqueezeLoopAnimationBlock::deserialize(core::ServiceRegistry&, cereal::JSONInputArchive& archive, Entity) const {
+  readVersion(archive);
+}
+
+}  // namespace qor::designblocks

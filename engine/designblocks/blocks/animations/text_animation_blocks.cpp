@@ -1,0 +1,224 @@
+#include "engine/designblocks/blocks/animations/text_animation_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/vec4.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/easing.h"
+#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+using namespace types::jsonfields;
+using animation::AnimationKind;
+using animation::TextAnimationWritingStyle;
+
+namespace {
+
+bool isIn(const AnimationEvaluation& evaluation) { return evaluation.kind == AnimationKind::In; }
+
+void addTextAnimationComponents(SceneEntitiesService& entities, Entity entity, bool text, bool easing,
+                                float duration) {
+  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = text, .easing = easing,
+                                                        .duration = duration, .textProps = false});
+}
+
+template <typename Props>
+Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+}
+
+glm::mat4 localToParentOf(const ecs::Registry& registry, Entity block) {
+  const auto* m = registry.tryGet<scene::LocalToParent>(block);
+  return m != nullptr ? m->value : glm::mat4(1.0f);
+}
+
+void writePosition(animation::AnimationOverrides& overrides, float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  overrides.positionX = x;
+  overrides.positionY = y;
+}
+
+}  // namespace
+
+// --- merge text ----------------------------------------------------------------
+
+void MergeTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addTextAnimationComponents(entities, entity, true, true, 1.2f);
+}
+
+bool MergeTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
+                                                    animation::TextAnimationOverride& description) const {
+  const auto* props = entities.registry.tryGet<MergeTextAnimation>(entity);
+  description.props.writingStyle = TextAnimationWritingStyle::Word;
+  description.props.overlap = 0.4f;
+  description.alternateWordOrder = true;
+  description.forwardLineParity =
+      props == nullptr || props->direction == MergeTextAnimationDirection::Left ? 1 : 0;
+  return true;
+}
+
+// The piece moves by intensity * max(page width, height) * 0.1 along the
+// block's x axis, the side alternating with the line's parity (a whole
+// block counts as an odd line); it fades over the first half of its time
+// (in) or the second (out).
+void MergeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                                const AnimationEvaluation& evaluation,
+                                                animation::AnimationOverrides& overrides, glm::vec2 position,
+                                                glm::vec2 /*size*/, AnimationTarget target) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<MergeTextAnimation>(animation);
+  const auto* page = registry.tryGet<PageRef>(target.entity);
+  if (props == nullptr || page == nullptr || !registry.valid(page->value) ||
+      !registry.allOf<DesignBlockFrame>(page->value)) {
+    return;
+  }
+  const auto& pageSize = registry.get<DesignBlockFrame>(page->value).dimensions;
+  const float distance =
+      static_cast<float>(static_cast<double>(props->intensity) * std::max(pageSize.x, pageSize.y) * 0.1);
+  const bool oddLine = (target.lineIndex & 1) != 0;
+  const float sign = ((props->direction != MergeTextAnimationDirection::Left) != oddLine) ? 1.0f : -1.0f;
+  const glm::mat4 m = localToParentOf(registry, target.entity);
+  const glm::vec2 v = sign * distance * glm::vec2(m[0].x, m[0].y);
+  const bool in = isIn(evaluation);
+  const glm::vec2 start = in ? position - v : position;
+  const glm::vec2 end = in ? position : position + v;
+  const float e = evaluation.easedProgress;
+  writePosition(overrides, end.x * e + start.x * (1.0f - e), end.y * e + start.y * (1.0f - e));
+  const float q = std::clamp(in ? 2.0f * evaluation.progress : 2.0f * evaluation.progress - 1.0f, 0.0f, 1.0f);
+  const float f = animation::evaluateEasing(evaluation.easing, q);
+  const float base = moreblocks::targetOpacity(entities, target.entity);
+  const float opacity = in ? f * base : (1.0f - f) * base;
+  if (std::isfinite(opacity)) overrides.opacity = opacity;
+}
+
+// Written with "direction" from version 2 on; a version 1 document keeps
+// the direction the props had.
+void MergeTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                        Entity entity) const {
+  const auto& props = propsFor<MergeTextAnimation>(services, entity);
+  writeVersion(archive, 2);
+  writeFloat(archive, "intensity", props.intensity);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
+}
+
+void MergeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                          Entity entity) const {
+  auto& props = propsFor<MergeTextAnimation>(services, entity);
+  const std::int16_t version = readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
+  if (version >= 2) {
+    props.direction = static_cast<MergeTextAnimationDirection>(
+        static_cast<std::uint8_t>(readUint(archive, "direction") & 0xffu));
+  }
+}
+
+// --- spread text ---------------------------------------------------------------
+
+void SpreadTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addTextAnimationComponents(entities, entity, true, true, 0.6f);
+}
+
+bool SpreadTextAnimationBlock::getTextAnimationProps(Entity /*entity*/, SceneEntitiesService& /*entities*/,
+                                                     animation::TextAnimationOverride& description) const {
+  description.props.writingStyle = TextAnimationWritingStyle::Character;
+  description.props.overlap = 1.0f;
+  return true;
+}
+
+// rel = (piece centre - block centre) / (W / 2) in the block's own x; the
+// piece stands off by W rel amount, amount = intensity (1 - e) for in and
+// intensity e for out. A block of zero width does not move.
+void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
+                                                 const AnimationEvaluation& evaluation,
+                                                 animation::AnimationOverrides& overrides, glm::vec2 position,
+                                                 glm::vec2 size, AnimationTarget target) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<SpreadTextAnimation>(animation);
+  const auto* frame = registry.tryGet<DesignBlockFrame>(target.entity);
+  if (props == nullptr || frame == nullptr) return;
+  const float e = evaluation.easedProgress;
+  const bool in = isIn(evaluation);
+  const float width = frame->dimensions.x;
+  if (width != 0.0f && std::isfinite(width)) {
+    const float amount = in ? props->intensity * (1.0f - e) : props->intensity * e;
+    const glm::mat4 m = localToParentOf(registry, target.entity);
+    const glm::vec4 local = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
+    const double rel = (static_cast<double>(local.x) + size.x * 0.5 - width * 0.5) / (width * 0.5);
+    const float offset = static_cast<float>(width * rel * amount);
+    const glm::vec4 moved = m * glm::vec4(local.x + offset, local.y, 0.0f, 1.0f);
+    writePosition(overrides, moved.x, moved.y);
+  }
+  if (props->fade) {
+    const float base = moreblocks::targetOpacity(entities, target.entity);
+    const float opacity = in ? e * base : (1.0f - e) * base;
+    if (std::isfinite(opacity)) overrides.opacity = opacity;
+  }
+}
+
+void SpreadTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                         Entity entity) const {
+  const auto& props = propsFor<SpreadTextAnimation>(services, entity);
+  writeVersion(archive, 1);
+  writeFloat(archive, "intensity", props.intensity);
+  writeBool(archive, "fade", props.fade);
+}
+
+void SpreadTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                           Entity entity) const {
+  auto& props = propsFor<SpreadTextAnimation>(services, entity);
+  readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
+  props.fade = readBool(archive, "fade");
+}
+
+// --- typewriter text -----------------------------------------------------------
+
+void TypewriterTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  addTextAnimationComponents(entities, entity, false, false, 0.6f);
+}
+
+bool TypewriterTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
+                                                         animation::TextAnimationOverride& description) const {
+  const auto* props = entities.registry.tryGet<TypewriterTextAnimation>(entity);
+  const bool word = props != nullptr && props->writingStyle == TypewriterTextAnimationWritingStyle::Word;
+  description.props.writingStyle = word ? TextAnimationWritingStyle::Word : TextAnimationWritingStyle::Character;
+  return true;
+}
+
+// Until its progress reaches 1 a piece is invisible (in) or fully visible
+// (out).
+void TypewriterTextAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& /*entities*/,
+                                                     const AnimationEvaluation& evaluation,
+                                                     animation::AnimationOverrides& overrides,
+                                                     glm::vec2 /*position*/, glm::vec2 /*size*/,
+                                                     AnimationTarget /*target*/) const {
+  if (evaluation.easedProgress < 1.0f) overrides.opacity = isIn(evaluation) ? 0.0f : 1.0f;
+}
+
+void TypewriterTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                             Entity entity) const {
+  writeVersion(archive, 1);
+  writeUint(archive, "writingStyle",
+            static_cast<std::uint32_t>(propsFor<TypewriterTextAnimation>(services, entity).writingStyle));
+}
+
+void TypewriterTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                               Entity entity) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  if (registry.allOf<TypewriterTextAnimation>(entity)) {
+    registry.replace<TypewriterTextAnimation>(entity, TypewriterTextAnimation{});
+  } else {
+    registry.emplace<TypewriterTextAnimation>(entity);
+  }
+  readVersion(archive);
+  registry.get<TypewriterTextAnimation>(entity).writingStyle = static_cast<TypewriterTextAnimationWritingStyle>(
+      static_cast<std::uint8_t>(readUint(archive, "writingStyle") & 0xffu));
+}
+
+}  // namespace qor::designblocks
