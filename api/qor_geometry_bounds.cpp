@@ -37,7 +37,7 @@ using entities::SceneEntitiesService;
 constexpr const char* kCameraTypeKey = "//velmar.qor/camera";
 
 
-std::string typeKeyOf(const ecs::Registry& registry, ecs::Entity block) {
+std::string typeKeyOfBlock(const ecs::Registry& registry, ecs::Entity block) {
   const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
   return type ? type->key : std::string();
 }
@@ -62,7 +62,7 @@ QORResult<types::BoundingBox2D> getAABB(core::ServiceRegistry& services, Block b
   if (auto error = isNotAttachedToScene(entities, block)) return std::move(*error);
   const ecs::Entity e = toEntity(block);
   if (registry.allOf<designblocks::RenderBlockTag>(e)) {
-    return Error(ErrorId::BLOCK_TYPE_NO_FRAME, {{"type", typeKeyOf(registry, e)}});
+    return Error(ErrorId::BLOCK_TYPE_NO_FRAME, {{"type", typeKeyOfBlock(registry, e)}});
   }
   runImplicitSystemsUpdate(services, false);
   if (!registry.allOf<designblocks::DesignBlockFrame, scene::LocalToWorld>(e)) {
@@ -155,7 +155,7 @@ QORResult<std::array<float, 4>> QOR::getScreenSpaceBoundingBoxXYWH(std::vector<B
     if (auto error = isNotAttachedToScene(entities, block)) return std::move(*error);
     const ecs::Entity e = toEntity(block);
     if (registry.allOf<designblocks::RenderBlockTag>(e)) {
-      return Error(ErrorId::BLOCK_TYPE_NO_FRAME, {{"type", typeKeyOf(registry, e)}});
+      return Error(ErrorId::BLOCK_TYPE_NO_FRAME, {{"type", typeKeyOfBlock(registry, e)}});
     }
     if (registry.allOf<scene::SceneTag>(e)) {
       // A scene stands for its direct children, its camera left out.
@@ -163,7 +163,7 @@ QORResult<std::array<float, 4>> QOR::getScreenSpaceBoundingBoxXYWH(std::vector<B
       designblocks::DesignBlockUtils::collectChildren(e, entities, false, false, children);
       for (const ecs::Entity child : children) {
         if (!registry.allOf<designblocks::DesignBlockFrame>(child)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
-        if (typeKeyOf(registry, child) == kCameraTypeKey) continue;
+        if (typeKeyOfBlock(registry, child) == kCameraTypeKey) continue;
         if (!add(child)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
       }
       continue;
@@ -205,15 +205,15 @@ bool hasSyncedPeer(SceneEntitiesService& entities, ecs::Entity top) {
   return designblocks::DesignBlockUtils::hasSyncReceiver(entities, top, {"position/x", "position/y"});
 }
 
-ecs::Entity pageOf(const ecs::Registry& registry, ecs::Entity block) {
+ecs::Entity pageOfBlock(const ecs::Registry& registry, ecs::Entity block) {
   const auto* page = registry.tryGet<designblocks::PageRef>(block);
   return page ? page->value : ecs::nullEntity;
 }
 
 bool allOnSamePage(const ecs::Registry& registry, const std::vector<Block>& blocks) {
-  const ecs::Entity first = pageOf(registry, toEntity(blocks.front()));
+  const ecs::Entity first = pageOfBlock(registry, toEntity(blocks.front()));
   for (const Block block : blocks) {
-    if (pageOf(registry, toEntity(block)) != first) return false;
+    if (pageOfBlock(registry, toEntity(block)) != first) return false;
   }
   return true;
 }
@@ -247,7 +247,7 @@ PreconditionVerdict checkAlignable(QOR& api, SceneEntitiesService& entities, con
     const ecs::Entity top = topBlockOf(entities, toEntity(block));
     if (isUnalignableTop(registry, top)) {
       return PreconditionVerdict::fail(
-          fmt::format("Object {} of type {} cannot be aligned.", block, typeKeyOf(registry, top)));
+          fmt::format("Object {} of type {} cannot be aligned.", block, typeKeyOfBlock(registry, top)));
     }
     if (checkPermission(api, block, "layer/move").has_value() ||
         registry.allOf<designblocks::TransformLockedTag>(top)) {
@@ -277,7 +277,7 @@ PreconditionVerdict checkDistributable(QOR& api, SceneEntitiesService& entities,
     const ecs::Entity top = topBlockOf(entities, e);
     if (isUnalignableTop(registry, top)) {
       return PreconditionVerdict::fail(
-          fmt::format("Object {} of type {} cannot be distributed.", block, typeKeyOf(registry, top)));
+          fmt::format("Object {} of type {} cannot be distributed.", block, typeKeyOfBlock(registry, top)));
     }
     if (!synced) synced = hasSyncedPeer(entities, top);
   }

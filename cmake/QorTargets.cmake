@@ -45,6 +45,9 @@ endif()
 # Creates the library target qor_<area>. DEPS are other targets (public).
 function(qor_add_library area)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES AND QOR_UNITY_LIBRARIES)
+    qor_batch_sources(qor_${area} ARG_SOURCES ${QOR_LIBRARY_BATCH_SIZE})
+  endif()
   if(ARG_SOURCES)
     add_library(qor_${area} STATIC ${ARG_SOURCES})
     target_link_libraries(qor_${area} PUBLIC qor_options ${ARG_DEPS})
@@ -61,15 +64,14 @@ set(QOR_TEST_ENVIRONMENT
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1")
 
-# qor_batch_sources(<name> <sources variable>)
-# Replaces the C++ sources in the list by batch sources of six each, written
+# qor_batch_sources(<name> <sources variable> <batch size>)
+# Replaces the C++ sources in the list by batch sources of <batch size> each, written
 # to the build folder, that include them by their path relative to the
 # checkout (the checkout is on the include path). The batches of two clones in
 # different folders are then the same text, so ccache (hashing the checkout's
 # paths relative to its base directory) reuses one clone's objects for the
 # other; CMake's own unity batches include sources by absolute path.
-function(qor_batch_sources name sources_var)
-  set(batch_size 6)
+function(qor_batch_sources name sources_var batch_size)
   set(batches)
   set(others)
   set(content "")
@@ -114,7 +116,7 @@ function(qor_add_test name)
     return()
   endif()
   if(QOR_UNITY_TESTS)
-    qor_batch_sources(${name} ARG_SOURCES)
+    qor_batch_sources(${name} ARG_SOURCES ${QOR_TEST_BATCH_SIZE})
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)

@@ -30,7 +30,7 @@ std::any GLFWContext::getNativeContext() { return std::any(glfwGetCurrentContext
 
 namespace {
 
-const ContextRegistry& registration = registerContextCreator(
+const ContextRegistry& glfwRegistrar = registerContextCreator(
     static_cast<unsigned>(ContextType::GLFW),
     [](const std::any& argument) -> Result<std::shared_ptr<IComputeContext>> {
       const auto* canvas = std::any_cast<std::shared_ptr<GLFWCanvas>>(&argument);
@@ -41,7 +41,7 @@ const ContextRegistry& registration = registerContextCreator(
 }  // namespace
 
 namespace detail {
-const ContextRegistry& glfwContextRegistration() { return registration; }
+const ContextRegistry& glfwContextRegistration() { return glfwRegistrar; }
 }  // namespace detail
 
 }  // namespace qor::compute

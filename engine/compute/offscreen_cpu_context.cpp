@@ -61,7 +61,7 @@ std::shared_ptr<gfx::Image> OffscreenCPUContext::snapshot() const {
 
 namespace {
 
-const ContextRegistry& registration = registerContextCreator(
+const ContextRegistry& offscreenCPURegistrar = registerContextCreator(
     static_cast<unsigned>(ContextType::OffscreenCPU),
     [](const std::any& argument) -> Result<std::shared_ptr<IComputeContext>> {
       const auto* size = std::any_cast<std::tuple<unsigned, unsigned>>(&argument);
@@ -73,7 +73,7 @@ const ContextRegistry& registration = registerContextCreator(
 }  // namespace
 
 namespace detail {
-const ContextRegistry& offscreenCPUContextRegistration() { return registration; }
+const ContextRegistry& offscreenCPUContextRegistration() { return offscreenCPURegistrar; }
 }  // namespace detail
 
 }  // namespace qor::compute

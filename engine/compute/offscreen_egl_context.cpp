@@ -129,7 +129,7 @@ void OffscreenEGLContext::flushCanvas() {
 
 namespace {
 
-const ContextRegistry& registration = registerContextCreator(
+const ContextRegistry& offscreenEGLRegistrar = registerContextCreator(
     static_cast<unsigned>(ContextType::OffscreenEGL),
     [](const std::any& argument) -> Result<std::shared_ptr<IComputeContext>> {
       const auto* size = std::any_cast<std::tuple<unsigned, unsigned>>(&argument);
@@ -142,7 +142,7 @@ const ContextRegistry& registration = registerContextCreator(
 }  // namespace
 
 namespace detail {
-const ContextRegistry& offscreenEGLContextRegistration() { return registration; }
+const ContextRegistry& offscreenEGLContextRegistration() { return offscreenEGLRegistrar; }
 }  // namespace detail
 
 }  // namespace qor::compute

@@ -65,7 +65,7 @@ bool WindowEGLContext::supportsDisplayP3Surface() {
 
 namespace {
 
-const ContextRegistry& registration = registerContextCreator(
+const ContextRegistry& windowEGLRegistrar = registerContextCreator(
     static_cast<unsigned>(ContextType::WindowEGL),
     [](const std::any& argument) -> Result<std::shared_ptr<IComputeContext>> {
       const auto* window = std::any_cast<std::tuple<unsigned long, unsigned, unsigned>>(&argument);
@@ -78,7 +78,7 @@ const ContextRegistry& registration = registerContextCreator(
 }  // namespace
 
 namespace detail {
-const ContextRegistry& windowEGLContextRegistration() { return registration; }
+const ContextRegistry& windowEGLContextRegistration() { return windowEGLRegistrar; }
 }  // namespace detail
 
 }  // namespace qor::compute

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/gfx/effect_image.h"
+#include "engine/gfx/runtime_effect.h"
 
 namespace qor::gfx::kernels {
 
@@ -18,6 +19,14 @@ inline float smoothstep(float e0, float e1, float x) {
 inline float mix(float a, float b, float t) { return a + (b - a) * t; }
 // Rec. 709 luma of an unpremultiplied colour.
 inline float luma(const Color4f& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+// The image size a kernel works in: the "imageSize" uniform when it holds two
+// positive numbers, else the input's own size; at least one pixel each way.
+inline glm::vec2 imageSizeOf(const ImageKernelInput& in) {
+  const auto v = in.uniform("imageSize");
+  const float w = v.size() == 2 && v[0] > 0 && std::isfinite(v[0]) ? v[0] : float(in.image.width);
+  const float h = v.size() == 2 && v[1] > 0 && std::isfinite(v[1]) ? v[1] : float(in.image.height);
+  return {std::max(w, 1.0f), std::max(h, 1.0f)};
+}
 inline Color4f clampColor(const Color4f& c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)}; }
 
 // out = premul(f(unpremul(in))) at every pixel, rows in parallel. `f` takes

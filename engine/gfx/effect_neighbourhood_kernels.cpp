@@ -15,13 +15,6 @@ namespace {
 
 using namespace kernels;
 
-glm::vec2 imageSizeOf(const ImageKernelInput& in) {
-  const auto v = in.uniform("imageSize");
-  const float w = v.size() == 2 && v[0] > 0 && std::isfinite(v[0]) ? v[0] : float(in.image.width);
-  const float h = v.size() == 2 && v[1] > 0 && std::isfinite(v[1]) ? v[1] : float(in.image.height);
-  return {std::max(w, 1.0f), std::max(h, 1.0f)};
-}
-
 // Luma of the unpremultiplied colour at (x, y), clamped to the edge, times
 // its alpha (so transparent areas count as dark).
 float lumaAt(const EffectImage& image, int x, int y) {

@@ -15,13 +15,6 @@ using namespace kernels;
 
 constexpr float kTwoPi = 6.2831853f;
 
-glm::vec2 imageSizeOf(const ImageKernelInput& in) {
-  const auto v = in.uniform("imageSize");
-  const float w = v.size() == 2 && v[0] > 0 && std::isfinite(v[0]) ? v[0] : float(in.image.width);
-  const float h = v.size() == 2 && v[1] > 0 && std::isfinite(v[1]) ? v[1] : float(in.image.height);
-  return {std::max(w, 1.0f), std::max(h, 1.0f)};
-}
-
 // The input at (x, y) in pixels, transparent outside.
 Color4f inside(const EffectImage& image, float x, float y) {
   if (!(x >= 0.0f && y >= 0.0f && x < float(image.width) && y < float(image.height))) return {};
@@ -80,7 +73,7 @@ void crossCut(const ImageKernelInput& in, EffectImage& out) {
 // Mirror: side 0 shows the left half mirrored onto the right, 1 the right
 // half onto the left, 2 the top half onto the bottom, 3 the bottom onto the
 // top; other values leave the image unchanged.
-void mirror(const ImageKernelInput& in, EffectImage& out) {
+void mirrorKernel(const ImageKernelInput& in, EffectImage& out) {
   const int side = static_cast<int>(std::lround(in.uniformFloat("side", 1.0f)));
   const int w = in.image.width, h = in.image.height;
   generate(out, [&](int x, int y) {
@@ -156,7 +149,7 @@ void registerPixelKernels() {
   RuntimeKernelRegistry::addImageKernel("pixelize", pixelize);
   RuntimeKernelRegistry::addImageKernel("radial_pixel", radialPixel);
   RuntimeKernelRegistry::addImageKernel("cross_cut", crossCut);
-  RuntimeKernelRegistry::addImageKernel("mirror", mirror);
+  RuntimeKernelRegistry::addImageKernel("mirror", mirrorKernel);
   RuntimeKernelRegistry::addImageKernel("shifter", shifter);
   RuntimeKernelRegistry::addImageKernel("liquid", liquid);
   RuntimeKernelRegistry::addImageKernel("tv_glitch", tvGlitch);

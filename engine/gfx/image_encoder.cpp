@@ -86,25 +86,25 @@ bool writePng(const Pixmap& p, int level, PngSink& sink, std::uint8_t* row) {
 
 // --- JPEG ---
 
-struct JpegError {
+struct JpegWriteError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
 };
-void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
-void jpegSilence(j_common_ptr, int) {}
+void jpegWriteErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump, 1); }
+void jpegWriteSilence(j_common_ptr, int) {}
 
-struct JpegState {
+struct JpegWriteState {
   jpeg_compress_struct cinfo;
-  JpegError error;
+  JpegWriteError error;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
 };
 
-bool writeJpeg(const Pixmap& p, int quality, JpegState& st, std::uint8_t* row) {
+bool writeJpeg(const Pixmap& p, int quality, JpegWriteState& st, std::uint8_t* row) {
   jpeg_compress_struct& cinfo = st.cinfo;
   cinfo.err = jpeg_std_error(&st.error.mgr);
-  st.error.mgr.error_exit = jpegErrorExit;
-  st.error.mgr.emit_message = jpegSilence;
+  st.error.mgr.error_exit = jpegWriteErrorExit;
+  st.error.mgr.emit_message = jpegWriteSilence;
   if (setjmp(st.error.jump)) {
     jpeg_destroy_compress(&cinfo);
     return false;
@@ -160,7 +160,7 @@ QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality) {
   if (!usable(pixmap)) return makeError(ErrorId::ENCODE_IMAGE_JPEG_FAILED);
   try {
     std::vector<std::uint8_t> row(std::size_t(pixmap.width()) * 3);
-    auto state = std::make_unique<JpegState>();
+    auto state = std::make_unique<JpegWriteState>();
     const bool ok = writeJpeg(pixmap, std::clamp(quality, 0, 100), *state, row.data());
     if (!ok || !state->buffer || state->size == 0) {
       std::free(state->buffer);

@@ -61,7 +61,7 @@ std::optional<types::StackAxis> axisOf(types::SceneLayout layout) {
   }
 }
 
-bool hasTypeKey(const ecs::Registry& reg, Entity e, std::string_view key) {
+bool hasBlockTypeKey(const ecs::Registry& reg, Entity e, std::string_view key) {
   const auto* type = reg.tryGet<db::DesignBlockType>(e);
   return type != nullptr && std::string_view(type->key) == key;
 }
@@ -197,7 +197,7 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   const std::vector<Entity> sceneChildren =
       reg.allOf<Children>(scene) ? reg.get<Children>(scene).value : std::vector<Entity>{};
   for (const Entity child : sceneChildren) {
-    if (!hasTypeKey(reg, child, kStackTypeKey)) continue;
+    if (!hasBlockTypeKey(reg, child, kStackTypeKey)) continue;
     stack = child;
     if (const auto* s = reg.tryGet<db::Stack>(child)) {
       stackSpacing = s->spacing;
@@ -212,7 +212,7 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   if (!isNullId(pageContainer)) {
     if (const auto* children = reg.tryGet<Children>(pageContainer)) {
       for (const Entity child : children->value) {
-        if (hasTypeKey(reg, child, kPageTypeKey) && !reg.allOf<db::GeneratedDesignBlockTag>(child)) {
+        if (hasBlockTypeKey(reg, child, kPageTypeKey) && !reg.allOf<db::GeneratedDesignBlockTag>(child)) {
           pages.push_back(child);
         }
       }

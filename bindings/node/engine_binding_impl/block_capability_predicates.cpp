@@ -13,7 +13,7 @@ namespace {
 
 using SceneSupport = qor::QORResult<bool> (*)(const qor::entities::SceneEntitiesService&, Block);
 
-Napi::Value sceneSupport(qor::QOR& api, const Napi::CallbackInfo& info, SceneSupport test) {
+Napi::Value scenePredicate(qor::QOR& api, const Napi::CallbackInfo& info, SceneSupport test) {
   const Block block = blockArgument(info);
   return booleanResult(info.Env(), test(sceneEntities(api), block));
 }
@@ -26,16 +26,16 @@ Napi::Value ask(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) { 
 // ---- Timing ----
 
 Napi::Value EngineWrapper::SupportsDuration(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
 }
 Napi::Value EngineWrapper::SupportsTimeOffset(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
 }
 Napi::Value EngineWrapper::SupportsTrim(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
 }
 Napi::Value EngineWrapper::SupportsPlaybackTime(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
 }
 Napi::Value EngineWrapper::SupportsPlaybackControl(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackControl);
@@ -44,16 +44,16 @@ Napi::Value EngineWrapper::SupportsPlaybackControl(const Napi::CallbackInfo& inf
 // ---- "has" ----
 
 Napi::Value EngineWrapper::HasBackgroundColor(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
 }
 Napi::Value EngineWrapper::HasBlendMode(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
 }
 Napi::Value EngineWrapper::HasDropShadow(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsDropShadow);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDropShadow);
 }
 Napi::Value EngineWrapper::HasDuration(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
 }
 Napi::Value EngineWrapper::HasEffectEnabled(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::hasEffectEnabled);
@@ -62,7 +62,7 @@ Napi::Value EngineWrapper::HasFillColor(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::hasFillColor);
 }
 Napi::Value EngineWrapper::HasOpacity(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
 }
 Napi::Value EngineWrapper::HasPlaceholderBehavior(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaceholderBehavior);
@@ -74,16 +74,16 @@ Napi::Value EngineWrapper::HasPlaybackControl(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackControl);
 }
 Napi::Value EngineWrapper::HasPlaybackTime(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
 }
 Napi::Value EngineWrapper::HasShape(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsShape);
 }
 Napi::Value EngineWrapper::HasTimeOffset(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
 }
 Napi::Value EngineWrapper::HasTrim(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
+  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
 }
 
 // ---- "is" ----

@@ -34,7 +34,7 @@ void allowEverything(types::Scopes& scopes) {
 }
 
 template <typename T>
-void addIfMissing(ecs::Registry& registry, Entity entity) {
+void addBlockDefault(ecs::Registry& registry, Entity entity) {
   if (!registry.allOf<T>(entity)) registry.emplace<T>(entity);
 }
 
@@ -198,16 +198,16 @@ Entity DesignBlockBase::initializeEntity(const std::string& typeKey, core::Servi
   reg.emplace<DesignBlockType>(entity, DesignBlockType{typeKey});
   reg.emplace<CommonDesignBlockProps>(entity);
   if (!reg.allOf<UUID>(entity)) reg.emplace<UUID>(entity, UUID{utils::generateUUID()});
-  addIfMissing<hittest::NeedsHitTestDataUpdateTag>(reg, entity);
+  addBlockDefault<hittest::NeedsHitTestDataUpdateTag>(reg, entity);
   reg.patch<hittest::NeedsHitTestDataUpdateTag>(entity);
   emplaceProps(entities, entity);
   reg.emplace<core::EditorRole>(entity, role);
   addComponents(entities, entity);
   if (!reg.allOf<RenderBlockTag>(entity)) {
-    addIfMissing<DesignBlockKind>(reg, entity);
-    addIfMissing<scene::Scale>(reg, entity);
+    addBlockDefault<DesignBlockKind>(reg, entity);
+    addBlockDefault<scene::Scale>(reg, entity);
     if (!reg.allOf<types::BlendMode>(entity)) reg.emplace<types::BlendMode>(entity, types::BlendMode::Normal);
-    addIfMissing<scene::Children>(reg, entity);
+    addBlockDefault<scene::Children>(reg, entity);
     if (!reg.allOf<types::ContentFillMode>(entity)) reg.emplace<types::ContentFillMode>(entity, types::ContentFillMode::Cover);
     if (!reg.allOf<types::HorizontalContentFillAlignment>(entity)) {
       reg.emplace<types::HorizontalContentFillAlignment>(entity, types::HorizontalContentFillAlignment::Center);
@@ -215,7 +215,7 @@ Entity DesignBlockBase::initializeEntity(const std::string& typeKey, core::Servi
     if (!reg.allOf<types::VerticalContentFillAlignment>(entity)) {
       reg.emplace<types::VerticalContentFillAlignment>(entity, types::VerticalContentFillAlignment::Center);
     }
-    addIfMissing<DesignBlockScopes>(reg, entity);
+    addBlockDefault<DesignBlockScopes>(reg, entity);
     if (role == core::EditorRole::Adopter) allowEverything(reg.get<DesignBlockScopes>(entity));
   }
   if (withRenderBlocks) {

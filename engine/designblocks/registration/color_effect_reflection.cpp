@@ -18,7 +18,7 @@ using reflection::ExtraAttributes;
 namespace {
 
 template <typename T>
-reflection::MetaComponent<T> effect(std::string_view name) {
+reflection::MetaComponent<T> colorEffect(std::string_view name) {
   return reflection::MetaComponent<T>(name);
 }
 
@@ -27,22 +27,22 @@ reflection::MetaComponent<T> effect(std::string_view name) {
 namespace effect_reflection_detail {
 
 void registerColorEffects() {
-  effect<GreenScreen>("qor/designblocks/GreenScreen")
+  colorEffect<GreenScreen>("qor/designblocks/GreenScreen")
       .base<BaseAlphaAffectingProps>()
       .member<&GreenScreen::fromColor>("fromColor")
       .member<&GreenScreen::colorMatch>("colorMatch", unit(0.4f))
       .member<&GreenScreen::smoothness>("smoothness", unit(0.08f))
       .member<&GreenScreen::spill>("spill", unit(0.0f));
   // Its fields are reached by its block only.
-  effect<MaskColor>("qor/designblocks/MaskColor").base<BaseAlphaAffectingProps>();
+  colorEffect<MaskColor>("qor/designblocks/MaskColor").base<BaseAlphaAffectingProps>();
   // The colours come before the intensity; the legacy asset text is left out.
-  effect<DuoToneFilter>("qor/designblocks/DuoToneFilter")
+  colorEffect<DuoToneFilter>("qor/designblocks/DuoToneFilter")
       .base<BaseDesignBlockProps>()
       .member<&DuoToneFilter::lightColor>("lightColor")
       .member<&DuoToneFilter::darkColor>("darkColor")
       .member<&DuoToneFilter::intensity>("intensity", range(-1.0f, 1.0f, 0.01f, 0.0f));
   const ExtraAttributes tiles = range<std::int32_t>(0, 12, 1, 5);
-  effect<LUTFilter>("qor/designblocks/LUTFilter")
+  colorEffect<LUTFilter>("qor/designblocks/LUTFilter")
       .base<BaseDesignBlockProps>()
       .member<&LUTFilter::filterId>("filterId")
       .member<&LUTFilter::lutFileURI>("lutFileURI")
@@ -52,7 +52,7 @@ void registerColorEffects() {
 }
 
 void registerAdjustments(const ExtraAttributes& signedRange) {
-  effect<Adjustments>("qor/designblocks/Adjustments")
+  colorEffect<Adjustments>("qor/designblocks/Adjustments")
       .base<BaseDesignBlockProps>()
       .member<&Adjustments::brightness>("brightness", signedRange)
       .member<&Adjustments::saturation>("saturation", signedRange)
@@ -68,7 +68,7 @@ void registerAdjustments(const ExtraAttributes& signedRange) {
       .member<&Adjustments::sharpness>("sharpness", signedRange);
   using HSP = HSPSelectiveAdjustments;
   // In the brightness group yellow comes before orange.
-  effect<HSP>("qor/designblocks/HSPSelectiveAdjustments")
+  colorEffect<HSP>("qor/designblocks/HSPSelectiveAdjustments")
       .base<BaseDesignBlockProps>()
       .member<&HSP::hueRed>("hueRed", signedRange)
       .member<&HSP::hueOrange>("hueOrange", signedRange)

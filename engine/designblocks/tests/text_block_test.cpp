@@ -22,7 +22,7 @@
 namespace qor::designblocks {
 namespace text_block_test {
 
-const std::string kDejaVu = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kDejaVuSans = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class Files final : public text::FontSource {
  public:
@@ -36,7 +36,7 @@ class Files final : public text::FontSource {
     if (!data) return std::nullopt;
     return *std::move(data);
   }
-  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVu, 0.75f, true, {}}; }
+  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVuSans, 0.75f, true, {}}; }
 };
 
 struct Fixture {
@@ -55,7 +55,7 @@ struct Fixture {
     reg().emplace<DesignBlockType>(e, DesignBlockType{key});
     Text props;
     props.text = content;
-    props.fontFileUri = kDejaVu;
+    props.fontFileUri = kDejaVuSans;
     props.fontSize = 20;
     reg().emplace<Text>(e, props);
     reg().emplace<types::Stroke>(e);

@@ -148,7 +148,7 @@ TEST_F(LocalFilesTest, OnlyRegularFilesUpToTheCapAreRead) {
 
 // ---- HTTP ----
 
-TestHttpResponse route(const TestHttpRequest& request) {
+TestHttpResponse routeLoaderRequest(const TestHttpRequest& request) {
   TestHttpResponse response;
   if (request.target == "/image.png" || request.target == "/base/fonts/a.ttf") {
     response.body = std::string("\x89PNG\r\n\x1A\n", 8) + "pixels";
@@ -164,7 +164,7 @@ TestHttpResponse route(const TestHttpRequest& request) {
 class HttpLoadTest : public ::testing::Test {
  protected:
   ResourceServices env;
-  TestHttpServer server{route};
+  TestHttpServer server{routeLoaderRequest};
 };
 
 TEST_F(HttpLoadTest, DownloadsArePendingUntilDoneThenReady) {

@@ -6,7 +6,7 @@
 namespace qor::types {
 namespace {
 
-URI parse(std::string_view text) {
+URI parseUri(std::string_view text) {
   auto uri = URI::fromString(text);
   EXPECT_TRUE(uri.hasValue()) << text;
   return uri.hasValue() ? uri.value() : URI{};
@@ -30,7 +30,7 @@ TEST(FileUriToLocalPath, DecodesAndNormalises) {
            {"file:/tmp/x", "/tmp/x"},
            {"file://", ""},
        }) {
-    auto path = fileUriToLocalPath(parse(c.uri));
+    auto path = fileUriToLocalPath(parseUri(c.uri));
     ASSERT_TRUE(path.hasValue()) << c.uri << ": " << path.error().getMessage();
     EXPECT_EQ(path.value(), c.path) << c.uri;
   }
@@ -39,7 +39,7 @@ TEST(FileUriToLocalPath, DecodesAndNormalises) {
 TEST(FileUriToLocalPath, RefusesRemoteHostsOtherSchemesAndZeroBytes) {
   for (const char* text : {"file://server/share/x", "file://user@localhost/x", "file://localhost:8/x",
                            "http:///tmp/x", "/tmp/x", "file:///a%00b"}) {
-    auto path = fileUriToLocalPath(parse(text));
+    auto path = fileUriToLocalPath(parseUri(text));
     ASSERT_FALSE(path.hasValue()) << text;
     const auto& entry = path.error().entries()[0];
     EXPECT_EQ(entry.info.id, "UTILS.URI_PARSE_FAILED") << text;
@@ -61,7 +61,7 @@ TEST(BundleUri, RelativePathInsideTheBundle) {
            {"bundle://x/a.svg?v=1#f", "x/a.svg"},
            {"bundle://x/a%2Fb", "x/a/b"},
        }) {
-    auto path = bundleUriToRelativePath(parse(c.uri));
+    auto path = bundleUriToRelativePath(parseUri(c.uri));
     ASSERT_TRUE(path.hasValue()) << c.uri << ": " << path.error().getMessage();
     EXPECT_EQ(path.value(), c.path) << c.uri;
   }
@@ -71,10 +71,10 @@ TEST(BundleUri, NeverLeavesItsBase) {
   for (const char* text : {"bundle://x/../etc/passwd", "bundle://../x", "bundle://x/a/../../b", "bundle://x/%2e%2e/y",
                            "bundle://x/%2E%2E", "bundle://x/a%2F..%2F..%2Fy", "bundle://x/..", "bundle://x/a%00",
                            "bundle:/x", "file:///x"}) {
-    auto relative = bundleUriToRelativePath(parse(text));
+    auto relative = bundleUriToRelativePath(parseUri(text));
     ASSERT_FALSE(relative.hasValue()) << text;
     EXPECT_EQ(relative.error().id(), "UTILS.URI_PARSE_FAILED");
-    auto resolved = resolveBundleUri(parse(text), "/opt/app");
+    auto resolved = resolveBundleUri(parseUri(text), "/opt/app");
     EXPECT_FALSE(resolved.hasValue()) << text;
   }
 }
@@ -94,16 +94,16 @@ TEST(BundleUri, ResolvesAgainstTheBase) {
            {"https://cdn.test/base/?v=2#top", "https://cdn.test/base/velmar.dravik/icu?v=2"},
            {"https://cdn.test", "https://cdn.test/velmar.dravik/icu"},
        }) {
-    auto resolved = resolveBundleUri(parse(icu), c.base);
+    auto resolved = resolveBundleUri(parseUri(icu), c.base);
     ASSERT_TRUE(resolved.hasValue()) << c.base << ": " << resolved.error().getMessage();
     EXPECT_EQ(resolved.value(), c.resolved) << c.base;
   }
   // Towards a URL the bundle path keeps its escapes; on disk it is decoded.
-  EXPECT_EQ(resolveBundleUri(parse("bundle://x/a%20b"), "https://h/r").value(), "https://h/r/x/a%20b");
-  EXPECT_EQ(resolveBundleUri(parse("bundle://x/a%20b"), "/r").value(), "/r/x/a b");
+  EXPECT_EQ(resolveBundleUri(parseUri("bundle://x/a%20b"), "https://h/r").value(), "https://h/r/x/a%20b");
+  EXPECT_EQ(resolveBundleUri(parseUri("bundle://x/a%20b"), "/r").value(), "/r/x/a b");
   // A base that does not parse is an error, not a crash.
-  EXPECT_FALSE(resolveBundleUri(parse(icu), "file:///opt/\x01").hasValue());
-  EXPECT_FALSE(resolveBundleUri(parse(icu), "file://remote/opt").hasValue());
+  EXPECT_FALSE(resolveBundleUri(parseUri(icu), "file:///opt/\x01").hasValue());
+  EXPECT_FALSE(resolveBundleUri(parseUri(icu), "file://remote/opt").hasValue());
 }
 
 TEST(UriToLocalPath, DispatchesOnTheScheme) {

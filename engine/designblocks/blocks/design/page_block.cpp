@@ -38,7 +38,7 @@ using namespace types::jsonfields;
 namespace {
 
 template <typename T>
-void addIfMissing(ecs::Registry& reg, Entity entity, T value = T{}) {
+void addPageDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
   if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
 }
 
@@ -345,18 +345,18 @@ PageEntry readPageEntry(In& archive, const Page& current) {
 
 void PageBlock::addComponents(SceneEntitiesService& entities, Entity page) const {
   auto& reg = entities.registry;
-  addIfMissing<PageTag>(reg, page);
+  addPageDefault<PageTag>(reg, page);
   reg.emplaceOrReplace<DesignBlockKind>(page, DesignBlockKind{"page"});
   reg.emplaceOrReplace<PageRef>(page, PageRef{page});
-  addIfMissing(reg, page, Fill{true, ecs::nullEntity});
-  addIfMissing(reg, page, DesignBlockShape{});
-  addIfMissing(reg, page, types::DropShadow{});
+  addPageDefault(reg, page, Fill{true, ecs::nullEntity});
+  addPageDefault(reg, page, DesignBlockShape{});
+  addPageDefault(reg, page, types::DropShadow{});
   reg.emplaceOrReplace<editor::CornerHandleBehavior>(page, editor::CornerHandleBehavior{1});
   reg.emplaceOrReplace<editor::EdgeHandleBehavior>(page, editor::EdgeHandleBehavior{0, 0, true});
   reg.emplaceOrReplace<DesignBlockEffectsStack>(page);
   reg.emplaceOrReplace<Blur>(page, Blur{true, ecs::nullEntity});
   reg.emplaceOrReplace<Duration>(page, Duration{5.0});
-  addIfMissing<PageDurationSourceTag>(reg, page);
+  addPageDefault<PageDurationSourceTag>(reg, page);
   reg.emplaceOrReplace<PlaceholderControls>(page);
   reg.emplaceOrReplace<PlaybackTime>(page);
   PlaybackControl playback;
@@ -566,8 +566,8 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
   for (const auto& decoration : plan.blocks) {
     const bool fill = decoration.kind == PageDecorationKind::MarginFill;
     const Entity block = context.generateDesignBlock(fill ? kSolidColorFillTypeKey : kSolidBorderTypeKey);
-    if (fill) addIfMissing<MarginFillTag>(reg, block);
-    if (decoration.kind == PageDecorationKind::MarginFrame) addIfMissing<FrameOuterTag>(reg, block);
+    if (fill) addPageDefault<MarginFillTag>(reg, block);
+    if (decoration.kind == PageDecorationKind::MarginFrame) addPageDefault<FrameOuterTag>(reg, block);
     if (fill) {
       if (!reg.allOf<SolidColorFillProps>(block)) reg.emplace<SolidColorFillProps>(block);
       reg.patch<SolidColorFillProps>(block, [&decoration](SolidColorFillProps& props) {
@@ -584,9 +584,9 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
         props.followMarginOutline = decoration.followMarginOutline;
       });
     }
-    addIfMissing<PageDecorationTag>(reg, block);
-    addIfMissing(reg, block, PageRef{page});
-    addIfMissing(reg, block, scene::SceneRef{scene});
+    addPageDefault<PageDecorationTag>(reg, block);
+    addPageDefault(reg, block, PageRef{page});
+    addPageDefault(reg, block, scene::SceneRef{scene});
     reg.emplaceOrReplace<layout::Position>(block, decoration.position);
     if (decoration.automaticSize) {
       reg.emplaceOrReplace<layout::Size>(block,
@@ -694,7 +694,7 @@ void PageBlock::postDeserialize(core::ServiceRegistry& services, Entity page) co
   if (reg.allOf<types::Fill>(page)) {
     migrateLegacyFillValue(services, page);
   }
-  addIfMissing<DesignBlockShape>(reg, page);
+  addPageDefault<DesignBlockShape>(reg, page);
   if (reg.valid(reg.get<DesignBlockShape>(page).value)) return;
   RenderBlockCreationContext context = DesignBlockUtils::createContextForRenderBlockCreation(services, page);
   const Entity shape = context.generateRenderBlock(kRectShapeTypeKey, page);

@@ -20,7 +20,7 @@ namespace qor::designblocks {
 
 namespace {
 
-double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+double finiteSecondsOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 }  // namespace
 
@@ -29,8 +29,8 @@ double sequenceTrackChildren(std::vector<TrackChildTiming>& children, bool autom
   double end = 0.0;
   for (auto& child : children) {
     if (!child.duration) continue;
-    const double d = std::max(0.0, finiteOr(*child.duration, 0.0));
-    double t = child.offset ? finiteOr(*child.offset, 0.0) : -1.0;
+    const double d = std::max(0.0, finiteSecondsOr(*child.duration, 0.0));
+    double t = child.offset ? finiteSecondsOr(*child.offset, 0.0) : -1.0;
     const double start = next >= 0.0 ? next : (automaticOffsets ? 0.0 : t);
     if (t < start || (automaticOffsets && t != start)) {
       child.offset = start;

@@ -21,7 +21,7 @@ namespace qor::designblocks {
 namespace {
 
 template <typename T>
-void addIfMissing(ecs::Registry& reg, Entity entity, T value = T{}) {
+void addTextDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
   if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
 }
 
@@ -33,23 +33,23 @@ float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? va
 void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) const {
   auto& reg = entities.registry;
   reg.emplaceOrReplace<DesignBlockKind>(block, DesignBlockKind{"text"});
-  addIfMissing<CanMeasureTag>(reg, block);
-  addIfMissing(reg, block, editor::CornerHandleBehavior{3});
+  addTextDefault<CanMeasureTag>(reg, block);
+  addTextDefault(reg, block, editor::CornerHandleBehavior{3});
   reg.emplaceOrReplace<editor::EdgeHandleBehavior>(block, editor::EdgeHandleBehavior{1, 1, false});
   reg.emplaceOrReplace<types::FillColor>(block, types::FillColor{});
-  addIfMissing(reg, block, Fill{});
+  addTextDefault(reg, block, Fill{});
   types::BackgroundColor background;
   background.color = types::makeSRGBColor(0.6667f, 0.6667f, 0.6667f, 1.0f);
-  addIfMissing(reg, block, background);
+  addTextDefault(reg, block, background);
   reg.emplaceOrReplace<types::Opacity>(block, types::Opacity{1.0f});
-  addIfMissing(reg, block, types::DropShadow{});
+  addTextDefault(reg, block, types::DropShadow{});
   reg.emplaceOrReplace<TimeOffset>(block, TimeOffset{0.0});
   reg.emplaceOrReplace<Duration>(block, Duration{5.0});
-  addIfMissing(reg, block, PlaceholderBehavior{});
+  addTextDefault(reg, block, PlaceholderBehavior{});
 
   const auto* type = reg.tryGet<DesignBlockType>(block);
   if (type == nullptr || type->key != kCaptionBlockKey) return;
-  addIfMissing<Caption>(reg, block);
+  addTextDefault<Caption>(reg, block);
   reg.patch<Text>(block, [](Text& text) {
     text.horizontalAlignment = types::HorizontalTextAlignment::Center;
     text.verticalAlignment = types::VerticalTextAlignment::Top;
@@ -88,7 +88,7 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts) return;
   if (previous == nullptr || *previous != resolved) reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
   reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending});
-  addIfMissing<layout::NeedsLayoutTag>(reg, block);
+  addTextDefault<layout::NeedsLayoutTag>(reg, block);
 }
 
 glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm::vec2 available,
