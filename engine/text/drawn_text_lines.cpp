@@ -22,14 +22,6 @@ std::int32_t displayedEnd(const ShapedTextBlock& block, const ShapedLine& line) 
   return std::max(end, line.textStart);
 }
 
-float scaleOf(const ShapedRun& run) {
-  if (run.shapeData == nullptr || run.shapeData->font == nullptr) return 0.0f;
-  int x = 0;
-  int y = 0;
-  hb_font_get_scale(run.shapeData->font, &x, &y);
-  return x > 0 ? run.fontSize / static_cast<float>(x) : 0.0f;
-}
-
 }  // namespace
 
 std::vector<std::int32_t> drawnLineIndices(const ShapedTextBlock& block) {
@@ -59,7 +51,7 @@ std::optional<TextLineBox> lineInkBox(const ShapedTextBlock& block, std::int32_t
   for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < static_cast<std::int32_t>(block.runs.size());
        ++r) {
     const ShapedRun& run = block.runs[static_cast<std::size_t>(r)];
-    const float scale = scaleOf(run);
+    const float scale = harfbuzz::glyphScaleOf(run);
     if (scale <= 0.0f) continue;
     // As drawn: the layout's y grows upwards, the frame's downwards.
     const float baseline = line.bounds.y + run.bounds.y - run.descender;

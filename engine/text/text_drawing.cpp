@@ -62,13 +62,6 @@ hb_draw_funcs_t* drawFuncs() {
   return funcs;
 }
 
-float scaleOf(const ShapedRun& run) {
-  if (run.shapeData == nullptr || run.shapeData->font == nullptr) return 0.0f;
-  int x = 0, y = 0;
-  hb_font_get_scale(run.shapeData->font, &x, &y);
-  return x > 0 ? run.fontSize / float(x) : 0.0f;
-}
-
 gfx::Color4f colorOf(const ShapedRun& run) {
   const auto& c = run.color.components;
   return {c.x, c.y, c.z, c.w};
@@ -102,7 +95,7 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
 
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   gfx::Path path;
-  const float scale = scaleOf(run);
+  const float scale = harfbuzz::glyphScaleOf(run);
   if (scale <= 0.0f) return path;
   OutlineSink sink{&path, scale};
   hb_font_get_glyph_shape(run.shapeData->font, glyph, drawFuncs(), &sink);
@@ -243,7 +236,7 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
     if (line.isHidden && !options.drawHiddenLines) continue;
     for (std::int32_t r = line.firstRun; r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
       const ShapedRun& run = block.runs[std::size_t(r)];
-      const float scale = scaleOf(run);
+      const float scale = harfbuzz::glyphScaleOf(run);
       const std::size_t count = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
       if (scale <= 0.0f || count == 0) continue;
       hb_font_t* font = run.shapeData->font;

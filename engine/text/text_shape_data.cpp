@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
+#include "engine/text/shaped_text_block.h"
 #include "engine/logger/logger_service.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
@@ -161,6 +162,14 @@ std::vector<std::int32_t> utf16ToUtf8Offsets(const std::string& text, std::pair<
     if (c > 0xFFFF) offsets.push_back(p);
   }
   return offsets;
+}
+
+float glyphScaleOf(const ShapedRun& run) {
+  if (run.shapeData == nullptr || run.shapeData->font == nullptr) return 0.0f;
+  int x = 0;
+  int y = 0;
+  hb_font_get_scale(run.shapeData->font, &x, &y);
+  return x > 0 ? run.fontSize / static_cast<float>(x) : 0.0f;
 }
 
 }  // namespace qor::text::harfbuzz

@@ -18,6 +18,8 @@ class ServiceRegistry;
 
 namespace qor::text {
 
+struct ShapedRun;
+
 // Invariant: `font` is null only before the first load; after a load it is
 // a HarfBuzz font, with `isFont` false when the bytes were no font (such a
 // font has no glyphs and no metrics).
@@ -60,5 +62,9 @@ std::string primaryLanguageSubtag(const std::string& tag);
 // Entry k is the UTF-8 offset at which UTF-16 code unit k of the range's
 // text begins; the last entry is the end of the last code point.
 std::vector<std::int32_t> utf16ToUtf8Offsets(const std::string& text, std::pair<std::int32_t, std::int32_t> range);
+
+// Scene units per HarfBuzz font unit of a shaped run (its font size over
+// the font's scale); 0 for a run without a font.
+float glyphScaleOf(const ShapedRun& run);
 
 }  // namespace qor::text::harfbuzz

@@ -33,7 +33,7 @@ hb_direction_t extentsDirection(std::uint8_t direction) {
 
 float spacingOf(const ShapedRun& run) { return run.fontSize * run.letterSpacing + run.extraAdvance; }
 
-float scaleOf(const ShapedRun& run) { return run.unitsPerEm > 0 ? run.fontSize / run.unitsPerEm : 0.0f; }
+float emScaleOf(const ShapedRun& run) { return run.unitsPerEm > 0 ? run.fontSize / run.unitsPerEm : 0.0f; }
 
 // Glyphs of control characters (bytes below 32) take no advance.
 bool advances(const std::string& text, std::uint32_t cluster) {
@@ -80,7 +80,7 @@ void loadRunMetrics(ShapedRun& run, hb_direction_t blockDirection, bool lineGapE
   run.unitsPerEm = float(hb_face_get_upem(hb_font_get_face(font)));
   hb_font_extents_t extents{};
   hb_font_get_extents_for_direction(font, blockDirection, &extents);
-  const float s = scaleOf(run);
+  const float s = emScaleOf(run);
   const float gap = lineGapEnabled ? float(extents.line_gap) : 0.0f;
   run.lineGap = gap * s;
   run.ascender = float(extents.ascender) * s + run.lineGap * 0.5f;
@@ -158,7 +158,7 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
   run.glyphs.reserve(count);
   run.positions.reserve(count);
   run.clusters.reserve(count);
-  const float s = scaleOf(run);
+  const float s = emScaleOf(run);
   const float spacing = spacingOf(run);
   float x = 0.0f, y = 0.0f;
   for (unsigned i = 0; i < count; ++i) {
@@ -215,7 +215,7 @@ float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& 
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-    const float s = scaleOf(run);
+    const float s = emScaleOf(run);
     float sum = 0.0f;
     for (unsigned i = 0; i < count; ++i) {
       if (advances(context.text, infos[i].cluster)) sum += std::fabs(float(positions[i].x_advance) * s) + spacing;
