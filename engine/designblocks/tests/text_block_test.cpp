@@ -5,11 +5,14 @@
 #include <string>
 
 #include <cereal/archives/json.hpp>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
@@ -216,6 +219,102 @@ TEST(TextBlock, LoadedValuesAreCheckedAndBadDocumentsChangeNothing) {
   const Text before = f.reg().get<Text>(copy);
   EXPECT_ANY_THROW(load(f, copy, missing));
   EXPECT_EQ(f.reg().get<Text>(copy), before);
+}
+
+// A saved text block rewritten as an older version: `version` set, the
+// keys that version reads added.
+std::string olderDocument(const std::string& current, int version, const nlohmann::json& extra) {
+  nlohmann::json document = nlohmann::json::parse(current);
+  document["version"] = version;
+  for (const auto& [key, value] : extra.items()) document[key] = value;
+  return document.dump();
+}
+
+TEST(TextBlock, OlderDocumentVersionsLoadWithTheirDefaults) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().patch<Text>(e, [](Text& t) {
+    t.fontFileUri = "file:///fonts/velmar_font_kumar_one_outline.ttf";
+    t.paragraphSpacing = 3;
+    t.automaticFontSizeEnabled = true;
+    t.useKerning = false;
+    t.baselinePath = "M0 0L1 0";
+    t.horizontalAlignment = types::HorizontalTextAlignment::Right;
+    t.clipLinesOutsideOfFrame = true;
+  });
+  f.reg().patch<types::FillColor>(e, [](auto& c) { c.enabled = false; });
+  f.reg().patch<types::Opacity>(e, [](auto& o) { o.value = 0.5f; });
+  const std::string json = save(f, e);
+  auto loaded = [&](int version, const nlohmann::json& extra = nlohmann::json::object()) {
+    const ecs::Entity copy = f.block(kTextBlockKey, "");
+    load(f, copy, olderDocument(json, version, extra));
+    return copy;
+  };
+
+  // Version 27 is the current form; 26 drops the text path, 25 the kerning
+  // switches.
+  EXPECT_TRUE(f.reg().get<Text>(loaded(27)).baselinePath.has_value());
+  EXPECT_FALSE(f.reg().get<Text>(loaded(26)).baselinePath.has_value());
+  EXPECT_TRUE(f.reg().get<Text>(loaded(25)).useKerning);
+  // Before 23 the alignment comes from "alignment" (written as 1, right).
+  EXPECT_EQ(f.reg().get<Text>(loaded(22)).horizontalAlignment, types::HorizontalTextAlignment::Right);
+  // Before 20 fonts may be legacy references, looked up later.
+  const ecs::Entity v20 = loaded(20);
+  EXPECT_FALSE(f.reg().allOf<NeedsLegacyFontAssetLookupTag>(v20));
+  const ecs::Entity v19 = loaded(19);
+  EXPECT_TRUE(f.reg().allOf<NeedsLegacyFontAssetLookupTag>(v19));  // its font file is set
+  EXPECT_TRUE(f.reg().allOf<assets::LegacyAssetLookupTimeout>(v19));
+  EXPECT_EQ(f.reg().get<Text>(v19).paragraphSpacing, 3.0f);
+  EXPECT_EQ(f.reg().get<Text>(loaded(18)).paragraphSpacing, 0.0f);
+  EXPECT_FALSE(f.reg().get<Text>(loaded(17)).automaticFontSizeEnabled);
+  EXPECT_FALSE(f.reg().get<Text>(loaded(16)).clipLinesOutsideOfFrame);
+  // The outline font's file name is corrected before 15.
+  EXPECT_TRUE(f.reg().get<Text>(loaded(15)).fontFileUri.ends_with(".ttf"));
+  EXPECT_TRUE(f.reg().get<Text>(loaded(14)).fontFileUri.ends_with("velmar_font_kumar_one_outline.otf"));
+  // Opacity from 13; before, fully opaque.
+  EXPECT_EQ(f.reg().get<types::Opacity>(loaded(13)).value, 0.5f);
+  EXPECT_EQ(f.reg().get<types::Opacity>(loaded(12)).value, 1.0f);
+  // Version 11: the "font" key is the legacy reference.
+  const ecs::Entity v11 = loaded(11, {{"font", "//velmar.dravik.fonts/archivo_bold"}});
+  EXPECT_EQ(f.reg().get<Text>(v11).externalReference, "//velmar.dravik.fonts/archivo_bold");
+  EXPECT_TRUE(f.reg().get<Text>(v11).clipLinesOutsideOfFrame);  // from "hideLinesOutsideOfFrame"
+  EXPECT_TRUE(f.reg().allOf<NeedsLegacyFontAssetLookupTag>(v11));
+  // Version 8: mirroring flags, export flags, colours always enabled.
+  const ecs::Entity v8 = loaded(8, {{"font", ""}, {"flipX", true}, {"flipY", false}, {"exportable", false},
+                                    {"alwaysOnTop", true}});
+  EXPECT_EQ(f.reg().get<editor::NeedsLegacyFlip>(v8), (editor::NeedsLegacyFlip{true, false}));
+  EXPECT_FALSE(f.reg().get<CommonDesignBlockProps>(v8).exportable);
+  EXPECT_TRUE(f.reg().get<CommonDesignBlockProps>(v8).alwaysOnTop);
+  EXPECT_TRUE(f.reg().get<types::FillColor>(v8).enabled);
+  // Version 2: no vertical alignment yet (top).
+  EXPECT_EQ(f.reg().get<Text>(loaded(2, {{"font", ""}, {"flipX", false}, {"flipY", false}})).verticalAlignment,
+            types::VerticalTextAlignment::Top);
+  // A key that version needs and the document lacks fails the load.
+  const ecs::Entity untouched = f.block(kTextBlockKey, "kept");
+  EXPECT_ANY_THROW(load(f, untouched, olderDocument(json, 11, nlohmann::json::object())));
+  EXPECT_EQ(f.reg().get<Text>(untouched).text, "kept");
+}
+
+TEST(TextBlock, RunsOfVersionOneCarryLegacyFontReferences) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().patch<Text>(e, [](Text& t) {
+    TextRunProps run;
+    run.runEnd = 5;
+    run.textCase = text::TextCase::Uppercase;
+    t.textRuns = {run};
+  });
+  nlohmann::json document = nlohmann::json::parse(save(f, e));
+  auto& run = document["textRuns"][0];
+  run["version"] = 1;
+  run["font"] = {{"nullopt", false}, {"data", "x"}};
+  const ecs::Entity copy = f.block(kTextBlockKey, "");
+  load(f, copy, document.dump());
+  const TextRunProps& loaded = f.reg().get<Text>(copy).textRuns.at(0);
+  EXPECT_EQ(loaded.externalReference, "x");
+  EXPECT_EQ(loaded.font, std::optional<std::string>(""));
+  EXPECT_EQ(loaded.textCase, text::TextCase::Normal);  // not in version 1
+  EXPECT_TRUE(f.reg().allOf<NeedsLegacyFontAssetLookupTag>(copy) == false);  // the block is version 27
 }
 
 }  // namespace text_block_test

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/platform/platform_service.h"
 #include "engine/resources/local_files.h"
 #include "engine/resources/tests/resource_test_support.h"
 #include "engine/resources/tests/test_http_server.h"
@@ -82,6 +83,24 @@ TEST_F(LocalFilesTest, FilesBelowTheBasePathLoad) {
     EXPECT_EQ(textOf(resource), c.expected) << c.uri;
   }
   EXPECT_EQ(load("images/a.png").mimeType, types::MimeType::ImagePng);
+}
+
+TEST_F(LocalFilesTest, BundleFilesTheHostLacksComeFromTheEnginesBundle) {
+  auto& platform = env.services.add<platform::IPlatformService>(std::make_unique<platform::PlatformService>());
+  ASSERT_FALSE(platform.getBundleDirectory().empty()) << "the build assembles the bundle next to the tests";
+  // The host's bundle has its own first fallback font, not the second.
+  fs::create_directories(root / "base" / "velmar.dravik" / "fonts");
+  writeFile(root / "base" / "velmar.dravik" / "fonts" / "font-0.ttf", "host");
+  EXPECT_EQ(textOf(load("bundle://velmar.dravik/fonts/font-0.ttf")), "host");
+  const Resource engines = load("bundle://velmar.dravik/fonts/font-1.ttf");
+  ASSERT_EQ(engines.state, ResourceState::Ready);
+  EXPECT_EQ(textOf(engines).substr(0, 4), std::string("\0\1\0\0", 4));  // a TrueType font
+  // Without a base path every bundle file is the engine's; other files stay
+  // out of reach.
+  env.settings().basePath.clear();
+  EXPECT_EQ(load("bundle://velmar.dravik/fonts/velmar_font_inter_semibold.otf").state, ResourceState::Ready);
+  EXPECT_EQ(load("bundle://velmar.dravik/../../CMakeCache.txt").state, ResourceState::Failed);
+  EXPECT_EQ(load("bundle://velmar.dravik/missing.ttf").state, ResourceState::Failed);
 }
 
 TEST_F(LocalFilesTest, ADocumentUriCannotReadOutsideTheAllowedFolders) {

@@ -41,6 +41,11 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
                         const std::function<void(std::string&)>& rewrite) const override;
 };
 
+// On a block loaded from a document older than version 20 that names a
+// legacy font (in its props or a run): the font is still to be looked up
+// among the document's typefaces.
+struct NeedsLegacyFontAssetLookupTag {};
+
 // The version the document form of a text block is written with.
 inline constexpr int kTextBlockDocumentVersion = 27;
 

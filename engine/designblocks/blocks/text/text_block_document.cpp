@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <cereal/archives/json.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/entities/update_time_service.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 #include "engine/types/json_fields.h"
@@ -97,25 +101,36 @@ void writeRun(Out& archive, const TextRunProps& run) {
   writeInt(archive, "runEnd", run.runEnd);
 }
 
+// Reads a run of any version: keys a version does not have get their
+// defaults; in version 1 "font" held the legacy font reference.
 TextRunProps readRun(In& archive) {
   TextRunProps run;
-  readVersion(archive);
+  const std::int16_t v = readVersion(archive);
   run.color = readColorOptional(archive, "color");
-  run.font = readOptional<std::string>(archive, "font", [&] { return readString(archive, "data"); });
-  run.typeface = readString(archive, "typeface");
-  run.externalReference = readString(archive, "externalReference");
   run.fontSize = readOptional<float>(archive, "fontSize", [&] { return readFloat(archive, "data"); });
   if (run.fontSize && !isUsableFontSize(*run.fontSize)) run.fontSize.reset();
-  run.textCase = readEnum(archive, "textCase", text::TextCase::Titlecase);
-  run.textDecorationLine = static_cast<std::uint8_t>(readEnumNumber(archive, "textDecorationLine", 7));
-  run.textDecorationStyle = static_cast<std::uint8_t>(readEnumNumber(archive, "textDecorationStyle", 255));
-  run.textDecorationUnderlineColor = readColorOptional(archive, "textDecorationUnderlineColor");
-  run.textDecorationThickness = readFloat(archive, "textDecorationThickness");
-  run.textDecorationSkipInk = readBool(archive, "textDecorationSkipInk");
-  run.textDecorationUnderlineOffset = readFloat(archive, "textDecorationUnderlineOffset");
-  run.kerning = readFloat(archive, "kerning");
+  if (v >= 3) run.textCase = readEnum(archive, "textCase", text::TextCase::Titlecase);
+  if (v >= 5) {
+    run.textDecorationLine = static_cast<std::uint8_t>(readEnumNumber(archive, "textDecorationLine", 7));
+    run.textDecorationStyle = static_cast<std::uint8_t>(readEnumNumber(archive, "textDecorationStyle", 255));
+    run.textDecorationUnderlineColor = readColorOptional(archive, "textDecorationUnderlineColor");
+    run.textDecorationThickness = readFloat(archive, "textDecorationThickness");
+    run.textDecorationSkipInk = readBool(archive, "textDecorationSkipInk");
+    run.textDecorationUnderlineOffset = readFloat(archive, "textDecorationUnderlineOffset");
+  }
+  if (v >= 6) run.kerning = readFloat(archive, "kerning");
   run.runStart = readInt(archive, "runStart");
   run.runEnd = readInt(archive, "runEnd");
+  if (v <= 1) {
+    if (auto legacy = readOptional<std::string>(archive, "font", [&] { return readString(archive, "data"); })) {
+      run.externalReference = std::move(*legacy);
+      run.font = std::string();
+    }
+  } else {
+    run.font = readOptional<std::string>(archive, "font", [&] { return readString(archive, "data"); });
+    run.externalReference = readString(archive, "externalReference");
+  }
+  if (v >= 4) run.typeface = readString(archive, "typeface");
   return run;
 }
 
@@ -131,14 +146,16 @@ void writeParagraph(Out& archive, const TextParagraphProps& paragraph) {
 
 TextParagraphProps readParagraph(In& archive) {
   TextParagraphProps paragraph;
-  readVersion(archive);
+  const std::int16_t v = readVersion(archive);
   paragraph.paragraphIndex = std::max(readInt(archive, "paragraphIndex"), 0);
   paragraph.listStyle = readEnum(archive, "listStyle", text::ListStyle::Ordered);
   paragraph.indentLevel = std::clamp(readInt(archive, "indentLevel"), 0, kMaxIndentLevel);
-  paragraph.horizontalAlignment = readOptional<types::HorizontalTextAlignment>(archive, "horizontalAlignment", [&] {
-    return readEnum(archive, "data", types::HorizontalTextAlignment::Auto);
-  });
-  paragraph.lineHeight = readOptional<float>(archive, "lineHeight", [&] { return readFloat(archive, "data"); });
+  if (v >= 2) {
+    paragraph.horizontalAlignment = readOptional<types::HorizontalTextAlignment>(archive, "horizontalAlignment", [&] {
+      return readEnum(archive, "data", types::HorizontalTextAlignment::Auto);
+    });
+  }
+  if (v >= 3) paragraph.lineHeight = readOptional<float>(archive, "lineHeight", [&] { return readFloat(archive, "data"); });
   return paragraph;
 }
 
@@ -217,8 +234,10 @@ void TextBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArc
   writeString(archive, "baselinePathExternalRef", text.pathExternalRef);
 }
 
-// Reads the current form; every value is read before the block changes, so
-// a document that fails to read leaves the block as it was.
+// Reads every version of the form (keys a version lacks get the defaults
+// that version implies); every value is read before the block changes, so a
+// document that fails to read leaves the block as it was. Documents before
+// version 20 name legacy fonts: the block is marked for their lookup.
 void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
   Text text = reg.allOf<Text>(block) ? reg.get<Text>(block) : Text{};
@@ -227,64 +246,135 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
       reg.allOf<types::BackgroundColor>(block) ? reg.get<types::BackgroundColor>(block) : types::BackgroundColor{};
   types::Stroke stroke = reg.allOf<types::Stroke>(block) ? reg.get<types::Stroke>(block) : types::Stroke{};
 
-  const std::int16_t version = readVersion(archive);
+  const std::int16_t v = readVersion(archive);
+  fill.enabled = v >= 9 ? readBool(archive, "colorEnabled") : true;
+  readObject(archive, "color", fill.value);
+  background.enabled = v >= 9 ? readBool(archive, "backgroundColorEnabled") : true;
+  readObject(archive, "backgroundColor", background.color);
+  if (v >= 21) {
+    background.paddingLeft = readFloat(archive, "backgroundColorPaddingLeft");
+    background.paddingTop = readFloat(archive, "backgroundColorPaddingTop");
+    background.paddingRight = readFloat(archive, "backgroundColorPaddingRight");
+    background.paddingBottom = readFloat(archive, "backgroundColorPaddingBottom");
+    background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
+  }
   text.text = readString(archive, "text");
-  text.fontFileUri = readString(archive, "fontFileUri");
-  text.typeface = readString(archive, "typeface");
-  text.externalReference = readString(archive, "externalReference");
-  const float opacity = readFloat(archive, "opacity");
+  // Font references: a legacy reference until version 11, a font file and
+  // a reference until 19, a font file and a typeface since 20.
+  bool needsFontLookup = false;
+  if (v <= 11) {
+    text.externalReference = readString(archive, "font");
+    needsFontLookup = true;
+  } else if (v <= 19) {
+    text.fontFileUri = readString(archive, "fontFileUri");
+    text.externalReference = readString(archive, "externalReference");
+    needsFontLookup = !text.externalReference.empty() || !text.fontFileUri.empty();
+  } else {
+    text.fontFileUri = readString(archive, "fontFileUri");
+    text.typeface = readString(archive, "typeface");
+  }
+  if (v <= 14 && !text.fontFileUri.empty()) {
+    constexpr std::string_view kOld = "velmar_font_kumar_one_outline.ttf";
+    if (const auto at = text.fontFileUri.rfind(kOld); at != std::string::npos) {
+      text.fontFileUri.replace(at, kOld.size(), "velmar_font_kumar_one_outline.otf");
+    }
+  }
+  const float opacity = v >= 13 ? readFloat(archive, "opacity") : 1.0f;
   const float fontSize = readFloat(archive, "fontSize");
   if (isUsableFontSize(fontSize)) text.fontSize = fontSize;
-  readObject(archive, "color", fill.value);
-  fill.enabled = readBool(archive, "colorEnabled");
-  readObject(archive, "backgroundColor", background.color);
-  background.enabled = readBool(archive, "backgroundColorEnabled");
-  background.paddingLeft = readFloat(archive, "backgroundColorPaddingLeft");
-  background.paddingTop = readFloat(archive, "backgroundColorPaddingTop");
-  background.paddingRight = readFloat(archive, "backgroundColorPaddingRight");
-  background.paddingBottom = readFloat(archive, "backgroundColorPaddingBottom");
-  background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
-  text.horizontalAlignment = readEnum(archive, "horizontalAlignment", types::HorizontalTextAlignment::Auto);
-  text.verticalAlignment = readEnum(archive, "verticalAlignment", types::VerticalTextAlignment::Center);
+  text.horizontalAlignment = readEnum(archive, v < 23 ? "alignment" : "horizontalAlignment",
+                                      types::HorizontalTextAlignment::Auto);
+  text.verticalAlignment =
+      v >= 3 ? readEnum(archive, "verticalAlignment", types::VerticalTextAlignment::Center) : types::VerticalTextAlignment::Top;
   text.lineHeight = readFloat(archive, "lineHeight");
   text.letterSpacing = readFloat(archive, "letterSpacing");
-  text.paragraphSpacing = readFloat(archive, "paragraphSpacing");
-  text.textRuns.clear();
-  readArray(archive, "textRuns", [&](std::size_t) {
-    readElement(archive, "textRuns", [&] { text.textRuns.push_back(readRun(archive)); });
-  });
+  text.paragraphSpacing = v >= 19 ? readFloat(archive, "paragraphSpacing") : 0.0f;
+  std::optional<editor::NeedsLegacyFlip> flip;
+  if (v <= 9) flip = editor::NeedsLegacyFlip{readBool(archive, "flipX"), readBool(archive, "flipY")};
+  if (v >= 6) {
+    text.textRuns.clear();
+    readArray(archive, "textRuns", [&](std::size_t) {
+      readElement(archive, "textRuns", [&] { text.textRuns.push_back(readRun(archive)); });
+    });
+  }
   clampRuns(text);
-  text.clipLinesOutsideOfFrame = readBool(archive, "clipLinesOutsideOfFrame");
-  text.automaticFontSizeEnabled = readBool(archive, "automaticFontSizeEnabled");
-  text.minAutomaticFontSize = readFloat(archive, "minAutomaticFontSize");
-  text.maxAutomaticFontSize = readFloat(archive, "maxAutomaticFontSize");
-  text.useLigatures = readBool(archive, "useLigatures");
-  text.useKerning = readBool(archive, "useKerning");
-  text.useContextualLigatures = readBool(archive, "useContextualLigatures");
-  text.useDiscretionaryLigatures = readBool(archive, "useDiscretionaryLigatures");
-  text.paragraphOverrides.clear();
-  readArray(archive, "paragraphOverrides", [&](std::size_t) {
-    readElement(archive, "paragraphOverrides", [&] { text.paragraphOverrides.push_back(readParagraph(archive)); });
-  });
-  readBool(archive, "has_caption");
-  const bool hasFrame = readBool(archive, "hasLayoutReferenceFrame");
-  const glm::vec3 origin = readVec3(archive, "layoutReferenceOrigin");
-  const glm::vec3 dimensions = readVec3(archive, "layoutReferenceDimensions");
-  readObject(archive, "stroke", stroke);
-  const bool pathSet = readBool(archive, "baselinePathSet");
-  const std::string path = readString(archive, "baselinePath");
-  text.baselinePath = pathSet ? std::optional<std::string>(path) : std::nullopt;
-  text.pathOffset = readFloat(archive, "baselinePathOffset");
-  text.pathFlipped = readBool(archive, "baselinePathFlipped");
-  text.pathExternalRef = readString(archive, "baselinePathExternalRef");
+  if (v <= 19) {
+    for (const TextRunProps& run : text.textRuns) needsFontLookup = needsFontLookup || !run.externalReference.empty();
+  }
+  if (v >= 17) {
+    text.clipLinesOutsideOfFrame = readBool(archive, "clipLinesOutsideOfFrame");
+  } else if (v >= 8 && v <= 12) {
+    text.clipLinesOutsideOfFrame = readBool(archive, "hideLinesOutsideOfFrame");
+  } else {
+    text.clipLinesOutsideOfFrame = false;
+  }
+  if (v >= 18) {
+    text.automaticFontSizeEnabled = readBool(archive, "automaticFontSizeEnabled");
+    text.minAutomaticFontSize = readFloat(archive, "minAutomaticFontSize");
+    text.maxAutomaticFontSize = readFloat(archive, "maxAutomaticFontSize");
+  } else {
+    text.automaticFontSizeEnabled = false;
+    text.minAutomaticFontSize = -1.0f;
+    text.maxAutomaticFontSize = -1.0f;
+  }
+  text.useLigatures = v >= 24 ? readBool(archive, "useLigatures") : true;
+  if (v >= 25) {
+    text.paragraphOverrides.clear();
+    readArray(archive, "paragraphOverrides", [&](std::size_t) {
+      readElement(archive, "paragraphOverrides", [&] { text.paragraphOverrides.push_back(readParagraph(archive)); });
+    });
+  }
+  if (v >= 26) {
+    text.useKerning = readBool(archive, "useKerning");
+    text.useContextualLigatures = readBool(archive, "useContextualLigatures");
+    text.useDiscretionaryLigatures = readBool(archive, "useDiscretionaryLigatures");
+  } else {
+    text.useKerning = true;
+    text.useContextualLigatures = true;
+    text.useDiscretionaryLigatures = false;
+  }
+  if (v >= 27) {
+    const bool pathSet = readBool(archive, "baselinePathSet");
+    const std::string path = readString(archive, "baselinePath");
+    text.baselinePath = pathSet ? std::optional<std::string>(path) : std::nullopt;
+    text.pathOffset = readFloat(archive, "baselinePathOffset");
+    text.pathFlipped = readBool(archive, "baselinePathFlipped");
+    text.pathExternalRef = readString(archive, "baselinePathExternalRef");
+  } else {
+    text.baselinePath.reset();
+    text.pathOffset = 0.0f;
+    text.pathFlipped = false;
+    text.pathExternalRef.clear();
+  }
+  if (v >= 22) readBool(archive, "has_caption");
+  CommonDesignBlockProps common =
+      reg.allOf<CommonDesignBlockProps>(block) ? reg.get<CommonDesignBlockProps>(block) : CommonDesignBlockProps{};
+  if (v >= 4 && v <= 8) common.exportable = readBool(archive, "exportable");
+  if (v >= 5 && v <= 8) common.alwaysOnTop = readBool(archive, "alwaysOnTop");
+  bool hasFrame = false;
+  glm::vec3 origin(0.0f), dimensions(0.0f);
+  if (v >= 11) {
+    hasFrame = readBool(archive, "hasLayoutReferenceFrame");
+    origin = readVec3(archive, "layoutReferenceOrigin");
+    dimensions = readVec3(archive, "layoutReferenceDimensions");
+  }
+  if (v >= 14) readObject(archive, "stroke", stroke);
 
-  reg.emplaceOrReplace<std::int16_t>(block, version);
+  reg.emplaceOrReplace<std::int16_t>(block, v);
   reg.emplaceOrReplace<Text>(block, std::move(text));
   reg.emplaceOrReplace<types::FillColor>(block, fill);
   reg.emplaceOrReplace<types::BackgroundColor>(block, background);
   reg.emplaceOrReplace<types::Opacity>(block, types::Opacity{opacity});
   reg.emplaceOrReplace<types::Stroke>(block, std::move(stroke));
+  if (v <= 8) reg.emplaceOrReplace<CommonDesignBlockProps>(block, std::move(common));
+  if (flip) reg.emplaceOrReplace<editor::NeedsLegacyFlip>(block, *flip);
   if (hasFrame) reg.emplaceOrReplace<DesignBlockFrame>(block, DesignBlockFrame{origin, dimensions});
+  if (needsFontLookup) {
+    if (!reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) reg.emplace<NeedsLegacyFontAssetLookupTag>(block);
+    const auto* time = services.getService<transitions::UpdateTimeService>();
+    reg.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(
+        block, assets::LegacyAssetLookupTimeout{(time != nullptr ? time->elapsedTime : 0.0) + 30.0});
+  }
 }
 
 }  // namespace qor::designblocks
