@@ -28,6 +28,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
+#include "engine/gfx/icc_profile.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
@@ -193,9 +194,22 @@ void deriveMask(const gfx::Pixmap& first, const gfx::Pixmap& second, const gfx::
   }
 }
 
+// The profile of the pixels: Display P3 when the working colour space is
+// switched to it and the device draws in it; none (sRGB) otherwise.
+std::span<const std::uint8_t> exportColorProfile(core::ServiceRegistry& services) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  if (!settings::getSettings(main).features.p3WorkingColorSpace) return {};
+  auto* compute = services.getService<compute::SkiaComputeService>();
+  if (compute == nullptr) return {};
+  const auto supported = compute->supportsWorkingColorSpace(compute::WorkingColorSpace::DisplayP3);
+  if (!supported.hasValue() || !supported.value()) return {};
+  return gfx::displayP3IccProfile();
+}
+
 Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::Entity block,
                                           types::MimeType mimeType, const std::string& mimeText,
                                           const InternalExportOptions& options, const ExportArea& area) {
+  const std::span<const std::uint8_t> profile = exportColorProfile(services);
   if (auto error = checkCanvasMemory(availableMemory(services), rendersOnCpu(services), area.width, area.height)) {
     return *error;
   }
@@ -210,7 +224,7 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
     if (auto error = checkPixelBufferMemory(availableMemory(services), surface->width(), surface->height(), 4, 2)) {
       return *error;
     }
-    auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, options);
+    auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, options, profile);
     if (!encoded.hasValue()) return encoded.error();
     return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
   }
@@ -218,7 +232,7 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
                         options.exportWithColorMask ? 3 : 2);
   if (!first.hasValue()) return first.error();
   if (!options.exportWithColorMask) {
-    auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options);
+    auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options, profile);
     if (!encoded.hasValue()) return encoded.error();
     return InternalExportResult{std::move(encoded).value(), std::nullopt, area.exact};
   }
@@ -230,11 +244,11 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
   if (!second.hasValue()) return second.error();
   deriveMask(first.value().pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
-  auto image = encodeExportPixels(second.value().pixmap, mimeType, mimeText, options);
+  auto image = encodeExportPixels(second.value().pixmap, mimeType, mimeText, options, profile);
   if (!image.hasValue()) return image.error();
   InternalExportResult result{std::move(image).value(), std::nullopt, area.exact};
   // A mask that does not encode is left out; the caller reports it.
-  if (auto mask = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options); mask.hasValue()) {
+  if (auto mask = encodeExportPixels(first.value().pixmap, mimeType, mimeText, options, profile); mask.hasValue()) {
     result.mask = std::move(mask).value();
   }
   return result;

@@ -36,14 +36,15 @@ Result<types::Data> copyToData(const void* bytes, std::size_t size) {
 }
 
 Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
-                                       const std::string& mimeText, const ExportOptions& options) {
+                                       const std::string& mimeText, const ExportOptions& options,
+                                       std::span<const std::uint8_t> colorProfile) {
   switch (mimeType) {
     case types::MimeType::ImagePng:
-      return toData(gfx::encodePng(pixels, std::clamp(options.pngCompressionLevel, 0, 9)));
+      return toData(gfx::encodePng(pixels, std::clamp(options.pngCompressionLevel, 0, 9), colorProfile));
     case types::MimeType::ImageJpeg:
-      return toData(gfx::encodeJpeg(pixels, percentage(options.jpegQuality)));
+      return toData(gfx::encodeJpeg(pixels, percentage(options.jpegQuality), colorProfile));
     case types::MimeType::ImageWebp:
-      return toData(gfx::encodeWebp(pixels, percentage(options.webpQuality)));
+      return toData(gfx::encodeWebp(pixels, percentage(options.webpQuality), colorProfile));
     case types::MimeType::ImageTga:
       return toData(gfx::encodeTga(pixels, pixels.width(), pixels.height()));
     case types::MimeType::OctetStream:

@@ -2,6 +2,8 @@
 // one function, so that it can move to the image encode service as a whole.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/result/result.h"
@@ -18,10 +20,12 @@ struct ExportOptions;
 
 // PNG, JPEG and WebP take pixels of any layout; TGA and the octet stream
 // (the pixels themselves) take unpremultiplied RGBA 8888 without row gaps.
-// The options give the quality settings. Errors: the encoder's, or
+// The options give the quality settings; PNG, JPEG and WebP carry
+// `colorProfile` when it is not empty. Errors: the encoder's, or
 // "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.
 Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
-                                       const std::string& mimeText, const ExportOptions& options);
+                                       const std::string& mimeText, const ExportOptions& options,
+                                       std::span<const std::uint8_t> colorProfile = {});
 
 // A buffer holding a copy of `size` bytes; "ENCODE.RESULT_BUFFER_FAILED"
 // when it cannot be allocated or exceeds a buffer's size field.

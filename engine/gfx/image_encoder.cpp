@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include "engine/gfx/pixel_convert.h"
 
@@ -55,7 +56,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // Writes the file; false on any library error. Objects with destructors
 // live in the caller, so the jump back skips none.
-bool writePng(const Pixmap& p, int level, PngSink& sink, std::uint8_t* row) {
+bool writePng(const Pixmap& p, int level, std::span<const std::uint8_t> icc, PngSink& sink, std::uint8_t* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -74,6 +75,9 @@ bool writePng(const Pixmap& p, int level, PngSink& sink, std::uint8_t* row) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_compression_level(png, level);
+  if (!icc.empty()) {
+    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+  }
   png_write_info(png, info);
   for (int y = 0; y < p.height(); ++y) {
     rowToRGBA(p, y, row, opaque);
@@ -100,7 +104,7 @@ struct JpegWriteState {
   unsigned long size = 0;
 };
 
-bool writeJpeg(const Pixmap& p, int quality, JpegWriteState& st, std::uint8_t* row) {
+bool writeJpeg(const Pixmap& p, int quality, std::span<const std::uint8_t> icc, JpegWriteState& st, std::uint8_t* row) {
   jpeg_compress_struct& cinfo = st.cinfo;
   cinfo.err = jpeg_std_error(&st.error.mgr);
   st.error.mgr.error_exit = jpegWriteErrorExit;
@@ -118,6 +122,7 @@ bool writeJpeg(const Pixmap& p, int quality, JpegWriteState& st, std::uint8_t* r
   jpeg_set_defaults(&cinfo);  // 4:2:0 subsampling
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  if (!icc.empty()) jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
   const int bpp = p.info().bytesPerPixel();
   while (cinfo.next_scanline < cinfo.image_height) {
     // Alpha is ignored: the colour channels as stored (premultiplied
@@ -141,13 +146,13 @@ bool writeJpeg(const Pixmap& p, int quality, JpegWriteState& st, std::uint8_t* r
 
 }  // namespace
 
-QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel) {
+QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel, std::span<const std::uint8_t> icc) {
   if (!usable(pixmap)) return makeError(ErrorId::ENCODE_IMAGE_PNG_FAILED);
   try {
     EncodedBytes out;
     std::vector<std::uint8_t> row(std::size_t(pixmap.width()) * 4);
     PngSink sink{&out};
-    if (!writePng(pixmap, std::clamp(compressionLevel, 0, 9), sink, row.data())) {
+    if (!writePng(pixmap, std::clamp(compressionLevel, 0, 9), icc, sink, row.data())) {
       return makeError(sink.oom ? ErrorId::ENCODE_IMAGE_PNG_OOM : ErrorId::ENCODE_IMAGE_PNG_FAILED);
     }
     return out;
@@ -156,12 +161,12 @@ QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel) {
   }
 }
 
-QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality) {
+QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc) {
   if (!usable(pixmap)) return makeError(ErrorId::ENCODE_IMAGE_JPEG_FAILED);
   try {
     std::vector<std::uint8_t> row(std::size_t(pixmap.width()) * 3);
     auto state = std::make_unique<JpegWriteState>();
-    const bool ok = writeJpeg(pixmap, std::clamp(quality, 0, 100), *state, row.data());
+    const bool ok = writeJpeg(pixmap, std::clamp(quality, 0, 100), icc, *state, row.data());
     if (!ok || !state->buffer || state->size == 0) {
       std::free(state->buffer);
       return makeError(ErrorId::ENCODE_IMAGE_JPEG_FAILED);
@@ -180,7 +185,7 @@ QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality) {
   }
 }
 
-QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality) {
+QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc) {
   if (!usable(pixmap) || pixmap.width() > WEBP_MAX_DIMENSION || pixmap.height() > WEBP_MAX_DIMENSION) {
     return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
   }
@@ -214,6 +219,30 @@ QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality) {
     if (!ok || writer.size == 0) {
       WebPMemoryWriterClear(&writer);
       return makeError(oom ? ErrorId::ENCODE_IMAGE_WEBP_OOM : ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+    }
+    if (!icc.empty()) {
+      // The profile goes into a chunk of its own in the extended format.
+      WebPData image{writer.mem, writer.size};
+      WebPData profile{icc.data(), icc.size()};
+      WebPData assembled{nullptr, 0};
+      WebPMux* mux = WebPMuxCreate(&image, 1);
+      const bool muxed = mux != nullptr && WebPMuxSetChunk(mux, "ICCP", &profile, 1) == WEBP_MUX_OK &&
+                         WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+      WebPMuxDelete(mux);
+      WebPMemoryWriterClear(&writer);
+      if (!muxed) {
+        WebPDataClear(&assembled);
+        return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+      }
+      EncodedBytes out;
+      try {
+        out.assign(assembled.bytes, assembled.bytes + assembled.size);
+      } catch (const std::bad_alloc&) {
+        WebPDataClear(&assembled);
+        return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
+      }
+      WebPDataClear(&assembled);
+      return out;
     }
     EncodedBytes out;
     try {

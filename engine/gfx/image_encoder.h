@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/gfx/pixmap.h"
@@ -13,15 +14,19 @@ namespace qor::gfx {
 
 using EncodedBytes = std::vector<std::uint8_t>;
 
+// PNG, JPEG and WebP embed `icc` as the colour profile of the pixels when
+// it is not empty (icc_profile.h).
+//
 // PNG with all row filters and zlib level `compressionLevel` (0 to 9,
 // clamped). Opaque pixmaps are written as RGB, others as unpremultiplied
 // RGBA.
-QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel);
+QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel,
+                                  std::span<const std::uint8_t> icc = {});
 // JPEG of quality 0 to 100 (clamped) with 4:2:0 chroma subsampling; alpha
 // is ignored.
-QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality);
+QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc = {});
 // WebP: lossy with quality 0 to 99, lossless at 100 (and above).
-QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality);
+QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc = {});
 // Uncompressed 32-bit TGA, top-left origin, pixels as blue, green, red,
 // alpha (unpremultiplied when the pixmap is premultiplied). The pixmap must
 // be RGBA8888 with pixels. Sides of 65536 or more do not fit the header's

@@ -1,0 +1,119 @@
+// Exports and outlines that follow what blocks draw: the PDF underlayer of a
+// page, cut-outs traced from blocks, the placeholder of an image fill
+// without a picture, and PDF pages for simple viewers.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { cpuEngine } = require('./support.js');
+const { decodePng, assertPixel } = require('./image_files.js');
+
+function tool(name) {
+  try {
+    execFileSync('which', [name], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// A 100 × 80 page of a pixel scene with a graphic of `shape` at (x, y).
+function pageWith(engine, shape, [x, y, w, h], fill) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 80);
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape(shape));
+  engine.setFill(graphic, fill);
+  engine.setPositionX(graphic, x);
+  engine.setPositionY(graphic, y);
+  engine.setWidth(graphic, w);
+  engine.setHeight(graphic, h);
+  engine.appendChild(page, graphic);
+  engine.update();
+  return { scene, page, graphic };
+}
+
+function colorFill(engine, rgba) {
+  const fill = engine.createFill('color');
+  engine.setColorRGBA(fill, 'fill/color/value', ...rgba);
+  return fill;
+}
+
+// Page 1 of the PDF rendered at 300 DPI: one pixel per unit of a pixel scene.
+function renderPdf(t, pdf) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-outline-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'page.pdf');
+  fs.writeFileSync(file, pdf);
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
+  return decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+}
+
+test('a PDF page with an underlayer shows the spot colour around its content and the scene is unchanged', async (t) => {
+  if (!tool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  engine.setSpotColorRGB('CutContour', 0, 0, 1);
+  const { page } = pageWith(engine, 'ellipse', [20, 20, 40, 40], colorFill(engine, [1, 0, 0, 1]));
+  const children = engine.getChildren(page);
+  const options = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'CutContour', underlayerOffset: 16 };
+  const rendered = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf', options)));
+  assertPixel(rendered.at(40, 40), [255, 0, 0, 255], 2, 'the content stays on top');
+  // The offset grows the outline by half of it: 8 units around the circle.
+  assertPixel(rendered.at(40, 15), [0, 0, 255, 255], 2, 'underlayer above the circle');
+  assertPixel(rendered.at(64, 40), [0, 0, 255, 255], 2, 'underlayer right of the circle');
+  assertPixel(rendered.at(40, 8), [255, 255, 255, 255], 2, 'page beyond the offset');
+  assertPixel(rendered.at(22, 22), [0, 0, 255, 255], 2, 'the underlayer follows the round outline');
+  assertPixel(rendered.at(13, 13), [255, 255, 255, 255], 2, 'outside the grown circle');
+  assert.deepEqual(engine.getChildren(page), children, 'the underlayer is gone after the export');
+
+  const plain = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
+  assertPixel(plain.at(40, 15), [255, 255, 255, 255], 2, 'no underlayer unless asked for');
+});
+
+test('a cut-out from blocks without shape data follows what they draw', (t) => {
+  const engine = cpuEngine(t);
+  const { graphic } = pageWith(engine, 'ellipse', [20, 10, 40, 30], colorFill(engine, [0, 0, 0, 1]));
+  const cutout = engine.createCutoutFromBlocks([graphic], 0.5, 0, false);
+  assert.ok(Math.abs(engine.getPositionX(cutout) - 20) <= 1);
+  assert.ok(Math.abs(engine.getPositionY(cutout) - 10) <= 1);
+  assert.ok(Math.abs(engine.getWidth(cutout) - 40) <= 1);
+  assert.ok(Math.abs(engine.getHeight(cutout) - 30) <= 1);
+});
+
+test('an image fill without a picture exports the placeholder shading', async (t) => {
+  const engine = cpuEngine(t);
+  const { graphic } = pageWith(engine, 'rect', [10, 10, 40, 20], engine.createFill('image'));
+  const image = decodePng(await engine.exportToBuffer(graphic, 'image/png'));
+  const [, , , topAlpha] = image.at(20, 0);
+  const [, , , bottomAlpha] = image.at(20, 19);
+  assert.ok(Math.abs(topAlpha - 75) <= 5, `top alpha ${topAlpha}`);
+  assert.ok(Math.abs(bottomAlpha - 58) <= 5, `bottom alpha ${bottomAlpha}`);
+});
+
+test('PDF pages for simple viewers carry gradients as pictures', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, 'rect', [10, 10, 40, 20], engine.createFill('gradient/linear'));
+  const text = async (options) => Buffer.from(await engine.exportToBuffer(page, 'application/pdf', options))
+    .toString('latin1');
+  assert.match(await text({}), /\/Subtype\s*\/Image/, 'high compatibility is the default');
+  assert.doesNotMatch(await text({ exportPdfWithHighCompatibility: false }), /\/Subtype\s*\/Image/);
+  if (!tool('pdftoppm')) return;
+  // The picture shows the gradient as the vector form draws it (within what
+  // resampling the picture in the viewer changes).
+  const picture = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
+  const vector = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf',
+    { exportPdfWithHighCompatibility: false })));
+  const points = [[12, 12], [30, 20], [48, 28]];
+  for (const [x, y] of points) assertPixel(picture.at(x, y), vector.at(x, y), 16, `gradient at ${x}, ${y}`);
+  assert.notDeepEqual(vector.at(12, 12), vector.at(48, 28), 'the gradient varies over the block');
+  assertPixel(picture.at(80, 60), [255, 255, 255, 255], 2, 'page');
+});
