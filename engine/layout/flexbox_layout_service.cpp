@@ -35,6 +35,8 @@ struct FlexboxLayoutRecord {
   // The frame last read back from the node.
   DesignBlockFrameProposal last;
   bool read = false;
+  // Unique per node made (a node passed to another block keeps it).
+  std::uint64_t serial = 0;
 };
 
 namespace {
@@ -156,6 +158,15 @@ struct FlexboxLayoutService::Impl {
   std::vector<YGNodeRef> stack;
   // Restyled blocks that are placed on their own (placedAlone).
   std::vector<ecs::Entity> placed;
+  // The children the nodes being relinked had before (by serial, since a
+  // node may be freed meanwhile), one run per node, found by the node.
+  struct Before {
+    std::uint64_t serial = 0;
+    ecs::Entity entity = ecs::nullEntity;
+  };
+  std::vector<Before> before;
+  std::uint64_t serials = 0;
+  std::unordered_map<YGNodeRef, std::pair<std::size_t, std::size_t>> beforeOf;
 
   Slot* slotOf(ecs::Entity entity) {
     const std::uint32_t index = ecs::entityIndex(entity);
@@ -180,7 +191,7 @@ struct FlexboxLayoutService::Impl {
     slot.entity = entity;
     slot.node = YGNodeNewWithConfig(config);
     slot.root = false;
-    slot.record = std::make_unique<Record>(Record{&services, entity});
+    slot.record = std::make_unique<Record>(Record{&services, entity, {}, false, ++serials});
     slot.node->setContext(slot.record.get());
     ++count;
     return slot;
@@ -188,6 +199,7 @@ struct FlexboxLayoutService::Impl {
   // Unlinks the slot's node from its owner and its children and frees it.
   void release(Slot& slot) {
     YGNodeRef node = slot.node;
+    beforeOf.erase(node);
     if (YGNodeRef owner = node->getParent()) {
       owner->removeChild(node);
       markDirtyUp(owner);
@@ -414,6 +426,8 @@ bool FlexboxLayoutService::ensureNode(core::ServiceRegistry& services, ecs::Enti
       markDirtyUp(owner);
     }
     slot->root = root;
+    // Laid out on its own now, or as a flex item: computed again either way.
+    markDirtyUp(slot->node);
   }
   restyle(services, block);
   return created;
@@ -472,6 +486,73 @@ void FlexboxLayoutService::unlinkChildren(ecs::Entity block, std::vector<ecs::En
   markDirtyUp(node);
 }
 
+void FlexboxLayoutService::beginRelink(ecs::Entity block, std::vector<ecs::Entity>& unlinked) {
+  YGNodeRef node = impl_->find(block);
+  if (node == nullptr || impl_->beforeOf.contains(node)) return;
+  const std::size_t start = impl_->before.size();
+  for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) {
+    YGNodeRef child = node->getChild(i);
+    child->setParent(nullptr);
+    const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
+    impl_->before.push_back({record->serial, record->entity});
+    unlinked.push_back(record->entity);
+  }
+  impl_->beforeOf.emplace(node, std::make_pair(start, impl_->before.size() - start));
+  node->clearChildren();
+}
+
+ecs::Entity FlexboxLayoutService::previousChild(ecs::Entity block, std::size_t index) const {
+  YGNodeRef node = impl_->find(block);
+  if (node == nullptr) return ecs::nullEntity;
+  const auto found = impl_->beforeOf.find(node);
+  if (found == impl_->beforeOf.end() || index >= found->second.second) return ecs::nullEntity;
+  return impl_->before[found->second.first + index].entity;
+}
+
+void FlexboxLayoutService::endRelink(ecs::Entity block) {
+  YGNodeRef node = impl_->find(block);
+  if (node == nullptr) return;
+  const auto found = impl_->beforeOf.find(node);
+  if (found == impl_->beforeOf.end()) return;
+  const auto [start, count] = found->second;
+  bool same = node->getChildrenCount() == count;
+  for (std::size_t i = 0; same && i < count; ++i) {
+    const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getChild(static_cast<std::uint32_t>(i))->getContext());
+    same = record->serial == impl_->before[start + i].serial;
+  }
+  impl_->beforeOf.erase(found);
+  if (impl_->beforeOf.empty()) impl_->before.clear();
+  if (!same) markDirtyUp(node);
+}
+
+bool FlexboxLayoutService::adoptNode(core::ServiceRegistry& services, ecs::Entity from, ecs::Entity to) {
+  Impl::Slot* old = impl_->slotOf(from);
+  if (old == nullptr || impl_->slotOf(to) != nullptr || old->root) return false;
+  YGNodeRef node = old->node;
+  if (node->getParent() != nullptr || node->getChildrenCount() != 0 || node->isDirty() || !old->record->read) {
+    return false;
+  }
+  YGNodeRef styler = impl_->styler;
+  YGNodeReset(styler);
+  composeStyle(services, styler, to, false);
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const bool measured = registry.allOf<designblocks::CanMeasureTag>(to);
+  if (!(node->getStyle() == styler->getStyle()) || measured || node->getMeasure() != nullptr) return false;
+  std::unique_ptr<Impl::Record> record = std::move(old->record);
+  old->node = nullptr;
+  old->entity = ecs::nullEntity;
+  const std::uint32_t index = ecs::entityIndex(to);
+  if (index >= impl_->slots.size()) impl_->slots.resize(std::max<std::size_t>(index + 1, impl_->slots.size() * 2));
+  Impl::Slot& slot = impl_->slots[index];
+  if (slot.node != nullptr) impl_->release(slot);
+  record->entity = to;
+  slot.entity = to;
+  slot.node = node;
+  slot.root = false;
+  slot.record = std::move(record);
+  return true;
+}
+
 bool FlexboxLayoutService::link(ecs::Entity parent, ecs::Entity child) {
   Impl::Slot* parentSlot = impl_->slotOf(parent);
   Impl::Slot* childSlot = impl_->slotOf(child);
@@ -483,10 +564,11 @@ bool FlexboxLayoutService::link(ecs::Entity parent, ecs::Entity child) {
     if (up == node) return false;
   }
   // Appended without Yoga's insert, which copies the child list to check
-  // for shared children: O(1) per child.
+  // for shared children: O(1) per child. A list being relinked is marked
+  // dirty at its end, and only when it changed.
   owner->insertChild(node, owner->getChildrenCount());
   node->setParent(owner);
-  markDirtyUp(owner);
+  if (!impl_->beforeOf.contains(owner)) markDirtyUp(owner);
   return true;
 }
 
@@ -623,6 +705,9 @@ void FlexboxLayoutService::discardNodes() {
     slot = Impl::Slot{};
   }
   impl_->count = 0;
+  impl_->before.clear();
+  impl_->beforeOf.clear();
+  impl_->placed.clear();
 }
 
 }  // namespace qor::layout

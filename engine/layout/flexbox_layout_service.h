@@ -64,6 +64,18 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   void removeNode(ecs::Entity block);
   // Unlinks the node's children, appending their blocks to `unlinked`.
   void unlinkChildren(ecs::Entity block, std::vector<ecs::Entity>& unlinked);
+  // Starts building the block's list again: unlinks its children (appending
+  // their blocks to `unlinked`) and keeps the old list until endRelink,
+  // which marks the node dirty only when the new list differs.
+  void beginRelink(ecs::Entity block, std::vector<ecs::Entity>& unlinked);
+  void endRelink(ecs::Entity block);
+  // The block of the node at `index` of the block's old list (between
+  // beginRelink and endRelink), or the null entity.
+  ecs::Entity previousChild(ecs::Entity block, std::size_t index) const;
+  // Hands the unlinked, laid-out, clean leaf node of a gone block to a
+  // block without a node whose style is the same (a block generated again
+  // in its place): its layout stays valid. False when it does not apply.
+  bool adoptNode(core::ServiceRegistry& services, ecs::Entity from, ecs::Entity to);
   // Appends the node of `child` as the last child of the node of `parent`.
   // Refused (false) when either has no node, the child's node has an owner
   // or is a root, the parent measures its content, or the child's node is

@@ -138,23 +138,31 @@ class LayoutPass {
     for (const LayoutChangeTracker::Change& change : work_.changes) note(change);
     checkCulledPages();
 
-    // Unlink the lists that are built again, and the nodes of gone blocks.
-    for (const ecs::Entity host : work_.relist) flexbox_.unlinkChildren(host, work_.unlinked);
-    for (const ecs::Entity block : work_.gone) {
-      if (!flexbox_.hasNode(block)) continue;
-      flexbox_.unlinkChildren(block, work_.unlinked);
-      flexbox_.removeNode(block);
+    // Styles, while the nodes are still linked: a dirty node marks its
+    // owners, a node placed on its own is placed under its owner.
+    restyle();
+    // Unlink the lists that are built again, and the children of gone
+    // blocks (whose nodes may pass to blocks generated in their place).
+    for (const ecs::Entity host : work_.relist) flexbox_.beginRelink(host, work_.unlinked);
+    for (const ecs::Entity block : work_.gone) flexbox_.unlinkChildren(block, work_.unlinked);
+    // Again, for the blocks that start or stop measuring their content:
+    // they have no linked children now.
+    restyle();
+    // The list grows while new nodes ask for their own lists.
+    for (std::size_t i = 0; i < work_.relist.size(); ++i) {
+      buildList(work_.relist[i]);
+      flexbox_.endRelink(work_.relist[i]);
     }
-    // Styles (a block that starts or stops measuring has no linked children
-    // now).
+    for (const ecs::Entity block : work_.gone) flexbox_.removeNode(block);
+    for (const ecs::Entity block : work_.unlinked) flexbox_.freeIfUnlinked(block);
+  }
+
+  void restyle() {
     for (const ecs::Entity block : work_.restyled) {
       if (!registry_.valid(block) || !flexbox_.hasNode(block)) continue;
       giveDefaults(registry_, block);
       flexbox_.restyle(services_, block);
     }
-    // The list grows while new nodes ask for their own lists.
-    for (std::size_t i = 0; i < work_.relist.size(); ++i) buildList(work_.relist[i]);
-    for (const ecs::Entity block : work_.unlinked) flexbox_.freeIfUnlinked(block);
   }
 
   // Computes the dirty trees and reads back what changed.
@@ -297,6 +305,7 @@ class LayoutPass {
     auto& queue = work_.traversalQueue;
     queue.clear();
     queue.push_back(host);
+    std::size_t linked = 0;
     for (std::size_t i = 0; i < queue.size(); ++i) {
       const auto* children = registry_.tryGet<scene::Children>(queue[i]);
       if (children == nullptr) continue;
@@ -309,16 +318,32 @@ class LayoutPass {
         if (transparent(registry_, child)) queue.push_back(child);
         if (registry_.anyOf<DoNotLayoutTag, designblocks::RenderBlockTag>(child)) continue;
         if (!registry_.allOf<scene::Parent>(child)) continue;
-        const bool created = flexbox_.ensureNode(services_, child, false);
+        bool created = false;
+        if (!adopt(host, linked, child)) created = flexbox_.ensureNode(services_, child, false);
         if (!flexbox_.link(host, child)) {
           if (created) work_.unlinked.push_back(child);
           continue;
         }
+        ++linked;
         if (created && registry_.allOf<scene::Children>(child) && work_.relistMarks.mark(child)) {
           work_.relist.push_back(child);
         }
       }
     }
+  }
+
+  // A leaf without a node takes the node of the gone block that stood at
+  // its place in the host's list, when their styles agree: blocks that are
+  // generated anew in every pass do not make their host's layout dirty.
+  bool adopt(ecs::Entity host, std::size_t index, ecs::Entity child) {
+    if (flexbox_.hasNode(child)) return false;
+    const auto* children = registry_.tryGet<scene::Children>(child);
+    if (children != nullptr && !children->value.empty()) return false;
+    const ecs::Entity before = flexbox_.previousChild(host, index);
+    if (before == ecs::nullEntity || registry_.valid(before)) return false;
+    if (!flexbox_.adoptNode(services_, before, child)) return false;
+    work_.forced.push_back(child);
+    return true;
   }
 
   void store(ecs::Entity block, const DesignBlockFrameProposal& proposal) {

@@ -78,6 +78,22 @@ class IncrementalLayout : public LayoutFixture {
     reg().emplace<Size>(e, w, h);
     return e;
   }
+  // Replaces a flow item by a new block of the given width, with the same
+  // margins, at the same place in the list (as blocks generated anew in
+  // every pass are).
+  void regenerate(Entity old, float width) {
+    const Entity parent = reg().get<scene::Parent>(old).value;
+    const Margin margin = reg().get<Margin>(old);
+    reg().destroy(old);
+    const Entity e = reg().create();
+    Position position;
+    position.type = PositionType::Relative;
+    reg().emplace<Position>(e, position);
+    reg().emplace<Size>(e, width, 10.0f);
+    reg().emplace<Margin>(e, margin);
+    reg().emplace<scene::Parent>(e, scene::Parent{parent});
+    reg().patch<scene::Children>(parent, [&](scene::Children& c) { std::replace(c.value.begin(), c.value.end(), old, e); });
+  }
   void detach(Entity e) {
     const Entity parent = reg().get<scene::Parent>(e).value;
     reg().patch<scene::Children>(parent, [e](scene::Children& c) { std::erase(c.value, e); });
@@ -120,6 +136,13 @@ class IncrementalChanges : public IncrementalLayout, public ::testing::WithParam
 
 const Change kChanges[] = {
     {"MoveAbsolute", [](IncrementalLayout& t) { t.reg().patch<Position>(t.a, [](Position& p) { p.left.value = 77; }); }},
+    {"MoveWhileItsListIsBuiltAgain",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Position>(t.a, [](Position& p) { p.left.value = 66; });
+       t.reg().patch<Position>(t.s1, [](Position& p) { p.left = LayoutValue::designUnits(4.0f); });
+       t.reg().patch<scene::Children>(t.page);
+       t.reg().patch<scene::Children>(t.stack);
+     }},
     {"ResizeAbsolute", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<Size>(t.a, 5.0f, 7.0f); }},
     {"RightEdgeAndMargins",
      [](IncrementalLayout& t) {
@@ -148,6 +171,12 @@ const Change kChanges[] = {
        t.reg().destroy(t.innerChild);
        t.reg().destroy(t.inner);
      },
+     false},
+    {"GeneratedAgainInPlace",
+     [](IncrementalLayout& t) { t.regenerate(t.s2, 60.0f); },
+     false},
+    {"GeneratedAgainOtherwise",
+     [](IncrementalLayout& t) { t.regenerate(t.s2, 70.0f); },
      false},
     {"Reparent",
      [](IncrementalLayout& t) {
