@@ -76,6 +76,7 @@ TEST_F(PlaybackSystemsTest, MovedBlocksGetAnimatedTransformsUnlessSelectedWhileE
   const Block zoom = qor().createAnimation("zoom").value();
   ASSERT_TRUE(qor().setInAnimation(block, zoom).hasValue());
   ASSERT_TRUE(qor().setPlaybackTime(page, 0.0).hasValue());
+  qor().update();  // lays the block out
   const animation::AnimationSystem system;
   system.update(services());
   const auto* scale = reg().tryGet<animation::Animated<scene::Scale>>(toEntity(block));
