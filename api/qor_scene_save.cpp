@@ -74,7 +74,7 @@ QORResult<std::string> writeScene(core::ServiceRegistry& services, Block scene, 
   auto text = scene::SceneSerializationActions::saveSceneToString(services, static_cast<ecs::Entity>(scene),
                                                                   compressionOf(options), false);
   if (!text.hasValue()) return text.error();
-  return text.value();
+  return std::move(text).value();
 }
 
 QORResult<std::string> writeBlocks(core::ServiceRegistry& services, const std::vector<Block>& blocks) {

@@ -143,6 +143,12 @@ bool parseStrictInPlace(std::string& text, Json& document) {
   return !document.HasParseError();
 }
 
+// Documents run to hundreds of megabytes: copied as one block.
+void assignText(std::vector<std::uint8_t>& bytes, std::string_view text) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  bytes.assign(data, data + text.size());
+}
+
 std::string_view textOf(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -637,8 +643,7 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
           compression::CompressionConfig{options.format, options.level});
       if (compressed) {
         if (options.stringForm) {
-          const std::string text = serialize::encodeQOR2String(*compressed);
-          output.assign(text.begin(), text.end());
+          assignText(output, serialize::encodeQOR2String(*compressed));
         } else {
           output = std::move(*compressed);
         }
@@ -647,10 +652,9 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
     }
   }
   if (options.stringForm) {
-    const std::string text = serialize::encodeQOR1String(json);
-    output.assign(text.begin(), text.end());
+    assignText(output, serialize::encodeQOR1String(json));
   } else {
-    output.assign(json.begin(), json.end());
+    assignText(output, json);
   }
   return {};
 }

@@ -127,7 +127,7 @@ Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRe
   std::vector<std::uint8_t> bytes;
   auto saved = services.get<serialize::ISerializer>().saveScene(services, bytes, scene, options, partOfArchive);
   if (!saved) return saved.error();
-  return std::string(bytes.begin(), bytes.end());
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core::ServiceRegistry& services,

@@ -1,4 +1,6 @@
 // Scene methods: create, load and save whole scenes.
+#include <algorithm>
+
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
@@ -32,6 +34,17 @@ void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& o
     const Napi::Value level = fields.Get("level");
     if (level.IsNumber()) options.compression.level = static_cast<std::uint8_t>(level.As<Napi::Number>().Uint32Value());
   }
+}
+
+// Saved scene text is an envelope of Base64 letters: ASCII, whose Latin-1
+// form is the same text and is copied as it stands, where the UTF-8 form
+// would be decoded first. Other text (none is expected) goes as UTF-8.
+Napi::Value sceneTextToNapiValue(Napi::Env env, const std::string& text) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return stringToNapiValue(env, text);
+  napi_value value = nullptr;
+  NAPI_THROW_IF_FAILED(env, napi_create_string_latin1(env, text.data(), text.size(), &value), Napi::Value());
+  return Napi::Value(env, value);
 }
 
 }  // namespace
@@ -113,7 +126,7 @@ Napi::Value EngineWrapper::SaveSceneToString(const Napi::CallbackInfo& info) {
   options.compression.level = 1;
   readCompression(info, options);
   PromiseCall<std::string> call(info.Env(), "SaveSceneToString");
-  api.saveSceneToString(scene, call.completion(), options);
+  api.saveSceneToString(scene, call.completionWith(sceneTextToNapiValue), options);
   return call.promise();
 }
 
