@@ -23,11 +23,11 @@ using std::string_view;
 
 // ---- small scanners ----
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-string_view trim(string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+string_view trimSvgSpace(string_view s) {
+  while (!s.empty() && isSvgSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSvgSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -39,7 +39,7 @@ bool equalsIgnoringCase(string_view a, string_view b) {
 // A number at the front of `s` (leading separators skipped); `s` moves past
 // it. Nothing when there is none or it is not finite.
 std::optional<float> takeNumber(string_view& s) {
-  while (!s.empty() && (isSpace(s.front()) || s.front() == ',')) s.remove_prefix(1);
+  while (!s.empty() && (isSvgSpace(s.front()) || s.front() == ',')) s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
   const char* begin = s.data();
   if (*begin == '+') ++begin;
@@ -59,10 +59,10 @@ std::vector<float> numberList(string_view s) {
 // A length in pixels: a number with an optional absolute unit; a
 // percentage of `percentBase`. Nothing for anything else (em, ex, junk).
 std::optional<float> parseLength(string_view text, float percentBase) {
-  string_view s = trim(text);
+  string_view s = trimSvgSpace(text);
   const auto value = takeNumber(s);
   if (!value) return std::nullopt;
-  s = trim(s);
+  s = trimSvgSpace(s);
   if (s.empty() || s == "px") return *value;
   if (s == "%") return *value * percentBase / 100.0f;
   if (s == "in") return *value * 96.0f;
@@ -99,7 +99,7 @@ int hexDigit(char c) {
 // Nothing for a value that is not a colour (the property then keeps its
 // inherited value).
 std::optional<ColorValue> parseColor(string_view text) {
-  const string_view s = trim(text);
+  const string_view s = trimSvgSpace(text);
   if (s.empty()) return std::nullopt;
   if (s == "none") return ColorValue{ColorValue::None};
   if (s == "currentColor") return ColorValue{ColorValue::Current};
@@ -170,12 +170,12 @@ float unitFraction(string_view value, float fallback) {
   const auto v = takeNumber(s);
   if (!v) return fallback;
   float f = *v;
-  if (trim(s) == "%") f /= 100.0f;
+  if (trimSvgSpace(s) == "%") f /= 100.0f;
   return std::clamp(f, 0.0f, 1.0f);
 }
 
 void applyProperty(Style& style, string_view name, string_view rawValue) {
-  const string_view value = trim(rawValue);
+  const string_view value = trimSvgSpace(rawValue);
   if (value == "inherit") return;
   if (name == "fill") {
     if (auto c = parseColor(value)) style.fill = *c;
@@ -219,7 +219,7 @@ void applyStyleAttribute(Style& style, string_view text) {
     const string_view declaration = text.substr(0, end);
     const std::size_t colon = declaration.find(':');
     if (colon != string_view::npos) {
-      applyProperty(style, trim(declaration.substr(0, colon)), declaration.substr(colon + 1));
+      applyProperty(style, trimSvgSpace(declaration.substr(0, colon)), declaration.substr(colon + 1));
     }
     text.remove_prefix(std::min(end + 1, text.size()));
   }
@@ -233,12 +233,12 @@ Matrix parseTransform(string_view text) {
   Matrix result;
   string_view s = text;
   while (true) {
-    while (!s.empty() && (isSpace(s.front()) || s.front() == ',')) s.remove_prefix(1);
+    while (!s.empty() && (isSvgSpace(s.front()) || s.front() == ',')) s.remove_prefix(1);
     if (s.empty()) return result;
     const std::size_t open = s.find('(');
     const std::size_t close = s.find(')');
     if (open == string_view::npos || close == string_view::npos || close < open) return Matrix();
-    const string_view name = trim(s.substr(0, open));
+    const string_view name = trimSvgSpace(s.substr(0, open));
     const std::vector<float> a = numberList(s.substr(open + 1, close - open - 1));
     s.remove_prefix(close + 1);
     Matrix m;
@@ -441,7 +441,7 @@ std::expected<SvgShapes, std::string> SvgShapes::parse(std::span<const std::uint
   Matrix rootMatrix;
   if (hasViewBox && width > 0 && height > 0) {
     std::string aspect;
-    const bool stretch = attribute(root, "preserveAspectRatio", aspect) && trim(aspect) == "none";
+    const bool stretch = attribute(root, "preserveAspectRatio", aspect) && trimSvgSpace(aspect) == "none";
     float sx = width / vbWidth, sy = height / vbHeight;
     float tx = 0, ty = 0;
     if (!stretch) {

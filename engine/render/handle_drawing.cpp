@@ -87,7 +87,7 @@ float angleInDegrees(const ecs::Registry& registry, ecs::Entity e) {
   return rotation != nullptr ? rotation->value * 180.0f / std::numbers::pi_v<float> : 0.0f;
 }
 
-gfx::Color4f colorOf(const types::Color& color) { return resolveColor(color, nullptr); }
+gfx::Color4f handleColorOf(const types::Color& color) { return resolveColor(color, nullptr); }
 
 }  // namespace
 
@@ -113,12 +113,12 @@ void drawHandles(core::ServiceRegistry& services, entities::SceneEntitiesService
     const glm::vec2 p = registry.allOf<editor::HandleRenderScreenPosition>(e)
                             ? registry.get<editor::HandleRenderScreenPosition>(e).value
                             : registry.get<editor::HandleScreenPosition>(e).value;
-    const gfx::Color4f stroke = colorOf(style.strokeColor);
+    const gfx::Color4f stroke = handleColorOf(style.strokeColor);
     canvas.save();
     canvas.setMatrix(params.screenCanvasMatrix);
     canvas.translate(p.x, p.y);
     canvas.rotate(angleInDegrees(registry, e));
-    gfx::Paint fill(colorOf(style.fillColor));
+    gfx::Paint fill(handleColorOf(style.fillColor));
     fill.setAntiAlias(true);
     if (style.dropShadow) {
       fill.setImageFilter(gfx::DropShadowImageFilter::make(0.0f, 0.0f, sigma, sigma,
@@ -152,7 +152,7 @@ void drawHandles(core::ServiceRegistry& services, entities::SceneEntitiesService
     canvas.save();
     canvas.setMatrix(gfx::Matrix::scale(params.renderScale, params.renderScale) * gfx::Matrix::translate(t.x, t.y) *
                      gfx::Matrix::scale(pr, pr));
-    svg->render(canvas, colorOf(style.iconColor).toARGB(), stroke.toARGB());
+    svg->render(canvas, handleColorOf(style.iconColor).toARGB(), stroke.toARGB());
     canvas.restore();
   }
 }

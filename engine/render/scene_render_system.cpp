@@ -90,7 +90,7 @@ RenderTarget chooseTarget(compute::SkiaComputeService* compute, const settings::
   return target;
 }
 
-const glm::mat4& worldMatrixOf(const ecs::Registry& registry, ecs::Entity e) {
+const glm::mat4& cameraWorldMatrixOf(const ecs::Registry& registry, ecs::Entity e) {
   static const glm::mat4 identity(1.0f);
   if (const auto* animated = registry.tryGet<animation::Animated<scene::LocalToWorld>>(e)) return animated->value;
   if (const auto* plain = registry.tryGet<scene::LocalToWorld>(e)) return plain->value;
@@ -152,7 +152,7 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   canvas.save();
 
   // Camera transform: a world point p lands at centre + z * V p.
-  const glm::mat4 view = types::invertTransform(worldMatrixOf(registry, camera));
+  const glm::mat4 view = types::invertTransform(cameraWorldMatrixOf(registry, camera));
   glm::vec2 offset(0.0f);
   if (mode == 0) {
     const auto& insets = settings.camera.safeAreaInsets;

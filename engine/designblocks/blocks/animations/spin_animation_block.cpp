@@ -17,12 +17,12 @@ using namespace types::jsonfields;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * 3.1415927f;
+constexpr float kSpinTwoPi = 2.0f * 3.1415927f;
 
 // Reads an enumeration number from an unsigned JSON integer, keeping its
 // low byte as these documents store it.
 template <typename E>
-E readLowByte(In& archive, const char* name) {
+E readSpinLowByte(In& archive, const char* name) {
   return static_cast<E>(static_cast<std::uint8_t>(readUint(archive, name) & 0xffu));
 }
 
@@ -47,7 +47,7 @@ void SpinAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   const bool in = evaluation.kind == animation::AnimationKind::In;
   const bool clockwise = props->direction == SpinAnimationDirection::Clockwise;
   const float g = std::isnan(props->intensity) ? 0.0f : std::clamp(props->intensity, 0.0f, 1.0f);
-  float full = g * kTwoPi;
+  float full = g * kSpinTwoPi;
   if (in == clockwise) full = -full;
   const float t = evaluation.easedProgress;
   const float angle = in ? full * (1.0f - t) : full * t;
@@ -82,7 +82,7 @@ void SpinAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JS
                                      Entity entity) const {
   SpinAnimation& props = moreblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
   readVersion(archive);
-  props.direction = readLowByte<SpinAnimationDirection>(archive, "direction");
+  props.direction = readSpinLowByte<SpinAnimationDirection>(archive, "direction");
   props.intensity = readFloat(archive, "intensity");
   props.fade = readBool(archive, "fade");
 }

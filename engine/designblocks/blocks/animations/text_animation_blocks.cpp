@@ -29,7 +29,7 @@ void addTextAnimationComponents(SceneEntitiesService& entities, Entity entity, b
 }
 
 template <typename Props>
-Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+Props& textAnimationPropsFor(core::ServiceRegistry& services, Entity entity) {
   return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
@@ -101,7 +101,7 @@ void MergeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesS
 // the direction the props had.
 void MergeTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                         Entity entity) const {
-  const auto& props = propsFor<MergeTextAnimation>(services, entity);
+  const auto& props = textAnimationPropsFor<MergeTextAnimation>(services, entity);
   writeVersion(archive, 2);
   writeFloat(archive, "intensity", props.intensity);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
@@ -109,7 +109,7 @@ void MergeTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal:
 
 void MergeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                           Entity entity) const {
-  auto& props = propsFor<MergeTextAnimation>(services, entity);
+  auto& props = textAnimationPropsFor<MergeTextAnimation>(services, entity);
   const std::int16_t version = readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   if (version >= 2) {
@@ -163,7 +163,7 @@ void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntities
 
 void SpreadTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                          Entity entity) const {
-  const auto& props = propsFor<SpreadTextAnimation>(services, entity);
+  const auto& props = textAnimationPropsFor<SpreadTextAnimation>(services, entity);
   writeVersion(archive, 1);
   writeFloat(archive, "intensity", props.intensity);
   writeBool(archive, "fade", props.fade);
@@ -171,7 +171,7 @@ void SpreadTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal
 
 void SpreadTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                            Entity entity) const {
-  auto& props = propsFor<SpreadTextAnimation>(services, entity);
+  auto& props = textAnimationPropsFor<SpreadTextAnimation>(services, entity);
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   props.fade = readBool(archive, "fade");
@@ -205,7 +205,7 @@ void TypewriterTextAnimationBlock::serialize(core::ServiceRegistry& services, ce
                                              Entity entity) const {
   writeVersion(archive, 1);
   writeUint(archive, "writingStyle",
-            static_cast<std::uint32_t>(propsFor<TypewriterTextAnimation>(services, entity).writingStyle));
+            static_cast<std::uint32_t>(textAnimationPropsFor<TypewriterTextAnimation>(services, entity).writingStyle));
 }
 
 void TypewriterTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
