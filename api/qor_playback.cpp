@@ -76,7 +76,7 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
     }
     if (page) clearTag<SoloPlaybackTag>(registry);
     for (auto it = stop.rbegin(); it != stop.rend(); ++it) registry.remove<IsPlayingTag>(*it);
-    if (!registry.allOf<IsPlayingTag>(e)) registry.emplace<IsPlayingTag>(e);
+    registry.getOrEmplace<IsPlayingTag>(e);
   } else if (registry.allOf<IsPlayingTag>(e)) {
     registry.remove<IsPlayingTag>(e);
   }

@@ -338,7 +338,7 @@ bool isPageTitle(ecs::Registry& registry, Entity e) {
 
 template <typename T>
 void addTag(ecs::Registry& registry, Entity e) {
-  if (!registry.allOf<T>(e)) registry.emplace<T>(e);
+  registry.getOrEmplace<T>(e);
 }
 
 std::string toText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

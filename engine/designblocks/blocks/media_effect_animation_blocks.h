@@ -150,8 +150,8 @@ namespace moreblocks {
 template <typename KindTag>
 void addRenderBlockComponents(SceneEntitiesService& entities, Entity entity) {
   auto& registry = entities.registry;
-  if (!registry.allOf<RenderBlockTag>(entity)) registry.emplace<RenderBlockTag>(entity);
-  if (!registry.allOf<KindTag>(entity)) registry.emplace<KindTag>(entity);
+  registry.getOrEmplace<RenderBlockTag>(entity);
+  registry.getOrEmplace<KindTag>(entity);
   registry.emplaceOrReplace<RenderBlockConnections>(entity);
 }
 

@@ -16,7 +16,7 @@ void BlurLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   const BlurLoopAnimation* props = registry.tryGet<BlurLoopAnimation>(animation);
   if (props == nullptr) return;
   const float blur = animmath::blurLoopBlur(*props, evaluation.progress);
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(target,
                                                 [&](animation::AnimationOverrides& overrides) { overrides.blur = blur; });
 }

@@ -25,7 +25,7 @@ void BreathingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
   if (const auto* rotation = registry.tryGet<scene::EulerRotation>(target)) input.rotation = rotation->value.z;
   input.size = {frame->dimensions.x, frame->dimensions.y};
   const float factor = animmath::breathingFactor(*props, evaluation.progress);
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(target, [&](animation::AnimationOverrides& overrides) {
     animmath::scaleOverridesAboutCenter(input, overrides, factor);
   });

@@ -27,7 +27,7 @@ void CropZoomAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   const std::optional<float> opacity =
       animmath::cropZoomOpacity(values, evaluation, moreblocks::targetOpacity(entities, target));
   if (!opacity) return;
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(
       target, [&](animation::AnimationOverrides& overrides) { overrides.opacity = *opacity; });
 }
