@@ -143,7 +143,7 @@ class BreathingLoopAnimationBlock final : public DesignBlock<BreathingLoopAnimat
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
 };
 
-namespace moreblocks {
+namespace renderblocks {
 
 // Shared by the render-block types here: RenderBlockTag and `kindTag` when
 // missing, then empty RenderBlockConnections (added or replaced).
@@ -184,6 +184,6 @@ float targetOpacity(SceneEntitiesService& entities, Entity target);
 bool effectEnabled(SceneEntitiesService& entities, Entity entity);
 void applyEffectEnabled(SceneEntitiesService& entities, Entity entity, std::optional<bool> enabled);
 
-}  // namespace moreblocks
+}  // namespace renderblocks
 
 }  // namespace qor::designblocks

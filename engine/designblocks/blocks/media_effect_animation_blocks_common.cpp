@@ -2,7 +2,7 @@
 
 #include "engine/model/types/component_values.h"
 
-namespace qor::designblocks::moreblocks {
+namespace qor::designblocks::renderblocks {
 
 void addAnimationComponents(SceneEntitiesService& entities, Entity entity, const AnimationDefaults& defaults) {
   auto& registry = entities.registry;
@@ -41,4 +41,4 @@ void applyEffectEnabled(SceneEntitiesService& entities, Entity entity, std::opti
   }
 }
 
-}  // namespace qor::designblocks::moreblocks
+}  // namespace qor::designblocks::renderblocks

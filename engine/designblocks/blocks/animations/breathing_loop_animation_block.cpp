@@ -7,7 +7,7 @@
 namespace qor::designblocks {
 
 void BreathingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
                                                         .duration = 1.2f, .textProps = false});
 }
 
@@ -40,9 +40,9 @@ void BreathingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cer
 void BreathingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                               Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  BreathingLoopAnimation read = moreblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
+  BreathingLoopAnimation read = renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
   moreforms::readBreathingLoopAnimation(archive, read);
-  moreblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
+  renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
 }
 
 }  // namespace qor::designblocks

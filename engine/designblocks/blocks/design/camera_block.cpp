@@ -57,7 +57,7 @@ void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInput
   Camera read = entities.registry.allOf<Camera>(entity) ? entities.registry.get<Camera>(entity) : Camera{};
   const std::int16_t version = moreforms::readCamera(archive, read);
   // Values read are stored without an update event.
-  moreblocks::propsForReading<Camera>(entities, entity) = read;
+  renderblocks::propsForReading<Camera>(entities, entity) = read;
   if (version >= 3) return;
   // Older documents predate the camera's own move scope.
   auto& registry = entities.registry;
