@@ -464,11 +464,9 @@ class QOR {
   // Opacity (finite, in [0, 1]; scope "layer/opacity") and blend mode (scope
   // "layer/blendMode", synchronised as "blend/mode"). The scene forms of the
   // support tests take the scene's entity service.
-  static QORResult<bool> supportsOpacity(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsOpacity(Block block);
   QORResult<float> getOpacity(Block block);
   QORResult<void> setOpacity(Block block, float opacity);
-  static QORResult<bool> supportsBlendMode(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsBlendMode(Block block);
   QORResult<types::BlendMode> getBlendMode(Block block);
   QORResult<void> setBlendMode(Block block, types::BlendMode mode);
@@ -509,7 +507,6 @@ class QOR {
 
   // Drop shadow (qor_drop_shadow.cpp): offsets finite, blur radii finite and
   // not negative; scope "appearance/shadow"; keys "dropShadow/...".
-  static QORResult<bool> supportsDropShadow(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsDropShadow(Block block);
   QORResult<bool> isDropShadowEnabled(Block block);
   QORResult<void> setDropShadowEnabled(Block block, bool enabled);
@@ -531,7 +528,6 @@ class QOR {
   // Background colour flag and sRGB colour (qor_background_color.cpp; the
   // other members through api/qor_background_color.h). Flag and colour
   // check the scope "fill/change".
-  static QORResult<bool> supportsBackgroundColor(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsBackgroundColor(Block block);
   QORResult<bool> isBackgroundColorEnabled(Block block);
   QORResult<void> setBackgroundColorEnabled(Block block, bool enabled);
@@ -572,7 +568,6 @@ class QOR {
   QORResult<void> flipCropVertical(Block block);
   // Content fill mode and alignments (qor_content_fill.cpp). Setters check
   // the scope "layer/crop" and never add the component.
-  static QORResult<bool> supportsContentFillMode(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsContentFillMode(Block block);
   QORResult<types::ContentFillMode> getContentFillMode(Block block);
   QORResult<void> setContentFillMode(Block block, types::ContentFillMode mode);

@@ -42,7 +42,7 @@ namespace {
 // switch raises no second construction signal.
 template <typename Tag>
 void addWhenAbsent(ecs::Registry& registry, ecs::Entity entity) {
-  if (!registry.allOf<Tag>(entity)) registry.emplace<Tag>(entity);
+  registry.getOrEmplace<Tag>(entity);
 }
 
 template <typename Tag>

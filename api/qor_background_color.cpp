@@ -62,13 +62,10 @@ QORResult<T> readBackground(QOR& api, Block block, T BackgroundColor::*member) {
 
 }  // namespace
 
-QORResult<bool> QOR::supportsBackgroundColor(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QOR::supportsBackgroundColor(Block block) {
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<BackgroundColor>(toEntity(block));
-}
-
-QORResult<bool> QOR::supportsBackgroundColor(Block block) {
-  return supportsBackgroundColor(getServices().get<entities::SceneEntitiesService>(), block);
 }
 
 QORResult<bool> QOR::isBackgroundColorEnabled(Block block) {

@@ -202,7 +202,7 @@ BlockStateErrorType toHostErrorType(designblocks::BlockErrorType kind) {
 }
 
 void requestRender(ecs::Registry& registry, Entity block) {
-  if (!registry.allOf<designblocks::NeedsRenderTag>(block)) registry.emplace<designblocks::NeedsRenderTag>(block);
+  registry.getOrEmplace<designblocks::NeedsRenderTag>(block);
 }
 
 QORResult<void> applyReadyState(entities::SceneEntitiesService& entities, Block block) {

@@ -29,13 +29,10 @@ QORResult<void> writeAlignment(QOR& api, Block block, T value) {
 
 }  // namespace
 
-QORResult<bool> QOR::supportsContentFillMode(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QOR::supportsContentFillMode(Block block) {
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<types::ContentFillMode>(toEntity(block));
-}
-
-QORResult<bool> QOR::supportsContentFillMode(Block block) {
-  return supportsContentFillMode(getServices().get<entities::SceneEntitiesService>(), block);
 }
 
 QORResult<types::ContentFillMode> QOR::getContentFillMode(Block block) {

@@ -149,7 +149,7 @@ QORResult<void> QOR::setCropRotation(Block block, float angle) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   const ecs::Entity e = toEntity(block);
-  if (!registry.allOf<Crop>(e)) registry.emplace<Crop>(e);
+  registry.getOrEmplace<Crop>(e);
   auto width = getLastFrameWidth(block);
   if (!width.hasValue()) return width.error();
   auto height = getLastFrameHeight(block);

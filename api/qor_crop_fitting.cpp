@@ -99,7 +99,7 @@ QORResult<void> QOR::adjustCropToFillFrame(Block block, float minScaleRatio) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   const ecs::Entity e = toEntity(block);
-  if (!registry.allOf<Crop>(e)) registry.emplace<Crop>(e);
+  registry.getOrEmplace<Crop>(e);
   const float ratio = designblocks::DesignBlockUtils::uniformScale(registry.get<Crop>(e));
   designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
   if (!registry.allOf<designblocks::DesignBlockFrame>(e)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP);

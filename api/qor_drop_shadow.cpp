@@ -64,13 +64,10 @@ std::optional<ErrorId> unless(bool valid, ErrorId error) {
 
 }  // namespace
 
-QORResult<bool> QOR::supportsDropShadow(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QOR::supportsDropShadow(Block block) {
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<DropShadow>(toEntity(block));
-}
-
-QORResult<bool> QOR::supportsDropShadow(Block block) {
-  return supportsDropShadow(getServices().get<entities::SceneEntitiesService>(), block);
 }
 
 QORResult<bool> QOR::isDropShadowEnabled(Block block) { return readShadow(*this, block, &DropShadow::enabled); }

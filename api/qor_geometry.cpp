@@ -86,7 +86,7 @@ bool isRelativelyPlaced(const ecs::Registry& registry, ecs::Entity block) {
 // enumeration writes nothing. Adds a default Position when missing and
 // raises its update signal in every case.
 void writePositionMode(ecs::Registry& registry, ecs::Entity block, Axis axis, PositionMode mode) {
-  if (!registry.allOf<layout::Position>(block)) registry.emplace<layout::Position>(block);
+  registry.getOrEmplace<layout::Position>(block);
   registry.patch<layout::Position>(block, [&](layout::Position& position) {
     layout::LayoutValue& edge = axis == Axis::X ? position.left : position.top;
     switch (mode) {

@@ -27,12 +27,9 @@ bool isUnitValue(float value) { return value >= 0.0f && value <= 1.0f; }
 
 }  // namespace
 
-QORResult<bool> QOR::supportsOpacity(const entities::SceneEntitiesService& entities, Block block) {
-  return carries<types::Opacity>(entities, block);
-}
-
 QORResult<bool> QOR::supportsOpacity(Block block) {
-  return supportsOpacity(getServices().get<entities::SceneEntitiesService>(), block);
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+  return carries<types::Opacity>(entities, block);
 }
 
 QORResult<float> QOR::getOpacity(Block block) {
@@ -53,12 +50,9 @@ QORResult<void> QOR::setOpacity(Block block, float opacity) {
   return {};
 }
 
-QORResult<bool> QOR::supportsBlendMode(const entities::SceneEntitiesService& entities, Block block) {
-  return carries<types::BlendMode>(entities, block);
-}
-
 QORResult<bool> QOR::supportsBlendMode(Block block) {
-  return supportsBlendMode(getServices().get<entities::SceneEntitiesService>(), block);
+  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+  return carries<types::BlendMode>(entities, block);
 }
 
 QORResult<types::BlendMode> QOR::getBlendMode(Block block) {

@@ -84,7 +84,7 @@ QORResult<void> QOR::setPageDurationSource(Block page, Block source) {
       if (other != block && findOwningPage(registry, other) == owner) registry.remove<PageDurationSourceTag>(other);
     }
   }
-  if (!registry.allOf<PageDurationSourceTag>(block)) registry.emplace<PageDurationSourceTag>(block);
+  registry.getOrEmplace<PageDurationSourceTag>(block);
   return {};
 }
 

@@ -43,14 +43,14 @@ QORResult<void> QOR::setPlaceholderEnabled(Block block, bool enabled) {
     return Error(ErrorId::BLOCK_TYPE_CANNOT_BE_PLACEHOLDER, {{"type", typeKeyOf(registry, entity)}});
   }
   if (enabled) {
-    if (!registry.allOf<designblocks::IsPlaceholderTag>(entity)) registry.emplace<designblocks::IsPlaceholderTag>(entity);
+    registry.getOrEmplace<designblocks::IsPlaceholderTag>(entity);
   } else {
     registry.remove<designblocks::IsPlaceholderTag>(entity);
   }
   // A creator's placeholder is what an adopter may select.
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   if (settings.role == core::EditorRole::Creator) {
-    if (!registry.allOf<designblocks::DesignBlockScopes>(entity)) registry.emplace<designblocks::DesignBlockScopes>(entity);
+    registry.getOrEmplace<designblocks::DesignBlockScopes>(entity);
     registry.patch<designblocks::DesignBlockScopes>(
         entity, [enabled](designblocks::DesignBlockScopes& scopes) { scopes.editor.select = enabled; });
   }

@@ -78,8 +78,8 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
     }
     if (page) clearTag<SoloPlaybackTag>(registry);
     for (auto it = stop.rbegin(); it != stop.rend(); ++it) registry.remove<IsPlayingTag>(*it);
-    if (!registry.allOf<IsPlayingTag>(e)) registry.emplace<IsPlayingTag>(e);
-    if (!registry.allOf<designblocks::BeganPlaybackTag>(e)) registry.emplace<designblocks::BeganPlaybackTag>(e);
+    registry.getOrEmplace<IsPlayingTag>(e);
+    registry.getOrEmplace<designblocks::BeganPlaybackTag>(e);
   } else if (registry.allOf<IsPlayingTag>(e)) {
     registry.remove<IsPlayingTag>(e);
   }

@@ -244,10 +244,10 @@ QORProperties buildPropertyTable() {
   using namespace designblocks;
   using types::Color;
   const auto stroke = sceneScoped(&QOR::hasStroke);
-  const auto background = sceneScoped(&QOR::supportsBackgroundColor);
-  const auto contentFill = sceneScoped(&QOR::supportsContentFillMode);
+  const auto background = predicate(&QOR::supportsBackgroundColor);
+  const auto contentFill = predicate(&QOR::supportsContentFillMode);
   const auto crop = predicate(&QOR::supportsCrop);
-  const auto dropShadow = sceneScoped(&QOR::supportsDropShadow);
+  const auto dropShadow = predicate(&QOR::supportsDropShadow);
   const auto playback = notBuilt();     // supportsTrim: trimming comes with media
   const auto playbackControl = predicate(&QOR::supportsPlaybackControl);
   const auto playbackTime = sceneScoped(&QOR::supportsPlaybackTime);
@@ -270,7 +270,7 @@ QORProperties buildPropertyTable() {
       boolean(&QOR::isBackgroundColorEnabled, byValue<bool>(&QOR::setBackgroundColorEnabled)), background);
   add("blend/mode",
       enumeration<types::BlendMode>("blend/mode", &QOR::getBlendMode, byValue<types::BlendMode>(&QOR::setBlendMode)),
-      sceneScoped(&QOR::supportsBlendMode));
+      predicate(&QOR::supportsBlendMode));
   add("blur/enabled", boolean(&QOR::isBlurEnabled, byValue<bool>(&QOR::setBlurEnabled)), predicate(&QOR::supportsBlur));
   add("camera/zoomLevel", floating(unavailableGetter<float>(), unavailableSetter<float>()), has<Camera>());
   add("camera/clearColor", color(cameraClearColor, unavailableSetter<Color>()), has<Camera>());
@@ -340,7 +340,7 @@ QORProperties buildPropertyTable() {
   add("lastFrame/x", floating(&QOR::getLastFrameX, nullptr), notRenderOrAudio());
   add("lastFrame/y", floating(&QOR::getLastFrameY, nullptr), notRenderOrAudio());
   add("name", string(&QOR::getName, &QOR::setName), has<CommonDesignBlockProps>());
-  add("opacity", floating(&QOR::getOpacity, byValue<float>(&QOR::setOpacity)), sceneScoped(&QOR::supportsOpacity));
+  add("opacity", floating(&QOR::getOpacity, byValue<float>(&QOR::setOpacity)), predicate(&QOR::supportsOpacity));
   add("movement/constraint", floating(unavailableGetter<float>(), unavailableSetter<float>()), notRenderOrAudio());
   add("placeholder/enabled", boolean(&QOR::isPlaceholderEnabled, byValue<bool>(&QOR::setPlaceholderEnabled)),
       notRenderOrAudio());

@@ -73,7 +73,7 @@ QORResult<void> QOR::setSelectionEnabled(Block block, bool enabled) {
     return {};
   }
   if (registry.allOf<selection::SelectedTag>(entity)) deselect(registry, entity);
-  if (!registry.allOf<designblocks::DisableSelectionTag>(entity)) registry.emplace<designblocks::DisableSelectionTag>(entity);
+  registry.getOrEmplace<designblocks::DisableSelectionTag>(entity);
   return {};
 }
 

@@ -28,7 +28,7 @@ struct TestBlurProps : db::BaseDesignBlockProps {
 class TestBlurBlock final : public db::DesignBlock<TestBlurBlock, TestBlurProps> {
  public:
   void addComponents(db::SceneEntitiesService& entities, db::Entity entity) const override {
-    db::moreblocks::addRenderBlockComponents<db::BlurBlockTag>(entities, entity);
+    db::renderblocks::addRenderBlockComponents<db::BlurBlockTag>(entities, entity);
   }
 };
 

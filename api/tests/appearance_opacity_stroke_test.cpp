@@ -86,7 +86,6 @@ TEST_F(AppearanceOpacityStrokeTest, OpacityChecksScopeThenValueThenComponent) {
 
   EXPECT_TRUE(qor().supportsOpacity(plain).value());
   EXPECT_FALSE(qor().supportsOpacity(bare).value());
-  EXPECT_FALSE(QOR::supportsOpacity(scene(), bare).value());
   EXPECT_EQ(errorIdOf(qor().getOpacity(bare)), "BLOCK.MISSING_REQUESTED_COMPONENT");
   EXPECT_EQ(errorIdOf(qor().setOpacity(bare, 2.0f)), "BLOCK.VALUE_NOT_FINITE_IN_UNIT_RANGE");
   EXPECT_EQ(errorIdOf(qor().setOpacity(bare, 0.5f)), "BLOCK.OPACITY_UNSUPPORTED");

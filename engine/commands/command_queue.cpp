@@ -43,9 +43,9 @@ bool CommandQueue::commitBatch(const CommandBuffer& batch, entities::MainEntitie
     // A command entity can be gone before its batch is taken (destroyed by
     // whoever created it, or by a reset of the registry).
     if (!registry.valid(entity)) continue;
-    if (!registry.allOf<CommittedTag>(entity)) registry.emplace<CommittedTag>(entity);
+    registry.getOrEmplace<CommittedTag>(entity);
     if (!registry.valid(entity)) continue;
-    if (!registry.allOf<entities::EntityDestroyTag>(entity)) registry.emplace<entities::EntityDestroyTag>(entity);
+    registry.getOrEmplace<entities::EntityDestroyTag>(entity);
     if (!registry.allOf<RenderToScreenCommand>(entity)) changed = true;
   }
   return changed;

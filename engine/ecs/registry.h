@@ -131,6 +131,20 @@ class Registry {
     requireValid(e, "emplaceOrReplace");
     return storage<T>().emplaceOrReplace(e, std::forward<Args>(args)...);
   }
+  // The entity's T, stored first from `args` when the entity has none
+  // (construct signal only then). Returns the value (nothing for a type
+  // without data). The arguments are evaluated either way.
+  template <typename T, typename... Args>
+  decltype(auto) getOrEmplace(Entity e, Args&&... args) {
+    requireValid(e, "getOrEmplace");
+    Storage<T>& s = storage<T>();
+    if constexpr (std::is_empty_v<T>) {
+      if (!s.contains(e)) s.emplace(e, std::forward<Args>(args)...);
+    } else {
+      if (s.contains(e)) return static_cast<T&>(s.get(e));
+      return static_cast<T&>(s.emplace(e, std::forward<Args>(args)...));
+    }
+  }
   // Replaces the entity's T, which must exist (update signal).
   template <typename T, typename... Args>
   decltype(auto) replace(Entity e, Args&&... args) {

@@ -116,7 +116,7 @@ std::optional<CommandBuffer> RenderToScreenCommandSystem::update(const Entity /*
 
   const Entity root = scene::findRootScene(sceneEntities);
   if (scene::isNullId(root) || !reg.valid(root)) return std::nullopt;
-  if (!reg.allOf<compute::BlitToScreenTag>(root)) reg.emplace<compute::BlitToScreenTag>(root);
+  reg.getOrEmplace<compute::BlitToScreenTag>(root);
   if (sizeChanged && !reg.allOf<db::NeedsRenderTag>(root)) reg.emplace<db::NeedsRenderTag>(root);
   return std::nullopt;
 }
@@ -164,7 +164,7 @@ std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity enti
   if (command.setHidden) {
     for (const auto& element : elements) {
       const Entity block{element.id};
-      if (!reg.allOf<db::HiddenTag>(block)) reg.emplace<db::HiddenTag>(block);
+      reg.getOrEmplace<db::HiddenTag>(block);
     }
   }
   return succeed(main, entity, ecs::MetaAny(elements));

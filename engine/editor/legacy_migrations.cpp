@@ -135,7 +135,7 @@ void migrateLegacyVideoScene(core::ServiceRegistry& services, db::SceneEntitiesS
     double total = 0.0;
 
     const Entity track = db::DesignBlockActions::createBlock(services, kTrackKey);
-    if (!registry.allOf<db::CommonDesignBlockProps>(track)) registry.emplace<db::CommonDesignBlockProps>(track);
+    registry.getOrEmplace<db::CommonDesignBlockProps>(track);
     registry.patch<db::CommonDesignBlockProps>(track, [](auto& common) { common.alwaysOnBottom = true; });
     (void)db::DesignBlockActions::addToParent(entities, track, page0);
     db::DesignBlockActions::sendToBack(entities, track);
@@ -241,7 +241,7 @@ void migrateLegacyPageDurationSources(db::SceneEntitiesService& entities) {
           if (findPage(registry, other) == page) registry.remove<db::PageDurationSourceTag>(other);
         }
       }
-      if (!registry.allOf<db::PageDurationSourceTag>(track)) registry.emplace<db::PageDurationSourceTag>(track);
+      registry.getOrEmplace<db::PageDurationSourceTag>(track);
     }
     registry.remove<db::NeedsLegacyPageDurationSourceTag>(track);
   }

@@ -357,7 +357,7 @@ bool isPageTitle(ecs::Registry& registry, Entity e) {
 
 template <typename T>
 void addTag(ecs::Registry& registry, Entity e) {
-  if (!registry.allOf<T>(e)) registry.emplace<T>(e);
+  registry.getOrEmplace<T>(e);
 }
 
 void writeIdArray(cereal::JSONOutputArchive& archive, const char* name, const std::vector<Entity>& ids) {

@@ -306,7 +306,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
       const bool turned = !(r <= 1e-5f);
       setWidth(entities, e, turned ? height : width);
       setHeight(entities, e, turned ? width : height);
-      if (!registry.allOf<Size>(e)) registry.emplace<Size>(e);
+      registry.getOrEmplace<Size>(e);
       registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
       registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
     }

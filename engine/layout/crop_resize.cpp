@@ -225,7 +225,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   crop.translationY = translation.y;
   if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
 
-  if (!registry.allOf<layout::Size>(block)) registry.emplace<layout::Size>(block);
+  registry.getOrEmplace<layout::Size>(block);
   registry.patch<layout::Size>(block, [&](layout::Size& s) {
     s.width = layout::LayoutValue::designUnits(newSize.x);
     s.height = layout::LayoutValue::designUnits(newSize.y);
@@ -238,7 +238,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
       p.type = layout::PositionType::Absolute;
     });
   }
-  if (!registry.allOf<types::Crop>(block)) registry.emplace<types::Crop>(block);
+  registry.getOrEmplace<types::Crop>(block);
   registry.patch<types::Crop>(block, [&](types::Crop& stored) { stored = crop; });
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });

@@ -59,7 +59,7 @@ Culling findCulling(core::ServiceRegistry& services) {
 }
 
 void giveDefaults(ecs::Registry& registry, ecs::Entity block) {
-  if (!registry.allOf<Position>(block)) registry.emplace<Position>(block, 0.0f, 0.0f);
+  registry.getOrEmplace<Position>(block, 0.0f, 0.0f);
   if (!registry.allOf<Size>(block)) {
     registry.emplace<Size>(block, LayoutValue::percent(1.0f), LayoutValue::percent(1.0f));
   }

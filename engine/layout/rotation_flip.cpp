@@ -32,7 +32,7 @@ float zOf(const ecs::Registry& registry, ecs::Entity block) {
 }
 
 void setZ(ecs::Registry& registry, ecs::Entity block, float z) {
-  if (!registry.allOf<scene::EulerRotation>(block)) registry.emplace<scene::EulerRotation>(block);
+  registry.getOrEmplace<scene::EulerRotation>(block);
   registry.patch<scene::EulerRotation>(block, [&](scene::EulerRotation& r) { r.value = {0.0f, 0.0f, z}; });
 }
 
@@ -105,7 +105,7 @@ void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity blo
     const float delta = theta - current;
     for (const ecs::Entity d : allDescendants(entities, block)) {
       if (tree::isGroupOrTrack(registry, d)) {
-        if (!registry.allOf<scene::EulerRotation>(d)) registry.emplace<scene::EulerRotation>(d);
+        registry.getOrEmplace<scene::EulerRotation>(d);
         registry.patch<scene::EulerRotation>(d, [&](scene::EulerRotation& r) { r.value.z += delta; });
       } else {
         rotateAroundPoint(entities, d, zOf(registry, d) + delta, pivot);
@@ -167,13 +167,13 @@ void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block
     const glm::vec4 column = w[0];
     phi = std::atan2(column.y, column.x);
   }
-  if (!registry.allOf<scene::EulerRotation>(block)) registry.emplace<scene::EulerRotation>(block);
+  registry.getOrEmplace<scene::EulerRotation>(block);
   registry.patch<scene::EulerRotation>(block, [&](scene::EulerRotation& r) {
     float z = std::fmod(r.value.z - 2.0f * phi, kTwoPi);
     if (std::fabs(z) <= kFloatEpsilon || !std::isfinite(z)) z = 0.0f;
     r.value.z = z;
   });
-  if (!registry.allOf<scene::Scale>(block)) registry.emplace<scene::Scale>(block);
+  registry.getOrEmplace<scene::Scale>(block);
   registry.patch<scene::Scale>(block, [&](scene::Scale& s) {
     if (horizontal) s.value.x = -s.value.x;
     if (vertical) s.value.y = -s.value.y;
@@ -191,7 +191,7 @@ void applyLegacyFlip(entities::SceneEntitiesService& entities, ecs::Entity block
   glm::vec2 delta(0.0f);
   if (horizontal) delta += glm::vec2(l * glm::vec4(frame.dimensions.x, 0.0f, 0.0f, 1.0f)) - corner;
   if (vertical) delta += glm::vec2(l * glm::vec4(0.0f, frame.dimensions.y, 0.0f, 1.0f)) - corner;
-  if (!registry.allOf<scene::Scale>(block)) registry.emplace<scene::Scale>(block);
+  registry.getOrEmplace<scene::Scale>(block);
   registry.patch<scene::Scale>(block, [&](scene::Scale& s) {
     if (horizontal) s.value.x = -s.value.x;
     if (vertical) s.value.y = -s.value.y;

@@ -104,7 +104,7 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
       k = 1.0f;
     }
   }
-  if (!reg.allOf<Position>(block)) reg.emplace<Position>(block);
+  reg.getOrEmplace<Position>(block);
   reg.patch<Position>(block, [&](Position& position) {
     position = Position(p.x, p.y);
     position.type = PositionType::Absolute;
@@ -149,7 +149,7 @@ bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService&
       parentSize->height.unit == LayoutUnit::DesignUnit && std::isfinite(parentSize->width.value) &&
       std::isfinite(parentSize->height.value)) {
     const Size copy = *parentSize;
-    if (!reg.allOf<Size>(block)) reg.emplace<Size>(block);
+    reg.getOrEmplace<Size>(block);
     reg.patch<Size>(block, [&](Size& size) { size = copy; });
   } else {
     const auto* parentFrame = reg.tryGet<designblocks::DesignBlockFrame>(parent);

@@ -33,7 +33,7 @@ core::EditorRole currentRole(core::ServiceRegistry& services) {
 }
 
 void grantAll(ecs::Registry& reg, Entity block) {
-  if (!reg.allOf<db::DesignBlockScopes>(block)) reg.emplace<db::DesignBlockScopes>(block);
+  reg.getOrEmplace<db::DesignBlockScopes>(block);
   reg.patch<db::DesignBlockScopes>(block, [](db::DesignBlockScopes& scopes) { db::grantAllScopes(scopes); });
 }
 

@@ -148,7 +148,7 @@ Result<Entity> SceneActions::createScene(core::ServiceRegistry& services, const 
   // The undo history of the old document.
   main.destroyEntities(main.registry.storage<editor::HistoryBuffer>());
 
-  if (!reg.allOf<editor::NeedsHistorySnapshotTag>(scene)) reg.emplace<editor::NeedsHistorySnapshotTag>(scene);
+  reg.getOrEmplace<editor::NeedsHistorySnapshotTag>(scene);
   requestHistorySnapshot(services.get<commands::CommandQueue>(), main);
   return scene;
 }

@@ -76,7 +76,7 @@ Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegis
     if (const auto* buffers = main->registry.findStorage<editor::HistoryBuffer>(); buffers && !buffers->empty()) {
       main->destroyEntities(*buffers);
     }
-    if (!registry.allOf<editor::NeedsHistorySnapshotTag>(scene)) registry.emplace<editor::NeedsHistorySnapshotTag>(scene);
+    registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(scene);
     registry.emplaceOrReplace<editor::HistoryEditName>(scene, editor::HistoryEditName{"action.scene.load"});
     if (auto* queue = services.getService<commands::CommandQueue>()) {
       const Entity command = main->registry.create();

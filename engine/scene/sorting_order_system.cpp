@@ -47,7 +47,7 @@ void SortingOrderSystem::update(core::ServiceRegistry& services) const {
     while (!stack.empty()) {
       const ecs::Entity e = stack.back();
       stack.pop_back();
-      if (!registry.allOf<GlobalSortingOrder>(e)) registry.emplace<GlobalSortingOrder>(e);
+      registry.getOrEmplace<GlobalSortingOrder>(e);
       // Straight into the storage: renumbering raises no update signal.
       registry.get<GlobalSortingOrder>(e).value = n++;
       const auto* children = registry.tryGet<Children>(e);

@@ -80,7 +80,7 @@ void set(ecs::Registry& registry, Entity e, T value) {
 
 template <typename T>
 void addMarker(ecs::Registry& registry, Entity e) {
-  if (!registry.allOf<T>(e)) registry.emplace<T>(e);
+  registry.getOrEmplace<T>(e);
 }
 
 template <typename T>

@@ -22,7 +22,7 @@ Napi::Value sceneSupport(qor::QOR& api, const Napi::CallbackInfo& info, SceneSup
 }  // namespace
 
 Napi::Value EngineWrapper::SupportsBlendMode(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
 }
 
 Napi::Value EngineWrapper::GetBlendMode(const Napi::CallbackInfo& info) {
@@ -57,11 +57,11 @@ Napi::Value EngineWrapper::SupportsBlur(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SupportsOpacity(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
 }
 
 Napi::Value EngineWrapper::SupportsBackgroundColor(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
 }
 
 Napi::Value EngineWrapper::IsBackgroundColorEnabled(const Napi::CallbackInfo& info) {

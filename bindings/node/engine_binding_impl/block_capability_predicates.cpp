@@ -44,13 +44,13 @@ Napi::Value EngineWrapper::SupportsPlaybackControl(const Napi::CallbackInfo& inf
 // ---- "has" ----
 
 Napi::Value EngineWrapper::HasBackgroundColor(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsBackgroundColor);
 }
 Napi::Value EngineWrapper::HasBlendMode(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
 }
 Napi::Value EngineWrapper::HasDropShadow(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDropShadow);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsDropShadow);
 }
 Napi::Value EngineWrapper::HasDuration(const Napi::CallbackInfo& info) {
   return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
@@ -62,7 +62,7 @@ Napi::Value EngineWrapper::HasFillColor(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::hasFillColor);
 }
 Napi::Value EngineWrapper::HasOpacity(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsOpacity);
 }
 Napi::Value EngineWrapper::HasPlaceholderBehavior(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaceholderBehavior);

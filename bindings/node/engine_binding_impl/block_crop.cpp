@@ -36,7 +36,7 @@ Napi::Value enumName(Napi::Env env, const qor::QORResult<E>& result, const std::
 Napi::Value EngineWrapper::SupportsContentFillMode(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return booleanResult(info.Env(), qor::QOR::supportsContentFillMode(sceneEntities(api), block));
+  return booleanResult(info.Env(), api.supportsContentFillMode(block));
 }
 
 Napi::Value EngineWrapper::HasContentFillMode(const Napi::CallbackInfo& info) { return SupportsContentFillMode(info); }

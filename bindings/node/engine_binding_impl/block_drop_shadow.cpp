@@ -12,7 +12,7 @@ using namespace blocks;
 Napi::Value EngineWrapper::SupportsDropShadow(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return booleanResult(info.Env(), qor::QOR::supportsDropShadow(sceneEntities(api), block));
+  return booleanResult(info.Env(), api.supportsDropShadow(block));
 }
 
 Napi::Value EngineWrapper::IsDropShadowEnabled(const Napi::CallbackInfo& info) {

@@ -15,7 +15,7 @@ using animation::BlockAnimations;
 void setAnimation(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::Entity animation,
                   bool destroyReplaced, ecs::Entity BlockAnimations::*place) {
   ecs::Registry& registry = entities.registry;
-  if (!registry.allOf<BlockAnimations>(block)) registry.emplace<BlockAnimations>(block);
+  registry.getOrEmplace<BlockAnimations>(block);
   const ecs::Entity current = registry.get<BlockAnimations>(block).*place;
   if (registry.valid(current)) {
     // The animation that stays in its place is only reconnected, never
@@ -24,7 +24,7 @@ void setAnimation(entities::SceneEntitiesService& entities, ecs::Entity block, e
   }
   registry.patch<BlockAnimations>(block, [&](BlockAnimations& animations) { animations.*place = animation; });
   if (!registry.valid(animation)) return;
-  if (!registry.allOf<RenderBlockConnections>(animation)) registry.emplace<RenderBlockConnections>(animation);
+  registry.getOrEmplace<RenderBlockConnections>(animation);
   registry.patch<RenderBlockConnections>(animation, [&](RenderBlockConnections& connections) {
     connections.connections.clear();
     connections.connections.insert(block);

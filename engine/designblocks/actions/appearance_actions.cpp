@@ -41,7 +41,7 @@ void setFill(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::E
   if (registry.valid(old)) DesignBlockUtils::updateRenderBlockConnection(block, old, entities, false);
   registry.patch<Fill>(block, [fill](Fill& f) { f.value = fill; });
   if (registry.valid(fill)) {
-    if (!registry.allOf<RenderBlockConnections>(fill)) registry.emplace<RenderBlockConnections>(fill);
+    registry.getOrEmplace<RenderBlockConnections>(fill);
     registry.patch<RenderBlockConnections>(fill, [block](RenderBlockConnections& c) { c.connections.insert(block); });
   }
   if (!registry.allOf<LineOriginMarker>(block) || !registry.valid(fill)) return;
@@ -93,7 +93,7 @@ std::pair<float, float> getBlockSize(entities::SceneEntitiesService& entities, e
 void convertToLine(entities::SceneEntitiesService& entities, ecs::Entity block, bool keepSize) {
   ecs::Registry& registry = entities.registry;
   if (!registry.valid(block)) return;
-  if (!registry.allOf<LineOriginMarker>(block)) registry.emplace<LineOriginMarker>(block);
+  registry.getOrEmplace<LineOriginMarker>(block);
   if (const auto* stroke = registry.tryGet<types::Stroke>(block); stroke && stroke->enabled) {
     if (stroke->position != types::StrokePosition::Center) {
       registry.patch<types::Stroke>(block, [](types::Stroke& s) { s.position = types::StrokePosition::Center; });
@@ -145,7 +145,7 @@ void setShape(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::
   registry.patch<DesignBlockShape>(block, [shape](DesignBlockShape& s) { s.value = shape; });
 
   if (registry.valid(shape)) {
-    if (!registry.allOf<RenderBlockConnections>(shape)) registry.emplace<RenderBlockConnections>(shape);
+    registry.getOrEmplace<RenderBlockConnections>(shape);
     const auto users = registry.get<RenderBlockConnections>(shape).connections;
     for (ecs::Entity user : users) {
       if (user == block || !registry.valid(user) || !registry.allOf<DesignBlockShape>(user)) continue;

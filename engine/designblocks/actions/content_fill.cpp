@@ -40,7 +40,7 @@ void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block) {
 
   const auto* horizontal = registry.tryGet<types::HorizontalContentFillAlignment>(block);
   const auto* vertical = registry.tryGet<types::VerticalContentFillAlignment>(block);
-  if (!registry.allOf<types::Crop>(block)) registry.emplace<types::Crop>(block);
+  registry.getOrEmplace<types::Crop>(block);
   const types::Crop current = registry.get<types::Crop>(block);
   const types::Crop next = layout::contentFillCrop(
       current, *mode, glm::vec2(frame->dimensions.x, frame->dimensions.y), *source, false,
@@ -74,7 +74,7 @@ std::optional<float> laidOutExtent(entities::SceneEntitiesService& entities, ecs
       getSingletonComponent<editor::EditorState>(services.get<entities::MainEntitiesService>().registry);
   const bool playingBack = playing && !playing->empty() && editorState.editMode == "qor/editMode/playback";
   if (!playingBack) {
-    if (!registry.allOf<layout::NeedsLayoutTag>(block)) registry.emplace<layout::NeedsLayoutTag>(block);
+    registry.getOrEmplace<layout::NeedsLayoutTag>(block);
     runImplicitSystemsUpdate(services, false);
   }
   const auto* frame = registry.tryGet<DesignBlockFrame>(block);

@@ -136,7 +136,7 @@ void setCropValue(core::ServiceRegistry& services, entities::SceneEntitiesServic
                                      glm::vec2(frame->dimensions.x, frame->dimensions.y));
     }
   }
-  if (!registry.allOf<types::Crop>(block)) registry.emplace<types::Crop>(block);
+  registry.getOrEmplace<types::Crop>(block);
   registry.patch<types::Crop>(block, [&](types::Crop& crop) { crop = next; });
 }
 
@@ -171,7 +171,7 @@ void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntiti
     }
   }
   setCropValue(services, entities, block, previous, crop);
-  if (!registry.allOf<types::ContentFillMode>(block)) registry.emplace<types::ContentFillMode>(block);
+  registry.getOrEmplace<types::ContentFillMode>(block);
   registry.patch<types::ContentFillMode>(block, [&](types::ContentFillMode& m) { m = mode; });
 }
 

@@ -130,7 +130,7 @@ std::expected<float, std::string> getCropScaleRatio(core::ServiceRegistry& servi
 std::expected<void, std::string> setCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block, float ratio) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   ecs::Registry& registry = entities.registry;
-  if (!registry.allOf<types::Crop>(block)) registry.emplace<types::Crop>(block);
+  registry.getOrEmplace<types::Crop>(block);
   if (std::isnan(ratio)) ratio = 0.0f;
   if (!std::isfinite(ratio)) return {};
   const types::Crop crop = registry.get<types::Crop>(block);

@@ -224,7 +224,7 @@ Result<void> addToParent(SceneEntitiesService& entities, Entity child, Entity pa
   }
   removeSceneReferences(entities, child);
   if (!reg.valid(parent)) return {};
-  if (!reg.allOf<scene::Children>(parent)) reg.emplace<scene::Children>(parent);
+  reg.getOrEmplace<scene::Children>(parent);
   reg.patch<scene::Children>(parent, [child](scene::Children& children) { children.value.push_back(child); });
   reg.emplaceOrReplace<scene::Parent>(child, scene::Parent{parent});
 

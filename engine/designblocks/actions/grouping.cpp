@@ -42,13 +42,13 @@ int indexIn(const ecs::Registry& registry, ecs::Entity parent, ecs::Entity child
 }
 
 void select(ecs::Registry& registry, ecs::Entity e) {
-  if (!registry.allOf<selection::SelectedTag>(e)) registry.emplace<selection::SelectedTag>(e);
+  registry.getOrEmplace<selection::SelectedTag>(e);
 }
 
 void moveSelectionAway(ecs::Registry& registry, ecs::Entity e) {
   if (!registry.allOf<selection::SelectedTag>(e)) return;
   registry.remove<selection::SelectedTag>(e);
-  if (!registry.allOf<selection::PreviouslySelectedTag>(e)) registry.emplace<selection::PreviouslySelectedTag>(e);
+  registry.getOrEmplace<selection::PreviouslySelectedTag>(e);
 }
 
 }  // namespace

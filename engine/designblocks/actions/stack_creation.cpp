@@ -32,7 +32,7 @@ ecs::Entity createStack(core::ServiceRegistry& services, ecs::Entity parent, typ
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& reg = entities.registry;
   const ecs::Entity stack = DesignBlockActions::createBlock(services, kStackTypeKey);
-  if (!reg.allOf<DisableSelectionTag>(stack)) reg.emplace<DisableSelectionTag>(stack);
+  reg.getOrEmplace<DisableSelectionTag>(stack);
   reg.emplaceOrReplace<layout::Size>(stack, layout::Size{});
   (void)DesignBlockActions::addToParent(entities, stack, parent);
   const std::optional<types::StackAxis> axis = axisOf(layout);

@@ -143,15 +143,15 @@ class BreathingLoopAnimationBlock final : public DesignBlock<BreathingLoopAnimat
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
 };
 
-namespace moreblocks {
+namespace renderblocks {
 
 // Shared by the render-block types here: RenderBlockTag and `kindTag` when
 // missing, then empty RenderBlockConnections (added or replaced).
 template <typename KindTag>
 void addRenderBlockComponents(SceneEntitiesService& entities, Entity entity) {
   auto& registry = entities.registry;
-  if (!registry.allOf<RenderBlockTag>(entity)) registry.emplace<RenderBlockTag>(entity);
-  if (!registry.allOf<KindTag>(entity)) registry.emplace<KindTag>(entity);
+  registry.getOrEmplace<RenderBlockTag>(entity);
+  registry.getOrEmplace<KindTag>(entity);
   registry.emplaceOrReplace<RenderBlockConnections>(entity);
 }
 
@@ -184,6 +184,6 @@ float targetOpacity(SceneEntitiesService& entities, Entity target);
 bool effectEnabled(SceneEntitiesService& entities, Entity entity);
 void applyEffectEnabled(SceneEntitiesService& entities, Entity entity, std::optional<bool> enabled);
 
-}  // namespace moreblocks
+}  // namespace renderblocks
 
 }  // namespace qor::designblocks

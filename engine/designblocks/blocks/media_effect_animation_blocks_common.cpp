@@ -2,17 +2,17 @@
 
 #include "engine/model/types/component_values.h"
 
-namespace qor::designblocks::moreblocks {
+namespace qor::designblocks::renderblocks {
 
 void addAnimationComponents(SceneEntitiesService& entities, Entity entity, const AnimationDefaults& defaults) {
   auto& registry = entities.registry;
-  if (!registry.allOf<RenderBlockTag>(entity)) registry.emplace<RenderBlockTag>(entity);
-  if (!registry.allOf<AnimationBlockTag>(entity)) registry.emplace<AnimationBlockTag>(entity);
+  registry.getOrEmplace<RenderBlockTag>(entity);
+  registry.getOrEmplace<AnimationBlockTag>(entity);
   registry.emplaceOrReplace<RenderBlockConnections>(entity);
   if (defaults.loop) {
-    if (!registry.allOf<animation::LoopAnimationTag>(entity)) registry.emplace<animation::LoopAnimationTag>(entity);
+    registry.getOrEmplace<animation::LoopAnimationTag>(entity);
   } else {
-    if (!registry.allOf<animation::InOutAnimationTag>(entity)) registry.emplace<animation::InOutAnimationTag>(entity);
+    registry.getOrEmplace<animation::InOutAnimationTag>(entity);
   }
   if (defaults.text && !registry.allOf<animation::TextAnimationTag>(entity)) {
     registry.emplace<animation::TextAnimationTag>(entity);
@@ -41,4 +41,4 @@ void applyEffectEnabled(SceneEntitiesService& entities, Entity entity, std::opti
   }
 }
 
-}  // namespace qor::designblocks::moreblocks
+}  // namespace qor::designblocks::renderblocks

@@ -104,8 +104,8 @@ void BlockStateOps::applyShaderCompilation(entities::SceneEntitiesService& entit
   ecs::Registry& registry = entities.registry;
   switch (state) {
     case ShaderCompilation::Compiling:
-      if (!registry.allOf<PendingState>(block)) registry.emplace<PendingState>(block);
-      if (!registry.allOf<WaitingOnResource>(block)) registry.emplace<WaitingOnResource>(block, WaitingOnResource{shaderKey});
+      registry.getOrEmplace<PendingState>(block);
+      registry.getOrEmplace<WaitingOnResource>(block, WaitingOnResource{shaderKey});
       return;
     case ShaderCompilation::Ready: {
       const auto* error = registry.tryGet<ErrorState>(block);

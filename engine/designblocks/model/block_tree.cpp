@@ -90,7 +90,7 @@ void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entit
   editor::setSizeValue(registry, block, editor::SizeMember::Width, designUnit, width);
   editor::setSizeValue(registry, block, editor::SizeMember::Height, designUnit, height);
 
-  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) registry.emplace<designblocks::DesignBlockFrame>(block);
+  registry.getOrEmplace<designblocks::DesignBlockFrame>(block);
   const glm::vec3 origin(o.x, o.y, o.z);
   const glm::vec3 dimensions(width, height, 0.0f);
   if (registry.get<designblocks::DesignBlockFrame>(block).origin != origin) {

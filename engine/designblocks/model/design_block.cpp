@@ -35,7 +35,7 @@ void allowEverything(types::Scopes& scopes) {
 
 template <typename T>
 void addBlockDefault(ecs::Registry& registry, Entity entity) {
-  if (!registry.allOf<T>(entity)) registry.emplace<T>(entity);
+  registry.getOrEmplace<T>(entity);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ void IDesignBlock::applyAnimation(Entity animation, Entity target, SceneEntities
                                   const AnimationEvaluation& evaluation) const {
   auto& reg = entities.registry;
   const DesignBlockFrame frame = reg.get<DesignBlockFrame>(target);
-  if (!reg.allOf<animation::AnimationOverrides>(target)) reg.emplace<animation::AnimationOverrides>(target);
+  reg.getOrEmplace<animation::AnimationOverrides>(target);
   auto& overrides = reg.get<animation::AnimationOverrides>(target);
   evaluateAnimation(animation, entities, evaluation, overrides, glm::vec2(frame.origin.x, frame.origin.y),
                     glm::vec2(frame.dimensions.x, frame.dimensions.y), AnimationTarget{target, ecs::nullEntity});
@@ -206,9 +206,9 @@ Entity DesignBlockBase::initializeEntity(const std::string& typeKey, core::Servi
   if (!reg.allOf<RenderBlockTag>(entity)) {
     addBlockDefault<DesignBlockKind>(reg, entity);
     addBlockDefault<scene::Scale>(reg, entity);
-    if (!reg.allOf<types::BlendMode>(entity)) reg.emplace<types::BlendMode>(entity, types::BlendMode::Normal);
+    reg.getOrEmplace<types::BlendMode>(entity, types::BlendMode::Normal);
     addBlockDefault<scene::Children>(reg, entity);
-    if (!reg.allOf<types::ContentFillMode>(entity)) reg.emplace<types::ContentFillMode>(entity, types::ContentFillMode::Cover);
+    reg.getOrEmplace<types::ContentFillMode>(entity, types::ContentFillMode::Cover);
     if (!reg.allOf<types::HorizontalContentFillAlignment>(entity)) {
       reg.emplace<types::HorizontalContentFillAlignment>(entity, types::HorizontalContentFillAlignment::Center);
     }

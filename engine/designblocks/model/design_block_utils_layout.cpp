@@ -35,7 +35,7 @@ layout::LayoutValue makeValue(std::uint32_t unit, float value) {
 
 void setSizeValue(ecs::Registry& registry, designblocks::Entity block, SizeMember member, std::uint32_t unit,
                   float value) {
-  if (!registry.allOf<layout::Size>(block)) registry.emplace<layout::Size>(block);
+  registry.getOrEmplace<layout::Size>(block);
   const auto& size = registry.get<layout::Size>(block);
   const layout::LayoutValue& stored = member == SizeMember::Width ? size.width : size.height;
   if (sameValue(stored, unit, value)) return;
@@ -46,7 +46,7 @@ void setSizeValue(ecs::Registry& registry, designblocks::Entity block, SizeMembe
 
 const layout::Position& setPositionValue(ecs::Registry& registry, designblocks::Entity block,
                                          PositionMember member, std::uint32_t unit, float value) {
-  if (!registry.allOf<layout::Position>(block)) registry.emplace<layout::Position>(block);
+  registry.getOrEmplace<layout::Position>(block);
   auto edge = [member](layout::Position& p) -> layout::LayoutValue& {
     switch (member) {
       case PositionMember::Left:

@@ -79,7 +79,7 @@ std::vector<Entity> childrenOfType(const ecs::Registry& registry, Entity parent,
 // announcing the change.
 void writeStackProps(ecs::Registry& registry, Entity stack, types::SceneLayout layout, float spacing,
                      bool spacingInScreenspace) {
-  if (!registry.allOf<Stack>(stack)) registry.emplace<Stack>(stack);
+  registry.getOrEmplace<Stack>(stack);
   registry.patch<Stack>(stack, [&](Stack& props) {
     if (auto axis = stackAxisForSceneLayout(static_cast<std::uint32_t>(layout))) props.axis = *axis;
     props.spacing = spacing;

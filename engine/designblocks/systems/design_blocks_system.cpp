@@ -28,7 +28,7 @@ void copyNewestFirst(const ecs::Registry& reg, std::vector<Entity>& out) {
 
 template <typename T>
 void addTag(ecs::Registry& reg, Entity e) {
-  if (!reg.allOf<T>(e)) reg.emplace<T>(e);
+  reg.getOrEmplace<T>(e);
 }
 
 // One run of the system: the services it works with and the current
@@ -108,8 +108,8 @@ class Run {
   }
 
   void process(Entity block, Entity root, DesignBlockContext& context) {
-    if (!reg_.allOf<GeneratedBlocks>(block)) reg_.emplace<GeneratedBlocks>(block);
-    if (!reg_.allOf<scene::Children>(block)) reg_.emplace<scene::Children>(block);
+    reg_.getOrEmplace<GeneratedBlocks>(block);
+    reg_.getOrEmplace<scene::Children>(block);
 
     // Last frame's generated children leave the list and are marked for
     // deletion; the lists change in place, without update events.
@@ -142,7 +142,7 @@ class Run {
   }
 
   GeneratedBlocks& generatedOf(Entity block) {
-    if (!reg_.allOf<GeneratedBlocks>(block)) reg_.emplace<GeneratedBlocks>(block);
+    reg_.getOrEmplace<GeneratedBlocks>(block);
     return reg_.get<GeneratedBlocks>(block);
   }
 
@@ -179,7 +179,7 @@ class Run {
       const auto* root = reg_.tryGet<RootElement>(owner);
       reg_.emplace<RootElement>(renderBlock, RootElement{root != nullptr ? root->value : owner});
     }
-    if (!reg_.allOf<RenderBlockConnections>(renderBlock)) reg_.emplace<RenderBlockConnections>(renderBlock);
+    reg_.getOrEmplace<RenderBlockConnections>(renderBlock);
     reg_.patch<RenderBlockConnections>(renderBlock,
                                        [owner](RenderBlockConnections& c) { c.connections.insert(owner); });
     generatedOf(current).value.push_back(renderBlock);

@@ -54,7 +54,7 @@ struct Walk {
       } else if (registry.allOf<LocalPlaybackTime>(e)) {
         registry.remove<LocalPlaybackTime>(e);
       }
-      if (!registry.allOf<ExcludedInCurrentPlaybackFrameTag>(e)) registry.emplace<ExcludedInCurrentPlaybackFrameTag>(e);
+      registry.getOrEmplace<ExcludedInCurrentPlaybackFrameTag>(e);
     }
     const auto* children = registry.tryGet<scene::Children>(e);
     if (children == nullptr) return;

@@ -37,7 +37,7 @@ class MoreCameraFramingTest : public ::testing::Test {
   }
   void attach(Entity child, Entity parent) {
     reg().emplaceOrReplace<scene::Parent>(child, scene::Parent{parent});
-    if (!reg().allOf<scene::Children>(parent)) reg().emplace<scene::Children>(parent);
+    reg().getOrEmplace<scene::Children>(parent);
     reg().get<scene::Children>(parent).value.push_back(child);
   }
   Entity makeCamera(float w, float h, float ratio = 1.0f) {

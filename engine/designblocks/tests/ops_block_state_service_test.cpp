@@ -23,7 +23,7 @@ class BlockStateServiceTest : public ::testing::Test {
   const entities::SceneEntitiesService& scene() { return *s.scene; }
   ecs::Entity childOf(ecs::Entity parent) {
     const ecs::Entity e = r().create();
-    if (!r().allOf<scene::Children>(parent)) r().emplace<scene::Children>(parent);
+    r().getOrEmplace<scene::Children>(parent);
     r().get<scene::Children>(parent).value.push_back(e);
     r().emplace<scene::Parent>(e, scene::Parent{parent});
     return e;

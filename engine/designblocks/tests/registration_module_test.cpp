@@ -90,7 +90,7 @@ struct ModuleFixture : ::testing::Test {
 
   Entity makeScene(types::SceneLayout layout) {
     const Entity root = DesignBlockActions::createBlock(services, "//velmar.qor/scene");
-    if (!reg().allOf<SceneProps>(root)) reg().emplace<SceneProps>(root);
+    reg().getOrEmplace<SceneProps>(root);
     reg().patch<SceneProps>(root, [layout](SceneProps& props) { props.layout = layout; });
     return root;
   }

@@ -127,6 +127,37 @@ TEST(Registry, ComponentOperationsTellTheRightSignals) {
   EXPECT_FALSE(r.allOf<Position>(e));
 }
 
+TEST(Registry, GetOrEmplaceStoresOnlyWhenMissing) {
+  Registry r;
+  SignalLog positions;
+  watch<Position>(r, positions, "pos");
+  const Entity e = r.create();
+
+  Position& added = r.getOrEmplace<Position>(e, 1.f, 2.f);
+  EXPECT_EQ(added.x, 1.f);
+  added.y = 5.f;
+  // Present: the stored value comes back unchanged and nothing is told.
+  Position& kept = r.getOrEmplace<Position>(e, 8.f, 8.f);
+  EXPECT_EQ(&kept, &added);
+  EXPECT_EQ(kept.x, 1.f);
+  EXPECT_EQ(kept.y, 5.f);
+  EXPECT_EQ(positions.lines, std::vector<std::string>{"construct:pos:0"});
+
+  SignalLog tags;
+  watch<Tag>(r, tags, "tag");
+  r.getOrEmplace<Tag>(e);
+  r.getOrEmplace<Tag>(e);
+  EXPECT_TRUE(r.allOf<Tag>(e));
+  EXPECT_EQ(tags.lines, std::vector<std::string>{"construct:tag:0"});
+}
+
+TEST(RegistryDeathTest, GetOrEmplaceOnAnInvalidEntityEndsTheProcess) {
+  Registry r;
+  const Entity e = r.create();
+  r.destroy(e);
+  EXPECT_DEATH(r.getOrEmplace<Position>(e), "getOrEmplace on an entity that is not valid");
+}
+
 TEST(Registry, TagTypesStoreNoValue) {
   Registry r;
   SignalLog log;

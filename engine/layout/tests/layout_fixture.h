@@ -53,7 +53,7 @@ class LayoutFixture : public ::testing::Test {
     return e;
   }
   void attach(Entity e, Entity parent) {
-    if (!reg().allOf<scene::Children>(parent)) reg().emplace<scene::Children>(parent);
+    reg().getOrEmplace<scene::Children>(parent);
     reg().get<scene::Children>(parent).value.push_back(e);
     reg().emplaceOrReplace<scene::Parent>(e, scene::Parent{parent});
   }

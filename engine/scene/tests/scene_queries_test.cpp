@@ -59,7 +59,7 @@ class SceneQueriesTest : public ::testing::Test {
 
   void attach(Entity child, Entity parent) {
     reg().emplaceOrReplace<Parent>(child, Parent{parent});
-    if (!reg().allOf<Children>(parent)) reg().emplace<Children>(parent);
+    reg().getOrEmplace<Children>(parent);
     reg().get<Children>(parent).value.push_back(child);
   }
 

@@ -41,7 +41,7 @@ class SortingOrderSystemTest : public ::testing::Test {
     props.alwaysOnBottom = flag == Flag::Bottom;
     reg().emplace<designblocks::CommonDesignBlockProps>(e, props);
     reg().emplace<Parent>(e, Parent{parent});
-    if (!reg().allOf<Children>(parent)) reg().emplace<Children>(parent);
+    reg().getOrEmplace<Children>(parent);
     reg().get<Children>(parent).value.push_back(e);
     names[name] = e;
     return e;

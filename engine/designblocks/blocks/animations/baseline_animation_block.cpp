@@ -8,7 +8,7 @@
 namespace qor::designblocks {
 
 void BaselineAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
                                                         .duration = 0.6f, .textProps = true});
 }
 
@@ -35,9 +35,9 @@ void BaselineAnimationBlock::serialize(core::ServiceRegistry& services, cereal::
 void BaselineAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  BaselineAnimation read = moreblocks::propsForReading<BaselineAnimation>(entities, entity);
+  BaselineAnimation read = renderblocks::propsForReading<BaselineAnimation>(entities, entity);
   moreforms::readBaselineAnimation(archive, read);
-  moreblocks::propsForReading<BaselineAnimation>(entities, entity) = read;
+  renderblocks::propsForReading<BaselineAnimation>(entities, entity) = read;
 }
 
 }  // namespace qor::designblocks

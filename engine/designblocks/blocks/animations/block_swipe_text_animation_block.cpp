@@ -6,7 +6,7 @@
 namespace qor::designblocks {
 
 void BlockSwipeTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = true, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = true, .easing = false,
                                                         .duration = 1.2f, .textProps = true});
 }
 
@@ -29,9 +29,9 @@ void BlockSwipeTextAnimationBlock::serialize(core::ServiceRegistry& services, ce
 void BlockSwipeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                                Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  BlockSwipeTextAnimation read = moreblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity);
+  BlockSwipeTextAnimation read = renderblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity);
   moreforms::readBlockSwipeTextAnimation(archive, read);
-  moreblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity) = std::move(read);
+  renderblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity) = std::move(read);
 }
 
 }  // namespace qor::designblocks

@@ -6,7 +6,7 @@
 namespace qor::designblocks {
 
 void BlurAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
                                                         .duration = 0.6f, .textProps = true});
 }
 
@@ -16,7 +16,7 @@ void BlurAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
                                            glm::vec2 /*size*/, AnimationTarget target) const {
   const BlurAnimation* props = entities.registry.tryGet<BlurAnimation>(animation);
   if (props == nullptr) return;
-  animmath::evaluateBlur(*props, evaluation, moreblocks::targetOpacity(entities, target.entity), overrides);
+  animmath::evaluateBlur(*props, evaluation, renderblocks::targetOpacity(entities, target.entity), overrides);
 }
 
 void BlurAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
@@ -28,9 +28,9 @@ void BlurAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSON
 void BlurAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                      Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  BlurAnimation read = moreblocks::propsForReading<BlurAnimation>(entities, entity);
+  BlurAnimation read = renderblocks::propsForReading<BlurAnimation>(entities, entity);
   moreforms::readBlurAnimation(archive, read);
-  moreblocks::propsForReading<BlurAnimation>(entities, entity) = read;
+  renderblocks::propsForReading<BlurAnimation>(entities, entity) = read;
 }
 
 }  // namespace qor::designblocks

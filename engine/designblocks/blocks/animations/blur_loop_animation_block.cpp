@@ -6,7 +6,7 @@
 namespace qor::designblocks {
 
 void BlurLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
                                                         .duration = 1.2f, .textProps = false});
 }
 
@@ -16,7 +16,7 @@ void BlurLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   const BlurLoopAnimation* props = registry.tryGet<BlurLoopAnimation>(animation);
   if (props == nullptr) return;
   const float blur = animmath::blurLoopBlur(*props, evaluation.progress);
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(target,
                                                 [&](animation::AnimationOverrides& overrides) { overrides.blur = blur; });
 }
@@ -30,9 +30,9 @@ void BlurLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::
 void BlurLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  BlurLoopAnimation read = moreblocks::propsForReading<BlurLoopAnimation>(entities, entity);
+  BlurLoopAnimation read = renderblocks::propsForReading<BlurLoopAnimation>(entities, entity);
   moreforms::readBlurLoopAnimation(archive, read);
-  moreblocks::propsForReading<BlurLoopAnimation>(entities, entity) = read;
+  renderblocks::propsForReading<BlurLoopAnimation>(entities, entity) = read;
 }
 
 }  // namespace qor::designblocks

@@ -7,7 +7,7 @@
 namespace qor::designblocks {
 
 void BreathingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
                                                         .duration = 1.2f, .textProps = false});
 }
 
@@ -25,7 +25,7 @@ void BreathingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
   if (const auto* rotation = registry.tryGet<scene::EulerRotation>(target)) input.rotation = rotation->value.z;
   input.size = {frame->dimensions.x, frame->dimensions.y};
   const float factor = animmath::breathingFactor(*props, evaluation.progress);
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(target, [&](animation::AnimationOverrides& overrides) {
     animmath::scaleOverridesAboutCenter(input, overrides, factor);
   });
@@ -40,9 +40,9 @@ void BreathingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cer
 void BreathingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                               Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  BreathingLoopAnimation read = moreblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
+  BreathingLoopAnimation read = renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
   moreforms::readBreathingLoopAnimation(archive, read);
-  moreblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
+  renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
 }
 
 }  // namespace qor::designblocks

@@ -8,7 +8,7 @@
 namespace qor::designblocks {
 
 void CropZoomAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
                                                         .duration = 0.6f, .textProps = false});
 }
 
@@ -25,9 +25,9 @@ void CropZoomAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   registry.emplaceOrReplace<animation::Animated<types::Crop>>(target, animation::Animated<types::Crop>(zoomed));
 
   const std::optional<float> opacity =
-      animmath::cropZoomOpacity(values, evaluation, moreblocks::targetOpacity(entities, target));
+      animmath::cropZoomOpacity(values, evaluation, renderblocks::targetOpacity(entities, target));
   if (!opacity) return;
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(
       target, [&](animation::AnimationOverrides& overrides) { overrides.opacity = *opacity; });
 }
@@ -41,9 +41,9 @@ void CropZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::
 void CropZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  CropZoomAnimation read = moreblocks::propsForReading<CropZoomAnimation>(entities, entity);
+  CropZoomAnimation read = renderblocks::propsForReading<CropZoomAnimation>(entities, entity);
   moreforms::readCropZoomAnimation(archive, read);
-  moreblocks::propsForReading<CropZoomAnimation>(entities, entity) = read;
+  renderblocks::propsForReading<CropZoomAnimation>(entities, entity) = read;
 }
 
 }  // namespace qor::designblocks

@@ -26,7 +26,7 @@ constexpr float kPi = 3.1415927f;
 bool isIn(const AnimationEvaluation& evaluation) { return evaluation.kind == animation::AnimationKind::In; }
 
 void addInOutComponents(SceneEntitiesService& entities, Entity entity) {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
                                                         .duration = 0.6f, .textProps = true});
 }
 
@@ -37,7 +37,7 @@ const Props* propsOf(SceneEntitiesService& entities, Entity animation) {
 
 template <typename Props>
 Props& propsFor(core::ServiceRegistry& services, Entity entity) {
-  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
 // Reads an enumeration number from an unsigned JSON integer, keeping its
@@ -77,7 +77,7 @@ namespace inout {
 
 void applyOpacityFade(SceneEntitiesService& entities, Entity target, const AnimationEvaluation& evaluation,
                       animation::AnimationOverrides& overrides) {
-  const float base = moreblocks::targetOpacity(entities, target);
+  const float base = renderblocks::targetOpacity(entities, target);
   const float t = evaluation.easedProgress;
   const float value = isIn(evaluation) ? t * base : (1.0f - t) * base;
   if (std::isfinite(value)) overrides.opacity = value;

@@ -23,8 +23,8 @@ void AudioBlock::addComponents(SceneEntitiesService& entities, Entity entity) co
   registry.emplaceOrReplace<Trim>(entity);
   registry.emplaceOrReplace<PlaybackTime>(entity);
   registry.emplaceOrReplace<PlaybackControl>(entity);
-  if (!registry.allOf<HiddenTag>(entity)) registry.emplace<HiddenTag>(entity);
-  if (!registry.allOf<layout::DoNotLayoutTag>(entity)) registry.emplace<layout::DoNotLayoutTag>(entity);
+  registry.getOrEmplace<HiddenTag>(entity);
+  registry.getOrEmplace<layout::DoNotLayoutTag>(entity);
 }
 
 void AudioBlock::collectSnapPoints(SceneEntitiesService& /*entities*/, Entity /*entity*/,
@@ -45,7 +45,7 @@ void AudioBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputA
   std::optional<moreforms::LegacyPlayback> playback;
   moreforms::readAudio(archive, read, playback);
   if (playback) {
-    if (!registry.allOf<PlaybackControl>(entity)) registry.emplace<PlaybackControl>(entity);
+    registry.getOrEmplace<PlaybackControl>(entity);
     registry.patch<PlaybackControl>(entity, [&](PlaybackControl& control) {
       control.looping = playback->looping;
       control.muted = playback->muted;

@@ -32,8 +32,8 @@ namespace qor::designblocks {
 void CameraBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   auto& registry = entities.registry;
   registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"camera"});
-  if (!registry.allOf<PermanentlyNonSelectableTag>(entity)) registry.emplace<PermanentlyNonSelectableTag>(entity);
-  if (!registry.allOf<DisableSelectionTag>(entity)) registry.emplace<DisableSelectionTag>(entity);
+  registry.getOrEmplace<PermanentlyNonSelectableTag>(entity);
+  registry.getOrEmplace<DisableSelectionTag>(entity);
   DesignBlockScopes* scopes = registry.tryGet<DesignBlockScopes>(entity);
   if (scopes == nullptr) scopes = &registry.emplace<DesignBlockScopes>(entity);
   scopes->layer.move = true;
@@ -57,11 +57,11 @@ void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInput
   Camera read = entities.registry.allOf<Camera>(entity) ? entities.registry.get<Camera>(entity) : Camera{};
   const std::int16_t version = moreforms::readCamera(archive, read);
   // Values read are stored without an update event.
-  moreblocks::propsForReading<Camera>(entities, entity) = read;
+  renderblocks::propsForReading<Camera>(entities, entity) = read;
   if (version >= 3) return;
   // Older documents predate the camera's own move scope.
   auto& registry = entities.registry;
-  if (!registry.allOf<DesignBlockScopes>(entity)) registry.emplace<DesignBlockScopes>(entity);
+  registry.getOrEmplace<DesignBlockScopes>(entity);
   registry.patch<DesignBlockScopes>(entity, [](DesignBlockScopes& scopes) { scopes.layer.move = true; });
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 template <typename T>
 void addIfMissing(ecs::Registry& reg, Entity entity, T value = T{}) {
-  if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
+  reg.getOrEmplace<T>(entity, std::move(value));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void refreshShapeOutline(core::ServiceRegistry& services, Entity block, bool rec
     return;
   }
   IDesignBlock& shapeType = services.get<DesignBlocksRegistry>().getOf(entities, shapeBlock);
-  if (!reg.allOf<CachedShapePath>(block)) reg.emplace<CachedShapePath>(block);
+  reg.getOrEmplace<CachedShapePath>(block);
   const DesignBlockFrame frameCopy = *frame;
   const std::shared_ptr<const gfx::Path> before = reg.get<CachedShapePath>(block).path;
   shapeType.updateShapePath(services, shapeBlock, ShapePathRequest{frameCopy, reg.get<CachedShapePath>(block)});

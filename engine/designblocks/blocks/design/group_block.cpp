@@ -22,10 +22,10 @@ void GroupBlock::addComponents(SceneEntitiesService& entities, Entity group) con
   auto& reg = entities.registry;
   reg.emplaceOrReplace<DesignBlockKind>(group, DesignBlockKind{"group"});
   reg.emplaceOrReplace<types::BlendMode>(group, types::BlendMode::PassThrough);
-  if (!reg.allOf<types::Opacity>(group)) reg.emplace<types::Opacity>(group, types::Opacity{1.0f});
-  if (!reg.allOf<editor::CornerHandleBehavior>(group)) reg.emplace<editor::CornerHandleBehavior>(group, editor::CornerHandleBehavior{3});
-  if (!reg.allOf<editor::EdgeHandleBehavior>(group)) reg.emplace<editor::EdgeHandleBehavior>(group, editor::EdgeHandleBehavior{4, 4, false});
-  if (!reg.allOf<layout::DoNotLayoutTag>(group)) reg.emplace<layout::DoNotLayoutTag>(group);
+  reg.getOrEmplace<types::Opacity>(group, types::Opacity{1.0f});
+  reg.getOrEmplace<editor::CornerHandleBehavior>(group, editor::CornerHandleBehavior{3});
+  reg.getOrEmplace<editor::EdgeHandleBehavior>(group, editor::EdgeHandleBehavior{4, 4, false});
+  reg.getOrEmplace<layout::DoNotLayoutTag>(group);
   reg.emplaceOrReplace<TimeOffset>(group, TimeOffset{0.0});
   reg.emplaceOrReplace<Duration>(group, Duration{5.0});
 }

@@ -39,7 +39,7 @@ namespace {
 
 template <typename T>
 void addPageDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
-  if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
+  reg.getOrEmplace<T>(entity, std::move(value));
 }
 
 float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
@@ -373,7 +373,7 @@ void PageBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
   auto& reg = entities.registry;
 
   const Entity fill = context.generateRenderBlock(kColorFillTypeKey, page);
-  if (!reg.allOf<SolidColor>(fill)) reg.emplace<SolidColor>(fill);
+  reg.getOrEmplace<SolidColor>(fill);
   reg.patch<SolidColor>(fill, [](SolidColor& color) { color.value = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f); });
   reg.patch<Fill>(page, [fill](Fill& value) { value.value = fill; });
 
@@ -569,13 +569,13 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
     if (fill) addPageDefault<MarginFillTag>(reg, block);
     if (decoration.kind == PageDecorationKind::MarginFrame) addPageDefault<FrameOuterTag>(reg, block);
     if (fill) {
-      if (!reg.allOf<SolidColorFillProps>(block)) reg.emplace<SolidColorFillProps>(block);
+      reg.getOrEmplace<SolidColorFillProps>(block);
       reg.patch<SolidColorFillProps>(block, [&decoration](SolidColorFillProps& props) {
         props.color = decoration.color;
         props.holeOffset = decoration.holeOffset;
       });
     } else {
-      if (!reg.allOf<SolidBorderProps>(block)) reg.emplace<SolidBorderProps>(block);
+      reg.getOrEmplace<SolidBorderProps>(block);
       reg.patch<SolidBorderProps>(block, [&decoration](SolidBorderProps& props) {
         props.color = decoration.color;
         props.width = decoration.width;
@@ -673,15 +673,15 @@ void PageBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArc
 
 void PageBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity page) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
-  if (!reg.allOf<Page>(page)) reg.emplace<Page>(page);
-  if (!reg.allOf<types::Stroke>(page)) reg.emplace<types::Stroke>(page);
+  reg.getOrEmplace<Page>(page);
+  reg.getOrEmplace<types::Stroke>(page);
   PageEntry entry = readPageEntry(archive, reg.get<Page>(page));
   // Applied only once the whole entry was read.
   reg.replace<Page>(page, std::move(entry.page));
   if (entry.legacyFill) reg.emplaceOrReplace<types::Fill>(page, std::move(*entry.legacyFill));
   if (entry.stroke) reg.replace<types::Stroke>(page, std::move(*entry.stroke));
   if (entry.name || entry.exportable) {
-    if (!reg.allOf<CommonDesignBlockProps>(page)) reg.emplace<CommonDesignBlockProps>(page);
+    reg.getOrEmplace<CommonDesignBlockProps>(page);
     reg.patch<CommonDesignBlockProps>(page, [&entry](CommonDesignBlockProps& common) {
       if (entry.name) common.name = *entry.name;
       if (entry.exportable) common.exportable = *entry.exportable;

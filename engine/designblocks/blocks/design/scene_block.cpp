@@ -145,10 +145,10 @@ SceneEntry readSceneEntry(In& archive, const SceneProps& current) {
 void Scene::addComponents(SceneEntitiesService& entities, Entity scene) const {
   auto& reg = entities.registry;
   reg.emplaceOrReplace<DesignBlockKind>(scene, DesignBlockKind{"scene"});
-  if (!reg.allOf<scene::SceneTag>(scene)) reg.emplace<scene::SceneTag>(scene);
-  if (!reg.allOf<scene::RootSceneTag>(scene)) reg.emplace<scene::RootSceneTag>(scene);
-  if (!reg.allOf<PermanentlyNonSelectableTag>(scene)) reg.emplace<PermanentlyNonSelectableTag>(scene);
-  if (!reg.allOf<DisableSelectionTag>(scene)) reg.emplace<DisableSelectionTag>(scene);
+  reg.getOrEmplace<scene::SceneTag>(scene);
+  reg.getOrEmplace<scene::RootSceneTag>(scene);
+  reg.getOrEmplace<PermanentlyNonSelectableTag>(scene);
+  reg.getOrEmplace<DisableSelectionTag>(scene);
   reg.emplaceOrReplace<PlaybackTime>(scene, PlaybackTime{0.0});
 }
 
@@ -164,7 +164,7 @@ void Scene::applyUniformScale(DesignBlocksRegistry& /*registry*/, SceneEntitiesS
 
 void Scene::update(core::ServiceRegistry& services, Entity scene, DesignBlockContext& /*context*/) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
-  if (!reg.allOf<scene::RootSceneTag>(scene)) reg.emplace<scene::RootSceneTag>(scene);
+  reg.getOrEmplace<scene::RootSceneTag>(scene);
 }
 
 void Scene::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity scene) const {
@@ -176,7 +176,7 @@ void Scene::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive
 
 void Scene::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity scene) const {
   auto& reg = services.get<SceneEntitiesService>().registry;
-  if (!reg.allOf<SceneProps>(scene)) reg.emplace<SceneProps>(scene);
+  reg.getOrEmplace<SceneProps>(scene);
   SceneEntry entry = readSceneEntry(archive, reg.get<SceneProps>(scene));
   // Applied only once the whole entry was read.
   reg.replace<SceneProps>(scene, std::move(entry.props));

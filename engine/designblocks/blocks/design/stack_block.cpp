@@ -107,7 +107,7 @@ Entity StackBlock::initializeEntity(const std::string& typeKey, core::ServiceReg
 void StackBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   auto& registry = entities.registry;
   registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"stack"});
-  if (!registry.allOf<ControlsChildLayoutTag>(entity)) registry.emplace<ControlsChildLayoutTag>(entity);
+  registry.getOrEmplace<ControlsChildLayoutTag>(entity);
 }
 
 void StackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const {

@@ -57,10 +57,10 @@ void TrackBlock::addComponents(SceneEntitiesService& entities, Entity entity) co
   registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"group"});
   registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{0});
   registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{4, 4, false});
-  if (!registry.allOf<hittest::HitTestChildrenOnlyTag>(entity)) registry.emplace<hittest::HitTestChildrenOnlyTag>(entity);
-  if (!registry.allOf<layout::DoNotLayoutTag>(entity)) registry.emplace<layout::DoNotLayoutTag>(entity);
-  if (!registry.allOf<TimeOffset>(entity)) registry.emplace<TimeOffset>(entity, TimeOffset{0.0});
-  if (!registry.allOf<Duration>(entity)) registry.emplace<Duration>(entity, Duration{5.0});
+  registry.getOrEmplace<hittest::HitTestChildrenOnlyTag>(entity);
+  registry.getOrEmplace<layout::DoNotLayoutTag>(entity);
+  registry.getOrEmplace<TimeOffset>(entity, TimeOffset{0.0});
+  registry.getOrEmplace<Duration>(entity, Duration{5.0});
   const auto* type = registry.tryGet<DesignBlockType>(entity);
   if (type != nullptr && type->key == kCaptionTrackTypeKey) {
     registry.emplaceOrReplace<Track>(entity, Track{.automaticallyManageBlockOffsets = false});
@@ -109,7 +109,7 @@ void TrackBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputA
   auto& registry = services.get<SceneEntitiesService>().registry;
   const std::int16_t version = types::jsonfields::readVersion(archive);
   const bool automatic = types::jsonfields::readBool(archive, "automaticallyManageBlockOffsets");
-  if (!registry.allOf<Track>(entity)) registry.emplace<Track>(entity);
+  registry.getOrEmplace<Track>(entity);
   registry.patch<Track>(entity, [&](Track& track) { track.automaticallyManageBlockOffsets = automatic; });
   if (version <= 1 && !registry.allOf<NeedsLegacyPageDurationSourceTag>(entity)) {
     registry.emplace<NeedsLegacyPageDurationSourceTag>(entity);

@@ -6,7 +6,7 @@
 namespace qor::designblocks {
 
 void AdjustmentsBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
+  renderblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
 }
 
 bool AdjustmentsBlock::isNoOp(Entity entity, SceneEntitiesService& entities) const {
@@ -19,7 +19,7 @@ void AdjustmentsBlock::serialize(core::ServiceRegistry& services, cereal::JSONOu
   auto& entities = services.get<SceneEntitiesService>();
   const Adjustments* adjustments = entities.registry.tryGet<Adjustments>(entity);
   moreforms::writeAdjustments(archive, adjustments != nullptr ? *adjustments : Adjustments{},
-                              moreblocks::effectEnabled(entities, entity));
+                              renderblocks::effectEnabled(entities, entity));
 }
 
 void AdjustmentsBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
@@ -28,7 +28,7 @@ void AdjustmentsBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
   auto& registry = entities.registry;
   Adjustments read = registry.allOf<Adjustments>(entity) ? registry.get<Adjustments>(entity) : Adjustments{};
   const std::optional<bool> enabled = moreforms::readAdjustments(archive, read);
-  moreblocks::applyEffectEnabled(entities, entity, enabled);
+  renderblocks::applyEffectEnabled(entities, entity, enabled);
   registry.emplaceOrReplace<Adjustments>(entity, read);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 template <typename Props>
 Props& propsFor(core::ServiceRegistry& services, Entity entity) {
-  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
 template <typename Props>
@@ -34,7 +34,7 @@ bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 #define QOR_BLUR_ADD_COMPONENTS(Name)                                                  \
   void Name##Block::addComponents(SceneEntitiesService& entities, Entity entity) const { \
-    moreblocks::addRenderBlockComponents<BlurBlockTag>(entities, entity);              \
+    renderblocks::addRenderBlockComponents<BlurBlockTag>(entities, entity);              \
   }
 QOR_BLUR_ADD_COMPONENTS(UniformBlur)
 QOR_BLUR_ADD_COMPONENTS(LinearBlur)

@@ -5,7 +5,7 @@
 namespace qor::designblocks {
 
 void CrossCutBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
+  renderblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
 }
 
 bool CrossCutBlock::requiresNonMipmappedSampling(Entity /*entity*/, SceneEntitiesService& /*entities*/) const {
@@ -17,7 +17,7 @@ void CrossCutBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutpu
   auto& entities = services.get<SceneEntitiesService>();
   const CrossCut* crossCut = entities.registry.tryGet<CrossCut>(entity);
   moreforms::writeCrossCut(archive, crossCut != nullptr ? *crossCut : CrossCut{},
-                           moreblocks::effectEnabled(entities, entity));
+                           renderblocks::effectEnabled(entities, entity));
 }
 
 void CrossCutBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
@@ -26,7 +26,7 @@ void CrossCutBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInp
   auto& registry = entities.registry;
   CrossCut read = registry.allOf<CrossCut>(entity) ? registry.get<CrossCut>(entity) : CrossCut{};
   const std::optional<bool> enabled = moreforms::readCrossCut(archive, read);
-  moreblocks::applyEffectEnabled(entities, entity, enabled);
+  renderblocks::applyEffectEnabled(entities, entity, enabled);
   registry.emplaceOrReplace<CrossCut>(entity, read);
 }
 

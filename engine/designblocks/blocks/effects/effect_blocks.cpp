@@ -13,7 +13,7 @@ using namespace types::jsonfields;
 
 template <typename TBlock, typename Props>
 void EffectBlock<TBlock, Props>::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
+  renderblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
 }
 
 template <typename TBlock, typename Props>
@@ -27,7 +27,7 @@ template <typename TBlock, typename Props>
 void EffectBlock<TBlock, Props>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                            Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
-  writeBool(archive, "enabled", moreblocks::effectEnabled(entities, entity));
+  writeBool(archive, "enabled", renderblocks::effectEnabled(entities, entity));
   writeVersion(archive, EffectTraits<Props>::version());
   if constexpr (std::is_empty_v<Props>) {
     EffectTraits<Props>::write(archive, Props{});
@@ -46,13 +46,13 @@ void EffectBlock<TBlock, Props>::deserialize(core::ServiceRegistry& services, ce
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
   const std::int16_t version = readVersion(archive);
-  if (version >= 2) moreblocks::applyEffectEnabled(entities, entity, readBool(archive, "enabled"));
+  if (version >= 2) renderblocks::applyEffectEnabled(entities, entity, readBool(archive, "enabled"));
   if constexpr (std::is_empty_v<Props>) {
     Props none;
     EffectTraits<Props>::read(archive, none, version);
     (void)registry;
   } else {
-    Props& props = moreblocks::propsForReading<Props>(entities, entity);
+    Props& props = renderblocks::propsForReading<Props>(entities, entity);
     EffectTraits<Props>::read(archive, props, version);
     registry.patch<Props>(entity);
   }
@@ -81,7 +81,7 @@ template class EffectBlock<DuoToneFilterBlock, DuoToneFilter>;
 template class EffectBlock<LUTFilterBlock, LUTFilter>;
 
 void HSPSelectiveAdjustmentsBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
+  renderblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
 }
 bool HSPSelectiveAdjustmentsBlock::isNoOp(Entity /*entity*/, SceneEntitiesService& /*entities*/) const {
   return true;

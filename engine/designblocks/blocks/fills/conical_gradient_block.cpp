@@ -6,7 +6,7 @@
 namespace qor::designblocks {
 
 void ConicalGradientBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addRenderBlockComponents<FillBlockTag>(entities, entity);
+  renderblocks::addRenderBlockComponents<FillBlockTag>(entities, entity);
   entities.registry.emplaceOrReplace<types::GradientBase>(entity);
 }
 
@@ -27,7 +27,7 @@ void ConicalGradientBlock::deserialize(core::ServiceRegistry& services, cereal::
                                                                      : ConicalGradient{};
   types::GradientBase stops;
   moreforms::readConicalGradient(archive, gradient, stops);
-  moreblocks::propsForReading<types::GradientBase>(entities, entity).colorStops = std::move(stops.colorStops);
+  renderblocks::propsForReading<types::GradientBase>(entities, entity).colorStops = std::move(stops.colorStops);
   registry.emplaceOrReplace<ConicalGradient>(entity, gradient);
 }
 

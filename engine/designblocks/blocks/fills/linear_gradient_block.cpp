@@ -11,8 +11,8 @@ namespace qor::designblocks {
 
 void addFillRenderBlockComponents(SceneEntitiesService& entities, Entity entity) {
   auto& registry = entities.registry;
-  if (!registry.allOf<RenderBlockTag>(entity)) registry.emplace<RenderBlockTag>(entity);
-  if (!registry.allOf<FillBlockTag>(entity)) registry.emplace<FillBlockTag>(entity);
+  registry.getOrEmplace<RenderBlockTag>(entity);
+  registry.getOrEmplace<FillBlockTag>(entity);
   registry.emplaceOrReplace<RenderBlockConnections>(entity);
 }
 
@@ -89,7 +89,7 @@ void LinearGradientBlock::deserialize(core::ServiceRegistry& services, cereal::J
   });
   readPoint(archive, "startPoint", props.startPointX, props.startPointY);
   readPoint(archive, "endPoint", props.endPointX, props.endPointY);
-  if (!registry.allOf<types::GradientBase>(entity)) registry.emplace<types::GradientBase>(entity);
+  registry.getOrEmplace<types::GradientBase>(entity);
   registry.get<types::GradientBase>(entity).colorStops = std::move(stops);
   registry.emplaceOrReplace<LinearGradient>(entity, props);
 }

@@ -16,7 +16,7 @@ namespace qor::designblocks {
 void PixelStreamFillBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   addFillRenderBlockComponents(entities, entity);
   auto& registry = entities.registry;
-  if (!registry.allOf<editor::CroppableTag>(entity)) registry.emplace<editor::CroppableTag>(entity);
+  registry.getOrEmplace<editor::CroppableTag>(entity);
   registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{0, 0, true});
 }
 

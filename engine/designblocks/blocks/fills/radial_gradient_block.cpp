@@ -44,7 +44,7 @@ void RadialGradientBlock::deserialize(core::ServiceRegistry& services, cereal::J
   });
   readPoint(archive, "centerPoint", props.centerPointX, props.centerPointY);
   props.radius = types::jsonfields::readFloat(archive, "radius");
-  if (!registry.allOf<types::GradientBase>(entity)) registry.emplace<types::GradientBase>(entity);
+  registry.getOrEmplace<types::GradientBase>(entity);
   registry.get<types::GradientBase>(entity).colorStops = std::move(stops);
   registry.emplaceOrReplace<RadialGradient>(entity, props);
 }

@@ -13,8 +13,8 @@ using namespace types::jsonfields;
 
 void SolidColorBlock::addComponents(SceneEntitiesService& entities, Entity fill) const {
   auto& reg = entities.registry;
-  if (!reg.allOf<RenderBlockTag>(fill)) reg.emplace<RenderBlockTag>(fill);
-  if (!reg.allOf<FillBlockTag>(fill)) reg.emplace<FillBlockTag>(fill);
+  reg.getOrEmplace<RenderBlockTag>(fill);
+  reg.getOrEmplace<FillBlockTag>(fill);
   reg.emplaceOrReplace<RenderBlockConnections>(fill);
 }
 

@@ -45,7 +45,7 @@ std::uint32_t engineRenderMode(core::ServiceRegistry& services) {
 void VideoFillBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   addFillRenderBlockComponents(entities, entity);
   auto& registry = entities.registry;
-  if (!registry.allOf<editor::CroppableTag>(entity)) registry.emplace<editor::CroppableTag>(entity);
+  registry.getOrEmplace<editor::CroppableTag>(entity);
   registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{0, 0, true});
   registry.emplaceOrReplace<Trim>(entity, Trim{0.0, 1.0});
   registry.emplaceOrReplace<PlaybackTime>(entity, PlaybackTime{0.0});
@@ -116,7 +116,7 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
   auto& registry = services.get<SceneEntitiesService>().registry;
   const auto* fill = registry.tryGet<VideoFill>(entity);
   if (fill == nullptr) return;
-  if (!registry.allOf<VideoFillSource>(entity)) registry.emplace<VideoFillSource>(entity);
+  registry.getOrEmplace<VideoFillSource>(entity);
 
   VideoSourceSelectionInputs inputs;
   inputs.renderMode = engineRenderMode(services);
@@ -165,7 +165,7 @@ void VideoFillBlock::deserialize(core::ServiceRegistry& services, cereal::JSONIn
   if (version >= 3) types::jsonfields::readObject(archive, "sourceSet", props.sourceSet);
 
   if (looping) {
-    if (!registry.allOf<PlaybackControl>(entity)) registry.emplace<PlaybackControl>(entity);
+    registry.getOrEmplace<PlaybackControl>(entity);
     registry.patch<PlaybackControl>(entity, [&](PlaybackControl& control) { control.looping = *looping; });
   }
   registry.emplaceOrReplace<VideoFill>(entity, props);

@@ -177,7 +177,7 @@ void migrateLegacyImageFilters(Entity block, core::ServiceRegistry& services, Sc
       const Entity maskEffect = createRenderBlock(services, context, "//velmar.qor/effect/mask_color", block);
       if (maskEffect != ecs::nullEntity) {
         // The mask colour's fields are not reachable by key: written directly.
-        if (!registry.allOf<MaskColor>(maskEffect)) registry.emplace<MaskColor>(maskEffect);
+        registry.getOrEmplace<MaskColor>(maskEffect);
         registry.patch<MaskColor>(maskEffect, [&](MaskColor& props) {
           props.maskColor = mask;
           props.replaceInsteadMultiply = glm::vec2{1.0f, 0.0f};

@@ -344,8 +344,8 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
     });
 
     RenderBlockCreationContext context = DesignBlockUtils::createContextForRenderBlockCreation(services, block);
-    if (!registry.allOf<DesignBlockEffectsStack>(block)) registry.emplace<DesignBlockEffectsStack>(block);
-    if (!registry.allOf<Blur>(block)) registry.emplace<Blur>(block);
+    registry.getOrEmplace<DesignBlockEffectsStack>(block);
+    registry.getOrEmplace<Blur>(block);
     std::vector<Entity> effects = registry.get<DesignBlockEffectsStack>(block).effects;
     Blur blur = registry.get<Blur>(block);
     migrateLegacyImageFilters(block, services, entities, context, image.filters, effects, blur);
@@ -356,7 +356,7 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
     const std::optional<assets::LegacyAssetLookupTimeout> deadline =
         timeout != nullptr ? std::optional(*timeout) : std::nullopt;
     if (registry.allOf<NeedsLegacyImageAssetLookupTag>(block)) {
-      if (!registry.allOf<NeedsLegacyImageAssetLookupTag>(fill)) registry.emplace<NeedsLegacyImageAssetLookupTag>(fill);
+      registry.getOrEmplace<NeedsLegacyImageAssetLookupTag>(fill);
     }
     if (deadline) registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(fill, *deadline);
     // The LUT and duotone effects resolve their own references (the effect
@@ -365,7 +365,7 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
       const auto* type = registry.tryGet<DesignBlockType>(effect);
       if (type == nullptr) continue;
       if (registry.allOf<NeedsLegacyLUTAssetLookupTag>(block) && type->key == "//velmar.qor/effect/lut_filter") {
-        if (!registry.allOf<NeedsLegacyLUTAssetLookupTag>(effect)) registry.emplace<NeedsLegacyLUTAssetLookupTag>(effect);
+        registry.getOrEmplace<NeedsLegacyLUTAssetLookupTag>(effect);
         if (deadline) registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(effect, *deadline);
         // The LUT's lookup resolves the reference held in its file URI.
         (void)reflection::ComponentReflectionUtils::setComponentValue(

@@ -47,7 +47,7 @@ void setBlockFill(SceneEntitiesService& entities, Entity block, Entity fill) {
 void LegacyShapeBlockBase::addComponents(SceneEntitiesService& entities, Entity entity) const {
   auto& registry = entities.registry;
   registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"shape"});
-  if (!registry.allOf<Fill>(entity)) registry.emplace<Fill>(entity);
+  registry.getOrEmplace<Fill>(entity);
   registry.emplaceOrReplace<types::Opacity>(entity, types::Opacity{1.0f});
   registry.emplaceOrReplace<types::DropShadow>(entity);
   registry.emplaceOrReplace<DesignBlockEffectsStack>(entity);
@@ -119,13 +119,13 @@ void LegacyShapeBlockBase::deserialize(core::ServiceRegistry& services, cereal::
   registry.emplaceOrReplace<types::Opacity>(entity, types::Opacity{opacity});
   if (innerDiameter || count) {
     if (f.readsInnerDiameter) {
-      if (!registry.allOf<StarShape>(entity)) registry.emplace<StarShape>(entity);
+      registry.getOrEmplace<StarShape>(entity);
       registry.patch<StarShape>(entity, [&](StarShape& star) {
         star.innerDiameter = *innerDiameter;
         star.points = *count;
       });
     } else {
-      if (!registry.allOf<PolygonShape>(entity)) registry.emplace<PolygonShape>(entity);
+      registry.getOrEmplace<PolygonShape>(entity);
       registry.patch<PolygonShape>(entity, [&](PolygonShape& polygon) { polygon.sides = *count; });
     }
   }
@@ -144,7 +144,7 @@ void migrateLegacyFillValue(core::ServiceRegistry& services, Entity block) {
   const auto* legacy = registry.tryGet<types::Fill>(block);
   if (legacy == nullptr) return;
   const types::Fill value = *legacy;
-  if (!registry.allOf<Fill>(block)) registry.emplace<Fill>(block);
+  registry.getOrEmplace<Fill>(block);
   registry.patch<Fill>(block, [&](Fill& fill) { fill.enabled = value.enabled; });
 
   using FillType = types::FillValue::FillType;
@@ -218,7 +218,7 @@ void removeTagged(ecs::Registry& registry, Entity entity) {
 template <typename Props>
 void moveProps(ecs::Registry& registry, Entity block, Entity shape) {
   if constexpr (std::is_empty_v<Props> || std::is_same_v<Props, EllipseShape> || std::is_same_v<Props, LineShape>) {
-    if (!registry.allOf<Props>(shape)) registry.emplace<Props>(shape);
+    registry.getOrEmplace<Props>(shape);
   } else {
     const auto* props = registry.tryGet<Props>(block);
     if (props == nullptr) return;
@@ -244,16 +244,16 @@ const ShapeKind kShapeKinds[] = {
 }  // namespace
 
 void attachShape(ecs::Registry& registry, Entity block, Entity shape) {
-  if (!registry.allOf<DesignBlockShape>(block)) registry.emplace<DesignBlockShape>(block);
+  registry.getOrEmplace<DesignBlockShape>(block);
   registry.patch<DesignBlockShape>(block, [&](DesignBlockShape& s) { s.value = shape; });
-  if (!registry.allOf<RenderBlockConnections>(shape)) registry.emplace<RenderBlockConnections>(shape);
+  registry.getOrEmplace<RenderBlockConnections>(shape);
   registry.get<RenderBlockConnections>(shape).connections.insert(block);
 }
 
 void attachFill(ecs::Registry& registry, Entity block, Entity fill) {
-  if (!registry.allOf<Fill>(block)) registry.emplace<Fill>(block, Fill{true, ecs::nullEntity});
+  registry.getOrEmplace<Fill>(block, Fill{true, ecs::nullEntity});
   registry.patch<Fill>(block, [&](Fill& f) { f.value = fill; });
-  if (!registry.allOf<RenderBlockConnections>(fill)) registry.emplace<RenderBlockConnections>(fill);
+  registry.getOrEmplace<RenderBlockConnections>(fill);
   registry.get<RenderBlockConnections>(fill).connections.insert(block);
 }
 
@@ -263,7 +263,7 @@ double legacyLookupDeadline(core::ServiceRegistry& services) { return elapsedEng
 void retypeAsGraphic(core::ServiceRegistry& services, SceneEntitiesService& entities, Entity block) {
   auto& registry = entities.registry;
   IDesignBlock& graphic = services.get<DesignBlocksRegistry>().get(kGraphicTypeKey);
-  if (!registry.allOf<GraphicProps>(block)) registry.emplace<GraphicProps>(block);
+  registry.getOrEmplace<GraphicProps>(block);
   registry.emplaceOrReplace<DesignBlockType>(block, DesignBlockType{kGraphicTypeKey});
   graphic.addComponents(entities, block);
 }

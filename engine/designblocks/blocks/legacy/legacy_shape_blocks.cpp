@@ -32,7 +32,7 @@ template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPo
 void LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::emplaceProps(SceneEntitiesService& entities,
                                                                    Entity entity) const {
   if constexpr (kPolicy == LegacyPropsPolicy::DefaultWhenMissing) {
-    if (!entities.registry.allOf<TProps>(entity)) entities.registry.emplace<TProps>(entity);
+    entities.registry.getOrEmplace<TProps>(entity);
   } else {
     entities.registry.emplaceOrReplace<TProps>(entity);
   }
@@ -45,7 +45,7 @@ reflection::MetaType LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::getPropsMe
 
 template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
 void LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::addTag(ecs::Registry& registry, Entity entity) const {
-  if (!registry.allOf<TTag>(entity)) registry.emplace<TTag>(entity);
+  registry.getOrEmplace<TTag>(entity);
 }
 
 template class LegacyShapeBlock<LegacyRectShapeBlock, RectShape, LegacyRectShapeBlockTag,

@@ -20,12 +20,12 @@ void LegacyVectorPathBlock::addComponents(SceneEntitiesService& entities, Entity
   auto& registry = entities.registry;
   registry.emplaceOrReplace<DesignBlockKind>(entity, DesignBlockKind{"shape"});
   registry.emplaceOrReplace<types::Opacity>(entity, types::Opacity{1.0f});
-  if (!registry.allOf<Fill>(entity)) registry.emplace<Fill>(entity);
+  registry.getOrEmplace<Fill>(entity);
   registry.emplaceOrReplace<types::DropShadow>(entity);
   registry.emplaceOrReplace<DesignBlockEffectsStack>(entity);
   registry.emplaceOrReplace<Blur>(entity, Blur{true, ecs::nullEntity});
   registry.emplaceOrReplace<PlaceholderControls>(entity);
-  if (!registry.allOf<LegacyVectorPathBlockTag>(entity)) registry.emplace<LegacyVectorPathBlockTag>(entity);
+  registry.getOrEmplace<LegacyVectorPathBlockTag>(entity);
   registry.emplaceOrReplace<TimeOffset>(entity, TimeOffset{0.0});
   registry.emplaceOrReplace<Duration>(entity, Duration{std::numeric_limits<double>::infinity()});
 }

@@ -72,7 +72,7 @@ void StickerBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInpu
   registry.emplaceOrReplace<LegacySticker>(entity, std::move(props));
   registry.emplaceOrReplace<types::Opacity>(entity, types::Opacity{opacity});
   if (lookup) {
-    if (!registry.allOf<NeedsLegacyStickerAssetLookupTag>(entity)) registry.emplace<NeedsLegacyStickerAssetLookupTag>(entity);
+    registry.getOrEmplace<NeedsLegacyStickerAssetLookupTag>(entity);
     registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(entity,
                                                                 assets::LegacyAssetLookupTimeout{legacyLookupDeadline(services)});
   }
@@ -119,7 +119,7 @@ void migrateStickerBlocks(core::ServiceRegistry& services, SceneEntitiesService&
     });
     registry.emplaceOrReplace<types::ContentFillMode>(block, types::ContentFillMode::Contain);
     if (registry.allOf<NeedsLegacyStickerAssetLookupTag>(block)) {
-      if (!registry.allOf<NeedsLegacyImageAssetLookupTag>(fill)) registry.emplace<NeedsLegacyImageAssetLookupTag>(fill);
+      registry.getOrEmplace<NeedsLegacyImageAssetLookupTag>(fill);
       if (const auto* timeout = registry.tryGet<assets::LegacyAssetLookupTimeout>(block)) {
         registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(fill, *timeout);
       }

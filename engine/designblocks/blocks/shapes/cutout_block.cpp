@@ -34,7 +34,7 @@ void CutoutBlock::addComponents(SceneEntitiesService& entities, Entity entity) c
   registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{0, 0, false});
   registry.emplaceOrReplace<PlaceholderControls>(entity, PlaceholderControls{false, false});
   registry.emplaceOrReplace<CachedPaths>(entity);
-  if (!registry.allOf<CommonDesignBlockProps>(entity)) registry.emplace<CommonDesignBlockProps>(entity);
+  registry.getOrEmplace<CommonDesignBlockProps>(entity);
   registry.patch<CommonDesignBlockProps>(entity, [](CommonDesignBlockProps& common) { common.alwaysOnTop = true; });
 }
 

@@ -7,8 +7,8 @@ namespace qor::designblocks {
 
 void addShapeRenderBlockComponents(SceneEntitiesService& entities, Entity entity) {
   auto& registry = entities.registry;
-  if (!registry.allOf<RenderBlockTag>(entity)) registry.emplace<RenderBlockTag>(entity);
-  if (!registry.allOf<ShapeBlockTag>(entity)) registry.emplace<ShapeBlockTag>(entity);
+  registry.getOrEmplace<RenderBlockTag>(entity);
+  registry.getOrEmplace<ShapeBlockTag>(entity);
   registry.emplaceOrReplace<RenderBlockConnections>(entity);
 }
 

@@ -36,8 +36,8 @@ void LineShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity
   auto& registry = entities.registry;
   registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{4, 3, false});
   registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{0});
-  if (!registry.allOf<editor::RotateWhileResizingTag>(entity)) registry.emplace<editor::RotateWhileResizingTag>(entity);
-  if (!registry.allOf<DontShowShapeOutlineHighlight>(entity)) registry.emplace<DontShowShapeOutlineHighlight>(entity);
+  registry.getOrEmplace<editor::RotateWhileResizingTag>(entity);
+  registry.getOrEmplace<DontShowShapeOutlineHighlight>(entity);
 }
 
 void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /*entity*/,

@@ -83,10 +83,10 @@ bool updateRectOutline(const RectShape& props, glm::vec2 frameSize, CachedShapeP
 
 void RectShapeBlock::addComponents(SceneEntitiesService& entities, Entity shape) const {
   auto& reg = entities.registry;
-  if (!reg.allOf<RenderBlockTag>(shape)) reg.emplace<RenderBlockTag>(shape);
-  if (!reg.allOf<ShapeBlockTag>(shape)) reg.emplace<ShapeBlockTag>(shape);
+  reg.getOrEmplace<RenderBlockTag>(shape);
+  reg.getOrEmplace<ShapeBlockTag>(shape);
   reg.emplaceOrReplace<RenderBlockConnections>(shape);
-  if (!reg.allOf<DontShowShapeOutlineHighlight>(shape)) reg.emplace<DontShowShapeOutlineHighlight>(shape);
+  reg.getOrEmplace<DontShowShapeOutlineHighlight>(shape);
 }
 
 void RectShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,

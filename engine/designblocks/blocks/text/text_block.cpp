@@ -22,7 +22,7 @@ namespace {
 
 template <typename T>
 void addTextDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
-  if (!reg.allOf<T>(entity)) reg.emplace<T>(entity, std::move(value));
+  reg.getOrEmplace<T>(entity, std::move(value));
 }
 
 // A measured side: NaN and negative sizes count as nothing.
