@@ -27,7 +27,7 @@ using designblocks::Duration;
 using designblocks::TimeOffset;
 
 void markForLayout(ecs::Registry& registry, ecs::Entity e) {
-  if (!registry.allOf<layout::NeedsLayoutTag>(e)) registry.emplace<layout::NeedsLayoutTag>(e);
+  registry.getOrEmplace<layout::NeedsLayoutTag>(e);
 }
 
 // Tracks, pages and scenes get their durations from layout: mark them (and

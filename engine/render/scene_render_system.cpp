@@ -243,7 +243,7 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
 
   if (!registry.allOf<scene::SkipCommitTag>(root)) {
     if (outputFromContext && compute != nullptr && compute->context()) compute->context()->flushCanvas();
-    if (!registry.allOf<scene::SceneRenderMetrics>(root)) registry.emplace<scene::SceneRenderMetrics>(root);
+    registry.getOrEmplace<scene::SceneRenderMetrics>(root);
     registry.patch<scene::SceneRenderMetrics>(root, [](scene::SceneRenderMetrics& metrics) { ++metrics.frameCount; });
   }
   registry.clear<scene::SkipCommitTag>();

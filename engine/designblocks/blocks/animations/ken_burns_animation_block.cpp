@@ -114,7 +114,7 @@ types::Crop animatedCrop(const KenBurnsAnimation& props, bool in, float e, const
 }  // namespace kenburns
 
 void KenBurnsAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = false,
                                                         .duration = 2.4f, .textProps = false});
   entities.registry.emplaceOrReplace<animation::AnimationEasing>(entity, animation::AnimationEasing::EaseOutQuint);
 }
@@ -136,9 +136,9 @@ void KenBurnsAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
                              transform != nullptr ? transform->value : glm::mat4(1.0f));
   registry.emplaceOrReplace<animation::Animated<types::Crop>>(target, animation::Animated<types::Crop>(animated));
   if (!props.fade) return;
-  const float base = moreblocks::targetOpacity(entities, target);
+  const float base = renderblocks::targetOpacity(entities, target);
   const float opacity = in ? e * base : (1.0f - e) * base;
-  if (!registry.allOf<animation::AnimationOverrides>(target)) registry.emplace<animation::AnimationOverrides>(target);
+  registry.getOrEmplace<animation::AnimationOverrides>(target);
   registry.patch<animation::AnimationOverrides>(target, [&](animation::AnimationOverrides& overrides) {
     if (std::isfinite(opacity)) overrides.opacity = opacity;
   });
@@ -146,7 +146,7 @@ void KenBurnsAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
 
 void KenBurnsAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                        Entity entity) const {
-  const auto& props = moreblocks::propsForReading<KenBurnsAnimation>(services.get<SceneEntitiesService>(), entity);
+  const auto& props = renderblocks::propsForReading<KenBurnsAnimation>(services.get<SceneEntitiesService>(), entity);
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "travelDistanceRatio", props.travelDistanceRatio);
@@ -157,7 +157,7 @@ void KenBurnsAnimationBlock::serialize(core::ServiceRegistry& services, cereal::
 
 void KenBurnsAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
-  auto& props = moreblocks::propsForReading<KenBurnsAnimation>(services.get<SceneEntitiesService>(), entity);
+  auto& props = renderblocks::propsForReading<KenBurnsAnimation>(services.get<SceneEntitiesService>(), entity);
   readVersion(archive);
   props.direction = static_cast<KenBurnsAnimationDirection>(static_cast<std::uint8_t>(readUint(archive, "direction")));
   props.travelDistanceRatio = readFloat(archive, "travelDistanceRatio");

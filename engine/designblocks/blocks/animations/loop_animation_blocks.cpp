@@ -21,7 +21,7 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 
 void addLoopComponents(SceneEntitiesService& entities, Entity entity, float cycle) {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
                                                         .duration = cycle, .textProps = false});
 }
 
@@ -34,7 +34,7 @@ bool firstHalf(float t) { return t <= 0.5f; }
 template <typename Write>
 void writeOverrides(SceneEntitiesService& entities, Entity target, Write&& write) {
   auto& registry = entities.registry;
-  if (!registry.allOf<AnimationOverrides>(target)) registry.emplace<AnimationOverrides>(target);
+  registry.getOrEmplace<AnimationOverrides>(target);
   registry.patch<AnimationOverrides>(target, write);
 }
 
@@ -45,7 +45,7 @@ E readLowByte(In& archive, const char* name) {
 
 template <typename Props>
 Props& propsFor(core::ServiceRegistry& services, Entity entity) {
-  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void FadeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity target,
                                             const AnimationEvaluation& evaluation) const {
   const float t = evaluation.progress;
   const float e = loops::halfCycle(t);
-  const float c = moreblocks::targetOpacity(entities, target);
+  const float c = renderblocks::targetOpacity(entities, target);
   const float opacity = firstHalf(t) ? c * e : c * (1.0f - e);
   writeOverrides(entities, target, [&](AnimationOverrides& o) {
     if (std::isfinite(opacity)) o.opacity = opacity;

@@ -13,7 +13,7 @@ namespace qor::designblocks {
 using namespace types::jsonfields;
 
 void PopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = false,
                                                         .duration = 0.6f, .textProps = true});
 }
 
@@ -33,7 +33,7 @@ void PopAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesSer
                      : 1.0f - animation::evaluateEasing(AnimationEasing::EaseInSpring, p);
   const auto* m = entities.registry.tryGet<scene::LocalToParent>(target.entity);
   inout::scaleAbout(m != nullptr ? m->value : glm::mat4(1.0f), position, size, {0.5f, 0.5f}, u, u, overrides);
-  const float base = moreblocks::targetOpacity(entities, target.entity);
+  const float base = renderblocks::targetOpacity(entities, target.entity);
   float opacity = base;
   switch (evaluation.kind) {
     case AnimationKind::In: opacity = std::clamp(2.0f * p, 0.0f, 1.0f) * base; break;

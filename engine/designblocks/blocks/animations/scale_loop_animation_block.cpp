@@ -42,7 +42,7 @@ float scaleLoopFactor(const ScaleLoopAnimation& props, animation::AnimationEasin
 }  // namespace loops
 
 void ScaleLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
                                                         .duration = 1000000.0f, .textProps = false});
   entities.registry.emplaceOrReplace<animation::AnimationEasing>(entity, animation::AnimationEasing::EaseOutQuint);
 }
@@ -87,7 +87,7 @@ void ScaleLoopAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesS
 
 void ScaleLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                         Entity entity) const {
-  const auto& props = moreblocks::propsForReading<ScaleLoopAnimation>(services.get<SceneEntitiesService>(), entity);
+  const auto& props = renderblocks::propsForReading<ScaleLoopAnimation>(services.get<SceneEntitiesService>(), entity);
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "startScale", props.startScale);
@@ -99,7 +99,7 @@ void ScaleLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal:
 
 void ScaleLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                           Entity entity) const {
-  auto& props = moreblocks::propsForReading<ScaleLoopAnimation>(services.get<SceneEntitiesService>(), entity);
+  auto& props = renderblocks::propsForReading<ScaleLoopAnimation>(services.get<SceneEntitiesService>(), entity);
   readVersion(archive);
   props.direction = static_cast<GrowAnimationDirection>(static_cast<std::uint8_t>(readUint(archive, "direction")));
   props.startScale = readFloat(archive, "startScale");

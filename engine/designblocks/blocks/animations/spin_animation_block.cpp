@@ -29,7 +29,7 @@ E readSpinLowByte(In& archive, const char* name) {
 }  // namespace
 
 void SpinAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
                                                         .duration = 0.6f, .textProps = true});
 }
 
@@ -71,7 +71,7 @@ void SpinAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
 
 void SpinAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                    Entity entity) const {
-  const SpinAnimation& props = moreblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
+  const SpinAnimation& props = renderblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "intensity", props.intensity);
@@ -80,7 +80,7 @@ void SpinAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSON
 
 void SpinAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                      Entity entity) const {
-  SpinAnimation& props = moreblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
+  SpinAnimation& props = renderblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
   readVersion(archive);
   props.direction = readSpinLowByte<SpinAnimationDirection>(archive, "direction");
   props.intensity = readFloat(archive, "intensity");

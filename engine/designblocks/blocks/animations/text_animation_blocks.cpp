@@ -24,13 +24,13 @@ bool isIn(const AnimationEvaluation& evaluation) { return evaluation.kind == Ani
 
 void addTextAnimationComponents(SceneEntitiesService& entities, Entity entity, bool text, bool easing,
                                 float duration) {
-  moreblocks::addAnimationComponents(entities, entity, {.loop = false, .text = text, .easing = easing,
+  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = text, .easing = easing,
                                                         .duration = duration, .textProps = false});
 }
 
 template <typename Props>
 Props& textAnimationPropsFor(core::ServiceRegistry& services, Entity entity) {
-  return moreblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
 glm::mat4 localToParentOf(const ecs::Registry& registry, Entity block) {
@@ -92,7 +92,7 @@ void MergeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesS
   writePosition(overrides, end.x * e + start.x * (1.0f - e), end.y * e + start.y * (1.0f - e));
   const float q = std::clamp(in ? 2.0f * evaluation.progress : 2.0f * evaluation.progress - 1.0f, 0.0f, 1.0f);
   const float f = animation::evaluateEasing(evaluation.easing, q);
-  const float base = moreblocks::targetOpacity(entities, target.entity);
+  const float base = renderblocks::targetOpacity(entities, target.entity);
   const float opacity = in ? f * base : (1.0f - f) * base;
   if (std::isfinite(opacity)) overrides.opacity = opacity;
 }
@@ -155,7 +155,7 @@ void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntities
     writePosition(overrides, moved.x, moved.y);
   }
   if (props->fade) {
-    const float base = moreblocks::targetOpacity(entities, target.entity);
+    const float base = renderblocks::targetOpacity(entities, target.entity);
     const float opacity = in ? e * base : (1.0f - e) * base;
     if (std::isfinite(opacity)) overrides.opacity = opacity;
   }

@@ -370,7 +370,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   if (flip) reg.emplaceOrReplace<editor::NeedsLegacyFlip>(block, *flip);
   if (hasFrame) reg.emplaceOrReplace<DesignBlockFrame>(block, DesignBlockFrame{origin, dimensions});
   if (needsFontLookup) {
-    if (!reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) reg.emplace<NeedsLegacyFontAssetLookupTag>(block);
+    reg.getOrEmplace<NeedsLegacyFontAssetLookupTag>(block);
     const auto* time = services.getService<transitions::UpdateTimeService>();
     reg.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(
         block, assets::LegacyAssetLookupTimeout{(time != nullptr ? time->elapsedTime : 0.0) + 30.0});
