@@ -1,9 +1,14 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/page_culling.h"
@@ -28,6 +33,18 @@ PostLayoutScratch& scratchOf(entities::MainEntitiesService& main) {
   return main.registry.get<PostLayoutScratch>(storage.at(storage.size() - 1));
 }
 
+// Whether a block's post-layout fits its fill to content whose size may
+// change without a signal (an image that finished loading).
+bool fillFollowsContent(SceneEntitiesService& entities, Entity block) {
+  const auto* mode = entities.registry.tryGet<types::ContentFillMode>(block);
+  return mode != nullptr && *mode != types::ContentFillMode::Crop && DesignBlockUtils::isCroppable(entities, block);
+}
+
+bool isMarked(const std::vector<Entity>& marks, Entity entity) {
+  const std::uint32_t index = ecs::entityIndex(entity);
+  return index < marks.size() && marks[index] == entity;
+}
+
 }  // namespace
 
 void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const {
@@ -50,6 +67,40 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   if (root == ecs::nullEntity || !reg.valid(root)) return;
   if (DesignBlockUtils::findCameraOfScene(entities, root) == ecs::nullEntity) return;
 
+  // Without the tracker (a registry set up without the block module), every
+  // block is post-laid out.
+  PostLayoutChangeTracker fallback;
+  PostLayoutChangeTracker* tracker = services.getService<PostLayoutChangeTracker>();
+  if (tracker == nullptr) tracker = &fallback;
+  if (tracker != &fallback) tracker->connect(reg);
+  const bool all = tracker->everything;
+  // Until the walk is through: a walk left by an exception is done again
+  // in full.
+  tracker->everything = true;
+
+  std::vector<Entity> changed = std::move(scratchOf(main).changed);
+  std::vector<Entity> marks = std::move(scratchOf(main).marks);
+  tracker->take(changed);
+  const auto mark = [&marks](Entity entity) {
+    const std::uint32_t index = ecs::entityIndex(entity);
+    if (index >= marks.size()) marks.resize(std::max<std::size_t>(index + 1, marks.size() * 2), ecs::nullEntity);
+    marks[index] = entity;
+  };
+  // A changed shape block changes the outline of the blocks it serves.
+  const std::size_t recorded = changed.size();
+  for (std::size_t i = 0; i < recorded; ++i) {
+    const Entity entity = changed[i];
+    if (!reg.valid(entity)) continue;
+    mark(entity);
+    if (const auto* served = reg.tryGet<RenderBlockConnections>(entity)) {
+      for (const Entity owner : served->connections) {
+        if (!reg.valid(owner)) continue;
+        mark(owner);
+        changed.push_back(owner);
+      }
+    }
+  }
+
   std::vector<Entity> queue = std::move(scratchOf(main).queue);
   queue.clear();
   queue.push_back(root);
@@ -58,7 +109,13 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
     if (!reg.valid(entry)) continue;
     if (reg.allOf<DesignBlockFrame>(entry)) {
       // An entity without a type key is no block and has no post-layout.
-      if (const auto* key = reg.tryGet<DesignBlockType>(entry)) types.get(key->key).postLayout(services, entry);
+      if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
+        const bool touched = isMarked(marks, entry);
+        if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
+        if (all || touched || key->key != kGraphicTypeKey || fillFollowsContent(entities, entry)) {
+          types.get(key->key).postLayout(services, entry);
+        }
+      }
     }
     if (!reg.valid(entry)) continue;
     if (const auto* children = reg.tryGet<scene::Children>(entry)) {
@@ -68,6 +125,17 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
       }
     }
   }
+  // Changed blocks the walk did not reach (on a culled page, outside the
+  // scene for now) stay recorded for a later pass.
+  for (const Entity entity : changed) {
+    if (!isMarked(marks, entity)) continue;
+    marks[ecs::entityIndex(entity)] = ecs::nullEntity;
+    if (reg.valid(entity) && reg.allOf<DesignBlockFrame>(entity)) tracker->note(entity);
+  }
+  tracker->everything = false;
+  changed.clear();
+  scratchOf(main).changed = std::move(changed);
+  scratchOf(main).marks = std::move(marks);
   scratchOf(main).queue = std::move(queue);
 }
 

@@ -1,5 +1,6 @@
 // The scene, page, graphic, group and frame block types, the rectangle shape
 // and the colour fill, on a scene registry with the real block types.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
@@ -18,6 +20,7 @@
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
@@ -201,6 +204,68 @@ TEST_F(BaseBlocksTest, GraphicOutlineFollowsItsRectangleShape) {
   scene_->destroyEntity(shape);
   typeOf(graphic).postLayout(services, graphic);
   EXPECT_FALSE(reg().allOf<CachedShapePath>(graphic));
+}
+
+TEST_F(BaseBlocksTest, PostLayoutRebuildsOnlyTheOutlinesWhoseInputsChanged) {
+  services.add(std::make_unique<PostLayoutChangeTracker>());
+  const Entity scene = makeScene();
+  const Entity camera = create("//velmar.qor/camera");
+  attach(camera, scene);
+  const Entity page = create(kPageTypeKey);
+  attach(page, scene);
+  std::vector<Entity> graphics;
+  std::vector<Entity> shapes;
+  for (int i = 0; i < 4; ++i) {
+    graphics.push_back(create(kGraphicTypeKey));
+    shapes.push_back(create(kRectShapeTypeKey));
+    DesignBlockActions::setShape(*scene_, graphics.back(), shapes.back(), false);
+    attach(graphics.back(), page);
+    setFrame(graphics.back(), 10, 10);
+  }
+  setFrame(scene, 100, 100);
+  setFrame(page, 100, 100);
+  int updates = 0;
+  std::vector<Entity> rebuilt;
+  ecs::ScopedConnection connection =
+      ecs::Sink(scene_->getComponentUpdatedSignal<CachedShapePath>())
+          .connectCallable([&](const entities::ComponentUpdatedEvent<CachedShapePath>& event) {
+            ++updates;
+            rebuilt.push_back(event.entity);
+          });
+  const auto outline = [&](Entity graphic) {
+    gfx::Rect rect;
+    const auto& path = reg().get<CachedShapePath>(graphic).path;
+    return path != nullptr && path->isRect(&rect) ? rect : gfx::Rect{-1, -1, -1, -1};
+  };
+
+  // The first pass knows nothing and does every block.
+  DesignBlocksPostLayoutSystem{}.update(services);
+  for (const Entity graphic : graphics) EXPECT_EQ(outline(graphic), (gfx::Rect{0, 0, 10, 10}));
+  rebuilt.clear();
+
+  // Nothing changed: no graphic is post-laid out.
+  DesignBlocksPostLayoutSystem{}.update(services);
+  for (const Entity graphic : graphics) EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), graphic), 0);
+
+  // Moved, resized, a changed shape and an untouched block.
+  reg().replace<DesignBlockFrame>(graphics[0], DesignBlockFrame{{5, 0, 0}, {10, 10, 0}});
+  setFrame(graphics[1], 30, 20);
+  reg().patch<RectShape>(shapes[2], [](RectShape& r) { r.cornerRadiusTL = 4.0f; });
+  rebuilt.clear();
+  DesignBlocksPostLayoutSystem{}.update(services);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), graphics[0]), 1);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), graphics[1]), 1);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), graphics[2]), 1);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), graphics[3]), 0);
+  EXPECT_EQ(outline(graphics[1]), (gfx::Rect{0, 0, 30, 20}));
+  EXPECT_FALSE(reg().get<CachedShapePath>(graphics[2]).path->isRect());
+  EXPECT_EQ(outline(graphics[3]), (gfx::Rect{0, 0, 10, 10}));
+
+  // Its work done, the next pass is quiet again.
+  rebuilt.clear();
+  DesignBlocksPostLayoutSystem{}.update(services);
+  for (const Entity graphic : graphics) EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), graphic), 0);
+  EXPECT_GT(updates, 0);
 }
 
 TEST_F(BaseBlocksTest, OversizedRadiiShrinkToFitTheBox) {

@@ -1,0 +1,63 @@
+// What changed in the scene registry since the last post-layout pass, as far
+// as the outline of a graphic block is concerned: the registry's signals of
+// a block's frame, shape reference, type and parent, of the shape blocks'
+// props and connections, and the loss of an outline cache record the
+// touched entities, each once. The post-layout pass takes the record and
+// calls the post-layout of a graphic block only when the record names the
+// block or one of the shape blocks that serve it.
+//
+// Invariant: `touched_` lists every entity at most once, and an entity is
+// listed exactly when its `slot_` (by entity index) holds its position in
+// `touched_` plus one. A service, so that the service registry disconnects
+// it (reset) before the scene registry goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/signal.h"
+
+namespace qor::ecs {
+class Registry;
+}
+
+namespace qor::designblocks {
+
+class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTracker> {
+ public:
+  PostLayoutChangeTracker() = default;
+  PostLayoutChangeTracker(const PostLayoutChangeTracker&) = delete;
+  PostLayoutChangeTracker& operator=(const PostLayoutChangeTracker&) = delete;
+  ~PostLayoutChangeTracker() override;
+  // Disconnects before the registry goes.
+  void reset() override { disconnect(); }
+
+  // Listens to the registry's signals; until then, and after disconnect(),
+  // `everything` stays true. Connecting to another registry disconnects
+  // from the first.
+  void connect(ecs::Registry& registry);
+  void disconnect();
+  bool connectedTo(const ecs::Registry& registry) const { return registry_ == &registry; }
+
+  // Hands the recorded entities over (into `out`, which is cleared first)
+  // and starts a new record.
+  void take(std::vector<ecs::Entity>& out);
+  void note(ecs::Entity entity);
+
+  // True when the next pass must call the post-layout of every block (first
+  // pass, a pass left by an exception, no registry).
+  bool everything = true;
+
+  void record(ecs::Registry& /*registry*/, ecs::Entity entity) { note(entity); }
+
+ private:
+  ecs::Registry* registry_ = nullptr;
+  std::vector<ecs::ScopedConnection> connections_;
+  std::vector<ecs::Entity> touched_;
+  // By entity index: the position of the entity in `touched_` plus one, or 0.
+  std::vector<std::uint32_t> slot_;
+};
+
+}  // namespace qor::designblocks
