@@ -48,6 +48,20 @@ Props& propsFor(core::ServiceRegistry& services, Entity entity) {
   return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
+// The document form of a loop whose only setting is its intensity.
+template <typename Props>
+void writeLoopIntensityForm(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) {
+  writeVersion(archive, 1);
+  writeFloat(archive, "intensity", propsFor<Props>(services, entity).intensity);
+}
+
+template <typename Props>
+void readLoopIntensityForm(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) {
+  auto& props = propsFor<Props>(services, entity);
+  readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
+}
+
 }  // namespace
 
 namespace loops {
@@ -183,15 +197,12 @@ void PulsatingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
 
 void PulsatingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                             Entity entity) const {
-  writeVersion(archive, 1);
-  writeFloat(archive, "intensity", propsFor<PulsatingLoopAnimation>(services, entity).intensity);
+  writeLoopIntensityForm<PulsatingLoopAnimation>(services, archive, entity);
 }
 
 void PulsatingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                               Entity entity) const {
-  auto& props = propsFor<PulsatingLoopAnimation>(services, entity);
-  readVersion(archive);
-  props.intensity = readFloat(archive, "intensity");
+  readLoopIntensityForm<PulsatingLoopAnimation>(services, archive, entity);
 }
 
 // --- sway loop ---------------------------------------------------------------
@@ -219,15 +230,12 @@ void SwayLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
 
 void SwayLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                        Entity entity) const {
-  writeVersion(archive, 1);
-  writeFloat(archive, "intensity", propsFor<SwayLoopAnimation>(services, entity).intensity);
+  writeLoopIntensityForm<SwayLoopAnimation>(services, archive, entity);
 }
 
 void SwayLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
-  auto& props = propsFor<SwayLoopAnimation>(services, entity);
-  readVersion(archive);
-  props.intensity = readFloat(archive, "intensity");
+  readLoopIntensityForm<SwayLoopAnimation>(services, archive, entity);
 }
 
 // --- spin loop ---------------------------------------------------------------
