@@ -1,4 +1,5 @@
 #include "engine/render/block_draw_pass.h"
+#include "engine/render/drawn_world_matrix.h"
 
 #include <cmath>
 
@@ -28,11 +29,10 @@ gfx::Matrix reduceTo3x3(const glm::mat4& m) {
 void drawBlock(const BlockDrawPass& pass, ecs::Entity block, bool skipViewportTest) {
   auto& registry = pass.sceneEntities->registry;
   const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
-  const auto* animatedWorld = registry.tryGet<animation::Animated<scene::LocalToWorld>>(block);
-  const auto* plainWorld = registry.tryGet<scene::LocalToWorld>(block);
+  const glm::mat4* drawnWorld = drawnWorldMatrix(registry, block);
   const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
-  if (frame == nullptr || (animatedWorld == nullptr && plainWorld == nullptr) || type == nullptr) return;
-  const glm::mat4& world = animatedWorld != nullptr ? animatedWorld->value : plainWorld->value;
+  if (frame == nullptr || drawnWorld == nullptr || type == nullptr) return;
+  const glm::mat4& world = *drawnWorld;
 
   if (!skipViewportTest && pass.engineState.mode != 2) {
     const auto bounds = designblocks::DesignBlockUtils::transformFrameBounds(pass.cameraMatrix * world, *frame,

@@ -1,4 +1,5 @@
 #include "engine/render/frame_overlays.h"
+#include "engine/render/drawn_world_matrix.h"
 
 #include <string>
 
@@ -30,10 +31,8 @@ void drawCropOverlay(const BlockDrawPass& pass, const scene::SpotColorRegistry* 
   canvas.save();
   // From the last stored entity to the first.
   for (const ecs::Entity c : *cropped) {
-    const auto* plain = registry.tryGet<scene::LocalToWorld>(c);
-    if (plain == nullptr) continue;
-    const auto* animated = registry.tryGet<animation::Animated<scene::LocalToWorld>>(c);
-    const gfx::Matrix world = reduceTo3x3(animated != nullptr ? animated->value : plain->value);
+    if (!registry.allOf<scene::LocalToWorld>(c)) continue;
+    const gfx::Matrix world = reduceTo3x3(*drawnWorldMatrix(registry, c));
     const auto* shape = registry.tryGet<designblocks::CachedShapePath>(c);
     const bool hasPath = shape != nullptr && shape->path != nullptr;
     const gfx::Matrix saved = canvas.getTotalMatrix();

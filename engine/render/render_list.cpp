@@ -20,6 +20,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/render/block_blend.h"
 #include "engine/render/block_draw_pass.h"
+#include "engine/render/drawn_world_matrix.h"
 #include "engine/render/scene_render_scratch.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/sorting_order.h"
@@ -29,15 +30,6 @@ namespace qor::editor {
 namespace {
 
 using entities::SceneEntitiesService;
-
-const glm::mat4& worldMatrixOf(const ecs::Registry& registry, ecs::Entity block) {
-  if (const auto* animated = registry.tryGet<animation::Animated<scene::LocalToWorld>>(block)) return animated->value;
-  return registry.get<scene::LocalToWorld>(block).value;
-}
-
-bool hasWorldMatrix(const ecs::Registry& registry, ecs::Entity block) {
-  return registry.anyOf<animation::Animated<scene::LocalToWorld>, scene::LocalToWorld>(block);
-}
 
 // Whether the block itself may be drawn: not hidden, inside the current
 // playback time and, in export, exportable.
@@ -217,8 +209,8 @@ void computePageRegions(SceneEntitiesService& scene, const glm::mat4& cameraMatr
     PageInfo& info = scratch.pageInfos[page];
     const auto* props = registry.tryGet<designblocks::Page>(page);
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page);
-    if (props == nullptr || frame == nullptr || !hasWorldMatrix(registry, page)) continue;
-    const glm::mat4& world = worldMatrixOf(registry, page);
+    if (props == nullptr || frame == nullptr || drawnWorldMatrix(registry, page) == nullptr) continue;
+    const glm::mat4& world = *drawnWorldMatrix(registry, page);
     const auto* cached = registry.tryGet<designblocks::CachedShapePath>(page);
     const bool rectangular = cached == nullptr || cached->path == nullptr || cached->path->isRect();
     if (cached != nullptr && cached->path != nullptr && !cached->path->isRect()) info.shapePath = cached->path;

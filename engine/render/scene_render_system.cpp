@@ -1,4 +1,5 @@
 #include "engine/render/scene_render_system.h"
+#include "engine/render/drawn_world_matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,13 +91,6 @@ RenderTarget chooseTarget(compute::SkiaComputeService* compute, const settings::
   return target;
 }
 
-const glm::mat4& cameraWorldMatrixOf(const ecs::Registry& registry, ecs::Entity e) {
-  static const glm::mat4 identity(1.0f);
-  if (const auto* animated = registry.tryGet<animation::Animated<scene::LocalToWorld>>(e)) return animated->value;
-  if (const auto* plain = registry.tryGet<scene::LocalToWorld>(e)) return plain->value;
-  return identity;
-}
-
 }  // namespace
 
 void SceneRenderSystem::update(core::ServiceRegistry& services) const {
@@ -152,7 +146,8 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   canvas.save();
 
   // Camera transform: a world point p lands at centre + z * V p.
-  const glm::mat4 view = types::invertTransform(cameraWorldMatrixOf(registry, camera));
+  const glm::mat4* cameraWorld = drawnWorldMatrix(registry, camera);
+  const glm::mat4 view = types::invertTransform(cameraWorld != nullptr ? *cameraWorld : glm::mat4(1.0f));
   glm::vec2 offset(0.0f);
   if (mode == 0) {
     const auto& insets = settings.camera.safeAreaInsets;
