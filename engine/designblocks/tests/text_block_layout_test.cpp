@@ -261,6 +261,40 @@ TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
   EXPECT_EQ(plain.draws.size(), 2u);
 }
 
+// Runs coloured by range, the last one ending at the end of the text after
+// a one-character run of the block's colour: every run's glyphs are filled
+// with its own colour, in text order.
+TEST(TextBlockLayout, GlyphsOfEachRunAreFilledWithTheRunColour) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Hello World", 380, 100);
+  const types::Color red = types::makeSRGBColor(1, 0, 0, 1);
+  const types::Color blue = types::makeSRGBColor(0, 0, 1, 1);
+  TextRunProps first;
+  first.runEnd = 5;
+  first.color = red;
+  TextRunProps gap;
+  gap.runStart = 5;
+  gap.runEnd = 6;
+  TextRunProps last;
+  last.runStart = 6;
+  last.runEnd = 11;
+  last.color = blue;
+  t.reg().get<Text>(e).textRuns = {first, gap, last};
+
+  DrawSpy spy;
+  drawTextBlock(t.services, e, spy, gfx::Matrix());
+  std::vector<gfx::Color4f> fills;
+  float previousRight = -1.0f;
+  for (const DrawSpy::Draw& draw : spy.draws) {
+    if (draw.paint.style() != gfx::Paint::Style::Fill) continue;
+    fills.push_back(draw.paint.color());
+    EXPECT_GT(draw.bounds.left, previousRight);  // one line, left to right
+    previousRight = draw.bounds.right;
+  }
+  // The space between the words has no ink.
+  EXPECT_EQ(fills, (std::vector<gfx::Color4f>{{1, 0, 0, 1}, {0, 0, 1, 1}}));
+}
+
 TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {
   TextBlocks t;
   const ecs::Entity e = t.block("Shrink this text until it fits the frame", 200, 40);
