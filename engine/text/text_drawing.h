@@ -18,6 +18,7 @@
 namespace qor::gfx {
 class Canvas;
 class Path;
+struct GlyphRunFont;
 }  // namespace qor::gfx
 
 namespace qor::text {
@@ -62,6 +63,10 @@ bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint3
 // the baseline, y down; empty for glyphs without outline (colour bitmaps,
 // spaces) and for runs without a font.
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph);
+
+// The font of a run as the canvas gets it: its file's bytes and the design
+// axes its URI asks for.
+gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run);
 
 // The outline of a short plain text (a list marker) shaped in the font at
 // the size, origin at the start of its baseline, y down; its advance in
