@@ -67,6 +67,8 @@ gfx::Color4f colorOf(const ShapedRun& run) {
   return {c.x, c.y, c.z, c.w};
 }
 
+}  // namespace
+
 // A colour glyph (an embedded PNG) drawn into the glyph's box.
 bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale) {
   hb_font_t* font = run.shapeData->font;
@@ -90,8 +92,6 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
   hb_blob_destroy(png);
   return drawn;
 }
-
-}  // namespace
 
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   gfx::Path path;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/gfx/color4f.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
@@ -63,6 +65,11 @@ bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint3
 // the baseline, y down; empty for glyphs without outline (colour bitmaps,
 // spaces) and for runs without a font.
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph);
+
+// Draws a colour glyph of the run's font (an embedded PNG) into the glyph's
+// box, its origin on the baseline at `origin`, `scale` scene units per font
+// unit. False when the glyph has no image.
+bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale);
 
 // The font of a run as the canvas gets it: its file's bytes and the design
 // axes its URI asks for.

@@ -1,5 +1,8 @@
 #include "engine/text/text_on_path_drawing.h"
 
+#include <hb-ot.h>
+#include <hb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,6 +17,7 @@
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"
 #include "engine/text/text_path_contours.h"
+#include "engine/text/text_shape_data.h"
 
 namespace qor::text {
 
@@ -38,9 +42,19 @@ TextOnPathStart drawTextOnPath(gfx::Canvas& canvas, const ShapedTextBlock& block
                                const TextOnPathAlignment& alignment,
                                const std::function<gfx::Color4f(const types::Color&)>& resolveColor) {
   return layoutGlyphsOnPath(block, path, alignment, [&](const GlyphOnPath& g) {
-    const gfx::Path outline = glyphOutline(*g.run, g.glyph);
-    if (outline.isEmpty()) return;
     const glm::vec2 origin{-g.advance * 0.5f, g.offsetY + g.baselineShift};
+    const float angle = std::atan2(g.tangent.y, g.tangent.x) * 180.0f / std::numbers::pi_v<float>;
+    const gfx::Path outline = glyphOutline(*g.run, g.glyph);
+    if (outline.isEmpty()) {
+      // A colour glyph (emoji) has an image in place of an outline.
+      if (!hb_ot_color_has_png(hb_font_get_face(g.run->shapeData->font))) return;
+      const int saved = canvas.save();
+      canvas.translate(g.position.x, g.position.y);
+      canvas.rotate(angle);
+      drawColorGlyph(canvas, *g.run, g.glyph, origin, harfbuzz::glyphScaleOf(*g.run));
+      canvas.restoreToCount(saved);
+      return;
+    }
     const gfx::Path placed = gfx::Matrix::translate(origin.x, origin.y).mapPath(outline);
     const auto& c = g.run->color.components;
     gfx::Paint paint(resolveColor ? resolveColor(g.run->color) : gfx::Color4f{c.x, c.y, c.z, c.w});
@@ -58,7 +72,7 @@ TextOnPathStart drawTextOnPath(gfx::Canvas& canvas, const ShapedTextBlock& block
     run.outlines = &placed;
     const int saved = canvas.save();
     canvas.translate(g.position.x, g.position.y);
-    canvas.rotate(std::atan2(g.tangent.y, g.tangent.x) * 180.0f / std::numbers::pi_v<float>);
+    canvas.rotate(angle);
     canvas.drawGlyphRun(run, paint);
     canvas.restoreToCount(saved);
   });

@@ -19,9 +19,9 @@ struct TextOnPathStart;
 struct TextPathContours;
 
 // Draws the glyphs that `layoutGlyphsOnPath` places, in the canvas's current
-// space (the text frame's). Glyphs on a path take their run's colour only:
-// strokes and decorations do not apply to them. Returns where the text
-// starts.
+// space (the text frame's). Glyphs on a path take their run's colour only
+// (colour glyphs show their own images): strokes and decorations do not
+// apply to them. Returns where the text starts.
 TextOnPathStart drawTextOnPath(gfx::Canvas& canvas, const ShapedTextBlock& block, const TextPathContours& path,
                                const TextOnPathAlignment& alignment,
                                const std::function<gfx::Color4f(const types::Color&)>& resolveColor);

@@ -7,6 +7,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/contour_measure.h"
+#include "engine/gfx/image.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
@@ -213,6 +214,33 @@ TEST(TextOnPath, GlyphInkFollowsAVerticalPath) {
   EXPECT_LE(right, 30 + 20);
   EXPECT_GT(bottom - top, 3 * text.advance);
   EXPECT_LT(bottom, 10 + 4 * text.advance + 2);
+}
+
+// Counts the images drawn and where their boxes land on the canvas.
+class ImageSpy final : public gfx::Canvas {
+ public:
+  ImageSpy() : gfx::Canvas(200, 200) {}
+  std::vector<gfx::Rect> images;
+
+ protected:
+  void onDrawImageRect(const std::shared_ptr<const gfx::Image>&, const gfx::Rect&, const gfx::Rect& dst,
+                       const gfx::SamplingOptions&, const gfx::Paint*) override {
+    images.push_back(getTotalMatrix().mapRect(dst.sorted()));
+  }
+};
+
+TEST(TextOnPath, ColourGlyphsShowTheirImagesAlongThePath) {
+  TextEngine engine;
+  const ShapedTextBlock block = engine.layout(oneRun("\xF0\x9F\x98\x80\xF0\x9F\x98\x80", testing::kEmoji, 20),
+                                              {1000000, 100}, true);
+  // Down a vertical line: both images, one below the other.
+  const auto line = buildTextOnPathContours("M 0,0 L 0,1", false, 1, 150);
+  ASSERT_TRUE(line);
+  ImageSpy spy;
+  drawTextOnPath(spy, block, *line, {}, nullptr);
+  ASSERT_EQ(spy.images.size(), 2u);
+  EXPECT_GT(spy.images[1].top, spy.images[0].top + 10.0f);
+  EXPECT_NEAR(spy.images[0].left, spy.images[1].left, 1e-3f);
 }
 
 }  // namespace
