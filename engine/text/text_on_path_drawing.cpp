@@ -41,6 +41,9 @@ std::string_view pathGlyphText(const std::string& text, const ShapedRun& run, st
 TextOnPathStart drawTextOnPath(gfx::Canvas& canvas, const ShapedTextBlock& block, const TextPathContours& path,
                                const TextOnPathAlignment& alignment,
                                const std::function<gfx::Color4f(const types::Color&)>& resolveColor) {
+  // The canvas's font of the run of the last glyph: made once per run.
+  const ShapedRun* fontRun = nullptr;
+  gfx::GlyphRunFont font;
   return layoutGlyphsOnPath(block, path, alignment, [&](const GlyphOnPath& g) {
     const glm::vec2 origin{-g.advance * 0.5f, g.offsetY + g.baselineShift};
     const float angle = std::atan2(g.tangent.y, g.tangent.x) * 180.0f / std::numbers::pi_v<float>;
@@ -59,7 +62,10 @@ TextOnPathStart drawTextOnPath(gfx::Canvas& canvas, const ShapedTextBlock& block
     const auto& c = g.run->color.components;
     gfx::Paint paint(resolveColor ? resolveColor(g.run->color) : gfx::Color4f{c.x, c.y, c.z, c.w});
     paint.setAntiAlias(true);
-    const gfx::GlyphRunFont font = glyphRunFontOf(*g.run);
+    if (fontRun != g.run) {
+      font = glyphRunFontOf(*g.run);
+      fontRun = g.run;
+    }
     const std::uint32_t glyph = g.glyph;
     const std::uint32_t cluster = 0;
     gfx::GlyphRun run;

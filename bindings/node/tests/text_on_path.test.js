@@ -162,3 +162,27 @@ test('glyphs are drawn along the path, moved by the offset and turned by the fli
   assert.ok(up.right <= 100 + 7 && up.left >= 100 - 24 && up.left < 90, `columns ${up.left}..${up.right}`);
   assert.ok(up.bottom > 260 && up.top > 110, `rows ${up.top}..${up.bottom}`);
 });
+
+test('the path, its offset and its flip are saved with the scene', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  const block = textBlock(engine, page);
+  engine.setTextOnPath(block, 'M 0,0 Q 50,-40 100,0');
+  engine.setTextOnPathOffset(block, -0.5);
+  engine.setTextOnPathFlipped(block, true);
+  const plain = textBlock(engine, page);
+  engine.update();
+  const text = await engine.saveSceneToString(scene);
+
+  const other = cpuEngine(t);
+  await other.loadSceneFromString(text);
+  const texts = other.findByType('text');
+  assert.equal(texts.length, 2);
+  const [onPath] = texts.filter((b) => other.getTextOnPath(b) !== undefined);
+  assert.equal(other.getTextOnPath(onPath), 'M 0,0 Q 50,-40 100,0');
+  assert.equal(other.getTextOnPathOffset(onPath), -0.5);
+  assert.equal(other.getTextOnPathFlipped(onPath), true);
+  const [without] = texts.filter((b) => b !== onPath);
+  assert.equal(other.getTextOnPath(without), undefined);
+  assert.equal(engine.getTextOnPath(plain), undefined);
+});
