@@ -337,6 +337,10 @@ TEST(TextBlockLayout, TextOnAPathIsOneLineAlongThePathMeasuredAfterLayout) {
   EXPECT_LT(closes, 13);
   EXPECT_LE(onPath.path.bounds().right, 60.0f + 20.0f);
 
+  t.reg().get<Text>(e).pathOffset = std::nanf("");
+  updateTextOnPath(t.services, e, 1.0f);
+  EXPECT_EQ(t.reg().get<Text>(e).pathOffset, 0.0f);
+
   // A path that cannot be measured, or none, takes the components away.
   for (const std::optional<std::string>& path : {std::optional<std::string>("M 5 5"), std::optional<std::string>()}) {
     updateTextOnPath(t.services, e, 1.0f);

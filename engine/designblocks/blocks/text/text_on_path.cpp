@@ -45,8 +45,12 @@ void updateTextOnPath(core::ServiceRegistry& services, ecs::Entity block, float 
     removeTextOnPath(reg, block);
     return;
   }
-  if (std::fabs(props->pathOffset) > 1.0f) {
-    reg.patch<Text>(block, [](Text& text) { text.pathOffset = std::clamp(text.pathOffset, -1.0f, 1.0f); });
+  // A NaN offset (a document may hold one) places no glyph and never equals
+  // itself, which would lay the block out anew every frame: it becomes 0.
+  if (!(std::fabs(props->pathOffset) <= 1.0f)) {
+    reg.patch<Text>(block, [](Text& text) {
+      text.pathOffset = std::isnan(text.pathOffset) ? 0.0f : std::clamp(text.pathOffset, -1.0f, 1.0f);
+    });
   }
   const float width = frame->dimensions.x;
   const float height = frame->dimensions.y;

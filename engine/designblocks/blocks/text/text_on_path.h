@@ -21,7 +21,8 @@ text::TextOnPathAlignment textOnPathAlignmentOf(const Text& props);
 
 // The post-layout step of a text block: without a baseline path (or with
 // one that cannot be measured) the block loses TextOnPathContours and
-// TextBaselineAscenderY. Otherwise an offset beyond [-1, 1] is clamped, an
+// TextBaselineAscenderY. Otherwise an offset beyond [-1, 1] is clamped (NaN
+// becomes 0), an
 // automatic side becomes absolute at its frame size, and the path is fitted
 // to the frame and measured, with the outline of the glyphs placed on it.
 // `fontScale` is the scale the block's text is laid out with.
