@@ -13,6 +13,8 @@
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/entities/system_service.h"
+#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/runtime_effect.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/json_forms.h"
@@ -235,6 +237,54 @@ TEST_F(EffectBlocksTest, TheStackRunsEnabledEffectsInOrder) {
   const auto result = applyBlockEffects(services, block, bitmap->pixmap());
   ASSERT_TRUE(result.has_value());
   EXPECT_NEAR(result->pixmap().getColor(1, 1).r, 0.4f, 1.0f / 255.0f);
+}
+
+TEST_F(EffectBlocksTest, EffectsRecordTheirShadersState) {
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity adjust = create("//velmar.qor/effect/adjustments");
+  reg().patch<Adjustments>(adjust, [](Adjustments& a) { a.brightness = 0.2f; });
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{adjust}});
+  gfx::EffectImage image(2, 2);
+  for (auto& p : image.pixels) p = gfx::Color4f{0.2f, 0.2f, 0.2f, 1};
+  using Answer = std::optional<std::shared_ptr<const gfx::RuntimeEffect>>;
+  std::vector<std::string> asked;
+  Answer answer;  // still loading
+  const EffectShaderLookup library = [&](const std::string& key) {
+    asked.push_back(key);
+    return answer;
+  };
+
+  // Loading: the image passes through; the effect waits on the shader.
+  gfx::EffectImage out = applyEffectStack(services, block, image, {}, library);
+  EXPECT_EQ(out.pixels, image.pixels);
+  EXPECT_EQ(asked, std::vector<std::string>{"//velmar.dravik/shader/adjustments"});
+  EXPECT_TRUE(reg().allOf<PendingState>(adjust));
+  ASSERT_TRUE(reg().allOf<WaitingOnResource>(adjust));
+  EXPECT_EQ(reg().get<WaitingOnResource>(adjust).uri, "//velmar.dravik/shader/adjustments");
+
+  // A failed compile: still passed through, the effect in error.
+  answer = std::shared_ptr<const gfx::RuntimeEffect>();
+  out = applyEffectStack(services, block, image, {}, library);
+  EXPECT_EQ(out.pixels, image.pixels);
+  EXPECT_FALSE(reg().allOf<PendingState>(adjust));
+  ASSERT_TRUE(reg().allOf<ErrorState>(adjust));
+  EXPECT_EQ(reg().get<ErrorState>(adjust).type, BlockErrorType::SHADER_COMPILATION_FAILED);
+
+  // Ready: the effect runs and its shader error is gone.
+  answer = gfx::builtInEffect("adjustments");
+  out = applyEffectStack(services, block, image, {}, library);
+  EXPECT_NEAR(out.at(1, 1).r, 0.4f, 1e-5f);
+  EXPECT_FALSE(reg().allOf<ErrorState>(adjust));
+  EXPECT_FALSE(reg().allOf<PendingState>(adjust));
+
+  // Another kind of error stays; disabled effects ask for nothing.
+  reg().emplace<ErrorState>(adjust, ErrorState{BlockErrorType::IMAGE_DECODING_UNSUPPORTED, {}});
+  applyEffectStack(services, block, image, {}, library);
+  EXPECT_TRUE(reg().allOf<ErrorState>(adjust));
+  reg().emplace<DisabledTag>(adjust);
+  asked.clear();
+  applyEffectStack(services, block, image, {}, library);
+  EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace
