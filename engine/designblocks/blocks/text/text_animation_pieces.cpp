@@ -119,8 +119,8 @@ struct AnimatedTextPass {
         for (std::size_t k = 0; k < n; ++k) {
           const std::int64_t next = k + 1 < n ? std::int64_t(run.clusters[k + 1]) : std::int64_t(run.end);
           if (wordCounter >= words) break;
-          const bool wordEnds_ = next - 1 >= wordEnds[std::size_t(wordCounter)];
-          if (wordEnds_ || next == run.end) {
+          const bool endsWord = next - 1 >= wordEnds[std::size_t(wordCounter)];
+          if (endsWord || next == run.end) {
             const std::int32_t index = animation::textWordUnitIndex(
                 wordCounter, run.lineIndex, state.alternateWordOrder, state.forwardLineParity, wordsPerLine);
             const glm::vec2 corner{line.bounds.x + run.bounds.x + run.positions[s].x,
@@ -128,7 +128,7 @@ struct AnimatedTextPass {
             const glm::vec2 size{std::abs(glyphX(k + 1) - run.positions[s].x), line.bounds.height};
             if (auto look = unit(index, run.lineIndex, corner, size)) out.push_back({s, k + 1, *look, false});
           }
-          if (wordEnds_) {
+          if (endsWord) {
             ++wordCounter;
             s = k + 1;
           }
