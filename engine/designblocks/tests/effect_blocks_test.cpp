@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
@@ -285,6 +289,84 @@ TEST_F(EffectBlocksTest, EffectsRecordTheirShadersState) {
   asked.clear();
   applyEffectStack(services, block, image, {}, library);
   EXPECT_TRUE(asked.empty());
+}
+
+// Edits the props of type P of an entity.
+template <typename P, typename F>
+std::function<void(ecs::Registry&, Entity)> editEffectProps(F change) {
+  return [change](ecs::Registry& registry, Entity e) { registry.patch<P>(e, change); };
+}
+
+TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
+  // Props set to distinct values; the uniforms each effect writes for an
+  // image of 7 x 5, each declared by its shader with that many floats. Any
+  // other uniform the shader declares stays zero (so effects without
+  // "imageSize" pass none).
+  using Uniforms = std::vector<std::pair<std::string, std::vector<float>>>;
+  struct Case {
+    std::string name;
+    std::function<void(ecs::Registry&, Entity)> set;
+    Uniforms uniforms;
+  };
+  const std::vector<float> size{7.0f, 5.0f};
+  const Case cases[] = {
+      {"pixelize", editEffectProps<Pixelize>([](auto& p) { p.horizontalPixelSize = 12, p.verticalPixelSize = -3; }),
+       {{"imageSize", size}, {"pixelCount", {12.0f, -3.0f}}}},
+      {"radial_pixel", editEffectProps<RadialPixel>([](auto& p) { p.radius = 0.2f, p.segments = 0.03f; }),
+       {{"imageSize", size}, {"radius", {0.2f}}, {"segments", {0.03f}}}},
+      {"posterize", editEffectProps<Posterize>([](auto& p) { p.levels = 5.0f; }), {{"levels", {5.0f}}}},
+      {"half_tone", editEffectProps<HalfTone>([](auto& p) { p.angle = 0.7f, p.scale = 0.9f; }),
+       {{"angle", {0.7f}}, {"scale", {0.9f}}}},
+      {"linocut", editEffectProps<Linocut>([](auto& p) { p.scale = 0.25f; }), {{"imageSize", size}, {"scale", {0.25f}}}},
+      {"liquid", editEffectProps<Liquid>([](auto& p) { p.amount = 0.1f, p.scale = 0.2f, p.speed = 0.3f, p.time = 0.4f; }),
+       {{"imageSize", size}, {"amount", {0.1f}}, {"scale", {0.2f}}, {"speed", {0.3f}}, {"time", {0.4f}}}},
+      {"mirror", editEffectProps<Mirror>([](auto& p) { p.side = 3; }), {{"imageSize", size}, {"side", {3.0f}}}},
+      {"outliner", editEffectProps<Outliner>([](auto& p) { p.amount = 0.1f, p.passthrough = 0.9f; }),
+       {{"imageSize", size}, {"amount", {0.1f}}, {"passthrough", {0.9f}}}},
+      {"shifter", editEffectProps<Shifter>([](auto& p) { p.amount = 0.1f, p.angle = 0.9f; }),
+       {{"imageSize", size}, {"amount", {0.1f}}, {"angle", {0.9f}}}},
+      {"tv_glitch",
+       editEffectProps<TvGlitch>([](auto& p) { p.distortion = 1, p.distortion2 = 2, p.speed = 3, p.rollSpeed = 4, p.time = 5; }),
+       {{"imageSize", size}, {"distortion", {1.0f}}, {"distortion2", {2.0f}}, {"speed", {3.0f}}, {"rollSpeed", {4.0f}},
+        {"time", {5.0f}}}},
+      {"dot_pattern", editEffectProps<DotPattern>([](auto& p) { p.dots = 12, p.size = 0.2f, p.blur = 0.7f; }),
+       {{"imageSize", size}, {"dots", {12.0f}}, {"size", {0.2f}}, {"blur", {0.7f}}}},
+      {"glow", editEffectProps<Glow>([](auto& p) { p.size = 6, p.amount = 0.2f, p.darkness = 0.7f; }),
+       {{"size", {6.0f}}, {"amount", {0.2f}}, {"darkness", {0.7f}}}},
+      {"vignette", editEffectProps<Vignette>([](auto& p) { p.offset = 0.2f, p.darkness = 0.7f; }),
+       {{"imageSize", size}, {"offset", {0.2f}}, {"darkness", {0.7f}}}},
+      {"tilt_shift", editEffectProps<TiltShift>([](auto& p) { p.amount = 0.02f, p.position = 0.6f; }),
+       {{"imageSize", size}, {"amount", {0.02f}}, {"position", {0.6f}}}},
+      {"extrude_blur", editEffectProps<ExtrudeBlur>([](auto& p) { p.amount = 0.3f, p.time = 0.8f; }),
+       {{"imageSize", size}, {"amount", {0.3f}}, {"time", {0.8f}}}},
+  };
+  for (const Case& c : cases) {
+    const std::string key = "//velmar.qor/effect/" + c.name;
+    const Entity effect = create(key);
+    c.set(reg(), effect);
+    const EffectShaderBinding* binding = effectShaderBinding(key);
+    ASSERT_NE(binding, nullptr) << key;
+    const auto runtime = gfx::builtInEffect(binding->shaderName);
+    ASSERT_NE(runtime, nullptr) << key;
+    gfx::RuntimeShaderBuilder builder(runtime);
+    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder);
+    for (const auto& [name, values] : c.uniforms) {
+      const gfx::RuntimeUniform* declared = runtime->findUniform(name);
+      ASSERT_NE(declared, nullptr) << key << " " << name;
+      ASSERT_EQ(declared->count, values.size()) << key << " " << name;
+      const std::vector<float> written(builder.uniforms().begin() + declared->offset,
+                                       builder.uniforms().begin() + declared->offset + declared->count);
+      EXPECT_EQ(written, values) << key << " " << name;
+    }
+    for (const gfx::RuntimeUniform& declared : runtime->uniforms()) {
+      const bool listed = std::any_of(c.uniforms.begin(), c.uniforms.end(),
+                                      [&](const auto& u) { return u.first == declared.name; });
+      if (listed) continue;
+      const std::vector<float> written(builder.uniforms().begin() + declared.offset,
+                                       builder.uniforms().begin() + declared.offset + declared.count);
+      EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
+    }
+  }
 }
 
 }  // namespace
