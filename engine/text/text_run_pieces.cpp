@@ -11,10 +11,12 @@ namespace qor::text {
 
 TextPieceScope beginTextPiece(gfx::Canvas& canvas, const TextPieceLook& look) {
   TextPieceScope scope;
+  const bool blurred = std::isfinite(look.blurSigma) && look.blurSigma > 0.0f;
+  // A plain piece (all text that is not animated) leaves the canvas as it is.
+  if (look.transform.isIdentity() && !look.clip && !look.opacity && !blurred && !look.swipe) return scope;
   scope.saveCount = canvas.save();
   canvas.concat(look.transform);
   if (look.clip) canvas.clipRect(*look.clip, gfx::ClipOp::Intersect, true);
-  const bool blurred = std::isfinite(look.blurSigma) && look.blurSigma > 0.0f;
   if (look.opacity || blurred) {
     gfx::Paint layer;
     if (look.opacity) {
@@ -36,7 +38,7 @@ void endTextPiece(gfx::Canvas& canvas, const TextPieceLook& look, const TextPiec
     paint.setAntiAlias(true);
     canvas.drawRect(look.swipe->rect, paint);
   }
-  canvas.restoreToCount(scope.saveCount);
+  if (scope.saveCount >= 0) canvas.restoreToCount(scope.saveCount);
 }
 
 }  // namespace qor::text

@@ -58,7 +58,7 @@ using TextRunPieceSource =
 // Opens the piece's canvas state (transform, clip, opacity and blur layer)
 // and returns what `endTextPiece` needs to close it.
 struct TextPieceScope {
-  int saveCount = 0;
+  int saveCount = -1;       // -1 when the canvas was left as it was
   int layerSaveCount = -1;  // -1 without a layer
 };
 TextPieceScope beginTextPiece(gfx::Canvas& canvas, const TextPieceLook& look);
