@@ -875,6 +875,22 @@ class QOR {
   void setEditMode(const std::string& mode, const std::string& base);
   // ---- end of edit mode ----
 
+  // ---- Text on a path (qor_text_on_path.cpp) ----
+  // The path is SVG path data of exactly one contour with a length
+  // ("BLOCK.TEXT_ON_PATH_INVALID_SVG_PATH" for empty or malformed data,
+  // "BLOCK.TEXT_ON_PATH_NO_MEASURABLE_CONTOUR", "..._MULTIPLE_SUBPATHS");
+  // setting one sizes the block to the path's extent where it has both a
+  // width and a height. No value lays the text out in lines again. The
+  // offset moves the text along the path by a fraction of its length,
+  // within [-1, 1]; flipped runs the text the other way along the path.
+  QORResult<void> setTextOnPath(Block block, std::optional<std::string> svgPath);
+  QORResult<std::optional<std::string>> getTextOnPath(Block block);
+  QORResult<void> setTextOnPathOffset(Block block, float offset);
+  QORResult<float> getTextOnPathOffset(Block block);
+  QORResult<void> setTextOnPathFlipped(Block block, bool flipped);
+  QORResult<bool> getTextOnPathFlipped(Block block);
+  // ---- end of text on a path ----
+
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

@@ -532,6 +532,14 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetPlaybackSpeed(const Napi::CallbackInfo& info);
   Napi::Value GetEditMode(const Napi::CallbackInfo& info);
   Napi::Value SetEditMode(const Napi::CallbackInfo& info);
+
+  // Text along a path (text_on_path.cpp).
+  Napi::Value SetTextOnPath(const Napi::CallbackInfo& info);
+  Napi::Value GetTextOnPath(const Napi::CallbackInfo& info);
+  Napi::Value SetTextOnPathOffset(const Napi::CallbackInfo& info);
+  Napi::Value GetTextOnPathOffset(const Napi::CallbackInfo& info);
+  Napi::Value SetTextOnPathFlipped(const Napi::CallbackInfo& info);
+  Napi::Value GetTextOnPathFlipped(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:

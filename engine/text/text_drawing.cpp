@@ -67,6 +67,8 @@ gfx::Color4f colorOf(const ShapedRun& run) {
   return {c.x, c.y, c.z, c.w};
 }
 
+}  // namespace
+
 // A colour glyph (an embedded PNG) drawn into the glyph's box.
 bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale) {
   hb_font_t* font = run.shapeData->font;
@@ -90,8 +92,6 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
   hb_blob_destroy(png);
   return drawn;
 }
-
-}  // namespace
 
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   gfx::Path path;
@@ -147,10 +147,6 @@ bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint3
   return true;
 }
 
-namespace {
-
-// The font of a run as the canvas gets it: its file's bytes and the design
-// axes its URI asks for. Made once per run drawn.
 gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run) {
   gfx::GlyphRunFont font;
   font.data = run.shapeData->fontData;
@@ -160,6 +156,8 @@ gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run) {
   if (parsed.italic) font.variations.emplace_back(HB_TAG('i', 't', 'a', 'l'), *parsed.italic ? 1.0f : 0.0f);
   return font;
 }
+
+namespace {
 
 // Draws glyphs [first, end) of the run, all drawable, as one glyph run.
 void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, std::size_t first,
