@@ -532,6 +532,16 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetPlaybackSpeed(const Napi::CallbackInfo& info);
   Napi::Value GetEditMode(const Napi::CallbackInfo& info);
   Napi::Value SetEditMode(const Napi::CallbackInfo& info);
+
+  // The text cursor of the text edit mode and character ink boxes
+  // (text_cursor.cpp).
+  Napi::Value GetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceX(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceY(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCharacterInkBoxes(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCursorPosition(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCompositionRange(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
