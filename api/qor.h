@@ -74,6 +74,7 @@ enum class VerticalContentFillAlignment : std::uint8_t;
 namespace qor::types {
 struct GradientColorStop;
 struct Source;
+struct CharacterInkBox;
 }  // namespace qor::types
 namespace qor::reflection {
 enum class PropertyType : std::uint8_t;
@@ -890,6 +891,30 @@ class QOR {
   QORResult<void> setTextOnPathFlipped(Block block, bool flipped);
   QORResult<bool> getTextOnPathFlipped(Block block);
   // ---- end of text on a path ----
+
+  // ---- Text cursor of the text edit mode (qor_text_cursor.cpp) ----
+  // The caret or selection of the block being edited, in grapheme indices;
+  // none while no block is edited.
+  std::optional<std::array<std::int32_t, 2>> getTextCursorRange();
+  // Queues the selection of the block being edited (-1: the text's start or
+  // end); applied in the next update. "BLOCK.TEXT_NO_BLOCK_BEING_EDITED"
+  // while none is edited, "BLOCK.TEXT_RANGE_NEGATIVE" and
+  // "BLOCK.TEXT_RANGE_INVALID_ORDER" for bad bounds; a `to` past the end is
+  // clamped.
+  QORResult<void> setTextCursorRange(std::int32_t from, std::int32_t to);
+  // The screen position of the top of the text caret, as the last editing
+  // pass left it.
+  float getTextCursorPositionInScreenSpaceX();
+  float getTextCursorPositionInScreenSpaceY();
+  // The caret range and the composition range of the edit, answered by the
+  // text edit mode in one update; {0, 0} while no block is edited.
+  std::array<float, 2> unstable_getCursorPosition();
+  std::array<float, 2> unstable_getCompositionRange();
+  // The global ink box of each grapheme of the range (all zero for one
+  // without ink, such as a space).
+  QORResult<std::vector<types::CharacterInkBox>> getTextCharacterInkBoxes(Block block, std::int32_t from,
+                                                                          std::int32_t to);
+  // ---- end of text cursor ----
 
  private:
   // The asset sources every engine starts with.

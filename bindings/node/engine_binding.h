@@ -540,6 +540,16 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetTextOnPathOffset(const Napi::CallbackInfo& info);
   Napi::Value SetTextOnPathFlipped(const Napi::CallbackInfo& info);
   Napi::Value GetTextOnPathFlipped(const Napi::CallbackInfo& info);
+
+  // The text cursor of the text edit mode and character ink boxes
+  // (text_cursor.cpp).
+  Napi::Value GetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceX(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceY(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCharacterInkBoxes(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCursorPosition(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCompositionRange(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
