@@ -25,6 +25,7 @@
 #include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
+#include "engine/tracking/tracking_metadata.h"
 
 namespace qor {
 class QOREngine;
@@ -167,6 +168,15 @@ class QOR {
   QORResult<void> removeAssetSource(const std::string& sourceId);
   // The ids in registration order, without the document's typefaces.
   std::vector<std::string> findAllAssetSources();
+  // Makes this engine the sender of the process's usage events.
+  void startTracking(const std::string& userId, const std::string& deviceId);
+  // The base URL that usage events are posted to; unchecked here.
+  void overrideTrackingEndpoint(const std::string& url);
+  // "UTILS.TRACKING_NOT_ENABLED" until tracking has been started.
+  QORResult<tracking::TrackingMetadata> getTrackingMetadata();
+  // Whether the compute context can render in Display P3; false, never an
+  // error, when it cannot.
+  QORResult<bool> supportsP3();
 
   // ---- Scenes ----
   QORResult<Block> createScene(types::SceneLayout layout);

@@ -550,6 +550,13 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetTextCharacterInkBoxes(const Napi::CallbackInfo& info);
   Napi::Value Unstable_getCursorPosition(const Napi::CallbackInfo& info);
   Napi::Value Unstable_getCompositionRange(const Napi::CallbackInfo& info);
+
+  // Usage tracking and the P3 capability (tracking.cpp, working_color_space_support.cpp).
+  Napi::Value StartTracking(const Napi::CallbackInfo& info);
+  Napi::Value GetTrackingMetadata(const Napi::CallbackInfo& info);
+  Napi::Value SetTrackingMetadata(const Napi::CallbackInfo& info);
+  Napi::Value OverrideTrackingEndpoint(const Napi::CallbackInfo& info);
+  Napi::Value SupportsP3(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
