@@ -25,6 +25,7 @@
 #include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
+#include "engine/tracking/tracking_metadata.h"
 
 namespace qor {
 class QOREngine;
@@ -74,6 +75,7 @@ enum class VerticalContentFillAlignment : std::uint8_t;
 namespace qor::types {
 struct GradientColorStop;
 struct Source;
+struct CharacterInkBox;
 }  // namespace qor::types
 namespace qor::reflection {
 enum class PropertyType : std::uint8_t;
@@ -166,6 +168,15 @@ class QOR {
   QORResult<void> removeAssetSource(const std::string& sourceId);
   // The ids in registration order, without the document's typefaces.
   std::vector<std::string> findAllAssetSources();
+  // Makes this engine the sender of the process's usage events.
+  void startTracking(const std::string& userId, const std::string& deviceId);
+  // The base URL that usage events are posted to; unchecked here.
+  void overrideTrackingEndpoint(const std::string& url);
+  // "UTILS.TRACKING_NOT_ENABLED" until tracking has been started.
+  QORResult<tracking::TrackingMetadata> getTrackingMetadata();
+  // Whether the compute context can render in Display P3; false, never an
+  // error, when it cannot.
+  QORResult<bool> supportsP3();
 
   // ---- Scenes ----
   QORResult<Block> createScene(types::SceneLayout layout);
@@ -890,6 +901,30 @@ class QOR {
   QORResult<void> setTextOnPathFlipped(Block block, bool flipped);
   QORResult<bool> getTextOnPathFlipped(Block block);
   // ---- end of text on a path ----
+
+  // ---- Text cursor of the text edit mode (qor_text_cursor.cpp) ----
+  // The caret or selection of the block being edited, in grapheme indices;
+  // none while no block is edited.
+  std::optional<std::array<std::int32_t, 2>> getTextCursorRange();
+  // Queues the selection of the block being edited (-1: the text's start or
+  // end); applied in the next update. "BLOCK.TEXT_NO_BLOCK_BEING_EDITED"
+  // while none is edited, "BLOCK.TEXT_RANGE_NEGATIVE" and
+  // "BLOCK.TEXT_RANGE_INVALID_ORDER" for bad bounds; a `to` past the end is
+  // clamped.
+  QORResult<void> setTextCursorRange(std::int32_t from, std::int32_t to);
+  // The screen position of the top of the text caret, as the last editing
+  // pass left it.
+  float getTextCursorPositionInScreenSpaceX();
+  float getTextCursorPositionInScreenSpaceY();
+  // The caret range and the composition range of the edit, answered by the
+  // text edit mode in one update; {0, 0} while no block is edited.
+  std::array<float, 2> unstable_getCursorPosition();
+  std::array<float, 2> unstable_getCompositionRange();
+  // The global ink box of each grapheme of the range (all zero for one
+  // without ink, such as a space).
+  QORResult<std::vector<types::CharacterInkBox>> getTextCharacterInkBoxes(Block block, std::int32_t from,
+                                                                          std::int32_t to);
+  // ---- end of text cursor ----
 
  private:
   // The asset sources every engine starts with.

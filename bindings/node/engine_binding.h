@@ -540,6 +540,23 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetTextOnPathOffset(const Napi::CallbackInfo& info);
   Napi::Value SetTextOnPathFlipped(const Napi::CallbackInfo& info);
   Napi::Value GetTextOnPathFlipped(const Napi::CallbackInfo& info);
+
+  // The text cursor of the text edit mode and character ink boxes
+  // (text_cursor.cpp).
+  Napi::Value GetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceX(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceY(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCharacterInkBoxes(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCursorPosition(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCompositionRange(const Napi::CallbackInfo& info);
+
+  // Usage tracking and the P3 capability (tracking.cpp, working_color_space_support.cpp).
+  Napi::Value StartTracking(const Napi::CallbackInfo& info);
+  Napi::Value GetTrackingMetadata(const Napi::CallbackInfo& info);
+  Napi::Value SetTrackingMetadata(const Napi::CallbackInfo& info);
+  Napi::Value OverrideTrackingEndpoint(const Napi::CallbackInfo& info);
+  Napi::Value SupportsP3(const Napi::CallbackInfo& info);
   // ---- end of block methods ----
 
  private:
