@@ -9,6 +9,7 @@
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/text_edit_commands.h"
 #include "engine/editor/text_editing_style.h"
+#include "engine/editor/text_keyboard_input.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -183,6 +184,7 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
                                                                                   : shaped->clusterBoundaries;
       if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, assets, settings, block, offsets);
       resyncTextCaret(scene, block, offsets);
+      handleTextKeyboardInput(main, scene, assets, block, *shaped, settings);
       handleTextEditCommands(main, scene, assets, block, offsets);
     } else {
       commit = false;  // not laid out yet: neither edit nor end the edit

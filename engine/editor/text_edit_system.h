@@ -2,8 +2,8 @@
 // the selected text block is edited. The system starts an edit on the block
 // (TextIsBeingEditedTag and a TextEditingState, caret at the end of the
 // text), turns a caret recorded as a byte offset back into a grapheme index
-// once the text is shaped again, runs the text commands (composition,
-// selection, caret) and ends the edit when the mode changes or the block no
+// once the text is shaped again, runs the keyboard step and the text
+// commands (composition, selection, caret) and ends the edit when the mode changes or the block no
 // longer qualifies. In every mode it answers the selected-text and caret
 // queries.
 #pragma once
