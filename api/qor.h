@@ -25,6 +25,7 @@
 #include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
+#include "engine/tracking/tracking_metadata.h"
 
 namespace qor {
 class QOREngine;
@@ -167,6 +168,15 @@ class QOR {
   QORResult<void> removeAssetSource(const std::string& sourceId);
   // The ids in registration order, without the document's typefaces.
   std::vector<std::string> findAllAssetSources();
+  // Makes this engine the sender of the process's usage events.
+  void startTracking(const std::string& userId, const std::string& deviceId);
+  // The base URL that usage events are posted to; unchecked here.
+  void overrideTrackingEndpoint(const std::string& url);
+  // "UTILS.TRACKING_NOT_ENABLED" until tracking has been started.
+  QORResult<tracking::TrackingMetadata> getTrackingMetadata();
+  // Whether the compute context can render in Display P3; false, never an
+  // error, when it cannot.
+  QORResult<bool> supportsP3();
 
   // ---- Scenes ----
   QORResult<Block> createScene(types::SceneLayout layout);
@@ -875,6 +885,22 @@ class QOR {
   std::string getEditMode();
   void setEditMode(const std::string& mode, const std::string& base);
   // ---- end of edit mode ----
+
+  // ---- Text on a path (qor_text_on_path.cpp) ----
+  // The path is SVG path data of exactly one contour with a length
+  // ("BLOCK.TEXT_ON_PATH_INVALID_SVG_PATH" for empty or malformed data,
+  // "BLOCK.TEXT_ON_PATH_NO_MEASURABLE_CONTOUR", "..._MULTIPLE_SUBPATHS");
+  // setting one sizes the block to the path's extent where it has both a
+  // width and a height. No value lays the text out in lines again. The
+  // offset moves the text along the path by a fraction of its length,
+  // within [-1, 1]; flipped runs the text the other way along the path.
+  QORResult<void> setTextOnPath(Block block, std::optional<std::string> svgPath);
+  QORResult<std::optional<std::string>> getTextOnPath(Block block);
+  QORResult<void> setTextOnPathOffset(Block block, float offset);
+  QORResult<float> getTextOnPathOffset(Block block);
+  QORResult<void> setTextOnPathFlipped(Block block, bool flipped);
+  QORResult<bool> getTextOnPathFlipped(Block block);
+  // ---- end of text on a path ----
 
   // ---- Text cursor of the text edit mode (qor_text_cursor.cpp) ----
   // The caret or selection of the block being edited, in grapheme indices;

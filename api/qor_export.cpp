@@ -11,8 +11,10 @@
 #include <optional>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
@@ -42,8 +44,10 @@
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/render/export_priming.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/tracking/tracking_service.h"
 #include "engine/types/mime_type.h"
 
 namespace qor {
@@ -52,8 +56,8 @@ namespace {
 
 using entities::SceneEntitiesService;
 
-// Puts back what a pass changed: the block's hidden flag and the scene's
-// export mark.
+// Puts back what a pass changed: the block's hidden flag, the scene's
+// export mark and the marks of the exported hierarchy (all of them go).
 class PassRestore {
  public:
   PassRestore(SceneEntitiesService& entities, ecs::Entity block, ecs::Entity scene)
@@ -65,9 +69,11 @@ class PassRestore {
       registry.emplace<scene::ExportSceneTag>(scene_);
       addedExportTag_ = true;
     }
+    markExportHierarchy(registry, block_);
   }
   ~PassRestore() {
     auto& registry = entities_.registry;
+    registry.clear<designblocks::InExportHierarchyTag>();
     if (addedExportTag_ && registry.valid(scene_)) registry.remove<scene::ExportSceneTag>(scene_);
     if (wasHidden_ && registry.valid(block_) && !registry.allOf<designblocks::HiddenTag>(block_)) {
       registry.emplace<designblocks::HiddenTag>(block_);
@@ -77,6 +83,22 @@ class PassRestore {
   PassRestore& operator=(const PassRestore&) = delete;
 
  private:
+  // The block and every block below it, each visited once (so a malformed
+  // tree with a cycle ends).
+  static void markExportHierarchy(ecs::Registry& registry, ecs::Entity root) {
+    std::vector<ecs::Entity> pending{root};
+    std::unordered_set<ecs::Entity> visited;
+    while (!pending.empty()) {
+      const ecs::Entity e = pending.back();
+      pending.pop_back();
+      if (!registry.valid(e) || !visited.insert(e).second) continue;
+      registry.getOrEmplace<designblocks::InExportHierarchyTag>(e);
+      if (const auto* children = registry.tryGet<scene::Children>(e)) {
+        pending.insert(pending.end(), children->value.begin(), children->value.end());
+      }
+    }
+  }
+
   SceneEntitiesService& entities_;
   ecs::Entity block_;
   ecs::Entity scene_;
@@ -352,7 +374,9 @@ std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, e
   return pages;
 }
 
-void deliverDocument(gfx::DocumentWriter& document, const InternalExportCompletion& completion) {
+// `delivered` runs just before the completion receives the document.
+void deliverDocument(gfx::DocumentWriter& document, const InternalExportCompletion& completion,
+                     const std::function<void()>& delivered) {
   auto bytes = document.close();
   if (!bytes) {
     completion(Error(ErrorId::ENCODE_PDF_CREATE_FAILED));
@@ -363,7 +387,21 @@ void deliverDocument(gfx::DocumentWriter& document, const InternalExportCompleti
     completion(Error(ErrorId::ENCODE_PDF_CREATE_FAILED_RESOURCES));
     return;
   }
+  delivered();
   completion(InternalExportResult{std::move(data).value(), std::nullopt, types::Size2{}});
+}
+
+// Reports a finished export to usage tracking: the output size rounded to
+// whole pixels, the page count and the MIME text the caller passed.
+void recordImageExport(core::ServiceRegistry& services, types::Size2 size, std::int32_t pageCount,
+                       const std::string& mimeText) {
+  auto* tracking = services.getService<tracking::TrackingService>();
+  if (tracking == nullptr) return;
+  const auto pixels = [](float value) {
+    const float rounded = std::round(value);
+    return rounded >= 0.0f && rounded <= 2147483520.0f ? std::int32_t(rounded) : 0;
+  };
+  tracking->trackImageExport(pixels(size.width), pixels(size.height), pageCount, mimeText);
 }
 
 // Tries the export again in the next update, in a command of its own; the
@@ -405,7 +443,9 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }
-    return completion(std::get<Result<InternalExportResult>>(outcome));
+    const auto& result = std::get<Result<InternalExportResult>>(outcome);
+    if (result.hasValue()) recordImageExport(services, result.value().size, options.pageCount, mimeText);
+    return completion(result);
   }
 
   // PDF: every page of a scene, or the block alone, into one document. The
@@ -428,6 +468,8 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
     pageOptions.pdfDocument->setInfo({}, "VELMAR");
   }
   if (pages.empty()) return completion(InternalExportResult{});
+  // The largest page by area, for usage tracking.
+  types::Size2 largest;
   for (const ecs::Entity page : pages) {
     auto outcome = exportPass(api, page, scene, mimeType, mimeText, pageOptions);
     if (std::holds_alternative<Pending>(outcome)) {
@@ -435,9 +477,13 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
     }
     const auto& result = std::get<Result<InternalExportResult>>(outcome);
     if (!result.hasValue()) return completion(result.error());
+    const types::Size2 size = result.value().size;
+    if (size.width * size.height > largest.width * largest.height) largest = size;
     ++pageOptions.pageCount;
   }
-  deliverDocument(*pageOptions.pdfDocument, completion);
+  deliverDocument(*pageOptions.pdfDocument, completion, [&] {
+    recordImageExport(services, largest, std::int32_t(pages.size()), mimeText);
+  });
 }
 
 void QOR::exportToBuffer(Block block, const std::string& mimeType, std::function<void(QORResult<types::Data>)> callback,

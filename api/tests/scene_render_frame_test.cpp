@@ -221,9 +221,14 @@ TEST_F(SceneRenderFrameTest, WithCullingActiveOnlyPagesInViewAreDrawnAndAZoomCha
   culling->visibleEntities = {page};
   frame();
   culling->allVisible = true;
-  EXPECT_EQ(spy().display->draws.size(), 2u) << "the page in view and its block only";
+  // The page in view and its block; the culled page only as its stand-in
+  // (the page alone, the veil, the shade and the band), never its block.
+  EXPECT_EQ(spy().display->draws.size(), 6u);
+  int red = 0;
+  for (const FrameDraw& draw : spy().display->draws) red += draw.color.r == 1.0f && draw.color.g == 0.0f ? 1 : 0;
+  EXPECT_EQ(red, 1) << "the block of the page in view only";
   auto& queue = services().get<commands::CommandQueue>();
-  EXPECT_EQ(queue.nextUpdateBatches.size(), 1u) << "the first frame counts as a zoom change";
+  EXPECT_EQ(queue.nextUpdateBatches.size(), 2u) << "the first frame counts as a zoom change; the band moves on";
 
   // Without culling nothing asks for more frames.
   spy().display.reset();

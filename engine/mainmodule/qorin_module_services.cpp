@@ -26,7 +26,7 @@
 #include "engine/shells/services_editor.h"
 #include "engine/shells/services_media.h"
 #include "engine/shells/services_scene.h"
-#include "engine/shells/services_tracking.h"
+#include "engine/tracking/tracking_service.h"
 #include "engine/storage/storage_service.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/text/text_service.h"

@@ -7,6 +7,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/update_time_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/animated_components.h"
@@ -51,19 +52,22 @@ void drawBlock(const BlockDrawPass& pass, ecs::Entity block, bool skipViewportTe
   gfx::Canvas& canvas = *pass.canvas;
   const int saveCount = canvas.getSaveCount();
   // Outside export and low-zoom frames a failed block shows only its status
-  // overlay, not its content.
+  // overlay, not its content, and a loading block its moving band.
   const bool failed = !pass.lowZoom && !pass.exportFlag &&
                       designblocks::DesignBlockUtils::getBlockError(*pass.sceneEntities, block).has_value();
+  render::BlockDrawOptions options;
+  options.worldToDevice = canvas.getTotalMatrix();
+  options.exporting = pass.exportFlag;
+  options.statusOverlays = !pass.lowZoom;
+  options.pixelRatio = pass.camera.pixelRatio;
+  options.elapsedSeconds = pass.clock != nullptr ? pass.clock->elapsedTime : 0.0;
   if (!failed) {
-    render::BlockDrawOptions options;
-    options.worldToDevice = canvas.getTotalMatrix();
-    options.exporting = pass.exportFlag;
     canvas.save();
     canvas.concat(reduceTo3x3(world));
     typeObject->draw(*pass.services, block, pass.drawContext);
     canvas.restoreToCount(saveCount);
-    render::drawSingleBlock(*pass.services, canvas, block, options);
   }
+  render::drawSingleBlock(*pass.services, canvas, block, options);
   canvas.restoreToCount(saveCount);
 }
 

@@ -143,7 +143,7 @@ class TreeDrawer {
                        gfx::ClipOp::Intersect, true);
     }
     if (!group && !isScene && frame != nullptr) {
-      if (options_.exporting) {
+      if (options_.exporting || !options_.statusOverlays) {
         drawOwnContent(block, size, local);
       } else {
         drawWithOverlays(block, size, local);

@@ -37,6 +37,9 @@ struct BlockDrawOptions {
   // pixels, and the loading band moves with the engine clock.
   float pixelRatio = 1.0f;
   double elapsedSeconds = 0.0;
+  // False draws failed and loading blocks like any other (frames zoomed
+  // far out show no overlays).
+  bool statusOverlays = true;
   // PDF pages for simple viewers: fills other than solid colours are drawn
   // as pictures with this many pixels per device unit (point); 0 draws
   // them as they are.

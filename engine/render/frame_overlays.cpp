@@ -10,6 +10,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/drop_shadow_image_filter.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/path.h"
 #include "engine/gfx/typeface.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -17,6 +18,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/culled_page_placeholders.h"
 #include "engine/render/scene_render_scratch.h"
 #include "engine/resources/typeface_cache.h"
 #include "engine/settings/qor_settings.h"
@@ -67,6 +69,21 @@ void dimOutOfPageAreas(const BlockDrawPass& pass, const SceneRenderScratch& scra
     } else {
       canvas.clipRect(gfx::Rect{0.0f, 0.0f, info.frameRect.width(), info.frameRect.height()},
                       gfx::ClipOp::Difference, false);
+    }
+    canvas.setMatrix(saved);
+  }
+  // Culled pages in view are pages too, drawn by their placeholders.
+  auto& registry = pass.sceneEntities->registry;
+  for (const ecs::Entity page : scratch.culledPages) {
+    if (!registry.valid(page) || !isCulledPageInView(pass, page)) continue;
+    const glm::vec2 frame = registry.get<designblocks::DesignBlockFrame>(page).dimensions;
+    const gfx::Matrix saved = canvas.getTotalMatrix();
+    canvas.concat(reduceTo3x3(registry.get<scene::LocalToWorld>(page).value));
+    const auto* shape = registry.tryGet<designblocks::CachedShapePath>(page);
+    if (shape != nullptr && shape->path != nullptr && !shape->path->isRect()) {
+      canvas.clipPath(*shape->path, gfx::ClipOp::Difference, true);
+    } else {
+      canvas.clipRect(gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, gfx::ClipOp::Difference, false);
     }
     canvas.setMatrix(saved);
   }

@@ -26,7 +26,8 @@ struct SceneRenderScratch;
 // "cropOverlayColor". Under the camera transform.
 void drawCropOverlay(const BlockDrawPass& pass, const scene::SpotColorRegistry* spots);
 
-// Halves the opacity of the scene outside the pages ("page/dimOutOfPageAreas").
+// Halves the opacity of the scene outside the pages ("page/dimOutOfPageAreas"),
+// culled pages in view included.
 // Under the camera transform, inside the isolation layer.
 void dimOutOfPageAreas(const BlockDrawPass& pass, const SceneRenderScratch& scratch);
 

@@ -26,9 +26,11 @@
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/culled_page_placeholders.h"
 #include "engine/render/frame_overlays.h"
 #include "engine/render/gizmo_renderer.h"
 #include "engine/render/render_list.h"
+#include "engine/render/safe_area_overlay.h"
 #include "engine/render/scene_render_scratch.h"
 #include "engine/render/trigger_render_command_system.h"
 #include "engine/scene/scene_queries.h"
@@ -191,6 +193,7 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   pass.settings = &settings;
 
   drawTopLevel(pass, scratch);
+  if (mode == 0 && cullingActive && drawCulledPagePlaceholders(pass, scratch)) queueTriggerRender(services);
   drawExportFallback(pass, root, scratch);
   const auto* gizmos = services.getService<scene::GizmoRenderer>();
   if (mode != 0) {
@@ -219,7 +222,10 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   // The isolation layer, then the camera save.
   canvas.restore();
   canvas.restore();
-  if (mode == 0) drawBuildVersion(services, canvas, settings, w, h, r);
+  if (mode == 0) {
+    drawBuildVersion(services, canvas, settings, w, h, r);
+    drawSafeAreaOverlay(canvas, settings, w, h, r);
+  }
 
   bool outputFromContext = target.contextCanvas;
   if (target.offscreen) {

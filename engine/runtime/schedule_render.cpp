@@ -50,7 +50,7 @@
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/selection_systems.h"
-#include "engine/shells/services_tracking.h"
+#include "engine/tracking/tracking_service.h"
 #include "engine/shells/snapping_systems.h"
 
 namespace qor::schedule {
@@ -82,14 +82,8 @@ void tagExternallyPendingBlocks(SceneEntitiesService& scene) {
   }
 }
 
-// Advances the tracking service's requests. A tracking service that offers
-// no update yet (its area is not built) has no requests.
-template <typename S>
-void advanceRequests(S& service) {
-  if constexpr (requires(S& s) { s.update(); }) static_cast<void>(service.update());
-}
-
-void updateTracking(core::ServiceRegistry& services) { advanceRequests(services.get<tracking::TrackingService>()); }
+// Advances the tracking service's requests.
+void updateTracking(core::ServiceRegistry& services) { services.get<tracking::TrackingService>().update(); }
 
 std::shared_ptr<SystemGroup> renderGroup(ScheduleContext& context) {
   SceneEntitiesService& scene = context.scene;

@@ -55,6 +55,8 @@ struct DebugFlags {
   bool useDebugMipmaps = false;
   bool showHandlesInteractionArea = false;
   bool enforceScopesInAPIs = false;
+  // Draws the safe-area overlay in interactive frames; it has no key path.
+  bool showSafeArea = false;
 
   bool operator==(const DebugFlags&) const = default;
 };

@@ -119,7 +119,6 @@ inline constexpr ShellEntry kShellServices[] = {
     {"qor::encode::VideoEncodeService", kExport},
     {"qor::transcode::VideoTranscodeService", kExport},
     {"qor::media::ThumbnailGeneratorService", kExport},
-    {"qor::tracking::TrackingService", kExport},
     {"qor::viewport::ViewportCullingService", kVectorEditing},
     {"qor::audio::AudioService", kAudio},
 };
