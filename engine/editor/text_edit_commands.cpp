@@ -9,6 +9,9 @@
 #include "engine/commands/command_system.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/text_edit_system.h"
+#include "engine/editor/text_editing_style.h"
+#include "engine/editor/text_runs.h"
+#include "engine/editor/typeface_fonts.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -40,6 +43,7 @@ void finishTextCommand(entities::MainEntitiesService& main, ecs::Entity entity, 
 struct TextEditPass {
   entities::MainEntitiesService& main;
   entities::SceneEntitiesService& scene;
+  assets::AssetRegistry* assets;
   ecs::Entity block;
   const std::vector<std::int32_t>& offsets;
 
@@ -53,6 +57,12 @@ struct TextEditPass {
   void patchState(F&& change) {
     scene.registry.patch<TextEditingState>(block, std::forward<F>(change));
   }
+  // The editing style follows the selection or caret, against `table`.
+  void refreshStyle(const std::vector<std::int32_t>& table) {
+    if (assets != nullptr) getSelectedTextEditingStyle(scene.registry, *assets, block, state(), table);
+  }
+  void refreshStyle() { refreshStyle(offsets); }
+
   // A range the host or a producer gave, kept inside the table and ordered.
   GraphemeRange clampedRange(std::int32_t from, std::int32_t to) const {
     const std::int32_t a = std::clamp(from, 0, maxIndex());
@@ -82,6 +92,29 @@ struct TextEditPass {
       patchState([](TextEditingState& s) { s.selectionRange = {0, 0}; });
     }
     patchState([](TextEditingState& s) { s.compositionRange = GraphemeRange{s.cursorPosition, s.cursorPosition}; });
+    refreshStyle();
+  }
+
+  // The composed text takes the colour, font and typeface of a pending
+  // style that differs from the text's own at the caret.
+  void styleComposedText(std::int32_t insertAt, std::int32_t length) {
+    if (assets == nullptr || length <= 0) return;
+    const auto* pending = scene.registry.tryGet<text::SelectedTextEditingStyle>(block);
+    if (pending == nullptr) return;
+    const designblocks::Text& text = scene.registry.get<designblocks::Text>(block);
+    const text::SelectedTextEditingStyle atCaret = getEditingStyleAtCursor(
+        *assets, state().cursorPosition, text, textBlockColor(scene.registry, block), offsets);
+    if (*pending == atCaret) return;
+    const auto font = findFontForStyle(*assets, pending->typeface, static_cast<std::uint16_t>(pending->fontWeight),
+                                       pending->italic);
+    if (!font) return;
+    designblocks::TextRunProps patch;
+    patch.color = pending->color;
+    patch.font = font->uri;
+    patch.typeface = pending->typeface;
+    patch.runStart = insertAt;
+    patch.runEnd = insertAt + length;
+    scene.registry.patch<designblocks::Text>(block, [&](designblocks::Text& t) { applyTextRunPropsToRange(t, patch); });
   }
 
   void compositionUpdate(const text::CompositionUpdate& update) {
@@ -105,6 +138,7 @@ struct TextEditPass {
         break;
       }
     }
+    styleComposedText(insertAt, static_cast<std::int32_t>(value.size()));
     const std::vector<std::int32_t> inserted = text::graphemeBoundaries(value);
     const auto graphemes = static_cast<std::int32_t>(inserted.size()) - 1;
     const auto before = static_cast<std::int32_t>(
@@ -117,14 +151,16 @@ struct TextEditPass {
       s.preferredColumn = -1;
     });
     if (!scene.registry.allOf<TextWasEditedTag>(block)) scene.registry.emplace<TextWasEditedTag>(block);
+    refreshStyle(text::graphemeBoundaries(scene.registry.get<designblocks::Text>(block).text));
   }
 };
 
 }  // namespace
 
 void handleTextEditCommands(entities::MainEntitiesService& main, entities::SceneEntitiesService& scene,
-                            ecs::Entity block, const std::vector<std::int32_t>& graphemeOffsets) {
-  TextEditPass pass{main, scene, block, graphemeOffsets};
+                            assets::AssetRegistry* assets, ecs::Entity block,
+                            const std::vector<std::int32_t>& graphemeOffsets) {
+  TextEditPass pass{main, scene, assets, block, graphemeOffsets};
   bool composed = false;
   for (const ecs::Entity entity : committedTextCommands<text::CompositionStart>(main)) {
     pass.compositionStart();
@@ -166,6 +202,7 @@ void handleTextEditCommands(entities::MainEntitiesService& main, entities::Scene
   }
   for (const ecs::Entity entity : committedTextCommands<text::SelectAllText>(main)) {
     pass.patchState([&](TextEditingState& s) { s.selectionRange = {0, pass.maxIndex()}; });
+    pass.refreshStyle();
     finishTextCommand(main, entity, ecs::MetaAny());
   }
   for (const ecs::Entity entity : committedTextCommands<text::SetSelectionRange>(main)) {
@@ -176,7 +213,9 @@ void handleTextEditCommands(entities::MainEntitiesService& main, entities::Scene
       s.selectionRange = range;
       s.cursorPosition = range.from;
       s.pendingCursorByteOffset.reset();
+      s.preferredColumn = -1;  // a caret placed anew keeps no column
     });
+    pass.refreshStyle();
     finishTextCommand(main, entity, ecs::MetaAny());
   }
   for (const ecs::Entity entity : committedTextCommands<text::SetCursorPosition>(main)) {
@@ -186,7 +225,9 @@ void handleTextEditCommands(entities::MainEntitiesService& main, entities::Scene
       s.selectionRange = {caret, caret};
       s.cursorPosition = caret;
       s.pendingCursorByteOffset.reset();
+      s.preferredColumn = -1;  // a caret placed anew keeps no column
     });
+    pass.refreshStyle();
     finishTextCommand(main, entity, ecs::MetaAny());
   }
 }

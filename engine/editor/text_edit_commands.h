@@ -14,13 +14,19 @@
 namespace qor::core {
 class ServiceRegistry;
 }
+namespace qor::assets {
+class AssetRegistry;
+}
 
 namespace qor::editor {
 
 // Runs every committed composition, selection and caret command against the
-// edited block, in the order the edit mode gives them.
+// edited block, in the order the edit mode gives them; the block's editing
+// style follows the selection and caret (`assets` null: no typeface
+// lookups).
 void handleTextEditCommands(entities::MainEntitiesService& main, entities::SceneEntitiesService& scene,
-                            ecs::Entity block, const std::vector<std::int32_t>& graphemeOffsets);
+                            assets::AssetRegistry* assets, ecs::Entity block,
+                            const std::vector<std::int32_t>& graphemeOffsets);
 
 // Answers every committed GetSelectedText and GetTextCursorPosition command
 // for the block `edited` (null when none is selected); the selected text is

@@ -8,6 +8,9 @@
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/text_edit_commands.h"
+#include "engine/editor/text_editing_style.h"
+#include "engine/editor/text_keyboard_input.h"
+#include "engine/assets/asset_registry.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -59,8 +62,8 @@ void commitTextEdits(entities::SceneEntitiesService& scene) {
   }
 }
 
-void startTextEdit(entities::SceneEntitiesService& scene, const settings::QORSettings& settings, ecs::Entity block,
-                   const std::vector<std::int32_t>& offsets) {
+void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry* assets,
+                   const settings::QORSettings& settings, ecs::Entity block, const std::vector<std::int32_t>& offsets) {
   auto& reg = scene.registry;
   reg.emplace<TextIsBeingEditedTag>(block);
   const std::int32_t caret = textEditMaxIndex(offsets);
@@ -77,6 +80,15 @@ void startTextEdit(entities::SceneEntitiesService& scene, const settings::QORSet
       s.selectionRange = {0, caret};
       s.cursorPosition = 0;
     });
+    if (assets != nullptr) {
+      getSelectedTextEditingStyle(reg, *assets, block, reg.get<text::TextEditingState>(block), offsets);
+    }
+  }
+  // The style typed text takes at the caret.
+  if (assets != nullptr) {
+    reg.emplaceOrReplace<text::SelectedTextEditingStyle>(
+        block, getEditingStyleAtCursor(*assets, caret, reg.get<designblocks::Text>(block), textBlockColor(reg, block),
+                                       offsets));
   }
 }
 
@@ -119,11 +131,13 @@ std::optional<text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& s
   return designblocks::shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y).shaped;
 }
 
-void moveTextCursor(entities::SceneEntitiesService& scene, std::int32_t index, ecs::Entity block, bool extendSelection,
+void moveTextCursor(entities::SceneEntitiesService& scene, assets::AssetRegistry& assets, std::int32_t index,
+                    ecs::Entity block, bool extendSelection,
                     bool placeExactly, const std::vector<std::int32_t>& graphemeOffsets,
                     std::optional<std::int32_t> byteOffset) {
   auto& reg = scene.registry;
   const std::int32_t length = textEditLengthOf(reg, block);
+  const std::int32_t before = reg.get<text::TextEditingState>(block).cursorPosition;
   reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
     const std::int32_t held = s.cursorPosition;
     const auto [from, to] = s.selectionRange;
@@ -144,6 +158,8 @@ void moveTextCursor(entities::SceneEntitiesService& scene, std::int32_t index, e
     s.pendingCursorByteOffset = byteOffset ? std::clamp(*byteOffset, 0, length)
                                            : textEditByteOf(graphemeOffsets, s.cursorPosition, length);
   });
+  const text::TextEditingState& state = reg.get<text::TextEditingState>(block);
+  if (state.cursorPosition != before) getSelectedTextEditingStyle(reg, assets, block, state, graphemeOffsets);
 }
 
 void TextEditSystem::update(core::ServiceRegistry& services) const {
@@ -151,6 +167,7 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
   auto& scene = services.get<entities::SceneEntitiesService>();
   const EditorState& editor = getSingletonComponent<EditorState>(main.registry);
   const settings::QORSettings& settings = getSingletonComponent<settings::QORSettings>(main.registry);
+  assets::AssetRegistry* assets = services.getService<assets::AssetRegistry>();
 
   bool editing = false;
   bool commit = true;
@@ -165,9 +182,10 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
       editing = true;
       const std::vector<std::int32_t> offsets = shaped->clusterBoundaries.empty() ? std::vector<std::int32_t>{0}
                                                                                   : shaped->clusterBoundaries;
-      if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, settings, block, offsets);
+      if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, assets, settings, block, offsets);
       resyncTextCaret(scene, block, offsets);
-      handleTextEditCommands(main, scene, block, offsets);
+      handleTextKeyboardInput(main, scene, assets, block, *shaped, settings);
+      handleTextEditCommands(main, scene, assets, block, offsets);
     } else {
       commit = false;  // not laid out yet: neither edit nor end the edit
     }

@@ -2,8 +2,8 @@
 // the selected text block is edited. The system starts an edit on the block
 // (TextIsBeingEditedTag and a TextEditingState, caret at the end of the
 // text), turns a caret recorded as a byte offset back into a grapheme index
-// once the text is shaped again, runs the text commands (composition,
-// selection, caret) and ends the edit when the mode changes or the block no
+// once the text is shaped again, runs the keyboard step and the text
+// commands (composition, selection, caret) and ends the edit when the mode changes or the block no
 // longer qualifies. In every mode it answers the selected-text and caret
 // queries.
 #pragma once
@@ -22,6 +22,9 @@ class ServiceRegistry;
 
 namespace qor::text {
 class ShapedTextBlock;
+}
+namespace qor::assets {
+class AssetRegistry;
 }
 
 namespace qor::editor {
@@ -44,8 +47,10 @@ std::optional<text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& s
 // collapses to its edge in the direction of the move (to exactly `index`
 // with `placeExactly`) and is cleared to {0, 0}. The caret is clamped into
 // the boundary table and recorded as a byte offset (`byteOffset` when given,
-// clamped to the text) for the next pass.
-void moveTextCursor(entities::SceneEntitiesService& scene, std::int32_t index, ecs::Entity block, bool extendSelection,
+// clamped to the text) for the next pass. A moved caret brings the editing
+// style up to date.
+void moveTextCursor(entities::SceneEntitiesService& scene, assets::AssetRegistry& assets, std::int32_t index,
+                    ecs::Entity block, bool extendSelection,
                     bool placeExactly, const std::vector<std::int32_t>& graphemeOffsets,
                     std::optional<std::int32_t> byteOffset = std::nullopt);
 

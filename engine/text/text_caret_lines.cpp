@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdlib>
 #include <set>
 
 #include "engine/text/shaped_text_block.h"
@@ -126,6 +127,51 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
     }
   }
   return caretLines;
+}
+
+VisualCaretPosition moveVisualPosition(const std::vector<CaretLine>& lines, VisualCaretPosition at, bool forward) {
+  if (at.line >= lines.size() || at.position >= lines[at.line].stops.size()) return at;
+  const std::size_t i = at.position;
+  const std::size_t l = at.line;
+  const std::size_t n = lines[l].stops.size();
+  const bool r = lines[l].stops[i].rightToLeft;
+  const bool lastLine = l + 1 == lines.size();
+  if (forward) {
+    if (i + 2 < n + (r ? 1 : 0)) return {i + 1, l};
+    if (lastLine && l > 0 && r) return {1, l - 1};
+    if (lastLine) return {n - 1, l};
+    if (r && l > 0) return {1, l - 1};
+    if (r) return {i, 0};
+    return {0, l + 1};
+  }
+  if (i == 0 && l == 0) return {0, 0};
+  if (i > 0 && !(i == 1 && r)) return {i - 1, l};
+  if (i == 1 && r) {
+    if (lastLine) return {1, l};
+    return {lines[l + 1].stops.empty() ? 0 : lines[l + 1].stops.size() - 1, l + 1};
+  }
+  // i == 0 and l > 0: the previous line's last stop before its line end.
+  const auto& previous = lines[l - 1].stops;
+  if (previous.empty()) return {0, l - 1};
+  const std::size_t e = previous.back().lineEnd ? 1 : 0;
+  return {previous.size() >= 1 + e ? previous.size() - 1 - e : 0, l - 1};
+}
+
+std::size_t findVisualPosition(const ShapedTextBlock& block, const std::vector<CaretLine>& lines,
+                               std::int32_t caretIndex, std::size_t line) {
+  if (line >= lines.size() || lines[line].stops.empty()) return 0;
+  const auto count = static_cast<std::int32_t>(block.clusterBoundaries.size());
+  std::int32_t offset = static_cast<std::int32_t>(block.text.size());
+  if (caretIndex < count - 1) offset = block.clusterBoundaries[static_cast<std::size_t>(std::max(caretIndex, 0))];
+  const CaretLine& caretLine = lines[line];
+  if (const auto found = caretLine.positionByOffset.find(offset); found != caretLine.positionByOffset.end()) {
+    return found->second;
+  }
+  std::size_t best = 0;
+  for (std::size_t j = 1; j < caretLine.stops.size(); ++j) {
+    if (std::abs(caretLine.stops[j].offset - offset) < std::abs(caretLine.stops[best].offset - offset)) best = j;
+  }
+  return best;
 }
 
 }  // namespace qor::text

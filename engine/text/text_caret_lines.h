@@ -41,4 +41,24 @@ struct CaretLine {
 // One caret line per line of the block; needs the final layout.
 std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block);
 
+// A place among the caret stops: stop `position` of caret line `line`.
+struct VisualCaretPosition {
+  std::size_t position = 0;
+  std::size_t line = 0;
+  bool operator==(const VisualCaretPosition&) const = default;
+};
+
+// One step right (`forward`) or left in visual order. Past the end of a
+// left-to-right line the caret goes to the start of the next one (the line
+// end stop, which is the next line's start, is passed over); left from the
+// start of a line it goes to the previous line's last stop before its line
+// end. A place outside the lines stays.
+VisualCaretPosition moveVisualPosition(const std::vector<CaretLine>& lines, VisualCaretPosition at, bool forward);
+
+// The stop of `line` at the caret position (an index of clusterBoundaries,
+// the last one the text end); the nearest stop by offset when none stands
+// there exactly; 0 for a line outside the lines or without stops.
+std::size_t findVisualPosition(const ShapedTextBlock& block, const std::vector<CaretLine>& lines,
+                               std::int32_t caretIndex, std::size_t line);
+
 }  // namespace qor::text

@@ -1,12 +1,15 @@
 // Text editing records: the command records of the text editing commands,
 // the state of the text edit mode and the style of the current selection
-// (which holds only its reflected fields so far).
+// (reflected with its colour, weight, slant and typeface).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "engine/model/text/text_decoration.h"
+#include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 
 namespace qor::text {
@@ -14,12 +17,24 @@ namespace qor::text {
 // The weight of a text run (100 thin to 900 black).
 enum class FontWeight : std::uint16_t {};
 
+// The one style the editor shows for the current selection or caret and
+// gives to text typed next. Two styles are equal when they look the same:
+// the font size and the range the style was recorded for do not count.
 struct SelectedTextEditingStyle {
   types::Color color;
   FontWeight fontWeight{400};
   bool italic = false;
+  float fontSize = 0.0f;
+  // The selection (from, to) or caret (from = to) the style was changed
+  // for; it stays while that range or caret does.
+  std::optional<std::pair<std::int32_t, std::int32_t>> range;
+  TextCase textCase = TextCase::Normal;
+  TextDecorationConfig decoration;
   std::string typeface;
-  bool operator==(const SelectedTextEditingStyle&) const = default;
+  bool operator==(const SelectedTextEditingStyle& other) const {
+    return color == other.color && fontWeight == other.fontWeight && italic == other.italic &&
+           textCase == other.textCase && decoration == other.decoration && typeface == other.typeface;
+  }
 };
 
 // Requests without data: their presence on a command entity is the request.

@@ -149,3 +149,39 @@ TEST(TextCaret, EmptyAndUnshapedBlocksGiveOnlyTheIndex) {
 
 }  // namespace
 }  // namespace qor::text
+
+namespace qor::text {
+namespace {
+
+TEST(TextCaretMovement, StepsThroughTheStopsAcrossLines) {
+  TextEngine engine;
+  // Line 0 "ab\n" has the stops 0, 1, 2 and its line end 3; line 1 "cd".
+  const ShapedTextBlock block = engine.layout(oneRun("ab\ncd", kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  const std::vector<CaretLine> lines = computeCaretLines(block);
+  ASSERT_EQ(lines.size(), 2u);
+  const auto offsetAt = [&](VisualCaretPosition at) { return lines[at.line].stops[at.position].offset; };
+  struct Case {
+    std::int32_t from;  // caret index (here the byte offset)
+    std::size_t line;
+    bool forward;
+    std::int32_t to;
+  };
+  const Case cases[] = {
+      {0, 0, true, 1}, {1, 0, true, 2},
+      {2, 0, true, 3},   // past the newline: the next line's start
+      {3, 1, false, 2},  // back over the line end: before the newline
+      {4, 1, true, 5},  {5, 1, true, 5},  // the text end stays
+      {0, 0, false, 0},  // the text start stays
+  };
+  for (const Case& c : cases) {
+    const VisualCaretPosition at{findVisualPosition(block, lines, c.from, c.line), c.line};
+    ASSERT_EQ(offsetAt(at), c.from) << c.from;
+    EXPECT_EQ(offsetAt(moveVisualPosition(lines, at, c.forward)), c.to) << c.from << (c.forward ? " right" : " left");
+  }
+  // Places outside the lines stay.
+  EXPECT_EQ(moveVisualPosition(lines, {0, 7}, true), (VisualCaretPosition{0, 7}));
+  EXPECT_EQ(findVisualPosition(block, lines, 1, 9), 0u);
+}
+
+}  // namespace
+}  // namespace qor::text
