@@ -75,6 +75,7 @@ enum class VerticalContentFillAlignment : std::uint8_t;
 namespace qor::types {
 struct GradientColorStop;
 struct Source;
+struct CharacterInkBox;
 }  // namespace qor::types
 namespace qor::reflection {
 enum class PropertyType : std::uint8_t;
@@ -884,6 +885,46 @@ class QOR {
   std::string getEditMode();
   void setEditMode(const std::string& mode, const std::string& base);
   // ---- end of edit mode ----
+
+  // ---- Text on a path (qor_text_on_path.cpp) ----
+  // The path is SVG path data of exactly one contour with a length
+  // ("BLOCK.TEXT_ON_PATH_INVALID_SVG_PATH" for empty or malformed data,
+  // "BLOCK.TEXT_ON_PATH_NO_MEASURABLE_CONTOUR", "..._MULTIPLE_SUBPATHS");
+  // setting one sizes the block to the path's extent where it has both a
+  // width and a height. No value lays the text out in lines again. The
+  // offset moves the text along the path by a fraction of its length,
+  // within [-1, 1]; flipped runs the text the other way along the path.
+  QORResult<void> setTextOnPath(Block block, std::optional<std::string> svgPath);
+  QORResult<std::optional<std::string>> getTextOnPath(Block block);
+  QORResult<void> setTextOnPathOffset(Block block, float offset);
+  QORResult<float> getTextOnPathOffset(Block block);
+  QORResult<void> setTextOnPathFlipped(Block block, bool flipped);
+  QORResult<bool> getTextOnPathFlipped(Block block);
+  // ---- end of text on a path ----
+
+  // ---- Text cursor of the text edit mode (qor_text_cursor.cpp) ----
+  // The caret or selection of the block being edited, in grapheme indices;
+  // none while no block is edited.
+  std::optional<std::array<std::int32_t, 2>> getTextCursorRange();
+  // Queues the selection of the block being edited (-1: the text's start or
+  // end); applied in the next update. "BLOCK.TEXT_NO_BLOCK_BEING_EDITED"
+  // while none is edited, "BLOCK.TEXT_RANGE_NEGATIVE" and
+  // "BLOCK.TEXT_RANGE_INVALID_ORDER" for bad bounds; a `to` past the end is
+  // clamped.
+  QORResult<void> setTextCursorRange(std::int32_t from, std::int32_t to);
+  // The screen position of the top of the text caret, as the last editing
+  // pass left it.
+  float getTextCursorPositionInScreenSpaceX();
+  float getTextCursorPositionInScreenSpaceY();
+  // The caret range and the composition range of the edit, answered by the
+  // text edit mode in one update; {0, 0} while no block is edited.
+  std::array<float, 2> unstable_getCursorPosition();
+  std::array<float, 2> unstable_getCompositionRange();
+  // The global ink box of each grapheme of the range (all zero for one
+  // without ink, such as a space).
+  QORResult<std::vector<types::CharacterInkBox>> getTextCharacterInkBoxes(Block block, std::int32_t from,
+                                                                          std::int32_t to);
+  // ---- end of text cursor ----
 
  private:
   // The asset sources every engine starts with.

@@ -11,8 +11,10 @@
 #include <optional>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
@@ -42,6 +44,7 @@
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/render/export_priming.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/tracking/tracking_service.h"
@@ -53,8 +56,8 @@ namespace {
 
 using entities::SceneEntitiesService;
 
-// Puts back what a pass changed: the block's hidden flag and the scene's
-// export mark.
+// Puts back what a pass changed: the block's hidden flag, the scene's
+// export mark and the marks of the exported hierarchy (all of them go).
 class PassRestore {
  public:
   PassRestore(SceneEntitiesService& entities, ecs::Entity block, ecs::Entity scene)
@@ -66,9 +69,11 @@ class PassRestore {
       registry.emplace<scene::ExportSceneTag>(scene_);
       addedExportTag_ = true;
     }
+    markExportHierarchy(registry, block_);
   }
   ~PassRestore() {
     auto& registry = entities_.registry;
+    registry.clear<designblocks::InExportHierarchyTag>();
     if (addedExportTag_ && registry.valid(scene_)) registry.remove<scene::ExportSceneTag>(scene_);
     if (wasHidden_ && registry.valid(block_) && !registry.allOf<designblocks::HiddenTag>(block_)) {
       registry.emplace<designblocks::HiddenTag>(block_);
@@ -78,6 +83,22 @@ class PassRestore {
   PassRestore& operator=(const PassRestore&) = delete;
 
  private:
+  // The block and every block below it, each visited once (so a malformed
+  // tree with a cycle ends).
+  static void markExportHierarchy(ecs::Registry& registry, ecs::Entity root) {
+    std::vector<ecs::Entity> pending{root};
+    std::unordered_set<ecs::Entity> visited;
+    while (!pending.empty()) {
+      const ecs::Entity e = pending.back();
+      pending.pop_back();
+      if (!registry.valid(e) || !visited.insert(e).second) continue;
+      registry.getOrEmplace<designblocks::InExportHierarchyTag>(e);
+      if (const auto* children = registry.tryGet<scene::Children>(e)) {
+        pending.insert(pending.end(), children->value.begin(), children->value.end());
+      }
+    }
+  }
+
   SceneEntitiesService& entities_;
   ecs::Entity block_;
   ecs::Entity scene_;

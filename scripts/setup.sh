@@ -25,6 +25,8 @@ packages=(
   fonts-noto-color-emoji fonts-noto-core
   # The default font of the engine's bundle (Inter SemiBold).
   fonts-inter
+  # The fallback font of Han characters, kana and Hangul.
+  fonts-noto-cjk
 )
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"

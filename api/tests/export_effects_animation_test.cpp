@@ -3,15 +3,18 @@
 // playback time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "api/tests/api_test_support.h"
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 
 namespace qor::testing {
 namespace {
@@ -122,6 +125,24 @@ TEST_F(ExportEffectsAnimationTest, ASlideInStartsOutsideThePage) {
     const bool shown = std::abs(inside.r - 0.4f) < 0.02f && std::abs(inside.g - 0.2f) < 0.02f;
     EXPECT_EQ(shown, c.shown) << c.time;
   }
+}
+
+TEST_F(ExportEffectsAnimationTest, AnExportMarksItsHierarchyOnlyWhileItDraws) {
+  auto& registry = scene().registry;
+  // A child of the graphic belongs to the exported hierarchy too.
+  const Block child = qor().create("graphic").value();
+  ASSERT_TRUE(qor().appendChild(graphic, child).hasValue());
+  registry.emplace<designblocks::InExportHierarchyTag>(toEntity(page));  // left over: cleared as well
+  std::vector<ecs::Entity> marked;
+  ecs::ScopedConnection connection = registry.onConstruct<designblocks::InExportHierarchyTag>().connectCallable(
+      [&marked](ecs::Registry&, ecs::Entity e) { marked.push_back(e); });
+  exportPng(graphic);
+  std::sort(marked.begin(), marked.end());
+  marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+  std::vector<ecs::Entity> expected{toEntity(graphic), toEntity(child)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(marked, expected);
+  EXPECT_TRUE(registry.storage<designblocks::InExportHierarchyTag>().empty());
 }
 
 }  // namespace

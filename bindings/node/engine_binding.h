@@ -533,6 +533,24 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetEditMode(const Napi::CallbackInfo& info);
   Napi::Value SetEditMode(const Napi::CallbackInfo& info);
 
+  // Text along a path (text_on_path.cpp).
+  Napi::Value SetTextOnPath(const Napi::CallbackInfo& info);
+  Napi::Value GetTextOnPath(const Napi::CallbackInfo& info);
+  Napi::Value SetTextOnPathOffset(const Napi::CallbackInfo& info);
+  Napi::Value GetTextOnPathOffset(const Napi::CallbackInfo& info);
+  Napi::Value SetTextOnPathFlipped(const Napi::CallbackInfo& info);
+  Napi::Value GetTextOnPathFlipped(const Napi::CallbackInfo& info);
+
+  // The text cursor of the text edit mode and character ink boxes
+  // (text_cursor.cpp).
+  Napi::Value GetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value SetTextCursorRange(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceX(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCursorPositionInScreenSpaceY(const Napi::CallbackInfo& info);
+  Napi::Value GetTextCharacterInkBoxes(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCursorPosition(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_getCompositionRange(const Napi::CallbackInfo& info);
+
   // Usage tracking and the P3 capability (tracking.cpp, working_color_space_support.cpp).
   Napi::Value StartTracking(const Napi::CallbackInfo& info);
   Napi::Value GetTrackingMetadata(const Napi::CallbackInfo& info);

@@ -9,6 +9,15 @@
 
 namespace qor::ecs {
 
+// A delegate without its signature, so that listeners of every signature
+// are stored by the same code: `fn` is the delegate's trampoline cast to a
+// plain function pointer, cast back only by code that knows the signature.
+struct ErasedDelegate {
+  const void* instance = nullptr;
+  void (*fn)() = nullptr;
+  friend bool operator==(const ErasedDelegate&, const ErasedDelegate&) = default;
+};
+
 template <typename>
 class Delegate;
 
@@ -40,6 +49,15 @@ class Delegate<Ret(Args...)> {
       Type* self = static_cast<Type*>(const_cast<void*>(payload));
       return static_cast<Ret>(std::invoke(Candidate, *self, std::forward<Args>(args)...));
     };
+    return d;
+  }
+
+  // The same delegate without its signature, and back.
+  ErasedDelegate erase() const { return {instance_, reinterpret_cast<void (*)()>(fn_)}; }
+  static Delegate fromErased(const ErasedDelegate& erased) {
+    Delegate d;
+    d.instance_ = erased.instance;
+    d.fn_ = reinterpret_cast<Trampoline>(erased.fn);
     return d;
   }
 

@@ -6,11 +6,37 @@ Dispatcher::~Dispatcher() {
   while (!handlers_.empty()) handlers_.pop_back();
 }
 
-void Dispatcher::add(TypeId id, std::unique_ptr<HandlerBase> handler) {
+void Dispatcher::add(TypeId id, HandlerBase* handler) {
+  std::unique_ptr<HandlerBase> owned(handler);
   if (id >= byType_.size()) byType_.resize(id + 1, nullptr);
-  HandlerBase* raw = handler.get();
-  handlers_.push_back(std::move(handler));
-  byType_[id] = raw;
+  handlers_.push_back(std::move(owned));
+  byType_[id] = handler;
+}
+
+void Dispatcher::ByteQueueHandler::publish() {
+  if (publishing) return;
+  publishing = true;
+  // Swap the queue with an empty one that keeps its capacity: events queued
+  // by listeners go to the fresh queue.
+  std::swap(queue, delivering);
+  struct Done {
+    ByteQueueHandler& h;
+    ~Done() {
+      h.delivering.clear();
+      h.publishing = false;
+    }
+  } done{*this};
+  if (listeners.empty()) return;
+  for (std::size_t at = 0; at < delivering.size(); at += eventSize) deliver(*this, delivering.data() + at);
+}
+
+void Dispatcher::ByteQueueHandler::clear() { queue.clear(); }
+
+std::size_t Dispatcher::ByteQueueHandler::size() const { return queue.size() / eventSize; }
+
+void Dispatcher::ByteQueueHandler::pushBytes(const void* event) {
+  const auto* bytes = static_cast<const std::byte*>(event);
+  queue.insert(queue.end(), bytes, bytes + eventSize);
 }
 
 void Dispatcher::update() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -41,7 +42,7 @@ class Dispatcher {
   // Queues an event for the next update.
   template <typename Event>
   void enqueue(Event&& event) {
-    handler<std::remove_cvref_t<Event>>().queue.push_back(std::forward<Event>(event));
+    handler<std::remove_cvref_t<Event>>().push(std::forward<Event>(event));
   }
   // Delivers the queued events of one type.
   template <typename Event>
@@ -77,6 +78,7 @@ class Dispatcher {
     virtual std::size_t size() const = 0;
   };
 
+  // The handler of events of any type.
   template <typename Event>
   struct Handler final : HandlerBase {
     void publish() override {
@@ -97,6 +99,10 @@ class Dispatcher {
     }
     void clear() override { queue.clear(); }
     std::size_t size() const override { return queue.size(); }
+    template <typename E>
+    void push(E&& event) {
+      queue.push_back(std::forward<E>(event));
+    }
 
     Signal<void(const Event&)> signal;
     std::vector<Event> queue;
@@ -104,18 +110,57 @@ class Dispatcher {
     bool publishing = false;
   };
 
-  HandlerBase* find(TypeId id) { return id < byType_.size() ? byType_[id] : nullptr; }
-  void add(TypeId id, std::unique_ptr<HandlerBase> handler);
+  // The handler of trivially copyable events, the same as Handler but with
+  // its queues kept as bytes: the queue code (dispatcher.cpp) is shared by
+  // every such type, and a type adds only `deliverOne`. Invariant: each
+  // queue holds whole events of `eventSize` bytes; `listeners` is the typed
+  // signal of the derived handler.
+  struct ByteQueueHandler : HandlerBase {
+    using Deliver = void (*)(ByteQueueHandler& self, const std::byte* event);
+    ByteQueueHandler(std::size_t eventSize, Deliver deliver, const SignalBase& listeners)
+        : eventSize(eventSize), deliver(deliver), listeners(listeners) {}
+    void publish() override;
+    void clear() override;
+    std::size_t size() const override;
+    void pushBytes(const void* event);
+
+    const std::size_t eventSize;
+    const Deliver deliver;
+    const SignalBase& listeners;
+    std::vector<std::byte> queue;
+    std::vector<std::byte> delivering;
+    bool publishing = false;
+  };
 
   template <typename Event>
-  Handler<Event>& handler() {
+  struct TrivialHandler final : ByteQueueHandler {
+    TrivialHandler() : ByteQueueHandler(sizeof(Event), &deliverOne, signal) {}
+    void push(const Event& event) { pushBytes(&event); }
+    static void deliverOne(ByteQueueHandler& self, const std::byte* bytes) {
+      Event event;
+      std::memcpy(static_cast<void*>(&event), bytes, sizeof(Event));
+      static_cast<TrivialHandler&>(self).signal.publish(event);
+    }
+
+    Signal<void(const Event&)> signal;
+  };
+
+  template <typename Event>
+  using HandlerFor = std::conditional_t<std::is_trivially_copyable_v<Event> && std::is_default_constructible_v<Event>,
+                                        TrivialHandler<Event>, Handler<Event>>;
+
+  HandlerBase* find(TypeId id) { return id < byType_.size() ? byType_[id] : nullptr; }
+  // Takes ownership of `handler`.
+  void add(TypeId id, HandlerBase* handler);
+
+  template <typename Event>
+  HandlerFor<Event>& handler() {
     static_assert(std::is_same_v<Event, std::remove_cvref_t<Event>>);
     const TypeId id = typeId<Event>();
-    if (HandlerBase* h = find(id)) return static_cast<Handler<Event>&>(*h);
-    auto made = std::make_unique<Handler<Event>>();
-    Handler<Event>& ref = *made;
-    add(id, std::move(made));
-    return ref;
+    if (HandlerBase* h = find(id)) return static_cast<HandlerFor<Event>&>(*h);
+    auto* made = new HandlerFor<Event>();
+    add(id, made);
+    return *made;
   }
 
   std::vector<std::unique_ptr<HandlerBase>> handlers_;

@@ -1,5 +1,10 @@
 // Signals and sinks. Publishing calls the listener connected last first;
 // connecting a delegate that is already connected moves it to the newest place.
+//
+// The listener list, the callables a signal owns and the connections are
+// kept by the non-template SignalBase (signal.cpp) for every signature; a
+// Signal adds only its typed publish and a Sink only makes typed delegates,
+// so each new signature costs little code.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +23,7 @@ template <typename>
 class Signal;
 template <typename>
 class Sink;
+class SignalBase;
 
 // A handle to one connected listener. Releasing it disconnects the listener
 // (idempotent); destroying it does not. Use ScopedConnection to disconnect on
@@ -37,8 +43,7 @@ class Connection {
   }
 
  private:
-  template <typename>
-  friend class Sink;
+  friend class SignalBase;
   using DisconnectFn = void (*)(void* signal, const void* listener);
   Connection(DisconnectFn fn, void* signal, std::shared_ptr<const void> listener, bool owning = false)
       : disconnect_(fn), signal_(signal), listener_(std::move(listener)), owning_(owning) {}
@@ -72,8 +77,53 @@ class ScopedConnection {
   Connection connection_;
 };
 
+// The listeners of one signal, whatever its signature, and the callables it
+// owns. Invariant: every owned callable is the instance of a listener in
+// the list; a listener removed from the list takes its owned instance with
+// it (kept in `retired_` until the outermost publish ends, as the callable
+// may be the one running).
+class SignalBase {
+ public:
+  std::size_t size() const { return calls_.size(); }
+  bool empty() const { return calls_.empty(); }
+
+ protected:
+  // Counts nested publishes; see `retired_`.
+  struct PublishScope {
+    explicit PublishScope(const SignalBase& s) : signal(s) { ++signal.publishing_; }
+    ~PublishScope() {
+      if (--signal.publishing_ == 0 && !signal.retired_.empty()) signal.dropRetired();
+    }
+    const SignalBase& signal;
+  };
+
+  std::vector<ErasedDelegate> calls_;
+
+ private:
+  template <typename>
+  friend class Sink;
+
+  // Removes a listener equal to `delegate`, then appends it; the
+  // connection does not own the instance.
+  Connection connectErased(ErasedDelegate delegate);
+  // Appends the listener and owns `instance` while it stays connected.
+  Connection connectOwnedErased(ErasedDelegate delegate, std::shared_ptr<void> instance);
+  void removeErased(const ErasedDelegate& delegate);
+  // Removes every listener bound to `instance`.
+  void disconnectInstance(const void* instance);
+  void disconnectAll();
+  void dropOwned(const void* instance);
+  void dropAllOwned();
+  void dropRetired() const;
+  static void disconnectThunk(void* signal, const void* listener);
+
+  std::vector<std::shared_ptr<void>> owned_;
+  mutable std::vector<std::shared_ptr<void>> retired_;
+  mutable int publishing_ = 0;
+};
+
 template <typename Ret, typename... Args>
-class Signal<Ret(Args...)> {
+class Signal<Ret(Args...)> : public SignalBase {
  public:
   using DelegateType = Delegate<Ret(Args...)>;
 
@@ -83,50 +133,10 @@ class Signal<Ret(Args...)> {
     PublishScope scope(*this);
     for (std::size_t pos = calls_.size(); pos > 0; --pos) {
       if (pos > calls_.size()) continue;
-      DelegateType call = calls_[pos - 1];
+      const DelegateType call = DelegateType::fromErased(calls_[pos - 1]);
       call(args...);
     }
   }
-
-  std::size_t size() const { return calls_.size(); }
-  bool empty() const { return calls_.empty(); }
-
- private:
-  friend class Sink<Ret(Args...)>;
-
-  // Owned callables disconnected while the signal publishes are kept until
-  // the outermost publish ends: the callable may be the one running.
-  struct PublishScope {
-    explicit PublishScope(const Signal& s) : signal(s) { ++signal.publishing_; }
-    ~PublishScope() {
-      if (--signal.publishing_ == 0 && !signal.retired_.empty()) {
-        auto retired = std::move(signal.retired_);
-        signal.retired_.clear();
-      }
-    }
-    const Signal& signal;
-  };
-
-  void dropOwned(const void* instance) {
-    for (auto it = owned_.begin(); it != owned_.end(); ++it) {
-      if (it->get() == instance) {
-        if (publishing_ > 0) retired_.push_back(std::move(*it));
-        owned_.erase(it);
-        return;
-      }
-    }
-  }
-  void dropAllOwned() {
-    if (publishing_ > 0) {
-      for (auto& owned : owned_) retired_.push_back(std::move(owned));
-    }
-    owned_.clear();
-  }
-
-  std::vector<DelegateType> calls_;
-  std::vector<std::shared_ptr<void>> owned_;
-  mutable std::vector<std::shared_ptr<void>> retired_;
-  mutable int publishing_ = 0;
 };
 
 template <typename Ret, typename... Args>
@@ -148,25 +158,18 @@ class Sink<Ret(Args...)> {
 
   template <auto Candidate>
   void disconnect() {
-    remove(signal_, DelegateType::template make<Candidate>());
+    signal_->removeErased(DelegateType::template make<Candidate>().erase());
   }
   template <auto Candidate, typename Type>
   void disconnect(Type& instance) {
-    remove(signal_, DelegateType::template make<Candidate>(instance));
+    signal_->removeErased(DelegateType::template make<Candidate>(instance).erase());
   }
   // Disconnects every listener bound to `instance`.
   template <typename Type>
   void disconnect(Type& instance) {
-    const void* ptr = &instance;
-    auto& calls = signal_->calls_;
-    calls.erase(std::remove_if(calls.begin(), calls.end(), [ptr](const DelegateType& d) { return d.instance() == ptr; }),
-                calls.end());
-    signal_->dropOwned(ptr);
+    signal_->disconnectInstance(&instance);
   }
-  void disconnectAll() {
-    signal_->calls_.clear();
-    signal_->dropAllOwned();
-  }
+  void disconnectAll() { signal_->disconnectAll(); }
 
   // Connects a callable (a lambda, a std::function) that the signal owns for
   // as long as it stays connected: releasing the connection, or any other
@@ -175,36 +178,30 @@ class Sink<Ret(Args...)> {
   template <typename Fn>
   Connection connectCallable(Fn&& fn) {
     using Callable = std::decay_t<Fn>;
-    auto holder = std::make_shared<Callable>(std::forward<Fn>(fn));
-    DelegateType delegate = DelegateType::template make<&callOwned<Callable>>(*holder);
-    signal_->owned_.push_back(holder);
-    signal_->calls_.push_back(delegate);
-    return Connection(&disconnectThunk, signal_, std::make_shared<DelegateType>(delegate), true);
+    return connectOwned<&callOwned<Callable>>(std::make_shared<Callable>(std::forward<Fn>(fn)));
   }
 
-  std::size_t size() const { return signal_->calls_.size(); }
-  bool empty() const { return signal_->calls_.empty(); }
-
-  Connection connectDelegate(DelegateType delegate) {
-    remove(signal_, delegate);
-    signal_->calls_.push_back(delegate);
-    return Connection(&disconnectThunk, signal_, std::make_shared<DelegateType>(delegate));
+  // Connects `Candidate` bound to `instance` (a free function whose first
+  // parameter is a reference to the instance, or a member function), and
+  // the signal owns the instance the way connectCallable owns its callable.
+  // One instance type serves listeners of any signal: only the small
+  // `Candidate` is made per signal type.
+  template <auto Candidate, typename Type>
+  Connection connectOwned(std::shared_ptr<Type> instance) {
+    const ErasedDelegate delegate = DelegateType::template make<Candidate>(*instance).erase();
+    return signal_->connectOwnedErased(delegate,
+                                       std::const_pointer_cast<std::remove_const_t<Type>>(std::move(instance)));
   }
+
+  std::size_t size() const { return signal_->size(); }
+  bool empty() const { return signal_->empty(); }
+
+  Connection connectDelegate(DelegateType delegate) { return signal_->connectErased(delegate.erase()); }
 
  private:
-  static void remove(SignalType* signal, const DelegateType& delegate) {
-    auto& calls = signal->calls_;
-    const auto end = std::remove(calls.begin(), calls.end(), delegate);
-    if (end == calls.end()) return;
-    calls.erase(end, calls.end());
-    if (!signal->owned_.empty()) signal->dropOwned(delegate.instance());
-  }
   template <typename Callable>
   static Ret callOwned(Callable& fn, Args... args) {
     return static_cast<Ret>(std::invoke(fn, std::forward<Args>(args)...));
-  }
-  static void disconnectThunk(void* signal, const void* listener) {
-    remove(static_cast<SignalType*>(signal), *static_cast<const DelegateType*>(listener));
   }
 
   SignalType* signal_;

@@ -3,13 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "engine/core/service.h"
 #include "engine/ecs/dispatcher.h"
+#include "engine/ecs/entity.h"
 #include "engine/entities/connection_disposable.h"
 
 namespace qor::events {
+
+// A listener that needs only the entity an event is about.
+using EntityListener = std::function<void(ecs::Entity)>;
 
 class EventDispatcherService final : public core::Service<EventDispatcherService> {
  public:
@@ -34,7 +39,33 @@ class EventDispatcherService final : public core::Service<EventDispatcherService
     return connectListener<Event>(queuedDispatcher, std::move(listener));
   }
 
+  // Like addImmediateListener and addDeferredListener for an event that
+  // carries an `entity`, with a listener that takes only the entity. All
+  // event types share the one listener type, so a caller that listens to
+  // many event types makes little code per type.
+  template <typename Event>
+  entities::ConnectionDisposable addImmediateEntityListener(EntityListener listener) {
+    return connectEntityListener<Event>(immediateDispatcher, std::move(listener));
+  }
+  template <typename Event>
+  entities::ConnectionDisposable addDeferredEntityListener(EntityListener listener) {
+    return connectEntityListener<Event>(queuedDispatcher, std::move(listener));
+  }
+
  private:
+  template <typename Event>
+  static void callEntityListener(const EntityListener& listener, const Event& event) {
+    listener(event.entity);
+  }
+  // The listener in the form the signal owns; null for an empty listener.
+  static std::shared_ptr<const EntityListener> shareEntityListener(EntityListener listener);
+  template <typename Event>
+  static entities::ConnectionDisposable connectEntityListener(ecs::Dispatcher& dispatcher, EntityListener listener) {
+    std::shared_ptr<const EntityListener> shared = shareEntityListener(std::move(listener));
+    if (!shared) return entities::ConnectionDisposable();
+    return entities::ConnectionDisposable(
+        dispatcher.sink<Event>().template connectOwned<&callEntityListener<Event>>(std::move(shared)));
+  }
   template <typename Event>
   static entities::ConnectionDisposable connectListener(ecs::Dispatcher& dispatcher,
                                                         std::function<void(const Event&)> listener) {

@@ -27,6 +27,12 @@ constexpr std::string_view kErrorStateDiagnostic = "EventSubscriptionService::in
 
 }  // namespace
 
+EntityListener EventSubscriptionService::Impl::entityCall(void (Impl::*method)(Entity)) {
+  return [weak = weak_from_this(), method](Entity e) {
+    if (std::shared_ptr<Impl> self = weak.lock()) (self.get()->*method)(e);
+  };
+}
+
 bool EventSubscriptionService::Impl::engineBusy() const {
   // A missing state is the default one: ordinary work.
   const auto* states = mainEntities->registry.findStorage<EngineState>();

@@ -135,10 +135,10 @@ void EventSubscriptionService::initEventCallbacks(core::ServiceRegistry& registr
   impl.logger = registry.getService<logger::ILoggerService>();
 
   Connections out;
-  out.push_back(d.addImmediateListener<ComponentAddedEvent<DesignBlockTag>>(
-      impl.entityListener<ComponentAddedEvent<DesignBlockTag>>(&Impl::onDesignBlockAdded)));
-  out.push_back(d.addImmediateListener<ComponentAddedEvent<GeneratedDesignBlockTag>>(
-      impl.entityListener<ComponentAddedEvent<GeneratedDesignBlockTag>>(&Impl::onGeneratedBlockAdded)));
+  out.push_back(
+      d.addImmediateEntityListener<ComponentAddedEvent<DesignBlockTag>>(impl.entityCall(&Impl::onDesignBlockAdded)));
+  out.push_back(
+      d.addImmediateEntityListener<ComponentAddedEvent<GeneratedDesignBlockTag>>(impl.entityCall(&Impl::onGeneratedBlockAdded)));
   registerBlockUpdates(impl, d, scene, out);
   registerBlockPropsUpdates(impl, d, out);
 
@@ -179,15 +179,15 @@ void EventSubscriptionService::initEventCallbacks(core::ServiceRegistry& registr
       impl.flagListener<ComponentUpdatedEvent<editor::HistoryBuffer>>(&Impl::onHistoryChanged)));
   out.push_back(d.addImmediateListener<editor::HistoryActivatedEvent>(
       impl.flagListener<editor::HistoryActivatedEvent>(&Impl::onHistoryActivated)));
-  out.push_back(d.addImmediateListener<ComponentAddedEvent<SceneProps>>(
-      impl.entityListener<ComponentAddedEvent<SceneProps>>(&Impl::onScenePropsAdded)));
-  out.push_back(d.addImmediateListener<ComponentAddedEvent<ErrorState>>(
-      impl.entityListener<ComponentAddedEvent<ErrorState>>(&Impl::onErrorStateAdded)));
+  out.push_back(
+      d.addImmediateEntityListener<ComponentAddedEvent<SceneProps>>(impl.entityCall(&Impl::onScenePropsAdded)));
+  out.push_back(
+      d.addImmediateEntityListener<ComponentAddedEvent<ErrorState>>(impl.entityCall(&Impl::onErrorStateAdded)));
 
   // Block-state changes are collected when the queued events are delivered,
   // just before the subscribers are called.
   auto blockState = [&]<typename Event>() {
-    out.push_back(d.addDeferredListener<Event>(impl.entityListener<Event>(&Impl::onBlockStateChanged)));
+    out.push_back(d.addDeferredEntityListener<Event>(impl.entityCall(&Impl::onBlockStateChanged)));
   };
   blockState.template operator()<ComponentAddedEvent<ExternalErrorState>>();
   blockState.template operator()<ComponentAddedEvent<PendingState>>();

@@ -120,13 +120,13 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
 
   // --- listeners -------------------------------------------------------
 
+  // A listener that calls `method` with the entity while this Impl lives.
+  EntityListener entityCall(void (Impl::*method)(Entity));
   // A listener of Event that calls `method` with the event's entity while
   // this Impl lives.
   template <typename Event>
   std::function<void(const Event&)> entityListener(void (Impl::*method)(Entity)) {
-    return [weak = weak_from_this(), method](const Event& event) {
-      if (std::shared_ptr<Impl> self = weak.lock()) (self.get()->*method)(event.entity);
-    };
+    return [call = entityCall(method)](const Event& event) { call(event.entity); };
   }
   // A listener of Event that calls `method` while this Impl lives; the
   // event is not read.
@@ -140,17 +140,17 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   // markBlockUpdated for every update of a T component, at once.
   template <typename T>
   entities::ConnectionDisposable registerForComponentUpdate(EventDispatcherService& dispatchers) {
-    return dispatchers.addImmediateListener<entities::ComponentUpdatedEvent<T>>(
-        entityListener<entities::ComponentUpdatedEvent<T>>(&Impl::markBlockUpdated));
+    return dispatchers.addImmediateEntityListener<entities::ComponentUpdatedEvent<T>>(
+        entityCall(&Impl::markBlockUpdated));
   }
   // markBlockUpdated for every addition and removal of a T tag, at once;
   // appends the two connections (addition first) to `out`.
   template <typename T>
   void registerForTagUpdate(EventDispatcherService& dispatchers, std::vector<entities::ConnectionDisposable>& out) {
-    out.push_back(dispatchers.addImmediateListener<entities::ComponentAddedEvent<T>>(
-        entityListener<entities::ComponentAddedEvent<T>>(&Impl::markBlockUpdated)));
-    out.push_back(dispatchers.addImmediateListener<entities::ComponentRemovedEvent<T>>(
-        entityListener<entities::ComponentRemovedEvent<T>>(&Impl::markBlockUpdated)));
+    out.push_back(dispatchers.addImmediateEntityListener<entities::ComponentAddedEvent<T>>(
+        entityCall(&Impl::markBlockUpdated)));
+    out.push_back(dispatchers.addImmediateEntityListener<entities::ComponentRemovedEvent<T>>(
+        entityCall(&Impl::markBlockUpdated)));
   }
 
   // --- delivery --------------------------------------------------------

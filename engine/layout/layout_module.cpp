@@ -4,6 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/transform_change_tracker.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/meta_registration.h"
@@ -35,6 +36,7 @@ void registerLayoutReflection() {
 
 void LayoutModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<FlexboxLayoutService>());
+  services.add(std::make_unique<TransformChangeTracker>());
   registerLayoutReflection();
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/blocks/design/group_block.h"
@@ -14,6 +16,7 @@
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/flexbox_layout_service.h"
 #include "engine/layout/layout_change_tracker.h"
+#include "engine/layout/transform_change_tracker.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -474,31 +477,170 @@ void LayoutProposalFeedbackSystem::update(core::ServiceRegistry& services) const
   }
 }
 
+namespace {
+
+// One pass of the transforms system.
+class TransformsPass {
+ public:
+  TransformsPass(SceneEntitiesService& scene, LayoutTransformsScratch& work, const Culling& culling)
+      : scene_(scene), registry_(scene.registry), work_(work), culling_(culling) {}
+
+  // Every tree from its root.
+  void all() {
+    incremental_ = false;
+    for (const ecs::Entity root : registry_.view<scene::Children>(ecs::exclude<scene::Parent>)) subtree(root);
+  }
+
+  // The blocks in `work_.changed`, shallowest first, and below each as far
+  // as world transforms move. A block outside every tree, or below a culled
+  // page, is left as the full pass leaves it.
+  void changed() {
+    incremental_ = true;
+    work_.below.start();
+    work_.tops.clear();
+    for (const TransformChangeTracker::Change& change : work_.changed) {
+      if (change.flags & TransformChangeTracker::kBelow) work_.below.mark(change.block);
+      if (!registry_.valid(change.block)) continue;
+      const std::size_t depth = reachedAt(change.block);
+      if (depth != kUnreached) work_.tops.push_back({change.block, depth});
+    }
+    std::sort(work_.tops.begin(), work_.tops.end(),
+              [](const LayoutTransformsScratch::Top& a, const LayoutTransformsScratch::Top& b) {
+                return a.depth < b.depth;
+              });
+    for (const LayoutTransformsScratch::Top& top : work_.tops) subtree(top.block);
+  }
+
+  // The pages culled now; those culled last time and shown now are
+  // recomputed with their contents.
+  void checkCulledPages(bool recompute) {
+    for (const ecs::Entity page : work_.culledPages) {
+      if (recompute && registry_.valid(page) && !culling_.culls(registry_, page)) {
+        work_.changed.push_back({page, TransformChangeTracker::kBelow});
+      }
+    }
+    work_.culledPages.clear();
+    if (culling_.service == nullptr) return;
+    for (const ecs::Entity page : registry_.view<designblocks::PageTag>()) {
+      if (culling_.culls(registry_, page)) work_.culledPages.push_back(page);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kUnreached = static_cast<std::size_t>(-1);
+
+  // The block's depth below its tree's root when the full pass reaches it
+  // (through no culled page), else kUnreached.
+  std::size_t reachedAt(ecs::Entity block) const {
+    const auto* parent = registry_.tryGet<scene::Parent>(block);
+    if (parent == nullptr) return registry_.allOf<scene::Children>(block) ? 0 : kUnreached;
+    const std::size_t limit = registry_.alive() + 1;
+    for (std::size_t depth = 1; parent != nullptr && depth <= limit; ++depth) {
+      const ecs::Entity up = parent->value;
+      if (!registry_.valid(up) || culling_.culls(registry_, up)) return kUnreached;
+      parent = registry_.tryGet<scene::Parent>(up);
+      if (parent == nullptr) return registry_.allOf<scene::Children>(up) ? depth : kUnreached;
+    }
+    return kUnreached;
+  }
+
+  // Recomputes the block's transforms; true when its world transform moved
+  // (or appeared or went).
+  bool recompute(ecs::Entity block) {
+    const auto* stored = registry_.tryGet<scene::LocalToWorld>(block);
+    const bool had = stored != nullptr;
+    const glm::mat4 before = had ? stored->value : glm::mat4(1.0f);
+    scene::updateLocalToWorld(block, scene_);
+    const auto* now = registry_.tryGet<scene::LocalToWorld>(block);
+    return had != (now != nullptr) || (now != nullptr && now->value != before);
+  }
+
+  // Whether the pass goes on below a recomputed block: always in a full
+  // pass; else when its world transform moved, when the record asks for it,
+  // and through groups and tracks (whose members follow the block above).
+  bool goesBelow(ecs::Entity block, bool moved) const {
+    return !incremental_ || moved || work_.below.marked(block) ||
+           registry_.anyOf<designblocks::Group, designblocks::Track>(block);
+  }
+
+  void subtree(ecs::Entity top) {
+    if (!work_.visited.mark(top)) return;
+    const bool moved = recompute(top);
+    if (registry_.allOf<scene::Parent>(top) && culling_.culls(registry_, top)) return;
+    if (!goesBelow(top, moved)) return;
+    auto& queue = work_.queue;
+    queue.clear();
+    queue.push_back(top);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const auto* children = registry_.tryGet<scene::Children>(queue[i]);
+      if (children == nullptr) continue;
+      for (const ecs::Entity child : children->value) {
+        if (!registry_.valid(child)) continue;
+        if (!work_.visited.mark(child)) continue;
+        const bool childMoved = recompute(child);
+        if (culling_.culls(registry_, child)) continue;
+        if (goesBelow(child, childMoved)) queue.push_back(child);
+      }
+    }
+  }
+
+  SceneEntitiesService& scene_;
+  ecs::Registry& registry_;
+  LayoutTransformsScratch& work_;
+  const Culling& culling_;
+  bool incremental_ = false;
+};
+
+// Pauses the transforms record for as long as the pass writes, and asks for
+// a full pass next time unless the pass finishes.
+class TransformsRecordPause {
+ public:
+  explicit TransformsRecordPause(TransformChangeTracker& tracker) : tracker_(tracker), previous_(tracker.paused) {
+    tracker.paused = true;
+  }
+  TransformsRecordPause(const TransformsRecordPause&) = delete;
+  TransformsRecordPause& operator=(const TransformsRecordPause&) = delete;
+  ~TransformsRecordPause() { tracker_.paused = previous_; }
+
+ private:
+  TransformChangeTracker& tracker_;
+  bool previous_;
+};
+
+}  // namespace
+
 void LayoutTransformsSystem::update(core::ServiceRegistry& services) const {
   auto& scene = services.get<SceneEntitiesService>();
   auto& main = services.get<MainEntitiesService>();
-  auto& registry = scene.registry;
   LayoutTransformsScratch& work = scratch<LayoutTransformsScratch>(main);
   const Culling culling = findCulling(services);
   work.visited.start();
   entities::ComponentEventsMute mute(scene);
-  for (const ecs::Entity root : registry.view<scene::Children>(ecs::exclude<scene::Parent>)) {
-    scene::updateLocalToWorld(root, scene);
-    work.visited.mark(root);
-    work.queue.clear();
-    work.queue.push_back(root);
-    for (std::size_t i = 0; i < work.queue.size(); ++i) {
-      const auto* children = registry.tryGet<scene::Children>(work.queue[i]);
-      if (children == nullptr) continue;
-      for (const ecs::Entity child : children->value) {
-        if (!registry.valid(child)) continue;
-        if (!work.visited.mark(child)) continue;
-        scene::updateLocalToWorld(child, scene);
-        if (culling.culls(registry, child)) continue;
-        work.queue.push_back(child);
-      }
-    }
+  TransformsPass pass(scene, work, culling);
+
+  // Without the tracker (a registry set up without the layout module), every
+  // block is recomputed.
+  auto* tracker = services.getService<TransformChangeTracker>();
+  if (tracker == nullptr) {
+    pass.checkCulledPages(false);
+    pass.all();
+    return;
   }
+  tracker->connect(scene.registry);
+  const bool everything = tracker->everything;
+  tracker->take(work.changed);
+  // Until the pass is through: a pass left by an exception is done again in
+  // full.
+  tracker->everything = true;
+  TransformsRecordPause pause(*tracker);
+  pass.checkCulledPages(!everything);
+  if (everything) {
+    pass.all();
+  } else {
+    pass.changed();
+  }
+  work.changed.clear();
+  tracker->everything = false;
 }
 
 void UpdateGroupsSystem::update(core::ServiceRegistry& services) const {

@@ -12,6 +12,7 @@
 #include "engine/entities/system.h"
 #include "engine/layout/flexbox_layout_service.h"
 #include "engine/layout/layout_change_tracker.h"
+#include "engine/layout/transform_change_tracker.h"
 
 namespace qor::layout {
 
@@ -53,9 +54,22 @@ struct LayoutSystemScratch {
   ecs::EntityMarks visited;
 };
 
+// Work lists of the transforms system. During a pass, `changed` holds the
+// record the pass took from the TransformChangeTracker, `below` marks the
+// blocks of it whose descendants are recomputed in any case, and `tops`
+// the recorded blocks that the pass reaches, shallowest first.
+// `culledPages` lists the pages whose contents the last pass left out.
 struct LayoutTransformsScratch {
+  struct Top {
+    ecs::Entity block = ecs::nullEntity;
+    std::size_t depth = 0;
+  };
   std::vector<ecs::Entity> queue;
   ecs::EntityMarks visited;
+  std::vector<TransformChangeTracker::Change> changed;
+  ecs::EntityMarks below;
+  std::vector<Top> tops;
+  std::vector<ecs::Entity> culledPages;
 };
 
 struct UpdateGroupsScratch {
@@ -81,7 +95,10 @@ class LayoutProposalFeedbackSystem final : public entities::System<LayoutProposa
   void update(core::ServiceRegistry& services) const override;
 };
 
-// Recomputes every block's LocalToParent and LocalToWorld, parents first.
+// Recomputes LocalToParent and LocalToWorld, parents first: of every block
+// on the first pass or without a TransformChangeTracker, else of the blocks
+// the tracker saw change and of their descendants, down to where world
+// transforms stay as they were.
 class LayoutTransformsSystem final : public entities::System<LayoutTransformsSystem> {
  public:
   void update(core::ServiceRegistry& services) const override;

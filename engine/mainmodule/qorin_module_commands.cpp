@@ -1,5 +1,6 @@
 #include "engine/mainmodule/qorin_module_commands.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,10 +58,11 @@ void addComponentBased(commands::CommandRegistry& registry, const std::string& k
 namespace text {
 
 void registerTextCommands(commands::CommandRegistry& registry) {
-  addComponentBased<GetSelectedText>(registry, "qor/text/getSelectedText");
-  addComponentBased<IsCursorInCompositionRange>(registry, "qor/text/isCursorInCompositionRange");
-  addComponentBased<GetTextCursorPosition>(registry, "qor/text/getTextCursorPosition");
-  addComponentBased<GetCompositionRange>(registry, "qor/text/getCompositionRange");
+  // The queries declare the answers the text edit system gives.
+  addComponentBased<GetSelectedText, std::string>(registry, "qor/text/getSelectedText");
+  addComponentBased<IsCursorInCompositionRange, bool>(registry, "qor/text/isCursorInCompositionRange");
+  addComponentBased<GetTextCursorPosition, std::array<float, 2>>(registry, "qor/text/getTextCursorPosition");
+  addComponentBased<GetCompositionRange, std::array<float, 2>>(registry, "qor/text/getCompositionRange");
   addComponentBased<SelectAllText>(registry, "qor/text/selectAllText");
   addComponentBased<CompositionStart>(registry, "qor/text/compositionStart");
   addComponentBased<CompositionUpdate>(registry, "qor/text/compositionUpdate");

@@ -13,6 +13,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/paint.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -48,25 +49,47 @@ bool ownVisibility(const ecs::Registry& registry, ecs::Entity block, std::uint32
 // the frame.
 class VisibilityFilter {
  public:
-  VisibilityFilter(const ecs::Registry& registry, std::uint32_t mode) : registry_(registry), mode_(mode) {}
+  VisibilityFilter(const ecs::Registry& registry, std::uint32_t mode) : registry_(registry), mode_(mode) {
+    const auto* marked = registry_.findStorage<designblocks::InExportHierarchyTag>();
+    exportHierarchy_ = marked != nullptr && !marked->empty();
+  }
 
-  bool visible(ecs::Entity block) {
+  // While an export marks its hierarchy, only that hierarchy is drawn.
+  bool visible(ecs::Entity block) { return ownAndAncestors(block) && (!exportHierarchy_ || inExportHierarchy(block)); }
+
+ private:
+  bool ownAndAncestors(ecs::Entity block) {
     if (auto found = known_.find(block); found != known_.end()) return found->second;
     bool result = ownVisibility(registry_, block, mode_);
     if (result) {
       if (const auto* parent = registry_.tryGet<scene::Parent>(block);
           parent != nullptr && parent->value != block && registry_.valid(parent->value)) {
-        result = visible(parent->value);
+        result = ownAndAncestors(parent->value);
       }
     }
     known_.emplace(block, result);
     return result;
   }
 
- private:
+  // The block or one of its ancestors carries the export mark.
+  bool inExportHierarchy(ecs::Entity block) {
+    if (auto found = marked_.find(block); found != marked_.end()) return found->second;
+    bool result = registry_.allOf<designblocks::InExportHierarchyTag>(block);
+    if (!result) {
+      if (const auto* parent = registry_.tryGet<scene::Parent>(block);
+          parent != nullptr && parent->value != block && registry_.valid(parent->value)) {
+        result = inExportHierarchy(parent->value);
+      }
+    }
+    marked_.emplace(block, result);
+    return result;
+  }
+
   const ecs::Registry& registry_;
   std::uint32_t mode_;
+  bool exportHierarchy_ = false;
   std::unordered_map<ecs::Entity, bool> known_;
+  std::unordered_map<ecs::Entity, bool> marked_;
 };
 
 bool drawable(const ecs::Registry& registry, ecs::Entity e) {

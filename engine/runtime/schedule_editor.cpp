@@ -17,6 +17,7 @@
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/editor/element_command_systems.h"
+#include "engine/editor/text_edit_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/layout/layout_systems.h"

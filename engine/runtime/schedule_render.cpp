@@ -9,6 +9,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/command_systems.h"
 #include "engine/core/service_registry.h"
+#include "engine/editor/text_edit_render_prepare_system.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/blocks/design/group_block.h"

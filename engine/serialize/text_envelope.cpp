@@ -26,11 +26,12 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable() {
 
 constexpr std::array<std::uint8_t, 256> kDecodeTable = makeDecodeTable();
 
-std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, std::size_t length) {
-  // Sized once and written in place: documents run to hundreds of megabytes.
-  std::string out(prefix.size() + (length + 2) / 3 * 4, '=');
-  std::copy(prefix.begin(), prefix.end(), out.begin());
-  char* to = out.data() + prefix.size();
+std::size_t encodedSize(std::string_view prefix, std::size_t length) { return prefix.size() + (length + 2) / 3 * 4; }
+
+// Writes `prefix` and the padded Base64 of the bytes to `to`, which has room
+// for encodedSize(prefix, length) characters.
+void encodeInto(std::string_view prefix, const std::uint8_t* data, std::size_t length, char* to) {
+  to = std::copy(prefix.begin(), prefix.end(), to);
   std::size_t i = 0;
   for (; i + 3 <= length; i += 3, to += 4) {
     const unsigned b0 = data[i], b1 = data[i + 1], b2 = data[i + 2];
@@ -50,6 +51,17 @@ std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, 
     to[1] = kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)];
     to[2] = kAlphabet[(b1 & 15u) << 2];
   }
+  if (rest != 0) std::fill(to + rest + 1, to + 4, '=');
+}
+
+std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, std::size_t length) {
+  // Sized once and written in place: documents run to hundreds of megabytes.
+  const std::size_t size = encodedSize(prefix, length);
+  std::string out;
+  out.resize_and_overwrite(size, [&](char* to, std::size_t) {
+    encodeInto(prefix, data, length, to);
+    return size;
+  });
   return out;
 }
 
@@ -102,6 +114,12 @@ std::string decodeBase64(std::string_view text) {
 
 std::string encodeQOR1String(std::string_view text) {
   return encodeWithPrefix(kQOR1Prefix, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out) {
+  out.resize(encodedSize(kQOR1Prefix, text.size()));
+  encodeInto(kQOR1Prefix, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+             reinterpret_cast<char*>(out.data()));
 }
 
 std::string decodeQOR1String(std::string_view text) {

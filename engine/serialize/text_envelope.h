@@ -25,6 +25,9 @@ std::string decodeBase64(std::string_view text);
 
 // "QOR1" followed by the Base64 of the text.
 std::string encodeQOR1String(std::string_view text);
+// The same, replacing the bytes of `out` (documents run to hundreds of
+// megabytes: written once, in place).
+void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out);
 
 // The enclosed text when `text` starts with "QOR1" (case-sensitive; "QOR1"
 // alone gives empty text), else a copy of `text`.

@@ -42,7 +42,6 @@ class DragSelectionSystem final : public shells::UnbuiltSystem<DragSelectionSyst
 class MultiSelectionSystem final : public shells::UnbuiltSystem<MultiSelectionSystem> {};
 class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
 class TransformEditSystem final : public shells::UnbuiltSystem<TransformEditSystem> {};
-class TextEditSystem final : public shells::UnbuiltSystem<TextEditSystem> {};
 class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
 class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
 class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSystem> {};
@@ -86,7 +85,6 @@ class DragSelectionInitAndSyncSystem final : public shells::UnbuiltSystem<DragSe
 
 // Render systems.
 class SelectionAndHoverVisualizationSystem final : public shells::UnbuiltSystem<SelectionAndHoverVisualizationSystem> {};
-class TextEditRenderPrepareSystem final : public shells::UnbuiltSystem<TextEditRenderPrepareSystem> {};
 
 // Command systems, each made from the main entities service.
 class UndoSystem final : public shells::UnbuiltCommandSystem<UndoCommand> {

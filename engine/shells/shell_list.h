@@ -55,7 +55,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"Secondary Action Dispatch System", kHistoryPagesCamera},
     {"Drag Dispatch System", kTransformEditing},
     {"qor::editor::TransformEditSystem", kTransformEditing},
-    {"qor::editor::TextEditSystem", kTextCropModes},
     {"Page Title Edit System", kHistoryPagesCamera},
     {"qor::editor::CropEditSystem", kTextCropModes},
     {"qor::editor::ExitCropModeSystem", kTextCropModes},
@@ -101,7 +100,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::DragSelectionInitAndSyncSystem", kHitTesting},
     {"qor::commands::ICommandSystem<qor::editor::CreateHistorySnapshotIfNeeded>", kHistoryPagesCamera},
     {"qor::editor::SelectionAndHoverVisualizationSystem", kRendering},
-    {"qor::editor::TextEditRenderPrepareSystem", kTextCropModes},
     {"qor::snapping::SnappingCleanupSystem", kTransformEditing},
     {"qor::selection::AutoSelectPageSystem", kHitTesting},
 };

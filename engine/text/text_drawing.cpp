@@ -67,6 +67,8 @@ gfx::Color4f colorOf(const ShapedRun& run) {
   return {c.x, c.y, c.z, c.w};
 }
 
+}  // namespace
+
 // A colour glyph (an embedded PNG) drawn into the glyph's box.
 bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale) {
   hb_font_t* font = run.shapeData->font;
@@ -90,8 +92,6 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
   hb_blob_destroy(png);
   return drawn;
 }
-
-}  // namespace
 
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph) {
   gfx::Path path;
@@ -147,10 +147,6 @@ bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint3
   return true;
 }
 
-namespace {
-
-// The font of a run as the canvas gets it: its file's bytes and the design
-// axes its URI asks for. Made once per run drawn.
 gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run) {
   gfx::GlyphRunFont font;
   font.data = run.shapeData->fontData;
@@ -160,6 +156,8 @@ gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run) {
   if (parsed.italic) font.variations.emplace_back(HB_TAG('i', 't', 'a', 'l'), *parsed.italic ? 1.0f : 0.0f);
   return font;
 }
+
+namespace {
 
 // Draws glyphs [first, end) of the run, all drawable, as one glyph run.
 void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, std::size_t first,
@@ -205,10 +203,10 @@ void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shap
 // The glyph outlines of the run stroked: on the outlines, or clipped to
 // their inside or outside (colour glyphs have no outline to stroke).
 void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, const ShapedLine& line,
-                  glm::vec2 origin, float scale, const TextDrawOptions& options) {
+                  glm::vec2 origin, float scale, const TextDrawOptions& options, std::size_t first, std::size_t end) {
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
-  for (std::size_t g = 0; g < run.glyphs.size() && g < run.positions.size() && g < run.clusters.size(); ++g) {
+  for (std::size_t g = first; g < end && g < run.glyphs.size() && g < run.positions.size() && g < run.clusters.size(); ++g) {
     if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
     OutlineSink sink{&outlines, scale, {origin.x + run.positions[g].x, origin.y - run.positions[g].y}};
     hb_font_get_glyph_shape(run.shapeData->font, run.glyphs[g], drawFuncs(), &sink);
@@ -249,22 +247,32 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
                                               : colorOf(run));
       paint.setAntiAlias(true);
       const gfx::GlyphRunFont glyphFont = glyphRunFontOf(run);
-      // Consecutive drawable glyphs go to the canvas as one glyph run.
-      std::size_t open = count;
-      for (std::size_t g = 0; g <= count; ++g) {
-        const bool drawable = g < count && isDrawableGlyph(block.text, &line, run.clusters[g]);
-        const glm::vec2 at = g < count ? glm::vec2{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y}
+      const std::vector<TextRunPiece> pieces =
+          options.pieces ? options.pieces(line, run, runOrigin) : std::vector<TextRunPiece>{{0, count, {}, true}};
+      for (const TextRunPiece& piece : pieces) {
+        const std::size_t end = std::min(piece.end, count);
+        if (piece.first >= end) continue;
+        const TextPieceScope scope = beginTextPiece(canvas, piece.look);
+        // Consecutive drawable glyphs go to the canvas as one glyph run.
+        std::size_t open = end;
+        for (std::size_t g = piece.first; g <= end; ++g) {
+          const bool drawable = g < end && isDrawableGlyph(block.text, &line, run.clusters[g]);
+          const glm::vec2 at = g < end ? glm::vec2{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y}
                                        : glm::vec2{};
-        const bool colour = drawable && colorGlyphs && drawColorGlyph(canvas, run, run.glyphs[g], at, scale);
-        if (drawable && !colour) {
-          if (open == count) open = g;
-          continue;
+          const bool colour = drawable && colorGlyphs && drawColorGlyph(canvas, run, run.glyphs[g], at, scale);
+          if (drawable && !colour) {
+            if (open == end) open = g;
+            continue;
+          }
+          if (open < end) drawGlyphSpan(canvas, block, run, open, g, runOrigin, scale, glyphFont, paint);
+          open = end;
         }
-        if (open < count) drawGlyphSpan(canvas, block, run, open, g, runOrigin, scale, glyphFont, paint);
-        open = count;
+        if (piece.decorations && !options.decorations.empty()) {
+          drawTextDecorations(canvas, options.decorations, block, run, &line, runOrigin, paint);
+        }
+        if (options.stroke) strokeGlyphs(canvas, block, run, line, runOrigin, scale, options, piece.first, end);
+        endTextPiece(canvas, piece.look, scope, paint.color());
       }
-      if (!options.decorations.empty()) drawTextDecorations(canvas, options.decorations, block, run, &line, runOrigin, paint);
-      if (options.stroke) strokeGlyphs(canvas, block, run, line, runOrigin, scale, options);
     }
   }
   canvas.restoreToCount(saved);

@@ -9,15 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/gfx/color4f.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/text/text_decorations.h"
+#include "engine/text/text_run_pieces.h"
 #include "engine/types/color.h"
 
 namespace qor::gfx {
 class Canvas;
 class Path;
+struct GlyphRunFont;
 }  // namespace qor::gfx
 
 namespace qor::text {
@@ -44,6 +48,9 @@ struct TextDrawOptions {
   // doubled for inner and outer strokes, which are clipped to the glyphs).
   std::optional<gfx::Paint> stroke;
   GlyphStrokePosition strokePosition = GlyphStrokePosition::Center;
+  // Splits each drawn run into pieces with looks of their own (animated
+  // text); without it a run is drawn whole.
+  TextRunPieceSource pieces;
 };
 
 // Draws the visible lines of an aligned block. `transform` maps the text
@@ -62,6 +69,15 @@ bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint3
 // the baseline, y down; empty for glyphs without outline (colour bitmaps,
 // spaces) and for runs without a font.
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph);
+
+// Draws a colour glyph of the run's font (an embedded PNG) into the glyph's
+// box, its origin on the baseline at `origin`, `scale` scene units per font
+// unit. False when the glyph has no image.
+bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale);
+
+// The font of a run as the canvas gets it: its file's bytes and the design
+// axes its URI asks for.
+gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run);
 
 // The outline of a short plain text (a list marker) shaped in the font at
 // the size, origin at the start of its baseline, y down; its advance in

@@ -132,6 +132,7 @@ struct TextShapeCacheKey {
   bool automaticFontSizeEnabled = false;
   float minimum = -1.0f;
   float maximum = -1.0f;
+  bool noWrap = false;  // laid out as one line (text on a path)
 
   bool operator==(const TextShapeCacheKey& other) const;
 };

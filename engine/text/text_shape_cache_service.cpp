@@ -42,7 +42,7 @@ bool TextShapeCacheKey::operator==(const TextShapeCacheKey& other) const {
     if (!sameParagraph(request.paragraphs[i], other.request.paragraphs[i])) return false;
   }
   return automaticFontSizeEnabled == other.automaticFontSizeEnabled && minimum == other.minimum &&
-         maximum == other.maximum;
+         maximum == other.maximum && noWrap == other.noWrap;
 }
 
 std::size_t TextShapeCacheKeyHash::operator()(const TextShapeCacheKey& key) const {

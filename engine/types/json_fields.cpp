@@ -9,6 +9,7 @@
 
 #include "engine/result/result.h"
 #include "engine/types/json_forms.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::types::jsonfields {
 
@@ -28,7 +29,10 @@ void checkWritable(const char* name, double value) {
 template <typename T>
 T readRaw(In& archive, const char* name) {
   T value{};
-  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
+  guardKind(name, [&] {
+    seekMember(archive, name);
+    archive(cereal::make_nvp(name, value));
+  });
   return value;
 }
 
@@ -154,6 +158,7 @@ std::string readStringElement(In& archive, const char* member) { return readRawE
 
 void enterNode(In& archive, const char* name) {
   guardKind(name, [&] {
+    seekMember(archive, name);
     archive.setNextName(name);
     archive.startNode();
   });

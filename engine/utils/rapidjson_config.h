@@ -21,4 +21,6 @@
 #ifndef RAPIDJSON_PARSE_DEFAULT_FLAGS
 #define RAPIDJSON_PARSE_DEFAULT_FLAGS kParseFullPrecisionFlag | kParseIterativeFlag
 #endif
+// Writing through a std::ostream goes in blocks, not character by character.
+#include "engine/utils/rapidjson_ostream_wrapper.h"
 #endif

@@ -113,3 +113,18 @@ test('scripts the default font lacks draw in fallback fonts, emoji in colour', a
   }
   assert.ok(yellow > 100, `${yellow} yellow pixels of the grinning face`);
 });
+
+test('Han characters, kana and Hangul draw in the CJK fallback font with their text', async (t) => {
+  const { execFileSync } = require('node:child_process');
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const { engine, page } = await pageWithText(t, '漢字 かな カナ 한글', 10);
+  const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
+  assert.match(pdf.toString('latin1'), /\/FontName \/[A-Z]{6}\+NotoSansCJKjp-Regular/);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-cjk-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'cjk.pdf');
+  fs.writeFileSync(file, pdf);
+  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), '漢字 かな カナ 한글');
+});

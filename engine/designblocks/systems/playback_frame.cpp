@@ -7,6 +7,7 @@
 
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
@@ -29,12 +30,23 @@ struct Walk {
   bool anythingPlaying;
   double pageTime;
   double pageEnd;
+  bool exportHierarchy = false;
 
   void visit(Entity e, double parentStart, double parentLength) {
     const auto* offset = registry.tryGet<TimeOffset>(e);
     const auto* duration = registry.tryGet<Duration>(e);
     double off = offset != nullptr ? offset->value : 0.0;
     const double dur = duration != nullptr ? duration->value : kInfinity;
+    if (exportHierarchy && !registry.allOf<InExportHierarchyTag>(e)) {
+      // Outside the exported hierarchy: never excluded, the local time not
+      // clamped (a NaN offset counts as 0).
+      if (std::isnan(off)) off = 0.0;
+      const double start = parentStart + off;
+      setLocalTime(registry, e, pageTime - start);
+      include(registry, e);
+      visitChildren(e, start, parentLength - off);
+      return;
+    }
     if (!(off > 0.0)) off = 0.0;  // NaN and negative offsets count as 0
     double len = dur < 0.0 ? 0.0 : std::min(parentLength - off, dur);
     if (std::isnan(len)) len = 0.0;
@@ -56,12 +68,16 @@ struct Walk {
       }
       registry.getOrEmplace<ExcludedInCurrentPlaybackFrameTag>(e);
     }
+    visitChildren(e, start, len);
+  }
+
+  void visitChildren(Entity e, double start, double length) {
     const auto* children = registry.tryGet<scene::Children>(e);
     if (children == nullptr) return;
     const std::vector<Entity> list = children->value;  // copied: the writes above may touch storages
     for (const Entity child : list) {
       if (!registry.valid(child) || registry.allOf<GeneratedDesignBlockTag>(child)) continue;
-      visit(child, start, len);
+      visit(child, start, length);
     }
   }
 };
@@ -81,6 +97,8 @@ void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOpti
   const auto playing = registry.view<IsPlayingTag>();
   const bool anythingPlaying = playing.begin() != playing.end();
   const bool showAll = !options.exporting && options.showAllBlocks;
+  const auto* marked = registry.findStorage<InExportHierarchyTag>();
+  const bool exportHierarchy = marked != nullptr && !marked->empty();
   std::vector<Entity> pages;
   for (const Entity page : registry.view<Page>()) pages.push_back(page);
   for (const Entity page : pages) {
@@ -91,7 +109,10 @@ void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOpti
       t = t < 0.0 ? 0.0 : pageDuration;
       if (options.writeBackClampedTime) registry.patch<PlaybackTime>(page, [t](PlaybackTime& p) { p.value = t; });
     }
-    Walk{registry, showAll, anythingPlaying, t, pageDuration}.visit(page, 0.0, pageDuration);
+    // An export of blocks that leaves this page out does not end with it.
+    const double length =
+        options.exporting && exportHierarchy && !registry.allOf<InExportHierarchyTag>(page) ? kInfinity : pageDuration;
+    Walk{registry, showAll, anythingPlaying, t, length, exportHierarchy}.visit(page, 0.0, length);
   }
   std::vector<Entity> solos;
   for (const Entity solo : registry.view<SoloPlaybackTag>()) solos.push_back(solo);

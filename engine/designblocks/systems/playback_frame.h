@@ -29,6 +29,9 @@ struct PlaybackFrameOptions {
 //   page's time outside [0, Duration] is clamped back (not while
 //   exporting). A solo block (or the render blocks connected to it) gets
 //   its own PlaybackTime clamped to [0, Duration].
+// While any block carries InExportHierarchyTag, a block without it is never
+// excluded and gets T - start with its offset unclamped, and while
+// exporting a page without it has no end.
 void updatePlaybackFrame(SceneEntitiesService& entities, const PlaybackFrameOptions& options);
 
 }  // namespace qor::designblocks

@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
@@ -13,6 +17,8 @@
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/entities/system_service.h"
+#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/runtime_effect.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/json_forms.h"
@@ -235,6 +241,132 @@ TEST_F(EffectBlocksTest, TheStackRunsEnabledEffectsInOrder) {
   const auto result = applyBlockEffects(services, block, bitmap->pixmap());
   ASSERT_TRUE(result.has_value());
   EXPECT_NEAR(result->pixmap().getColor(1, 1).r, 0.4f, 1.0f / 255.0f);
+}
+
+TEST_F(EffectBlocksTest, EffectsRecordTheirShadersState) {
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity adjust = create("//velmar.qor/effect/adjustments");
+  reg().patch<Adjustments>(adjust, [](Adjustments& a) { a.brightness = 0.2f; });
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{adjust}});
+  gfx::EffectImage image(2, 2);
+  for (auto& p : image.pixels) p = gfx::Color4f{0.2f, 0.2f, 0.2f, 1};
+  using Answer = std::optional<std::shared_ptr<const gfx::RuntimeEffect>>;
+  std::vector<std::string> asked;
+  Answer answer;  // still loading
+  const EffectShaderLookup library = [&](const std::string& key) {
+    asked.push_back(key);
+    return answer;
+  };
+
+  // Loading: the image passes through; the effect waits on the shader.
+  gfx::EffectImage out = applyEffectStack(services, block, image, {}, library);
+  EXPECT_EQ(out.pixels, image.pixels);
+  EXPECT_EQ(asked, std::vector<std::string>{"//velmar.dravik/shader/adjustments"});
+  EXPECT_TRUE(reg().allOf<PendingState>(adjust));
+  ASSERT_TRUE(reg().allOf<WaitingOnResource>(adjust));
+  EXPECT_EQ(reg().get<WaitingOnResource>(adjust).uri, "//velmar.dravik/shader/adjustments");
+
+  // A failed compile: still passed through, the effect in error.
+  answer = std::shared_ptr<const gfx::RuntimeEffect>();
+  out = applyEffectStack(services, block, image, {}, library);
+  EXPECT_EQ(out.pixels, image.pixels);
+  EXPECT_FALSE(reg().allOf<PendingState>(adjust));
+  ASSERT_TRUE(reg().allOf<ErrorState>(adjust));
+  EXPECT_EQ(reg().get<ErrorState>(adjust).type, BlockErrorType::SHADER_COMPILATION_FAILED);
+
+  // Ready: the effect runs and its shader error is gone.
+  answer = gfx::builtInEffect("adjustments");
+  out = applyEffectStack(services, block, image, {}, library);
+  EXPECT_NEAR(out.at(1, 1).r, 0.4f, 1e-5f);
+  EXPECT_FALSE(reg().allOf<ErrorState>(adjust));
+  EXPECT_FALSE(reg().allOf<PendingState>(adjust));
+
+  // Another kind of error stays; disabled effects ask for nothing.
+  reg().emplace<ErrorState>(adjust, ErrorState{BlockErrorType::IMAGE_DECODING_UNSUPPORTED, {}});
+  applyEffectStack(services, block, image, {}, library);
+  EXPECT_TRUE(reg().allOf<ErrorState>(adjust));
+  reg().emplace<DisabledTag>(adjust);
+  asked.clear();
+  applyEffectStack(services, block, image, {}, library);
+  EXPECT_TRUE(asked.empty());
+}
+
+// Edits the props of type P of an entity.
+template <typename P, typename F>
+std::function<void(ecs::Registry&, Entity)> editEffectProps(F change) {
+  return [change](ecs::Registry& registry, Entity e) { registry.patch<P>(e, change); };
+}
+
+TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
+  // Props set to distinct values; the uniforms each effect writes for an
+  // image of 7 x 5, each declared by its shader with that many floats. Any
+  // other uniform the shader declares stays zero (so effects without
+  // "imageSize" pass none).
+  using Uniforms = std::vector<std::pair<std::string, std::vector<float>>>;
+  struct Case {
+    std::string name;
+    std::function<void(ecs::Registry&, Entity)> set;
+    Uniforms uniforms;
+  };
+  const std::vector<float> size{7.0f, 5.0f};
+  const Case cases[] = {
+      {"pixelize", editEffectProps<Pixelize>([](auto& p) { p.horizontalPixelSize = 12, p.verticalPixelSize = -3; }),
+       {{"imageSize", size}, {"pixelCount", {12.0f, -3.0f}}}},
+      {"radial_pixel", editEffectProps<RadialPixel>([](auto& p) { p.radius = 0.2f, p.segments = 0.03f; }),
+       {{"imageSize", size}, {"radius", {0.2f}}, {"segments", {0.03f}}}},
+      {"posterize", editEffectProps<Posterize>([](auto& p) { p.levels = 5.0f; }), {{"levels", {5.0f}}}},
+      {"half_tone", editEffectProps<HalfTone>([](auto& p) { p.angle = 0.7f, p.scale = 0.9f; }),
+       {{"angle", {0.7f}}, {"scale", {0.9f}}}},
+      {"linocut", editEffectProps<Linocut>([](auto& p) { p.scale = 0.25f; }), {{"imageSize", size}, {"scale", {0.25f}}}},
+      {"liquid", editEffectProps<Liquid>([](auto& p) { p.amount = 0.1f, p.scale = 0.2f, p.speed = 0.3f, p.time = 0.4f; }),
+       {{"imageSize", size}, {"amount", {0.1f}}, {"scale", {0.2f}}, {"speed", {0.3f}}, {"time", {0.4f}}}},
+      {"mirror", editEffectProps<Mirror>([](auto& p) { p.side = 3; }), {{"imageSize", size}, {"side", {3.0f}}}},
+      {"outliner", editEffectProps<Outliner>([](auto& p) { p.amount = 0.1f, p.passthrough = 0.9f; }),
+       {{"imageSize", size}, {"amount", {0.1f}}, {"passthrough", {0.9f}}}},
+      {"shifter", editEffectProps<Shifter>([](auto& p) { p.amount = 0.1f, p.angle = 0.9f; }),
+       {{"imageSize", size}, {"amount", {0.1f}}, {"angle", {0.9f}}}},
+      {"tv_glitch",
+       editEffectProps<TvGlitch>([](auto& p) { p.distortion = 1, p.distortion2 = 2, p.speed = 3, p.rollSpeed = 4, p.time = 5; }),
+       {{"imageSize", size}, {"distortion", {1.0f}}, {"distortion2", {2.0f}}, {"speed", {3.0f}}, {"rollSpeed", {4.0f}},
+        {"time", {5.0f}}}},
+      {"dot_pattern", editEffectProps<DotPattern>([](auto& p) { p.dots = 12, p.size = 0.2f, p.blur = 0.7f; }),
+       {{"imageSize", size}, {"dots", {12.0f}}, {"size", {0.2f}}, {"blur", {0.7f}}}},
+      {"glow", editEffectProps<Glow>([](auto& p) { p.size = 6, p.amount = 0.2f, p.darkness = 0.7f; }),
+       {{"size", {6.0f}}, {"amount", {0.2f}}, {"darkness", {0.7f}}}},
+      {"vignette", editEffectProps<Vignette>([](auto& p) { p.offset = 0.2f, p.darkness = 0.7f; }),
+       {{"imageSize", size}, {"offset", {0.2f}}, {"darkness", {0.7f}}}},
+      {"tilt_shift", editEffectProps<TiltShift>([](auto& p) { p.amount = 0.02f, p.position = 0.6f; }),
+       {{"imageSize", size}, {"amount", {0.02f}}, {"position", {0.6f}}}},
+      {"extrude_blur", editEffectProps<ExtrudeBlur>([](auto& p) { p.amount = 0.3f, p.time = 0.8f; }),
+       {{"imageSize", size}, {"amount", {0.3f}}, {"time", {0.8f}}}},
+  };
+  for (const Case& c : cases) {
+    const std::string key = "//velmar.qor/effect/" + c.name;
+    const Entity effect = create(key);
+    c.set(reg(), effect);
+    const EffectShaderBinding* binding = effectShaderBinding(key);
+    ASSERT_NE(binding, nullptr) << key;
+    const auto runtime = gfx::builtInEffect(binding->shaderName);
+    ASSERT_NE(runtime, nullptr) << key;
+    gfx::RuntimeShaderBuilder builder(runtime);
+    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder);
+    for (const auto& [name, values] : c.uniforms) {
+      const gfx::RuntimeUniform* declared = runtime->findUniform(name);
+      ASSERT_NE(declared, nullptr) << key << " " << name;
+      ASSERT_EQ(declared->count, values.size()) << key << " " << name;
+      const std::vector<float> written(builder.uniforms().begin() + declared->offset,
+                                       builder.uniforms().begin() + declared->offset + declared->count);
+      EXPECT_EQ(written, values) << key << " " << name;
+    }
+    for (const gfx::RuntimeUniform& declared : runtime->uniforms()) {
+      const bool listed = std::any_of(c.uniforms.begin(), c.uniforms.end(),
+                                      [&](const auto& u) { return u.first == declared.name; });
+      if (listed) continue;
+      const std::vector<float> written(builder.uniforms().begin() + declared.offset,
+                                       builder.uniforms().begin() + declared.offset + declared.count);
+      EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
+    }
+  }
 }
 
 }  // namespace

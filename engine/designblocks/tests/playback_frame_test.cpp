@@ -1,5 +1,7 @@
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
@@ -123,6 +126,54 @@ TEST_F(PlaybackFrameTest, SoloBlocksUseTheirOwnClampedTime) {
   reg().patch<PlaybackTime>(solo, [](PlaybackTime& p) { p.value = std::nan(""); });
   updatePlaybackFrame(*scene_, {});
   EXPECT_EQ(local(solo), 0.0);
+}
+
+TEST_F(PlaybackFrameTest, AnExportedHierarchyKeepsTheRestInTheFrame) {
+  // A second child from 6 s to 7 s; the first runs from 2 s to 5 s.
+  const Entity other = reg().create();
+  reg().emplace<TimeOffset>(other, TimeOffset{6.0});
+  reg().emplace<Duration>(other, Duration{1.0});
+  reg().patch<scene::Children>(page_, [other](scene::Children& c) { c.value.push_back(other); });
+  struct Case {
+    const char* what;
+    bool exporting;
+    std::vector<Entity> marked;
+    double pageTime;
+    std::optional<double> block, other;  // local times
+    bool blockExcluded, otherExcluded;
+  };
+  const Case cases[] = {
+      {"no export hierarchy", true, {}, 4.0, 2.0, std::nullopt, false, true},
+      // Outside the hierarchy: in the frame, the time unclamped.
+      {"the block exported", true, {block_}, 4.0, 2.0, -2.0, false, false},
+      {"the block exported beyond the page", true, {block_}, 12.0, std::nullopt, 6.0, true, false},
+      {"the whole page exported", true, {page_, block_, other}, 4.0, 2.0, std::nullopt, false, true},
+      {"marked outside an export", false, {block_}, 4.0, 2.0, -2.0, false, false},
+  };
+  for (const Case& c : cases) {
+    reg().clear<InExportHierarchyTag>();
+    for (const Entity e : c.marked) reg().emplace<InExportHierarchyTag>(e);
+    PlaybackFrameOptions options;
+    options.exporting = c.exporting;
+    at(c.pageTime, options);
+    EXPECT_EQ(local(block_), c.block) << c.what;
+    EXPECT_EQ(local(other), c.other) << c.what;
+    EXPECT_EQ(reg().allOf<ExcludedInCurrentPlaybackFrameTag>(block_), c.blockExcluded) << c.what;
+    EXPECT_EQ(reg().allOf<ExcludedInCurrentPlaybackFrameTag>(other), c.otherExcluded) << c.what;
+    EXPECT_FALSE(reg().allOf<ExcludedInCurrentPlaybackFrameTag>(page_)) << c.what;
+  }
+  // A block that outlasts an unexported page is not cut at its end while
+  // exporting: from 8 s for 5 s.
+  reg().clear<InExportHierarchyTag>();
+  reg().patch<TimeOffset>(block_, [](TimeOffset& o) { o.value = 8.0; });
+  reg().patch<Duration>(block_, [](Duration& d) { d.value = 5.0; });
+  reg().emplace<InExportHierarchyTag>(block_);
+  PlaybackFrameOptions exporting;
+  exporting.exporting = true;
+  at(12.5, exporting);
+  EXPECT_EQ(local(block_), 4.5);
+  at(13.5, exporting);
+  EXPECT_TRUE(reg().allOf<ExcludedInCurrentPlaybackFrameTag>(block_));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
@@ -259,6 +262,91 @@ TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
   DrawSpy plain;
   drawTextBlock(t.services, e, plain, gfx::Matrix());
   EXPECT_EQ(plain.draws.size(), 2u);
+}
+
+// Runs coloured by range, the last one ending at the end of the text after
+// a one-character run of the block's colour: every run's glyphs are filled
+// with its own colour, in text order.
+TEST(TextBlockLayout, GlyphsOfEachRunAreFilledWithTheRunColour) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Hello World", 380, 100);
+  const types::Color red = types::makeSRGBColor(1, 0, 0, 1);
+  const types::Color blue = types::makeSRGBColor(0, 0, 1, 1);
+  TextRunProps first;
+  first.runEnd = 5;
+  first.color = red;
+  TextRunProps gap;
+  gap.runStart = 5;
+  gap.runEnd = 6;
+  TextRunProps last;
+  last.runStart = 6;
+  last.runEnd = 11;
+  last.color = blue;
+  t.reg().get<Text>(e).textRuns = {first, gap, last};
+
+  DrawSpy spy;
+  drawTextBlock(t.services, e, spy, gfx::Matrix());
+  std::vector<gfx::Color4f> fills;
+  float previousRight = -1.0f;
+  for (const DrawSpy::Draw& draw : spy.draws) {
+    if (draw.paint.style() != gfx::Paint::Style::Fill) continue;
+    fills.push_back(draw.paint.color());
+    EXPECT_GT(draw.bounds.left, previousRight);  // one line, left to right
+    previousRight = draw.bounds.right;
+  }
+  // The space between the words has no ink.
+  EXPECT_EQ(fills, (std::vector<gfx::Color4f>{{1, 0, 0, 1}, {0, 0, 1, 1}}));
+}
+
+TEST(TextBlockLayout, TextOnAPathIsOneLineAlongThePathMeasuredAfterLayout) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Along\nthe path", 60, 30);
+  t.reg().emplace<layout::Size>(e, layout::Size{layout::LayoutValue::autoValue(), layout::LayoutValue::designUnits(30)});
+  auto& props = t.reg().get<Text>(e);
+  props.baselinePath = "M 0,0 L 100,0";
+  props.pathOffset = 1.5f;
+
+  // Line breaks become spaces of the same bytes; without a path they stay.
+  const struct {
+    std::string text;
+    std::string shaped;
+  } texts[] = {{"a\nb\r\nc", "a b  c"}, {"a\xE2\x80\xA8" "b", "a   b"}, {"plain", "plain"}};
+  for (const auto& c : texts) {
+    t.reg().get<Text>(e).text = c.text;
+    EXPECT_EQ(buildTextShapingRequest(t.services, e, 1.0f, true).text, c.shaped);
+    t.reg().get<Text>(e).baselinePath.reset();
+    EXPECT_EQ(buildTextShapingRequest(t.services, e, 1.0f, true).text, c.text);
+    t.reg().get<Text>(e).baselinePath = "M 0,0 L 100,0";
+  }
+  t.reg().get<Text>(e).text = "Along\nthe path";
+  // One line, though the frame is narrower than the text.
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, 60, 30).shaped.lines.size(), 1u);
+  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped.bounds.width, 60.0f);
+
+  updateTextOnPath(t.services, e, 1.0f);
+  EXPECT_EQ(t.reg().get<Text>(e).pathOffset, 1.0f);
+  EXPECT_EQ(t.reg().get<layout::Size>(e).width, layout::LayoutValue::designUnits(60));
+  ASSERT_TRUE(t.reg().allOf<TextOnPathContours>(e));
+  ASSERT_TRUE(t.reg().allOf<TextBaselineAscenderY>(e));
+  const TextOnPathContours& onPath = t.reg().get<TextOnPathContours>(e);
+  EXPECT_FLOAT_EQ(onPath.measured.totalLength, 60.0f);  // the flat line stretched to the frame's width
+  // The glyphs whose centres fall on the path's 60 units, one quadrilateral
+  // each; the space and the line break have no ink.
+  const auto closes = std::count(onPath.path.verbs().begin(), onPath.path.verbs().end(), gfx::PathVerb::Close);
+  EXPECT_GE(closes, 4);
+  EXPECT_LT(closes, 13);
+  EXPECT_LE(onPath.path.bounds().right, 60.0f + 20.0f);
+
+  // A path that cannot be measured, or none, takes the components away.
+  for (const std::optional<std::string>& path : {std::optional<std::string>("M 5 5"), std::optional<std::string>()}) {
+    updateTextOnPath(t.services, e, 1.0f);
+    ASSERT_TRUE(t.reg().allOf<TextOnPathContours>(e));
+    t.reg().get<Text>(e).baselinePath = path;
+    updateTextOnPath(t.services, e, 1.0f);
+    EXPECT_FALSE(t.reg().allOf<TextOnPathContours>(e));
+    EXPECT_FALSE(t.reg().allOf<TextBaselineAscenderY>(e));
+    t.reg().get<Text>(e).baselinePath = "M 0,0 L 100,0";
+  }
 }
 
 TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {

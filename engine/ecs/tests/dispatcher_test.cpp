@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,67 @@ TEST(Dispatcher, OwnedCallableLivesAsLongAsItsSubscription) {
   EXPECT_TRUE(watch.expired());
   d.trigger(Ping{4});
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// Events whose queue is kept as bytes (trivially copyable) and events kept
+// in a typed queue (a string member) queue, count, clear and deliver alike.
+struct WideEvent {
+  int a = 0;
+  double b = 0;
+  char c = 0;
+};
+struct NamedEvent {
+  std::string name;
+};
+
+template <typename Event>
+void checkQueuedDelivery(std::vector<Event> events, std::function<std::string(const Event&)> text) {
+  Dispatcher d;
+  std::vector<std::string> seen;
+  Connection c = d.sink<Event>().connectCallable([&](const Event& e) { seen.push_back(text(e)); });
+  for (const Event& e : events) d.enqueue(e);
+  EXPECT_EQ(d.size<Event>(), events.size());
+  d.update();
+  std::vector<std::string> expected;
+  for (const Event& e : events) expected.push_back(text(e));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(d.size<Event>(), 0u);
+  d.enqueue(events.front());
+  d.clear<Event>();
+  d.update<Event>();
+  EXPECT_EQ(seen.size(), events.size());
+}
+
+TEST(Dispatcher, QueuedEventsKeepTheirValuesAndOrder) {
+  checkQueuedDelivery<WideEvent>({{1, 0.5, 'x'}, {-7, 1e300, '\0'}, {2, -0.25, 'z'}}, [](const WideEvent& w) {
+    return std::to_string(w.a) + "/" + std::to_string(w.b) + "/" + std::to_string(int(w.c));
+  });
+  checkQueuedDelivery<NamedEvent>({{"first"}, {std::string(100, 'l')}, {""}}, [](const NamedEvent& n) { return n.name; });
+}
+
+struct PingPongTally {
+  int* count;
+};
+void tallyPing(const PingPongTally& c, const Ping& p) { *c.count += p.n; }
+void tallyPong(const PingPongTally& c, const Pong& p) { *c.count -= p.n; }
+
+TEST(Dispatcher, OwnedInstanceListensToAnySignalAndDiesWithItsConnection) {
+  Dispatcher d;
+  int count = 0;
+  auto counter = std::make_shared<const PingPongTally>(PingPongTally{&count});
+  std::weak_ptr<const PingPongTally> watch = counter;
+  Connection ping = d.sink<Ping>().connectOwned<&tallyPing>(counter);
+  Connection pong = d.sink<Pong>().connectOwned<&tallyPong>(std::move(counter));
+  d.trigger(Ping{5});
+  d.trigger(Pong{2});
+  EXPECT_EQ(count, 3);
+  EXPECT_TRUE(ping.ownsListener());
+  ping.release();
+  EXPECT_FALSE(watch.expired());
+  d.trigger(Ping{5});
+  EXPECT_EQ(count, 3);
+  pong.release();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(Signal, OwnedCallableMayDisconnectItselfWhileRunning) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,10 +118,19 @@ std::vector<DeclaredCase> declaredCases() {
        true},
       {"qor/editor/setCropAreaSize", {MetaType::fromName("qor/editor/SetCropAreaSize")}, none, true},
       {"qor/scene/getAll", {}, MetaType::fromType<std::vector<commands::GetAllResultItem>>(), false},
-      {"qor/text/getSelectedText", {MetaType::fromName("qor/text/GetSelectedText")}, none, true},
-      {"qor/text/isCursorInCompositionRange", {MetaType::fromName("qor/text/IsCursorInCompositionRange")}, none, true},
-      {"qor/text/getTextCursorPosition", {MetaType::fromName("qor/text/GetTextCursorPosition")}, none, true},
-      {"qor/text/getCompositionRange", {MetaType::fromName("qor/text/GetCompositionRange")}, none, true},
+      {"qor/text/getSelectedText", {MetaType::fromName("qor/text/GetSelectedText")}, MetaType::fromType<std::string>(), true},
+      {"qor/text/isCursorInCompositionRange",
+       {MetaType::fromName("qor/text/IsCursorInCompositionRange")},
+       MetaType::fromType<bool>(),
+       true},
+      {"qor/text/getTextCursorPosition",
+       {MetaType::fromName("qor/text/GetTextCursorPosition")},
+       MetaType::fromType<std::array<float, 2>>(),
+       true},
+      {"qor/text/getCompositionRange",
+       {MetaType::fromName("qor/text/GetCompositionRange")},
+       MetaType::fromType<std::array<float, 2>>(),
+       true},
       {"qor/text/selectAllText", {MetaType::fromName("qor/text/SelectAllText")}, none, true},
       {"qor/text/compositionStart", {MetaType::fromName("qor/text/CompositionStart")}, none, true},
       {"qor/text/compositionUpdate", {MetaType::fromName("qor/text/CompositionUpdate")}, none, true},

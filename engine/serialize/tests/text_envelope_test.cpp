@@ -89,6 +89,18 @@ TEST(QOR1Envelope, WrapsAndUnwrapsText) {
   EXPECT_EQ(decodeQOR1String(encodeQOR1String(binary)), binary);
 }
 
+// The in-place form replaces what the output held with the same bytes as
+// the text form, for every length of the final group.
+TEST(QOR1Envelope, WritesTheSameBytesIntoAByteVector) {
+  for (const std::string text : {"", "a", "ab", "abc", "abcd", "{\"key\": \"\xC3\xBC\"}\n"}) {
+    std::vector<std::uint8_t> out(100, 'x');
+    encodeQOR1String(text, out);
+    const std::string expected = encodeQOR1String(text);
+    EXPECT_EQ(std::string(out.begin(), out.end()), expected) << text;
+    EXPECT_EQ(decodeQOR1String(expected), text);
+  }
+}
+
 TEST(QOR1Envelope, LeavesOtherTextUnchanged) {
   struct Case {
     std::string text;

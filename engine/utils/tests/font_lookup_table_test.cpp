@@ -25,6 +25,10 @@ TEST(FontLookupTable, TheBuiltInTableIsSortedAndClosed) {
   EXPECT_EQ(lookupFallbackFontIndex(*table, 'A'), 0);
   EXPECT_EQ(lookupFallbackFontIndex(*table, 0x0627), 6);
   EXPECT_EQ(lookupFallbackFontIndex(*table, 0x0915), 12);
+  // Han, kana and Hangul in the CJK collection, the last of the list.
+  for (const std::uint32_t cjk : {0x4E00u, 0x6F22u, 0x3042u, 0x30AAu, 0xAC00u}) {
+    EXPECT_EQ(lookupFallbackFontIndex(*table, cjk), 79) << cjk;
+  }
   EXPECT_EQ(lookupFallbackFontIndex(*table, 0x110000), 0);
 }
 

@@ -6,13 +6,14 @@
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/legacy_effect_lookups.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/runtime_effect.h"
 
 namespace qor::designblocks {
 
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
-                                  const EffectImageLookup& lookupImage) {
+                                  const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader) {
   auto& entities = services.get<SceneEntitiesService>();
   auto* types = services.getService<DesignBlocksRegistry>();
   const auto& registry = entities.registry;
@@ -32,8 +33,13 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
     if (type == nullptr || type->isNoOp(effect, entities)) continue;
     const EffectShaderBinding* binding = effectShaderBinding(typeKey->key);
     if (binding == nullptr) continue;
-    auto runtime = gfx::builtInEffect(binding->shaderName);
-    if (!runtime) continue;
+    const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding->shaderName;
+    const std::optional<std::shared_ptr<const gfx::RuntimeEffect>> answer =
+        lookupShader ? lookupShader(shaderKey)
+                     : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding->shaderName));
+    BlockStateOps::applyShaderState(entities, effect, shaderKey, answer);
+    if (!answer || !*answer) continue;  // not loaded or not compiled: the input passes through
+    const std::shared_ptr<const gfx::RuntimeEffect>& runtime = *answer;
     gfx::RuntimeShaderBuilder builder(runtime);
     binding->uniforms(entities, effect, size, builder);
     std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
@@ -55,9 +61,10 @@ gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity blo
 }
 
 std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, Entity block, const gfx::Pixmap& image,
-                                             const EffectImageLookup& lookupImage) {
+                                             const EffectImageLookup& lookupImage,
+                                             const EffectShaderLookup& lookupShader) {
   const gfx::EffectImage input = gfx::EffectImage::fromPixmap(image);
-  const gfx::EffectImage effected = applyEffectStack(services, block, input, lookupImage);
+  const gfx::EffectImage effected = applyEffectStack(services, block, input, lookupImage, lookupShader);
   return applyBlockBlur(services.get<SceneEntitiesService>(), block, effected).toBitmap();
 }
 

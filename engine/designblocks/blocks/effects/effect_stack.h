@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@
 namespace qor::core {
 class ServiceRegistry;
 }
+namespace qor::gfx {
+class RuntimeEffect;
+}
 
 namespace qor::designblocks {
 
@@ -22,11 +26,22 @@ namespace qor::designblocks {
 // available; the effect then passes its input through.
 using EffectImageLookup = std::function<const gfx::EffectImage*(const std::string& uri)>;
 
+// The runtime effect under a shader key ("//velmar.dravik/shader/<name>")
+// as a shader library answers: nothing while its source is not loaded, a
+// null effect when it did not compile. Without a lookup the engine's
+// built-in effects answer (compiled, or null for a broken manifest).
+using EffectShaderLookup =
+    std::function<std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(const std::string& shaderKey)>;
+
 // The block's effect stack applied to `image` (its size is the "imageSize"
 // the effects see). Needs the scene's entities and the DesignBlocksRegistry
-// in `services`.
+// in `services`. Each effect that runs records its shader's state on its
+// entity (pending and waiting on the shader key while the shader loads, the
+// shader error when it failed, neither once it is ready); without a ready
+// shader the image passes through.
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
-                                  const EffectImageLookup& lookupImage = {});
+                                  const EffectImageLookup& lookupImage = {},
+                                  const EffectShaderLookup& lookupShader = {});
 
 // The block's blur (blur_blocks.h) applied to `image`; the image itself
 // when the block has none.
@@ -35,6 +50,7 @@ gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity blo
 // Effects, then blur, from pixels to an N32 premultiplied bitmap; nothing
 // when the memory for it cannot be had.
 std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, Entity block, const gfx::Pixmap& image,
-                                             const EffectImageLookup& lookupImage = {});
+                                             const EffectImageLookup& lookupImage = {},
+                                             const EffectShaderLookup& lookupShader = {});
 
 }  // namespace qor::designblocks

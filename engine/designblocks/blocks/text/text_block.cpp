@@ -7,6 +7,7 @@
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -116,6 +117,7 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   }
   // Shaped now so that drawing finds the result in the cache.
   shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
+  updateTextOnPath(services, block, scale);
 }
 
 void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_animation_pieces.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/dash_path_effect.h"
@@ -19,6 +21,7 @@
 #include "engine/settings/settings_uri.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_list_markers.h"
+#include "engine/text/text_on_path_drawing.h"
 #include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
 
@@ -112,6 +115,15 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
 
   const TextShapingResult result =
       shapeTextBlock(services, block, true, width, height, textFontScaleOf(services, block));
+  if (props.baselinePath) {
+    // Text on a path: its glyphs only, once layout has measured the path.
+    const auto* onPath = reg.tryGet<TextOnPathContours>(block);
+    if (onPath != nullptr) {
+      text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve);
+    }
+    canvas.restoreToCount(saved);
+    return;
+  }
   text::TextDrawOptions options;
   options.resolveColor = resolve;
   options.drawHiddenLines = !props.clipLinesOutsideOfFrame;
@@ -120,6 +132,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     options.stroke = strokePaint(*stroke, resolve);
     options.strokePosition = text::GlyphStrokePosition(stroke->position);
   }
+  options.pieces = textAnimationPieces(services, block, result.shaped, resolve);
   text::drawShapedText(canvas, result.shaped, gfx::Matrix(), options);
 
   if (auto* main = services.getService<entities::MainEntitiesService>()) {

@@ -54,6 +54,21 @@ types::Color fillColorOf(ecs::Registry& reg, ecs::Entity block, const ResolvedTe
 
 bool unbounded(float side) { return !(side < kUnboundedTextSide); }
 
+// Text on a path is one line: line feeds and carriage returns become
+// spaces, a line separator (three bytes) three spaces, so that no byte
+// offset moves.
+void spaceOutLineBreaks(std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      text[i] = ' ';
+    } else if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE2 &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 && static_cast<unsigned char>(text[i + 2]) == 0xA8) {
+      text.replace(i, 3, "   ");
+      i += 2;
+    }
+  }
+}
+
 }  // namespace
 
 text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
@@ -71,6 +86,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
 
   text::TextShapingRequest request;
   request.text = resolved != nullptr ? resolved->text : props.text;
+  if (props.baselinePath) spaceOutLineBreaks(request.text);
   const std::vector<TextRunProps>& runs = resolved != nullptr ? resolved->runs : props.textRuns;
   if (resolved != nullptr) {
     for (const TextAtomicRange& range : resolved->atomicRanges) request.atomicRanges.push_back({range.start, range.length});
@@ -144,9 +160,16 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
   auto* cache = services.getService<text::TextShapeCacheService>();
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   const Text& props = reg.get<Text>(block);
-  const text::TextShapeCacheKey key{result.request, std::int32_t(ecs::toIntegral(block)), frame.width, frame.height,
-                                    props.automaticFontSizeEnabled, props.minAutomaticFontSize,
-                                    props.maxAutomaticFontSize};
+  // Text on a path is laid out as one line, whatever the frame's width.
+  const bool noWrap = props.baselinePath.has_value() || unbounded(frame.width);
+  const text::TextShapeCacheKey key{result.request,
+                                    std::int32_t(ecs::toIntegral(block)),
+                                    frame.width,
+                                    frame.height,
+                                    props.automaticFontSizeEnabled,
+                                    props.minAutomaticFontSize,
+                                    props.maxAutomaticFontSize,
+                                    noWrap};
   if (cache != nullptr) {
     if (auto cached = cache->lookup(key)) {
       result.shaped = *std::move(cached);
@@ -155,7 +178,7 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
   }
   auto& textService = services.get<text::ITextService>();
   text::ShapedTextBlock shaped(services, result.request);
-  shaped = textService.shapeText(services, shaped, frame, unbounded(frame.width));
+  shaped = textService.shapeText(services, shaped, frame, noWrap);
   shaped = textService.processShapedText(shaped, frame);
   result.shaped = textService.alignShapedText(shaped, frame);
   if (cache != nullptr) cache->store(services, key, result.shaped);

@@ -1,0 +1,70 @@
+// Text animations in exports: a text block animated per character, word or
+// line is drawn unit by unit at the playback time.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, waitFor } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+const { decodePng } = require('./image_files.js');
+
+// The columns of the exported page that hold dark ink, with the ink's
+// strongest alpha.
+async function inkColumns(engine, page) {
+  const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  const columns = [];
+  for (let x = 0; x < png.width; x++) {
+    for (let y = 0; y < png.height; y++) {
+      const [r, g, b, a] = png.at(x, y);
+      if (a > 200 && r < 100 && g < 100 && b < 100) {
+        columns.push(x);
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+async function animatedText(t, style) {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 600);
+  engine.setHeight(page, 120);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setPositionX(block, 20);
+  engine.setPositionY(block, 20);
+  engine.setWidth(block, 560);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', style === 'Word' ? 'HH HH HH HH' : 'HHHHHHHH');
+  engine.setFloat(block, 'text/fontSize', 14);
+  await waitFor(() => engine.getHeight(block) > 20);
+  const fade = engine.createAnimation('fade');
+  engine.setInAnimation(block, fade);
+  engine.setDuration(fade, 1);
+  engine.setEnum(fade, 'textAnimationWritingStyle', style);
+  engine.setFloat(fade, 'textAnimationOverlap', 0);
+  engine.update();
+  assert.ok(engine.getHeight(block) < 100, 'the text stays on one line');
+  return { engine, page };
+}
+
+for (const style of ['Character', 'Word']) {
+  test(`a per-${style.toLowerCase()} fade-in exported before half way shows the first units and not the last`, async (t) => {
+    const { engine, page } = await animatedText(t, style);
+    engine.setPlaybackTime(page, 2);
+    const all = await inkColumns(engine, page);
+    assert.ok(all.length > 100, `${all.length} inked columns after the animation`);
+    const left = all[0];
+    const right = all[all.length - 1];
+    const middle = (left + right) / 2;
+
+    engine.setPlaybackTime(page, 0.4);
+    const half = await inkColumns(engine, page);
+    assert.ok(half.length > 20, `${half.length} inked columns at 0.4 s`);
+    assert.ok(half[0] <= left + 2, 'the first unit is drawn');
+    assert.ok(half[half.length - 1] < middle, `ink ends at ${half[half.length - 1]}, before the middle ${middle}`);
+
+    engine.setPlaybackTime(page, 0);
+    assert.deepEqual(await inkColumns(engine, page), [], 'nothing is drawn at the start');
+  });
+}

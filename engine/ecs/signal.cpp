@@ -1,0 +1,65 @@
+#include "engine/ecs/signal.h"
+
+#include <algorithm>
+
+namespace qor::ecs {
+
+Connection SignalBase::connectErased(ErasedDelegate delegate) {
+  removeErased(delegate);
+  calls_.push_back(delegate);
+  return Connection(&disconnectThunk, this, std::make_shared<ErasedDelegate>(delegate));
+}
+
+Connection SignalBase::connectOwnedErased(ErasedDelegate delegate, std::shared_ptr<void> instance) {
+  owned_.push_back(std::move(instance));
+  calls_.push_back(delegate);
+  return Connection(&disconnectThunk, this, std::make_shared<ErasedDelegate>(delegate), true);
+}
+
+void SignalBase::removeErased(const ErasedDelegate& delegate) {
+  const auto end = std::remove(calls_.begin(), calls_.end(), delegate);
+  if (end == calls_.end()) return;
+  calls_.erase(end, calls_.end());
+  if (!owned_.empty()) dropOwned(delegate.instance);
+}
+
+void SignalBase::disconnectInstance(const void* instance) {
+  calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
+                              [instance](const ErasedDelegate& d) { return d.instance == instance; }),
+               calls_.end());
+  dropOwned(instance);
+}
+
+void SignalBase::disconnectAll() {
+  calls_.clear();
+  dropAllOwned();
+}
+
+void SignalBase::dropOwned(const void* instance) {
+  for (auto it = owned_.begin(); it != owned_.end(); ++it) {
+    if (it->get() == instance) {
+      if (publishing_ > 0) retired_.push_back(std::move(*it));
+      owned_.erase(it);
+      return;
+    }
+  }
+}
+
+void SignalBase::dropAllOwned() {
+  if (publishing_ > 0) {
+    for (auto& owned : owned_) retired_.push_back(std::move(owned));
+  }
+  owned_.clear();
+}
+
+void SignalBase::dropRetired() const {
+  // Moved out first: destroying a callable may publish this signal again.
+  auto retired = std::move(retired_);
+  retired_.clear();
+}
+
+void SignalBase::disconnectThunk(void* signal, const void* listener) {
+  static_cast<SignalBase*>(signal)->removeErased(*static_cast<const ErasedDelegate*>(listener));
+}
+
+}  // namespace qor::ecs

@@ -1,0 +1,20 @@
+// The caret of the text edit mode as the rest of the engine reads it: for
+// each block being edited, the shaped line that holds the caret (the
+// TextEditingState's caretLineIndex) and, while there is no selection, the
+// screen position of the caret's top in the editor state.
+#pragma once
+
+#include "engine/entities/system.h"
+
+namespace qor::core {
+class ServiceRegistry;
+}
+
+namespace qor::editor {
+
+class TextEditRenderPrepareSystem final : public entities::System<TextEditRenderPrepareSystem> {
+ public:
+  void update(core::ServiceRegistry& services) const override;
+};
+
+}  // namespace qor::editor

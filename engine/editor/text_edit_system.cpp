@@ -1,0 +1,179 @@
+#include "engine/editor/text_edit_system.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/editor/edit_mode.h"
+#include "engine/editor/text_edit_commands.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/text/shaped_text_block.h"
+#include "engine/text/text_service.h"
+
+namespace qor::editor {
+
+namespace {
+
+constexpr const char* kTextEditModeIdentifier = "qor/editMode/text";
+
+std::int32_t textEditMaxIndex(const std::vector<std::int32_t>& offsets) {
+  return std::max<std::int32_t>(static_cast<std::int32_t>(offsets.size()) - 1, 0);
+}
+
+// The byte offset of a boundary index: 0 below the table, the text's length
+// past it.
+std::int32_t textEditByteOf(const std::vector<std::int32_t>& offsets, std::int32_t index, std::int32_t textLength) {
+  if (index <= 0) return 0;
+  if (static_cast<std::size_t>(index) < offsets.size()) return offsets[static_cast<std::size_t>(index)];
+  return textLength;
+}
+
+std::int32_t textEditLengthOf(const ecs::Registry& reg, ecs::Entity block) {
+  const auto* text = reg.tryGet<designblocks::Text>(block);
+  return text != nullptr ? static_cast<std::int32_t>(text->text.size()) : 0;
+}
+
+// Ends the edit on every block: the edit state and its tags go.
+void commitTextEdits(entities::SceneEntitiesService& scene) {
+  auto& reg = scene.registry;
+  std::vector<ecs::Entity> edited;
+  if (const auto* states = reg.findStorage<text::TextEditingState>()) {
+    edited.insert(edited.end(), states->begin(), states->end());
+  }
+  if (const auto* tags = reg.findStorage<TextIsBeingEditedTag>()) edited.insert(edited.end(), tags->begin(), tags->end());
+  if (const auto* tags = reg.findStorage<TextWasEditedTag>()) edited.insert(edited.end(), tags->begin(), tags->end());
+  for (const ecs::Entity block : edited) {
+    if (!reg.valid(block)) continue;
+    reg.remove<TextWasEditedTag>(block);
+    reg.remove<text::TextEditingState>(block);
+    reg.remove<TextIsBeingEditedTag>(block);
+  }
+}
+
+void startTextEdit(entities::SceneEntitiesService& scene, const settings::QORSettings& settings, ecs::Entity block,
+                   const std::vector<std::int32_t>& offsets) {
+  auto& reg = scene.registry;
+  reg.emplace<TextIsBeingEditedTag>(block);
+  const std::int32_t caret = textEditMaxIndex(offsets);
+  text::TextEditingState state;
+  state.cursorPosition = caret;
+  reg.emplaceOrReplace<text::TextEditingState>(block, state);
+  reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
+    s.pendingCursorByteOffset = textEditByteOf(offsets, caret, textEditLengthOf(reg, block));
+  });
+  // An adopter typing into placeholder text replaces all of it.
+  const auto* placeholder = reg.tryGet<designblocks::PlaceholderBehavior>(block);
+  if (settings.role == core::EditorRole::Adopter && placeholder != nullptr && placeholder->enabled) {
+    reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
+      s.selectionRange = {0, caret};
+      s.cursorPosition = 0;
+    });
+  }
+}
+
+// Turns a caret recorded as a byte offset into the index of the boundary at
+// or after it, and keeps the caret inside the table.
+void resyncTextCaret(entities::SceneEntitiesService& scene, ecs::Entity block,
+                     const std::vector<std::int32_t>& offsets) {
+  auto& reg = scene.registry;
+  if (!reg.allOf<text::TextEditingState>(block)) reg.emplace<text::TextEditingState>(block);
+  const text::TextEditingState& state = reg.get<text::TextEditingState>(block);
+  const bool pending = state.pendingCursorByteOffset.has_value();
+  std::int32_t index = state.cursorPosition;
+  if (pending) {
+    index = static_cast<std::int32_t>(std::lower_bound(offsets.begin(), offsets.end(), *state.pendingCursorByteOffset) -
+                                      offsets.begin());
+  }
+  const std::int32_t caret = std::clamp(index, 0, textEditMaxIndex(offsets));
+  if (pending || caret != state.cursorPosition) {
+    reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
+      s.pendingCursorByteOffset.reset();
+      s.cursorPosition = caret;
+    });
+  }
+}
+
+}  // namespace
+
+ecs::Entity textEditedBlock(const ecs::Registry& scene) {
+  const auto* selected = scene.findStorage<selection::SelectedTag>();
+  if (selected == nullptr || selected->empty()) return ecs::nullEntity;
+  return *selected->begin();
+}
+
+std::optional<text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const auto* frame = reg.tryGet<designblocks::DesignBlockFrame>(block);
+  if (frame == nullptr || !reg.allOf<designblocks::Text>(block) || services.getService<text::ITextService>() == nullptr) {
+    return std::nullopt;
+  }
+  return designblocks::shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y).shaped;
+}
+
+void moveTextCursor(entities::SceneEntitiesService& scene, std::int32_t index, ecs::Entity block, bool extendSelection,
+                    bool placeExactly, const std::vector<std::int32_t>& graphemeOffsets,
+                    std::optional<std::int32_t> byteOffset) {
+  auto& reg = scene.registry;
+  const std::int32_t length = textEditLengthOf(reg, block);
+  reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
+    const std::int32_t held = s.cursorPosition;
+    const auto [from, to] = s.selectionRange;
+    std::int32_t caret = index;
+    if (extendSelection) {
+      if (index != held) {
+        if (from == to) s.selectionRange = {std::min(index, held), std::max(index, held)};
+        else if (held == from) s.selectionRange = {std::min(index, to), std::max(index, to)};
+        else s.selectionRange = {std::min(index, from), std::max(index, from)};
+      }
+    } else {
+      if (from < to) caret = (index != 0 && index >= held) ? to : from;
+      s.selectionRange = {0, 0};
+    }
+    if (placeExactly) caret = index;
+    s.cursorPosition = std::clamp(caret, 0, textEditMaxIndex(graphemeOffsets));
+    s.preferredColumn = -1;
+    s.pendingCursorByteOffset = byteOffset ? std::clamp(*byteOffset, 0, length)
+                                           : textEditByteOf(graphemeOffsets, s.cursorPosition, length);
+  });
+}
+
+void TextEditSystem::update(core::ServiceRegistry& services) const {
+  auto& main = services.get<entities::MainEntitiesService>();
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  const EditorState& editor = getSingletonComponent<EditorState>(main.registry);
+  const settings::QORSettings& settings = getSingletonComponent<settings::QORSettings>(main.registry);
+
+  bool editing = false;
+  bool commit = true;
+  if (editor.editMode == kTextEditModeIdentifier) {
+    const ecs::Entity block = textEditedBlock(scene.registry);
+    const bool qualifies = block != ecs::nullEntity && scene.registry.valid(block) &&
+                           scene.registry.allOf<designblocks::Text>(block) &&
+                           designblocks::isAllowedByScope(scene, settings, "text/edit", block);
+    if (!qualifies) {
+      setEditMode(main.registry, scene.registry, kTransformEditModeId);
+    } else if (auto shaped = textEditShapedText(services, block)) {
+      editing = true;
+      const std::vector<std::int32_t> offsets = shaped->clusterBoundaries.empty() ? std::vector<std::int32_t>{0}
+                                                                                  : shaped->clusterBoundaries;
+      if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, settings, block, offsets);
+      resyncTextCaret(scene, block, offsets);
+      handleTextEditCommands(main, scene, block, offsets);
+    } else {
+      commit = false;  // not laid out yet: neither edit nor end the edit
+    }
+  }
+  if (!editing && commit) commitTextEdits(scene);
+  answerTextQueryCommands(services, main, scene, textEditedBlock(scene.registry));
+}
+
+}  // namespace qor::editor

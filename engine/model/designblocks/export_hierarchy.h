@@ -1,0 +1,12 @@
+// The mark of the blocks an export is drawing: the exported block and every
+// block below it carry it for the time of one export pass. While any block
+// carries it, the playback frame leaves the blocks outside the marked
+// hierarchy in the frame with their unclamped local time (an unmarked page
+// then has no end), and the frame draws only the marked hierarchy.
+#pragma once
+
+namespace qor::designblocks {
+
+struct InExportHierarchyTag {};
+
+}  // namespace qor::designblocks

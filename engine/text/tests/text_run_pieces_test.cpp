@@ -1,0 +1,50 @@
+// A piece of animated text opens the canvas state its look needs (transform,
+// clip, opacity and blur layer) and closes it, drawing its swipe block over
+// the glyphs outside the opacity layer.
+#include "engine/text/text_run_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/paint.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
+
+namespace qor::text {
+namespace {
+
+TEST(TextRunPieces, APieceDrawsWithItsLookAndRestoresTheCanvas) {
+  auto surface = gfx::Surface::makeRaster(20, 10);
+  gfx::Canvas& canvas = *surface->getCanvas();
+  const int before = canvas.getSaveCount();
+
+  // A plain look leaves the canvas alone.
+  const TextPieceScope plain = beginTextPiece(canvas, {});
+  EXPECT_EQ(canvas.getSaveCount(), before);
+  endTextPiece(canvas, {}, plain, {0, 0, 0, 1});
+  EXPECT_EQ(canvas.getSaveCount(), before);
+
+  // Moved right by 10, half transparent, clipped to its left half, with a
+  // swipe block in the text's colour over its top half.
+  TextPieceLook look;
+  look.transform = gfx::Matrix::translate(10.0f, 0.0f);
+  look.opacity = 0.5f;
+  look.clip = gfx::Rect{0.0f, 0.0f, 5.0f, 10.0f};
+  look.swipe = TextPieceLook::Swipe{gfx::Rect{0.0f, 0.0f, 10.0f, 5.0f}, std::nullopt};
+  const TextPieceScope scope = beginTextPiece(canvas, look);
+  canvas.drawRect(gfx::Rect{0.0f, 0.0f, 10.0f, 10.0f}, gfx::Paint(gfx::Color4f{0, 0, 1, 1}));  // the "glyphs"
+  endTextPiece(canvas, look, scope, gfx::Color4f{1, 0, 0, 1});
+  EXPECT_EQ(canvas.getSaveCount(), before);
+
+  const gfx::Pixmap pixels = surface->peekPixels();
+  EXPECT_EQ(pixels.getColor(2, 7).a, 0.0f);   // not moved there
+  EXPECT_NEAR(pixels.getColor(12, 7).a, 0.5f, 0.01f);  // half transparent glyphs
+  EXPECT_NEAR(pixels.getColor(12, 7).b, 1.0f, 0.01f);
+  EXPECT_EQ(pixels.getColor(17, 7).a, 0.0f);  // clipped
+  EXPECT_NEAR(pixels.getColor(12, 2).a, 1.0f, 0.01f);  // the swipe block, opaque, in the text's colour
+  EXPECT_NEAR(pixels.getColor(12, 2).r, 1.0f, 0.01f);
+  EXPECT_EQ(pixels.getColor(17, 2).a, 0.0f);  // the swipe block is clipped too
+}
+
+}  // namespace
+}  // namespace qor::text

@@ -1,0 +1,220 @@
+#include "engine/text/text_caret_info.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "engine/text/shaped_text_block.h"
+
+namespace qor::text {
+
+namespace {
+
+constexpr std::uint8_t kRightToLeftRun = 2;
+
+// Whether the bytes before `offset` end with a line feed or U+2028.
+bool caretFollowsHardBreak(const std::string& text, std::int32_t offset) {
+  if (offset <= 0 || static_cast<std::size_t>(offset) > text.size()) return false;
+  const auto at = static_cast<std::size_t>(offset);
+  if (text[at - 1] == '\n') return true;
+  return at >= 3 && text.compare(at - 3, 3, "\xE2\x80\xA8") == 0;
+}
+
+// The advance of the whole run: the pen after its last glyph.
+float caretRunAdvance(const ShapedRun& run) {
+  if (run.positions.empty()) return 0.0f;
+  const float lastAdvance = run.advances.empty() ? 0.0f : run.advances.back();
+  return run.positions.back().x + lastAdvance;
+}
+
+void caretTakeRunMetrics(CaretInfo& info, const ShapedRun& run) {
+  info.unitsPerEm = run.unitsPerEm;
+  info.underlineOffset = run.descender - run.underlineOffset - run.underlineThickness;
+  info.underlineThickness = std::fabs(run.underlineThickness);
+}
+
+}  // namespace
+
+std::int32_t caretPositionCount(const ShapedTextBlock& block) {
+  return std::max<std::int32_t>(static_cast<std::int32_t>(block.clusterBoundaries.size()) - 1, 0);
+}
+
+std::pair<std::int32_t, std::int32_t> glyphTextRange(const ShapedRun& run, std::size_t glyph) {
+  if (glyph >= run.glyphs.size() || glyph >= run.clusters.size()) return {run.start, run.end};
+  const auto clampToRun = [&](std::uint32_t c) {
+    return std::clamp(static_cast<std::int32_t>(c), run.start, std::max(run.start, run.end));
+  };
+  const std::int32_t c = clampToRun(run.clusters[glyph]);
+  std::optional<std::int32_t> next;
+  std::optional<std::int32_t> prev;
+  for (const std::uint32_t raw : run.clusters) {
+    const std::int32_t other = clampToRun(raw);
+    if (other > c && (!next || other < *next)) next = other;
+    if (other < c && (!prev || other > *prev)) prev = other;
+  }
+  std::pair<std::int32_t, std::int32_t> range;
+  if (next) range = {c, *next};
+  else if (prev && c >= run.end) range = {*prev, c};
+  else range = {c, std::min(c + 1, run.end)};
+  range.first = std::clamp(range.first, run.start, std::max(run.start, run.end));
+  range.second = std::clamp(range.second, run.start, std::max(run.start, run.end));
+  return range;
+}
+
+std::int32_t caretIndexOfOffset(const ShapedTextBlock& block, std::int32_t offset) {
+  const auto& positions = block.clusterBoundaries;
+  if (positions.empty()) return -1;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (positions[i] == offset) return static_cast<std::int32_t>(i);
+    if (positions[i] > offset) return i == 0 ? 0 : static_cast<std::int32_t>(i) - 1;
+  }
+  return static_cast<std::int32_t>(positions.size()) - 1;
+}
+
+CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIndexMode mode) {
+  CaretInfo info;
+  info.index = index;
+  const std::int32_t count = caretPositionCount(block);
+  const auto len = static_cast<std::int32_t>(block.text.size());
+  const auto lineCount = static_cast<std::int32_t>(block.lines.size());
+
+  // The byte offset, the caret position that holds it and whether it is the
+  // end of the text.
+  std::int32_t b = 0;
+  std::int32_t p = 0;
+  bool atEnd = false;
+  if (mode == CaretIndexMode::CaretIndex) {
+    if (count == 0) {
+      b = len;
+      atEnd = true;
+    } else {
+      const std::int32_t i = std::clamp(index, 0, count);
+      if (i == count) {
+        b = len;
+        p = count - 1;
+        atEnd = true;
+      } else {
+        b = std::clamp(block.clusterBoundaries[static_cast<std::size_t>(i)], 0, len);
+        p = i;
+      }
+    }
+  } else {
+    b = std::clamp(index, 0, len);
+    if (count == 0) {
+      atEnd = true;
+    } else {
+      const auto begin = block.clusterBoundaries.begin();
+      const auto k = static_cast<std::int32_t>(std::lower_bound(begin, begin + count, b) - begin);
+      atEnd = k == count;
+      p = std::min(k, count - 1);
+    }
+  }
+
+  // After a hard break the caret belongs to the start of the next line.
+  std::optional<std::int32_t> brokenLine;
+  std::optional<std::int32_t> nextLine;
+  if (b > 0 && lineCount > 0 && caretFollowsHardBreak(block.text, b)) {
+    for (std::int32_t h = 0; h < lineCount; ++h) {
+      const ShapedLine& line = block.lines[static_cast<std::size_t>(h)];
+      if (line.textEnd == b && line.isHardBreak) {
+        brokenLine = h;
+        if (h + 1 < lineCount) nextLine = h + 1;
+        break;
+      }
+    }
+  }
+
+  for (std::size_t r = 0; r < block.runs.size(); ++r) {
+    const ShapedRun& run = block.runs[r];
+    if (run.start > b || b > run.end) continue;
+    const std::int32_t L = run.lineIndex;
+    if (nextLine && brokenLine && L == *brokenLine) continue;
+    if (L >= 0 && L < lineCount - 1) {
+      const ShapedLine& line = block.lines[static_cast<std::size_t>(L)];
+      if (!line.isHardBreak && b == line.textEnd) continue;  // a soft wrap: the next line's
+    }
+    if (run.glyphs.empty()) continue;
+    if (!atEnd && b == run.end && L >= 0) {
+      const bool followed = std::any_of(block.runs.begin(), block.runs.end(), [&](const ShapedRun& other) {
+        return &other != &run && other.lineIndex == L && other.start == b && other.end > b && !other.glyphs.empty();
+      });
+      if (followed) continue;
+    }
+    if (L < 0 || L >= lineCount) {
+      std::fprintf(stderr, "Text line index %d out of bounds (%d lines)", L, lineCount);
+      continue;
+    }
+
+    const ShapedLine& line = block.lines[static_cast<std::size_t>(L)];
+    const std::size_t glyphCount = std::min(run.glyphs.size(), run.positions.size());
+    if (glyphCount == 0) continue;
+    std::size_t g = glyphCount - 1;
+    std::pair<std::int32_t, std::int32_t> range = glyphTextRange(run, g);
+    for (std::size_t candidate = 0; candidate < glyphCount; ++candidate) {
+      const auto candidateRange = glyphTextRange(run, candidate);
+      if (candidateRange.first <= b && b < candidateRange.second) {
+        g = candidate;
+        range = candidateRange;
+        break;
+      }
+    }
+    const auto [s, e] = range;
+    // The caret positions inside the glyph's cluster.
+    const auto& positions = block.clusterBoundaries;
+    std::int32_t first = p;
+    while (first > 0 && positions[static_cast<std::size_t>(first - 1)] >= s) --first;
+    std::int32_t last = p;
+    while (last + 1 < count && positions[static_cast<std::size_t>(last + 1)] < e) ++last;
+    const std::int32_t n = std::max(last - first + 1, 1);
+    std::int32_t m = (atEnd && b >= e) ? n : std::clamp(p - first, 0, n);
+    const float glyphX = run.positions[g].x;
+    const float nextX = g + 1 < glyphCount ? run.positions[g + 1].x : caretRunAdvance(run);
+    const float w = std::fabs(nextX - glyphX) / static_cast<float>(n);
+    if (run.direction == kRightToLeftRun) m = n - m;
+    const float x = glyphX + line.bounds.x + run.bounds.x + static_cast<float>(std::clamp(m, 0, n)) * w;
+    const float y = line.bounds.y + run.bounds.y + run.positions[g].y;
+    info.bottomX = x;
+    info.bottomY = y;
+    info.topX = x;
+    info.topY = y + run.bounds.height;
+    info.line = L;
+    info.positionWidth = w;
+    caretTakeRunMetrics(info, run);
+    return info;
+  }
+
+  if (nextLine) {
+    // The caret follows a hard break: the start of the next line, at the
+    // height of its first run (or of the broken line's).
+    const ShapedLine& line = block.lines[static_cast<std::size_t>(*nextLine)];
+    info.line = *nextLine;
+    const float x = line.isRightToLeft ? line.bounds.x + line.bounds.width : line.bounds.x;
+    const ShapedRun* source = nullptr;
+    for (const std::int32_t wanted : {*nextLine, *brokenLine}) {
+      for (const ShapedRun& run : block.runs) {
+        if (run.lineIndex == wanted && !run.positions.empty()) {
+          source = &run;
+          break;
+        }
+      }
+      if (source != nullptr) break;
+    }
+    float y = line.bounds.y;
+    float height = line.bounds.height;
+    info.unitsPerEm = 1.0f;
+    if (source != nullptr) {
+      y = line.bounds.y + source->bounds.y + source->positions.front().y;
+      height = source->bounds.height;
+      caretTakeRunMetrics(info, *source);
+    }
+    info.bottomX = x;
+    info.bottomY = y;
+    info.topX = x;
+    info.topY = y + height;
+    return info;
+  }
+  return info;
+}
+
+}  // namespace qor::text

@@ -1,0 +1,131 @@
+#include "engine/text/text_caret_lines.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "engine/text/shaped_text_block.h"
+#include "engine/text/text_breaks.h"
+#include "engine/text/text_caret_info.h"
+
+namespace qor::text {
+
+namespace {
+
+// The word-break boundaries of the text as byte offsets, 0 and the end
+// included; empty when ICU cannot iterate.
+std::vector<std::int32_t> caretWordBoundaries(const std::string& text) {
+  std::vector<std::int32_t> out;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status));
+  if (U_FAILURE(status) || !words) return out;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  if (U_FAILURE(status)) return out;
+  words->setText(utext, status);
+  if (U_SUCCESS(status)) {
+    for (std::int32_t at = words->first(); at != icu::BreakIterator::DONE; at = words->next()) out.push_back(at);
+  }
+  utext_close(utext);
+  return out;
+}
+
+// Whether the character before the offset is U+200D ZERO WIDTH JOINER.
+bool caretFollowsJoiner(const std::string& text, std::int32_t offset) {
+  const auto at = static_cast<std::size_t>(offset);
+  return at >= 3 && at <= text.size() && text.compare(at - 3, 3, "\xE2\x80\x8D") == 0;
+}
+
+}  // namespace
+
+std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
+  std::vector<CaretLine> caretLines(block.lines.size());
+  const std::vector<std::int32_t> graphemes = graphemeBoundaries(block.text);
+  const std::vector<std::int32_t> words = caretWordBoundaries(block.text);
+  std::set<std::int32_t> wordStarts;
+  std::set<std::int32_t> wordEnds;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    wordStarts.insert(words[i]);
+    wordEnds.insert(words[i + 1]);
+  }
+
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const ShapedLine& line = block.lines[i];
+    CaretLine& caretLine = caretLines[i];
+    caretLine.direction = line.isRightToLeft ? 2 : 1;
+    const std::int32_t s = line.textStart;
+    // The last line's range holds the end-of-text position past the bytes.
+    const std::int32_t e = std::clamp(line.textEnd, s, std::max(s, static_cast<std::int32_t>(block.text.size())));
+
+    std::vector<std::int32_t> lineRuns;
+    for (std::size_t r = 0; r < block.runs.size(); ++r) {
+      if (block.runs[r].lineIndex == static_cast<std::int32_t>(i)) lineRuns.push_back(static_cast<std::int32_t>(r));
+    }
+
+    std::vector<std::int32_t> candidates{s, e};
+    for (const std::int32_t g : graphemes) {
+      if (s <= g && g <= e) candidates.push_back(g);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::erase_if(candidates, [&](std::int32_t c) {
+      if (c != s && c != e && caretFollowsJoiner(block.text, c)) return true;
+      return std::any_of(block.atomicRanges.begin(), block.atomicRanges.end(), [c](const AtomicRange& range) {
+        return range.offset < c && c < range.offset + range.length;
+      });
+    });
+
+    for (const std::int32_t n : candidates) {
+      CaretStop stop;
+      stop.offset = n;
+      if (lineRuns.empty()) {
+        stop.rightToLeft = line.isRightToLeft;
+      } else {
+        const std::int32_t probe = (n == e && n > s) ? n - 1 : n;
+        stop.run = lineRuns.back();
+        for (const std::int32_t r : lineRuns) {
+          const ShapedRun& run = block.runs[static_cast<std::size_t>(r)];
+          if (run.start <= probe && probe < run.end) {
+            stop.run = r;
+            break;
+          }
+        }
+        stop.rightToLeft = block.runs[static_cast<std::size_t>(stop.run)].direction == 2;
+      }
+      stop.x = getCaretInfo(block, n, CaretIndexMode::ByteOffset).bottomX;
+      stop.wordEnd = wordEnds.contains(n);
+      stop.wordStart = wordStarts.contains(n);
+      stop.lineEnd = n >= e;
+      stop.caretIndex = std::max(caretIndexOfOffset(block, n), 0);
+      caretLine.stops.push_back(stop);
+    }
+
+    std::stable_sort(caretLine.stops.begin(), caretLine.stops.end(), [](const CaretStop& a, const CaretStop& b) {
+      if (std::fabs(a.x - b.x) < 0.0001f) return a.offset < b.offset;
+      return a.x < b.x;
+    });
+    const auto endStop = std::find_if(caretLine.stops.begin(), caretLine.stops.end(),
+                                      [](const CaretStop& stop) { return stop.lineEnd; });
+    if (endStop != caretLine.stops.end()) {
+      const CaretStop moved = *endStop;
+      caretLine.stops.erase(endStop);
+      if (moved.rightToLeft) caretLine.stops.insert(caretLine.stops.begin(), moved);
+      else caretLine.stops.push_back(moved);
+    }
+    for (std::size_t j = 0; j < caretLine.stops.size(); ++j) {
+      caretLine.offsets.push_back(caretLine.stops[j].offset);
+      caretLine.positionByOffset.try_emplace(caretLine.stops[j].offset, j);
+    }
+    if (!caretLine.stops.empty()) {
+      caretLine.firstX = caretLine.stops.front().x;
+      caretLine.lastX = caretLine.stops.back().x;
+    }
+  }
+  return caretLines;
+}
+
+}  // namespace qor::text

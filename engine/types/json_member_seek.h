@@ -1,0 +1,26 @@
+// Finding a named member in the object a JSON input archive is reading.
+//
+// The archive reads the members of an object in their order; a read that
+// names another member than the next one makes it search the object from its
+// first member, comparing each name with strncmp and strlen. Element records
+// have about a hundred members and are read partly out of order, so these
+// searches were a large part of reading a document. seekMember positions the
+// archive exactly where its own search would (the first member of that name,
+// by the same C-string comparison), comparing each name with the text's
+// known length first, so that the archive's search then finds the name in
+// place.
+#pragma once
+
+namespace cereal {
+class JSONInputArchive;
+}  // namespace cereal
+
+namespace qor::types::jsonfields {
+
+// When the archive is in an object whose next member is not named `name`,
+// moves it to the first member named `name`. Leaves the archive as it is in
+// an array, at an object's end or when no member has the name (the read that
+// follows then fails as before, with the archive's own error).
+void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept;
+
+}  // namespace qor::types::jsonfields

@@ -1,0 +1,22 @@
+#include "engine/utils/rapidjson_ostream_wrapper.h"
+
+#include <ostream>
+#include <streambuf>
+
+namespace qor::utils {
+
+void writeJsonBlock(std::ostream& stream, const char* data, std::size_t size) {
+  stream.write(data, static_cast<std::streamsize>(size));
+}
+
+void writeJsonBlockNoThrow(std::ostream& stream, const char* data, std::size_t size) noexcept {
+  try {
+    stream.write(data, static_cast<std::streamsize>(size));
+  } catch (...) {
+    // A stream that throws on failure has recorded it in its state.
+  }
+}
+
+void flushJsonStream(std::ostream& stream) { stream.flush(); }
+
+}  // namespace qor::utils
