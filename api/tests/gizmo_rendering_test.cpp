@@ -20,6 +20,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/handle_components.h"
+#include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/snapping/snapping_components.h"
@@ -153,6 +154,36 @@ TEST_F(GizmoRenderingTest, ARoundedOutlineOfRelativeRadiusOneHalfIsACapsule) {
   // diagonal's direction lies on the curve, so the corner itself is empty.
   EXPECT_FALSE(draws[0].path.contains({1.0f, 1.0f}));
   EXPECT_TRUE(draws[0].path.contains({20.0f, 2.0f}));
+}
+
+TEST_F(GizmoRenderingTest, APathOutlineStrokesTheParentsHitTestOutlineOnly) {
+  const ecs::Entity block = graphic(page, "rect", 20, 10, 40, 30, types::makeSRGBColor(1, 0, 0, 1));
+  api->update();
+  auto outline = std::make_shared<gfx::Path>();
+  outline->addOval(gfx::Rect{0.0f, 0.0f, 40.0f, 30.0f});
+  const struct {
+    const char* name;
+    bool data;
+    std::shared_ptr<const gfx::Path> path;
+    std::size_t draws;
+  } cases[] = {{"no hit-test data", false, nullptr, 0}, {"data without a path", true, nullptr, 0},
+               {"the hit outline", true, outline, 1}};
+  for (const auto& c : cases) {
+    scene().registry.remove<hittest::HitTestData>(block);
+    if (c.data) scene().registry.emplace<hittest::HitTestData>(block, hittest::HitTestData{c.path});
+    scene::PathOutlineGizmo path;
+    path.width = 1.0f;
+    path.color = types::makeSRGBColor(0, 0, 1, 1);
+    gizmo(path, block);
+    spy().display.reset();
+    const auto draws = overlayDraws();
+    // The block itself comes before the gizmo.
+    ASSERT_EQ(draws.size(), 1u + c.draws) << c.name;
+    if (c.draws == 0) continue;
+    EXPECT_EQ(draws[1].paint.style(), gfx::Paint::Style::Stroke);
+    EXPECT_FLOAT_EQ(draws[1].paint.stroke().width, 2.0f) << "one logical pixel at pixel ratio 2";
+    expectFrameRect(draws[1].device, 20, 10, 60, 40, "the oval in the block's place");
+  }
 }
 
 TEST_F(GizmoRenderingTest, SnappingGuidesLieAboveHandlesAndOrdinaryLinesBelowEverything) {

@@ -21,6 +21,7 @@
 #include "engine/gfx/typeface.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -229,6 +230,18 @@ class GizmoPass {
     end();
   }
 
+  // The parent's hit-test outline; nothing while the parent has none.
+  void pathOutline(ecs::Entity e, const PathOutlineGizmo& g) {
+    const glm::mat4* parent = parentMatrix(e);
+    if (parent == nullptr) return;
+    const auto* hit = scene_.registry.tryGet<hittest::HitTestData>(scene_.registry.get<GizmoParent>(e).entity);
+    if (hit == nullptr || hit->outlinePath == nullptr) return;
+    const gfx::Paint paint = stroke(g.color, g.width * params_.pixelRatio / screenScale(*parent));
+    beginWorld(*parent);
+    canvas_.drawPath(*hit->outlinePath, paint);
+    end();
+  }
+
   void segment(ecs::Entity e, const SegmentGizmo& g) {
     const glm::mat4* parent = parentMatrix(e);
     if (parent == nullptr) return;
@@ -332,8 +345,7 @@ void GizmoRenderer::render(core::ServiceRegistry& services, ecs::Entity camera, 
   eachGizmo<CrossMarkerGizmo, SnappingGizmoSource>(registry, [&](ecs::Entity e, const auto& g) { pass.cross(e, g); });
   eachGizmo<OutlineGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.outline(e, g); });
   eachGizmo<RoundedOutlineGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.roundedOutline(e, g); });
-  // Path outlines follow the parent's hit-test outline, which hit testing
-  // does not provide yet: they draw nothing.
+  eachGizmo<PathOutlineGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.pathOutline(e, g); });
   eachGizmo<SegmentGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.segment(e, g); });
   eachGizmo<RectGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.rect(e, g); });
   eachGizmo<QuadGizmo>(registry, [&](ecs::Entity e, const auto& g) { pass.quad(e, g); });
