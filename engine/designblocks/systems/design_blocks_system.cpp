@@ -60,7 +60,10 @@ class Run {
     const IDesignBlock& type = types_.get(key->key);
     const auto* sceneRef = reg_.tryGet<scene::SceneRef>(block);
     if (sceneRef == nullptr || sceneRef->value != scene) reg_.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
-    if (!reg_.allOf<GeneratedDesignBlockTag>(block)) reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
+    if (!reg_.allOf<GeneratedDesignBlockTag>(block)) {
+      const auto* rootElement = reg_.tryGet<RootElement>(block);
+      if (rootElement == nullptr || rootElement->value != block) reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
+    }
     type.update(services_, block, context);
   }
 
