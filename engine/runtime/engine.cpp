@@ -58,6 +58,7 @@
 #include "engine/shells/audio_systems.h"
 #include "engine/shells/compute_systems.h"
 #include "engine/shells/editor_systems.h"
+#include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/shells/inputs_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/selection_systems.h"
@@ -187,6 +188,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
   }
 
   services.add(std::make_unique<viewport::ViewportCullingService>());
+  services.add(std::make_unique<scene::SortingOrderChangeTracker>());
   if (audioContext) services.add(std::make_unique<audio::AudioService>(audioContext));
 
   setupSystems();

@@ -7,6 +7,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/sorting_order.h"
+#include "engine/scene/sorting_order_change_tracker.h"
 
 namespace qor::scene {
 
@@ -33,6 +34,12 @@ SortingOrderScratch& scratchOf(ecs::Registry& main) {
 
 void SortingOrderSystem::update(core::ServiceRegistry& services) const {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  // Without the tracker (a registry set up without it), every pass numbers.
+  auto* tracker = services.getService<SortingOrderChangeTracker>();
+  if (tracker != nullptr) {
+    tracker->connect(registry);
+    if (!tracker->changed) return;
+  }
   SortingOrderScratch& scratch = scratchOf(services.get<entities::MainEntitiesService>().registry);
   const auto* sceneTags = registry.findStorage<SceneTag>();
   if (sceneTags == nullptr) return;
@@ -68,6 +75,7 @@ void SortingOrderSystem::update(core::ServiceRegistry& services) const {
       stack.insert(stack.end(), scratch.bottomChildren.begin(), scratch.bottomChildren.end());
     }
   }
+  if (tracker != nullptr) tracker->changed = false;
 }
 
 }  // namespace qor::scene

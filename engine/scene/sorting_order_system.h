@@ -2,7 +2,9 @@
 // into their GlobalSortingOrder: within a scene 0, 1, 2, ... in visiting
 // order, a parent before its descendants, children in their Children order
 // with the always-on-bottom ones right after the parent and the
-// always-on-top ones deferred behind everything else of the scene.
+// always-on-top ones deferred behind everything else of the scene. With a
+// SortingOrderChangeTracker, a pass after which nothing the order depends
+// on changed numbers nothing.
 #pragma once
 
 #include "engine/entities/system.h"

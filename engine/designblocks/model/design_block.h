@@ -86,11 +86,15 @@ class DesignBlocksRegistry;
 // Through these two callables a block's per-frame update generates other
 // blocks for this frame (the per-frame block system sets them): a design
 // block as a generated child of the block being updated, and a render block
-// connected to `owner`. Block types keep no reference to the context beyond
-// the call.
+// connected to `owner`. Through the third, where set, an update that would
+// generate what it generated last frame keeps those blocks instead: it
+// answers false (and keeps nothing) when the block generated none last
+// frame, when one of them is gone or when this update generated already.
+// Block types keep no reference to the context beyond the call.
 struct DesignBlockContext {
   std::function<Entity(const std::string& typeKey)> generateDesignBlock;
   std::function<Entity(const std::string& typeKey, Entity owner)> generateRenderBlock;
+  std::function<bool()> keepGeneratedBlocks;
 };
 
 // The context handed to createDefaultRenderBlocks: the same two members,

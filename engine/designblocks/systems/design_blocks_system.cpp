@@ -60,7 +60,10 @@ class Run {
     const IDesignBlock& type = types_.get(key->key);
     const auto* sceneRef = reg_.tryGet<scene::SceneRef>(block);
     if (sceneRef == nullptr || sceneRef->value != scene) reg_.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
-    if (!reg_.allOf<GeneratedDesignBlockTag>(block)) reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
+    if (!reg_.allOf<GeneratedDesignBlockTag>(block)) {
+      const auto* rootElement = reg_.tryGet<RootElement>(block);
+      if (rootElement == nullptr || rootElement->value != block) reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
+    }
     type.update(services_, block, context);
   }
 
@@ -90,6 +93,7 @@ class Run {
     context.generateRenderBlock = [this](const std::string& typeKey, Entity owner) {
       return generateRenderBlock(typeKey, owner);
     };
+    context.keepGeneratedBlocks = [this]() { return keepGeneratedBlocks(); };
 
     auto* culling = services_.getService<viewport::ViewportCullingService>();
     std::vector<Entity> wave;
@@ -111,22 +115,42 @@ class Run {
     reg_.getOrEmplace<GeneratedBlocks>(block);
     reg_.getOrEmplace<scene::Children>(block);
 
-    // Last frame's generated children leave the list and are marked for
-    // deletion; the lists change in place, without update events.
+    // Last frame's generated children leave the list and, unless the type
+    // keeps them, are marked for deletion; the lists change in place,
+    // without update events.
     std::vector<Entity>& children = reg_.get<scene::Children>(block).value;
+    takenOut_.clear();
+    bool takenFromTheEnd = true;
     std::erase_if(children, [&](Entity child) {
-      if (!reg_.allOf<GeneratedDesignBlockTag>(child)) return false;
-      const auto* relation = reg_.tryGet<GeneratorRelationship>(child);
-      return relation != nullptr && relation->generator == block;
+      const auto* relation =
+          reg_.allOf<GeneratedDesignBlockTag>(child) ? reg_.tryGet<GeneratorRelationship>(child) : nullptr;
+      if (relation == nullptr || relation->generator != block) {
+        if (!takenOut_.empty()) takenFromTheEnd = false;
+        return false;
+      }
+      takenOut_.push_back(child);
+      return true;
     });
-    const std::vector<Entity> previous = std::move(reg_.get<GeneratedBlocks>(block).value);
+    previous_ = std::move(reg_.get<GeneratedBlocks>(block).value);
     reg_.get<GeneratedBlocks>(block).value.clear();
-    for (const Entity old : previous) {
-      if (reg_.valid(old)) addTag<PendingDeletionTag>(reg_, old);
-    }
+    kept_ = false;
 
     generator_ = block;
     updateBlock(block, root, context);
+
+    if (kept_) {
+      reg_.get<GeneratedBlocks>(block).value = std::move(previous_);
+      auto& list = reg_.get<scene::Children>(block).value;
+      list.insert(list.end(), takenOut_.begin(), takenOut_.end());
+      // Back at the end of a list they were not at the end of: the order
+      // changed.
+      if (!takenFromTheEnd) reg_.patch<scene::Children>(block);
+    } else {
+      for (const Entity old : previous_) {
+        if (reg_.valid(old)) addTag<PendingDeletionTag>(reg_, old);
+      }
+    }
+    previous_.clear();
 
     // The components may have moved while the type created entities.
     const std::vector<Entity> generated = reg_.get<GeneratedBlocks>(block).value;
@@ -164,6 +188,19 @@ class Run {
     reg_.emplaceOrReplace<RootElement>(block, RootElement{root != nullptr ? root->value : current});
     generatedOf(current).value.push_back(block);
     return block;
+  }
+
+  // Keeps the current generator's blocks of last frame, when it had some,
+  // all of them live, and generated none in this update.
+  bool keepGeneratedBlocks() {
+    if (kept_ || previous_.empty() || generator_ == ecs::nullEntity) return kept_;
+    const auto* generated = reg_.tryGet<GeneratedBlocks>(generator_);
+    if (generated != nullptr && !generated->value.empty()) return false;
+    for (const Entity old : previous_) {
+      if (!reg_.valid(old)) return false;
+    }
+    kept_ = true;
+    return true;
   }
 
   Entity generateRenderBlock(const std::string& typeKey, Entity owner) {
@@ -222,6 +259,12 @@ class Run {
   DesignBlocksRegistry& types_;
   core::EditorRole role_;
   Entity generator_ = ecs::nullEntity;
+  // While a block is processed: its blocks generated last frame, those of
+  // them taken out of its list of children (in list order), and whether its
+  // update kept them.
+  std::vector<Entity> previous_;
+  std::vector<Entity> takenOut_;
+  bool kept_ = false;
 };
 
 }  // namespace

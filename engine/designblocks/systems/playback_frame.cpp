@@ -16,7 +16,10 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// Writes the time only when it differs: a still frame raises no signals.
 void setLocalTime(ecs::Registry& registry, Entity e, double value) {
+  const auto* current = registry.tryGet<LocalPlaybackTime>(e);
+  if (current != nullptr && current->value == value) return;
   registry.emplaceOrReplace<LocalPlaybackTime>(e, LocalPlaybackTime{value});
 }
 

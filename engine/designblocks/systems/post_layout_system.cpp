@@ -112,7 +112,8 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
       if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
         const bool touched = isMarked(marks, entry);
         if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
-        if (all || touched || key->key != kGraphicTypeKey || fillFollowsContent(entities, entry)) {
+        // GraphicProps marks exactly the blocks of the graphic type.
+        if (all || touched || !reg.allOf<GraphicProps>(entry) || fillFollowsContent(entities, entry)) {
           types.get(key->key).postLayout(services, entry);
         }
       }

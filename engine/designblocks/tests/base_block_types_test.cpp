@@ -700,6 +700,56 @@ TEST_F(BaseBlocksTest, EditorFramesGenerateDecorationsAndTheLayoutMargin) {
   EXPECT_FALSE(reg().allOf<layout::Margin>(page));
 }
 
+// A page whose decorations would come out as last frame's asks to keep
+// those blocks; any change to them generates anew.
+TEST_F(BaseBlocksTest, UnchangedDecorationsAreKeptNotGeneratedAgain) {
+  const Entity scene = makeScene(types::DesignUnit::Pixel, types::SceneLayout::VerticalStack);
+  const Entity page = create(kPageTypeKey);
+  attach(page, scene);
+  setFrame(page, 100, 50);
+  int keepAsked = 0;
+  bool keepAnswer = true;
+  const auto update = [&]() {
+    std::vector<Entity> generated;
+    DesignBlockContext context;
+    context.generateDesignBlock = [&](const std::string& key) {
+      generated.push_back(types_->get(key).createEntity(key, services, core::EditorRole::Creator));
+      return generated.back();
+    };
+    context.keepGeneratedBlocks = [&]() {
+      ++keepAsked;
+      return keepAnswer;
+    };
+    typeOf(page).update(services, page, context);
+    return generated.size();
+  };
+
+  EXPECT_EQ(update(), 2u);
+  EXPECT_EQ(keepAsked, 0);
+  EXPECT_EQ(update(), 0u);
+  EXPECT_EQ(keepAsked, 1);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    std::size_t generated;
+  };
+  const Change changes[] = {
+      {"margin", [&] { reg().patch<Page>(page, [](Page& p) { p.marginEnabled = true; }); }, 4},
+      {"frame size, which a rectangular margin's plan does not use", [&] { setFrame(page, 120, 50); }, 0},
+      {"colour setting",
+       [&] { settings::getSettings(main_->registry).page.innerBorderColor = types::makeSRGBColor(1, 0, 0, 1); }, 4},
+      {"last frame's blocks gone", [&] { keepAnswer = false; }, 4},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    EXPECT_EQ(update(), change.generated);
+    keepAnswer = true;
+    EXPECT_EQ(update(), 0u) << "kept again in the next frame";
+  }
+}
+
 TEST_F(BaseBlocksTest, PageSnapPointsComeFromItsFrameAndMargin) {
   const Entity page = create(kPageTypeKey);
   setFrame(page, 100, 50);

@@ -111,6 +111,48 @@ TEST_F(SystemsTest, GeneratedBlocksLiveForOneFrameOfTheirGenerator) {
   EXPECT_EQ(children(g), made);
 }
 
+TEST_F(SystemsTest, AGeneratorThatKeepsItsBlocksKeepsThemAtTheEndOfItsChildren) {
+  const SceneTree tree = makeScene();
+  TestGeneratorProps props;
+  props.designBlocks = 2;
+  props.keep = true;
+  const Entity g = generator(tree.page, props);
+  runBlocks();
+  const std::vector<Entity> made = generatedChildrenOf(g);
+  ASSERT_EQ(made.size(), 2u);
+  const Entity fill = fillOf(made[0]);
+  const std::vector<Entity> withRenderBlocks = reg().get<GeneratedBlocks>(g).value;
+
+  runBlocks();
+  EXPECT_EQ(children(g), made);
+  EXPECT_TRUE(alive(fill));
+  EXPECT_EQ(reg().get<GeneratedBlocks>(g).value, withRenderBlocks);
+
+  // A child added after them comes first once they are back.
+  const Entity added = create(kGraphic);
+  attach(added, g);
+  runBlocks();
+  EXPECT_EQ(children(g), (std::vector<Entity>{added, made[0], made[1]}));
+
+  // One of them gone: all are made anew, the rest destroyed.
+  scene().destroyEntity(made[0]);
+  runBlocks();
+  const std::vector<Entity> remade = generatedChildrenOf(g);
+  ASSERT_EQ(remade.size(), 2u);
+  EXPECT_FALSE(alive(made[1]));
+  EXPECT_FALSE(alive(fill));
+  EXPECT_NE(remade[0], made[0]);
+  std::vector<Entity> live = children(g);
+  std::erase_if(live, [&](Entity e) { return !alive(e); });
+  EXPECT_EQ(live, (std::vector<Entity>{added, remade[0], remade[1]}));
+
+  // A generator that stops keeping regenerates.
+  reg().patch<TestGeneratorProps>(g, [](TestGeneratorProps& p) { p.keep = false; });
+  runBlocks();
+  EXPECT_FALSE(alive(remade[0]));
+  EXPECT_EQ(generatedChildrenOf(g).size(), 2u);
+}
+
 TEST_F(SystemsTest, ABlockTheGeneratorAttachedItselfStaysWhereItWasPut) {
   const SceneTree tree = makeScene();
   const Entity holder = create(kGroup);

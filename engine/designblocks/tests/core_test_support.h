@@ -64,6 +64,8 @@ struct TestGeneratorProps : BaseDesignBlockProps {
   bool renderBlock = false;
   // When set, the update itself attaches what it generates to this block.
   Entity holder = ecs::nullEntity;
+  // When set, the update keeps last frame's blocks where it can.
+  bool keep = false;
   bool operator==(const TestGeneratorProps&) const = default;
 };
 struct TestSceneProps : BaseDesignBlockProps {};
@@ -178,6 +180,7 @@ class TestGeneratorBlock final : public DesignBlock<TestGeneratorBlock, TestGene
     callLog().updated.push_back(entity);
     auto& reg = services.get<SceneEntitiesService>().registry;
     const TestGeneratorProps props = reg.get<TestGeneratorProps>(entity);
+    if (props.keep && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) return;
     for (int i = 0; i < props.designBlocks; ++i) {
       const Entity made = context.generateDesignBlock(kGraphic);
       if (props.holder != ecs::nullEntity) {

@@ -23,6 +23,7 @@
 #include "engine/platform/platform_service.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/audio_systems.h"
 #include "engine/shells/inputs_systems.h"
@@ -68,7 +69,8 @@ TEST(EngineConstructionTest, EngineServicesSurroundTheModulesInTheirOrder) {
     ASSERT_GE(types.size(), head.size() + 2);
     EXPECT_EQ(std::vector<std::type_index>(types.begin(), types.begin() + head.size()), head);
 
-    std::vector<std::type_index> tail{typeid(viewport::ViewportCullingService)};
+    std::vector<std::type_index> tail{typeid(viewport::ViewportCullingService),
+                                      typeid(scene::SortingOrderChangeTracker)};
     if (c.audio) tail.push_back(typeid(audio::AudioService));
     EXPECT_EQ(std::vector<std::type_index>(types.end() - tail.size(), types.end()), tail);
 

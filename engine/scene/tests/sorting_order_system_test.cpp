@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/sorting_order.h"
+#include "engine/scene/sorting_order_change_tracker.h"
 
 namespace qor::scene {
 namespace {
@@ -92,6 +95,52 @@ TEST_F(SortingOrderSystemTest, EverySceneCountsFromZero) {
   EXPECT_EQ(order("b"), 1);
   EXPECT_EQ(order("c"), 0);
   (void)empty;
+}
+
+// With the tracker, a pass numbers again only after a change the order
+// depends on; a spoiled number shows whether it did.
+TEST_F(SortingOrderSystemTest, WithTheTrackerOnlyAChangedOrderIsNumberedAgain) {
+  services.add(std::make_unique<SortingOrderChangeTracker>());
+  struct Case {
+    const char* what;
+    std::function<void(ecs::Entity scene)> change;
+  };
+  const Case cases[] = {
+      {"a block added", [this](ecs::Entity scene) { add(scene, "new"); }},
+      {"a block put on top",
+       [this](ecs::Entity) {
+         reg().patch<designblocks::CommonDesignBlockProps>(names.at("a"), [](auto& p) { p.alwaysOnTop = true; });
+       }},
+      {"children reordered",
+       [this](ecs::Entity scene) {
+         reg().patch<Children>(scene, [](Children& c) { std::reverse(c.value.begin(), c.value.end()); });
+       }},
+      // Taken out of the list in place, as the per-frame block system does
+      // with generated blocks: the parent's signal tells.
+      {"a block detached",
+       [this](ecs::Entity scene) {
+         std::erase(reg().get<Children>(scene).value, names.at("a"));
+         reg().remove<Parent>(names.at("a"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reg().clear();
+    names.clear();
+    const ecs::Entity scene = makeScene();
+    add(scene, "a");
+    add(scene, "b");
+    SortingOrderSystem().update(services);
+    ASSERT_EQ(order("b"), 1);
+
+    reg().get<GlobalSortingOrder>(names.at("b")).value = 99;
+    SortingOrderSystem().update(services);
+    EXPECT_EQ(order("b"), 99) << "nothing changed: nothing numbered";
+
+    c.change(scene);
+    SortingOrderSystem().update(services);
+    EXPECT_NE(order("b"), 99);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/design/page_decorations_record.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
@@ -563,6 +564,11 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
                          DesignBlockContext& context) {
   auto& reg = entities.registry;
   const Entity scene = sceneOf(reg, page);
+  // The same plan in the same scene: last frame's blocks stay.
+  const auto* record = reg.tryGet<PageDecorationsRecord>(page);
+  const bool same = record != nullptr && record->scene == scene && record->plan == plan;
+  if (same && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) return;
+  if (!same) reg.emplaceOrReplace<PageDecorationsRecord>(page, PageDecorationsRecord{plan, scene});
   for (const auto& decoration : plan.blocks) {
     const bool fill = decoration.kind == PageDecorationKind::MarginFill;
     const Entity block = context.generateDesignBlock(fill ? kSolidColorFillTypeKey : kSolidBorderTypeKey);

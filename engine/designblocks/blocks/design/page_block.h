@@ -159,6 +159,7 @@ struct PageDecorationPlan {
   float offset = 0.0f;
   float followMarginOutline = 0.0f;
   glm::vec2 holeOffset{0.0f, 0.0f};  // margin fill only
+  bool operator==(const PageDecorationPlan&) const = default;
 };
 
 struct PageDecorationColors {
@@ -173,6 +174,7 @@ struct PageDecorationColors {
 struct PageDecorationsPlan {
   std::vector<PageDecorationPlan> blocks;
   layout::Margin layoutMargin;
+  bool operator==(const PageDecorationsPlan&) const = default;
 };
 
 PageDecorationsPlan planPageDecorations(const Page& page, bool rectangularMargin, std::optional<glm::vec2> size,
