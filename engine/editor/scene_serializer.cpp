@@ -58,6 +58,7 @@
 #include "engine/settings/settings_document.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/types/json_fields.h"
+#include "engine/utils/huge_pages.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::editor {
@@ -578,8 +579,14 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
     }
   }
 
-  // 6. the document
-  std::ostringstream stream;
+  // 6. the document. The stream writes into room reserved for a few
+  // kilobytes per element, so that a large document is not copied each time
+  // the stream outgrows its buffer; room never written is never touched.
+  constexpr std::size_t kReservedBytesPerElement = 4096;
+  std::string reserved;
+  reserved.reserve((elements.size() + 1) * kReservedBytesPerElement);
+  utils::adviseHugePages(reserved.data(), reserved.capacity());
+  std::ostringstream stream(std::move(reserved));
   Result<void> written = guardedLoad(
       [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
       [&] {
@@ -652,7 +659,7 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
     }
   }
   if (options.stringForm) {
-    assignText(output, serialize::encodeQOR1String(json));
+    serialize::encodeQOR1String(json, output);
   } else {
     assignText(output, json);
   }

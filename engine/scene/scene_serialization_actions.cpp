@@ -22,6 +22,7 @@
 #include "engine/resources/data_provider.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/utils/huge_pages.h"
 
 namespace qor::scene {
 
@@ -127,7 +128,13 @@ Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRe
   std::vector<std::uint8_t> bytes;
   auto saved = services.get<serialize::ISerializer>().saveScene(services, bytes, scene, options, partOfArchive);
   if (!saved) return saved.error();
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string text;
+  text.resize_and_overwrite(bytes.size(), [&](char* data, std::size_t) {
+    utils::adviseHugePages(data, bytes.size());
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(data));
+    return bytes.size();
+  });
+  return text;
 }
 
 Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core::ServiceRegistry& services,

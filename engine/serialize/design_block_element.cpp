@@ -96,12 +96,16 @@ void loadDesignBlock(JSONInputArchive& archive, ecs::Entity block) {
   const std::int16_t version = readInt16(archive, "base_props_version");
   const std::string key = translateLegacyTypeKey(stored, version);
 
-  if (!registry.allOf<designblocks::UUID>(block)) {
-    registry.emplace<designblocks::UUID>(block, designblocks::UUID{utils::generateUUID()});
-  }
+  // Elements from version 26 on carry their UUID; older ones get a new one.
   if (version >= 26) {
     std::string uuid = readString(archive, "uuid");
-    registry.patch<designblocks::UUID>(block, [&](auto& u) { u.value = std::move(uuid); });
+    if (registry.allOf<designblocks::UUID>(block)) {
+      registry.patch<designblocks::UUID>(block, [&](auto& u) { u.value = std::move(uuid); });
+    } else {
+      registry.emplace<designblocks::UUID>(block, designblocks::UUID{std::move(uuid)});
+    }
+  } else if (!registry.allOf<designblocks::UUID>(block)) {
+    registry.emplace<designblocks::UUID>(block, designblocks::UUID{utils::generateUUID()});
   }
 
   designblocks::IDesignBlock* object = types.tryGet(key);

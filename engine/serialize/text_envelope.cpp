@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/utils/huge_pages.h"
+
 namespace qor::serialize {
 namespace {
 
@@ -59,6 +61,7 @@ std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, 
   const std::size_t size = encodedSize(prefix, length);
   std::string out;
   out.resize_and_overwrite(size, [&](char* to, std::size_t) {
+    utils::adviseHugePages(to, size);
     encodeInto(prefix, data, length, to);
     return size;
   });
@@ -107,6 +110,7 @@ std::string encodeBase64(const std::uint8_t* data, std::size_t length) {
 std::string decodeBase64(std::string_view text) {
   std::string out;
   out.resize_and_overwrite(decodedBound(text), [&](char* data, std::size_t) {
+    utils::adviseHugePages(data, decodedBound(text));
     return decodePrefix(text, reinterpret_cast<std::uint8_t*>(data));
   });
   return out;
@@ -117,7 +121,11 @@ std::string encodeQOR1String(std::string_view text) {
 }
 
 void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out) {
-  out.resize(encodedSize(kQOR1Prefix, text.size()));
+  const std::size_t size = encodedSize(kQOR1Prefix, text.size());
+  out.clear();
+  out.reserve(size);
+  utils::adviseHugePages(out.data(), size);
+  out.resize(size);
   encodeInto(kQOR1Prefix, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
              reinterpret_cast<char*>(out.data()));
 }
