@@ -5,11 +5,8 @@
 // always-on-top ones deferred behind everything else of the scene.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::scene {
 

@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "engine/gfx/color4f.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/text/text_decorations.h"
 #include "engine/types/color.h"
-
-namespace qor::gfx {
-class Canvas;
-class Path;
-}  // namespace qor::gfx
 
 namespace qor::text {
 
