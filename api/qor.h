@@ -22,6 +22,7 @@
 #include "api/qor_block_state.h"
 #include "api/qor_export_options.h"
 #include "api/qor_geometry_types.h"
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
@@ -30,10 +31,6 @@
 namespace qor {
 class QOREngine;
 }
-namespace qor::core {
-class ServiceRegistry;
-class ModuleRegistry;
-}  // namespace qor::core
 namespace qor::compute {
 class IComputeContext;
 // The kind of a compute context, the key of the context factory.

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::documents {
 

@@ -6,15 +6,12 @@
 
 #include <cstdint>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/matrix.h"
 #include "engine/result/result.h"
 #include "engine/types/mime_type.h"
 #include "engine/types/value_types.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor {
 

@@ -5,10 +5,8 @@
 #include <string>
 
 #include "api/qor.h"
+#include "engine/core/core_fwd.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::types {
 enum class ContentFillMode : std::uint8_t;
 }

@@ -8,11 +8,9 @@
 
 #include "api/qor.h"
 #include "api/qor_precondition.h"
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_service.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::designblocks {
 struct DesignBlockFrame;
 }

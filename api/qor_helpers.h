@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_service.h"
 #include "engine/result/result.h"
 
 namespace qor::types {
 struct Color;
-}
-namespace qor::core {
-class ServiceRegistry;
 }
 
 namespace qor {

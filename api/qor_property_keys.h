@@ -13,14 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/signal.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/reflection/reflection_utils.h"
 #include "engine/result/result.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor {
 

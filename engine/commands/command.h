@@ -13,14 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::commands {
 

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "engine/commands/command.h"
+#include "engine/core/core_fwd.h"
 #include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::commands {
 

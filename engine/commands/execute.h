@@ -5,11 +5,8 @@
 #include <string_view>
 
 #include "engine/commands/command.h"
+#include "engine/core/core_fwd.h"
 #include "engine/result/result.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor {
 

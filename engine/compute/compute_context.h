@@ -15,8 +15,9 @@
 #include <memory>
 #include <optional>
 
+#include "engine/gfx/gfx_fwd.h"
+
 namespace qor::gfx {
-class Canvas;
 class Surface;
 }  // namespace qor::gfx
 

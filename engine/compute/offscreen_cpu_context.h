@@ -8,11 +8,8 @@
 #include <memory>
 
 #include "engine/compute/offscreen_context.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/image_info.h"
-
-namespace qor::gfx {
-class Image;
-}
 
 namespace qor::compute {
 

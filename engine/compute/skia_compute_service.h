@@ -8,11 +8,8 @@
 
 #include "engine/compute/compute_context.h"
 #include "engine/core/service.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/result/result.h"
-
-namespace qor::gfx {
-class Canvas;
-}
 
 namespace qor::compute {
 

@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 
 namespace qor::core {
-
-class EngineCleanupService;
-
 // The shared state behind a clean-up handle.
 struct CleanupState {
   CleanupState() = default;

@@ -4,11 +4,10 @@
 
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/keyed_registry.h"
 
 namespace qor::core {
-
-class ServiceRegistry;
 
 class IModule {
  public:

@@ -33,9 +33,7 @@ class Delegate<Ret(Args...)> {
   static Delegate make() {
     Delegate d;
     d.instance_ = nullptr;
-    d.fn_ = [](const void*, Args... args) -> Ret {
-      return static_cast<Ret>(std::invoke(Candidate, std::forward<Args>(args)...));
-    };
+    d.fn_ = &callFree<Candidate>;
     return d;
   }
 
@@ -45,10 +43,7 @@ class Delegate<Ret(Args...)> {
   static Delegate make(Type& instance) {
     Delegate d;
     d.instance_ = &instance;
-    d.fn_ = [](const void* payload, Args... args) -> Ret {
-      Type* self = static_cast<Type*>(const_cast<void*>(payload));
-      return static_cast<Ret>(std::invoke(Candidate, *self, std::forward<Args>(args)...));
-    };
+    d.fn_ = &callBound<Candidate, Type>;
     return d;
   }
 
@@ -70,6 +65,22 @@ class Delegate<Ret(Args...)> {
   }
 
  private:
+  // The trampolines are plain function templates, not lambdas: one function
+  // per candidate, calling it directly rather than through std::invoke.
+  template <auto Candidate>
+  static Ret callFree(const void*, Args... args) {
+    return static_cast<Ret>(Candidate(static_cast<Args&&>(args)...));
+  }
+  template <auto Candidate, typename Type>
+  static Ret callBound(const void* payload, Args... args) {
+    Type* self = static_cast<Type*>(const_cast<void*>(payload));
+    if constexpr (std::is_member_function_pointer_v<decltype(Candidate)>) {
+      return static_cast<Ret>((self->*Candidate)(static_cast<Args&&>(args)...));
+    } else {
+      return static_cast<Ret>(Candidate(*self, static_cast<Args&&>(args)...));
+    }
+  }
+
   const void* instance_ = nullptr;
   Trampoline fn_ = nullptr;
 };

@@ -107,6 +107,17 @@ void publishData(TypeNode* node, std::shared_ptr<const DataNode> data) {
   replaceOrAppend(node->data, std::move(data), [](const DataNode& a, const DataNode& b) { return a.id == b.id; });
 }
 
+std::shared_ptr<FuncNode> makeFuncNode(IdType id, TypeNode* returnType, std::vector<TypeNode*> args,
+                                       MetaAny (*invoke)(MetaAny& instance, std::span<MetaAny> args)) {
+  auto node = std::make_shared<FuncNode>();
+  node->id = id;
+  node->returnType = returnType;
+  node->args = std::move(args);
+  node->isStatic = true;
+  node->invoke = invoke;
+  return node;
+}
+
 void publishFunc(TypeNode* node, std::shared_ptr<const FuncNode> func) {
   auto& ctx = context();
   std::unique_lock lock(ctx.mutex);

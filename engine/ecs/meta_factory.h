@@ -179,6 +179,24 @@ std::shared_ptr<FuncNode> makeStaticFunc(IdType id, Fn fn) {
   return node;
 }
 
+// The entry of a static function given at compile time. Its caller is a
+// plain function, so every such entry shares one std::function
+// instantiation; the node is made out of line.
+std::shared_ptr<FuncNode> makeFuncNode(IdType id, TypeNode* returnType, std::vector<TypeNode*> args,
+                                       MetaAny (*invoke)(MetaAny& instance, std::span<MetaAny> args));
+template <auto Fn>
+MetaAny callStaticFunc(MetaAny&, std::span<MetaAny> args) {
+  using Traits = CallableTraits<decltype(Fn)>;
+  auto fn = Fn;
+  return Invoker<typename Traits::Return, typename Traits::Args>::call(fn, args);
+}
+template <auto Fn>
+std::shared_ptr<FuncNode> makeStaticFuncOf(IdType id) {
+  using Traits = CallableTraits<decltype(Fn)>;
+  using Call = Invoker<typename Traits::Return, typename Traits::Args>;
+  return makeFuncNode(id, returnNode<typename Traits::Return>(), Call::argNodes(), &callStaticFunc<Fn>);
+}
+
 template <typename M>
 struct MemberPointerTraits;
 template <typename C, typename M>
@@ -237,7 +255,12 @@ class MetaFactory {
   // a MetaAny (an empty MetaAny refuses the arguments).
   template <typename... Args>
   MetaFactory& ctor() {
-    return ctor([](Args... args) { return T(std::forward<Args>(args)...); });
+    flush();
+    auto node = std::make_shared<meta_detail::CtorNode>();
+    node->args = meta_detail::Invoker<T, std::tuple<Args...>>::argNodes();
+    node->invoke = &construct<Args...>;
+    meta_detail::publishCtor(node_, std::move(node));
+    return *this;
   }
   template <typename Fn>
   MetaFactory& ctor(Fn fn) {
@@ -260,10 +283,7 @@ class MetaFactory {
     node->id = id.value;
     node->type = meta_detail::nodeFor<M>();
     node->isConst = std::is_const_v<typename Traits::Member>;
-    node->get = [](MetaAny& instance) -> MetaAny {
-      if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny(object->*Member);
-      return {};
-    };
+    node->get = &getMemberCopy<Member>;
     if constexpr (!std::is_const_v<typename Traits::Member> && std::is_copy_assignable_v<M>) {
       node->set = &setMember<Member>;
     }
@@ -280,11 +300,7 @@ class MetaFactory {
     node->id = id.value;
     node->type = meta_detail::nodeFor<M>();
     node->isConst = std::is_const_v<typename Traits::Member>;
-    node->get = [](MetaAny& instance) -> MetaAny {
-      if (T* object = instance.template tryCast<T>()) return MetaAny::ref(object->*Member);
-      if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny::constRef(object->*Member);
-      return {};
-    };
+    node->get = &getMemberView<Member>;
     if constexpr (!std::is_const_v<typename Traits::Member> && std::is_copy_assignable_v<M>) {
       node->set = &setMember<Member>;
     }
@@ -339,7 +355,7 @@ class MetaFactory {
   // a callable; its arguments are bound as `ArgBinder` describes.
   template <auto Fn>
   MetaFactory& func(MetaId id) {
-    return func(id, Fn);
+    return stage(meta_detail::makeStaticFuncOf<Fn>(id.value));
   }
   template <typename Fn>
   MetaFactory& func(MetaId id, Fn fn) {
@@ -361,6 +377,27 @@ class MetaFactory {
   }
 
  private:
+  // Entry functions are plain functions, not lambdas: a std::function made
+  // from a function pointer shares its code with every other entry of the
+  // same signature.
+  template <auto Member>
+  static MetaAny getMemberCopy(MetaAny& instance) {
+    if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny(object->*Member);
+    return {};
+  }
+  template <auto Member>
+  static MetaAny getMemberView(MetaAny& instance) {
+    if (T* object = instance.template tryCast<T>()) return MetaAny::ref(object->*Member);
+    if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny::constRef(object->*Member);
+    return {};
+  }
+  template <typename... Args>
+  static MetaAny construct(std::span<MetaAny> args) {
+    auto make = [](Args... values) { return T(std::forward<Args>(values)...); };
+    using Call = meta_detail::Invoker<T, std::tuple<Args...>>;
+    return Call::call(make, args);
+  }
+
   template <auto Member>
   static bool setMember(MetaAny& instance, const MetaAny& value) {
     using M = std::remove_cv_t<typename meta_detail::MemberPointerTraits<decltype(Member)>::Member>;

@@ -83,7 +83,9 @@ class Registry {
   Storage<T>& storage() {
     const TypeId id = typeId<T>();
     if (id < byType_.size() && byType_[id]) return static_cast<Storage<T>&>(*byType_[id]);
-    return static_cast<Storage<T>&>(addStorage(id, std::make_unique<Storage<T>>(*this)));
+    // Owned at once through the base type, so that no typed owner is made
+    // per component type.
+    return static_cast<Storage<T>&>(addStorage(id, std::unique_ptr<StorageBase>(new Storage<T>(*this))));
   }
   // The storage of T, or null; never makes one.
   template <typename T>

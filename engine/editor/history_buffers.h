@@ -3,12 +3,9 @@
 // ActiveHistoryBufferTag. Other buffers wait until they are activated.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

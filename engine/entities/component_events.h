@@ -65,6 +65,16 @@ void connectComponentEvents(utils::LifeTime& lifeTime, BaseEntitiesService& enti
   });
 }
 
+// The callback of every update of one component type, in the form its
+// subscription owns (the same for every component type).
+using ComponentUpdateCallback = std::function<void(const ComponentUpdatedEvent<void>&)>;
+std::shared_ptr<const ComponentUpdateCallback> shareComponentUpdateCallback(ComponentUpdateCallback callback);
+
+template <typename T>
+void callWithComponentUpdate(const ComponentUpdateCallback& callback, const ComponentUpdatedEvent<T>& event) {
+  callback(ComponentUpdatedEvent<void>{event.entity});
+}
+
 // Calls `callback` with a ComponentUpdatedEvent<void> for every
 // ComponentUpdatedEvent<T> that `dispatcher` delivers. The adapter belongs to
 // the returned subscription: disposing or destroying it disconnects the
@@ -73,10 +83,9 @@ void connectComponentEvents(utils::LifeTime& lifeTime, BaseEntitiesService& enti
 template <typename T>
 ConnectionDisposable subscribeComponentUpdated(ecs::Dispatcher& dispatcher,
                                                std::function<void(const ComponentUpdatedEvent<void>&)> callback) {
-  return ConnectionDisposable(dispatcher.sink<ComponentUpdatedEvent<T>>().connectCallable(
-      [callback = std::move(callback)](const ComponentUpdatedEvent<T>& event) {
-        callback(ComponentUpdatedEvent<void>{event.entity});
-      }));
+  return ConnectionDisposable(
+      dispatcher.sink<ComponentUpdatedEvent<T>>().template connectOwned<&callWithComponentUpdate<T>>(
+          shareComponentUpdateCallback(std::move(callback))));
 }
 
 }  // namespace qor::entities

@@ -11,15 +11,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/signal.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/utils/lifetime.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::entities {
 

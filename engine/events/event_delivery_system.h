@@ -4,11 +4,8 @@
 // engine's notification group.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::events {
 

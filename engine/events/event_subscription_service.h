@@ -8,14 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/events/event_types.h"
 #include "engine/result/result.h"
 #include "engine/types/enums.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::utils {
 class LifeTime;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/gfx/gfx_fwd.h"
+
 namespace qor::gfx {
 
 // The source of the shader named `name` ("adjustments", "glow", ...).
@@ -20,8 +22,6 @@ std::vector<std::string_view> builtInShaderNames();
 // A source loader for the shader library: the built-in source at the
 // location "bundle://velmar.dravik/shaders/<name>.sksl", nothing elsewhere.
 std::optional<std::string> loadBuiltInShader(const std::string& location);
-
-class RuntimeEffect;
 
 // The compiled built-in effect of that name (kernels registered on first
 // use), made once per process and shared; null for an unknown name or a

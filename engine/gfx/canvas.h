@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/rrect.h"
@@ -16,7 +17,6 @@
 
 namespace qor::gfx {
 
-class Image;
 struct GlyphRun;
 
 enum class ClipOp : std::uint8_t { Intersect, Difference };

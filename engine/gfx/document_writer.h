@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/gfx_fwd.h"
+
 namespace qor::gfx {
 
-class Canvas;
 class CairoCanvas;
 
 class DocumentWriter {

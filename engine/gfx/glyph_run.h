@@ -14,9 +14,9 @@
 
 #include <glm/vec2.hpp>
 
-namespace qor::gfx {
+#include "engine/gfx/gfx_fwd.h"
 
-class Path;
+namespace qor::gfx {
 
 // The bytes of a font file and the face and design-axis values to use.
 struct GlyphRunFont {

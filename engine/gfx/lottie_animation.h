@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace qor::gfx {
+#include "engine/gfx/gfx_fwd.h"
 
-class Image;
+namespace qor::gfx {
 
 class LottieAnimation {
  public:

@@ -7,12 +7,12 @@
 
 #include "engine/gfx/blender.h"
 #include "engine/gfx/color4f.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/spot_color_info.h"
 #include "engine/gfx/stroke_style.h"
 
 namespace qor::gfx {
 
-class Shader;
 class PathEffect;
 class ImageFilter;
 

@@ -6,12 +6,11 @@
 #include <optional>
 
 #include "engine/gfx/blender.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/path.h"
 
 namespace qor::gfx {
-
-class Shader;
 
 class ShaderImageFilter final : public ImageFilter {
  public:

@@ -5,10 +5,9 @@
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/canvas.h"
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::gfx {
-
-class Image;
 
 class Surface {
  public:

@@ -7,10 +7,9 @@
 #include <span>
 #include <string>
 
-namespace qor::gfx {
+#include "engine/gfx/gfx_fwd.h"
 
-class Canvas;
-class Image;
+namespace qor::gfx {
 
 class SvgDom {
  public:

@@ -19,13 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 
 namespace qor::gfx {
-
-class Canvas;
 
 class SvgShapes {
  public:

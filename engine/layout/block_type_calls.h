@@ -8,15 +8,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 class DesignBlocksRegistry;

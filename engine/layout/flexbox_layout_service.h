@@ -17,13 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/model/layout/frame_proposal.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::layout {
 

@@ -7,11 +7,7 @@
 #pragma once
 
 #include "engine/model/layout/layout_components.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::layout {
 

@@ -4,12 +4,10 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::designblocks {
 class DesignBlocksRegistry;
 }

@@ -3,10 +3,7 @@
 #pragma once
 
 #include "engine/commands/command.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
+#include "engine/core/core_fwd.h"
 
 namespace qor::commands {
 class CommandRegistry;

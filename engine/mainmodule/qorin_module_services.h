@@ -1,9 +1,7 @@
 // The creation of all services of the main module.
 #pragma once
 
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
+#include "engine/core/core_fwd.h"
 
 namespace qor::mainmodule {
 

@@ -46,6 +46,19 @@ inline constexpr HashedString addComponentUpdatedImmediateEventCallback =
     HashedString::withFixedId("addComponentUpdatedImmediateEventCallback", 0x22400af1u);
 }  // namespace component_functions
 
+namespace component_access_detail {
+template <typename T, typename MainService>
+MetaAny setComponent(MainService& main, ecs::Entity entity, T value) {
+  if (!main.registry.valid(entity)) return {};
+  if constexpr (!std::is_empty_v<T>) {
+    main.registry.template emplaceOrReplace<T>(entity, std::move(value));
+  } else {
+    main.registry.template emplaceOrReplace<T>(entity);
+  }
+  return MetaAny::makeVoid();
+}
+}  // namespace component_access_detail
+
 // Registers get (only for a type with data), patch, set and has of the
 // component T on its factory, in this order, as plain function pointers, so
 // that their binding code is shared by every component type. Arguments that
@@ -77,15 +90,7 @@ void registerComponentAccess(ecs::MetaFactory<T>& factory) {
                  }
                  return MetaAny::makeVoid();
                });
-  factory.func(component_functions::set, +[](MainService& main, ecs::Entity entity, T value) -> MetaAny {
-    if (!main.registry.valid(entity)) return {};
-    if constexpr (kHasData) {
-      main.registry.template emplaceOrReplace<T>(entity, std::move(value));
-    } else {
-      main.registry.template emplaceOrReplace<T>(entity);
-    }
-    return MetaAny::makeVoid();
-  });
+  factory.template func<&component_access_detail::setComponent<T, MainService>>(component_functions::set);
   factory.func(component_functions::has, +[](SceneService& scene, ecs::Entity entity) {
     const auto* storage = scene.registry.template findStorage<T>();
     return storage != nullptr && storage->contains(entity);

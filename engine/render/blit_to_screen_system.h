@@ -5,11 +5,8 @@
 // for the end-of-frame removal system.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::compute {
 

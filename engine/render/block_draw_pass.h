@@ -5,6 +5,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block_draw_context.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
@@ -14,9 +15,6 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::designblocks {
 class DesignBlocksRegistry;
 }

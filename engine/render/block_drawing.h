@@ -10,16 +10,11 @@
 
 #include <optional>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/types/color.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class Canvas;
-}
 
 namespace qor::render {
 

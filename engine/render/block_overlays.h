@@ -7,17 +7,11 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/model/designblocks/block_state_components.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class Canvas;
-class Path;
-}  // namespace qor::gfx
 
 namespace qor::render {
 

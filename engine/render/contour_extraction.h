@@ -8,12 +8,9 @@
 
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/path.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::render::PathUtils {
 

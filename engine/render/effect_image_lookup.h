@@ -5,11 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/gfx/effect_image.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::render {
 

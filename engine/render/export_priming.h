@@ -5,9 +5,7 @@
 // offscreen update) runs this one routine.
 #pragma once
 
-namespace qor::core {
-class ServiceRegistry;
-}
+#include "engine/core/core_fwd.h"
 
 namespace qor::render {
 

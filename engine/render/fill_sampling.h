@@ -4,12 +4,9 @@
 // linear mipmaps for still pictures otherwise.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/sampling.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::render {
 

@@ -4,12 +4,9 @@
 // thumbnail frames.
 #pragma once
 
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class Canvas;
-}
+#include "engine/core/core_fwd.h"
+#include "engine/gfx/gfx_fwd.h"
+
 namespace qor::scene {
 class SpotColorRegistry;
 }

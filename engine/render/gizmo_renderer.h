@@ -7,16 +7,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class Canvas;
-}
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::scene {
 

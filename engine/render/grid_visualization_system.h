@@ -5,11 +5,8 @@
 // the spacing (at least 1) from the page's left and top edges, none at 0.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

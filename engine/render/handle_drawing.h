@@ -5,17 +5,11 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/model/editor/handle_components.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class Canvas;
-class Paint;
-}  // namespace qor::gfx
 
 namespace qor::render {
 

@@ -8,15 +8,9 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class Canvas;
-class Path;
-}  // namespace qor::gfx
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::render {
 

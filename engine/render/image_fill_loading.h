@@ -4,11 +4,8 @@
 // while a picture loads and is cancelled when one failed.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::render {
 

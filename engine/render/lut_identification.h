@@ -13,11 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::render {
 

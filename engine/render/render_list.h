@@ -8,12 +8,9 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

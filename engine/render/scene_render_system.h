@@ -6,11 +6,8 @@
 // and commits the frame, counting it in the root scene's SceneRenderMetrics.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

@@ -10,11 +10,8 @@
 // solid, and uncovered gaps are not drawn.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

@@ -8,12 +8,9 @@
 
 #include "engine/commands/command.h"
 #include "engine/commands/command_system.h"
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/model/editor/edit_mode_components.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

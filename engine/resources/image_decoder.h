@@ -5,9 +5,8 @@
 
 #include <memory>
 
-namespace qor::core {
-class ServiceRegistry;
-}
+#include "engine/core/core_fwd.h"
+
 namespace qor::settings {
 struct QORSettings;
 }

@@ -7,11 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/resources/resource.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::compute {
 

@@ -3,9 +3,7 @@
 
 #include <string>
 
-namespace qor::core {
-class ServiceRegistry;
-}
+#include "engine/core/core_fwd.h"
 
 namespace qor::compute {
 

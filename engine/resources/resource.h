@@ -7,14 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/resources/data_provider.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/types/mime_type.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::resource {
 

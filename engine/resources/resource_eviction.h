@@ -7,11 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::ecs {
 class Registry;
 }

@@ -7,15 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::gfx {
-class RuntimeEffect;
 class ShaderLibrary;
 }  // namespace qor::gfx
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::compute {
 

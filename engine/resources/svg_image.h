@@ -7,13 +7,12 @@
 #include <optional>
 
 #include "engine/gfx/color4f.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_shapes.h"
 #include "engine/resources/compute_image.h"
 
 namespace qor::gfx {
-class Canvas;
-class Image;
 class SvgDom;
 }  // namespace qor::gfx
 

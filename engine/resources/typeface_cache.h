@@ -7,17 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/resources/resource.h"
 #include "engine/types/data.h"
 #include "engine/utils/cache.h"
-
-namespace qor::gfx {
-class Typeface;
-}
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::compute {
 

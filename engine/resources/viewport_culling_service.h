@@ -8,13 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/core/shell.h"
 #include "engine/ecs/entity.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::viewport {
 

@@ -21,13 +21,11 @@
 #include <vector>
 
 #include "engine/commands/command.h"
+#include "engine/core/core_fwd.h"
 #include "engine/core/module_registry.h"
 #include "engine/entities/entity_events.h"
 #include "engine/result/result.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::compute {
 class IComputeContext;
 }

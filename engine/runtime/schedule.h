@@ -9,12 +9,10 @@
 #include <concepts>
 #include <memory>
 
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::entities {
 class SystemService;
 class SystemGroup;

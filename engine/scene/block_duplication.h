@@ -3,12 +3,9 @@
 // that document back, so a copy holds exactly what a saved block holds.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::scene {
 

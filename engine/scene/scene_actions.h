@@ -4,15 +4,12 @@
 // layout and a stack layout.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/types/component_values.h"
 #include "engine/result/result.h"
 #include "engine/types/enums.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::designblocks {
 struct SceneProps;

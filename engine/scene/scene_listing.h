@@ -6,12 +6,9 @@
 
 #include "engine/commands/command.h"
 #include "engine/commands/render_to_screen_command.h"
+#include "engine/core/core_fwd.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/commands/element_command_records.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::commands {
 

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
 #include "engine/serialize/serializer.h"
 #include "engine/types/uri.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::scene {
 

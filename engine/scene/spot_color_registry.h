@@ -15,11 +15,7 @@
 #include "engine/core/service.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/value_types.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::scene {
 

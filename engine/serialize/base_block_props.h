@@ -12,11 +12,7 @@
 #include <cstdint>
 
 #include "engine/ecs/entity.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::entities {
 class BaseEntitiesService;

@@ -10,11 +10,8 @@
 #include <cereal/archives/json.hpp>
 #include <rapidjson/fwd.h>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::serialize {
 

@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "engine/compression/compression_service.h"
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
 #include "engine/types/uri.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::serialize {
 

@@ -3,13 +3,10 @@
 // announces the change.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/result/result.h"
 #include "engine/types/enums.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::settings {
 

@@ -3,12 +3,9 @@
 #pragma once
 
 #include "engine/commands/command.h"
+#include "engine/core/core_fwd.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::settings {
 

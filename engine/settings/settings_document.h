@@ -8,11 +8,7 @@
 #include <string_view>
 
 #include "engine/result/result.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::ecs {
 class Registry;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/assets/asset_registry.h"
+#include "engine/core/core_fwd.h"
 #include "engine/entities/functional_system.h"
 #include "engine/layout/legacy_flip_command_system.h"
 #include "engine/model/designblocks/components.h"
@@ -21,12 +22,6 @@
 #include "engine/model/types/component_values.h"
 #include "engine/shells/shell_command_systems.h"
 #include "engine/shells/shell_systems.h"
-
-namespace qor::core {
-
-class ServiceRegistry;
-
-}  // namespace qor::core
 
 namespace qor::editor {
 

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qor::core {
-class ServiceRegistry;
-}
+#include "engine/core/core_fwd.h"
 
 namespace qor::text {
 

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/types/data.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::text {
 

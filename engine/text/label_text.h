@@ -4,9 +4,8 @@
 
 #include <string>
 
-namespace qor::core {
-class ServiceRegistry;
-}
+#include "engine/core/core_fwd.h"
+
 namespace qor::text {
 class ITextService;
 class ShapedTextBlock;

@@ -13,13 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::text {
 

@@ -14,11 +14,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/gfx/color4f.h"
-
-namespace qor::gfx {
-class Canvas;
-class Paint;
-}  // namespace qor::gfx
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::text {
 

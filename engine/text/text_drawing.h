@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/gfx/color4f.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/text/text_decorations.h"
@@ -19,8 +20,6 @@
 #include "engine/types/color.h"
 
 namespace qor::gfx {
-class Canvas;
-class Path;
 struct GlyphRunFont;
 }  // namespace qor::gfx
 

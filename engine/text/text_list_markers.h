@@ -8,11 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/model/text/text_enums.h"
-
-namespace qor::gfx {
-class Canvas;
-}
 
 namespace qor::text {
 

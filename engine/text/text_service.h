@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/types/color.h"
-
-namespace qor::core {
-class ServiceRegistry;
-class EngineCleanupService;
-}  // namespace qor::core
 
 namespace qor::text {
 

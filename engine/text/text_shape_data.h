@@ -9,12 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
+
 struct hb_font_t;
 struct FT_LibraryRec_;
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::text {
 

@@ -23,11 +23,7 @@
 
 #include "engine/result/result.h"
 #include "engine/types/value_types.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::types {
 

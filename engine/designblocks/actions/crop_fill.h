@@ -5,15 +5,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::layout {
 

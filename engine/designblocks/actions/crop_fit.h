@@ -10,13 +10,10 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/value_types.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::editor {
 

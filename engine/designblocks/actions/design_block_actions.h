@@ -13,14 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/result/result.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::designblocks {
 

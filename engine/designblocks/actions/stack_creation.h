@@ -2,12 +2,9 @@
 // layout.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/model/types/component_values.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 

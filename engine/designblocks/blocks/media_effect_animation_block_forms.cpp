@@ -3,6 +3,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/result/error.h"
+#include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
@@ -108,64 +109,56 @@ void readConicalGradient(In& archive, ConicalGradient& gradient, types::Gradient
   gradient = next;
 }
 
-void writeAdjustments(Out& archive, const Adjustments& a, bool enabled) {
+namespace {
+
+const FloatField<Adjustments> kAdjustmentsFields[] = {
+    {"brightness", &Adjustments::brightness}, {"saturation", &Adjustments::saturation},
+    {"exposure", &Adjustments::exposure},     {"contrast", &Adjustments::contrast},
+    {"gamma", &Adjustments::gamma},           {"shadows", &Adjustments::shadows},
+    {"highlights", &Adjustments::highlights}, {"whites", &Adjustments::whites},
+    {"blacks", &Adjustments::blacks},         {"clarity", &Adjustments::clarity},
+    {"temperature", &Adjustments::temperature}, {"sharpness", &Adjustments::sharpness},
+};
+const FloatField<CrossCut> kCrossCutFields[] = {
+    {"slices", &CrossCut::slices},
+    {"offset", &CrossCut::offset},
+    {"speedV", &CrossCut::speedV},
+    {"time", &CrossCut::time},
+};
+
+// "enabled" (from version 2) and the version come before the fields.
+template <typename R, std::size_t N>
+void writeSwitchableFloats(Out& archive, const R& record, bool enabled, int version,
+                           const FloatField<R> (&fields)[N]) {
   writeBool(archive, "enabled", enabled);
-  writeVersion(archive, kAdjustmentsVersion);
-  writeFloat(archive, "brightness", a.brightness);
-  writeFloat(archive, "saturation", a.saturation);
-  writeFloat(archive, "exposure", a.exposure);
-  writeFloat(archive, "contrast", a.contrast);
-  writeFloat(archive, "gamma", a.gamma);
-  writeFloat(archive, "shadows", a.shadows);
-  writeFloat(archive, "highlights", a.highlights);
-  writeFloat(archive, "whites", a.whites);
-  writeFloat(archive, "blacks", a.blacks);
-  writeFloat(archive, "clarity", a.clarity);
-  writeFloat(archive, "temperature", a.temperature);
-  writeFloat(archive, "sharpness", a.sharpness);
+  writeVersion(archive, version);
+  writeFloatFields(archive, record, fields);
+}
+template <typename R, std::size_t N>
+std::optional<bool> readSwitchableFloats(In& archive, R& record, const FloatField<R> (&fields)[N]) {
+  const std::int16_t version = readVersion(archive);
+  std::optional<bool> enabled;
+  if (version >= 2) enabled = readBool(archive, "enabled");
+  readFloatFields(archive, record, fields);
+  return enabled;
+}
+
+}  // namespace
+
+void writeAdjustments(Out& archive, const Adjustments& adjustments, bool enabled) {
+  writeSwitchableFloats(archive, adjustments, enabled, kAdjustmentsVersion, kAdjustmentsFields);
 }
 
 std::optional<bool> readAdjustments(In& archive, Adjustments& adjustments) {
-  const std::int16_t version = readVersion(archive);
-  std::optional<bool> enabled;
-  if (version >= 2) enabled = readBool(archive, "enabled");
-  Adjustments a = adjustments;
-  a.brightness = readFloat(archive, "brightness");
-  a.saturation = readFloat(archive, "saturation");
-  a.exposure = readFloat(archive, "exposure");
-  a.contrast = readFloat(archive, "contrast");
-  a.gamma = readFloat(archive, "gamma");
-  a.shadows = readFloat(archive, "shadows");
-  a.highlights = readFloat(archive, "highlights");
-  a.whites = readFloat(archive, "whites");
-  a.blacks = readFloat(archive, "blacks");
-  a.clarity = readFloat(archive, "clarity");
-  a.temperature = readFloat(archive, "temperature");
-  a.sharpness = readFloat(archive, "sharpness");
-  adjustments = a;
-  return enabled;
+  return readSwitchableFloats(archive, adjustments, kAdjustmentsFields);
 }
 
 void writeCrossCut(Out& archive, const CrossCut& crossCut, bool enabled) {
-  writeBool(archive, "enabled", enabled);
-  writeVersion(archive, kCrossCutVersion);
-  writeFloat(archive, "slices", crossCut.slices);
-  writeFloat(archive, "offset", crossCut.offset);
-  writeFloat(archive, "speedV", crossCut.speedV);
-  writeFloat(archive, "time", crossCut.time);
+  writeSwitchableFloats(archive, crossCut, enabled, kCrossCutVersion, kCrossCutFields);
 }
 
 std::optional<bool> readCrossCut(In& archive, CrossCut& crossCut) {
-  const std::int16_t version = readVersion(archive);
-  std::optional<bool> enabled;
-  if (version >= 2) enabled = readBool(archive, "enabled");
-  CrossCut next = crossCut;
-  next.slices = readFloat(archive, "slices");
-  next.offset = readFloat(archive, "offset");
-  next.speedV = readFloat(archive, "speedV");
-  next.time = readFloat(archive, "time");
-  crossCut = next;
-  return enabled;
+  return readSwitchableFloats(archive, crossCut, kCrossCutFields);
 }
 
 void writeBaselineAnimation(Out& archive, const BaselineAnimation& props) {

@@ -2,12 +2,9 @@
 // block builds for its frame, placed the way the block is placed.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/path.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 

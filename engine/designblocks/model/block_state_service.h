@@ -6,14 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 

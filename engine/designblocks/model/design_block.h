@@ -23,27 +23,17 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/types/enums.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
-
-namespace qor::gfx {
-class Path;
-}  // namespace qor::gfx
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::compute {
 // The image and shader handles of the renderer; opaque until rendering is
@@ -51,7 +41,6 @@ namespace qor::compute {
 class IImage;
 class IShader;
 }  // namespace qor::compute
-
 
 namespace qor::snapping {
 

@@ -2,9 +2,7 @@
 // IDesignBlock::draw of a frame.
 #pragma once
 
-namespace qor::gfx {
-class Canvas;
-}
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::designblocks {
 

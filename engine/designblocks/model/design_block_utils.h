@@ -16,15 +16,12 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
 
 namespace qor::layout {
 struct Position;

@@ -4,9 +4,7 @@
 
 #include <memory>
 
-namespace qor::gfx {
-class Shader;
-}
+#include "engine/gfx/gfx_fwd.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -14,11 +14,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/result/result.h"
 #include "engine/settings/global_scopes.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::settings {
 struct QORSettings;

@@ -8,11 +8,8 @@
 #include <string_view>
 
 #include "engine/commands/command.h"
+#include "engine/core/core_fwd.h"
 #include "engine/core/module_registry.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 

@@ -366,6 +366,74 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
                                        builder.uniforms().begin() + declared.offset + declared.count);
       EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
     }
+// The masked blurs' forms: keys in document order, every member through a
+// save and a load, and a document missing a key refused with the block's
+// values left as they were.
+TEST_F(EffectBlocksTest, MaskedBlurFormsKeepEveryMemberAndRefuseAMissingKey) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> keys;
+    std::function<void(Entity)> change;
+    std::function<bool(Entity, Entity)> same;
+  };
+  const Case cases[] = {
+      {"//velmar.qor/blur/linear",
+       {"version", "blurRadius", "x1", "y1", "x2", "y2"},
+       [&](Entity e) {
+         reg().patch<LinearBlur>(e, [](LinearBlur& p) {
+           p.blurRadius = 3;
+           p.x1 = 0.1f;
+           p.y1 = 0.2f;
+           p.x2 = 0.3f;
+           p.y2 = 0.4f;
+         });
+       },
+       [&](Entity a, Entity b) { return reg().get<LinearBlur>(a) == reg().get<LinearBlur>(b); }},
+      {"//velmar.qor/blur/mirrored",
+       {"version", "blurRadius", "x1", "y1", "x2", "y2", "size", "gradientSize"},
+       [&](Entity e) {
+         reg().patch<MirroredBlur>(e, [](MirroredBlur& p) {
+           p.blurRadius = 3;
+           p.gradientSize = 4;
+           p.size = 5;
+           p.x1 = 0.1f;
+           p.y1 = 0.2f;
+           p.x2 = 0.3f;
+           p.y2 = 0.4f;
+         });
+       },
+       [&](Entity a, Entity b) { return reg().get<MirroredBlur>(a) == reg().get<MirroredBlur>(b); }},
+      {"//velmar.qor/blur/radial",
+       {"version", "blurRadius", "gradientRadius", "radius", "x", "y"},
+       [&](Entity e) {
+         reg().patch<RadialBlur>(e, [](RadialBlur& p) {
+           p.blurRadius = 3;
+           p.gradientRadius = 4;
+           p.radius = 5;
+           p.x = 0.1f;
+           p.y = 0.2f;
+         });
+       },
+       [&](Entity a, Entity b) { return reg().get<RadialBlur>(a) == reg().get<RadialBlur>(b); }},
+  };
+  for (const Case& c : cases) {
+    const Entity written = create(c.key);
+    c.change(written);
+    const Json doc = save(written);
+    EXPECT_EQ(keysOf(doc), c.keys) << c.key;
+    const Entity read = create(c.key);
+    ASSERT_TRUE(load(read, doc)) << c.key;
+    EXPECT_TRUE(c.same(written, read)) << c.key;
+    EXPECT_EQ(save(read), doc) << c.key;
+
+    // Without its last line key ("y2" or "y") the document is refused and
+    // the values read before it are not kept.
+    const Entity untouched = create(c.key);
+    const Entity fresh = create(c.key);
+    Json missing = doc;
+    missing.erase(c.keys[5]);
+    EXPECT_FALSE(load(untouched, missing)) << c.key;
+    EXPECT_TRUE(c.same(untouched, fresh)) << c.key;
   }
 }
 

@@ -17,14 +17,11 @@
 #include <glm/vec3.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 #include "engine/types/scopes.h"
-
-namespace qor::gfx {
-class Path;
-}  // namespace qor::gfx
 
 namespace qor::designblocks {
 

@@ -10,11 +10,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::animation {
 

@@ -16,11 +16,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::designblocks {
 

@@ -8,6 +8,7 @@
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/gfx/effect_blur.h"
 #include "engine/gfx/effect_kernel_support.h"
+#include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
@@ -59,21 +60,16 @@ namespace {
 // The radius and the line from (x1, y1) to (x2, y2) that linear and
 // mirrored blurs share, in their document order.
 template <typename TBlur>
-void writeBlurLine(cereal::JSONOutputArchive& archive, const TBlur& p) {
-  writeFloat(archive, "blurRadius", p.blurRadius);
-  writeFloat(archive, "x1", p.x1);
-  writeFloat(archive, "y1", p.y1);
-  writeFloat(archive, "x2", p.x2);
-  writeFloat(archive, "y2", p.y2);
-}
-template <typename TBlur>
-void readBlurLine(cereal::JSONInputArchive& archive, TBlur& p) {
-  p.blurRadius = readFloat(archive, "blurRadius");
-  p.x1 = readFloat(archive, "x1");
-  p.y1 = readFloat(archive, "y1");
-  p.x2 = readFloat(archive, "x2");
-  p.y2 = readFloat(archive, "y2");
-}
+const FloatField<TBlur> kBlurLineFields[] = {{"blurRadius", &TBlur::blurRadius},
+                                             {"x1", &TBlur::x1},
+                                             {"y1", &TBlur::y1},
+                                             {"x2", &TBlur::x2},
+                                             {"y2", &TBlur::y2}};
+const FloatField<RadialBlur> kRadialBlurFields[] = {{"blurRadius", &RadialBlur::blurRadius},
+                                                    {"gradientRadius", &RadialBlur::gradientRadius},
+                                                    {"radius", &RadialBlur::radius},
+                                                    {"x", &RadialBlur::x},
+                                                    {"y", &RadialBlur::y}};
 
 }  // namespace
 
@@ -81,13 +77,13 @@ void LinearBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOut
                                 Entity entity) const {
   const LinearBlur& p = propsFor<LinearBlur>(services, entity);
   writeVersion(archive, 1);
-  writeBlurLine(archive, p);
+  writeFloatFields(archive, p, kBlurLineFields<LinearBlur>);
 }
 void LinearBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                   Entity entity) const {
   LinearBlur& p = propsFor<LinearBlur>(services, entity);
   readVersion(archive);
-  readBlurLine(archive, p);
+  readFloatFields(archive, p, kBlurLineFields<LinearBlur>);
   patched<LinearBlur>(services, entity);
 }
 
@@ -98,7 +94,7 @@ void MirroredBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONO
                                   Entity entity) const {
   const MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
   writeVersion(archive, 1);
-  writeBlurLine(archive, p);
+  writeFloatFields(archive, p, kBlurLineFields<MirroredBlur>);
   writeFloat(archive, "size", p.size);
   writeFloat(archive, "gradientSize", p.gradientSize);
 }
@@ -106,7 +102,7 @@ void MirroredBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSO
                                     Entity entity) const {
   MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
   readVersion(archive);
-  readBlurLine(archive, p);
+  readFloatFields(archive, p, kBlurLineFields<MirroredBlur>);
   // Older documents have neither key: the current values stay. Members
   // are found by name, so a missing one leaves the archive where it was.
   float bandSize = p.size, gradientSize = p.gradientSize;
@@ -124,21 +120,13 @@ void RadialBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOut
                                 Entity entity) const {
   const RadialBlur& p = propsFor<RadialBlur>(services, entity);
   writeVersion(archive, 1);
-  writeFloat(archive, "blurRadius", p.blurRadius);
-  writeFloat(archive, "gradientRadius", p.gradientRadius);
-  writeFloat(archive, "radius", p.radius);
-  writeFloat(archive, "x", p.x);
-  writeFloat(archive, "y", p.y);
+  writeFloatFields(archive, p, kRadialBlurFields);
 }
 void RadialBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                   Entity entity) const {
   RadialBlur& p = propsFor<RadialBlur>(services, entity);
   readVersion(archive);
-  p.blurRadius = readFloat(archive, "blurRadius");
-  p.gradientRadius = readFloat(archive, "gradientRadius");
-  p.radius = readFloat(archive, "radius");
-  p.x = readFloat(archive, "x");
-  p.y = readFloat(archive, "y");
+  readFloatFields(archive, p, kRadialBlurFields);
   patched<RadialBlur>(services, entity);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/designblocks/blocks/effects/effect_maths.h"
 #include "engine/gfx/runtime_effect.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
@@ -35,22 +36,8 @@ void setColor(RuntimeShaderBuilder& b, const char* name, const types::Color& c) 
   b.setUniform(name, std::span<const float>(f));
 }
 
-template <typename P>
-struct FloatKey {
-  const char* key;
-  float P::*member;
-};
-
 template <typename P, std::size_t N>
-void writeFloats(Out& archive, const P& props, const FloatKey<P> (&keys)[N]) {
-  for (const auto& k : keys) writeFloat(archive, k.key, props.*k.member);
-}
-template <typename P, std::size_t N>
-void readFloats(In& archive, P& props, const FloatKey<P> (&keys)[N]) {
-  for (const auto& k : keys) props.*k.member = readFloat(archive, k.key);
-}
-template <typename P, std::size_t N>
-void floatUniforms(RuntimeShaderBuilder& b, const P& props, const FloatKey<P> (&keys)[N]) {
+void floatUniforms(RuntimeShaderBuilder& b, const P& props, const FloatField<P> (&keys)[N]) {
   for (const auto& k : keys) b.setUniform(k.key, props.*k.member);
 }
 
@@ -61,16 +48,16 @@ void floatUniforms(RuntimeShaderBuilder& b, const P& props, const FloatKey<P> (&
 // image is sampled without mipmaps.
 #define QOR_FLOAT_EFFECT(Props, shader, size, mip, ...)                                                       \
   namespace {                                                                                                  \
-  const FloatKey<Props> k##Props##Keys[] = {__VA_ARGS__};                                                      \
+  const FloatField<Props> k##Props##Keys[] = {__VA_ARGS__};                                                    \
   }                                                                                                            \
   template <>                                                                                                  \
   const char* EffectTraits<Props>::shaderName() { return shader; }                                             \
   template <>                                                                                                  \
   int EffectTraits<Props>::version() { return 2; }                                                             \
   template <>                                                                                                  \
-  void EffectTraits<Props>::write(Out& archive, const Props& props) { writeFloats(archive, props, k##Props##Keys); } \
+  void EffectTraits<Props>::write(Out& archive, const Props& props) { writeFloatFields(archive, props, k##Props##Keys); } \
   template <>                                                                                                  \
-  void EffectTraits<Props>::read(In& archive, Props& props, std::int16_t) { readFloats(archive, props, k##Props##Keys); } \
+  void EffectTraits<Props>::read(In& archive, Props& props, std::int16_t) { readFloatFields(archive, props, k##Props##Keys); } \
   template <>                                                                                                  \
   void EffectTraits<Props>::uniforms(RuntimeShaderBuilder& b, const Props& props, glm::vec2 imageSize) {      \
     if (size) setSize(b, imageSize);                                                                           \

@@ -9,16 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/effect_image.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
-namespace qor::gfx {
-class RuntimeEffect;
-}
 
 namespace qor::designblocks {
 

@@ -11,11 +11,8 @@
 // not match; the search goes on.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 

@@ -6,11 +6,7 @@
 
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/fill_props.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::designblocks {
 

@@ -3,11 +3,7 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-
-namespace cereal {
-class JSONOutputArchive;
-class JSONInputArchive;
-}  // namespace cereal
+#include "engine/utils/archive_fwd.h"
 
 namespace qor::designblocks {
 

@@ -9,9 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace qor::core {
-class ServiceRegistry;
-}  // namespace qor::core
+#include "engine/core/core_fwd.h"
 
 namespace qor::designblocks {
 

@@ -4,12 +4,9 @@
 // kept on the block for drawing and the other readers of the laid-out text.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/text/text_service.h"
-
-namespace qor::core {
-class ServiceRegistry;
-}
 
 namespace qor::designblocks {
 

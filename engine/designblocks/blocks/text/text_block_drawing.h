@@ -5,14 +5,12 @@
 
 #include <functional>
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/color4f.h"
+#include "engine/gfx/gfx_fwd.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::gfx {
-class Canvas;
 class Matrix;
 }  // namespace qor::gfx
 namespace qor::types {

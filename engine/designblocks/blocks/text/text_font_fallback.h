@@ -9,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/core_fwd.h"
 #include "engine/model/designblocks/components.h"
 
-namespace qor::core {
-class ServiceRegistry;
-}
 namespace qor::settings {
 struct QORSettings;
 }
