@@ -82,7 +82,7 @@ struct TextEditPass {
       s.cursorPosition = from;
       s.pendingCursorByteOffset = start;
     });
-    if (!scene.registry.allOf<TextWasEditedTag>(block)) scene.registry.emplace<TextWasEditedTag>(block);
+    scene.registry.getOrEmplace<TextWasEditedTag>(block);
   }
 
   void compositionStart() {
@@ -150,7 +150,7 @@ struct TextEditPass {
       s.pendingCursorByteOffset = insertAt + caretByte;
       s.preferredColumn = -1;
     });
-    if (!scene.registry.allOf<TextWasEditedTag>(block)) scene.registry.emplace<TextWasEditedTag>(block);
+    scene.registry.getOrEmplace<TextWasEditedTag>(block);
     refreshStyle(text::graphemeBoundaries(scene.registry.get<designblocks::Text>(block).text));
   }
 };

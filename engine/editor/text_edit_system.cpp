@@ -97,7 +97,7 @@ void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry*
 void resyncTextCaret(entities::SceneEntitiesService& scene, ecs::Entity block,
                      const std::vector<std::int32_t>& offsets) {
   auto& reg = scene.registry;
-  if (!reg.allOf<text::TextEditingState>(block)) reg.emplace<text::TextEditingState>(block);
+  reg.getOrEmplace<text::TextEditingState>(block);
   const text::TextEditingState& state = reg.get<text::TextEditingState>(block);
   const bool pending = state.pendingCursorByteOffset.has_value();
   std::int32_t index = state.cursorPosition;

@@ -71,7 +71,7 @@ struct TextKeyboardStep {
     return std::clamp<std::int32_t>(line, 0, std::max<std::int32_t>(static_cast<std::int32_t>(shaped.lines.size()) - 1, 0));
   }
   void tagEdited() {
-    if (!reg().allOf<TextWasEditedTag>(block)) reg().emplace<TextWasEditedTag>(block);
+    reg().getOrEmplace<TextWasEditedTag>(block);
   }
   void signalState() {
     reg().patch<TextEditingState>(block, [](TextEditingState&) {});

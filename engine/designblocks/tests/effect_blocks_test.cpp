@@ -366,6 +366,9 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
                                        builder.uniforms().begin() + declared.offset + declared.count);
       EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
     }
+  }
+}
+
 // The masked blurs' forms: keys in document order, every member through a
 // save and a load, and a document missing a key refused with the block's
 // values left as they were.
