@@ -4,10 +4,8 @@
 // of change seen. The layout pass takes the record and lays out again only
 // what it names.
 //
-// Invariant: `touched` lists every entity at most once, and an entity is
-// listed exactly when its `flags` slot (by entity index, for that entity)
-// is non-zero. Changes made while the tracker is paused (by the layout pass
-// itself) are not recorded.
+// Changes made while the tracker is paused (by the layout pass itself) are
+// not recorded.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_change_set.h"
 #include "engine/ecs/signal.h"
 
 namespace qor::ecs {
@@ -41,10 +40,7 @@ class LayoutChangeTracker {
     // Something other than the layout pass wrote the block's frame.
     kFrame = 32,
   };
-  struct Change {
-    ecs::Entity block = ecs::nullEntity;
-    std::uint8_t flags = 0;
-  };
+  using Change = ecs::EntityChange;
 
   LayoutChangeTracker() = default;
   LayoutChangeTracker(const LayoutChangeTracker&) = delete;
@@ -64,7 +60,7 @@ class LayoutChangeTracker {
 
   // Hands the recorded changes over (into `out`, which is cleared first)
   // and starts a new record.
-  void take(std::vector<Change>& out);
+  void take(std::vector<Change>& out) { changes_.take(out); }
 
   // True when the next pass must lay out every tree from scratch (first
   // pass, a pass left by an exception, no registry).
@@ -83,14 +79,12 @@ class LayoutChangeTracker {
   }
 
  private:
-  void note(ecs::Entity block, std::uint8_t flags);
+  void note(ecs::Entity block, std::uint8_t flags) { changes_.note(block, flags); }
 
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
   ecs::ScopedConnection resources_;
-  std::vector<Change> touched_;
-  // By entity index: the position of the entity in `touched_` plus one, or 0.
-  std::vector<std::uint32_t> slot_;
+  ecs::EntityChangeSet changes_;
 };
 
 }  // namespace qor::layout

@@ -51,33 +51,9 @@ void TransformChangeTracker::connect(ecs::Registry& registry) {
 void TransformChangeTracker::disconnect() {
   connections_.clear();
   registry_ = nullptr;
-  touched_.clear();
-  std::fill(slot_.begin(), slot_.end(), 0u);
+  changes_.clear();
   everything = true;
 }
 
-void TransformChangeTracker::take(std::vector<Change>& out) {
-  out.clear();
-  out.swap(touched_);
-  for (const Change& change : out) {
-    const std::uint32_t index = ecs::entityIndex(change.block);
-    if (index < slot_.size()) slot_[index] = 0;
-  }
-}
-
-void TransformChangeTracker::note(ecs::Entity entity, std::uint8_t flags) {
-  if (entity == ecs::nullEntity) return;
-  const std::uint32_t index = ecs::entityIndex(entity);
-  if (index >= slot_.size()) slot_.resize(std::max<std::size_t>(index + 1, slot_.size() * 2), 0u);
-  std::uint32_t& at = slot_[index];
-  if (at != 0 && touched_[at - 1].block == entity) {
-    touched_[at - 1].flags |= flags;
-    return;
-  }
-  // A new entity, or a new version of an index recorded before (the old one
-  // keeps its record).
-  touched_.push_back(Change{entity, flags});
-  at = static_cast<std::uint32_t>(touched_.size());
-}
 
 }  // namespace qor::layout

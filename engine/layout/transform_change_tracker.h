@@ -6,10 +6,7 @@
 // pass takes the record and recomputes the named blocks, and below them
 // as far as world transforms change.
 //
-// Invariant: `touched_` lists every entity at most once, and an entity is
-// listed exactly when its `slot_` (by entity index) holds its position in
-// `touched_` plus one. Changes made while the tracker is
-// paused (by the transforms pass itself) are not recorded. A service, so
+// Changes made while the tracker is paused (by the transforms pass itself) are not recorded. A service, so
 // that the service registry disconnects it (reset) before the scene
 // registry goes.
 #pragma once
@@ -19,6 +16,7 @@
 
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_change_set.h"
 #include "engine/ecs/signal.h"
 
 namespace qor::ecs {
@@ -39,10 +37,7 @@ class TransformChangeTracker final : public core::Service<TransformChangeTracker
     // recomputed in any case.
     kBelow = 2,
   };
-  struct Change {
-    ecs::Entity block = ecs::nullEntity;
-    std::uint8_t flags = 0;
-  };
+  using Change = ecs::EntityChange;
 
   TransformChangeTracker() = default;
   TransformChangeTracker(const TransformChangeTracker&) = delete;
@@ -60,8 +55,8 @@ class TransformChangeTracker final : public core::Service<TransformChangeTracker
 
   // Hands the recorded entities over (into `out`, which is cleared first)
   // and starts a new record.
-  void take(std::vector<Change>& out);
-  void note(ecs::Entity entity, std::uint8_t flags);
+  void take(std::vector<Change>& out) { changes_.take(out); }
+  void note(ecs::Entity entity, std::uint8_t flags) { changes_.note(entity, flags); }
 
   // True when the next pass must recompute every block (first pass, a pass
   // left by an exception, no registry).
@@ -77,9 +72,7 @@ class TransformChangeTracker final : public core::Service<TransformChangeTracker
  private:
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
-  std::vector<Change> touched_;
-  // By entity index: the position of the entity in `touched_` plus one, or 0.
-  std::vector<std::uint32_t> slot_;
+  ecs::EntityChangeSet changes_;
 };
 
 }  // namespace qor::layout

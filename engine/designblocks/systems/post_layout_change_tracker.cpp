@@ -46,30 +46,15 @@ void PostLayoutChangeTracker::connect(ecs::Registry& registry) {
 void PostLayoutChangeTracker::disconnect() {
   connections_.clear();
   registry_ = nullptr;
-  touched_.clear();
-  std::fill(slot_.begin(), slot_.end(), 0u);
+  changes_.clear();
   everything = true;
 }
 
 void PostLayoutChangeTracker::take(std::vector<ecs::Entity>& out) {
+  changes_.take(taken_);
   out.clear();
-  out.swap(touched_);
-  for (const ecs::Entity entity : out) {
-    const std::uint32_t index = ecs::entityIndex(entity);
-    if (index < slot_.size()) slot_[index] = 0;
-  }
-}
-
-void PostLayoutChangeTracker::note(ecs::Entity entity) {
-  if (entity == ecs::nullEntity) return;
-  const std::uint32_t index = ecs::entityIndex(entity);
-  if (index >= slot_.size()) slot_.resize(std::max<std::size_t>(index + 1, slot_.size() * 2), 0u);
-  std::uint32_t& at = slot_[index];
-  if (at != 0 && touched_[at - 1] == entity) return;
-  // A new entity, or a new version of an index recorded before (the old one
-  // keeps its record).
-  touched_.push_back(entity);
-  at = static_cast<std::uint32_t>(touched_.size());
+  out.reserve(taken_.size());
+  for (const ecs::EntityChange& change : taken_) out.push_back(change.block);
 }
 
 }  // namespace qor::designblocks

@@ -6,9 +6,7 @@
 // calls the post-layout of a graphic block only when the record names the
 // block or one of the shape blocks that serve it.
 //
-// Invariant: `touched_` lists every entity at most once, and an entity is
-// listed exactly when its `slot_` (by entity index) holds its position in
-// `touched_` plus one. A service, so that the service registry disconnects
+// A service, so that the service registry disconnects
 // it (reset) before the scene registry goes.
 #pragma once
 
@@ -17,6 +15,7 @@
 
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_change_set.h"
 #include "engine/ecs/signal.h"
 
 namespace qor::ecs {
@@ -44,7 +43,7 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
   // Hands the recorded entities over (into `out`, which is cleared first)
   // and starts a new record.
   void take(std::vector<ecs::Entity>& out);
-  void note(ecs::Entity entity);
+  void note(ecs::Entity entity) { changes_.note(entity, 0); }
 
   // True when the next pass must call the post-layout of every block (first
   // pass, a pass left by an exception, no registry).
@@ -55,9 +54,8 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
  private:
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
-  std::vector<ecs::Entity> touched_;
-  // By entity index: the position of the entity in `touched_` plus one, or 0.
-  std::vector<std::uint32_t> slot_;
+  ecs::EntityChangeSet changes_;
+  std::vector<ecs::EntityChange> taken_;
 };
 
 }  // namespace qor::designblocks

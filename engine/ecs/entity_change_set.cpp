@@ -1,0 +1,34 @@
+#include "engine/ecs/entity_change_set.h"
+
+#include <algorithm>
+
+namespace qor::ecs {
+
+void EntityChangeSet::note(Entity entity, std::uint8_t flags) {
+  if (entity == nullEntity) return;
+  const std::uint32_t index = entityIndex(entity);
+  if (index >= slot_.size()) slot_.resize(std::max<std::size_t>(index + 1, slot_.size() * 2), 0u);
+  std::uint32_t& at = slot_[index];
+  if (at != 0 && touched_[at - 1].block == entity) {
+    touched_[at - 1].flags |= flags;
+    return;
+  }
+  touched_.push_back(EntityChange{entity, flags});
+  at = static_cast<std::uint32_t>(touched_.size());
+}
+
+void EntityChangeSet::take(std::vector<EntityChange>& out) {
+  out.clear();
+  out.swap(touched_);
+  for (const EntityChange& change : out) {
+    const std::uint32_t index = entityIndex(change.block);
+    if (index < slot_.size()) slot_[index] = 0;
+  }
+}
+
+void EntityChangeSet::clear() {
+  touched_.clear();
+  std::fill(slot_.begin(), slot_.end(), 0u);
+}
+
+}  // namespace qor::ecs

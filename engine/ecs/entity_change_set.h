@@ -1,0 +1,42 @@
+// The entities touched since the record was last taken, each listed once
+// with the union of the kinds of change seen (bit flags that the owner
+// defines). Change trackers fill one from registry signals, and the pass
+// that reads them takes the whole record at once.
+//
+// Invariant: `touched_` lists every entity at most once, and an entity is
+// listed exactly when `slot_[entityIndex(entity)]` holds its position in
+// `touched_` plus one. A newer version of a recorded index gets a record of
+// its own (the old one keeps its record).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::ecs {
+
+struct EntityChange {
+  Entity block = nullEntity;
+  std::uint8_t flags = 0;
+};
+
+class EntityChangeSet {
+ public:
+  // Adds `flags` to the entity's record, making one if it has none; the
+  // null entity is ignored.
+  void note(Entity entity, std::uint8_t flags);
+  // Hands the records over (into `out`, which is cleared first) and starts
+  // a new record.
+  void take(std::vector<EntityChange>& out);
+  // Drops every record.
+  void clear();
+  bool empty() const { return touched_.empty(); }
+
+ private:
+  std::vector<EntityChange> touched_;
+  // By entity index: the position of the entity in `touched_` plus one, or 0.
+  std::vector<std::uint32_t> slot_;
+};
+
+}  // namespace qor::ecs

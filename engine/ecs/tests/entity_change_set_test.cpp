@@ -1,0 +1,65 @@
+#include "engine/ecs/entity_change_set.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qor::ecs {
+namespace {
+
+TEST(EntityChangeSetTest, ListsEachEntityOnceWithTheUnionOfItsFlags) {
+  EntityChangeSet set;
+  const Entity a = makeEntity(3, 0);
+  const Entity b = makeEntity(70, 0);
+  set.note(a, 1);
+  set.note(b, 2);
+  set.note(a, 4);
+  set.note(nullEntity, 8);
+  std::vector<EntityChange> out{{makeEntity(1, 0), 9}};
+  set.take(out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].block, a);
+  EXPECT_EQ(out[0].flags, 5);
+  EXPECT_EQ(out[1].block, b);
+  EXPECT_EQ(out[1].flags, 2);
+  EXPECT_TRUE(set.empty());
+}
+
+TEST(EntityChangeSetTest, StartsANewRecordAfterTakeAndAfterClear) {
+  EntityChangeSet set;
+  const Entity a = makeEntity(5, 0);
+  std::vector<EntityChange> out;
+  set.note(a, 1);
+  set.take(out);
+  // The entity's slot was released: a new note makes a fresh record, not a
+  // write into the list handed over.
+  set.note(a, 2);
+  set.take(out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].flags, 2);
+  set.note(a, 1);
+  set.clear();
+  set.note(a, 4);
+  set.take(out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].flags, 4);
+}
+
+TEST(EntityChangeSetTest, ANewVersionOfAnIndexGetsARecordOfItsOwn) {
+  EntityChangeSet set;
+  const Entity old = makeEntity(9, 0);
+  const Entity reused = makeEntity(9, 1);
+  set.note(old, 1);
+  set.note(reused, 2);
+  set.note(reused, 4);
+  std::vector<EntityChange> out;
+  set.take(out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].block, old);
+  EXPECT_EQ(out[0].flags, 1);
+  EXPECT_EQ(out[1].block, reused);
+  EXPECT_EQ(out[1].flags, 6);
+}
+
+}  // namespace
+}  // namespace qor::ecs
