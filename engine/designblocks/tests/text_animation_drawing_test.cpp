@@ -22,7 +22,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/text/font_source.h"
+#include "engine/text/tests/text_fixture.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/shaped_text_block.h"
 
@@ -32,28 +32,13 @@ namespace {
 using animation::AnimationKind;
 using animation::TextAnimationWritingStyle;
 
-const std::string kAnimatedTextFont = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class AnimatedTextFontFiles final : public text::FontSource {
- public:
-  text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
-    return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
-                                                                                     : text::FontDataState::Failed;
-  }
-  std::optional<types::Data> fontData(core::ServiceRegistry&, const std::string& uri) override {
-    if (!uri.starts_with("file://")) return std::nullopt;
-    auto data = types::Data::fromFile(uri.substr(7).c_str());
-    if (!data) return std::nullopt;
-    return *std::move(data);
-  }
-  text::TextSettings settings(core::ServiceRegistry&) override { return {kAnimatedTextFont, 0.75f, true, {}}; }
-};
+const std::string& kAnimatedTextFont = text::testing::kDejaVu;
 
 class AnimatedTextDrawing : public ::testing::Test {
  protected:
   AnimatedTextDrawing() {
     services.add(std::make_unique<entities::SceneEntitiesService>());
-    services.add(std::make_unique<AnimatedTextFontFiles>());
+    services.add(std::make_unique<text::testing::FileFontSource>());
     services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
     types = &services.add(std::make_unique<DesignBlocksRegistry>());
     types->add(kFadeAnimationBlockKey, std::make_unique<FadeAnimationBlock>());

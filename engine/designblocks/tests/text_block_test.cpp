@@ -18,34 +18,19 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/text/font_source.h"
+#include "engine/text/tests/text_fixture.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks {
 namespace text_block_test {
 
-const std::string kDejaVuSans = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class Files final : public text::FontSource {
- public:
-  text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
-    return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
-                                                                                     : text::FontDataState::Failed;
-  }
-  std::optional<types::Data> fontData(core::ServiceRegistry&, const std::string& uri) override {
-    if (!uri.starts_with("file://")) return std::nullopt;
-    auto data = types::Data::fromFile(uri.substr(7).c_str());
-    if (!data) return std::nullopt;
-    return *std::move(data);
-  }
-  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVuSans, 0.75f, true, {}}; }
-};
+const std::string& kDejaVuSans = text::testing::kDejaVu;
 
 struct Fixture {
   Fixture() {
     services.add(std::make_unique<entities::SceneEntitiesService>());
-    services.add(std::make_unique<Files>());
+    services.add(std::make_unique<text::testing::FileFontSource>());
     services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
     scene = reg().create();
     SceneProps props;

@@ -17,7 +17,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
-#include "engine/text/font_source.h"
+#include "engine/text/tests/text_fixture.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/utils/font_lookup_table.h"
@@ -25,31 +25,16 @@
 namespace qor::designblocks {
 namespace text_resolution_test {
 
-const std::string kDejaVu = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string& kDejaVu = text::testing::kDejaVu;
 const std::string kEmoji = "file:///usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 const types::Color red = types::makeSRGBColor(1, 0, 0, 1);
 const types::Color blue = types::makeSRGBColor(0, 0, 1, 1);
-
-class Files final : public text::FontSource {
- public:
-  text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
-    return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
-                                                                                     : text::FontDataState::Failed;
-  }
-  std::optional<types::Data> fontData(core::ServiceRegistry&, const std::string& uri) override {
-    if (!uri.starts_with("file://")) return std::nullopt;
-    auto data = types::Data::fromFile(uri.substr(7).c_str());
-    if (!data) return std::nullopt;
-    return *std::move(data);
-  }
-  text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVu, 0.75f, true, {}}; }
-};
 
 struct Fixture {
   Fixture() {
     services.add(std::make_unique<entities::SceneEntitiesService>());
     services.add(std::make_unique<entities::MainEntitiesService>());
-    services.add(std::make_unique<Files>());
+    services.add(std::make_unique<text::testing::FileFontSource>());
     services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
     services.add(std::make_unique<templates::TemplateStringsService>());
     auto& s = settings();
