@@ -17,6 +17,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/text/text_editing_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_caret_info.h"
