@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include <cereal/archives/json.hpp>
+#include "engine/utils/archive_fwd.h"
 
 #include "engine/model/assets/image_asset.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include <cereal/archives/json.hpp>
+#include "engine/utils/archive_fwd.h"
 
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/gradient.h"
