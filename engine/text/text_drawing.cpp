@@ -247,15 +247,15 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
                                               : colorOf(run));
       paint.setAntiAlias(true);
       const gfx::GlyphRunFont glyphFont = glyphRunFontOf(run);
-      const std::vector<TextRunPiece> pieces =
-          options.pieces ? options.pieces(line, run, runOrigin) : std::vector<TextRunPiece>{{0, count, {}, true}};
-      for (const TextRunPiece& piece : pieces) {
-        const std::size_t end = std::min(piece.end, count);
-        if (piece.first >= end) continue;
-        const TextPieceScope scope = beginTextPiece(canvas, piece.look);
+      const std::vector<TextRunSegment> segments =
+          options.segments ? options.segments(line, run, runOrigin) : std::vector<TextRunSegment>{{0, count, {}, true}};
+      for (const TextRunSegment& segment : segments) {
+        const std::size_t end = std::min(segment.end, count);
+        if (segment.first >= end) continue;
+        const TextSegmentScope scope = beginTextSegment(canvas, segment.look);
         // Consecutive drawable glyphs go to the canvas as one glyph run.
         std::size_t open = end;
-        for (std::size_t g = piece.first; g <= end; ++g) {
+        for (std::size_t g = segment.first; g <= end; ++g) {
           const bool drawable = g < end && isDrawableGlyph(block.text, &line, run.clusters[g]);
           const glm::vec2 at = g < end ? glm::vec2{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y}
                                        : glm::vec2{};
@@ -267,11 +267,11 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
           if (open < end) drawGlyphSpan(canvas, block, run, open, g, runOrigin, scale, glyphFont, paint);
           open = end;
         }
-        if (piece.decorations && !options.decorations.empty()) {
+        if (segment.decorations && !options.decorations.empty()) {
           drawTextDecorations(canvas, options.decorations, block, run, &line, runOrigin, paint);
         }
-        if (options.stroke) strokeGlyphs(canvas, block, run, line, runOrigin, scale, options, piece.first, end);
-        endTextPiece(canvas, piece.look, scope, paint.color());
+        if (options.stroke) strokeGlyphs(canvas, block, run, line, runOrigin, scale, options, segment.first, end);
+        endTextSegment(canvas, segment.look, scope, paint.color());
       }
     }
   }

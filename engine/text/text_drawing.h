@@ -16,7 +16,7 @@
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/text/text_decorations.h"
-#include "engine/text/text_run_pieces.h"
+#include "engine/text/text_run_segments.h"
 #include "engine/types/color.h"
 
 namespace qor::gfx {
@@ -47,9 +47,9 @@ struct TextDrawOptions {
   // doubled for inner and outer strokes, which are clipped to the glyphs).
   std::optional<gfx::Paint> stroke;
   GlyphStrokePosition strokePosition = GlyphStrokePosition::Center;
-  // Splits each drawn run into pieces with looks of their own (animated
+  // Splits each drawn run into segments with looks of their own (animated
   // text); without it a run is drawn whole.
-  TextRunPieceSource pieces;
+  TextRunSegmentSource segments;
 };
 
 // Draws the visible lines of an aligned block. `transform` maps the text

@@ -125,7 +125,7 @@ struct AnimationEvaluation {
 struct AnimationTarget {
   Entity entity = ecs::nullEntity;
   Entity part = ecs::nullEntity;
-  // The text line of an animated text piece; -1 for the whole block.
+  // The text line of an animated text unit; -1 for the whole block.
   std::int32_t lineIndex = -1;
 };
 

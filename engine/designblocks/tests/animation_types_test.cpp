@@ -363,13 +363,13 @@ TEST_F(AnimationTypesTest, TextAnimationsAsWholeBlocks) {
   EXPECT_EQ(reg().get<MergeTextAnimation>(merge).direction, MergeTextAnimationDirection::Right);
 
   const Entity spread = create(kSpreadTextAnimationBlockKey);
-  // A piece at the right edge starts intensity * W / 2 further right.
-  AnimationOverrides piece;
+  // A unit at the right edge starts intensity * W / 2 further right.
+  AnimationOverrides unit;
   AnimationEvaluation start;
   type(kSpreadTextAnimationBlockKey)
-      .evaluateAnimation(spread, *scene_, start, piece, {390.0f, 100.0f}, {20.0f, 50.0f}, AnimationTarget{block});
-  EXPECT_FLOAT_EQ(*piece.positionX, 390.0f + 200.0f * 0.5f);
-  EXPECT_FLOAT_EQ(*piece.opacity, 0.0f);
+      .evaluateAnimation(spread, *scene_, start, unit, {390.0f, 100.0f}, {20.0f, 50.0f}, AnimationTarget{block});
+  EXPECT_FLOAT_EQ(*unit.positionX, 390.0f + 200.0f * 0.5f);
+  EXPECT_FLOAT_EQ(*unit.opacity, 0.0f);
 
   const Entity typewriter = create(kTypewriterTextAnimationBlockKey);
   EXPECT_FLOAT_EQ(*run(typewriter, block, AnimationKind::In, 0.9f).opacity, 0.0f);

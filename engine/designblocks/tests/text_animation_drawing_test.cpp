@@ -11,7 +11,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
-#include "engine/designblocks/blocks/text/text_animation_pieces.h"
+#include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/entities/entities_service.h"
@@ -215,7 +215,7 @@ TEST(AnimatedTextUnitLook, OverridesBecomeTheUnitsTransformOpacityAndClip) {
 
   animation::AnimationOverrides o;
   o.positionX = 140.0f;
-  text::TextPieceLook look = textUnitLook(o, unit, base, {});
+  text::TextSegmentLook look = textUnitLook(o, unit, base, {});
   EXPECT_EQ(look.transform.mapPoint({10.0f, 5.0f}), (glm::vec2{20.0f, 5.0f}));
   EXPECT_FALSE(look.opacity);
   EXPECT_FALSE(look.clip);

@@ -310,7 +310,7 @@ struct TextAnimationProps {
 };
 
 // The record of an animated text: the text renderer evaluates the
-// animation piece by piece with these props.
+// animation unit by unit with these props.
 struct TextAnimationOverride {
   TextAnimationProps props;
   ecs::Entity animation = ecs::nullEntity;
@@ -319,7 +319,7 @@ struct TextAnimationOverride {
   // run their words in reverse order.
   bool alternateWordOrder = false;
   std::uint8_t forwardLineParity = 1;
-  // The block-level evaluation the pieces start from.
+  // The block-level evaluation the units start from.
   float time = 0.0f;
   float progress = 0.0f;
   AnimationEasing easing = AnimationEasing::Linear;

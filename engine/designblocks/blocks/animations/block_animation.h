@@ -28,7 +28,7 @@ float localAnimationTime(const ecs::Registry& registry, ecs::Entity block);
 // Replaces the block's AnimationOverrides by what its live in, out and loop
 // animations (in this order) write at local time `time`. While `exporting`,
 // animations not included in export are skipped. A text block hands its
-// per-piece animations to the text renderer (the overrides then hold only
+// per-unit animations to the text renderer (the overrides then hold only
 // `textAnimation`). True when any animation was applied.
 bool applyBlockAnimations(designblocks::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& types,
                           ecs::Entity block, float time, bool exporting);

@@ -63,7 +63,7 @@ bool MergeTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEntities
   return true;
 }
 
-// The piece moves by intensity * max(page width, height) * 0.1 along the
+// The unit moves by intensity * max(page width, height) * 0.1 along the
 // block's x axis, the side alternating with the line's parity (a whole
 // block counts as an odd line); it fades over the first half of its time
 // (in) or the second (out).
@@ -131,8 +131,8 @@ bool SpreadTextAnimationBlock::getTextAnimationProps(Entity /*entity*/, SceneEnt
   return true;
 }
 
-// rel = (piece centre - block centre) / (W / 2) in the block's own x; the
-// piece stands off by W rel amount, amount = intensity (1 - e) for in and
+// rel = (unit centre - block centre) / (W / 2) in the block's own x; the
+// unit stands off by W rel amount, amount = intensity (1 - e) for in and
 // intensity e for out. A block of zero width does not move.
 void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
                                                  const AnimationEvaluation& evaluation,
@@ -191,7 +191,7 @@ bool TypewriterTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEnt
   return true;
 }
 
-// Until its progress reaches 1 a piece is invisible (in) or fully visible
+// Until its progress reaches 1 a unit is invisible (in) or fully visible
 // (out).
 void TypewriterTextAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& /*entities*/,
                                                      const AnimationEvaluation& evaluation,

@@ -2,7 +2,7 @@
 // sides and fade), spread text (characters move apart from or towards the
 // block's centre) and typewriter text (characters or words appear one after
 // another). On a text block the text renderer evaluates them per line, word
-// or character, with the piece's box as the target; elsewhere they animate
+// or character, with the unit's box as the target; elsewhere they animate
 // the whole block.
 #pragma once
 

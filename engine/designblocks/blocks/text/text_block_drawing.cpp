@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_animation_pieces.h"
+#include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
@@ -132,7 +132,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     options.stroke = strokePaint(*stroke, resolve);
     options.strokePosition = text::GlyphStrokePosition(stroke->position);
   }
-  options.pieces = textAnimationPieces(services, block, result.shaped, resolve);
+  options.segments = textAnimationSegments(services, block, result.shaped, resolve);
   text::drawShapedText(canvas, result.shaped, gfx::Matrix(), options);
 
   if (auto* main = services.getService<entities::MainEntitiesService>()) {

@@ -1,4 +1,4 @@
-// The pieces an animated text block is drawn in: when the block's overrides
+// The segments an animated text block is drawn in: when the block's overrides
 // hand a text animation to the text drawing, each line, word or glyph is a
 // unit with its own progress on the staggered schedule, evaluated by the
 // animation's type and drawn with the transform, opacity, blur, clip and
@@ -12,7 +12,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
-#include "engine/text/text_run_pieces.h"
+#include "engine/text/text_run_segments.h"
 
 namespace qor::animation {
 struct AnimationOverrides;
@@ -41,13 +41,13 @@ struct TextUnitBase {
 // turned by the overridden rotation less the block's and scaled by the
 // overridden scale relative to the block's, about the unit's pivot; the
 // overridden opacity, blur, clip rectangle and swipe block.
-text::TextPieceLook textUnitLook(const animation::AnimationOverrides& overrides, const TextUnitFrame& unit,
+text::TextSegmentLook textUnitLook(const animation::AnimationOverrides& overrides, const TextUnitFrame& unit,
                                  const TextUnitBase& base, const TextColorResolver& resolveColor);
 
-// The piece source that draws the block's text unit by unit, or an empty
+// The segment source that draws the block's text unit by unit, or an empty
 // one when the block's overrides hand no text animation to the text drawing
 // (or the animation's type is not registered).
-text::TextRunPieceSource textAnimationPieces(core::ServiceRegistry& services, ecs::Entity block,
+text::TextRunSegmentSource textAnimationSegments(core::ServiceRegistry& services, ecs::Entity block,
                                              const text::ShapedTextBlock& shaped,
                                              const TextColorResolver& resolveColor);
 

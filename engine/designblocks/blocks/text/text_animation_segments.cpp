@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/text/text_animation_pieces.h"
+#include "engine/designblocks/blocks/text/text_animation_segments.h"
 
 #include <array>
 #include <cmath>
@@ -21,9 +21,9 @@
 
 namespace qor::designblocks {
 
-text::TextPieceLook textUnitLook(const animation::AnimationOverrides& o, const TextUnitFrame& unit,
+text::TextSegmentLook textUnitLook(const animation::AnimationOverrides& o, const TextUnitFrame& unit,
                                  const TextUnitBase& base, const TextColorResolver& resolveColor) {
-  text::TextPieceLook look;
+  text::TextSegmentLook look;
   if (o.positionX || o.positionY || o.rotation || o.scaleX || o.scaleY) {
     const glm::vec2 moved{o.positionX.value_or(unit.reference.x), o.positionY.value_or(unit.reference.y)};
     const glm::vec4 t = base.parentToLocal * glm::vec4(moved - unit.reference, 0.0f, 0.0f);
@@ -51,7 +51,7 @@ text::TextPieceLook textUnitLook(const animation::AnimationOverrides& o, const T
   };
   if (o.clipRect) look.clip = boxRect(*o.clipRect);
   if (o.blockSwipe) {
-    text::TextPieceLook::Swipe swipe;
+    text::TextSegmentLook::Swipe swipe;
     swipe.rect = boxRect(o.blockSwipe->rect);
     if (!o.blockSwipe->useTextColor) {
       const auto& c = o.blockSwipe->color.components;
@@ -66,7 +66,7 @@ namespace {
 
 using animation::TextAnimationWritingStyle;
 
-// What the pieces of one draw call share; the word and glyph counters run
+// What the segments of one draw call share; the word and glyph counters run
 // across the runs of the pass.
 struct AnimatedTextPass {
   SceneEntitiesService* entities = nullptr;
@@ -84,7 +84,7 @@ struct AnimatedTextPass {
 
   // The unit at the frame-space corner `corner` (y down) of `size`, or
   // nothing when it is not drawn now.
-  std::optional<text::TextPieceLook> unit(std::int32_t index, std::int32_t line, glm::vec2 corner, glm::vec2 size) {
+  std::optional<text::TextSegmentLook> unit(std::int32_t index, std::int32_t line, glm::vec2 corner, glm::vec2 size) {
     TextUnitFrame frame;
     frame.pivot = corner;
     const glm::vec4 parent = localToParent * glm::vec4(corner, 0.0f, 1.0f);
@@ -99,8 +99,8 @@ struct AnimatedTextPass {
     return textUnitLook(*overrides, frame, base, resolveColor);
   }
 
-  std::vector<text::TextRunPiece> pieces(const text::ShapedLine& line, const text::ShapedRun& run) {
-    std::vector<text::TextRunPiece> out;
+  std::vector<text::TextRunSegment> segments(const text::ShapedLine& line, const text::ShapedRun& run) {
+    std::vector<text::TextRunSegment> out;
     const std::size_t n = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
     // Frame space has y down; the layout's y grows upwards.
     const float lineTop = -(line.bounds.y + line.bounds.height);
@@ -155,7 +155,7 @@ struct AnimatedTextPass {
 
 }  // namespace
 
-text::TextRunPieceSource textAnimationPieces(core::ServiceRegistry& services, ecs::Entity block,
+text::TextRunSegmentSource textAnimationSegments(core::ServiceRegistry& services, ecs::Entity block,
                                              const text::ShapedTextBlock& shaped,
                                              const TextColorResolver& resolveColor) {
   auto* entities = services.getService<SceneEntitiesService>();
@@ -208,9 +208,9 @@ text::TextRunPieceSource textAnimationPieces(core::ServiceRegistry& services, ec
   }
   // An empty text, or one without glyphs, draws nothing.
   if (pass->units <= 0) {
-    return [](const text::ShapedLine&, const text::ShapedRun&, glm::vec2) { return std::vector<text::TextRunPiece>{}; };
+    return [](const text::ShapedLine&, const text::ShapedRun&, glm::vec2) { return std::vector<text::TextRunSegment>{}; };
   }
-  return [pass](const text::ShapedLine& line, const text::ShapedRun& run, glm::vec2) { return pass->pieces(line, run); };
+  return [pass](const text::ShapedLine& line, const text::ShapedRun& run, glm::vec2) { return pass->segments(line, run); };
 }
 
 }  // namespace qor::designblocks

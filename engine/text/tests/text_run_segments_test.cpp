@@ -1,7 +1,7 @@
-// A piece of animated text opens the canvas state its look needs (transform,
+// A segment of animated text opens the canvas state its look needs (transform,
 // clip, opacity and blur layer) and closes it, drawing its swipe block over
 // the glyphs outside the opacity layer.
-#include "engine/text/text_run_pieces.h"
+#include "engine/text/text_run_segments.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +13,27 @@
 namespace qor::text {
 namespace {
 
-TEST(TextRunPieces, APieceDrawsWithItsLookAndRestoresTheCanvas) {
+TEST(TextRunSegments, ASegmentDrawsWithItsLookAndRestoresTheCanvas) {
   auto surface = gfx::Surface::makeRaster(20, 10);
   gfx::Canvas& canvas = *surface->getCanvas();
   const int before = canvas.getSaveCount();
 
   // A plain look leaves the canvas alone.
-  const TextPieceScope plain = beginTextPiece(canvas, {});
+  const TextSegmentScope plain = beginTextSegment(canvas, {});
   EXPECT_EQ(canvas.getSaveCount(), before);
-  endTextPiece(canvas, {}, plain, {0, 0, 0, 1});
+  endTextSegment(canvas, {}, plain, {0, 0, 0, 1});
   EXPECT_EQ(canvas.getSaveCount(), before);
 
   // Moved right by 10, half transparent, clipped to its left half, with a
   // swipe block in the text's colour over its top half.
-  TextPieceLook look;
+  TextSegmentLook look;
   look.transform = gfx::Matrix::translate(10.0f, 0.0f);
   look.opacity = 0.5f;
   look.clip = gfx::Rect{0.0f, 0.0f, 5.0f, 10.0f};
-  look.swipe = TextPieceLook::Swipe{gfx::Rect{0.0f, 0.0f, 10.0f, 5.0f}, std::nullopt};
-  const TextPieceScope scope = beginTextPiece(canvas, look);
+  look.swipe = TextSegmentLook::Swipe{gfx::Rect{0.0f, 0.0f, 10.0f, 5.0f}, std::nullopt};
+  const TextSegmentScope scope = beginTextSegment(canvas, look);
   canvas.drawRect(gfx::Rect{0.0f, 0.0f, 10.0f, 10.0f}, gfx::Paint(gfx::Color4f{0, 0, 1, 1}));  // the "glyphs"
-  endTextPiece(canvas, look, scope, gfx::Color4f{1, 0, 0, 1});
+  endTextSegment(canvas, look, scope, gfx::Color4f{1, 0, 0, 1});
   EXPECT_EQ(canvas.getSaveCount(), before);
 
   const gfx::Pixmap pixels = surface->peekPixels();

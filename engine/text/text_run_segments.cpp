@@ -1,4 +1,4 @@
-#include "engine/text/text_run_pieces.h"
+#include "engine/text/text_run_segments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 
 namespace qor::text {
 
-TextPieceScope beginTextPiece(gfx::Canvas& canvas, const TextPieceLook& look) {
-  TextPieceScope scope;
+TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look) {
+  TextSegmentScope scope;
   const bool blurred = std::isfinite(look.blurSigma) && look.blurSigma > 0.0f;
-  // A plain piece (all text that is not animated) leaves the canvas as it is.
+  // A plain segment (all text that is not animated) leaves the canvas as it is.
   if (look.transform.isIdentity() && !look.clip && !look.opacity && !blurred && !look.swipe) return scope;
   scope.saveCount = canvas.save();
   canvas.concat(look.transform);
@@ -30,7 +30,7 @@ TextPieceScope beginTextPiece(gfx::Canvas& canvas, const TextPieceLook& look) {
   return scope;
 }
 
-void endTextPiece(gfx::Canvas& canvas, const TextPieceLook& look, const TextPieceScope& scope,
+void endTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look, const TextSegmentScope& scope,
                   const gfx::Color4f& textColor) {
   if (scope.layerSaveCount >= 0) canvas.restoreToCount(scope.layerSaveCount);
   if (look.swipe) {
