@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx/contour_measure.h"
 #include "engine/text/text_caret_info.h"
 #include "engine/text/text_on_path_layout.h"
 #include "engine/text/text_path_contours.h"
@@ -14,7 +15,17 @@ std::optional<CaretSegment> caretOnPath(const CaretInfo& caret, const TextPathCo
   const float length = path.totalLength;
   if (path.contours.empty() || !(length >= 1e-6f)) return std::nullopt;
   const float along = std::min(length, caret.bottomX - start.firstGlyphX);
-  const auto point = pointOnPathAt(path, along + offset * length + start.startDistance);
+  const float distance = along + offset * length + start.startDistance;
+  std::optional<PointOnPath> point;
+  if (std::isfinite(distance) && distance > 0.0f && std::fmod(distance, length) == 0.0f) {
+    // A caret that reaches the path's end (text cut there) stays at the end
+    // rather than wrapping round to the start.
+    const gfx::ContourMeasure& last = *path.contours.back();
+    PointOnPath end;
+    if (last.getPosTan(last.length(), &end.position, &end.tangent)) point = end;
+  } else {
+    point = pointOnPathAt(path, distance);
+  }
   if (!point) return std::nullopt;
   const float tangentLength = std::hypot(point->tangent.x, point->tangent.y);
   if (!(tangentLength >= 1e-6f)) return std::nullopt;

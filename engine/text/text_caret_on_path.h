@@ -20,8 +20,9 @@ struct CaretSegment {
 // Where a caret of the laid-out line (getCaretInfo) stands on the path: at
 // the distance along the path that its x has from the start of the text
 // (moved by `offset`, a fraction of the path's length, and cut at the path's
-// length), across the path at the height it has above the baseline in the
-// line, moved by the text's baseline shift, so that it meets the glyphs
+// length: a caret past the end of a cut text stands at the path's end),
+// across the path at the height it has above the baseline in the line,
+// moved by the text's baseline shift, so that it meets the glyphs
 // layoutGlyphsOnPath places. `start` is what that layout returned. None when
 // the path gives no point there; the straight caret then stays.
 std::optional<CaretSegment> caretOnPath(const CaretInfo& caret, const TextPathContours& path, float offset,

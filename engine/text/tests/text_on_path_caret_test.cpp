@@ -142,6 +142,17 @@ TEST(TextOnPathCaret, StandsAtThePlacedGlyphsEdge) {
       EXPECT_NEAR(std::hypot(span.x, span.y), caret.topY - caret.bottomY, 0.01f);
     }
   }
+  // On a path shorter than the text the caret past its end stands at the
+  // path's end, not at its start.
+  const float shortLength = text.advance * 2.6f;
+  const auto shortLine = buildTextOnPathContours("M 0,0 L 1,0", false, shortLength, 10);
+  ASSERT_TRUE(shortLine);
+  TextOnPathStart shortStart;
+  text.place(*shortLine, {}, shortStart);
+  const auto end = caretOnPath(getCaretInfo(text.block, 4, CaretIndexMode::CaretIndex), *shortLine, 0.0f, shortStart);
+  ASSERT_TRUE(end);
+  EXPECT_NEAR(end->bottom.x, shortLength, 0.01f);
+
   // Without a path with a length the straight caret stays.
   const CaretInfo caret = getCaretInfo(text.block, 1, CaretIndexMode::CaretIndex);
   EXPECT_FALSE(caretOnPath(caret, TextPathContours{}, 0.0f, TextOnPathStart{}));
