@@ -1,6 +1,7 @@
 #include "engine/text/text_caret_vertical_move.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_caret_info.h"
@@ -54,7 +55,9 @@ CaretState moveCaretVertically(std::int32_t delta, bool extend, const CaretState
     column = std::clamp(state.caret - firstIndex, 0, lastIndex);
   }
 
-  const std::int32_t target = std::clamp(line + delta, 0, lastLine);
+  // Wide sums: a delta near the int32 limits must not overflow.
+  const std::int64_t asked = std::int64_t{line} + delta;
+  const auto target = static_cast<std::int32_t>(std::clamp<std::int64_t>(asked, 0, lastLine));
   const ShapedLine& targetLine = block.lines[static_cast<std::size_t>(target)];
   // The caret positions of the target line: from the last one at or before
   // its start to the first one at or after its end (the wrap or the break,
@@ -81,7 +84,8 @@ CaretState moveCaretVertically(std::int32_t delta, bool extend, const CaretState
   }
   result.column = column;
   result.line = target;
-  result.targetLine = line + delta;
+  result.targetLine = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      asked, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   return result;
 }
 

@@ -2,6 +2,7 @@
 // shaped text laid out with real fonts.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,11 @@ TEST(TextCaretVerticalMove, SelectionsGrowAndCollapse) {
   const CaretState downFromSelection = moveCaretVertically(1, false, CaretState{8, -1, -1, -1, 8, 9}, block);
   EXPECT_EQ(downFromSelection.caret, 9);
   EXPECT_EQ(downFromSelection.selectionEnd, 0);
+  // Deltas at the limits of their type clamp to the first and last lines.
+  EXPECT_EQ(moveCaretVertically(std::numeric_limits<std::int32_t>::max(), false, CaretState{3, -1, -1, -1, 0, 0},
+                                block).caret, 13);
+  EXPECT_EQ(moveCaretVertically(std::numeric_limits<std::int32_t>::min(), false, CaretState{12, -1, -1, -1, 0, 0},
+                                block).caret, 2);
   // Without lines nothing moves.
   const CaretState kept{4, 2, 1, -1, 0, 0};
   EXPECT_EQ(moveCaretVertically(1, false, kept, ShapedTextBlock{}), kept);
