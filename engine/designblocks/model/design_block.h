@@ -168,6 +168,10 @@ class IDesignBlock {
                                  std::vector<snapping::SnapPoint>& points) const;
   // The block's per-frame work.
   virtual void update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const = 0;
+  // Whether update has work in every frame. The update of a type answering
+  // false runs only in the passes that follow a change of the block tree (a
+  // block created, attached, moved within the tree or removed).
+  virtual bool updatesEveryFrame() const { return true; }
   virtual glm::vec2 measure(core::ServiceRegistry& services, Entity entity, glm::vec2 available,
                             layout::MeasureMode widthMode, layout::MeasureMode heightMode) const = 0;
   // The frame to store for the layout's proposal.
@@ -268,6 +272,12 @@ class DesignBlock : public DesignBlockBase {
     }
   }
   void update(core::ServiceRegistry& /*services*/, Entity /*entity*/, DesignBlockContext& /*context*/) const override {}
+  // Only a block class that replaces the empty update above has per-frame
+  // work.
+  bool updatesEveryFrame() const override {
+    using EmptyUpdate = void (DesignBlock::*)(core::ServiceRegistry&, Entity, DesignBlockContext&) const;
+    return !std::is_same_v<decltype(&TBlock::update), EmptyUpdate>;
+  }
   glm::vec2 measure(core::ServiceRegistry& /*services*/, Entity /*entity*/, glm::vec2 /*available*/,
                     layout::MeasureMode /*widthMode*/, layout::MeasureMode /*heightMode*/) const override {
     return {0.0f, 0.0f};

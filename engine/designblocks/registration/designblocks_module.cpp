@@ -20,6 +20,7 @@
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
@@ -93,6 +94,7 @@ void writeStackProps(ecs::Registry& registry, Entity stack, types::SceneLayout l
 void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<DesignBlockStateService>());
   services.add(std::make_unique<PostLayoutChangeTracker>());
+  services.add(std::make_unique<DesignBlocksWalkTracker>());
   registerDesignBlocksModuleBlockTypes(services.get<DesignBlocksRegistry>());
   registerDesignBlocksReflection();
   registerChangeLayoutCommand(services);

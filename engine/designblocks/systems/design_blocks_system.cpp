@@ -7,6 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/page_culling.h"
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -31,6 +32,28 @@ void addTag(ecs::Registry& reg, Entity e) {
   reg.getOrEmplace<T>(e);
 }
 
+// Whether the culling service takes pages out of this pass's walk.
+bool cullingHidesPages(const viewport::ViewportCullingService* culling) {
+  return culling != nullptr && !culling->allVisible;
+}
+
+// Keeps the tracker from taking the walk's own bookkeeping for a change of
+// the tree while it lives.
+class MutedWalkSignals {
+ public:
+  explicit MutedWalkSignals(DesignBlocksWalkTracker* tracker) : tracker_(tracker) {
+    if (tracker_ != nullptr) ++tracker_->muted;
+  }
+  ~MutedWalkSignals() {
+    if (tracker_ != nullptr) --tracker_->muted;
+  }
+  MutedWalkSignals(const MutedWalkSignals&) = delete;
+  MutedWalkSignals& operator=(const MutedWalkSignals&) = delete;
+
+ private:
+  DesignBlocksWalkTracker* tracker_;
+};
+
 // One run of the system: the services it works with and the current
 // generator.
 class Run {
@@ -42,32 +65,62 @@ class Run {
         types_(services.get<DesignBlocksRegistry>()),
         role_(getSingletonComponent<settings::QORSettings>(
                   services.get<entities::MainEntitiesService>().registry)
-                  .role) {}
+                  .role),
+        tracker_(services.getService<DesignBlocksWalkTracker>()),
+        culling_(services.getService<viewport::ViewportCullingService>()) {}
 
   void execute() {
+    // Without the tracker (a registry set up without the block module), every
+    // pass walks the whole tree.
+    if (tracker_ != nullptr) tracker_->connect(reg_);
     markOrphans();
     const Entity root = DesignBlockUtils::findRootScene(entities_);
-    if (root != ecs::nullEntity && reg_.valid(root)) walk(root);
+    if (root != ecs::nullEntity && reg_.valid(root)) {
+      if (tracker_ != nullptr && !tracker_->treeChanged && !cullingHidesPages(culling_)) {
+        quietWalk(root);
+      } else {
+        walk(root);
+      }
+    }
     deleteMarked();
   }
 
-  // The per-block update of block `block` within scene `scene`.
-  void updateBlock(Entity block, Entity scene, DesignBlockContext& context) {
+  // The per-block update of block `block` within scene `scene`; returns the
+  // block's type object (null for an entity without a type key).
+  const IDesignBlock* updateBlock(Entity block, Entity scene, DesignBlockContext& context) {
     // An entity without a type key is no block: there is nothing to update
     // (its children are still walked).
     const auto* key = reg_.tryGet<DesignBlockType>(block);
-    if (key == nullptr) return;
-    const IDesignBlock& type = types_.get(key->key);
-    const auto* sceneRef = reg_.tryGet<scene::SceneRef>(block);
-    if (sceneRef == nullptr || sceneRef->value != scene) reg_.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
-    if (!reg_.allOf<GeneratedDesignBlockTag>(block)) {
-      const auto* rootElement = reg_.tryGet<RootElement>(block);
-      if (rootElement == nullptr || rootElement->value != block) reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
+    if (key == nullptr) return nullptr;
+    const IDesignBlock& type = typeOf(block, *key);
+    {
+      const MutedWalkSignals muted(tracker_);
+      const auto* sceneRef = reg_.tryGet<scene::SceneRef>(block);
+      if (sceneRef == nullptr || sceneRef->value != scene) {
+        reg_.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
+      }
+      if (!reg_.allOf<GeneratedDesignBlockTag>(block)) {
+        const auto* rootElement = reg_.tryGet<RootElement>(block);
+        if (rootElement == nullptr || rootElement->value != block) {
+          reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
+        }
+      }
     }
     type.update(services_, block, context);
+    return &type;
   }
 
  private:
+  // The type object of a block, kept by the tracker after the first look-up
+  // by key.
+  const IDesignBlock& typeOf(Entity block, const DesignBlockType& key) {
+    if (tracker_ == nullptr) return types_.get(key.key);
+    if (const IDesignBlock* kept = tracker_->typeOf(block)) return *kept;
+    const IDesignBlock& type = types_.get(key.key);
+    tracker_->keepType(block, type);
+    return type;
+  }
+
   void markOrphans() {
     std::vector<Entity> generated;
     for (const Entity e : reg_.view<GeneratedDesignBlockTag, scene::Parent>()) generated.push_back(e);
@@ -76,7 +129,7 @@ class Run {
     }
   }
 
-  void walk(Entity root) {
+  void updateCameraOf(Entity root) {
     const Entity camera = DesignBlockUtils::findCameraOfScene(entities_, root);
     if (camera != ecs::nullEntity && reg_.valid(camera)) {
       DesignBlockContext cameraContext;
@@ -85,35 +138,91 @@ class Run {
       };
       updateBlock(camera, root, cameraContext);
     }
+  }
 
-    addTag<PendingElementProcessTag>(reg_, root);
-    generator_ = ecs::nullEntity;
+  DesignBlockContext makeContext() {
     DesignBlockContext context;
     context.generateDesignBlock = [this](const std::string& typeKey) { return generateDesignBlock(typeKey); };
     context.generateRenderBlock = [this](const std::string& typeKey, Entity owner) {
       return generateRenderBlock(typeKey, owner);
     };
     context.keepGeneratedBlocks = [this]() { return keepGeneratedBlocks(); };
+    return context;
+  }
 
-    auto* culling = services_.getService<viewport::ViewportCullingService>();
+  // The whole tree, wave by wave from the root; with the tracker, the walk
+  // notes the blocks that a pass over the unchanged tree processes again.
+  void walk(Entity root) {
+    updateCameraOf(root);
+    if (tracker_ != nullptr) {
+      tracker_->treeChanged = false;
+      tracker_->everyFrame.clear();
+    }
+    try {
+      addTag<PendingElementProcessTag>(reg_, root);
+      DesignBlockContext context = makeContext();
+      processWaves(root, context, tracker_ != nullptr ? &tracker_->everyFrame : nullptr);
+    } catch (...) {
+      if (tracker_ != nullptr) tracker_->treeChanged = true;
+      throw;
+    }
+    // Pages left out of this walk are not in its notes.
+    if (tracker_ != nullptr && cullingHidesPages(culling_)) tracker_->treeChanged = true;
+  }
+
+  // A pass over the tree as the last whole walk left it: the blocks that
+  // walk noted, in its order, then what they generate in this pass. Blocks
+  // generated anew are not in the notes: the next pass walks the whole tree.
+  void quietWalk(Entity root) {
+    updateCameraOf(root);
+    DesignBlockContext context = makeContext();
+    attachedGenerated_ = 0;
+    dropped_.clear();
+    const std::vector<Entity>& noted = tracker_->everyFrame;
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+      const Entity block = noted[i];
+      if (!reg_.valid(block)) continue;
+      // A block its generator dropped earlier in this pass is out of the tree.
+      if (!dropped_.empty() && std::find(dropped_.begin(), dropped_.end(), block) != dropped_.end()) continue;
+      process(block, root, context, false);
+    }
+    processWaves(root, context, nullptr);
+    if (attachedGenerated_ > 0) tracker_->treeChanged = true;
+  }
+
+  // Processes the blocks tagged for processing, wave after wave, until a
+  // wave tags none; `noted`, when given, receives the blocks to process
+  // again in a pass over the unchanged tree.
+  void processWaves(Entity root, DesignBlockContext& context, std::vector<Entity>* noted) {
+    generator_ = ecs::nullEntity;
     std::vector<Entity> wave;
-    if (const auto* typed = reg_.findStorage<DesignBlockType>()) wave.reserve(typed->size());
+    if (const auto* tagged = reg_.findStorage<PendingElementProcessTag>(); tagged != nullptr && !tagged->empty()) {
+      if (const auto* typed = reg_.findStorage<DesignBlockType>()) wave.reserve(typed->size());
+    }
     for (;;) {
       copyNewestFirst<PendingElementProcessTag>(reg_, wave);
       if (wave.empty()) break;
       reg_.clear<PendingElementProcessTag>();
       for (const Entity block : wave) {
         if (!reg_.valid(block)) continue;
-        if (culledPage(culling, reg_, block)) continue;
-        process(block, root, context);
+        if (culledPage(culling_, reg_, block)) continue;
+        const bool again = process(block, root, context, true);
+        if (again && noted != nullptr) noted->push_back(block);
       }
     }
     generator_ = ecs::nullEntity;
   }
 
-  void process(Entity block, Entity root, DesignBlockContext& context) {
-    reg_.getOrEmplace<GeneratedBlocks>(block);
-    reg_.getOrEmplace<scene::Children>(block);
+  // Processes one block and tags for processing all its children
+  // (`allChildren`) or only those it generated in this pass. Returns whether
+  // a pass over the unchanged tree must process it again: its type updates
+  // every frame, or it has generated blocks.
+  bool process(Entity block, Entity root, DesignBlockContext& context, bool allChildren) {
+    {
+      const MutedWalkSignals muted(tracker_);
+      reg_.getOrEmplace<GeneratedBlocks>(block);
+      reg_.getOrEmplace<scene::Children>(block);
+    }
 
     // Last frame's generated children leave the list and, unless the type
     // keeps them, are marked for deletion; the lists change in place,
@@ -136,7 +245,7 @@ class Run {
     kept_ = false;
 
     generator_ = block;
-    updateBlock(block, root, context);
+    const IDesignBlock* type = updateBlock(block, root, context);
 
     if (kept_) {
       reg_.get<GeneratedBlocks>(block).value = std::move(previous_);
@@ -144,11 +253,15 @@ class Run {
       list.insert(list.end(), takenOut_.begin(), takenOut_.end());
       // Back at the end of a list they were not at the end of: the order
       // changed.
-      if (!takenFromTheEnd) reg_.patch<scene::Children>(block);
+      if (!takenFromTheEnd) {
+        const MutedWalkSignals muted(tracker_);
+        reg_.patch<scene::Children>(block);
+      }
     } else {
       for (const Entity old : previous_) {
         if (reg_.valid(old)) addTag<PendingDeletionTag>(reg_, old);
       }
+      dropped_.insert(dropped_.end(), previous_.begin(), previous_.end());
     }
     previous_.clear();
 
@@ -157,12 +270,20 @@ class Run {
     for (const Entity g : generated) {
       if (!reg_.valid(g) || reg_.anyOf<scene::Parent, RenderBlockTag>(g)) continue;
       reg_.get<scene::Children>(block).value.push_back(g);
-      reg_.emplace<scene::Parent>(g, scene::Parent{block});
+      {
+        const MutedWalkSignals muted(tracker_);
+        reg_.emplace<scene::Parent>(g, scene::Parent{block});
+      }
+      ++attachedGenerated_;
+      if (!allChildren) addTag<PendingElementProcessTag>(reg_, g);
     }
-    const std::vector<Entity> next = reg_.get<scene::Children>(block).value;
-    for (const Entity child : next) {
-      if (reg_.valid(child)) addTag<PendingElementProcessTag>(reg_, child);
+    if (allChildren) {
+      const std::vector<Entity> next = reg_.get<scene::Children>(block).value;
+      for (const Entity child : next) {
+        if (reg_.valid(child)) addTag<PendingElementProcessTag>(reg_, child);
+      }
     }
+    return (type != nullptr && type->updatesEveryFrame()) || !reg_.get<GeneratedBlocks>(block).value.empty();
   }
 
   GeneratedBlocks& generatedOf(Entity block) {
@@ -171,6 +292,7 @@ class Run {
   }
 
   Entity generateDesignBlock(const std::string& typeKey) {
+    const MutedWalkSignals muted(tracker_);
     const Entity current = generator_;
     generatedOf(current);
     const IDesignBlock& type = types_.get(typeKey);
@@ -204,6 +326,7 @@ class Run {
   }
 
   Entity generateRenderBlock(const std::string& typeKey, Entity owner) {
+    const MutedWalkSignals muted(tracker_);
     const Entity current = generator_;
     generatedOf(current);
     const IDesignBlock& type = types_.get(typeKey);
@@ -233,6 +356,7 @@ class Run {
   }
 
   void deleteMarked() {
+    const MutedWalkSignals muted(tracker_);
     std::vector<Entity> marked;
     copyNewestFirst<PendingDeletionTag>(reg_, marked);
     if (marked.empty()) return;
@@ -258,7 +382,13 @@ class Run {
   ecs::Registry& reg_;
   DesignBlocksRegistry& types_;
   core::EditorRole role_;
+  DesignBlocksWalkTracker* tracker_;
+  viewport::ViewportCullingService* culling_;
   Entity generator_ = ecs::nullEntity;
+  // Generated blocks attached to their generator in this run.
+  std::size_t attachedGenerated_ = 0;
+  // The blocks their generators dropped in this run.
+  std::vector<Entity> dropped_;
   // While a block is processed: its blocks generated last frame, those of
   // them taken out of its list of children (in list order), and whether its
   // update kept them.

@@ -2,7 +2,10 @@
 // the top, wave by wave, lets every block's type do its per-frame work,
 // rebuilds the blocks that blocks generate (they live for one frame of
 // their generator) and destroys the blocks marked for deletion together
-// with their descendants.
+// with their descendants. With its DesignBlocksWalkTracker, a pass over a
+// tree that did not change since the last whole walk processes only the
+// blocks whose type updates every frame and those that generate blocks (in
+// the order of that walk), and what they generate in the pass.
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"

@@ -1,12 +1,19 @@
 // The per-frame block system, the post-layout system, block geometry and
 // the systems pass outside the frame loop.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/entities/functional_system.h"
@@ -342,6 +349,208 @@ TEST_F(SystemsTest, TheImplicitPassIsSkippedDuringPlaybackUnlessForced) {
   getSingletonComponent<settings::QORSettings>(main_->registry).features.implicitUpdatesEnabled = false;
   DesignBlockUtils::runImplicitSystemsUpdate(services, false);
   EXPECT_EQ(runs, 2);
+}
+
+// A block type whose update has no work in frames in which the block tree
+// did not change.
+inline constexpr const char* kChangeOnly = "//test/change-only";
+struct ChangeOnlyProps : BaseDesignBlockProps {
+  bool operator==(const ChangeOnlyProps&) const = default;
+};
+class ChangeOnlyBlock final : public DesignBlock<ChangeOnlyBlock, ChangeOnlyProps> {
+ public:
+  void update(core::ServiceRegistry& /*services*/, Entity entity, DesignBlockContext& /*context*/) const override {
+    callLog().updated.push_back(entity);
+    callLog().updates.push_back("change-only:" + std::to_string(ecs::toIntegral(entity)));
+  }
+  bool updatesEveryFrame() const override { return false; }
+};
+
+// The per-frame block system with the tracker that lets a pass over an
+// unchanged tree skip the blocks without per-frame work.
+class TrackedWalkTest : public SystemsTest {
+ protected:
+  TrackedWalkTest() {
+    services.add(std::make_unique<DesignBlocksWalkTracker>());
+    types_->add(kChangeOnly, std::make_unique<ChangeOnlyBlock>());
+  }
+  std::vector<Entity> updatedInPass() {
+    callLog() = CallLog{};
+    runBlocks();
+    return callLog().updated;
+  }
+};
+
+TEST(DesignBlockTypes, OnlyTypesThatReplaceTheEmptyUpdateUpdateEveryFrame) {
+  EXPECT_FALSE(SolidBorder{}.updatesEveryFrame());
+  EXPECT_FALSE(SolidColorBlock{}.updatesEveryFrame());
+  EXPECT_FALSE(GraphicDesignBlock{}.updatesEveryFrame());
+  EXPECT_TRUE(PageBlock{}.updatesEveryFrame());
+  EXPECT_TRUE(Scene{}.updatesEveryFrame());
+  EXPECT_TRUE(TextBlock{}.updatesEveryFrame());
+  EXPECT_TRUE(TestGraphicBlock{}.updatesEveryFrame());
+  EXPECT_FALSE(ChangeOnlyBlock{}.updatesEveryFrame());
+}
+
+TEST_F(TrackedWalkTest, AnUnchangedTreeUpdatesOnlyTheBlocksWithPerFrameWork) {
+  const SceneTree tree = makeScene();
+  const Entity quietFirst = create(kChangeOnly);
+  attach(quietFirst, tree.page);
+  const Entity everyFrame = create(kGraphic);
+  attach(everyFrame, tree.page);
+  const Entity quietLast = create(kChangeOnly);
+  attach(quietLast, tree.page);
+
+  EXPECT_EQ(updatedInPass(), (std::vector<Entity>{tree.camera, tree.scene, tree.page, tree.camera, quietLast,
+                                                  everyFrame, quietFirst}));
+  // The same order, without the blocks that only update on a change.
+  const std::vector<Entity> quiet{tree.camera, tree.scene, tree.page, tree.camera, everyFrame};
+  EXPECT_EQ(updatedInPass(), quiet);
+  // A change of a block's own props is no change of the tree.
+  reg().patch<TestGraphicProps>(everyFrame, [](TestGraphicProps& props) { props.value = 3.0f; });
+  reg().emplaceOrReplace<ChangeOnlyProps>(quietFirst);
+  EXPECT_EQ(updatedInPass(), quiet);
+}
+
+TEST_F(TrackedWalkTest, AChangedTreeIsWalkedWholeOnceThenQuietAgain) {
+  enum class Change { Attached, MovedIntoAnother, Destroyed, Reordered, SceneReferenceRewritten };
+  const std::vector<std::pair<Change, const char*>> cases = {
+      {Change::Attached, "a block attached"},
+      {Change::MovedIntoAnother, "a block moved into another"},
+      {Change::Destroyed, "a block destroyed"},
+      {Change::Reordered, "children reordered"},
+      {Change::SceneReferenceRewritten, "a scene reference rewritten"},
+  };
+  for (const auto& [change, name] : cases) {
+    SCOPED_TRACE(name);
+    const SceneTree tree = makeScene();
+    const Entity watched = create(kChangeOnly);
+    attach(watched, tree.page);
+    runBlocks();
+    const std::vector<Entity> quiet = updatedInPass();
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), watched), 0);
+    // Blocks made for the change are first walked whole, so that only the
+    // change itself follows a quiet pass.
+    const Entity other = create(change == Change::MovedIntoAnother ? kGroup : kGraphic);
+    attach(other, tree.page);
+    runBlocks();
+    runBlocks();
+    switch (change) {
+      case Change::Attached:
+        attach(create(kChangeOnly), tree.page);
+        break;
+      case Change::MovedIntoAnother:
+        attach(watched, other);
+        break;
+      case Change::Destroyed:
+        DesignBlockActions::destroyBlock(services, other);
+        break;
+      case Change::Reordered:
+        DesignBlockActions::insertChild(scene(), watched, 0, false);
+        break;
+      case Change::SceneReferenceRewritten:
+        reg().replace<scene::SceneRef>(watched, scene::SceneRef{ecs::nullEntity});
+        break;
+    }
+    const std::vector<Entity> whole = updatedInPass();
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), watched), 1);
+    EXPECT_EQ(reg().get<scene::SceneRef>(watched).value, tree.scene);
+    const std::vector<Entity> next = updatedInPass();
+    EXPECT_EQ(std::count(next.begin(), next.end(), watched), 0);
+    EXPECT_FALSE(next.empty());
+    // The next case starts from a new scene.
+    reg().remove<scene::RootSceneTag>(tree.scene);
+    callLog() = CallLog{};
+  }
+}
+
+TEST_F(TrackedWalkTest, ABlockWhoseTypeKeyChangesIsUpdatedByItsNewType) {
+  const SceneTree tree = makeScene();
+  const Entity block = create(kGraphic);
+  attach(block, tree.page);
+  runBlocks();
+  runBlocks();
+  reg().replace<DesignBlockType>(block, DesignBlockType{kChangeOnly});
+  callLog() = CallLog{};
+  runBlocks();
+  EXPECT_EQ(callLog().updates, std::vector<std::string>{std::string("change-only:") + std::to_string(ecs::toIntegral(block))});
+  EXPECT_EQ(updatedInPass(), (std::vector<Entity>{tree.camera, tree.scene, tree.page, tree.camera}));
+}
+
+// What a tracked run and a run that walks the whole tree every pass must
+// agree on, pass after pass, while every block type updates every frame:
+// which blocks were updated (in a pass that generates new blocks, blocks
+// can be updated in another order), the children and the number of blocks.
+struct WalkRecord {
+  std::vector<Entity> updated;
+  std::vector<std::vector<Entity>> children;
+  std::size_t blocks = 0;
+  bool operator==(const WalkRecord&) const = default;
+};
+
+class WalkWorld : public SystemsTest {
+ public:
+  explicit WalkWorld(bool tracked) {
+    if (tracked) services.add(std::make_unique<DesignBlocksWalkTracker>());
+  }
+  void TestBody() override {}
+
+  // Generators that keep and that remake their blocks, then tree changes
+  // and prop changes between passes.
+  std::vector<WalkRecord> play() {
+    std::vector<WalkRecord> out;
+    const SceneTree tree = makeScene();
+    const Entity loose = create(kGraphic);
+    attach(loose, tree.page);
+    const Entity group = create(kGroup);
+    attach(group, tree.page);
+    const Entity remaking = generator(tree.page, TestGeneratorProps{});
+    TestGeneratorProps keeping;
+    keeping.designBlocks = 2;
+    keeping.keep = true;
+    const Entity keeper = generator(group, keeping);
+    const auto pass = [&]() {
+      callLog() = CallLog{};
+      runBlocks();
+      WalkRecord record;
+      record.updated = callLog().updated;
+      std::sort(record.updated.begin(), record.updated.end());
+      for (const Entity e : {tree.page, group, remaking, keeper}) record.children.push_back(children(e));
+      record.blocks = reg().findStorage<DesignBlockType>()->size();
+      out.push_back(std::move(record));
+    };
+    pass();
+    pass();
+    reg().patch<TestGraphicProps>(loose, [](TestGraphicProps& props) { props.value = 2.0f; });
+    pass();
+    attach(create(kGraphic), group);
+    pass();
+    pass();
+    scene().destroyEntity(generatedChildrenOf(keeper).at(0));
+    pass();
+    pass();
+    attach(loose, group);
+    pass();
+    reg().patch<TestGeneratorProps>(keeper, [](TestGeneratorProps& p) { p.keep = false; });
+    pass();
+    pass();
+    reg().patch<TestGeneratorProps>(remaking, [](TestGeneratorProps& p) { p.designBlocks = 0; });
+    pass();
+    pass();
+    return out;
+  }
+};
+
+TEST(TrackedWalk, EveryPassMatchesAWalkOfTheWholeTree) {
+  const std::vector<WalkRecord> whole = WalkWorld(false).play();
+  const std::vector<WalkRecord> tracked = WalkWorld(true).play();
+  ASSERT_EQ(whole.size(), tracked.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE("pass " + std::to_string(i));
+    EXPECT_EQ(tracked[i].updated, whole[i].updated);
+    EXPECT_EQ(tracked[i].children, whole[i].children);
+    EXPECT_EQ(tracked[i].blocks, whole[i].blocks);
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ class LegacyShapeBlockBase : public DesignBlockBase {
  public:
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void update(core::ServiceRegistry&, Entity, DesignBlockContext&) const override {}
+  bool updatesEveryFrame() const override { return false; }
   glm::vec2 measure(core::ServiceRegistry&, Entity, glm::vec2, layout::MeasureMode, layout::MeasureMode) const override {
     return {0.0f, 0.0f};
   }

@@ -1,0 +1,66 @@
+#include "engine/designblocks/systems/design_blocks_walk_tracker.h"
+
+#include <algorithm>
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/ecs/registry.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+// Construct, update and destroy of T mark the tree changed.
+template <typename T>
+void listenToTreeChange(ecs::Registry& registry, DesignBlocksWalkTracker& tracker,
+                        std::vector<ecs::ScopedConnection>& out) {
+  out.emplace_back(registry.onConstruct<T>().template connect<&DesignBlocksWalkTracker::record>(tracker));
+  out.emplace_back(registry.onUpdate<T>().template connect<&DesignBlocksWalkTracker::record>(tracker));
+  out.emplace_back(registry.onDestroy<T>().template connect<&DesignBlocksWalkTracker::record>(tracker));
+}
+
+}  // namespace
+
+DesignBlocksWalkTracker::~DesignBlocksWalkTracker() { disconnect(); }
+
+void DesignBlocksWalkTracker::connect(ecs::Registry& registry) {
+  if (registry_ == &registry) return;
+  disconnect();
+  registry_ = &registry;
+  listenToTreeChange<scene::Parent>(registry, *this, connections_);
+  listenToTreeChange<scene::Children>(registry, *this, connections_);
+  listenToTreeChange<scene::SceneRef>(registry, *this, connections_);
+  listenToTreeChange<scene::RootSceneTag>(registry, *this, connections_);
+  listenToTreeChange<RootElement>(registry, *this, connections_);
+  listenToTreeChange<GeneratedDesignBlockTag>(registry, *this, connections_);
+  listenToTreeChange<GeneratorRelationship>(registry, *this, connections_);
+  listenToTreeChange<GeneratedBlocks>(registry, *this, connections_);
+  connections_.emplace_back(registry.onConstruct<DesignBlockType>().connect<&DesignBlocksWalkTracker::record>(*this));
+  connections_.emplace_back(registry.onUpdate<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
+  connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
+  // Everything before the connection is unknown.
+  treeChanged = true;
+}
+
+void DesignBlocksWalkTracker::disconnect() {
+  connections_.clear();
+  registry_ = nullptr;
+  everyFrame.clear();
+  types_.clear();
+  treeChanged = true;
+}
+
+void DesignBlocksWalkTracker::keepType(ecs::Entity block, const IDesignBlock& type) {
+  const std::uint32_t index = ecs::entityIndex(block);
+  if (index >= types_.size()) types_.resize(std::max<std::size_t>(index + 1, types_.size() * 2));
+  types_[index] = KeptType{block, &type};
+}
+
+void DesignBlocksWalkTracker::dropType(ecs::Registry& /*registry*/, ecs::Entity entity) {
+  if (muted == 0) treeChanged = true;
+  const std::uint32_t index = ecs::entityIndex(entity);
+  if (index < types_.size()) types_[index] = KeptType{};
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,81 @@
+// What the per-frame block system keeps between its passes so that a pass
+// over an unchanged block tree costs only the blocks with per-frame work:
+//
+//   - `treeChanged`: set by the scene registry's signals of everything that
+//     decides which blocks the walk reaches and how it treats them (the
+//     parent and child links, type keys, scene and root references, the
+//     generated-block records, the root scene tag). While it is set the
+//     next pass walks the whole tree; a pass that walked the whole tree
+//     clears it before it starts, so a change made during the walk by a
+//     block type's update leads to another whole walk. The walk's own
+//     bookkeeping (the references it sets, the blocks it generates, attaches
+//     and destroys) runs while `muted` is above 0 and sets nothing.
+//   - `everyFrame`: the blocks of the last whole walk, in its order, whose
+//     type updates every frame or which generated blocks. A pass over an
+//     unchanged tree processes only these; when they generate new blocks,
+//     the next pass walks the whole tree again.
+//   - the type object of each walked block by entity index, dropped when
+//     the block's type key changes or goes.
+//
+// A service, so that the service registry disconnects it (reset) before the
+// scene registry goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/signal.h"
+
+namespace qor::ecs {
+class Registry;
+}
+
+namespace qor::designblocks {
+
+class IDesignBlock;
+
+class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTracker> {
+ public:
+  DesignBlocksWalkTracker() = default;
+  DesignBlocksWalkTracker(const DesignBlocksWalkTracker&) = delete;
+  DesignBlocksWalkTracker& operator=(const DesignBlocksWalkTracker&) = delete;
+  ~DesignBlocksWalkTracker() override;
+  // Disconnects before the registry goes.
+  void reset() override { disconnect(); }
+
+  // Listens to the registry's signals; until then, and after disconnect(),
+  // `treeChanged` stays true. Connecting to another registry disconnects
+  // from the first and forgets what was kept.
+  void connect(ecs::Registry& registry);
+  void disconnect();
+  bool connectedTo(const ecs::Registry& registry) const { return registry_ == &registry; }
+
+  // The type object kept for `block`, or null.
+  const IDesignBlock* typeOf(ecs::Entity block) const {
+    const std::uint32_t index = ecs::entityIndex(block);
+    return index < types_.size() && types_[index].block == block ? types_[index].type : nullptr;
+  }
+  void keepType(ecs::Entity block, const IDesignBlock& type);
+
+  bool treeChanged = true;
+  int muted = 0;
+  std::vector<ecs::Entity> everyFrame;
+
+  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
+    if (muted == 0) treeChanged = true;
+  }
+  void dropType(ecs::Registry& registry, ecs::Entity entity);
+
+ private:
+  struct KeptType {
+    ecs::Entity block = ecs::nullEntity;
+    const IDesignBlock* type = nullptr;
+  };
+  ecs::Registry* registry_ = nullptr;
+  std::vector<ecs::ScopedConnection> connections_;
+  std::vector<KeptType> types_;
+};
+
+}  // namespace qor::designblocks
