@@ -2,6 +2,7 @@
 #include "bindings/node/engine_binding_impl/external_text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -22,8 +23,11 @@ constexpr std::size_t kExternalTextMinimum = std::size_t{64} << 10;
 
 // The runtime passes the characters as `data` and the owning string as
 // `hint`.
-void freeExternalText(node_api_basic_env /*env*/, void* /*data*/, void* hint) {
-  delete static_cast<std::string*>(hint);
+void freeExternalText(node_api_basic_env env, void* /*data*/, void* hint) {
+  auto* text = static_cast<std::string*>(hint);
+  std::int64_t total = 0;
+  (void)napi_adjust_external_memory(env, -static_cast<std::int64_t>(text->capacity()), &total);
+  delete text;
 }
 
 Napi::Value copiedAsciiText(Napi::Env env, const std::string& text) {
@@ -42,12 +46,19 @@ Napi::Value takeAsciiText(Napi::Env env, std::string&& text) {
   }
   auto owned = std::make_unique<std::string>(std::move(text));
   text.clear();
+  // The runtime learns of the memory the string holds, so that it collects
+  // strings nobody uses before many such buffers pile up; freeExternalText
+  // takes the amount back.
+  const auto bytes = static_cast<std::int64_t>(owned->capacity());
+  std::int64_t total = 0;
+  (void)napi_adjust_external_memory(env, bytes, &total);
   napi_value value = nullptr;
   bool copied = false;
   const napi_status status = node_api_create_external_string_latin1(env, owned->data(), owned->size(),
                                                                      freeExternalText, owned.get(), &value, &copied);
   if (status != napi_ok) {
     // Nothing was created and the buffer is still ours: copy it instead.
+    (void)napi_adjust_external_memory(env, -bytes, &total);
     return copiedAsciiText(env, *owned);
   }
   // The string owns the buffer now; when the runtime copied it, it has
