@@ -518,9 +518,8 @@ std::string baseOfUri(const std::string& uriText) {
 // ===========================================================================
 // Scene documents: writing
 
-Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
-                                        Entity scene, const serialize::CompressionOptions& options,
-                                        bool partOfArchive) {
+Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
+                                             bool partOfArchive) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
 
@@ -582,10 +581,17 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
   // 6. the document. The stream writes into room reserved for a few
   // kilobytes per element, so that a large document is not copied each time
   // the stream outgrows its buffer; room never written is never touched.
+  // The room of the last save is used again when it is large enough: its
+  // pages are mapped already.
   constexpr std::size_t kReservedBytesPerElement = 4096;
-  std::string reserved;
-  reserved.reserve((elements.size() + 1) * kReservedBytesPerElement);
-  utils::adviseHugePages(reserved.data(), reserved.capacity());
+  const std::size_t room = (elements.size() + 1) * kReservedBytesPerElement;
+  std::string reserved = std::move(json);
+  reserved.clear();
+  if (reserved.capacity() < room) {
+    reserved = std::string();
+    reserved.reserve(room);
+    utils::adviseHugePages(reserved.data(), reserved.capacity());
+  }
   std::ostringstream stream(std::move(reserved));
   Result<void> written = guardedLoad(
       [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
@@ -640,29 +646,72 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
         writeArray(out, "externalAssetCategories", [] {});
       });
   if (!written) return written;
-  const std::string json = std::move(stream).str();
+  json = std::move(stream).str();
+  return {};
+}
+
+void SceneSerializer::keepJsonBuffer(std::string&& json) {
+  // A buffer far larger than common documents is given back.
+  constexpr std::size_t kKeptJsonBufferBytes = std::size_t{64} << 20;
+  if (json.capacity() <= kKeptJsonBufferBytes) jsonBuffer_ = std::move(json);
+}
+
+std::optional<std::vector<std::uint8_t>> SceneSerializer::compressedDocument(core::ServiceRegistry& services,
+                                                                            std::string_view json,
+                                                                            const serialize::CompressionOptions& options) {
+  if (options.format == compression::CompressionFormat::None) return std::nullopt;
+  auto* compressor = services.getService<compression::ICompressionService>();
+  if (!compressor) return std::nullopt;
+  auto compressed = compressor->compress(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
+                                         compression::CompressionConfig{options.format, options.level});
+  if (!compressed) return std::nullopt;
+  return std::move(*compressed);
+}
+
+Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
+                                        Entity scene, const serialize::CompressionOptions& options,
+                                        bool partOfArchive) {
+  std::string json = std::move(jsonBuffer_);
+  Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
+  if (!written) return written;
 
   // 7. the output form
-  if (options.format != compression::CompressionFormat::None) {
-    if (auto* compressor = services.getService<compression::ICompressionService>()) {
-      auto compressed = compressor->compress(
-          std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
-          compression::CompressionConfig{options.format, options.level});
-      if (compressed) {
-        if (options.stringForm) {
-          assignText(output, serialize::encodeQOR2String(*compressed));
-        } else {
-          output = std::move(*compressed);
-        }
-        return {};
-      }
+  if (auto compressed = compressedDocument(services, json, options)) {
+    if (options.stringForm) {
+      assignText(output, serialize::encodeQOR2String(*compressed));
+    } else {
+      output = std::move(*compressed);
     }
-  }
-  if (options.stringForm) {
+  } else if (options.stringForm) {
     serialize::encodeQOR1String(json, output);
   } else {
     assignText(output, json);
   }
+  keepJsonBuffer(std::move(json));
+  return {};
+}
+
+Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std::string& output, Entity scene,
+                                            const serialize::CompressionOptions& options, bool partOfArchive) {
+  std::string json = std::move(jsonBuffer_);
+  Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
+  if (!written) return written;
+
+  if (auto compressed = compressedDocument(services, json, options)) {
+    if (options.stringForm) {
+      output = serialize::encodeQOR2String(*compressed);
+    } else {
+      output.assign(reinterpret_cast<const char*>(compressed->data()), compressed->size());
+    }
+  } else if (options.stringForm) {
+    output = serialize::encodeQOR1String(json);
+  } else {
+    // The text itself: the buffer goes out whole, and the next save makes
+    // a new one.
+    output = std::move(json);
+    return {};
+  }
+  keepJsonBuffer(std::move(json));
   return {};
 }
 

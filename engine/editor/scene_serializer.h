@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,8 @@ class SceneSerializer final : public serialize::ISerializer {
  public:
   Result<void> saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
                          const serialize::CompressionOptions& options, bool partOfArchive) override;
+  Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,
+                             const serialize::CompressionOptions& options, bool partOfArchive) override;
   Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
@@ -53,6 +56,23 @@ class SceneSerializer final : public serialize::ISerializer {
   // The reader proper, once the bytes are text.
   Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                    const std::optional<types::URI>& source, bool applyDocumentState);
+
+ private:
+  // Writes the JSON text of the scene document into `json`, whose room is
+  // used when it is large enough.
+  Result<void> writeSceneJson(core::ServiceRegistry& services, std::string& json, ecs::Entity scene,
+                              bool partOfArchive);
+  // The compressed document when the options ask for compression and the
+  // engine can compress; none otherwise (the document stays plain text).
+  static std::optional<std::vector<std::uint8_t>> compressedDocument(core::ServiceRegistry& services,
+                                                                     std::string_view json,
+                                                                     const serialize::CompressionOptions& options);
+  void keepJsonBuffer(std::string&& json);
+
+  // The JSON buffer of the last save, kept for the next one: writing into
+  // pages already mapped saves a page fault per page of a new buffer.
+  // Empty, or a text whose content no longer matters.
+  std::string jsonBuffer_;
 };
 
 // The legacy migrations every document read ends with; they act on marks

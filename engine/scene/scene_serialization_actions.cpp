@@ -22,7 +22,6 @@
 #include "engine/resources/data_provider.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/utils/huge_pages.h"
 
 namespace qor::scene {
 
@@ -125,15 +124,9 @@ Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRe
     return Error(ErrorId::SCENE_NOT_SCENE_TYPE);
   }
   options.stringForm = true;
-  std::vector<std::uint8_t> bytes;
-  auto saved = services.get<serialize::ISerializer>().saveScene(services, bytes, scene, options, partOfArchive);
-  if (!saved) return saved.error();
   std::string text;
-  text.resize_and_overwrite(bytes.size(), [&](char* data, std::size_t) {
-    utils::adviseHugePages(data, bytes.size());
-    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(data));
-    return bytes.size();
-  });
+  auto saved = services.get<serialize::ISerializer>().saveSceneText(services, text, scene, options, partOfArchive);
+  if (!saved) return saved.error();
   return text;
 }
 

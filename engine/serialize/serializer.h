@@ -42,6 +42,10 @@ class ISerializer : public core::Service<ISerializer> {
   // written (an unregistered type).
   virtual Result<void> saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
                                  const CompressionOptions& options, bool partOfArchive) = 0;
+  // The same document as text, replacing `output`: for the string forms the
+  // envelope is written once, straight into the text.
+  virtual Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,
+                                     const CompressionOptions& options, bool partOfArchive) = 0;
   // Replaces the scene registry's content with the document's scene. All or
   // nothing: a failed load leaves the scene, spot colours, template strings
   // and settings as they were.

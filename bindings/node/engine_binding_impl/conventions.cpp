@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "engine/types/color.h"
 #include "engine/utils/huge_pages.h"
 
@@ -57,30 +58,49 @@ std::int32_t toInt(const Napi::Value& value) { return value.ToNumber().Int32Valu
 double toDouble(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }
 float toFloat(const Napi::Value& value) { return static_cast<float>(value.ToNumber().DoubleValue()); }
 bool toBool(const Napi::Value& value) { return value.As<Napi::Boolean>().Value(); }
-// One copy out of the engine's string: its length in UTF-16 units is known
-// at once, and each unit becomes at most three UTF-8 bytes (a surrogate pair
-// four for two units; an unpaired surrogate the three of U+FFFD), so a
-// buffer of three bytes per unit takes the whole text in one write, without
-// measuring the UTF-8 length first or clearing the buffer.
+namespace {
+
+// Texts kept in the engine should not hold twice their size in spare room;
+// the untouched rest of a large buffer is address space, never written.
+void trimTextRoom(std::string& text) {
+  constexpr std::size_t kLargeText = std::size_t{1} << 20;
+  if (text.size() < kLargeText) text.shrink_to_fit();
+}
+
+}  // namespace
+
+// Most texts are ASCII, one byte per UTF-16 unit: a first write into a
+// buffer of one byte per unit takes all of such a text. Only when it does
+// not (the write ends early, or holds other bytes) is the text written again
+// into room for three bytes per unit: each unit becomes at most three UTF-8
+// bytes (a surrogate pair four for two units; an unpaired surrogate the
+// three of U+FFFD), so that write takes the whole text without measuring its
+// UTF-8 length first or clearing the buffer.
 std::string toString(const Napi::Value& value) {
   const napi_env env = value.Env();
   std::size_t units = 0;
   NAPI_THROW_IF_FAILED(env, napi_get_value_string_utf16(env, value, nullptr, 0, &units), std::string());
-  const std::size_t room = units * 3;
-  std::string text;
   napi_status status = napi_ok;
-  text.resize_and_overwrite(room, [&](char* data, std::size_t) {
-    qor::utils::adviseHugePages(data, room);
-    std::size_t written = 0;
-    // room + 1: the buffer has room for the terminating NUL napi writes.
-    status = napi_get_value_string_utf8(env, value, data, room + 1, &written);
-    return status == napi_ok ? written : 0;
-  });
+  auto writeInto = [&](std::string& text, std::size_t room) {
+    text.resize_and_overwrite(room, [&](char* data, std::size_t) {
+      qor::utils::adviseHugePages(data, room);
+      std::size_t written = 0;
+      // room + 1: the buffer has room for the terminating NUL napi writes.
+      status = napi_get_value_string_utf8(env, value, data, room + 1, &written);
+      return status == napi_ok ? written : 0;
+    });
+  };
+  std::string text;
+  writeInto(text, units);
   NAPI_THROW_IF_FAILED(env, status, std::string());
-  // Texts kept in the engine should not hold twice their size in spare room;
-  // the untouched rest of a large buffer is address space, never written.
-  constexpr std::size_t kLargeText = std::size_t{1} << 20;
-  if (text.size() < kLargeText) text.shrink_to_fit();
+  if (text.size() == units && isAsciiBytes(text.data(), text.size())) {
+    trimTextRoom(text);
+    return text;
+  }
+  text = std::string();
+  writeInto(text, units * 3);
+  NAPI_THROW_IF_FAILED(env, status, std::string());
+  trimTextRoom(text);
   return text;
 }
 

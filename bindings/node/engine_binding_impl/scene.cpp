@@ -1,9 +1,11 @@
 // Scene methods: create, load and save whole scenes.
-#include <algorithm>
+#include <utility>
 
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
+#include "bindings/node/engine_binding_impl/external_text.h"
 
 namespace dravik_native {
 
@@ -37,14 +39,11 @@ void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& o
 }
 
 // Saved scene text is an envelope of Base64 letters: ASCII, whose Latin-1
-// form is the same text and is copied as it stands, where the UTF-8 form
-// would be decoded first. Other text (none is expected) goes as UTF-8.
-Napi::Value sceneTextToNapiValue(Napi::Env env, const std::string& text) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return stringToNapiValue(env, text);
-  napi_value value = nullptr;
-  NAPI_THROW_IF_FAILED(env, napi_create_string_latin1(env, text.data(), text.size(), &value), Napi::Value());
-  return Napi::Value(env, value);
+// form is the same text. It moves to JavaScript without a copy where the
+// runtime allows; other text (none is expected) goes as UTF-8.
+Napi::Value sceneTextToNapiValue(Napi::Env env, std::string& text) {
+  if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, text);
+  return takeAsciiText(env, std::move(text));
 }
 
 }  // namespace

@@ -162,3 +162,46 @@ test('templates: a scene must exist, and a bad URL is refused before that is che
   engine.createScene();
   assert.equal(await engine.applyTemplateFromString(template), undefined);
 });
+
+// A collection that runs now, so that texts nobody holds any more are freed.
+function collectGarbage() {
+  require('node:v8').setFlagsFromString('--expose-gc');
+  require('node:vm').runInNewContext('gc')();
+}
+
+test('a large saved scene is text of its own: it outlives its engine, and saves after changes hold no stale bytes', { skip: !haveBlockMethods && 'block methods not built' }, async () => {
+  const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const names = (doc) => doc.designElements.map((element) => element.block_common?.name).filter(Boolean).sort();
+  const engine = mod.createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphics = [];
+  for (let i = 0; i < 60; i++) {
+    const graphic = engine.create('graphic');
+    engine.setName(graphic, `g${i}`);
+    engine.appendChild(page, graphic);
+    graphics.push(graphic);
+  }
+  const first = await engine.saveSceneToString(scene);
+  assert.ok(first.length > 256 * 1024, `a text large enough to leave the JavaScript heap (${first.length})`);
+  assert.equal(await engine.saveSceneToString(scene), first, 'a second save writes the same text');
+
+  for (const graphic of graphics.slice(10)) engine.destroy(graphic);
+  const smaller = await engine.saveSceneToString(scene);
+  assert.ok(smaller.length < first.length / 2);
+  assert.deepEqual(names(decode(smaller)), Array.from({ length: 10 }, (_, i) => `g${i}`).sort());
+
+  engine.dispose();
+  collectGarbage();
+  const expected = Array.from({ length: 60 }, (_, i) => `g${i}`).sort();
+  assert.deepEqual(names(decode(first)), expected);
+  const other = mod.createEngine('', 'cpu');
+  try {
+    const loaded = await other.loadSceneFromString(first);
+    const [loadedPage] = other.getChildren(loaded).filter((child) => other.getType(child).endsWith('page'));
+    assert.deepEqual(other.getChildren(loadedPage).map((child) => other.getName(child)).sort(), expected);
+  } finally {
+    other.dispose();
+  }
+});

@@ -99,6 +99,45 @@ TEST_F(SceneDocumentTest, EveryOutputFormLoadsToTheSameScene) {
   }
 }
 
+TEST_F(SceneDocumentTest, TextFormsHoldTheBytesOfTheByteForms) {
+  buildScene();
+  using compression::CompressionFormat;
+  const serialize::CompressionOptions forms[] = {{CompressionFormat::None, 1, false},
+                                                 {CompressionFormat::None, 1, true},
+                                                 {CompressionFormat::Zstd, 1, false},
+                                                 {CompressionFormat::Zstd, 1, true}};
+  for (const auto& options : forms) {
+    // Twice each: the second save writes into the buffer the first left.
+    for (int round = 0; round < 2; ++round) {
+      std::string text = "stale";
+      ASSERT_TRUE(serializer->saveSceneText(services, text, ecs::nullEntity, options, false));
+      EXPECT_EQ(text, saveText(ecs::nullEntity, options))
+          << static_cast<int>(options.format) << " " << options.stringForm << " round " << round;
+    }
+  }
+}
+
+TEST_F(SceneDocumentTest, ASaveAfterALargerOneWritesOnlyTheSmallerDocument) {
+  const Built b = buildScene();
+  std::vector<Entity> extra;
+  for (int i = 0; i < 40; ++i) {
+    extra.push_back(create("//velmar.qor/graphic"));
+    attach(extra.back(), b.page);
+  }
+  const std::string large = saveText();
+  for (const Entity e : extra) scene->destroyEntity(e);
+  reg().patch<scene::Children>(b.page, [&](scene::Children& children) {
+    std::erase_if(children.value, [&](Entity c) { return !reg().valid(c); });
+  });
+  const std::string small = saveText();
+  EXPECT_LT(small.size(), large.size());
+  SceneSerializer fresh;
+  std::string expected;
+  ASSERT_TRUE(fresh.saveSceneText(services, expected, ecs::nullEntity, {}, false));
+  EXPECT_EQ(small, expected);
+  EXPECT_NO_THROW((void)documentOf(small));
+}
+
 TEST_F(SceneDocumentTest, WithoutCompressionServiceTheStringFormIsQOR1) {
   core::ServiceRegistry bare;
   bare.add(std::make_unique<entities::SceneEntitiesService>());

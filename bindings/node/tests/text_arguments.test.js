@@ -1,0 +1,31 @@
+// Texts passed into the engine and read back: ASCII texts take a one-copy
+// path, every other text the full UTF-8 conversion; both must give the same
+// characters back.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+
+test('texts of every kind round trip through the engine unchanged', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  const cases = [
+    ['empty', '', ''],
+    ['ASCII', 'plain name 123', 'plain name 123'],
+    ['Latin-1', 'caf\u00e9', 'caf\u00e9'],
+    // The first bytes of the UTF-8 form fill a one-byte-per-unit buffer
+    // exactly with a non-ASCII prefix.
+    ['non-ASCII first', '\u00e9a', '\u00e9a'],
+    ['non-ASCII last', 'a'.repeat(50) + '\u0141', 'a'.repeat(50) + '\u0141'],
+    ['outside Latin-1', '\u0141\u00f3d\u017a \u2713', '\u0141\u00f3d\u017a \u2713'],
+    ['surrogate pair', 'x\u{1F600}y', 'x\u{1F600}y'],
+    ['unpaired surrogate', 'a\uD800b', 'a\uFFFDb'],
+    ['large ASCII', 'abc'.repeat(400000), 'abc'.repeat(400000)],
+    ['large, one character beyond ASCII at the end', 'd'.repeat(1 << 20) + '\u00fc', 'd'.repeat(1 << 20) + '\u00fc'],
+  ];
+  for (const [name, value, expected] of cases) {
+    engine.setMetadata(graphic, 'k', value);
+    assert.equal(engine.getMetadata(graphic, 'k'), expected, name);
+  }
+});
