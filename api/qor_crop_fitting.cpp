@@ -37,9 +37,7 @@ void requestHistorySnapshot(ecs::Registry& registry, ecs::Entity block, const ch
   const auto* sceneRef = registry.tryGet<scene::SceneRef>(block);
   if (sceneRef == nullptr || !registry.valid(sceneRef->value)) return;
   const ecs::Entity sceneEntity = sceneRef->value;
-  if (!registry.allOf<editor::NeedsHistorySnapshotTag>(sceneEntity)) {
-    registry.emplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
-  }
+  registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
   registry.emplaceOrReplace<editor::HistoryEditName>(sceneEntity, editor::HistoryEditName{editName});
 }
 
@@ -78,9 +76,7 @@ QORResult<void> flipCrop(QOR& api, Block block, CropAxis axis) {
     designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
   }
   editor::setCropValue(services, entities, e, old, next);
-  if (!registry.allOf<types::ContentFillMode>(e)) {
-    registry.emplace<types::ContentFillMode>(e, types::ContentFillMode::Crop);
-  }
+  registry.getOrEmplace<types::ContentFillMode>(e, types::ContentFillMode::Crop);
   requestHistorySnapshot(registry, e,
                          axis == CropAxis::Horizontal ? "action.block.flipX" : "action.block.flipY");
   return {};

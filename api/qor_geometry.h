@@ -9,7 +9,7 @@
 #include "api/qor.h"
 #include "api/qor_precondition.h"
 #include "engine/core/core_fwd.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 
 namespace qor::designblocks {
 struct DesignBlockFrame;

@@ -51,9 +51,7 @@ std::optional<Error> refuseRenderBlock(const ecs::Registry& registry, ecs::Entit
 // Takes the selection from the block and marks it as previously selected.
 void deselect(ecs::Registry& registry, ecs::Entity entity) {
   registry.remove<selection::SelectedTag>(entity);
-  if (!registry.allOf<selection::PreviouslySelectedTag>(entity)) {
-    registry.emplace<selection::PreviouslySelectedTag>(entity);
-  }
+  registry.getOrEmplace<selection::PreviouslySelectedTag>(entity);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ecs/registry.h"
+#include "engine/ecs/fwd.h"
 #include "engine/model/editor/editor_components.h"
 
 namespace qor::editor {

@@ -139,9 +139,7 @@ void migrateLegacyVideoScene(core::ServiceRegistry& services, db::SceneEntitiesS
     registry.patch<db::CommonDesignBlockProps>(track, [](auto& common) { common.alwaysOnBottom = true; });
     (void)db::DesignBlockActions::addToParent(entities, track, page0);
     db::DesignBlockActions::sendToBack(entities, track);
-    if (!registry.allOf<db::NeedsLegacyPageDurationSourceTag>(track)) {
-      registry.emplace<db::NeedsLegacyPageDurationSourceTag>(track);
-    }
+    registry.getOrEmplace<db::NeedsLegacyPageDurationSourceTag>(track);
 
     for (const Entity page : pages) {
       const double pd = durationOr(registry, page, 0.0);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/ecs/registry.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"

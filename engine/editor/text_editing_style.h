@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ecs/registry.h"
+#include "engine/ecs/fwd.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_editing_components.h"
 

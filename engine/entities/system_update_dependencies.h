@@ -7,7 +7,7 @@
 #include "engine/ecs/meta_handles.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
-#include "engine/reflection/component_reflection.h"
+#include "engine/entities/system_function_ids.h"
 
 namespace qor::entities {
 
@@ -28,19 +28,19 @@ void addDependenciesThroughReflection(ISystem& system, EntitiesService<TSceneReg
 template <typename B>
 void ISystem::addUpdateDependencyForBaseType(EntitiesService<TSceneRegistry>& scene) {
   detail::addDependenciesThroughReflection(*this, scene, ecs::MetaContext::resolve<B>(),
-                                           reflection::component_functions::addSystemUpdateDependency);
+                                           system_functions::addSystemUpdateDependency);
 }
 
 template <typename B>
 void ISystem::addUpdateCollectorDependencyForBaseType(EntitiesService<TSceneRegistry>& scene) {
   detail::addDependenciesThroughReflection(*this, scene, ecs::MetaContext::resolve<B>(),
-                                           reflection::component_functions::addSystemUpdateDependency);
+                                           system_functions::addSystemUpdateDependency);
 }
 
 template <typename B>
 void ISystem::addUpdateDependencyForBaseTypeNonGenerated(EntitiesService<TSceneRegistry>& scene) {
   detail::addDependenciesThroughReflection(*this, scene, ecs::MetaContext::resolve<B>(),
-                                           reflection::component_functions::addSystemUpdateDependencyNonGenerated);
+                                           system_functions::addSystemUpdateDependencyNonGenerated);
 }
 
 // The component's system-dependency wiring: makes the system depend on T in
@@ -55,9 +55,9 @@ void addSystemUpdateDependency(EntitiesService<TSceneRegistry>& scene, ISystem& 
 // one. Both make the system depend on T in the scene registry.
 template <typename T>
 void registerSystemDependencyFunctions(ecs::MetaFactory<T>& factory) {
-  factory.template func<&addSystemUpdateDependency<T>>(reflection::component_functions::addSystemUpdateDependency);
+  factory.template func<&addSystemUpdateDependency<T>>(system_functions::addSystemUpdateDependency);
   factory.template func<&addSystemUpdateDependency<T>>(
-      reflection::component_functions::addSystemUpdateDependencyNonGenerated);
+      system_functions::addSystemUpdateDependencyNonGenerated);
 }
 
 }  // namespace qor::entities

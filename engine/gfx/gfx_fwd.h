@@ -2,6 +2,8 @@
 // headers (in parameters, pointers and references).
 #pragma once
 
+#include <cstdint>
+
 namespace qor::gfx {
 class Canvas;
 class Paint;
@@ -10,4 +12,7 @@ class Image;
 class Shader;
 class RuntimeEffect;
 class Typeface;
+
+// Defined in canvas.h; the underlying type must match.
+enum class ClipOp : std::uint8_t;
 }  // namespace qor::gfx

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 
 namespace qor::layout {
 

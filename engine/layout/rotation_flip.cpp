@@ -140,9 +140,7 @@ void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool h
   const auto* sceneRef = registry.tryGet<scene::SceneRef>(block);
   if (sceneRef == nullptr || !registry.valid(sceneRef->value)) return;
   const ecs::Entity sceneEntity = sceneRef->value;
-  if (!registry.allOf<editor::NeedsHistorySnapshotTag>(sceneEntity)) {
-    registry.emplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
-  }
+  registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
   registry.emplaceOrReplace<editor::HistoryEditName>(
       sceneEntity, editor::HistoryEditName{horizontal ? "action.block.flipX" : "action.block.flipY"});
 }

@@ -16,6 +16,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/meta_factory.h"
+#include "engine/entities/system_function_ids.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
 
@@ -35,9 +36,10 @@ inline constexpr HashedString patch = HashedString::withFixedId("patchComponent"
 inline constexpr HashedString set = HashedString::withFixedId("setComponent", 0xa25ea3a6u);
 // hasComponent(scene service&, Entity) -> bool, without creating a storage.
 inline constexpr HashedString has = HashedString::withFixedId("hasComponent", 0x6b223ac0u);
-inline constexpr HashedString addSystemUpdateDependency = HashedString::withFixedId("addUpdateDependency", 0xa0c191aau);
-inline constexpr HashedString addSystemUpdateDependencyNonGenerated =
-    HashedString::withFixedId("addUpdateDependencyNonGenerated", 0xb8f71c72u);
+// The two update-dependency functions; their ids belong to the entity
+// services' systems.
+using entities::system_functions::addSystemUpdateDependency;
+using entities::system_functions::addSystemUpdateDependencyNonGenerated;
 inline constexpr HashedString registerComponentEvents =
     HashedString::withFixedId("connectDispatcherEvents", 0x32898c31u);
 inline constexpr HashedString addComponentUpdatedEventCallback =

@@ -9,7 +9,7 @@
 #include "engine/designblocks/model/design_block_draw_context.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

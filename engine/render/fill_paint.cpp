@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/designblocks/blocks/fills/fill_maths.h"
+#include "engine/entities/entities_service.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"

@@ -26,9 +26,7 @@ void ResourceProgressionSystem::update(core::ServiceRegistry& services) const {
   }
   for (const ecs::Entity block : woken) {
     scene->registry.remove<designblocks::WaitingOnResource>(block);
-    if (!scene->registry.allOf<designblocks::PendingDoneTag>(block)) {
-      scene->registry.emplace<designblocks::PendingDoneTag>(block);
-    }
+    scene->registry.getOrEmplace<designblocks::PendingDoneTag>(block);
   }
 }
 

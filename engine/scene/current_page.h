@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/ecs/entity.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/types/value_types.h"
 
 namespace qor::scene {

@@ -7,7 +7,7 @@
 #include "engine/commands/command.h"
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/core/core_fwd.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/model/commands/element_command_records.h"
 
 namespace qor::commands {

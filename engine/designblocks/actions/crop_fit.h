@@ -12,7 +12,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/types/value_types.h"
 
 namespace qor::editor {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/ecs/entity.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 
 namespace qor::settings {
 struct QORSettings;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
 

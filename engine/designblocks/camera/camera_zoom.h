@@ -4,7 +4,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/entities_fwd.h"
 
 namespace qor::editor {
 

@@ -209,12 +209,8 @@ Entity DesignBlockBase::initializeEntity(const std::string& typeKey, core::Servi
     reg.getOrEmplace<types::BlendMode>(entity, types::BlendMode::Normal);
     addBlockDefault<scene::Children>(reg, entity);
     reg.getOrEmplace<types::ContentFillMode>(entity, types::ContentFillMode::Cover);
-    if (!reg.allOf<types::HorizontalContentFillAlignment>(entity)) {
-      reg.emplace<types::HorizontalContentFillAlignment>(entity, types::HorizontalContentFillAlignment::Center);
-    }
-    if (!reg.allOf<types::VerticalContentFillAlignment>(entity)) {
-      reg.emplace<types::VerticalContentFillAlignment>(entity, types::VerticalContentFillAlignment::Center);
-    }
+    reg.getOrEmplace<types::HorizontalContentFillAlignment>(entity, types::HorizontalContentFillAlignment::Center);
+    reg.getOrEmplace<types::VerticalContentFillAlignment>(entity, types::VerticalContentFillAlignment::Center);
     addBlockDefault<DesignBlockScopes>(reg, entity);
     if (role == core::EditorRole::Adopter) allowEverything(reg.get<DesignBlockScopes>(entity));
   }

@@ -310,9 +310,7 @@ RenderBlockCreationContext createContextForRenderBlockCreation(core::ServiceRegi
     const IDesignBlock& type = types.get(typeKey);
     const Entity created = type.createEntity(typeKey, services, role);
     entities.registry.emplaceOrReplace<GeneratorRelationship>(created, GeneratorRelationship{owner});
-    if (!entities.registry.allOf<RenderBlockConnections>(created)) {
-      entities.registry.emplace<RenderBlockConnections>(created);
-    }
+    entities.registry.getOrEmplace<RenderBlockConnections>(created);
     entities.registry.patch<RenderBlockConnections>(
         created, [owner](RenderBlockConnections& connections) { connections.connections.insert(owner); });
     return created;

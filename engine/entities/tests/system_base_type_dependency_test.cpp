@@ -70,7 +70,7 @@ TEST(BaseTypeDependency, FindsDerivedTypesUpToThirtyTwoLevelsBelowTheBase) {
 TEST(BaseTypeDependency, RegisteredFunctionBindsOnlyWritableViews) {
   registerLevels<1>();
   const ecs::MetaFuncHandle func =
-      ecs::MetaContext::resolve<Level<1>>().func(reflection::component_functions::addSystemUpdateDependency);
+      ecs::MetaContext::resolve<Level<1>>().func(entities::system_functions::addSystemUpdateDependency);
   ASSERT_TRUE(func);
   SceneEntitiesService scene;
   NoopSystem system;
@@ -108,12 +108,12 @@ TEST(BaseTypeDependency, NonGeneratedWalkCallsTheSecondFunction) {
   ecs::meta<VariantBase>();
   ecs::meta<VariantComponent>()
       .base<VariantBase>()
-      .func(reflection::component_functions::addSystemUpdateDependency,
+      .func(entities::system_functions::addSystemUpdateDependency,
             [](SceneEntitiesService& scene, ISystem& system) {
               Calls::log += "generated;";
               addSystemUpdateDependency<VariantComponent>(scene, system);
             })
-      .func(reflection::component_functions::addSystemUpdateDependencyNonGenerated,
+      .func(entities::system_functions::addSystemUpdateDependencyNonGenerated,
             [](SceneEntitiesService&, ISystem&) { Calls::log += "non-generated;"; });
   SceneEntitiesService scene;
   NoopSystem system;
@@ -143,7 +143,7 @@ TEST(BaseTypeDependencyDeathTest, MissingOrUnfitFunctionEndsTheProcess) {
       {
         ecs::meta<WrongBase>();
         ecs::meta<WrongComponent>().base<WrongBase>().func(
-            reflection::component_functions::addSystemUpdateDependency, [](int) {});
+            entities::system_functions::addSystemUpdateDependency, [](int) {});
         SceneEntitiesService scene;
         NoopSystem system;
         system.addUpdateDependencyForBaseType<WrongBase>(scene);

@@ -373,9 +373,7 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
             reflection::MetaAny(std::string(image.filters.lutFilter.externalReference)));
       }
       if (registry.allOf<NeedsLegacyDuoToneAssetLookupTag>(block) && type->key == "//velmar.qor/effect/duotone_filter") {
-        if (!registry.allOf<NeedsLegacyDuoToneAssetLookupTag>(effect)) {
-          registry.emplace<NeedsLegacyDuoToneAssetLookupTag>(effect);
-        }
+        registry.getOrEmplace<NeedsLegacyDuoToneAssetLookupTag>(effect);
         if (deadline) registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(effect, *deadline);
         // The duotone's lookup resolves the old asset reference.
         if (registry.allOf<DuoToneFilter>(effect)) {

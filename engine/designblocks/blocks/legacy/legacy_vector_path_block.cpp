@@ -82,9 +82,7 @@ void LegacyVectorPathBlock::deserialize(core::ServiceRegistry& services, cereal:
   registry.emplaceOrReplace<VectorPath>(entity, std::move(path));
   if (common) registry.emplaceOrReplace<CommonDesignBlockProps>(entity, *common);
   if (lookup) {
-    if (!registry.allOf<NeedsLegacyVectorPathAssetLookupTag>(entity)) {
-      registry.emplace<NeedsLegacyVectorPathAssetLookupTag>(entity);
-    }
+    registry.getOrEmplace<NeedsLegacyVectorPathAssetLookupTag>(entity);
     registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(entity,
                                                                 assets::LegacyAssetLookupTimeout{legacyLookupDeadline(services)});
   }
