@@ -262,9 +262,14 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
   }
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
+  // Blocks resolve their masked colours in their update (text blocks mask
+  // their fill and background there), so each change of the pass flag is
+  // followed by one.
   setSecondPass(services, true);
+  render::primeSceneForExport(services);
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   setSecondPass(services, false);
+  render::primeSceneForExport(services);
   if (!second.hasValue()) return second.error();
   deriveMask(first.value().pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));

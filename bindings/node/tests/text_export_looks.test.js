@@ -1,5 +1,6 @@
 // How text blocks look in exports: the drop shadow beside the glyphs in a
-// PNG and, in a PDF, as a picture that does not repeat the text.
+// PNG and, in a PDF, as a picture that does not repeat the text; colour
+// masking of a text block's background.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -89,4 +90,46 @@ test('a PDF export draws the text shadow as a picture and keeps the text once', 
   const file = path.join(dir, 'shadow.pdf');
   fs.writeFileSync(file, pdf);
   assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), 'HELLO');
+});
+
+test('a colour-mask export whites out a text block\'s background of the mask colour, with hard edges', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 300);
+  engine.setHeight(page, 120);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setPositionX(block, 20);
+  engine.setPositionY(block, 20);
+  engine.setWidth(block, 260);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', 'Masked');
+  engine.setFloat(block, 'text/fontSize', 12);
+  engine.setTextColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 1, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
+  engine.setBool(block, 'backgroundColor/enabled', true);
+  engine.setColor(block, 'backgroundColor/color', red);
+  await waitFor(() => engine.getHeight(block) > 20);
+  const [imageBytes, maskBytes] = await engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, {});
+  const image = decodePng(imageBytes);
+  const mask = decodePng(maskBytes);
+  const [left, top] = [20, 20];
+  const [right, bottom] = [left + engine.getWidth(block), top + engine.getHeight(block)];
+  let white = 0;
+  let blue = 0;
+  let blended = 0;
+  let masked = 0;
+  for (let y = Math.ceil(top) + 1; y < Math.floor(bottom) - 1; y++) {
+    for (let x = Math.ceil(left) + 1; x < Math.floor(right) - 1; x++) {
+      const [r, g, b] = image.at(x, y);
+      if (r === 255 && g === 255 && b === 255) white++;
+      else if (r === 0 && g === 0 && b === 255) blue++;
+      else blended++;
+      const [mr, mg, mb] = mask.at(x, y);
+      if (mr === 255 && mg === 0 && mb === 0) masked++;
+    }
+  }
+  assert.ok(white > 1000, `${white} white pixels of the box`);
+  assert.ok(blue > 200, `${blue} pixels of the glyphs`);
+  assert.equal(blended, 0, 'no antialiased glyph edges on the masked box');
+  assert.ok(masked > 1000, `${masked} pixels of the mask colour in the mask`);
 });

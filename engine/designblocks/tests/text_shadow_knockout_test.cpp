@@ -1,7 +1,8 @@
-// A text block's drop shadow and knockout, drawn through the CPU canvas:
-// the shadow lies its offset (in page units) away from the glyphs whatever
-// the block's own rotation and scale; translucent text over its own
-// background box shows what lies under the block, not the box.
+// A text block's drop shadow, knockout and colour masking, drawn through
+// the CPU canvas: the shadow lies its offset (in page units) away from the
+// glyphs whatever the block's own rotation and scale; translucent text over
+// its own background box shows what lies under the block, not the box;
+// text whose colours the colour mask replaced has hard edges.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -270,6 +271,40 @@ TEST_F(TextShadowAndKnockout, PdfPagesCutTheGlyphsOutOfTheBox) {
     const std::optional<gfx::BlendMode> mode =
         glyphPaint.blender() ? glyphPaint.blender()->asBlendMode() : std::optional<gfx::BlendMode>{};
     EXPECT_EQ(mode, pdf ? std::nullopt : std::optional<gfx::BlendMode>(gfx::BlendMode::Src));
+  }
+}
+
+// Masked colours are drawn without antialiasing: every pixel of the text
+// and its box is either fully covered or untouched.
+TEST_F(TextShadowAndKnockout, MaskedTextHasNoAntialiasedEdges) {
+  for (const bool outsideColorMask : {true, false}) {
+    SCOPED_TRACE(outsideColorMask);
+    const ecs::Entity e = textBlock(types::makeSRGBColor(0, 0, 1, 1));
+    types::BackgroundColor background;
+    background.enabled = true;
+    background.color = types::makeSRGBColor(0, 1, 0, 1);
+    background.cornerRadius = 9;
+    reg().emplace<types::BackgroundColor>(e, background);
+    ResolvedTextData resolved;
+    resolved.text = "HH";
+    resolved.backgroundColor = background.color;
+    resolved.outsideColorMask = outsideColorMask;
+    reg().emplace<ResolvedTextData>(e, resolved);
+    const gfx::Pixmap pixels = draw(e, gfx::Matrix::translate(20.3f, 20.3f));
+    int partial = 0, mixed = 0;
+    for (int y = 0; y < kCanvasSide; ++y) {
+      for (int x = 0; x < kCanvasSide; ++x) {
+        const gfx::Color4f p = pixels.getColor(x, y);
+        if (p.a > 0.01f && p.a < 0.99f) ++partial;             // the box's rounded corners
+        if (p.g > 0.01f && p.b > 0.01f) ++mixed;               // glyph edges over the box
+      }
+    }
+    if (outsideColorMask) {
+      EXPECT_GT(partial + mixed, 20);
+    } else {
+      EXPECT_EQ(partial, 0);
+      EXPECT_EQ(mixed, 0);
+    }
   }
 }
 
