@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
@@ -118,6 +119,10 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   // Shaped now so that drawing finds the result in the cache.
   shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
   updateTextOnPath(services, block, scale);
+}
+
+void TextBlock::postDeserialize(core::ServiceRegistry& services, Entity block) const {
+  migrateLegacyFillValue(services, block);
 }
 
 void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,

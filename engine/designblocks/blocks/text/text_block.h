@@ -36,6 +36,9 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
+  // Turns the legacy fill of a document before version 16 into the block's
+  // colour fill block.
+  void postDeserialize(core::ServiceRegistry& services, Entity block) const override;
   void iterateResources(SceneEntitiesService& entities, Entity block,
                         const std::function<void(const std::string&)>& read,
                         const std::function<void(std::string&)>& rewrite) const override;
