@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
@@ -74,7 +75,13 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
 }
 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
-  auto& reg = services.get<SceneEntitiesService>().registry;
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
+    if (auto* assets = services.getService<assets::AssetRegistry>()) {
+      performLegacyAssetLookups(services, *assets, entities, block);
+    }
+  }
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
   ResolvedTextData resolved = resolveTextData(services, block);

@@ -7,6 +7,10 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
+namespace qor::assets {
+class AssetRegistry;
+}
+
 namespace qor::designblocks {
 
 inline constexpr const char* kTextBlockKey = "//velmar.qor/text";
@@ -42,6 +46,11 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   void iterateResources(SceneEntitiesService& entities, Entity block,
                         const std::function<void(const std::string&)>& read,
                         const std::function<void(std::string&)>& rewrite) const override;
+
+  // One legacy font lookup pass for the block (text_legacy_fonts.h); the
+  // update runs it first while the block has NeedsLegacyFontAssetLookupTag.
+  static void performLegacyAssetLookups(core::ServiceRegistry& services, assets::AssetRegistry& assets,
+                                        SceneEntitiesService& entities, Entity block);
 };
 
 // On a block loaded from a document older than version 20 that names a
