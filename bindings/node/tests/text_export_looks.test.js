@@ -1,6 +1,7 @@
 // How text blocks look in exports: the drop shadow beside the glyphs in a
 // PNG and, in a PDF, as a picture that does not repeat the text; colour
-// masking of a text block's background.
+// masking of a text block's background; translucent text knocking out its
+// background box.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -132,4 +133,52 @@ test('a colour-mask export whites out a text block\'s background of the mask col
   assert.ok(blue > 200, `${blue} pixels of the glyphs`);
   assert.equal(blended, 0, 'no antialiased glyph edges on the masked box');
   assert.ok(masked > 1000, `${masked} pixels of the mask colour in the mask`);
+});
+
+test('translucent text shows the page through its background box, in PNG and in a PDF that keeps the text', async (t) => {
+  const { execFileSync } = require('node:child_process');
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 300);
+  engine.setHeight(page, 120);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setPositionX(block, 20);
+  engine.setPositionY(block, 20);
+  engine.setWidth(block, 260);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', 'Knockout');
+  engine.setFloat(block, 'text/fontSize', 12);
+  engine.setFillSolidColor(block, { r: 0, g: 0, b: 1, a: 0.5 });
+  engine.setBool(block, 'backgroundColor/enabled', true);
+  engine.setColor(block, 'backgroundColor/color',
+    { colorSpace: 0, components: { x: 0, y: 1, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
+  await waitFor(() => engine.getHeight(block) > 20);
+
+  const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  let overPage = 0;
+  let overBox = 0;
+  for (let y = 0; y < png.height; y++) {
+    for (let x = 0; x < png.width; x++) {
+      const [r, g, b] = png.at(x, y);
+      if (Math.abs(r - 128) < 6 && Math.abs(g - 128) < 6 && b > 250) overPage++;  // half blue over white
+      if (r < 6 && Math.abs(g - 128) < 6 && Math.abs(b - 128) < 6) overBox++;    // half blue over green
+    }
+  }
+  assert.ok(overPage > 200, `${overPage} glyph pixels showing the page`);
+  assert.equal(overBox, 0);
+
+  try {
+    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
+  } catch (error) {
+    if (error.code === 'ENOENT') return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-knockout-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'knockout.pdf');
+  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
+  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), 'Knockout');
 });
