@@ -1,17 +1,20 @@
 #include "engine/text/text_glyph_outlines.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "engine/gfx/path_iter.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
+#include "engine/text/text_on_path_layout.h"
 
 namespace qor::text {
 
 namespace {
 
 // Appends the contours of `glyph` to `out`, moved by `at`.
-void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at) {
+void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = {0.0f, 0.0f}) {
   gfx::PathIter it(glyph);
   gfx::PathSegment s;
   while (it.next(s)) {
@@ -48,6 +51,21 @@ gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLin
       }
     }
   }
+  return outlines;
+}
+
+gfx::Path drawnGlyphOutlinesOnPath(const ShapedTextBlock& block, const TextPathContours& path,
+                                   const TextOnPathAlignment& alignment) {
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  layoutGlyphsOnPath(block, path, alignment, [&](const GlyphOnPath& g) {
+    const gfx::Path glyph = glyphOutline(*g.run, g.glyph);
+    if (glyph.isEmpty()) return;
+    const float angle = std::atan2(g.tangent.y, g.tangent.x) * 180.0f / std::numbers::pi_v<float>;
+    const gfx::Matrix place = gfx::Matrix::translate(g.position.x, g.position.y) * gfx::Matrix::rotate(angle) *
+                              gfx::Matrix::translate(-g.advance * 0.5f, g.offsetY + g.baselineShift);
+    appendGlyphContours(outlines, place.mapPath(glyph));
+  });
   return outlines;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_drop_shadow.h"
 #include "engine/designblocks/blocks/text/text_knockout.h"
+#include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
@@ -27,6 +28,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/tests/text_fixture.h"
@@ -217,6 +219,43 @@ TEST_F(TextShadowAndKnockout, TranslucentTextKnocksOutItsBackgroundBox) {
     // The box itself is there around the glyphs.
     EXPECT_GT(boxed.getColor(21, 21).g, 0.99f);
   }
+}
+
+// Text on a path knocks out its box by cutting its glyphs out of it, on
+// every canvas.
+TEST_F(TextShadowAndKnockout, TextOnAPathKnocksOutItsBackgroundBoxToo) {
+  const types::Color blue = types::makeSRGBColor(0, 0, 1, 0.5f);
+  const ecs::Entity e = textBlock(blue);
+  // A straight path runs along the frame's top: the glyphs stand above
+  // the frame, in the box's top padding.
+  reg().get<Text>(e).baselinePath = "M 0,45 L 100,45";
+  reg().emplace<layout::Size>(e, layout::Size{layout::LayoutValue::autoValue(), layout::LayoutValue::designUnits(60)});
+  updateTextOnPath(services, e, 1.0f);
+  ASSERT_TRUE(reg().allOf<TextOnPathContours>(e));
+  const gfx::Pixmap glyphs = draw(e, gfx::Matrix::translate(20, 40));
+  types::BackgroundColor background;
+  background.enabled = true;
+  background.color = types::makeSRGBColor(0, 1, 0, 1);
+  background.paddingTop = 40;
+  reg().emplace<types::BackgroundColor>(e, background);
+  ResolvedTextData resolved;
+  resolved.text = "HH";
+  resolved.backgroundColor = background.color;
+  resolved.fillEnabled = true;
+  resolved.fillColor = blue;
+  reg().emplace<ResolvedTextData>(e, resolved);
+  const gfx::Pixmap boxed = draw(e, gfx::Matrix::translate(20, 40));
+  int inGlyphs = 0, green = 0;
+  for (int y = 0; y < kCanvasSide; ++y) {
+    for (int x = 0; x < kCanvasSide; ++x) {
+      if (glyphs.getColor(x, y).a < 0.49f) continue;
+      ++inGlyphs;
+      if (boxed.getColor(x, y).g > 0.2f) ++green;
+    }
+  }
+  EXPECT_GT(inGlyphs, 100);
+  EXPECT_EQ(green, 0);
+  EXPECT_GT(boxed.getColor(21, 21).g, 0.99f);
 }
 
 // Records the clips and fills of a draw.

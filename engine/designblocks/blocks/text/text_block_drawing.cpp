@@ -107,9 +107,11 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
       shapeTextBlock(services, block, true, width, height, textFontScaleOf(services, block));
   // Knockout draws the block into a layer of its own; in it the glyphs
   // replace the box's pixels. PDF pages cut the glyphs out of the box
-  // instead and draw them source-over, which keeps them text.
+  // instead and draw them source-over, which keeps them text; so does text
+  // on a path everywhere.
   const bool knockout = resolved != nullptr && textKnocksOutBackground(*resolved);
   if (knockout) canvas.saveLayer(nullptr, nullptr);
+  const auto* onPath = props.baselinePath ? reg.tryGet<TextOnPathContours>(block) : nullptr;
   // The background box, with its paddings around the frame.
   const auto* background = reg.tryGet<types::BackgroundColor>(block);
   if (background != nullptr && background->enabled && isVisible(background->color) &&
@@ -119,7 +121,10 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     const gfx::Rect box{-background->paddingLeft, -background->paddingTop, width + background->paddingRight,
                         height + background->paddingBottom};
     const int beforeBox = canvas.save();
-    if (knockout && pdfPage && !props.baselinePath) {
+    if (knockout && onPath != nullptr) {
+      canvas.clipPath(text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props)),
+                      gfx::ClipOp::Difference, true);
+    } else if (knockout && pdfPage && !props.baselinePath) {
       canvas.clipPath(text::drawnGlyphOutlines(result.shaped, !props.clipLinesOutsideOfFrame), gfx::ClipOp::Difference,
                       true);
     }
@@ -137,7 +142,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   const auto drawText = [&]() {
     if (props.baselinePath) {
       // Text on a path: its glyphs only, once layout has measured the path.
-      if (const auto* onPath = reg.tryGet<TextOnPathContours>(block)) {
+      if (onPath != nullptr) {
         text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve);
       }
       return;
