@@ -127,13 +127,15 @@ struct Pending {};
 using PassOutcome = std::variant<Pending, Result<InternalExportResult>>;
 
 void drawInto(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, const ExportArea& area,
-              const std::optional<types::Color>& maskedColor = std::nullopt, float pdfRasterScale = 0.0f) {
+              const std::optional<types::Color>& maskedColor = std::nullopt, float pdfRasterScale = 0.0f,
+              bool pdfPage = false) {
   ExternalCanvasScope scope(services.getService<compute::SkiaComputeService>(), &canvas);
   render::BlockDrawOptions options;
   options.worldToDevice = area.worldToOutput;
   options.exporting = true;
   options.maskedColor = maskedColor;
   options.pdfRasterScale = pdfRasterScale;
+  options.pdfPage = pdfPage;
   render::drawBlockTree(services, canvas, block, options);
 }
 
@@ -260,9 +262,14 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
   }
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
+  // Blocks resolve their masked colours in their update (text blocks mask
+  // their fill and background there), so each change of the pass flag is
+  // followed by one.
   setSecondPass(services, true);
+  render::primeSceneForExport(services);
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   setSecondPass(services, false);
+  render::primeSceneForExport(services);
   if (!second.hasValue()) return second.error();
   deriveMask(first.value().pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
@@ -301,7 +308,7 @@ Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs:
     const auto* props = services.get<SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
     rasterScale = props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
   }
-  drawInto(services, *canvas, block, area, std::nullopt, rasterScale);
+  drawInto(services, *canvas, block, area, std::nullopt, rasterScale, true);
   document.endPage();
   return InternalExportResult{types::Data{}, std::nullopt, area.exact};
 }

@@ -281,7 +281,8 @@ class TreeDrawer {
     if (registry.allOf<designblocks::Text>(block)) {
       canvas_.setMatrix(local);
       designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
-                                  [this](const types::Color& color) { return paintColor(color); });
+                                  [this](const types::Color& color) { return paintColor(color); },
+                                  options_.pdfPage);
       return;
     }
     const auto* fill = registry.tryGet<designblocks::Fill>(block);

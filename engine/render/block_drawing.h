@@ -42,6 +42,9 @@ struct BlockDrawOptions {
   // Outline tracing: the root block is drawn without its stroke (its
   // descendants keep theirs).
   bool rootWithoutStroke = false;
+  // The canvas is a PDF page: translucent text cuts its glyphs out of its
+  // background box.
+  bool pdfPage = false;
 };
 
 // Draws `root` and its descendants. The canvas's save count is the same

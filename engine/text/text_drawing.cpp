@@ -245,7 +245,8 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
       gfx::Paint paint(options.color      ? *options.color
                        : options.resolveColor ? options.resolveColor(run.color)
                                               : colorOf(run));
-      paint.setAntiAlias(true);
+      paint.setAntiAlias(options.antiAlias);
+      if (options.blendMode) paint.setBlendMode(*options.blendMode);
       const gfx::GlyphRunFont glyphFont = glyphRunFontOf(run);
       const std::vector<TextRunSegment> segments =
           options.segments ? options.segments(line, run, runOrigin) : std::vector<TextRunSegment>{{0, count, {}, true}};

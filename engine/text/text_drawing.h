@@ -50,6 +50,10 @@ struct TextDrawOptions {
   // Splits each drawn run into segments with looks of their own (animated
   // text); without it a run is drawn whole.
   TextRunSegmentSource segments;
+  // Glyph fills and decorations: antialiased edges, and how they blend
+  // (source-over when unset).
+  bool antiAlias = true;
+  std::optional<gfx::BlendMode> blendMode;
 };
 
 // Draws the visible lines of an aligned block. `transform` maps the text

@@ -16,6 +16,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
+#include "engine/types/appearance.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/harfbuzz_text_service.h"
@@ -165,6 +166,48 @@ TEST(TextResolution, TheTextColourComesFromTheBlocksFillColour) {
   EXPECT_FALSE(f.reg().get<Fill>(e).enabled);
   EXPECT_FALSE(resolved.runs[0].color.has_value());
   EXPECT_EQ(f.reg().get<Text>(e).textRuns[0].color, blue);
+}
+
+// While a colour-masked export renders its masking pass, a fill or
+// background of the mask colour is masked: the background turns white,
+// the fill colour stays as it is (its glyphs are masked when drawn) and
+// the text loses its antialiasing.
+TEST(TextResolution, ColourMaskingDuringTheMaskingPass) {
+  const types::Color grey = types::makeSRGBColor(0.5f, 0.5f, 0.5f, 1);
+  const types::Color white = types::makeSRGBColor(1, 1, 1, 1);
+  const types::Color none = ResolvedTextData{}.backgroundColor;
+  struct Case {
+    const char* name;
+    bool secondPass;
+    types::Color fill;
+    bool backgroundEnabled;
+    types::Color background;
+    bool outsideColorMask;
+    types::Color resolvedBackground;
+  };
+  const Case cases[] = {
+      {"first pass", false, red, true, red, true, red},
+      {"masked fill", true, red, true, grey, false, grey},
+      {"masked background", true, blue, true, red, false, white},
+      {"nothing of the mask colour", true, blue, true, grey, true, grey},
+      {"disabled background", true, blue, false, red, true, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.settings().colorMaskingSettings.maskColor = red;
+    f.settings().colorMaskingSettings.secondPass = c.secondPass;
+    const ecs::Entity e = f.block("ab");
+    f.reg().patch<types::FillColor>(e, [&](types::FillColor& fill) { fill.value = c.fill; });
+    f.reg().patch<types::BackgroundColor>(e, [&](types::BackgroundColor& b) {
+      b.enabled = c.backgroundEnabled;
+      b.color = c.background;
+    });
+    const ResolvedTextData resolved = f.resolve(e);
+    EXPECT_EQ(resolved.outsideColorMask, c.outsideColorMask);
+    EXPECT_EQ(resolved.backgroundColor, c.resolvedBackground);
+    EXPECT_EQ(resolved.fillColor, c.fill);
+  }
 }
 
 }  // namespace text_resolution_test

@@ -4,6 +4,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
+#include "engine/gfx/drop_shadow_image_filter.h"
 
 namespace qor::gfx {
 namespace {
@@ -47,6 +48,32 @@ TEST(DocumentWriterTest, SvgHasOnePageAndBadSizesFail) {
   EXPECT_NE(svg.find("width=\"40pt\""), std::string::npos);
   EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos) << svg;
   EXPECT_FALSE(DocumentWriter::make(DocumentWriter::Kind::PDF)->close().has_value());  // no pages
+}
+
+// A page has no pixels of its own: a filtered layer is rasterised, so a
+// shadow-only layer leaves an image of the shadow and none of its vector
+// content.
+TEST(DocumentWriterTest, FilteredLayersBecomeImagesOnPages) {
+  for (const auto kind : {DocumentWriter::Kind::SVG, DocumentWriter::Kind::PDF}) {
+    auto doc = DocumentWriter::make(kind);
+    Canvas* page = doc->beginPage(60, 40);
+    ASSERT_TRUE(page);
+    Paint layer;
+    layer.setImageFilter(DropShadowImageFilter::make(4, 4, 1, 1, Color4f{0, 0, 1, 1}, true));
+    page->saveLayer(nullptr, &layer);
+    page->drawRect({10, 10, 30, 30}, Paint(Color4f{1, 0, 0, 1}));
+    page->restore();
+    doc->endPage();
+    auto bytes = doc->close();
+    ASSERT_TRUE(bytes.has_value());
+    const std::string out = text(*bytes);
+    if (kind == DocumentWriter::Kind::SVG) {
+      EXPECT_NE(out.find("<image"), std::string::npos) << out;
+      EXPECT_EQ(out.find("fill:rgb(100%,0%,0%)"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("/Subtype /Image"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
@@ -73,7 +75,13 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
 }
 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
-  auto& reg = services.get<SceneEntitiesService>().registry;
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
+  if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
+    if (auto* assets = services.getService<assets::AssetRegistry>()) {
+      performLegacyAssetLookups(services, *assets, entities, block);
+    }
+  }
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
   ResolvedTextData resolved = resolveTextData(services, block);
@@ -118,6 +126,10 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   // Shaped now so that drawing finds the result in the cache.
   shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
   updateTextOnPath(services, block, scale);
+}
+
+void TextBlock::postDeserialize(core::ServiceRegistry& services, Entity block) const {
+  migrateLegacyFillValue(services, block);
 }
 
 void TextBlock::iterateResources(SceneEntitiesService& entities, Entity block,

@@ -7,6 +7,10 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
+namespace qor::assets {
+class AssetRegistry;
+}
+
 namespace qor::designblocks {
 
 inline constexpr const char* kTextBlockKey = "//velmar.qor/text";
@@ -36,9 +40,17 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
+  // Turns the legacy fill of a document before version 16 into the block's
+  // colour fill block.
+  void postDeserialize(core::ServiceRegistry& services, Entity block) const override;
   void iterateResources(SceneEntitiesService& entities, Entity block,
                         const std::function<void(const std::string&)>& read,
                         const std::function<void(std::string&)>& rewrite) const override;
+
+  // One legacy font lookup pass for the block (text_legacy_fonts.h); the
+  // update runs it first while the block has NeedsLegacyFontAssetLookupTag.
+  static void performLegacyAssetLookups(core::ServiceRegistry& services, assets::AssetRegistry& assets,
+                                        SceneEntitiesService& entities, Entity block);
 };
 
 // On a block loaded from a document older than version 20 that names a

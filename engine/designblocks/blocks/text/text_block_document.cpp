@@ -20,6 +20,7 @@
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
+#include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
@@ -369,6 +370,15 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   if (v <= 8) reg.emplaceOrReplace<CommonDesignBlockProps>(block, std::move(common));
   if (flip) reg.emplaceOrReplace<editor::NeedsLegacyFlip>(block, *flip);
   if (hasFrame) reg.emplaceOrReplace<DesignBlockFrame>(block, DesignBlockFrame{origin, dimensions});
+  if (v <= 15) {
+    // Up to version 15 the text colour is also the block's fill, left for
+    // postDeserialize to turn into its colour fill block.
+    types::Fill legacyFill;
+    legacyFill.enabled = fill.enabled;
+    legacyFill.value.type = types::FillValue::FillType::Color;
+    legacyFill.value.data = fill.value;
+    reg.emplaceOrReplace<types::Fill>(block, std::move(legacyFill));
+  }
   if (needsFontLookup) {
     reg.getOrEmplace<NeedsLegacyFontAssetLookupTag>(block);
     const auto* time = services.getService<transitions::UpdateTimeService>();

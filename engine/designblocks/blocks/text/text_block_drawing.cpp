@@ -7,6 +7,8 @@
 #include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_drop_shadow.h"
+#include "engine/designblocks/blocks/text/text_knockout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
@@ -16,10 +18,12 @@
 #include "engine/gfx/rrect.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/text/text_drawing.h"
+#include "engine/text/text_glyph_outlines.h"
 #include "engine/text/text_list_markers.h"
 #include "engine/text/text_on_path_drawing.h"
 #include "engine/text/text_service.h"
@@ -85,7 +89,7 @@ gfx::Paint strokePaint(const types::Stroke& stroke, const TextColorResolver& res
 }  // namespace
 
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor) {
+                   const TextColorResolver& resolveColor, bool pdfPage) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   auto* textService = services.getService<text::ITextService>();
   if (!reg.valid(block) || !reg.allOf<Text>(block) || textService == nullptr) return;
@@ -95,57 +99,94 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
   const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
   const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+  const bool antiAlias = resolved == nullptr || resolved->outsideColorMask;
 
   const int saved = canvas.save();
   canvas.concat(transform);
+  const TextShapingResult result =
+      shapeTextBlock(services, block, true, width, height, textFontScaleOf(services, block));
+  // Knockout draws the block into a layer of its own; in it the glyphs
+  // replace the box's pixels. PDF pages cut the glyphs out of the box
+  // instead and draw them source-over, which keeps them text; so does text
+  // on a path everywhere.
+  const bool knockout = resolved != nullptr && textKnocksOutBackground(*resolved);
+  if (knockout) canvas.saveLayer(nullptr, nullptr);
+  const auto* onPath = props.baselinePath ? reg.tryGet<TextOnPathContours>(block) : nullptr;
   // The background box, with its paddings around the frame.
   const auto* background = reg.tryGet<types::BackgroundColor>(block);
   if (background != nullptr && background->enabled && isVisible(background->color) &&
       (resolved == nullptr || isVisible(resolved->backgroundColor))) {
     gfx::Paint paint(resolve(resolved != nullptr ? resolved->backgroundColor : background->color));
-    paint.setAntiAlias(resolved == nullptr || resolved->outsideColorMask);
+    paint.setAntiAlias(antiAlias);
     const gfx::Rect box{-background->paddingLeft, -background->paddingTop, width + background->paddingRight,
                         height + background->paddingBottom};
+    const int beforeBox = canvas.save();
+    if (knockout && onPath != nullptr) {
+      canvas.clipPath(text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props)),
+                      gfx::ClipOp::Difference, true);
+    } else if (knockout && pdfPage && !props.baselinePath) {
+      canvas.clipPath(text::drawnGlyphOutlines(result.shaped, !props.clipLinesOutsideOfFrame), gfx::ClipOp::Difference,
+                      true);
+    }
     if (background->cornerRadius > 0.0f) {
       canvas.drawRRect(gfx::RRect::makeRectXY(box, background->cornerRadius, background->cornerRadius), paint);
     } else {
       canvas.drawRect(box, paint);
     }
+    canvas.restoreToCount(beforeBox);
   }
 
-  const TextShapingResult result =
-      shapeTextBlock(services, block, true, width, height, textFontScaleOf(services, block));
-  if (props.baselinePath) {
-    // Text on a path: its glyphs only, once layout has measured the path.
-    const auto* onPath = reg.tryGet<TextOnPathContours>(block);
-    if (onPath != nullptr) {
-      text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve);
+  // The text: its glyphs on a path, or its lines with their decorations,
+  // stroke and list markers. The segment source of animated text counts
+  // its units from the start in each pass.
+  const auto drawText = [&]() {
+    if (props.baselinePath) {
+      // Text on a path: its glyphs only, once layout has measured the path.
+      if (onPath != nullptr) {
+        text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve);
+      }
+      return;
     }
-    canvas.restoreToCount(saved);
-    return;
-  }
-  text::TextDrawOptions options;
-  options.resolveColor = resolve;
-  options.drawHiddenLines = !props.clipLinesOutsideOfFrame;
-  if (resolved != nullptr) options.decorations = decorationsOf(resolved->runs, resolve);
-  if (const auto* stroke = reg.tryGet<types::Stroke>(block); stroke != nullptr && stroke->enabled && stroke->width > 0.0f) {
-    options.stroke = strokePaint(*stroke, resolve);
-    options.strokePosition = text::GlyphStrokePosition(stroke->position);
-  }
-  options.segments = textAnimationSegments(services, block, result.shaped, resolve);
-  text::drawShapedText(canvas, result.shaped, gfx::Matrix(), options);
+    text::TextDrawOptions options;
+    options.resolveColor = resolve;
+    options.drawHiddenLines = !props.clipLinesOutsideOfFrame;
+    options.antiAlias = antiAlias;
+    if (knockout && !pdfPage) options.blendMode = gfx::BlendMode::Src;
+    if (resolved != nullptr) options.decorations = decorationsOf(resolved->runs, resolve);
+    if (const auto* stroke = reg.tryGet<types::Stroke>(block);
+        stroke != nullptr && stroke->enabled && stroke->width > 0.0f) {
+      options.stroke = strokePaint(*stroke, resolve);
+      options.strokePosition = text::GlyphStrokePosition(stroke->position);
+    }
+    options.segments = textAnimationSegments(services, block, result.shaped, resolve);
+    text::drawShapedText(canvas, result.shaped, gfx::Matrix(), options);
 
-  if (auto* main = services.getService<entities::MainEntitiesService>()) {
-    const settings::QORSettings& settings = settings::getSettings(main->registry);
-    text::ListMarkerFonts fonts;
-    fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
-    fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
-    fonts.blockFont = props.fontFileUri;
-    fonts.defaultFont = settings.defaultFontFileUri;
-    text::drawListMarkers(
-        canvas, result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
-        resolved == nullptr || resolved->outsideColorMask);
+    if (auto* main = services.getService<entities::MainEntitiesService>()) {
+      const settings::QORSettings& settings = settings::getSettings(main->registry);
+      text::ListMarkerFonts fonts;
+      fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
+      fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
+      fonts.blockFont = props.fontFileUri;
+      fonts.defaultFont = settings.defaultFontFileUri;
+      text::drawListMarkers(
+          canvas, result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
+          antiAlias);
+    }
+  };
+
+  // The drop shadow: the same text once more, of which only the shadow
+  // reaches the canvas.
+  if (const auto* shadow = reg.tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
+    const auto* world = reg.tryGet<scene::LocalToWorld>(block);
+    const glm::vec2 offset = textShadowOffset(world != nullptr ? world->value : glm::mat4(1.0f), shadow->xOffset,
+                                              shadow->yOffset);
+    if (const auto layer = textShadowLayerPaint(*shadow, offset, resolve(shadow->color))) {
+      const int beforeShadow = canvas.saveLayer(nullptr, &*layer);
+      drawText();
+      canvas.restoreToCount(beforeShadow);
+    }
   }
+  drawText();
   canvas.restoreToCount(saved);
 }
 

@@ -24,10 +24,12 @@ namespace qor::designblocks {
 using TextColorResolver = std::function<gfx::Color4f(const types::Color&)>;
 
 // Lays the block's text out in its frame (DesignBlockFrame dimensions) and
-// draws it. `transform` maps the frame's space (origin at its top-left
-// corner, y down, design units) onto the canvas. Blocks without Text draw
-// nothing.
+// draws it: its background box, its drop shadow, then its text.
+// `transform` maps the frame's space (origin at its top-left corner, y
+// down, design units) onto the canvas. `pdfPage` tells that the canvas is
+// a PDF page, where translucent text knocks glyph-shaped holes in its
+// background box. Blocks without Text draw nothing.
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor = {});
+                   const TextColorResolver& resolveColor = {}, bool pdfPage = false);
 
 }  // namespace qor::designblocks

@@ -1,0 +1,72 @@
+#include "engine/text/text_glyph_outlines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/gfx/path_iter.h"
+#include "engine/text/shaped_text_block.h"
+#include "engine/text/text_drawing.h"
+#include "engine/text/text_on_path_layout.h"
+
+namespace qor::text {
+
+namespace {
+
+// Appends the contours of `glyph` to `out`, moved by `at`.
+void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = {0.0f, 0.0f}) {
+  gfx::PathIter it(glyph);
+  gfx::PathSegment s;
+  while (it.next(s)) {
+    const auto& p = s.pts;
+    switch (s.verb) {
+      case gfx::PathVerb::Move: out.moveTo(p[0] + at); break;
+      case gfx::PathVerb::Line: out.lineTo(p[1] + at); break;
+      case gfx::PathVerb::Quad: out.quadTo(p[1] + at, p[2] + at); break;
+      case gfx::PathVerb::Conic: out.conicTo(p[1] + at, p[2] + at, s.weight); break;
+      case gfx::PathVerb::Cubic: out.cubicTo(p[1] + at, p[2] + at, p[3] + at); break;
+      case gfx::PathVerb::Close: out.close(); break;
+    }
+  }
+}
+
+}  // namespace
+
+gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines) {
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  for (const ShapedLine& line : block.lines) {
+    if (line.isHidden && !includeHiddenLines) continue;
+    for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
+      const ShapedRun& run = block.runs[std::size_t(r)];
+      const std::size_t count = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
+      // Frame space has y down; the layout's y grows upwards from the top.
+      const float baseline = line.bounds.y + run.bounds.y - run.descender;
+      const glm::vec2 origin{line.bounds.x + run.bounds.x, -baseline};
+      for (std::size_t g = 0; g < count; ++g) {
+        if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
+        const gfx::Path glyph = glyphOutline(run, run.glyphs[g]);
+        if (glyph.isEmpty()) continue;
+        appendGlyphContours(outlines, glyph, {origin.x + run.positions[g].x, origin.y - run.positions[g].y});
+      }
+    }
+  }
+  return outlines;
+}
+
+gfx::Path drawnGlyphOutlinesOnPath(const ShapedTextBlock& block, const TextPathContours& path,
+                                   const TextOnPathAlignment& alignment) {
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  layoutGlyphsOnPath(block, path, alignment, [&](const GlyphOnPath& g) {
+    const gfx::Path glyph = glyphOutline(*g.run, g.glyph);
+    if (glyph.isEmpty()) return;
+    const float angle = std::atan2(g.tangent.y, g.tangent.x) * 180.0f / std::numbers::pi_v<float>;
+    const gfx::Matrix place = gfx::Matrix::translate(g.position.x, g.position.y) * gfx::Matrix::rotate(angle) *
+                              gfx::Matrix::translate(-g.advance * 0.5f, g.offsetY + g.baselineShift);
+    appendGlyphContours(outlines, place.mapPath(glyph));
+  });
+  return outlines;
+}
+
+}  // namespace qor::text

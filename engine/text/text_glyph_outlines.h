@@ -1,0 +1,25 @@
+// The outlines of the glyphs that drawing shaped text fills, as one path.
+#pragma once
+
+#include "engine/gfx/path.h"
+
+namespace qor::text {
+
+class ShapedTextBlock;
+struct TextOnPathAlignment;
+struct TextPathContours;
+
+// The outlines of every drawable glyph of the block's visible lines (hidden
+// lines too when `includeHiddenLines`), placed as `drawShapedText` places
+// them in the text frame's space (origin at the frame's top-left corner,
+// y down), with the winding fill rule. Colour glyphs and glyphs without
+// ink add nothing.
+gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines);
+
+// The outlines of the glyphs that `drawTextOnPath` fills, placed and turned
+// along the path as it places them, with the winding fill rule. Colour
+// glyphs add nothing.
+gfx::Path drawnGlyphOutlinesOnPath(const ShapedTextBlock& block, const TextPathContours& path,
+                                   const TextOnPathAlignment& alignment);
+
+}  // namespace qor::text
