@@ -10,6 +10,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
@@ -72,6 +73,8 @@ QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, st
 void commitText(QOR& api, const TextAPIContext& context) {
   auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
   registry.replace<designblocks::Text>(toEntity(context.block), context.text);
+  // The end of a text edit turns this into an undo step.
+  registry.getOrEmplace<editor::TextWasEditedTag>(toEntity(context.block));
 }
 
 types::Color getTextBlockColor(QOR& api, Block block) {

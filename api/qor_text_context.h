@@ -38,7 +38,8 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
 QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from, std::int32_t to,
                                                        const std::string& scope);
 
-// Writes the context's text component back to the block (an update event).
+// Writes the context's text component back to the block (an update event)
+// and tags the block edited.
 void commitText(QOR& api, const TextAPIContext& context);
 
 // The block's own text colour: its fill colour, else its solid fill's colour,
