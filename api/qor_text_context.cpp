@@ -63,7 +63,10 @@ QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, st
   }
   const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
   if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text)};
+  TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text), std::nullopt};
+  if (const auto* state = entities.registry.tryGet<text::TextEditingState>(toEntity(block))) {
+    context.editingState = *state;
+  }
   const std::int32_t last = context.maxGraphemeIndex();
   if (from >= 0 && from > last) return Error(ErrorId::BLOCK_TEXT_RANGE_FROM_OUT_OF_RANGE);
   if (to >= 0 && (to < from || to > last)) return Error(ErrorId::BLOCK_TEXT_RANGE_TO_OUT_OF_RANGE);

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "api/qor.h"
-#include "api/tests/api_test_support.h"
+#include "api/tests/text_edit_fixture.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/editor/typeface_fonts.h"
@@ -21,26 +21,8 @@
 namespace qor::testing {
 namespace {
 
-class TextEditCommitTest : public FacadeTest {
+class TextEditCommitTest : public TextEditFixture {
  protected:
-  // A laid-out text block holding `text`, selected and in text edit mode.
-  Block editedText(const std::string& text) {
-    const Block page = createSceneWithPage(400.0f, 200.0f).second;
-    const Block block = qor().create("text").value();
-    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
-    EXPECT_TRUE(qor().setWidth(block, 300.0f).hasValue());
-    scene().registry.patch<designblocks::Text>(toEntity(block), [&](designblocks::Text& t) { t.text = text; });
-    qor().update();
-    EXPECT_TRUE(qor().select(block).hasValue());
-    qor().setEditMode("Text", "");
-    qor().update();
-    EXPECT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(toEntity(block)));
-    return block;
-  }
-  void leaveTextMode() {
-    qor().setEditMode("Transform", "");
-    qor().update();
-  }
   ecs::Entity rootScene() { return scene::findRootScene(scene()); }
   // The name of the undo step requested on the root scene; empty when none.
   std::string requestedStep() {
@@ -85,7 +67,7 @@ TEST_F(TextEditCommitTest, AnEditThatChangedTheTextBecomesOneNamedUndoStep) {
   EXPECT_EQ(requests, 1);
   EXPECT_FALSE(editingStateLeft());
   EXPECT_TRUE(qor().isValid(block));
-  EXPECT_EQ(scene().registry.get<designblocks::Text>(toEntity(block)).text, "XYbcde");
+  EXPECT_EQ(textOf(block).text, "XYbcde");
 
   // The next frames without an edit request nothing more.
   qor().update();

@@ -13,6 +13,7 @@
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/editor/text_range_edits.h"
+#include "engine/model/text/text_decoration.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -95,8 +96,9 @@ struct TextEditPass {
     refreshStyle();
   }
 
-  // The composed text takes the colour, font and typeface of a pending
-  // style that differs from the text's own at the caret.
+  // The composed text takes the colour, font, typeface, case and
+  // decoration of a pending style that differs from the text's own at the
+  // caret (the font only when the style's typeface has one for it).
   void styleComposedText(std::int32_t insertAt, std::int32_t length) {
     if (assets == nullptr || length <= 0) return;
     const auto* pending = scene.registry.tryGet<text::SelectedTextEditingStyle>(block);
@@ -107,11 +109,14 @@ struct TextEditPass {
     if (*pending == atCaret) return;
     const auto font = findFontForStyle(*assets, pending->typeface, static_cast<std::uint16_t>(pending->fontWeight),
                                        pending->italic);
-    if (!font) return;
     designblocks::TextRunProps patch;
     patch.color = pending->color;
-    patch.font = font->uri;
-    patch.typeface = pending->typeface;
+    if (font) {
+      patch.font = font->uri;
+      patch.typeface = pending->typeface;
+    }
+    patch.textCase = pending->textCase;
+    text::setDecoration(patch, pending->decoration);
     patch.runStart = insertAt;
     patch.runEnd = insertAt + length;
     scene.registry.patch<designblocks::Text>(block, [&](designblocks::Text& t) { applyTextRunPropsToRange(t, patch); });

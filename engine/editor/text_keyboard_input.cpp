@@ -10,6 +10,7 @@
 #include "engine/editor/text_edit_system.h"
 #include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_range_edits.h"
+#include "engine/model/text/text_decoration.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/components.h"
@@ -249,8 +250,8 @@ struct TextKeyboardStep {
     placeholderRule();
   }
 
-  // Typed text takes the colour, font and typeface of a pending style that
-  // differs from the text's own at the caret.
+  // Typed text takes the colour, font, typeface, case and decoration of a
+  // pending style that differs from the text's own at the caret.
   void styleTypedText(std::int32_t at, std::int32_t length) {
     if (assets == nullptr) return;
     const auto* pending = reg().tryGet<text::SelectedTextEditingStyle>(block);
@@ -266,6 +267,8 @@ struct TextKeyboardStep {
       patch.font = font->uri;
       patch.typeface = pending->typeface;
     }
+    patch.textCase = pending->textCase;
+    text::setDecoration(patch, pending->decoration);
     patch.runStart = at;
     patch.runEnd = at + length;
     reg().patch<designblocks::Text>(block, [&](designblocks::Text& text) { applyTextRunPropsToRange(text, patch); });
