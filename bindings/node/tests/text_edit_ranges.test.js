@@ -151,3 +151,17 @@ test('an empty text reads the colour that typing would use', async (t) => {
   engine.setTextColor(block, RED);
   assert.deepEqual(engine.getTextColors(block), [RED]);
 });
+
+test('a selection the text no longer holds is clamped to the text', async (t) => {
+  const engine = cpuEngine(t);
+  const block = await laidOutText(engine, 'abcdef');
+  editWithSelection(engine, block, [2, 5]);
+  engine.removeText(block, 0, 4);
+  engine.update();
+  assert.equal(engine.getString(block, 'text/text'), 'ef');
+  // The stale selection [2, 5] shrinks to the caret at the end: the calls
+  // then act on the whole text.
+  assert.equal(engine.getTextCharacterInkBoxes(block).length, 2);
+  engine.setTextColor(block, RED);
+  assert.equal(redMask(engine, block, 2), 'RR');
+});
