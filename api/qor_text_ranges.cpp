@@ -18,6 +18,8 @@
 #include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
+#include "engine/editor/text_typed_style.h"
+#include "engine/assets/asset_registry.h"
 
 namespace qor {
 
@@ -55,6 +57,27 @@ void markColorSynced(QOR& api, Block block, const types::Color& color, std::int3
       });
 }
 
+// Text put at the caret of the edit, or over its selection, takes the
+// pending editing style as typed text does (a style chosen at the caret
+// reaches it). Elsewhere the pending style belongs to another position.
+void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t from, std::int32_t to, std::int32_t at,
+                             std::int32_t length) {
+  if (!context.editingState) return;
+  const text::TextEditingState& edit = *context.editingState;
+  const bool atCaret = from == to && edit.selectionRange.from >= edit.selectionRange.to && from == edit.cursorPosition;
+  const bool overSelection =
+      from < to && edit.selectionRange.from == from && edit.selectionRange.to == to;
+  if (!atCaret && !overSelection) return;
+  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  const auto* pending = registry.tryGet<text::SelectedTextEditingStyle>(toEntity(context.block));
+  auto* assets = api.getServices().getService<assets::AssetRegistry>();
+  if (pending == nullptr || assets == nullptr) return;
+  const auto patch = editor::insertedTextStylePatch(*assets, *pending, context.text,
+                                                    getTextBlockColor(api, context.block), from,
+                                                    context.graphemeBoundaries, at, length);
+  if (patch) editor::applyTextRunPropsToRange(context.text, *patch);
+}
+
 }  // namespace
 
 QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to) {
@@ -79,6 +102,7 @@ QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int3
   if (replacedStyle && !component.textRuns.empty() && !text.empty()) {
     restyleBytes(component, at, at + static_cast<std::int32_t>(text.size()), *replacedStyle);
   }
+  styleTextPutAtEditCaret(*this, context, from, to, at, static_cast<std::int32_t>(text.size()));
   commitText(*this, context);
   return {};
 }

@@ -165,3 +165,21 @@ test('a selection the text no longer holds is clamped to the text', async (t) =>
   engine.setTextColor(block, RED);
   assert.equal(redMask(engine, block, 2), 'RR');
 });
+
+test('text put at the caret through replaceText takes the style chosen there', async (t) => {
+  const engine = cpuEngine(t);
+  // [where the text goes, weights of "XY", weights of the whole text]
+  const cases = [
+    [2, ['bold'], ['normal', 'bold']],  // at the caret: typed with the pending bold
+    [0, ['normal'], ['normal']],  // elsewhere: joins the run on its left
+  ];
+  for (const [at, typed, all] of cases) {
+    const block = await laidOutText(engine, 'abcd');
+    engine.setFont(block, SANS.fonts[0].uri, SANS);
+    editWithSelection(engine, block, [2, 2]);
+    engine.setTextFontWeight(block, 'bold', 2, 2);
+    engine.replaceText(block, 'XY', at);
+    assert.deepEqual(engine.getTextFontWeights(block, at, at + 2), typed, `at ${at}`);
+    assert.deepEqual(engine.getTextFontWeights(block, 0, 6), all, `at ${at}`);
+  }
+});
