@@ -14,10 +14,12 @@
 #include "api/tests/text_edit_fixture.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/core/action_registry.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/text/text_enums.h"
+#include "engine/types/color.h"
 
 namespace qor::testing {
 namespace {
@@ -148,6 +150,30 @@ TEST_F(TextEditingStyleCallsTest, ABoldSelectionIsToggledAsAWholeAndRecordedForI
   ASSERT_TRUE(qor().toggleBoldFont(block, -1, -1).hasValue());
   EXPECT_EQ(static_cast<int>(scene().registry.get<text::SelectedTextEditingStyle>(toEntity(block)).fontWeight), 400);
   EXPECT_EQ(qor().getTextFontWeights(block, 0, 6).value(), std::vector<text::FontWeight>{text::FontWeight{400}});
+}
+
+TEST_F(TextEditingStyleCallsTest, TextActionsStyleTheSelectionOfTheEdit) {
+  const Block block = sansTextWithCaret("abcdef", 6);
+  ASSERT_TRUE(qor().setTextCursorRange(1, 4).hasValue());
+  qor().update();
+  auto runAction = [&](const std::string& key, const std::string& arguments) {
+    std::string reported = "none";
+    services().get<core::ActionRegistry>().runAction(
+        key, arguments, [&](const std::string& result, const std::optional<std::string>&) { reported = result; });
+    return reported;
+  };
+  EXPECT_EQ(runAction("text.color", R"({"color": {"r": 1, "g": 0, "b": 0, "a": 1}})"), "true");
+  EXPECT_EQ(runAction("text.case", R"({"case": "Uppercase"})"), "true");
+  EXPECT_EQ(runAction("text.toggleBold", "{}"), "true");
+  const types::Color red = types::makeSRGBColor(1.0f, 0.0f, 0.0f, 1.0f);
+  for (std::int32_t at = 0; at < 6; ++at) {
+    const bool selected = at >= 1 && at < 4;
+    const auto* run = runAt(block, at);
+    ASSERT_NE(run, nullptr) << at;
+    EXPECT_EQ(run->color == std::optional<types::Color>(red), selected) << at;
+    EXPECT_EQ(run->textCase == text::TextCase::Uppercase, selected) << at;
+    EXPECT_EQ(run->font == std::optional<std::string>("b.ttf"), selected) << at;
+  }
 }
 
 }  // namespace
