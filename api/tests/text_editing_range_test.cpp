@@ -111,6 +111,8 @@ TEST_F(TextEditingStyleCallsTest, AStyleSetAtTheCaretReachesTheTextTypedThere) {
   text::TextDecorationConfig underline;
   underline.lines = 1;
   ASSERT_TRUE(qor().setTextDecoration(block, underline, 2, 2).hasValue());
+  const float size = textOf(block).fontSize * 2.0f;
+  ASSERT_TRUE(qor().setTextFontSize(block, size, 2, 2).hasValue());
   // Nothing of the text changed yet.
   for (const auto& run : textOf(block).textRuns) {
     EXPECT_FALSE(run.font.has_value());
@@ -125,12 +127,14 @@ TEST_F(TextEditingStyleCallsTest, AStyleSetAtTheCaretReachesTheTextTypedThere) {
   EXPECT_EQ(typed->font, std::optional<std::string>("b.ttf"));
   EXPECT_EQ(typed->textCase, text::TextCase::Uppercase);
   EXPECT_EQ(typed->textDecorationLine, 1);
+  EXPECT_EQ(typed->fontSize, std::optional<float>(size));
   // The text around it keeps the block's font.
   for (const std::int32_t at : {0, 1, 4, 5}) {
     const auto* around = runAt(block, at);
     ASSERT_NE(around, nullptr) << at;
     EXPECT_FALSE(around->font.has_value()) << at;
     EXPECT_EQ(around->textCase, text::TextCase::Normal) << at;
+    EXPECT_FALSE(around->fontSize.has_value()) << at;
   }
 }
 

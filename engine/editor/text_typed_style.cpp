@@ -13,8 +13,12 @@ std::optional<designblocks::TextRunProps> insertedTextStylePatch(assets::AssetRe
                                                                 const std::vector<std::int32_t>& graphemeOffsets,
                                                                 std::int32_t at, std::int32_t length) {
   if (length <= 0) return std::nullopt;
-  if (pending == getEditingStyleAtCursor(assets, caret, text, blockColor, graphemeOffsets)) return std::nullopt;
+  const text::SelectedTextEditingStyle atCaret = getEditingStyleAtCursor(assets, caret, text, blockColor, graphemeOffsets);
+  // Style equality leaves the size out; a size chosen at the caret counts.
+  const bool sizeChosen = pending.fontSize > 0.0f && pending.fontSize != atCaret.fontSize;
+  if (pending == atCaret && !sizeChosen) return std::nullopt;
   designblocks::TextRunProps patch;
+  if (sizeChosen) patch.fontSize = pending.fontSize;
   patch.color = pending.color;
   if (const auto font =
           findFontForStyle(assets, pending.typeface, static_cast<std::uint16_t>(pending.fontWeight), pending.italic)) {

@@ -21,8 +21,11 @@ namespace qor::editor {
 // pending style differs from the style the text shows at `caret` (the
 // insertion point as a grapheme index of `graphemeOffsets`, the table from
 // before the insertion): the style's colour, case and decoration, and its
-// typeface with the font for its weight and slant when the typeface has one.
-// None when the styles are equal: the inserted text simply joins its run.
+// typeface with the font for its weight and slant when the typeface has one,
+// and its size when that differs from the text's at the caret (a size chosen
+// at the caret, which the caret's size query reports as the size typing
+// uses). None when the styles and sizes are equal: the inserted text simply
+// joins its run.
 std::optional<designblocks::TextRunProps> insertedTextStylePatch(assets::AssetRegistry& assets,
                                                                 const text::SelectedTextEditingStyle& pending,
                                                                 const designblocks::Text& text,

@@ -177,9 +177,12 @@ test('text put at the caret through replaceText takes the style chosen there', a
     const block = await laidOutText(engine, 'abcd');
     engine.setFont(block, SANS.fonts[0].uri, SANS);
     editWithSelection(engine, block, [2, 2]);
+    const size = engine.getTextFontSizes(block, 0, 4)[0];
     engine.setTextFontWeight(block, 'bold', 2, 2);
+    engine.setTextFontSize(block, size * 2, 2, 2);
     engine.replaceText(block, 'XY', at);
     assert.deepEqual(engine.getTextFontWeights(block, at, at + 2), typed, `at ${at}`);
+    assert.deepEqual(engine.getTextFontSizes(block, at, at + 2), [at === 2 ? size * 2 : size], `at ${at}`);
     assert.deepEqual(engine.getTextFontWeights(block, 0, 6), all, `at ${at}`);
   }
 });
