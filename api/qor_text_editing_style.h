@@ -10,6 +10,10 @@
 
 #include "api/qor.h"
 
+namespace qor::text {
+struct SelectedTextEditingStyle;
+}
+
 namespace qor {
 
 struct TextAPIContext;
