@@ -3,6 +3,7 @@
 // not built yet have their final type and access; their getters and setters
 // answer "SCENE.NOT_IMPLEMENTED".
 #include "api/qor_property_table.h"
+#include "api/qor_text_clipped_lines.h"
 
 #include <array>
 #include <type_traits>
@@ -425,8 +426,8 @@ QORProperties buildPropertyTable() {
       enumeration<types::StrokeStyle>("stroke/style", &QOR::getStrokeStyle, byValue<types::StrokeStyle>(&QOR::setStrokeStyle)),
       stroke);
   add("stroke/width", floating(&QOR::getStrokeWidth, byValue<float>(&QOR::setStrokeWidth)), stroke);
-  add("text/hasClippedLines", boolean(unavailableGetter<bool>(), nullptr), plainText());
-  add("caption/hasClippedLines", boolean(unavailableGetter<bool>(), nullptr), has<Caption>());
+  add("text/hasClippedLines", boolean(&hasClippedTextLines, nullptr), plainText());
+  add("caption/hasClippedLines", boolean(&hasClippedTextLines, nullptr), has<Caption>());
   add("text/text", string(getBlockText, setBlockText), plainText());
   add("caption/text", string(getBlockText, setBlockText), has<Caption>());
   const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {

@@ -10,6 +10,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
@@ -62,7 +63,10 @@ QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, st
   }
   const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
   if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text)};
+  TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text), std::nullopt};
+  if (const auto* state = entities.registry.tryGet<text::TextEditingState>(toEntity(block))) {
+    context.editingState = *state;
+  }
   const std::int32_t last = context.maxGraphemeIndex();
   if (from >= 0 && from > last) return Error(ErrorId::BLOCK_TEXT_RANGE_FROM_OUT_OF_RANGE);
   if (to >= 0 && (to < from || to > last)) return Error(ErrorId::BLOCK_TEXT_RANGE_TO_OUT_OF_RANGE);
@@ -72,6 +76,8 @@ QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, st
 void commitText(QOR& api, const TextAPIContext& context) {
   auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
   registry.replace<designblocks::Text>(toEntity(context.block), context.text);
+  // The end of a text edit turns this into an undo step.
+  registry.getOrEmplace<editor::TextWasEditedTag>(toEntity(context.block));
 }
 
 types::Color getTextBlockColor(QOR& api, Block block) {

@@ -17,6 +17,7 @@
 
 #include "api/qor.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/text/text_editing_components.h"
 
 namespace qor {
 
@@ -24,6 +25,8 @@ struct TextAPIContext {
   Block block = 0;
   designblocks::Text text;  // a copy; write changes back with commitText
   std::vector<std::int32_t> graphemeBoundaries;
+  // The block's text edit state while it is edited as text (a copy).
+  std::optional<text::TextEditingState> editingState;
   std::int32_t maxGraphemeIndex() const { return static_cast<std::int32_t>(graphemeBoundaries.size()) - 1; }
   std::int32_t byteAt(std::int32_t index) const { return graphemeBoundaries[static_cast<std::size_t>(index)]; }
 };
@@ -38,7 +41,8 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
 QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from, std::int32_t to,
                                                        const std::string& scope);
 
-// Writes the context's text component back to the block (an update event).
+// Writes the context's text component back to the block (an update event)
+// and tags the block edited.
 void commitText(QOR& api, const TextAPIContext& context);
 
 // The block's own text colour: its fill colour, else its solid fill's colour,

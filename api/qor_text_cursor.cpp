@@ -12,6 +12,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
+#include "api/qor_text_editing_range.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
@@ -127,17 +128,9 @@ QORResult<std::vector<types::CharacterInkBox>> QOR::getTextCharacterInkBoxes(Blo
   if (!shaped || world == nullptr) return Error(ErrorId::BLOCK_ENTITY_NOT_LAID_OUT, {{"block", block}});
   // Open bounds come from the selection while the block is edited, else
   // from the whole text.
-  std::int32_t start = from >= 0 ? from : 0;
-  std::int32_t end = to >= 0 ? to : context->maxGraphemeIndex();
-  if (const auto* state = registry.tryGet<text::TextEditingState>(toEntity(block)); state && (from < 0 || to < 0)) {
-    const bool selection = state->selectionRange.from < state->selectionRange.to;
-    if (selection || from >= 0 || to >= 0) {
-      const std::int32_t anchorFrom = selection ? state->selectionRange.from : state->cursorPosition;
-      const std::int32_t anchorTo = selection ? state->selectionRange.to : state->cursorPosition;
-      if (from < 0) start = anchorFrom;
-      if (to < 0) end = anchorTo;
-    }
-  }
+  const TextAPIRange range = getTextEditingStateForRange(*context, from, to);
+  const std::int32_t start = range.start();
+  const std::int32_t end = range.end();
   // A range whose end lies before its start has no characters.
   if (end <= start) return std::vector<types::CharacterInkBox>{};
   const std::vector<std::int32_t> offsets =

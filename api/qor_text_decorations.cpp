@@ -6,6 +6,8 @@
 
 #include "api/qor.h"
 #include "api/qor_text_context.h"
+#include "api/qor_text_editing_range.h"
+#include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/editor/text_runs.h"
 #include "engine/model/text/text_decoration.h"
@@ -31,6 +33,7 @@ QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecora
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
   const auto bits = static_cast<std::uint8_t>(line);
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   bool anyRun = false;
   bool allHave = true;
@@ -40,6 +43,11 @@ QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecora
     allHave = allHave && (run.textDecorationLine & bits) == bits;
   }
   const bool remove = anyRun && allHave;
+  prepareTextEditingStyle(api, context, range, false);
+  changeTextEditingStyle(api, block, [&](text::SelectedTextEditingStyle& style) {
+    style.decoration.lines = remove ? static_cast<std::uint8_t>(style.decoration.lines & ~bits)
+                                    : static_cast<std::uint8_t>(style.decoration.lines | bits);
+  });
   if (editor::forEachTextRunInRange(context.text, s, e, [&](TextRunProps& run) {
         run.textDecorationLine = remove ? static_cast<std::uint8_t>(run.textDecorationLine & ~bits)
                                         : static_cast<std::uint8_t>(run.textDecorationLine | bits);
@@ -59,7 +67,10 @@ QORResult<void> QOR::setTextDecoration(Block block, const TextDecorationConfig& 
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
+  prepareTextEditingStyle(*this, context, range, false);
+  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.decoration = config; });
   if (editor::forEachTextRunInRange(context.text, s, e,
                                     [&](TextRunProps& run) { text::setDecoration(run, config); })) {
     commitText(*this, context);

@@ -9,6 +9,8 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
+#include "api/qor_text_editing_range.h"
+#include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -127,11 +129,22 @@ QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t
   if (checkPermission(api, block, "text/character")) return false;
   const TextAPIContext& context = prepared.value();
   auto& assets = assetsOf(api);
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   auto offers = [&](const assets::Typeface& typeface, const std::optional<assets::Font>& reference) {
     if (bold) return offersBold(typeface, reference && reference->style == 1);
     return offersItalic(typeface, reference ? reference->weight : 400);
   };
+  // At the caret the typeface that typing would use decides: bold answers
+  // there in every case, italic looks at the text when the style's typeface
+  // gives no pair.
+  if (const auto* style = caretTextEditingStyle(api, range, block)) {
+    const std::optional<assets::Typeface> typeface =
+        style->typeface.empty() ? std::nullopt : editor::findDocumentTypeface(assets, style->typeface);
+    const bool pair = typeface && (bold ? offersBold(*typeface, style->italic)
+                                        : offersItalic(*typeface, static_cast<std::uint16_t>(style->fontWeight)));
+    if (bold || pair) return pair;
+  }
   std::int64_t covered = 0;
   for (const TextRunProps& run : context.text.textRuns) {
     if (!runMeetsRange(run, s, e) || !run.font || run.typeface.empty()) continue;
@@ -152,9 +165,15 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
   auto& assets = assetsOf(api);
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   const bool all = allFontsInRangeSatisfy(assets, context, s, e, [bold](const assets::Font& font) {
     return bold ? font.weight == 700 : font.style == 1;
+  });
+  prepareTextEditingStyle(api, context, range, true);
+  changeTextEditingStyle(api, block, [&](text::SelectedTextEditingStyle& style) {
+    if (bold) style.fontWeight = static_cast<text::FontWeight>(all ? 400 : 700);
+    else style.italic = !all;
   });
   bool anyFound = false;
   if (s < e) {
@@ -183,14 +202,18 @@ QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  if (s == e) return {};
-  bool anyFound = false;
-  const bool allFound = setRunFonts(assetsOf(*this), context.text, s, e,
-                                    [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); },
-                                    anyFound);
-  commitText(*this, context);
+  prepareTextEditingStyle(*this, context, range, true);
+  bool allFound = true;
+  if (s < e) {
+    bool anyFound = false;
+    allFound = setRunFonts(assetsOf(*this), context.text, s, e,
+                           [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
+    commitText(*this, context);
+  }
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_WEIGHT);
+  changeTextEditingStyle(*this, block, [weight](text::SelectedTextEditingStyle& style) { style.fontWeight = weight; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
                         [this, weight, to](Block other) { (void)setTextFontWeight(other, weight, 0, to); });
@@ -202,6 +225,10 @@ QORResult<std::vector<text::FontWeight>> QOR::getTextFontWeights(Block block, st
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const TextAPIContext& context = prepared.value();
+  // At the caret: the weight typing would use.
+  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+    return std::vector<text::FontWeight>{style->fontWeight};
+  }
   auto& assets = assetsOf(*this);
   auto scan = scanRuns<text::FontWeight>(context, from, to, [&](const TextRunProps& run) {
     const auto font = runFontEntry(assets, run);
@@ -219,14 +246,19 @@ QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::i
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  if (s == e) return {};
+  prepareTextEditingStyle(*this, context, range, true);
   const bool italic = style == text::FontStyle::Italic;
-  bool anyFound = false;
-  const bool allFound =
-      setRunFonts(assetsOf(*this), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
-  commitText(*this, context);
+  bool allFound = true;
+  if (s < e) {
+    bool anyFound = false;
+    allFound =
+        setRunFonts(assetsOf(*this), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
+    commitText(*this, context);
+  }
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_STYLE);
+  changeTextEditingStyle(*this, block, [italic](text::SelectedTextEditingStyle& editing) { editing.italic = italic; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
                         [this, style, to](Block other) { (void)setTextFontStyle(other, style, 0, to); });
@@ -238,6 +270,9 @@ QORResult<std::vector<text::FontStyle>> QOR::getTextFontStyles(Block block, std:
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const TextAPIContext& context = prepared.value();
+  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+    return std::vector<text::FontStyle>{style->italic ? text::FontStyle::Italic : text::FontStyle::Normal};
+  }
   auto& assets = assetsOf(*this);
   auto styleOf = [](const assets::Font& font) {
     return font.style == 1 ? text::FontStyle::Italic : text::FontStyle::Normal;
@@ -261,7 +296,10 @@ QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from,
   TextAPIContext& context = prepared.value();
   const std::optional<float> dpi = textPixelFontDpi(*this);
   const float points = dpi ? size * 72.0f / *dpi : size;
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
+  prepareTextEditingStyle(*this, context, range, false);
+  changeTextEditingStyle(*this, block, [points](text::SelectedTextEditingStyle& style) { style.fontSize = points; });
   if (s == 0 && e == static_cast<std::int32_t>(context.text.text.size())) context.text.fontSize = points;
   if (s < e) {
     TextRunProps patch;
@@ -288,8 +326,13 @@ QORResult<std::vector<float>> QOR::getTextFontSizes(Block block, std::int32_t fr
   if (!prepared.hasValue()) return prepared.error();
   const TextAPIContext& context = prepared.value();
   auto scan = scanRuns<float>(context, from, to, [](const TextRunProps& run) { return run.fontSize; });
-  if (context.text.textRuns.empty()) scan.values = {context.text.fontSize};
-  else if (scan.needsDefault) scan.addDefaultInPlace(context.text.fontSize);
+  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+    scan.values = {style->fontSize};
+  } else if (context.text.textRuns.empty()) {
+    scan.values = {context.text.fontSize};
+  } else if (scan.needsDefault) {
+    scan.addDefaultInPlace(context.text.fontSize);
+  }
   if (const std::optional<float> dpi = textPixelFontDpi(*this)) {
     for (float& value : scan.values) value = value * *dpi / 72.0f;
   }

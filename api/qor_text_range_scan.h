@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "api/qor_text_context.h"
+#include "api/qor_text_editing_range.h"
 
 namespace qor::textrange {
 
-// A range with open bounds taken from the whole text: [from, to] in grapheme
+// The range of host bounds, open bounds taken from the edit selection or the
+// whole text (see getTextEditingStateForRange): [from, to] in grapheme
 // indices, from ≤ to not guaranteed.
 inline std::pair<std::int32_t, std::int32_t> resolveRange(const TextAPIContext& context, std::int32_t from,
                                                           std::int32_t to) {
-  return {from >= 0 ? from : 0, to >= 0 ? to : context.maxGraphemeIndex()};
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  return {range.start(), range.end()};
 }
 
 // The byte range [s, e) of the resolved range (e never below s).

@@ -10,12 +10,16 @@
 #include "api/qor.h"
 #include "api/qor_text_context.h"
 #include "api/qor_helpers.h"
+#include "api/qor_text_editing_range.h"
+#include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
+#include "engine/editor/text_typed_style.h"
+#include "engine/assets/asset_registry.h"
 
 namespace qor {
 
@@ -24,7 +28,6 @@ namespace {
 using designblocks::Text;
 using designblocks::TextRunProps;
 using textrange::RangeScan;
-using textrange::resolveRange;
 using textrange::scanRuns;
 
 // Gives the bytes [start, end) the props of `style` (positions aside).
@@ -54,6 +57,27 @@ void markColorSynced(QOR& api, Block block, const types::Color& color, std::int3
       });
 }
 
+// Text put at the caret of the edit, or over its selection, takes the
+// pending editing style as typed text does (a style chosen at the caret
+// reaches it). Elsewhere the pending style belongs to another position.
+void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t from, std::int32_t to, std::int32_t at,
+                             std::int32_t length) {
+  if (!context.editingState) return;
+  const text::TextEditingState& edit = *context.editingState;
+  const bool atCaret = from == to && edit.selectionRange.from >= edit.selectionRange.to && from == edit.cursorPosition;
+  const bool overSelection =
+      from < to && edit.selectionRange.from == from && edit.selectionRange.to == to;
+  if (!atCaret && !overSelection) return;
+  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  const auto* pending = registry.tryGet<text::SelectedTextEditingStyle>(toEntity(context.block));
+  auto* assets = api.getServices().getService<assets::AssetRegistry>();
+  if (pending == nullptr || assets == nullptr) return;
+  const auto patch = editor::insertedTextStylePatch(*assets, *pending, context.text,
+                                                    getTextBlockColor(api, context.block), from,
+                                                    context.graphemeBoundaries, at, length);
+  if (patch) editor::applyTextRunPropsToRange(context.text, *patch);
+}
+
 }  // namespace
 
 QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to) {
@@ -78,6 +102,7 @@ QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int3
   if (replacedStyle && !component.textRuns.empty() && !text.empty()) {
     restyleBytes(component, at, at + static_cast<std::int32_t>(text.size()), *replacedStyle);
   }
+  styleTextPutAtEditCaret(*this, context, from, to, at, static_cast<std::int32_t>(text.size()));
   commitText(*this, context);
   return {};
 }
@@ -86,7 +111,9 @@ QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to)
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
-  auto [first, last] = resolveRange(context, from, to);
+  // Open bounds are the text's ends, also while the block is being edited.
+  std::int32_t first = from >= 0 ? from : 0;
+  const std::int32_t last = to >= 0 ? to : context.maxGraphemeIndex();
   // An empty range removes the grapheme before it, as Backspace does.
   if (first == last) {
     if (first == 0) return {};
@@ -103,7 +130,11 @@ QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::i
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
-  const auto [first, last] = resolveRange(context, from, to);
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const std::int32_t first = range.start();
+  const std::int32_t last = range.end();
+  prepareTextEditingStyle(*this, context, range, false);
+  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.color = color; });
   if (first >= last) {
     markColorSynced(*this, block, color, from, to);
     return {};
@@ -122,6 +153,14 @@ QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const TextAPIContext& context = prepared.value();
+  // An empty text shows the colour typing would use.
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  if (from < 0 && to < 0 && context.byteAt(range.start()) == context.byteAt(range.end())) {
+    auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+    if (const auto* style = registry.tryGet<text::SelectedTextEditingStyle>(toEntity(block))) {
+      return std::vector<types::Color>{style->color};
+    }
+  }
   RangeScan<types::Color> scan =
       scanRuns<types::Color>(context, from, to, [](const TextRunProps& run) { return run.color; });
   // A listed block colour stays where a run listed it.
@@ -133,9 +172,12 @@ QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int3
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
-  const auto [first, last] = resolveRange(context, from, to);
-  const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
-                                                     [textCase](TextRunProps& run) { run.textCase = textCase; });
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  prepareTextEditingStyle(*this, context, range, false);
+  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.textCase = textCase; });
+  const bool changed =
+      editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),
+                                    [textCase](TextRunProps& run) { run.textCase = textCase; });
   if (changed) commitText(*this, context);
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
@@ -158,9 +200,11 @@ QORResult<void> QOR::setTextKerning(Block block, float kerning, std::int32_t fro
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
-  const auto [first, last] = resolveRange(context, from, to);
-  const bool changed = editor::forEachTextRunInRange(context.text, context.byteAt(first), context.byteAt(last),
-                                                     [kerning](TextRunProps& run) { run.kerning = kerning; });
+  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  prepareTextEditingStyle(*this, context, range, false);
+  const bool changed =
+      editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),
+                                    [kerning](TextRunProps& run) { run.kerning = kerning; });
   if (changed) commitText(*this, context);
   return {};
 }

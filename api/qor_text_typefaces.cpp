@@ -12,6 +12,8 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
+#include "api/qor_text_editing_range.h"
+#include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
@@ -116,6 +118,9 @@ QORResult<void> QOR::setFont(Block block, const std::string& fontFileUri, const 
   auto prepared = validateAndPrepareForTextAPI(*this, block, -1, -1, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   applyFont(*this, block, fontFileUri, typeface);
+  // A style made with the old font does not survive: rebuilt from the text.
+  discardTextEditingStyle(*this, block);
+  prepareTextEditingStyle(*this, prepared.value(), getTextEditingStateForRange(prepared.value(), -1, -1), false);
   auto& entities = getServices().get<entities::SceneEntitiesService>();
   const bool caption = entities.registry.allOf<designblocks::Caption>(toEntity(block));
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
@@ -145,6 +150,9 @@ QORResult<void> QOR::setTypeface(Block block, const assets::Typeface& typeface, 
     editor::mergeEqualTextRuns(context.text);
     commitText(*this, context);
   }
+  // The style is rebuilt from the changed text, for this range.
+  discardTextEditingStyle(*this, block);
+  prepareTextEditingStyle(*this, context, getTextEditingStateForRange(context, from, to), true);
   if (failure) return Error(ErrorId::BLOCK_TEXT_TYPEFACE_UPDATE_FAILED, {{"reason", *failure}});
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
@@ -173,6 +181,12 @@ QORResult<std::vector<assets::Typeface>> QOR::getTypefaces(Block block, std::int
   if (!prepared.hasValue()) return prepared.error();
   const TextAPIContext& context = prepared.value();
   auto& registry = getServices().get<assets::AssetRegistry>();
+  // At the caret: the typeface typing would use.
+  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+    auto found = editor::findDocumentTypeface(registry, style->typeface);
+    if (!found) return Error(ErrorId::BLOCK_TEXT_UNKNOWN_TYPEFACE, {{"typeface", style->typeface}});
+    return std::vector<assets::Typeface>{*std::move(found)};
+  }
   const auto [s, e] = resolveByteRange(context, from, to);
   std::vector<assets::Typeface> list;
   std::int64_t covered = 0;

@@ -13,6 +13,7 @@
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/editor/text_range_edits.h"
+#include "engine/editor/text_typed_style.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -95,26 +96,17 @@ struct TextEditPass {
     refreshStyle();
   }
 
-  // The composed text takes the colour, font and typeface of a pending
-  // style that differs from the text's own at the caret.
+  // The composed text takes the pending editing style where it differs
+  // from the text's own at the caret.
   void styleComposedText(std::int32_t insertAt, std::int32_t length) {
-    if (assets == nullptr || length <= 0) return;
+    if (assets == nullptr) return;
     const auto* pending = scene.registry.tryGet<text::SelectedTextEditingStyle>(block);
     if (pending == nullptr) return;
-    const designblocks::Text& text = scene.registry.get<designblocks::Text>(block);
-    const text::SelectedTextEditingStyle atCaret = getEditingStyleAtCursor(
-        *assets, state().cursorPosition, text, textBlockColor(scene.registry, block), offsets);
-    if (*pending == atCaret) return;
-    const auto font = findFontForStyle(*assets, pending->typeface, static_cast<std::uint16_t>(pending->fontWeight),
-                                       pending->italic);
-    if (!font) return;
-    designblocks::TextRunProps patch;
-    patch.color = pending->color;
-    patch.font = font->uri;
-    patch.typeface = pending->typeface;
-    patch.runStart = insertAt;
-    patch.runEnd = insertAt + length;
-    scene.registry.patch<designblocks::Text>(block, [&](designblocks::Text& t) { applyTextRunPropsToRange(t, patch); });
+    const auto patch =
+        insertedTextStylePatch(*assets, *pending, scene.registry.get<designblocks::Text>(block),
+                               textBlockColor(scene.registry, block), state().cursorPosition, offsets, insertAt, length);
+    if (!patch) return;
+    scene.registry.patch<designblocks::Text>(block, [&](designblocks::Text& t) { applyTextRunPropsToRange(t, *patch); });
   }
 
   void compositionUpdate(const text::CompositionUpdate& update) {

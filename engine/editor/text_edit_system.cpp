@@ -8,6 +8,7 @@
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/text_edit_commands.h"
+#include "engine/editor/text_edit_commit.h"
 #include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_keyboard_input.h"
 #include "engine/assets/asset_registry.h"
@@ -43,23 +44,6 @@ std::int32_t textEditByteOf(const std::vector<std::int32_t>& offsets, std::int32
 std::int32_t textEditLengthOf(const ecs::Registry& reg, ecs::Entity block) {
   const auto* text = reg.tryGet<designblocks::Text>(block);
   return text != nullptr ? static_cast<std::int32_t>(text->text.size()) : 0;
-}
-
-// Ends the edit on every block: the edit state and its tags go.
-void commitTextEdits(entities::SceneEntitiesService& scene) {
-  auto& reg = scene.registry;
-  std::vector<ecs::Entity> edited;
-  if (const auto* states = reg.findStorage<text::TextEditingState>()) {
-    edited.insert(edited.end(), states->begin(), states->end());
-  }
-  if (const auto* tags = reg.findStorage<TextIsBeingEditedTag>()) edited.insert(edited.end(), tags->begin(), tags->end());
-  if (const auto* tags = reg.findStorage<TextWasEditedTag>()) edited.insert(edited.end(), tags->begin(), tags->end());
-  for (const ecs::Entity block : edited) {
-    if (!reg.valid(block)) continue;
-    reg.remove<TextWasEditedTag>(block);
-    reg.remove<text::TextEditingState>(block);
-    reg.remove<TextIsBeingEditedTag>(block);
-  }
 }
 
 void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry* assets,
@@ -190,7 +174,7 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
       commit = false;  // not laid out yet: neither edit nor end the edit
     }
   }
-  if (!editing && commit) commitTextEdits(scene);
+  if (!editing && commit) commitTextEditing(services);
   answerTextQueryCommands(services, main, scene, textEditedBlock(scene.registry));
 }
 

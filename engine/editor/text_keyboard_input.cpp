@@ -10,6 +10,7 @@
 #include "engine/editor/text_edit_system.h"
 #include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_range_edits.h"
+#include "engine/editor/text_typed_style.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/components.h"
@@ -215,26 +216,16 @@ struct TextKeyboardStep {
     placeholderRule();
   }
 
-  // Typed text takes the colour, font and typeface of a pending style that
-  // differs from the text's own at the caret.
+  // Typed text takes the pending editing style where it differs from the
+  // text's own at the caret.
   void styleTypedText(std::int32_t at, std::int32_t length) {
     if (assets == nullptr) return;
     const auto* pending = reg().tryGet<text::SelectedTextEditingStyle>(block);
     if (pending == nullptr) return;
-    const auto atCaret = getEditingStyleAtCursor(*assets, graphemeOf(at), textComponent(), textBlockColor(reg(), block),
-                                                 offsets);
-    if (*pending == atCaret) return;
-    const auto font =
-        findFontForStyle(*assets, pending->typeface, static_cast<std::uint16_t>(pending->fontWeight), pending->italic);
-    designblocks::TextRunProps patch;
-    patch.color = pending->color;
-    if (font) {
-      patch.font = font->uri;
-      patch.typeface = pending->typeface;
-    }
-    patch.runStart = at;
-    patch.runEnd = at + length;
-    reg().patch<designblocks::Text>(block, [&](designblocks::Text& text) { applyTextRunPropsToRange(text, patch); });
+    const auto patch = insertedTextStylePatch(*assets, *pending, textComponent(), textBlockColor(reg(), block),
+                                              graphemeOf(at), offsets, at, length);
+    if (!patch) return;
+    reg().patch<designblocks::Text>(block, [&](designblocks::Text& text) { applyTextRunPropsToRange(text, *patch); });
   }
 
   // --- paragraphs and lists ------------------------------------------------

@@ -1,0 +1,184 @@
+// The range of a text call while its block is edited, and the editing style
+// the calls leave for the text typed next.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_text_context.h"
+#include "api/qor_text_editing_range.h"
+#include "api/tests/text_edit_fixture.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/assets/local_asset_source.h"
+#include "engine/core/action_registry.h"
+#include "engine/editor/typeface_fonts.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/model/text/text_enums.h"
+#include "engine/types/color.h"
+
+namespace qor::testing {
+namespace {
+
+// "abcdefg": seven graphemes, boundaries 0 to 7.
+TextAPIContext sevenGraphemes(std::optional<text::TextEditingState> editing) {
+  TextAPIContext context;
+  context.block = 42;
+  context.text.text = "abcdefg";
+  context.graphemeBoundaries = {0, 1, 2, 3, 4, 5, 6, 7};
+  context.editingState = editing;
+  return context;
+}
+
+text::TextEditingState rangeTestEditState(std::int32_t from, std::int32_t to, std::int32_t caret) {
+  text::TextEditingState state;
+  state.selectionRange = {from, to};
+  state.cursorPosition = caret;
+  return state;
+}
+
+TEST(TextEditingRangeTest, BoundsAreCompletedByTheEditSelectionOrCaret) {
+  struct Case {
+    const char* name;
+    std::optional<text::TextEditingState> state;
+    std::int32_t from, to;
+    text::GraphemeRange expected, resolvedSelection;
+  };
+  const std::vector<Case> cases = {
+      {"not edited, open", std::nullopt, -1, -1, {0, 7}, {0, 7}},
+      {"not edited, from only", std::nullopt, 3, -1, {3, 7}, {0, 7}},
+      {"not edited, to only", std::nullopt, -1, 2, {0, 2}, {0, 7}},
+      {"selection, open", rangeTestEditState(2, 5, 2), -1, -1, {2, 5}, {2, 5}},
+      {"selection, from given", rangeTestEditState(2, 5, 5), 0, -1, {0, 5}, {2, 5}},
+      {"selection, to before it", rangeTestEditState(2, 5, 2), -1, 1, {2, 1}, {2, 5}},
+      {"caret, open: whole text", rangeTestEditState(0, 0, 4), -1, -1, {0, 7}, {0, 7}},
+      {"caret completes to", rangeTestEditState(0, 0, 1), -1, 3, {1, 3}, {1, 1}},
+      {"caret completes from", rangeTestEditState(0, 0, 4), 2, -1, {2, 4}, {4, 4}},
+      {"caret, both given", rangeTestEditState(0, 0, 4), 6, 6, {6, 6}, {4, 4}},
+      {"stale state clamped", rangeTestEditState(5, 9, 9), -1, -1, {5, 7}, {5, 7}},
+      {"stale caret clamped", rangeTestEditState(9, 9, 12), -1, 3, {7, 3}, {7, 7}},
+  };
+  for (const Case& c : cases) {
+    const TextAPIRange range = getTextEditingStateForRange(sevenGraphemes(c.state), c.from, c.to);
+    EXPECT_EQ(range.state.selectionRange, c.expected) << c.name;
+    EXPECT_EQ(range.resolvedSelection, c.resolvedSelection) << c.name;
+    EXPECT_EQ(range.state.cursorPosition, c.expected.from) << c.name;
+  }
+}
+
+TEST(TextEditingRangeTest, TheBlocksOwnStateIsNotChanged) {
+  const TextAPIContext context = sevenGraphemes(rangeTestEditState(5, 9, 9));
+  (void)getTextEditingStateForRange(context, 1, 2);
+  EXPECT_EQ(context.editingState->selectionRange, (text::GraphemeRange{5, 9}));
+  EXPECT_EQ(context.editingState->cursorPosition, 9);
+}
+
+class TextEditingStyleCallsTest : public TextEditFixture {
+ protected:
+  // A block of `text` in the typeface "Sans" (regular r.ttf, bold b.ttf),
+  // edited with the caret at `caret`.
+  Block sansTextWithCaret(const std::string& text, std::int32_t caret) {
+    std::unordered_map<std::string, std::string> substitutions;
+    editor::documentTypefaceSource(services().get<assets::AssetRegistry>())
+        ->mergeTypeface(assets::Typeface{"Sans", {{"r.ttf", "Regular", 400, 0}, {"b.ttf", "Bold", 700, 0}}},
+                        substitutions);
+    const Block block = editedText(text);
+    scene().registry.patch<designblocks::Text>(toEntity(block), [](designblocks::Text& t) {
+      t.typeface = "Sans";
+      t.fontFileUri = "r.ttf";
+    });
+    EXPECT_TRUE(qor().setTextCursorRange(caret, caret).hasValue());
+    qor().update();
+    return block;
+  }
+  // The run holding byte `at`.
+  const designblocks::TextRunProps* runAt(Block block, std::int32_t at) {
+    for (const auto& run : textOf(block).textRuns) {
+      if (run.runStart <= at && at < run.runEnd) return &run;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(TextEditingStyleCallsTest, AStyleSetAtTheCaretReachesTheTextTypedThere) {
+  const Block block = sansTextWithCaret("abcd", 2);
+  ASSERT_TRUE(qor().setTextFontWeight(block, static_cast<text::FontWeight>(700), 2, 2).hasValue());
+  ASSERT_TRUE(qor().setTextCase(block, text::TextCase::Uppercase, 2, 2).hasValue());
+  text::TextDecorationConfig underline;
+  underline.lines = 1;
+  ASSERT_TRUE(qor().setTextDecoration(block, underline, 2, 2).hasValue());
+  const float size = textOf(block).fontSize * 2.0f;
+  ASSERT_TRUE(qor().setTextFontSize(block, size, 2, 2).hasValue());
+  // Nothing of the text changed yet.
+  for (const auto& run : textOf(block).textRuns) {
+    EXPECT_FALSE(run.font.has_value());
+    EXPECT_EQ(run.textCase, text::TextCase::Normal);
+  }
+
+  run("qor/text/compositionUpdate", text::CompositionUpdate{"XY", 2});
+  EXPECT_EQ(textOf(block).text, "abXYcd");
+  const auto* typed = runAt(block, 2);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->runEnd, 4);
+  EXPECT_EQ(typed->font, std::optional<std::string>("b.ttf"));
+  EXPECT_EQ(typed->textCase, text::TextCase::Uppercase);
+  EXPECT_EQ(typed->textDecorationLine, 1);
+  EXPECT_EQ(typed->fontSize, std::optional<float>(size));
+  // The text around it keeps the block's font.
+  for (const std::int32_t at : {0, 1, 4, 5}) {
+    const auto* around = runAt(block, at);
+    ASSERT_NE(around, nullptr) << at;
+    EXPECT_FALSE(around->font.has_value()) << at;
+    EXPECT_EQ(around->textCase, text::TextCase::Normal) << at;
+    EXPECT_FALSE(around->fontSize.has_value()) << at;
+  }
+}
+
+TEST_F(TextEditingStyleCallsTest, ABoldSelectionIsToggledAsAWholeAndRecordedForIt) {
+  const Block block = sansTextWithCaret("abcdef", 6);
+  ASSERT_TRUE(qor().setTextCursorRange(1, 4).hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().toggleBoldFont(block, -1, -1).hasValue());
+  const auto& style = scene().registry.get<text::SelectedTextEditingStyle>(toEntity(block));
+  EXPECT_EQ(static_cast<int>(style.fontWeight), 700);
+  EXPECT_EQ(style.range, (std::optional<std::pair<std::int32_t, std::int32_t>>{{1, 4}}));
+  ASSERT_NE(runAt(block, 1), nullptr);
+  EXPECT_EQ(runAt(block, 1)->font, std::optional<std::string>("b.ttf"));
+  EXPECT_FALSE(runAt(block, 0)->font.has_value());
+  EXPECT_FALSE(runAt(block, 4)->font.has_value());
+  // Toggled again over the same selection: all bold, so back to regular.
+  ASSERT_TRUE(qor().toggleBoldFont(block, -1, -1).hasValue());
+  EXPECT_EQ(static_cast<int>(scene().registry.get<text::SelectedTextEditingStyle>(toEntity(block)).fontWeight), 400);
+  EXPECT_EQ(qor().getTextFontWeights(block, 0, 6).value(), std::vector<text::FontWeight>{text::FontWeight{400}});
+}
+
+TEST_F(TextEditingStyleCallsTest, TextActionsStyleTheSelectionOfTheEdit) {
+  const Block block = sansTextWithCaret("abcdef", 6);
+  ASSERT_TRUE(qor().setTextCursorRange(1, 4).hasValue());
+  qor().update();
+  auto runAction = [&](const std::string& key, const std::string& arguments) {
+    std::string reported = "none";
+    services().get<core::ActionRegistry>().runAction(
+        key, arguments, [&](const std::string& result, const std::optional<std::string>&) { reported = result; });
+    return reported;
+  };
+  EXPECT_EQ(runAction("text.color", R"({"color": {"r": 1, "g": 0, "b": 0, "a": 1}})"), "true");
+  EXPECT_EQ(runAction("text.case", R"({"case": "Uppercase"})"), "true");
+  EXPECT_EQ(runAction("text.toggleBold", "{}"), "true");
+  const types::Color red = types::makeSRGBColor(1.0f, 0.0f, 0.0f, 1.0f);
+  for (std::int32_t at = 0; at < 6; ++at) {
+    const bool selected = at >= 1 && at < 4;
+    const auto* run = runAt(block, at);
+    ASSERT_NE(run, nullptr) << at;
+    EXPECT_EQ(run->color == std::optional<types::Color>(red), selected) << at;
+    EXPECT_EQ(run->textCase == text::TextCase::Uppercase, selected) << at;
+    EXPECT_EQ(run->font == std::optional<std::string>("b.ttf"), selected) << at;
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,64 @@
+// Leaving the text edit mode from JavaScript: a block whose text the edit
+// emptied goes when its "lifecycle/destroy" scope allows it; the other
+// blocks stay with their text.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, waitFor } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+
+async function laidOutText(engine, text) {
+  const { page } = sceneWithPage(engine);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 300);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', text);
+  await waitFor(() => engine.getHeight(block) > 0);
+  return block;
+}
+
+function editText(engine, block) {
+  engine.select(block);
+  engine.setEditMode('Text');
+  engine.update();
+}
+
+function leaveTextMode(engine) {
+  engine.setEditMode('Transform');
+  engine.update();
+}
+
+test('leaving text edit mode removes a block emptied by the edit unless its scope forbids it', async (t) => {
+  // [what the edit does, global destroy scope, block kept, text left]
+  const cases = [
+    ['removes all text', (engine, block) => engine.removeText(block), 'Allow', false, null],
+    ['replaces all text by nothing', (engine, block) => engine.replaceText(block, ''), 'Allow', false, null],
+    ['removes all text, destroy denied', (engine, block) => engine.removeText(block), 'Deny', true, ''],
+    ['removes part of the text', (engine, block) => engine.removeText(block, 0, 2), 'Allow', true, 'c'],
+    ['only moves the caret', (engine) => engine.setTextCursorRange(0, 1), 'Allow', true, 'abc'],
+  ];
+  for (const [what, edit, scope, kept, textLeft] of cases) {
+    const engine = cpuEngine(t);
+    const block = await laidOutText(engine, 'abc');
+    editText(engine, block);
+    edit(engine, block);
+    engine.update();
+    assert.equal(engine.isValid(block), true, `${what}: kept while editing`);
+    engine.setGlobalScope('lifecycle/destroy', scope);
+    leaveTextMode(engine);
+    assert.equal(engine.getEditMode(), 'Transform', what);
+    assert.equal(engine.isValid(block), kept, what);
+    if (kept) assert.equal(engine.getString(block, 'text/text'), textLeft, what);
+    assert.deepEqual(engine.getTextCursorRange(), { from: -1, to: -1 }, what);
+  }
+});
+
+test('an emptied block outside text edit mode stays', async (t) => {
+  const engine = cpuEngine(t);
+  const block = await laidOutText(engine, 'abc');
+  engine.removeText(block);
+  engine.update();
+  assert.equal(engine.isValid(block), true);
+  assert.equal(engine.getString(block, 'text/text'), '');
+});

@@ -1,0 +1,95 @@
+#include "engine/editor/text_edit_commit.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/editor/typeface_fonts.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::editor {
+
+namespace {
+
+constexpr const char* kTextChangeHistoryName = "action.text.change";
+
+// The last entity of a component's storage, or null when it has none.
+template <typename T>
+ecs::Entity lastHolderOf(const ecs::Registry& reg) {
+  const auto* storage = reg.findStorage<T>();
+  if (storage == nullptr) return ecs::nullEntity;
+  ecs::Entity last = ecs::nullEntity;
+  for (const ecs::Entity entity : *storage) last = entity;
+  return last;
+}
+
+template <typename T>
+bool anyHolderOf(const ecs::Registry& reg) {
+  const auto* storage = reg.findStorage<T>();
+  return storage != nullptr && !storage->empty();
+}
+
+template <typename T>
+void removeFromAllHolders(ecs::Registry& reg) {
+  const auto* storage = reg.findStorage<T>();
+  if (storage == nullptr || storage->empty()) return;
+  const std::vector<ecs::Entity> holders(storage->begin(), storage->end());
+  for (const ecs::Entity entity : holders) reg.remove<T>(entity);
+}
+
+// Asks the history to store a snapshot named `name` in the next pass.
+void requestTextChangeSnapshot(ecs::Registry& scene, ecs::Entity root, entities::MainEntitiesService& main,
+                               commands::CommandQueue& queue) {
+  scene.getOrEmplace<NeedsHistorySnapshotTag>(root);
+  scene.emplaceOrReplace<HistoryEditName>(root, HistoryEditName{kTextChangeHistoryName});
+  const ecs::Entity command = main.registry.create();
+  main.registry.emplace<CreateHistorySnapshotIfNeeded>(command);
+  queue.enqueue(commands::CommandBuffer{command});
+}
+
+}  // namespace
+
+void commitTextEditing(core::ServiceRegistry& services) {
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto& main = services.get<entities::MainEntitiesService>();
+  auto& reg = scene.registry;
+  const bool textChanged = anyHolderOf<TextWasEditedTag>(reg);
+
+  const ecs::Entity edited = lastHolderOf<text::TextEditingState>(reg);
+  bool destroyEdited = false;
+  if (edited != ecs::nullEntity) {
+    const auto* text = reg.tryGet<designblocks::Text>(edited);
+    const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
+    destroyEdited = text != nullptr && text->text.empty() &&
+                    designblocks::isAllowedByScope(scene, settings, "lifecycle/destroy", edited);
+  }
+
+  if (edited != ecs::nullEntity && textChanged) {
+    const ecs::Entity root = lastHolderOf<scene::RootSceneTag>(reg);
+    auto* queue = services.getService<commands::CommandQueue>();
+    if (root != ecs::nullEntity && queue != nullptr) requestTextChangeSnapshot(reg, root, main, *queue);
+  }
+
+  removeFromAllHolders<TextWasEditedTag>(reg);
+  removeFromAllHolders<text::TextEditingState>(reg);
+  removeFromAllHolders<TextIsBeingEditedTag>(reg);
+
+  if (destroyEdited) {
+    designblocks::DesignBlockActions::destroyBlock(services, edited);
+  } else if (textChanged) {
+    if (auto* assets = services.getService<assets::AssetRegistry>()) removeUnusedTypefaces(scene, *assets);
+  }
+}
+
+}  // namespace qor::editor
