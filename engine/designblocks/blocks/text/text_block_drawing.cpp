@@ -119,7 +119,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     // Text on a path: its glyphs only, once layout has measured the path.
     const auto* onPath = reg.tryGet<TextOnPathContours>(block);
     if (onPath != nullptr) {
-      text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve);
+      text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve,
+                           textAnimationSegments(services, block, result.shaped, resolve));
     }
     canvas.restoreToCount(saved);
     return;
