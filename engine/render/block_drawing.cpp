@@ -38,6 +38,7 @@
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
+#include "engine/render/effect_shader_lookup.h"
 #include "engine/render/lut_identification.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
@@ -363,7 +364,8 @@ class TreeDrawer {
     drawFill(offscreen, block, fill, path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
     identifyLutFilters(services_, block);
-    auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage());
+    auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
+                                                    effectShaderLookup(services_));
     if (!effected) return;
     const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
     if (!image) return;
