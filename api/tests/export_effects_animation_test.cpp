@@ -20,6 +20,7 @@
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/scene/spot_color_registry.h"
 
 namespace qor::testing {
 namespace {
@@ -145,6 +146,24 @@ TEST_F(ExportEffectsAnimationTest, AShaderSourceThatDoesNotCompileMarksTheEffect
   EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(effect)).type,
             designblocks::BlockErrorType::SHADER_COMPILATION_FAILED);
   EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
+}
+
+TEST_F(ExportEffectsAnimationTest, EffectsDrawSpotColoursAsTheScenesApproximations) {
+  // A full duotone in one spot colour paints the fill in that colour: the
+  // registered approximation, or magenta for a name the scene does not know.
+  services().get<scene::SpotColorRegistry>().setRGBApproximation("Ink", types::RGBColor{0.0f, 0.0f, 1.0f});
+  const Block effect = qor().createEffect("duotone_filter").value();
+  ASSERT_TRUE(qor().setFloat(effect, "effect/duotone_filter/intensity", 1.0f).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
+  for (const auto& [name, expected] : {std::pair<std::string, gfx::Color4f>{"Ink", {0.0f, 0.0f, 1.0f, 1.0f}},
+                                       std::pair<std::string, gfx::Color4f>{"Unknown", {1.0f, 0.0f, 1.0f, 1.0f}}}) {
+    ASSERT_TRUE(qor().setColorSpot(effect, "effect/duotone_filter/lightColor", name, 1.0f).hasValue());
+    ASSERT_TRUE(qor().setColorSpot(effect, "effect/duotone_filter/darkColor", name, 1.0f).hasValue());
+    const gfx::Color4f c = centre(graphic);
+    EXPECT_NEAR(c.r, expected.r, 0.02f) << name;
+    EXPECT_NEAR(c.g, expected.g, 0.02f) << name;
+    EXPECT_NEAR(c.b, expected.b, 0.02f) << name;
+  }
 }
 
 TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {

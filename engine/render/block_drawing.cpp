@@ -365,7 +365,7 @@ class TreeDrawer {
     if (!surface->readPixels(pixels->pixmap())) return;
     identifyLutFilters(services_, block);
     auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
-                                                    effectShaderLookup(services_));
+                                                    effectShaderLookup(services_), effectSpotColors());
     if (!effected) return;
     const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
     if (!image) return;
@@ -382,6 +382,16 @@ class TreeDrawer {
       auto table = loadEffectImage(services_, uri);
       if (!table) return nullptr;
       return &effectImages_.emplace(uri, std::move(*table)).first->second;
+    };
+  }
+
+  // The RGB approximations of the scene's spot colours, for effect shaders.
+  designblocks::EffectSpotColorLookup effectSpotColors() const {
+    if (spots_ == nullptr) return {};
+    return [spots = spots_](const std::string& name) -> std::optional<glm::vec3> {
+      const auto it = spots->colors.find(name);
+      if (it == spots->colors.end() || !it->second.rgb) return std::nullopt;
+      return glm::vec3{it->second.rgb->r, it->second.rgb->g, it->second.rgb->b};
     };
   }
 
