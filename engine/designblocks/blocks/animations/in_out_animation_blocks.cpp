@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-bool isIn(const AnimationEvaluation& evaluation) { return evaluation.kind == animation::AnimationKind::In; }
+bool inOutIsIn(const AnimationEvaluation& evaluation) { return evaluation.kind == animation::AnimationKind::In; }
 
 void addInOutComponents(SceneEntitiesService& entities, Entity entity) {
   renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
@@ -36,20 +36,20 @@ const Props* propsOf(SceneEntitiesService& entities, Entity animation) {
 }
 
 template <typename Props>
-Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+Props& inOutPropsFor(core::ServiceRegistry& services, Entity entity) {
   return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
 // Reads an enumeration number from an unsigned JSON integer, keeping its
 // low byte: documents of these animations store the byte that way.
 template <typename E>
-E readLowByte(In& archive, const char* name) {
+E inOutReadLowByte(In& archive, const char* name) {
   return static_cast<E>(static_cast<std::uint8_t>(readUint(archive, name) & 0xffu));
 }
 
 bool finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-void writePosition(animation::AnimationOverrides& overrides, glm::vec2 p) {
+void inOutWritePosition(animation::AnimationOverrides& overrides, glm::vec2 p) {
   if (!finite2(p)) return;
   overrides.positionX = p.x;
   overrides.positionY = p.y;
@@ -66,7 +66,7 @@ Entity referenceBlock(const ecs::Registry& registry, Entity block) {
   }
 }
 
-glm::mat4 localToParentOf(const ecs::Registry& registry, Entity block) {
+glm::mat4 inOutLocalToParent(const ecs::Registry& registry, Entity block) {
   const auto* m = registry.tryGet<scene::LocalToParent>(block);
   return m != nullptr ? m->value : glm::mat4(1.0f);
 }
@@ -79,7 +79,7 @@ void applyOpacityFade(SceneEntitiesService& entities, Entity target, const Anima
                       animation::AnimationOverrides& overrides) {
   const float base = renderblocks::targetOpacity(entities, target);
   const float t = evaluation.easedProgress;
-  const float value = isIn(evaluation) ? t * base : (1.0f - t) * base;
+  const float value = inOutIsIn(evaluation) ? t * base : (1.0f - t) * base;
   if (std::isfinite(value)) overrides.opacity = value;
 }
 
@@ -144,7 +144,7 @@ void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServi
   const Entity reference = referenceBlock(registry, target.entity);
   if (reference == ecs::nullEntity || !registry.allOf<DesignBlockFrame>(reference)) return;
   const auto& area = registry.get<DesignBlockFrame>(reference).dimensions;
-  const glm::mat4 m = localToParentOf(registry, target.entity);
+  const glm::mat4 m = inOutLocalToParent(registry, target.entity);
   const glm::vec4 q = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
   DesignBlockFrame local;
   local.origin = {q.x, q.y, 0.0f};
@@ -156,20 +156,20 @@ void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServi
   if (!finite2(c) || !std::isfinite(bw) || !std::isfinite(bh)) return;
   const float left = -bw / 2.0f, top = -bh / 2.0f, right = area.x + bw / 2.0f, bottom = area.y + bh / 2.0f;
   if (c.x < left || c.x > right || c.y < top || c.y > bottom) return;
-  const float theta = isIn(evaluation) ? props->direction + kPi : props->direction;
+  const float theta = inOutIsIn(evaluation) ? props->direction + kPi : props->direction;
   const glm::vec2 dir(std::cos(theta), std::sin(theta));
   const std::vector<glm::vec4> polygon{{left, top, 0, 0}, {right, top, 0, 0}, {right, bottom, 0, 0}, {left, bottom, 0, 0}};
   const float s = types::rayPolygonHit(glm::vec3(c, 0.0f), glm::vec3(c + dir, 0.0f), polygon);
   const glm::vec2 travel = s * dir;
   const float t = evaluation.easedProgress;
-  const glm::vec2 d = isIn(evaluation) ? (1.0f - t) * travel : t * travel;
-  writePosition(overrides, position + d);
+  const glm::vec2 d = inOutIsIn(evaluation) ? (1.0f - t) * travel : t * travel;
+  inOutWritePosition(overrides, position + d);
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
 void SlideAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                     Entity entity) const {
-  const SlideAnimation& props = propsFor<SlideAnimation>(services, entity);
+  const SlideAnimation& props = inOutPropsFor<SlideAnimation>(services, entity);
   writeVersion(archive, 2);
   writeFloat(archive, "direction", props.direction);
   writeBool(archive, "fade", props.fade);
@@ -177,7 +177,7 @@ void SlideAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSO
 
 void SlideAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                       Entity entity) const {
-  SlideAnimation& props = propsFor<SlideAnimation>(services, entity);
+  SlideAnimation& props = inOutPropsFor<SlideAnimation>(services, entity);
   const std::int16_t version = readVersion(archive);
   props.direction = readFloat(archive, "direction");
   props.fade = version >= 2 ? readBool(archive, "fade") : false;
@@ -203,16 +203,16 @@ void PanAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService
   const auto& pageSize = registry.get<DesignBlockFrame>(page->value).dimensions;
   const float distance = props->distance * std::max(pageSize.x, pageSize.y);
   const glm::vec2 u = distance * glm::vec2(std::cos(props->direction), std::sin(props->direction));
-  const glm::vec2 from = isIn(evaluation) ? position - u : position;
-  const glm::vec2 to = isIn(evaluation) ? position : position + u;
+  const glm::vec2 from = inOutIsIn(evaluation) ? position - u : position;
+  const glm::vec2 to = inOutIsIn(evaluation) ? position : position + u;
   const float t = evaluation.easedProgress;
-  writePosition(overrides, to * t + from * (1.0f - t));
+  inOutWritePosition(overrides, to * t + from * (1.0f - t));
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
 void PanAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                   Entity entity) const {
-  const PanAnimation& props = propsFor<PanAnimation>(services, entity);
+  const PanAnimation& props = inOutPropsFor<PanAnimation>(services, entity);
   writeVersion(archive, 1);
   writeFloat(archive, "direction", props.direction);
   writeFloat(archive, "distance", props.distance);
@@ -221,7 +221,7 @@ void PanAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONO
 
 void PanAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                     Entity entity) const {
-  PanAnimation& props = propsFor<PanAnimation>(services, entity);
+  PanAnimation& props = inOutPropsFor<PanAnimation>(services, entity);
   readVersion(archive);
   props.direction = readFloat(archive, "direction");
   props.distance = readFloat(archive, "distance");
@@ -243,7 +243,7 @@ void WipeAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   const auto* props = propsOf<WipeAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
-  const bool in = isIn(evaluation);
+  const bool in = inOutIsIn(evaluation);
   std::array<float, 4> clip{};
   switch (props->direction) {
     case WipeAnimationDirection::Up:
@@ -269,16 +269,16 @@ void WipeAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
 
 void WipeAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                    Entity entity) const {
-  const WipeAnimation& props = propsFor<WipeAnimation>(services, entity);
+  const WipeAnimation& props = inOutPropsFor<WipeAnimation>(services, entity);
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
 void WipeAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                      Entity entity) const {
-  WipeAnimation& props = propsFor<WipeAnimation>(services, entity);
+  WipeAnimation& props = inOutPropsFor<WipeAnimation>(services, entity);
   readVersion(archive);
-  props.direction = readLowByte<WipeAnimationDirection>(archive, "direction");
+  props.direction = inOutReadLowByte<WipeAnimationDirection>(archive, "direction");
 }
 
 // --- zoom ------------------------------------------------------------------
@@ -295,8 +295,8 @@ void ZoomAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   const auto* props = propsOf<ZoomAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
-  const float s = isIn(evaluation) ? 2.5f * (1.0f - t) + t : (1.0f - t) + 2.5f * t;
-  inout::scaleAbout(localToParentOf(entities.registry, target.entity), position, size, {0.5f, 0.5f}, s, s,
+  const float s = inOutIsIn(evaluation) ? 2.5f * (1.0f - t) + t : (1.0f - t) + 2.5f * t;
+  inout::scaleAbout(inOutLocalToParent(entities.registry, target.entity), position, size, {0.5f, 0.5f}, s, s,
                     overrides);
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
@@ -304,12 +304,12 @@ void ZoomAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
 void ZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                    Entity entity) const {
   writeVersion(archive, 1);
-  writeBool(archive, "fade", propsFor<ZoomAnimation>(services, entity).fade);
+  writeBool(archive, "fade", inOutPropsFor<ZoomAnimation>(services, entity).fade);
 }
 
 void ZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                      Entity entity) const {
-  ZoomAnimation& props = propsFor<ZoomAnimation>(services, entity);
+  ZoomAnimation& props = inOutPropsFor<ZoomAnimation>(services, entity);
   readVersion(archive);
   props.fade = readBool(archive, "fade");
 }
@@ -329,7 +329,7 @@ void GrowAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   const auto* props = propsOf<GrowAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
-  const float v = isIn(evaluation) ? props->scaleFactor * (1.0f - t) + t : props->scaleFactor * t + (1.0f - t);
+  const float v = inOutIsIn(evaluation) ? props->scaleFactor * (1.0f - t) + t : props->scaleFactor * t + (1.0f - t);
   float sx = v, sy = v;
   glm::vec2 anchor(0.5f, 0.5f);
   switch (props->direction) {
@@ -342,12 +342,12 @@ void GrowAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
     case GrowAnimationDirection::BottomRight: anchor = {1.0f, 1.0f}; break;
     default: sx = sy = 1.0f; break;
   }
-  inout::scaleAbout(localToParentOf(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
+  inout::scaleAbout(inOutLocalToParent(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
 }
 
 void GrowAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                    Entity entity) const {
-  const GrowAnimation& props = propsFor<GrowAnimation>(services, entity);
+  const GrowAnimation& props = inOutPropsFor<GrowAnimation>(services, entity);
   writeVersion(archive, 2);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "scaleFactor", props.scaleFactor);
@@ -355,9 +355,9 @@ void GrowAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSON
 
 void GrowAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                      Entity entity) const {
-  GrowAnimation& props = propsFor<GrowAnimation>(services, entity);
+  GrowAnimation& props = inOutPropsFor<GrowAnimation>(services, entity);
   const std::int16_t version = readVersion(archive);
-  props.direction = readLowByte<GrowAnimationDirection>(archive, "direction");
+  props.direction = inOutReadLowByte<GrowAnimationDirection>(archive, "direction");
   if (version >= 2) props.scaleFactor = readFloat(archive, "scaleFactor");
 }
 
