@@ -15,15 +15,18 @@
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/editor/text_edit_system.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/runtime/engine.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_character_ink_boxes.h"
+#include "engine/text/text_character_ink_boxes_on_path.h"
 #include "engine/types/character_ink_box.h"
 
 namespace qor {
@@ -139,10 +142,23 @@ QORResult<std::vector<types::CharacterInkBox>> QOR::getTextCharacterInkBoxes(Blo
   if (end <= start) return std::vector<types::CharacterInkBox>{};
   const std::vector<std::int32_t> offsets =
       shaped->text == context->text.text ? context->graphemeBoundaries : textGraphemeBoundaries(getServices(), shaped->text);
-  const std::vector<text::LocalCharacterInkBox> local = text::characterInkBoxes(*shaped, offsets, start, end);
-  std::vector<types::CharacterInkBox> boxes;
-  boxes.reserve(local.size());
   const glm::mat4& m = world->value;
+  std::vector<types::CharacterInkBox> boxes;
+  // Text on a path: the glyphs' ink where the path layout places them,
+  // mapped to global coordinates as they are turned.
+  const auto* onPath = registry.tryGet<designblocks::TextOnPathContours>(toEntity(block));
+  const designblocks::Text& props = context->text;
+  if (onPath != nullptr && props.baselinePath) {
+    for (const text::LocalCharacterInkBox& box : text::characterInkBoxesOnPath(
+             *shaped, onPath->measured, designblocks::textOnPathAlignmentOf(props), offsets, start, end, m)) {
+      boxes.push_back(box.hasInk ? types::CharacterInkBox{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0,
+                                                          box.baselineY}
+                                 : types::CharacterInkBox{});
+    }
+    return boxes;
+  }
+  const std::vector<text::LocalCharacterInkBox> local = text::characterInkBoxes(*shaped, offsets, start, end);
+  boxes.reserve(local.size());
   for (const text::LocalCharacterInkBox& box : local) {
     if (!box.hasInk) {
       boxes.emplace_back();

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_on_path_components.h"
 #include "engine/editor/text_edit_system.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -19,6 +20,7 @@
 #include "engine/settings/qor_settings.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_caret_info.h"
+#include "engine/text/text_caret_on_path.h"
 
 namespace qor::editor {
 
@@ -34,6 +36,20 @@ void keepCaretLine(ecs::Registry& reg, ecs::Entity block, std::int32_t line) {
   reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) { s.caretLineIndex = stored; });
 }
 
+// The caret's top in the block's space (y down): on the path where the text
+// runs along one, else in the laid-out lines.
+glm::vec2 caretTopInBlock(const ecs::Registry& reg, ecs::Entity block, const text::CaretInfo& caret) {
+  const auto* props = reg.tryGet<designblocks::Text>(block);
+  const auto* onPath = reg.tryGet<designblocks::TextOnPathContours>(block);
+  const auto* start = reg.tryGet<designblocks::TextBaselineAscenderY>(block);
+  if (props != nullptr && props->baselinePath && onPath != nullptr && start != nullptr) {
+    if (const auto segment = text::caretOnPath(caret, onPath->measured, props->pathOffset, start->start)) {
+      return segment->top;
+    }
+  }
+  return {caret.topX, -caret.topY};
+}
+
 // The caret's top in screen space: through the block's world matrix and its
 // scene's camera, shifted by half the safe-area insets.
 void keepCaretScreenPosition(core::ServiceRegistry& services, ecs::Entity block, const text::CaretInfo& caret) {
@@ -47,7 +63,7 @@ void keepCaretScreenPosition(core::ServiceRegistry& services, ecs::Entity block,
   const auto* camera = scene::isNullId(cameraBlock) ? nullptr : reg.tryGet<designblocks::Camera>(cameraBlock);
   if (camera == nullptr) return;
   const glm::mat4 m = scene::getCameraMatrix(scene, sceneBlock, ecs::nullEntity) * world->value;
-  const glm::vec4 v = m * glm::vec4(caret.topX, -caret.topY, 0.0f, 1.0f);
+  const glm::vec4 v = m * glm::vec4(caretTopInBlock(reg, block, caret), 0.0f, 1.0f);
   const auto& insets = getSingletonComponent<settings::QORSettings>(main.registry).camera.safeAreaInsets;
   const glm::vec2 position{v.x + camera->pixelRatio * (insets.left - insets.right) * 0.5f,
                            v.y + camera->pixelRatio * (insets.top - insets.bottom) * 0.5f};

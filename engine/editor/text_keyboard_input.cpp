@@ -22,6 +22,7 @@
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_caret_info.h"
 #include "engine/text/text_caret_lines.h"
+#include "engine/text/text_caret_vertical_move.h"
 #include "engine/text/word_navigation.h"
 
 namespace qor::editor {
@@ -139,49 +140,14 @@ struct TextKeyboardStep {
   void vertical(const inputs::KeyboardKeyEvent& event, bool down) {
     if (shaped.lines.empty()) return;
     const TextEditingState s = state();
-    const std::int32_t n = maxIndex();
-    const std::int32_t last = static_cast<std::int32_t>(shaped.lines.size()) - 1;
-    const std::int32_t k = caretLine();
-    const auto firstAtOrAfter = [&](std::int32_t byte) {
-      return static_cast<std::int32_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
-    };
-    std::int32_t column = s.preferredColumn;
-    if (column < 0) {
-      column = std::clamp(s.cursorPosition - firstAtOrAfter(shaped.lines[static_cast<std::size_t>(k)].textStart), 0, n);
-    }
-    const std::int32_t lineIndex = std::clamp(k + (down ? 1 : -1), 0, last);
-    const text::ShapedLine& line = shaped.lines[static_cast<std::size_t>(lineIndex)];
-    const auto upper = std::upper_bound(offsets.begin(), offsets.end(), line.textStart);
-    const std::int32_t w = upper == offsets.begin() ? 0 : static_cast<std::int32_t>(upper - offsets.begin()) - 1;
-    const std::int32_t a = firstAtOrAfter(line.textEnd);
-    const std::int32_t width = std::max(a - w, 0) - (lineIndex == last ? 0 : 1);
-    std::int32_t target = std::min(n, w + std::clamp(column, 0, std::max(width, 0)));
-    if (!down && k == 0) target = 0;
-    if (down && k == last) target = n;
-
     const std::int32_t c = s.cursorPosition;
-    const auto [f, g] = s.selectionRange;
-    const auto selectionFor = [&](std::int32_t& t) {
-      text::GraphemeRange selection = s.selectionRange;
-      if (!event.shiftIsHeld) {
-        if (f < g) t = (t != 0 && t >= c) ? g : f;
-        selection = {0, 0};
-      } else if (t != c) {
-        if (f == g) selection = {std::min(t, c), std::max(t, c)};
-        else if (c == f) selection = {std::min(t, g), std::max(t, g)};
-        else selection = {std::min(t, f), std::max(t, f)};
-      }
-      return selection;
-    };
-    text::GraphemeRange selection = selectionFor(target);
-    if (target == c && c != 0 && c < n && selection == s.selectionRange) {
-      target = std::clamp(c + (down ? 1 : -1), 0, n);
-      selection = selectionFor(target);
-    }
-    target = std::clamp(target, 0, n);
+    const text::CaretState moved = text::moveCaretVertically(
+        down ? 1 : -1, event.shiftIsHeld,
+        text::CaretState{c, s.preferredColumn, caretLine(), -1, s.selectionRange.from, s.selectionRange.to}, shaped);
+    const std::int32_t target = std::clamp(moved.caret, 0, maxIndex());
     reg().patch<TextEditingState>(block, [&](TextEditingState& state) {
-      state.preferredColumn = column;
-      state.selectionRange = selection;
+      state.preferredColumn = moved.column;
+      state.selectionRange = {moved.selectionStart, moved.selectionEnd};
       state.cursorPosition = target;
       state.pendingCursorByteOffset.reset();
     });

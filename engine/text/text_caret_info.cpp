@@ -149,7 +149,10 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
     const ShapedLine& line = block.lines[static_cast<std::size_t>(L)];
     const std::size_t glyphCount = std::min(run.glyphs.size(), run.positions.size());
     if (glyphCount == 0) continue;
-    std::size_t g = glyphCount - 1;
+    // Without a glyph that covers the offset (the end of the text), the
+    // logically last glyph: the last of a left-to-right run, the first of a
+    // right-to-left one.
+    std::size_t g = run.direction == kRightToLeftRun ? 0 : glyphCount - 1;
     std::pair<std::int32_t, std::int32_t> range = glyphTextRange(run, g);
     for (std::size_t candidate = 0; candidate < glyphCount; ++candidate) {
       const auto candidateRange = glyphTextRange(run, candidate);
