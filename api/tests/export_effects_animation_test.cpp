@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -13,8 +14,13 @@
 #include "api/tests/api_test_support.h"
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
+#include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/scene/spot_color_registry.h"
 
 namespace qor::testing {
 namespace {
@@ -91,6 +97,73 @@ TEST_F(ExportEffectsAnimationTest, AnAdjustmentsEffectBrightensTheExportedFill) 
   const gfx::Color4f disabled = centre(graphic);
   EXPECT_NEAR(disabled.r, plain.r, 0.01f);
   EXPECT_NEAR(disabled.g, plain.g, 0.01f);
+}
+
+// The shader source of the adjustments effect as the bundle gives it.
+void putAdjustmentsSource(resource::ResourceRegistry& resources, std::string_view text) {
+  auto bytes = std::make_unique<std::byte[]>(text.size());
+  std::memcpy(bytes.get(), text.data(), text.size());
+  resource::Resource entry;
+  entry.state = resource::ResourceState::Ready;
+  entry.mimeType = types::MimeType::None;
+  entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(text.size())));
+  resources.setResource("bundle://velmar.dravik/shaders/adjustments.sksl", entry);
+}
+
+TEST_F(ExportEffectsAnimationTest, AnEffectWaitsForItsShaderSourceFromTheLibrary) {
+  auto& resources = services().get<resource::ResourceRegistry>();
+  resources.setResource("bundle://velmar.dravik/shaders/adjustments.sksl", resource::Resource{});  // loading
+  const gfx::Color4f plain = centre(graphic);
+  const Block effect = qor().createEffect("adjustments").value();
+  ASSERT_TRUE(qor().setFloat(effect, "effect/adjustments/brightness", 0.3f).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
+  const ecs::Entity entity = toEntity(effect);
+
+  // While the source loads the fill passes through and the effect waits.
+  EXPECT_NEAR(centre(graphic).r, plain.r, 0.01f);
+  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(entity));
+  ASSERT_TRUE(scene().registry.allOf<designblocks::WaitingOnResource>(entity));
+  EXPECT_EQ(scene().registry.get<designblocks::WaitingOnResource>(entity).uri, "//velmar.dravik/shader/adjustments");
+
+  // The source arrives; as the resource progression does then, the effect
+  // is woken, drawn again and compiled.
+  putAdjustmentsSource(resources, *gfx::builtInShaderSource("adjustments"));
+  scene().registry.getOrEmplace<designblocks::PendingDoneTag>(entity);
+  EXPECT_GT(centre(graphic).r, plain.r + 0.1f);
+  EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(entity));
+  EXPECT_FALSE(scene().registry.allOf<designblocks::ErrorState>(entity));
+}
+
+TEST_F(ExportEffectsAnimationTest, AShaderSourceThatDoesNotCompileMarksTheEffect) {
+  putAdjustmentsSource(services().get<resource::ResourceRegistry>(), "// #kernel no_such_kernel\nuniform shader image;\n");
+  const gfx::Color4f plain = centre(graphic);
+  const Block effect = qor().createEffect("adjustments").value();
+  ASSERT_TRUE(qor().setFloat(effect, "effect/adjustments/brightness", 0.3f).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
+  // The fill passes through; the effect carries the shader error.
+  EXPECT_NEAR(centre(graphic).r, plain.r, 0.01f);
+  ASSERT_TRUE(scene().registry.allOf<designblocks::ErrorState>(toEntity(effect)));
+  EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(effect)).type,
+            designblocks::BlockErrorType::SHADER_COMPILATION_FAILED);
+  EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
+}
+
+TEST_F(ExportEffectsAnimationTest, EffectsDrawSpotColoursAsTheScenesApproximations) {
+  // A full duotone in one spot colour paints the fill in that colour: the
+  // registered approximation, or magenta for a name the scene does not know.
+  services().get<scene::SpotColorRegistry>().setRGBApproximation("Ink", types::RGBColor{0.0f, 0.0f, 1.0f});
+  const Block effect = qor().createEffect("duotone_filter").value();
+  ASSERT_TRUE(qor().setFloat(effect, "effect/duotone_filter/intensity", 1.0f).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
+  for (const auto& [name, expected] : {std::pair<std::string, gfx::Color4f>{"Ink", {0.0f, 0.0f, 1.0f, 1.0f}},
+                                       std::pair<std::string, gfx::Color4f>{"Unknown", {1.0f, 0.0f, 1.0f, 1.0f}}}) {
+    ASSERT_TRUE(qor().setColorSpot(effect, "effect/duotone_filter/lightColor", name, 1.0f).hasValue());
+    ASSERT_TRUE(qor().setColorSpot(effect, "effect/duotone_filter/darkColor", name, 1.0f).hasValue());
+    const gfx::Color4f c = centre(graphic);
+    EXPECT_NEAR(c.r, expected.r, 0.02f) << name;
+    EXPECT_NEAR(c.g, expected.g, 0.02f) << name;
+    EXPECT_NEAR(c.b, expected.b, 0.02f) << name;
+  }
 }
 
 TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {

@@ -6,23 +6,31 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/gfx/path_corners_general.h"
+
 namespace qor::gfx {
 
 namespace {
 
 constexpr float kShort = 0.001f;
 
-// The points of a path that is one closed contour of straight lines, or
-// nothing.
+// A polygon: at least three verbs, one move, lines and at least one close.
+// Its points go to `out`.
 bool closedPolylinePoints(const Path& path, std::vector<glm::vec2>& out) {
   const auto verbs = path.verbs();
-  const auto points = path.points();
-  if (points.size() <= 2 || verbs.size() < 3) return false;
-  if (verbs.front() != PathVerb::Move || verbs.back() != PathVerb::Close) return false;
-  for (std::size_t i = 1; i + 1 < verbs.size(); ++i) {
-    if (verbs[i] != PathVerb::Line) return false;
+  if (verbs.size() < 3) return false;
+  int moves = 0, closes = 0;
+  for (const PathVerb verb : verbs) {
+    if (verb == PathVerb::Move) {
+      ++moves;
+    } else if (verb == PathVerb::Close) {
+      ++closes;
+    } else if (verb != PathVerb::Line) {
+      return false;
+    }
   }
-  out.assign(points.begin(), points.end());
+  if (moves != 1 || closes == 0) return false;
+  out.assign(path.points().begin(), path.points().end());
   return true;
 }
 
@@ -49,7 +57,7 @@ void joinCorner(Path& out, glm::vec2 a, glm::vec2 b, glm::vec2 u1, glm::vec2 u2)
 Path roundCorners(const Path& path, float radius) {
   if (!(radius > kShort) || !std::isfinite(radius)) return path;
   std::vector<glm::vec2> p;
-  if (!closedPolylinePoints(path, p)) return path;
+  if (!closedPolylinePoints(path, p)) return roundCurvedCorners(path, radius);
   while (p.size() > 1 && glm::length(p.back() - p.front()) < kShort) p.pop_back();
   const std::size_t n = p.size();
   if (n < 3) return path;

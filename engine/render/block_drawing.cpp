@@ -38,6 +38,7 @@
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
+#include "engine/render/effect_shader_lookup.h"
 #include "engine/render/lut_identification.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
@@ -364,7 +365,8 @@ class TreeDrawer {
     drawFill(offscreen, block, fill, path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
     identifyLutFilters(services_, block);
-    auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage());
+    auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
+                                                    effectShaderLookup(services_), effectSpotColors());
     if (!effected) return;
     const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
     if (!image) return;
@@ -381,6 +383,16 @@ class TreeDrawer {
       auto table = loadEffectImage(services_, uri);
       if (!table) return nullptr;
       return &effectImages_.emplace(uri, std::move(*table)).first->second;
+    };
+  }
+
+  // The RGB approximations of the scene's spot colours, for effect shaders.
+  designblocks::EffectSpotColorLookup effectSpotColors() const {
+    if (spots_ == nullptr) return {};
+    return [spots = spots_](const std::string& name) -> std::optional<glm::vec3> {
+      const auto it = spots->colors.find(name);
+      if (it == spots->colors.end() || !it->second.rgb) return std::nullopt;
+      return glm::vec3{it->second.rgb->r, it->second.rgb->g, it->second.rgb->b};
     };
   }
 

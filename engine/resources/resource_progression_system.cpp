@@ -19,9 +19,14 @@ void ResourceProgressionSystem::update(core::ServiceRegistry& services) const {
 
   std::vector<ecs::Entity> woken;
   for (const auto& uri : finished) {
+    // A block waits on a shader by its key: any finished shader source (the
+    // shader's own or one it includes) wakes it, and its next draw asks the
+    // shader library again.
+    const bool shaderSource = uri.starts_with("bundle://velmar.dravik/shaders/");
     for (std::size_t pos = waiting->size(); pos > 0; --pos) {
       const ecs::Entity block = waiting->at(pos - 1);
-      if (waiting->get(block).uri == uri) woken.push_back(block);
+      const std::string& awaited = waiting->get(block).uri;
+      if (awaited == uri || (shaderSource && awaited.starts_with("//velmar.dravik/shader/"))) woken.push_back(block);
     }
   }
   for (const ecs::Entity block : woken) {

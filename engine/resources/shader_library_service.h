@@ -1,6 +1,8 @@
 // The engine's library of runtime effects: shader sources come from the
-// resource bundle through the resource registry, messages go to the
-// engine's logger, and every compiled effect is kept for the engine's life.
+// resource bundle through the resource registry (the engine's own sources,
+// built into the program, stand in for a file the bundle does not have),
+// messages go to the engine's logger, and every compiled effect is kept for
+// the engine's life.
 #pragma once
 
 #include <memory>
@@ -25,8 +27,8 @@ class ShaderLibrary : public core::Service<ShaderLibrary> {
   // A non-null effect when the shader is ready (the same object on every
   // later call); an engaged null when its source loaded but did not compile
   // (logged as an error, tried again on the next call); nothing while the
-  // source or one of its includes cannot be had (not loaded yet, missing):
-  // callers then mark their block pending and draw it without the effect.
+  // source or one of its includes is still loading: callers then mark
+  // their block pending and draw it without the effect.
   std::optional<std::shared_ptr<const gfx::RuntimeEffect>> getEffect(core::ServiceRegistry& services,
                                                                       const std::string& name);
 

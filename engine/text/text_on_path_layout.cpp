@@ -92,6 +92,7 @@ TextOnPathStart layoutGlyphsOnPath(const ShapedTextBlock& block, const TextPathC
     placed.ascent = run.ascender;
     placed.descent = run.descender;
     placed.run = &run;
+    placed.index = g;
     place(placed);
   });
   return start;

@@ -4,6 +4,7 @@
 // direction there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,7 @@ struct GlyphOnPath {
   float ascent = 0.0f;           // of the run, up from the baseline
   float descent = 0.0f;          // of the run, negative below the baseline
   const ShapedRun* run = nullptr;  // font, size and colour; valid during the callback
+  std::size_t index = 0;           // of the glyph in its run
 };
 
 // Where the text starts, as layout found it: the baseline y of the run of

@@ -68,3 +68,40 @@ for (const style of ['Character', 'Word']) {
     assert.deepEqual(await inkColumns(engine, page), [], 'nothing is drawn at the start');
   });
 }
+
+test('a per-character fade-in on text on a path exported half way shows the first units and not the last', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 600);
+  engine.setHeight(page, 160);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setPositionX(block, 20);
+  engine.setPositionY(block, 40);
+  engine.setString(block, 'text/text', 'HHHHHHHH');
+  engine.setFloat(block, 'text/fontSize', 14);
+  // A rising line: the glyphs stand one above the other as well.
+  engine.setTextOnPath(block, 'M 0,100 L 560,0');
+  const fade = engine.createAnimation('fade');
+  engine.setInAnimation(block, fade);
+  engine.setDuration(fade, 1);
+  engine.setEnum(fade, 'textAnimationWritingStyle', 'Character');
+  engine.setFloat(fade, 'textAnimationOverlap', 0);
+  engine.update();
+
+  engine.setPlaybackTime(page, 2);
+  const all = await inkColumns(engine, page);
+  assert.ok(all.length > 40, `${all.length} inked columns after the animation`);
+  const left = all[0];
+  const right = all[all.length - 1];
+  const middle = (left + right) / 2;
+
+  engine.setPlaybackTime(page, 0.4);
+  const half = await inkColumns(engine, page);
+  assert.ok(half.length > 10, `${half.length} inked columns at 0.4 s`);
+  assert.ok(half[0] <= left + 2, 'the first unit is drawn');
+  assert.ok(half[half.length - 1] < middle, `ink ends at ${half[half.length - 1]}, before the middle ${middle}`);
+
+  engine.setPlaybackTime(page, 0);
+  assert.deepEqual(await inkColumns(engine, page), [], 'nothing is drawn at the start');
+});

@@ -22,7 +22,7 @@ using designblocks::IsPlayingTag;
 using designblocks::PlaybackTime;
 using ecs::Entity;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kPlaybackEndless = std::numeric_limits<double>::infinity();
 
 Entity rootScene(ecs::Registry& registry) {
   Entity root = ecs::nullEntity;
@@ -30,7 +30,7 @@ Entity rootScene(ecs::Registry& registry) {
   return root;
 }
 
-Entity sceneOf(ecs::Registry& registry, Entity block) {
+Entity playbackSceneOf(ecs::Registry& registry, Entity block) {
   if (registry.allOf<scene::SceneTag>(block)) return block;
   if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) return ref->value;
   if (registry.allOf<designblocks::RenderBlockTag>(block)) return rootScene(registry);
@@ -54,8 +54,8 @@ void advancePlayback(designblocks::SceneEntitiesService& entities, double deltaT
   for (const Entity b : playing) {
     if (!registry.valid(b) || !registry.allOf<PlaybackTime>(b)) continue;
     const bool solo = registry.allOf<designblocks::SoloPlaybackTag>(b);
-    const Entity scene = sceneOf(registry, b);
-    const double own = durationOr(registry, b, kInfinity);
+    const Entity scene = playbackSceneOf(registry, b);
+    const double own = durationOr(registry, b, kPlaybackEndless);
     Entity page = ecs::nullEntity;
     double length = own;
     if (const auto* ref = registry.tryGet<designblocks::PageRef>(b)) {

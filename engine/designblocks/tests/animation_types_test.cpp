@@ -4,43 +4,30 @@
 #include <memory>
 #include <string>
 
-#include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/loop_animation_blocks.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
 #include "engine/designblocks/blocks/animations/text_animation_blocks.h"
-#include "engine/entities/system_service.h"
+#include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/types/json_forms.h"
 
 namespace qor::designblocks::animation_types_tests {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using animation::AnimationEasing;
 using animation::AnimationKind;
 using animation::AnimationOverrides;
-constexpr const char* kTarget = "//test/target";
 constexpr float kPiF = 3.1415927f;
 
-struct TargetProps : BaseDesignBlockProps {};
-class TargetBlock final : public DesignBlock<TargetBlock, TargetProps> {};
-
-class AnimationTypesTest : public ::testing::Test {
+class AnimationTypesTest : public animation_testing::AnimationBlockFixture {
  protected:
   AnimationTypesTest() {
-    scene_ = &services.add(std::make_unique<SceneEntitiesService>());
-    services.add(std::make_unique<entities::MainEntitiesService>());
-    types_ = &services.add(std::make_unique<DesignBlocksRegistry>());
-    services.add(std::make_unique<entities::SystemService>());
     types_->add(kPopAnimationBlockKey, std::make_unique<PopAnimationBlock>());
     types_->add(kSpinAnimationBlockKey, std::make_unique<SpinAnimationBlock>());
     types_->add(kKenBurnsAnimationBlockKey, std::make_unique<KenBurnsAnimationBlock>());
@@ -54,35 +41,11 @@ class AnimationTypesTest : public ::testing::Test {
     types_->add(kMergeTextAnimationBlockKey, std::make_unique<MergeTextAnimationBlock>());
     types_->add(kSpreadTextAnimationBlockKey, std::make_unique<SpreadTextAnimationBlock>());
     types_->add(kTypewriterTextAnimationBlockKey, std::make_unique<TypewriterTextAnimationBlock>());
-    types_->add(kTarget, std::make_unique<TargetBlock>());
   }
 
-  ecs::Registry& reg() { return scene_->registry; }
-  Entity create(const std::string& key) { return DesignBlockActions::createBlock(services, key); }
-  IDesignBlock& type(const std::string& key) { return types_->get(key); }
-
-  Json save(Entity block) {
-    auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
-    });
-    EXPECT_TRUE(text.hasValue());
-    return text ? Json::parse(*text) : Json{};
-  }
-  Result<void> load(Entity block, const Json& document) {
-    return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).deserialize(services, archive, block);
-    });
-  }
-  // An unrotated block whose LocalToParent is the translation to its frame.
+  // A laid-out target block of scale 1.
   Entity target(glm::vec2 position, glm::vec2 size) {
-    const Entity block = create(kTarget);
-    DesignBlockFrame frame;
-    frame.origin = {position.x, position.y, 0.0f};
-    frame.dimensions = {size.x, size.y, 0.0f};
-    reg().emplaceOrReplace<DesignBlockFrame>(block, frame);
-    scene::LocalToParent transform;
-    transform.value[3] = glm::vec4(position.x, position.y, 0.0f, 1.0f);
-    reg().emplaceOrReplace<scene::LocalToParent>(block, transform);
+    const Entity block = AnimationBlockFixture::target(position, size);
     reg().emplaceOrReplace<scene::Scale>(block, scene::Scale{glm::vec3(1.0f)});
     return block;
   }
@@ -102,10 +65,6 @@ class AnimationTypesTest : public ::testing::Test {
   const AnimationOverrides& run(Entity animation, Entity block, AnimationKind kind, float t) {
     return run(animation, block, kind, t, t);
   }
-
-  core::ServiceRegistry services;
-  SceneEntitiesService* scene_ = nullptr;
-  DesignBlocksRegistry* types_ = nullptr;
 };
 
 TEST_F(AnimationTypesTest, NewAnimationsCarryTheirComponents) {

@@ -349,7 +349,7 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
     const auto runtime = gfx::builtInEffect(binding->shaderName);
     ASSERT_NE(runtime, nullptr) << key;
     gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder);
+    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, {});
     for (const auto& [name, values] : c.uniforms) {
       const gfx::RuntimeUniform* declared = runtime->findUniform(name);
       ASSERT_NE(declared, nullptr) << key << " " << name;
@@ -365,6 +365,67 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
       const std::vector<float> written(builder.uniforms().begin() + declared.offset,
                                        builder.uniforms().begin() + declared.offset + declared.count);
       EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
+    }
+  }
+}
+
+TEST_F(EffectBlocksTest, ColourEffectsHandSpotColoursOverAsTheirRegisteredApproximations) {
+  // "Ink" has an RGB approximation, "Unknown" none; a tint does not matter.
+  const EffectSpotColorLookup spots = [](const std::string& name) -> std::optional<glm::vec3> {
+    if (name == "Ink") return glm::vec3{0.1f, 0.2f, 0.3f};
+    return std::nullopt;
+  };
+  const auto spot = [](const char* name) {
+    types::Color c;
+    c.colorSpace = types::ColorSpace::SpotColor;
+    c.spotColorName = name;
+    c.tint = 0.5f;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ecs::Registry&, Entity)> set;
+    const char* uniform;
+    EffectSpotColorLookup lookup;
+    std::vector<float> expected;
+  };
+  const std::vector<float> ink{0.1f, 0.2f, 0.3f, 1.0f};
+  const std::vector<float> magenta{1.0f, 0.0f, 1.0f, 1.0f};
+  const Case cases[] = {
+      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink"); }), "maskColor", spots, ink},
+      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.notMaskMultiplier = spot("Ink"); }),
+       "notMaskMultiplier", spots, ink},
+      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Unknown"); }), "maskColor", spots,
+       magenta},
+      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink"); }), "maskColor", {}, magenta},
+      {"duotone_filter", editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Ink"); }), "darkColor", spots,
+       ink},
+      {"recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink"); }), "toRgba", spots, ink},
+      {"recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = spot("Ink"); }), "fromRgb", spots,
+       {0.1f, 0.2f, 0.3f}},
+      {"green_screen", editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = spot("Ink"); }), "fromRgb", spots,
+       {0.1f, 0.2f, 0.3f}},
+  };
+  for (const Case& c : cases) {
+    const std::string key = std::string("//velmar.qor/effect/") + c.name;
+    const Entity effect = create(key);
+    c.set(reg(), effect);
+    const EffectShaderBinding* binding = effectShaderBinding(key);
+    ASSERT_NE(binding, nullptr) << key;
+    const auto runtime = gfx::builtInEffect(binding->shaderName);
+    ASSERT_NE(runtime, nullptr) << key;
+    gfx::RuntimeShaderBuilder builder(runtime);
+    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, c.lookup);
+    const gfx::RuntimeUniform* declared = runtime->findUniform(c.uniform);
+    ASSERT_NE(declared, nullptr) << key << " " << c.uniform;
+    const std::vector<float> written(builder.uniforms().begin() + declared->offset,
+                                     builder.uniforms().begin() + declared->offset + declared->count);
+    EXPECT_EQ(written, c.expected) << key << " " << c.uniform;
+    // Only the shader sees the approximation: the effect keeps its colours.
+    if (const auto* mask = reg().tryGet<MaskColor>(effect)) {
+      EXPECT_EQ(mask->maskColor.colorSpace == types::ColorSpace::SpotColor ||
+                    mask->notMaskMultiplier.colorSpace == types::ColorSpace::SpotColor,
+                true);
     }
   }
 }

@@ -2,76 +2,35 @@
 #include <memory>
 #include <string>
 
-#include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
-#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
-#include "engine/entities/system_service.h"
+#include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using animation::AnimationKind;
 using animation::AnimationOverrides;
-constexpr const char* kInOutTarget = "//test/target";
 constexpr float kPiF = 3.1415927f;
 
-struct InOutTargetProps : BaseDesignBlockProps {};
-class InOutTargetBlock final : public DesignBlock<InOutTargetBlock, InOutTargetProps> {};
-
-class InOutAnimationsTest : public ::testing::Test {
+class InOutAnimationsTest : public animation_testing::AnimationBlockFixture {
  protected:
   InOutAnimationsTest() {
-    scene_ = &services.add(std::make_unique<SceneEntitiesService>());
-    services.add(std::make_unique<entities::MainEntitiesService>());
-    types_ = &services.add(std::make_unique<DesignBlocksRegistry>());
-    services.add(std::make_unique<entities::SystemService>());
     types_->add(kFadeAnimationBlockKey, std::make_unique<FadeAnimationBlock>());
     types_->add(kSlideAnimationBlockKey, std::make_unique<SlideAnimationBlock>());
     types_->add(kPanAnimationBlockKey, std::make_unique<PanAnimationBlock>());
     types_->add(kWipeAnimationBlockKey, std::make_unique<WipeAnimationBlock>());
     types_->add(kZoomAnimationBlockKey, std::make_unique<ZoomAnimationBlock>());
     types_->add(kGrowAnimationBlockKey, std::make_unique<GrowAnimationBlock>());
-    types_->add(kInOutTarget, std::make_unique<InOutTargetBlock>());
   }
 
-  ecs::Registry& reg() { return scene_->registry; }
-  Entity create(const std::string& key) { return DesignBlockActions::createBlock(services, key); }
-  IDesignBlock& type(const std::string& key) { return types_->get(key); }
-
-  Json save(Entity block) {
-    auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
-    });
-    EXPECT_TRUE(text.hasValue());
-    return text ? Json::parse(*text) : Json{};
-  }
-  Result<void> load(Entity block, const Json& document) {
-    return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).deserialize(services, archive, block);
-    });
-  }
-  Entity target(glm::vec2 position, glm::vec2 size) {
-    const Entity block = create(kInOutTarget);
-    DesignBlockFrame frame;
-    frame.origin = {position.x, position.y, 0.0f};
-    frame.dimensions = {size.x, size.y, 0.0f};
-    reg().emplaceOrReplace<DesignBlockFrame>(block, frame);
-    scene::LocalToParent transform;
-    transform.value[3] = glm::vec4(position.x, position.y, 0.0f, 1.0f);
-    reg().emplaceOrReplace<scene::LocalToParent>(block, transform);
-    return block;
-  }
   // A 1000 x 500 page holding a 100 x 50 block at (200, 100).
   Entity blockOnPage() {
     page_ = target({0, 0}, {1000, 500});
@@ -90,9 +49,6 @@ class InOutAnimationsTest : public ::testing::Test {
     return reg().get<AnimationOverrides>(block);
   }
 
-  core::ServiceRegistry services;
-  SceneEntitiesService* scene_ = nullptr;
-  DesignBlocksRegistry* types_ = nullptr;
   Entity page_ = ecs::nullEntity;
 };
 

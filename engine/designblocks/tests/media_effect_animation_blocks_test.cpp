@@ -3,24 +3,21 @@
 #include <memory>
 #include <string>
 
-#include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
-#include "engine/entities/system_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -36,25 +33,14 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/gradient.h"
-#include "engine/types/json_forms.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {
 namespace {
 
-using Json = nlohmann::ordered_json;
-constexpr const char* kTarget = "//test/target";
-
-struct TargetProps : BaseDesignBlockProps {};
-class TargetBlock final : public DesignBlock<TargetBlock, TargetProps> {};
-
-class MoreBlocksTest : public ::testing::Test {
+class MoreBlocksTest : public animation_testing::AnimationBlockFixture {
  protected:
   MoreBlocksTest() {
-    scene_ = &services.add(std::make_unique<SceneEntitiesService>());
-    services.add(std::make_unique<entities::MainEntitiesService>());
-    types_ = &services.add(std::make_unique<DesignBlocksRegistry>());
-    services.add(std::make_unique<entities::SystemService>());
     types_->add(kCameraBlockKey, std::make_unique<CameraBlock>());
     types_->add(kAudioBlockKey, std::make_unique<AudioBlock>());
     types_->add(kConicalGradientBlockKey, std::make_unique<ConicalGradientBlock>());
@@ -66,36 +52,6 @@ class MoreBlocksTest : public ::testing::Test {
     types_->add(kCropZoomAnimationBlockKey, std::make_unique<CropZoomAnimationBlock>());
     types_->add(kBlurLoopAnimationBlockKey, std::make_unique<BlurLoopAnimationBlock>());
     types_->add(kBreathingLoopAnimationBlockKey, std::make_unique<BreathingLoopAnimationBlock>());
-    types_->add(kTarget, std::make_unique<TargetBlock>());
-  }
-
-  ecs::Registry& reg() { return scene_->registry; }
-  Entity create(const std::string& key) { return DesignBlockActions::createBlock(services, key); }
-  IDesignBlock& type(const std::string& key) { return types_->get(key); }
-
-  Json save(Entity block) {
-    auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
-    });
-    EXPECT_TRUE(text.hasValue());
-    return text ? Json::parse(*text) : Json{};
-  }
-  Result<void> load(Entity block, const Json& document) {
-    return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).deserialize(services, archive, block);
-    });
-  }
-  // A laid-out design block to animate.
-  Entity target(glm::vec2 position, glm::vec2 size) {
-    const Entity block = create(kTarget);
-    DesignBlockFrame frame;
-    frame.origin = {position.x, position.y, 0.0f};
-    frame.dimensions = {size.x, size.y, 0.0f};
-    reg().emplaceOrReplace<DesignBlockFrame>(block, frame);
-    scene::LocalToParent transform;
-    transform.value[3] = glm::vec4(position.x, position.y, 0.0f, 1.0f);
-    reg().emplaceOrReplace<scene::LocalToParent>(block, transform);
-    return block;
   }
 
   // Counts the storage signals of one entity.
@@ -112,10 +68,6 @@ class MoreBlocksTest : public ::testing::Test {
     reg().onUpdate<T>().template disconnect<&Counter::on>(counter);
     return counter.count;
   }
-
-  core::ServiceRegistry services;
-  SceneEntitiesService* scene_ = nullptr;
-  DesignBlocksRegistry* types_ = nullptr;
 };
 
 AnimationEvaluation at(animation::AnimationKind kind, float progress, float eased) {

@@ -14,6 +14,7 @@
 #include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_on_path_components.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
@@ -25,6 +26,8 @@
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/shaped_text_block.h"
+#include "engine/text/text_on_path_layout.h"
+#include "engine/text/text_path_contours.h"
 
 namespace qor::designblocks {
 namespace {
@@ -197,6 +200,83 @@ TEST_F(AnimatedTextDrawing, ABlockWithoutHandOffIsDrawnWhole) {
                                         AnimationKind::In, 0.0f);
   reg().get<DesignBlockType>(animation).key = "//test/unknown";
   EXPECT_GT(maxAlpha(draw(block), left, right), 0.9f);
+}
+
+TEST_F(AnimatedTextDrawing, TextOnAPathFadesUnitByUnit) {
+  // An arch over the frame: each glyph stands on its own point, turned to
+  // the path there. Expected alpha per glyph, as on a straight line; -1
+  // means no ink at all.
+  struct Case {
+    const char* text;
+    TextAnimationWritingStyle style;
+    AnimationKind kind;
+    float progress;
+    std::vector<float> alpha;  // per glyph
+  };
+  const Case cases[] = {
+      {"HHHH", TextAnimationWritingStyle::Character, AnimationKind::In, 0.375f, {1.0f, 0.5f, -1.0f, -1.0f}},
+      {"HHHH", TextAnimationWritingStyle::Character, AnimationKind::Out, 0.875f, {-1.0f, -1.0f, -1.0f, 0.5f}},
+      // Two words of 0.5 s: the second word (glyphs 3 and 4) is half in.
+      {"HH HH", TextAnimationWritingStyle::Word, AnimationKind::In, 0.75f, {1.0f, 1.0f, -1.0f, 0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    const ecs::Entity block = textBlock(c.text);
+    reg().get<Text>(block).baselinePath = "M 0,180 Q 190,-180 380,180";
+    const auto contours = text::buildTextOnPathContours(*reg().get<Text>(block).baselinePath, false, 380, 180);
+    ASSERT_TRUE(contours);
+    reg().emplace<TextOnPathContours>(block, TextOnPathContours{*contours, 380, 180, {}});
+    animate(block, kFadeAnimationBlockKey, c.style, c.kind, c.progress);
+    const gfx::Pixmap pixels = draw(block);
+
+    // Where each glyph stands: the middle of its crossbar, half a cap
+    // height above its point of the path.
+    const TextShapingResult shaped = shapeTextBlock(services, block, true, 380, 180);
+    std::vector<glm::vec2> middles;
+    text::layoutGlyphsOnPath(shaped.shaped, *contours, {}, [&](const text::GlyphOnPath& g) {
+      const glm::vec2 normal{-g.tangent.y, g.tangent.x};
+      middles.push_back(g.position + normal * (g.offsetY + g.baselineShift - 14.0f));
+    });
+    ASSERT_EQ(middles.size(), c.alpha.size()) << c.text;
+    // The glyphs stand apart and turned: the line of the path is no line of
+    // the frame.
+    EXPECT_GT(std::abs(middles.front().y - middles[1].y), 2.0f) << c.text;
+    for (std::size_t g = 0; g < middles.size(); ++g) {
+      if (c.text[g] == ' ') continue;
+      const float alpha = maxAlpha(pixels, middles[g].x - 4, middles[g].x + 5, middles[g].y - 4, middles[g].y + 5);
+      if (c.alpha[g] < 0.0f) {
+        EXPECT_EQ(alpha, 0.0f) << c.text << " at " << c.progress << ", glyph " << g;
+      } else {
+        EXPECT_NEAR(alpha, c.alpha[g], 0.02f) << c.text << " at " << c.progress << ", glyph " << g;
+      }
+    }
+  }
+}
+
+TEST_F(AnimatedTextDrawing, UnitsOnAPathMoveFromTheirPlaceOnThePath) {
+  // A slide of the characters from the right: at progress 0 no glyph is on
+  // the canvas, at progress 1 every glyph stands on its point of the arch.
+  const ecs::Entity block = textBlock("HHHH");
+  const ecs::Entity page = reg().create();
+  reg().emplace<DesignBlockFrame>(page, DesignBlockFrame{{0, 0, 0}, {380, 180, 0}});
+  reg().emplace<scene::Parent>(block, scene::Parent{page});
+  reg().get<Text>(block).baselinePath = "M 0,180 Q 190,-180 380,180";
+  const auto contours = text::buildTextOnPathContours("M 0,180 Q 190,-180 380,180", false, 380, 180);
+  ASSERT_TRUE(contours);
+  reg().emplace<TextOnPathContours>(block, TextOnPathContours{*contours, 380, 180, {}});
+  const ecs::Entity slide = animate(block, kSlideAnimationBlockKey, TextAnimationWritingStyle::Character,
+                                    AnimationKind::In, 0.0f);
+  reg().get<SlideAnimation>(slide).direction = 0.0f;
+  EXPECT_EQ(maxAlpha(draw(block), -10, 390, -10, 190), 0.0f);
+  reg().get<animation::AnimationOverrides>(block).textAnimation->progress = 1.0f;
+  const gfx::Pixmap pixels = draw(block);
+  const TextShapingResult shaped = shapeTextBlock(services, block, true, 380, 180);
+  int placed = 0;
+  text::layoutGlyphsOnPath(shaped.shaped, *contours, {}, [&](const text::GlyphOnPath& g) {
+    const glm::vec2 middle = g.position + glm::vec2{-g.tangent.y, g.tangent.x} * (g.offsetY + g.baselineShift - 14.0f);
+    EXPECT_GT(maxAlpha(pixels, middle.x - 4, middle.x + 5, middle.y - 4, middle.y + 5), 0.9f) << placed;
+    ++placed;
+  });
+  EXPECT_EQ(placed, 4);
 }
 
 TEST(AnimatedTextUnitLook, OverridesBecomeTheUnitsTransformOpacityAndClip) {

@@ -68,6 +68,32 @@ TEST_F(ProgressionTest, BlocksWaitingForAFinishedUriAreWoken) {
   EXPECT_FALSE(scene().allOf<PendingDoneTag>(withFragment));
 }
 
+TEST_F(ProgressionTest, AFinishedShaderSourceWakesTheBlocksWaitingOnShaders) {
+  // Effects wait on their shader's key, not on its source's URI: a source
+  // that finishes (loaded or failed) may be the shader's own or one it
+  // includes, so it wakes every block waiting on a shader.
+  const ecs::Entity own = waitingBlock("//velmar.dravik/shader/glow");
+  const ecs::Entity other = waitingBlock("//velmar.dravik/shader/pixelize");
+  const ecs::Entity image = waitingBlock("bundle://velmar.dravik/images/glow.png");
+  env.registry->requestResource("bundle://velmar.dravik/shaders/glow.sksl", ResourceLifetime::Persistent, nullptr,
+                                false);
+  run();
+  for (const ecs::Entity block : {own, other}) {
+    EXPECT_FALSE(scene().allOf<WaitingOnResource>(block));
+    EXPECT_TRUE(scene().allOf<PendingDoneTag>(block));
+  }
+  EXPECT_TRUE(scene().allOf<WaitingOnResource>(image));
+  EXPECT_FALSE(scene().allOf<PendingDoneTag>(image));
+
+  // Other finished loads leave the shader waiters alone.
+  const ecs::Entity later = waitingBlock("//velmar.dravik/shader/glow");
+  const std::uint32_t id = env.buffers->createBuffer();
+  env.registry->requestResource(bufferUri(id), ResourceLifetime::Persistent, nullptr, false);
+  env.write(id, "bytes");
+  run();
+  EXPECT_TRUE(scene().allOf<WaitingOnResource>(later));
+}
+
 TEST(ProgressionWithoutSceneTest, LoadsStillAdvance) {
   core::ServiceRegistry services;
   services.add<logger::ILoggerService>(std::make_unique<testing::QuietLogger>());

@@ -55,5 +55,23 @@ TEST(ShaderLibraryServiceTest, CompileErrorsAreLoggedOnEveryCallAndGiveAnEngaged
   EXPECT_EQ(compileErrors, 2);
 }
 
+TEST(ShaderLibraryServiceTest, TheEngineOwnSourcesStandInForAFileTheBundleLacks) {
+  // No bundle to read from (no entry, no base path): the engine's own
+  // source, the same effect object on every call.
+  MediaServices env;
+  const auto adjustments = env.shaders->getEffect(env.services, "//velmar.dravik/shader/adjustments");
+  ASSERT_TRUE(adjustments && *adjustments);
+  EXPECT_EQ(env.shaders->getEffect(env.services, "//velmar.dravik/shader/adjustments")->get(), adjustments->get());
+  // A bundle entry that failed to load: the engine's own source as well.
+  resource::Resource failed;
+  failed.state = resource::ResourceState::Failed;
+  failed.error = resource::ResourceError::FetchFailed;
+  env.registry->setResource(kLocation, failed);
+  const auto dots = env.shaders->getEffect(env.services, kName);
+  ASSERT_TRUE(dots && *dots);
+  // A name of no source anywhere has no answer.
+  EXPECT_FALSE(env.shaders->getEffect(env.services, "//velmar.dravik/shader/no_such_shader").has_value());
+}
+
 }  // namespace
 }  // namespace qor::compute

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/text/text_on_path_drawing.h"
 #include "engine/text/text_on_path_layout.h"
 #include "engine/text/text_path_contours.h"
+#include "engine/text/text_run_segments.h"
 #include "engine/text/text_shape_data.h"
 
 namespace qor::text {
@@ -214,6 +216,46 @@ TEST(TextOnPath, GlyphInkFollowsAVerticalPath) {
   EXPECT_LE(right, 30 + 20);
   EXPECT_GT(bottom - top, 3 * text.advance);
   EXPECT_LT(bottom, 10 + 4 * text.advance + 2);
+}
+
+TEST(TextOnPath, SegmentsDrawTheirGlyphsWithTheirLooks) {
+  PathText text;
+  // Along the line y = 0 from x = 0: glyphs 0 and 1 under one half-clear
+  // swipe block just below their baseline, glyph 2 plain, glyph 3 in no
+  // segment.
+  const auto line = buildTextOnPathContours("M 0,0 L 1,0", false, 200, 1);
+  ASSERT_TRUE(line);
+  int asked = 0;
+  const TextRunSegmentSource source = [&](const ShapedLine&, const ShapedRun& run, glm::vec2 origin) {
+    ++asked;
+    TextSegmentLook swiped;
+    swiped.swipe = TextSegmentLook::Swipe{
+        gfx::Rect{origin.x, origin.y + 1.0f, origin.x + run.positions.at(2).x, origin.y + 4.0f},
+        gfx::Color4f{0.0f, 0.0f, 1.0f, 0.5f}};
+    return std::vector<TextRunSegment>{{0, 2, swiped, false}, {2, 3, {}, false}};
+  };
+  auto surface = gfx::Surface::makeRaster(200, 60);
+  gfx::Canvas& canvas = *surface->getCanvas();
+  canvas.translate(10, 40);
+  drawTextOnPath(canvas, text.block, *line, {}, nullptr, source);
+  EXPECT_EQ(asked, 1);
+  const gfx::Pixmap pixels = surface->peekPixels();
+  const auto columnAlpha = [&](float left, float right, int top, int bottom) {
+    float most = 0.0f;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = int(left); x < int(right); ++x) most = std::max(most, pixels.getColor(x, y).a);
+    }
+    return most;
+  };
+  const float a = text.advance;
+  EXPECT_GT(columnAlpha(10 + 2 * a + 1, 10 + 3 * a - 1, 0, 40), 0.9f);
+  EXPECT_EQ(columnAlpha(10 + 3 * a + 1, 10 + 4 * a - 1, 0, 60), 0.0f);
+  // The swipe block lies once over both glyphs: no gap and no double
+  // layer where the glyphs meet.
+  for (int x = 12; x < int(10 + 2 * a) - 1; ++x) {
+    EXPECT_NEAR(pixels.getColor(x, 42).a, 0.5f, 0.03f) << x;
+  }
+  EXPECT_EQ(columnAlpha(10 + 2 * a + 1, 10 + 3 * a - 1, 41, 45), 0.0f);
 }
 
 // Counts the images drawn and where their boxes land on the canvas.

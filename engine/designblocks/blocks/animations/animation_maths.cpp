@@ -14,11 +14,11 @@ namespace {
 using animation::AnimationKind;
 using animation::AnimationOverrides;
 
-bool finite(const glm::vec4& v) {
+bool mathsFinite(const glm::vec4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-float clamp01(float value) {
+float mathsClamp01(float value) {
   if (!(value > 0.0f)) return 0.0f;  // NaN included
   return std::min(value, 1.0f);
 }
@@ -38,7 +38,7 @@ struct Bezier {
   double slope(double s) const { return 3.0 * ax * s * s + 2.0 * bx * s + cx; }
 };
 
-float cubicBezierEasing(float x1, float y1, float x2, float y2, float x) {
+float mathsCubicBezier(float x1, float y1, float x2, float y2, float x) {
   if (x <= 0.0f) return 0.0f;
   if (x >= 1.0f) return 1.0f;
   const Bezier curve(x1, y1, x2, y2);
@@ -83,7 +83,7 @@ float cubicBezierEasing(float x1, float y1, float x2, float y2, float x) {
 
 }  // namespace
 
-float easeInOut(float t) { return cubicBezierEasing(0.42f, 0.0f, 0.58f, 1.0f, t); }
+float easeInOut(float t) { return mathsCubicBezier(0.42f, 0.0f, 0.58f, 1.0f, t); }
 
 float easeInOutQuint(float t) {
   if (t < 0.5f) return 16.0f * t * t * t * t * t;
@@ -136,7 +136,7 @@ void evaluateBaseline(const BaselineAnimation& props, const AnimationEvaluation&
   const float visualHeight = size.y + outsets.y + outsets.w;
   const glm::vec4 q =
       localToParent * glm::vec4(p.x + factors.x * visualWidth, p.y + factors.y * visualHeight, p.z, 1.0f);
-  if (!finite(p) || !finite(q)) return;
+  if (!mathsFinite(p) || !mathsFinite(q)) return;
   overrides.positionX = q.x;
   overrides.positionY = q.y;
 }
@@ -182,7 +182,7 @@ void evaluateBlockSwipe(const BlockSwipeTextAnimation& props, const AnimationEva
 
 void evaluateBlur(const BlurAnimation& props, const AnimationEvaluation& evaluation, float baseOpacity,
                   AnimationOverrides& overrides) {
-  const float i = clamp01(props.intensity);
+  const float i = mathsClamp01(props.intensity);
   const float e = evaluation.easedProgress;
   const bool in = evaluation.kind == AnimationKind::In;
   overrides.blur = in ? i * (1.0f - e) : i * e;
@@ -210,7 +210,7 @@ types::Crop cropZoomCrop(const CropZoomAnimation& props, const AnimationEvaluati
   const glm::mat4 after = composeTransform(translation, crop.rotation, {result.scaleX, result.scaleY, 1.0f});
   const glm::vec4 c = glm::inverse(before) * glm::vec4(width / 2.0f, height / 2.0f, 0.0f, 1.0f);
   const glm::vec4 d = after * glm::vec4(c.x, c.y, c.z, 1.0f);
-  if (!finite(c) || !finite(d)) return result;
+  if (!mathsFinite(c) || !mathsFinite(d)) return result;
   result.translationX = crop.translationX + (width / 2.0f - d.x) / width;
   result.translationY = crop.translationY + (height / 2.0f - d.y) / height;
   return result;
@@ -224,18 +224,18 @@ std::optional<float> cropZoomOpacity(const CropZoomAnimation& props, const Anima
 }
 
 float blurLoopBlur(const BlurLoopAnimation& props, float progress) {
-  const float i = clamp01(props.intensity);
+  const float i = mathsClamp01(props.intensity);
   float b = 0.0f;
   if (progress <= 0.5f) {
     b = i * easeInOut(2.0f * progress);
   } else {
     b = i * (1.0f - easeInOut(2.0f * (progress - 0.5f)));
   }
-  return clamp01(b);
+  return mathsClamp01(b);
 }
 
 float breathingFactor(const BreathingLoopAnimation& props, float progress) {
-  const float i = clamp01(props.intensity);
+  const float i = mathsClamp01(props.intensity);
   const float peak = 1.25f * (1.0f - i) + 2.5f * i;
   if (progress <= 0.5f) {
     const float k = easeInOut(2.0f * progress);

@@ -49,7 +49,7 @@ E inOutReadLowByte(In& archive, const char* name) {
 
 bool finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-void writePosition(animation::AnimationOverrides& overrides, glm::vec2 p) {
+void inOutWritePosition(animation::AnimationOverrides& overrides, glm::vec2 p) {
   if (!finite2(p)) return;
   overrides.positionX = p.x;
   overrides.positionY = p.y;
@@ -66,7 +66,7 @@ Entity referenceBlock(const ecs::Registry& registry, Entity block) {
   }
 }
 
-glm::mat4 inOutLocalToParentOf(const ecs::Registry& registry, Entity block) {
+glm::mat4 inOutLocalToParent(const ecs::Registry& registry, Entity block) {
   const auto* m = registry.tryGet<scene::LocalToParent>(block);
   return m != nullptr ? m->value : glm::mat4(1.0f);
 }
@@ -144,7 +144,7 @@ void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServi
   const Entity reference = referenceBlock(registry, target.entity);
   if (reference == ecs::nullEntity || !registry.allOf<DesignBlockFrame>(reference)) return;
   const auto& area = registry.get<DesignBlockFrame>(reference).dimensions;
-  const glm::mat4 m = inOutLocalToParentOf(registry, target.entity);
+  const glm::mat4 m = inOutLocalToParent(registry, target.entity);
   const glm::vec4 q = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
   DesignBlockFrame local;
   local.origin = {q.x, q.y, 0.0f};
@@ -163,7 +163,7 @@ void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServi
   const glm::vec2 travel = s * dir;
   const float t = evaluation.easedProgress;
   const glm::vec2 d = inOutIsIn(evaluation) ? (1.0f - t) * travel : t * travel;
-  writePosition(overrides, position + d);
+  inOutWritePosition(overrides, position + d);
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
@@ -206,7 +206,7 @@ void PanAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService
   const glm::vec2 from = inOutIsIn(evaluation) ? position - u : position;
   const glm::vec2 to = inOutIsIn(evaluation) ? position : position + u;
   const float t = evaluation.easedProgress;
-  writePosition(overrides, to * t + from * (1.0f - t));
+  inOutWritePosition(overrides, to * t + from * (1.0f - t));
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
@@ -296,7 +296,7 @@ void ZoomAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
   const float s = inOutIsIn(evaluation) ? 2.5f * (1.0f - t) + t : (1.0f - t) + 2.5f * t;
-  inout::scaleAbout(inOutLocalToParentOf(entities.registry, target.entity), position, size, {0.5f, 0.5f}, s, s,
+  inout::scaleAbout(inOutLocalToParent(entities.registry, target.entity), position, size, {0.5f, 0.5f}, s, s,
                     overrides);
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
@@ -342,7 +342,7 @@ void GrowAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
     case GrowAnimationDirection::BottomRight: anchor = {1.0f, 1.0f}; break;
     default: sx = sy = 1.0f; break;
   }
-  inout::scaleAbout(inOutLocalToParentOf(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
+  inout::scaleAbout(inOutLocalToParent(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
 }
 
 void GrowAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,

@@ -25,7 +25,7 @@ void addLoopComponents(SceneEntitiesService& entities, Entity entity, float cycl
                                                         .duration = cycle, .textProps = false});
 }
 
-float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float loopClamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 bool firstHalf(float t) { return t <= 0.5f; }
 
@@ -39,12 +39,12 @@ void writeOverrides(SceneEntitiesService& entities, Entity target, Write&& write
 }
 
 template <typename E>
-E readLowByte(In& archive, const char* name) {
+E loopReadLowByte(In& archive, const char* name) {
   return static_cast<E>(static_cast<std::uint8_t>(readUint(archive, name) & 0xffu));
 }
 
 template <typename Props>
-Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+Props& loopPropsFor(core::ServiceRegistry& services, Entity entity) {
   return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
@@ -52,12 +52,12 @@ Props& propsFor(core::ServiceRegistry& services, Entity entity) {
 template <typename Props>
 void writeLoopIntensityForm(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) {
   writeVersion(archive, 1);
-  writeFloat(archive, "intensity", propsFor<Props>(services, entity).intensity);
+  writeFloat(archive, "intensity", loopPropsFor<Props>(services, entity).intensity);
 }
 
 template <typename Props>
 void readLoopIntensityForm(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) {
-  auto& props = propsFor<Props>(services, entity);
+  auto& props = loopPropsFor<Props>(services, entity);
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
 }
@@ -117,7 +117,7 @@ void JumpLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   const auto* frame = registry.tryGet<DesignBlockFrame>(target);
   if (frame == nullptr) return;
   const JumpLoopAnimationDirection direction = props->direction;
-  const float intensity = clamp01(props->intensity);
+  const float intensity = loopClamp01(props->intensity);
   float amplitude = 0.0f;
   switch (direction) {
     case JumpLoopAnimationDirection::Up:
@@ -150,7 +150,7 @@ void JumpLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
 
 void JumpLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                        Entity entity) const {
-  const auto& props = propsFor<JumpLoopAnimation>(services, entity);
+  const auto& props = loopPropsFor<JumpLoopAnimation>(services, entity);
   writeVersion(archive, 1);
   writeFloat(archive, "intensity", props.intensity);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
@@ -158,10 +158,10 @@ void JumpLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::
 
 void JumpLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
-  auto& props = propsFor<JumpLoopAnimation>(services, entity);
+  auto& props = loopPropsFor<JumpLoopAnimation>(services, entity);
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
-  props.direction = readLowByte<JumpLoopAnimationDirection>(archive, "direction");
+  props.direction = loopReadLowByte<JumpLoopAnimationDirection>(archive, "direction");
 }
 
 // --- pulsating loop ----------------------------------------------------------
@@ -177,7 +177,7 @@ void PulsatingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<PulsatingLoopAnimation>(animation);
   if (props == nullptr) return;
-  const float f = clamp01(props->intensity);
+  const float f = loopClamp01(props->intensity);
   const float peak = 1.25f * (1.0f - f) + 2.5f * f;
   constexpr float kThird = 0.33333334f;
   const float t = evaluation.progress;
@@ -217,7 +217,7 @@ void SwayLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SwayLoopAnimation>(animation);
   if (props == nullptr) return;
-  const float f = clamp01(props->intensity);
+  const float f = loopClamp01(props->intensity);
   const float phi = 0.2617994f * (1.0f - f) + 0.7853982f * f;
   const float t = evaluation.progress;
   const float e = loops::halfCycle(t);
@@ -261,14 +261,14 @@ void SpinLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
 void SpinLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                        Entity entity) const {
   writeVersion(archive, 1);
-  writeUint(archive, "direction", static_cast<std::uint32_t>(propsFor<SpinLoopAnimation>(services, entity).direction));
+  writeUint(archive, "direction", static_cast<std::uint32_t>(loopPropsFor<SpinLoopAnimation>(services, entity).direction));
 }
 
 void SpinLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
-  auto& props = propsFor<SpinLoopAnimation>(services, entity);
+  auto& props = loopPropsFor<SpinLoopAnimation>(services, entity);
   readVersion(archive);
-  props.direction = readLowByte<SpinAnimationDirection>(archive, "direction");
+  props.direction = loopReadLowByte<SpinAnimationDirection>(archive, "direction");
 }
 
 // --- squeeze loop ------------------------------------------------------------

@@ -13,7 +13,7 @@ glm::vec2 rotate(float a, glm::vec2 v) {
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool placementFinite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ void scaleAboutCentre(const Placement& placement, float sx, float sy, animation:
   const glm::vec2 position =
       placement.translation + rotate(placement.angle, {(1.0f - sx) * half.x, (1.0f - sy) * half.y});
   const glm::vec2 scale(placement.scale.x * sx, placement.scale.y * sy);
-  if (!finite(position) || !finite(scale)) return;
+  if (!placementFinite(position) || !placementFinite(scale)) return;
   overrides.positionX = position.x;
   overrides.positionY = position.y;
   overrides.scaleX = scale.x;
@@ -52,7 +52,7 @@ void rotateAboutCentre(const Placement& placement, float d, animation::Animation
   const glm::vec2 c = placement.centre();
   const glm::vec2 position = c + rotate(d, placement.translation - c);
   const float rotation = placement.angle + d;
-  if (!finite(position) || !std::isfinite(rotation)) return;
+  if (!placementFinite(position) || !std::isfinite(rotation)) return;
   overrides.rotation = rotation;
   overrides.positionX = position.x;
   overrides.positionY = position.y;

@@ -20,7 +20,7 @@ using animation::TextAnimationWritingStyle;
 
 namespace {
 
-bool isIn(const AnimationEvaluation& evaluation) { return evaluation.kind == AnimationKind::In; }
+bool textIsIn(const AnimationEvaluation& evaluation) { return evaluation.kind == AnimationKind::In; }
 
 void addTextAnimationComponents(SceneEntitiesService& entities, Entity entity, bool text, bool easing,
                                 float duration) {
@@ -33,12 +33,12 @@ Props& textAnimationPropsFor(core::ServiceRegistry& services, Entity entity) {
   return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
-glm::mat4 localToParentOf(const ecs::Registry& registry, Entity block) {
+glm::mat4 textLocalToParent(const ecs::Registry& registry, Entity block) {
   const auto* m = registry.tryGet<scene::LocalToParent>(block);
   return m != nullptr ? m->value : glm::mat4(1.0f);
 }
 
-void writePosition(animation::AnimationOverrides& overrides, float x, float y) {
+void textWritePosition(animation::AnimationOverrides& overrides, float x, float y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   overrides.positionX = x;
   overrides.positionY = y;
@@ -83,13 +83,13 @@ void MergeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesS
       static_cast<float>(static_cast<double>(props->intensity) * std::max(pageSize.x, pageSize.y) * 0.1);
   const bool oddLine = (target.lineIndex & 1) != 0;
   const float sign = ((props->direction != MergeTextAnimationDirection::Left) != oddLine) ? 1.0f : -1.0f;
-  const glm::mat4 m = localToParentOf(registry, target.entity);
+  const glm::mat4 m = textLocalToParent(registry, target.entity);
   const glm::vec2 v = sign * distance * glm::vec2(m[0].x, m[0].y);
-  const bool in = isIn(evaluation);
+  const bool in = textIsIn(evaluation);
   const glm::vec2 start = in ? position - v : position;
   const glm::vec2 end = in ? position : position + v;
   const float e = evaluation.easedProgress;
-  writePosition(overrides, end.x * e + start.x * (1.0f - e), end.y * e + start.y * (1.0f - e));
+  textWritePosition(overrides, end.x * e + start.x * (1.0f - e), end.y * e + start.y * (1.0f - e));
   const float q = std::clamp(in ? 2.0f * evaluation.progress : 2.0f * evaluation.progress - 1.0f, 0.0f, 1.0f);
   const float f = animation::evaluateEasing(evaluation.easing, q);
   const float base = renderblocks::targetOpacity(entities, target.entity);
@@ -143,16 +143,16 @@ void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntities
   const auto* frame = registry.tryGet<DesignBlockFrame>(target.entity);
   if (props == nullptr || frame == nullptr) return;
   const float e = evaluation.easedProgress;
-  const bool in = isIn(evaluation);
+  const bool in = textIsIn(evaluation);
   const float width = frame->dimensions.x;
   if (width != 0.0f && std::isfinite(width)) {
     const float amount = in ? props->intensity * (1.0f - e) : props->intensity * e;
-    const glm::mat4 m = localToParentOf(registry, target.entity);
+    const glm::mat4 m = textLocalToParent(registry, target.entity);
     const glm::vec4 local = types::invertTransform(m) * glm::vec4(position.x, position.y, 0.0f, 1.0f);
     const double rel = (static_cast<double>(local.x) + size.x * 0.5 - width * 0.5) / (width * 0.5);
     const float offset = static_cast<float>(width * rel * amount);
     const glm::vec4 moved = m * glm::vec4(local.x + offset, local.y, 0.0f, 1.0f);
-    writePosition(overrides, moved.x, moved.y);
+    textWritePosition(overrides, moved.x, moved.y);
   }
   if (props->fade) {
     const float base = renderblocks::targetOpacity(entities, target.entity);
@@ -198,7 +198,7 @@ void TypewriterTextAnimationBlock::evaluateAnimation(Entity /*animation*/, Scene
                                                      animation::AnimationOverrides& overrides,
                                                      glm::vec2 /*position*/, glm::vec2 /*size*/,
                                                      AnimationTarget /*target*/) const {
-  if (evaluation.easedProgress < 1.0f) overrides.opacity = isIn(evaluation) ? 0.0f : 1.0f;
+  if (evaluation.easedProgress < 1.0f) overrides.opacity = textIsIn(evaluation) ? 0.0f : 1.0f;
 }
 
 void TypewriterTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,

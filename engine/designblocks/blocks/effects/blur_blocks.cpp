@@ -18,7 +18,7 @@ using namespace types::jsonfields;
 namespace {
 
 template <typename Props>
-Props& propsFor(core::ServiceRegistry& services, Entity entity) {
+Props& blurPropsFor(core::ServiceRegistry& services, Entity entity) {
   return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
@@ -27,7 +27,7 @@ void patched(core::ServiceRegistry& services, Entity entity) {
   services.get<SceneEntitiesService>().registry.patch<Props>(entity);
 }
 
-bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool blurFinite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -46,12 +46,12 @@ QOR_BLUR_ADD_COMPONENTS(RadialBlur)
 void UniformBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                  Entity entity) const {
   writeVersion(archive, 1);
-  writeFloat(archive, "intensity", propsFor<UniformBlur>(services, entity).intensity);
+  writeFloat(archive, "intensity", blurPropsFor<UniformBlur>(services, entity).intensity);
 }
 void UniformBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                    Entity entity) const {
   readVersion(archive);
-  propsFor<UniformBlur>(services, entity).intensity = readFloat(archive, "intensity");
+  blurPropsFor<UniformBlur>(services, entity).intensity = readFloat(archive, "intensity");
   patched<UniformBlur>(services, entity);
 }
 
@@ -75,13 +75,13 @@ const FloatField<RadialBlur> kRadialBlurFields[] = {{"blurRadius", &RadialBlur::
 
 void LinearBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                 Entity entity) const {
-  const LinearBlur& p = propsFor<LinearBlur>(services, entity);
+  const LinearBlur& p = blurPropsFor<LinearBlur>(services, entity);
   writeVersion(archive, 1);
   writeFloatFields(archive, p, kBlurLineFields<LinearBlur>);
 }
 void LinearBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                   Entity entity) const {
-  LinearBlur& p = propsFor<LinearBlur>(services, entity);
+  LinearBlur& p = blurPropsFor<LinearBlur>(services, entity);
   readVersion(archive);
   readFloatFields(archive, p, kBlurLineFields<LinearBlur>);
   patched<LinearBlur>(services, entity);
@@ -92,7 +92,7 @@ void LinearBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONI
 // current values.
 void MirroredBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                   Entity entity) const {
-  const MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
+  const MirroredBlur& p = blurPropsFor<MirroredBlur>(services, entity);
   writeVersion(archive, 1);
   writeFloatFields(archive, p, kBlurLineFields<MirroredBlur>);
   writeFloat(archive, "size", p.size);
@@ -100,7 +100,7 @@ void MirroredBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONO
 }
 void MirroredBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                     Entity entity) const {
-  MirroredBlur& p = propsFor<MirroredBlur>(services, entity);
+  MirroredBlur& p = blurPropsFor<MirroredBlur>(services, entity);
   readVersion(archive);
   readFloatFields(archive, p, kBlurLineFields<MirroredBlur>);
   // Older documents have neither key: the current values stay. Members
@@ -118,13 +118,13 @@ void MirroredBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSO
 
 void RadialBlurBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                 Entity entity) const {
-  const RadialBlur& p = propsFor<RadialBlur>(services, entity);
+  const RadialBlur& p = blurPropsFor<RadialBlur>(services, entity);
   writeVersion(archive, 1);
   writeFloatFields(archive, p, kRadialBlurFields);
 }
 void RadialBlurBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                   Entity entity) const {
-  RadialBlur& p = propsFor<RadialBlur>(services, entity);
+  RadialBlur& p = blurPropsFor<RadialBlur>(services, entity);
   readVersion(archive);
   readFloatFields(archive, p, kRadialBlurFields);
   patched<RadialBlur>(services, entity);
@@ -170,7 +170,7 @@ std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity 
   const auto& registry = entities.registry;
   const auto* blur = registry.tryGet<Blur>(block);
   if (blur == nullptr || !blur->enabled || !registry.valid(blur->value)) return std::nullopt;
-  if (!(size.x > 0.0f && size.y > 0.0f) || !finite(size)) return std::nullopt;
+  if (!(size.x > 0.0f && size.y > 0.0f) || !blurFinite(size)) return std::nullopt;
   const Entity e = blur->value;
   BlurPlan plan;
   if (const auto* u = registry.tryGet<UniformBlur>(e)) {
@@ -196,7 +196,7 @@ std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity 
   } else {
     return std::nullopt;
   }
-  if (!std::isfinite(plan.sigma) || plan.sigma < 0.5f || !finite(plan.p0) || !finite(plan.p1)) return std::nullopt;
+  if (!std::isfinite(plan.sigma) || plan.sigma < 0.5f || !blurFinite(plan.p0) || !blurFinite(plan.p1)) return std::nullopt;
   if (!std::isfinite(plan.stops[0]) || !std::isfinite(plan.stops[1])) return std::nullopt;
   if ((plan.kind == BlurPlan::Kind::Linear || plan.kind == BlurPlan::Kind::Mirrored) && plan.p0 == plan.p1) {
     return std::nullopt;

@@ -25,8 +25,8 @@ void setFloats(RuntimeShaderBuilder& b, const char* name, std::initializer_list<
 void setSize(RuntimeShaderBuilder& b, glm::vec2 size) { setFloats(b, "imageSize", {size.x, size.y}); }
 
 // A colour as four floats: sRGB and CMYK components as stored (the tint
-// is not applied); a spot colour, whose definitions live with the scene,
-// as magenta (1, 0, 1, 1).
+// is not applied); a spot colour left unresolved (no RGB approximation
+// registered for its name) as magenta (1, 0, 1, 1).
 std::array<float, 4> colorFloats(const types::Color& c) {
   if (c.colorSpace == types::ColorSpace::SpotColor) return {1.0f, 0.0f, 1.0f, 1.0f};
   return {c.components.x, c.components.y, c.components.z, c.components.w};
@@ -260,16 +260,41 @@ template <> bool EffectTraits<LUTFilter>::nonMipmapped() { return false; }
 // --- bindings by type key ----------------------------------------------------
 namespace {
 
+// The colour effects hand spot colours over as their registered RGB
+// approximations; the other effects hold no colours.
 template <typename Props>
-void uniformsOf(const SceneEntitiesService& entities, Entity effect, glm::vec2 size, RuntimeShaderBuilder& b) {
+void resolveSpotColorsOf(Props&, const EffectSpotColorLookup&) {}
+void resolveSpotColorsOf(Recolor& p, const EffectSpotColorLookup& lookup) {
+  resolveEffectSpotColor(p.fromColor, lookup);
+  resolveEffectSpotColor(p.toColor, lookup);
+}
+void resolveSpotColorsOf(GreenScreen& p, const EffectSpotColorLookup& lookup) {
+  resolveEffectSpotColor(p.fromColor, lookup);
+}
+void resolveSpotColorsOf(MaskColor& p, const EffectSpotColorLookup& lookup) {
+  resolveEffectSpotColor(p.maskColor, lookup);
+  resolveEffectSpotColor(p.maskMultiplier, lookup);
+  resolveEffectSpotColor(p.notMaskMultiplier, lookup);
+}
+void resolveSpotColorsOf(DuoToneFilter& p, const EffectSpotColorLookup& lookup) {
+  resolveEffectSpotColor(p.lightColor, lookup);
+  resolveEffectSpotColor(p.darkColor, lookup);
+}
+
+template <typename Props>
+void uniformsOf(const SceneEntitiesService& entities, Entity effect, glm::vec2 size, RuntimeShaderBuilder& b,
+                const EffectSpotColorLookup& spotColors) {
   if constexpr (std::is_empty_v<Props>) {
     EffectTraits<Props>::uniforms(b, Props{}, size);
   } else {
-    EffectTraits<Props>::uniforms(b, entities.registry.get<Props>(effect), size);
+    Props props = entities.registry.get<Props>(effect);
+    resolveSpotColorsOf(props, spotColors);
+    EffectTraits<Props>::uniforms(b, props, size);
   }
 }
 
-void adjustmentsUniforms(const SceneEntitiesService& entities, Entity effect, glm::vec2, RuntimeShaderBuilder& b) {
+void adjustmentsUniforms(const SceneEntitiesService& entities, Entity effect, glm::vec2, RuntimeShaderBuilder& b,
+                         const EffectSpotColorLookup&) {
   const Adjustments& a = entities.registry.get<Adjustments>(effect);
   const auto matrix = effectmath::adjustmentsColorMatrix(a);
   const auto m = effectmath::colorMatrixUniform(matrix);
@@ -286,7 +311,8 @@ void adjustmentsUniforms(const SceneEntitiesService& entities, Entity effect, gl
   b.setUniform("sharpness", a.sharpness);
 }
 
-void crossCutUniforms(const SceneEntitiesService& entities, Entity effect, glm::vec2 size, RuntimeShaderBuilder& b) {
+void crossCutUniforms(const SceneEntitiesService& entities, Entity effect, glm::vec2 size, RuntimeShaderBuilder& b,
+                      const EffectSpotColorLookup&) {
   const CrossCut& c = entities.registry.get<CrossCut>(effect);
   setSize(b, size);
   b.setUniform("slices", c.slices);

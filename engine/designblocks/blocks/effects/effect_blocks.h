@@ -11,6 +11,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/designblocks/blocks/effects/effect_spot_colors.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/effect_components.h"
 
@@ -87,12 +88,13 @@ void registerEffectBlockTypes(DesignBlocksRegistry& registry);
 
 // How an effect type runs on an image: its shader's name and the routine
 // that writes its uniforms from the effect entity's props (which it must
-// have). Covers every effect type with a kernel, the adjustments and the
-// cross cut included; nothing for other keys.
+// have), its spot colours resolved through `spotColors`. Covers every
+// effect type with a kernel, the adjustments and the cross cut included;
+// nothing for other keys.
 struct EffectShaderBinding {
   const char* shaderName;
   void (*uniforms)(const SceneEntitiesService& entities, Entity effect, glm::vec2 imageSize,
-                   gfx::RuntimeShaderBuilder& builder);
+                   gfx::RuntimeShaderBuilder& builder, const EffectSpotColorLookup& spotColors);
 };
 const EffectShaderBinding* effectShaderBinding(const std::string& typeKey);
 

@@ -13,7 +13,8 @@
 namespace qor::designblocks {
 
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
-                                  const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader) {
+                                  const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
+                                  const EffectSpotColorLookup& spotColors) {
   auto& entities = services.get<SceneEntitiesService>();
   auto* types = services.getService<DesignBlocksRegistry>();
   const auto& registry = entities.registry;
@@ -41,7 +42,7 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
     if (!answer || !*answer) continue;  // not loaded or not compiled: the input passes through
     const std::shared_ptr<const gfx::RuntimeEffect>& runtime = *answer;
     gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(entities, effect, size, builder);
+    binding->uniforms(entities, effect, size, builder, spotColors);
     std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
     if (const auto* lut = registry.tryGet<LUTFilter>(effect)) {
       const gfx::EffectImage* table = lookupImage ? lookupImage(lut->lutFileURI) : nullptr;
@@ -62,9 +63,10 @@ gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity blo
 
 std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, Entity block, const gfx::Pixmap& image,
                                              const EffectImageLookup& lookupImage,
-                                             const EffectShaderLookup& lookupShader) {
+                                             const EffectShaderLookup& lookupShader,
+                                             const EffectSpotColorLookup& spotColors) {
   const gfx::EffectImage input = gfx::EffectImage::fromPixmap(image);
-  const gfx::EffectImage effected = applyEffectStack(services, block, input, lookupImage, lookupShader);
+  const gfx::EffectImage effected = applyEffectStack(services, block, input, lookupImage, lookupShader, spotColors);
   return applyBlockBlur(services.get<SceneEntitiesService>(), block, effected).toBitmap();
 }
 

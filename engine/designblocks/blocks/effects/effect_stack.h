@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/blocks/effects/effect_spot_colors.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/effect_image.h"
@@ -32,10 +33,12 @@ using EffectShaderLookup =
 // in `services`. Each effect that runs records its shader's state on its
 // entity (pending and waiting on the shader key while the shader loads, the
 // shader error when it failed, neither once it is ready); without a ready
-// shader the image passes through.
+// shader the image passes through. Spot colours of the effects resolve
+// through `spotColors` (magenta without it).
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
                                   const EffectImageLookup& lookupImage = {},
-                                  const EffectShaderLookup& lookupShader = {});
+                                  const EffectShaderLookup& lookupShader = {},
+                                  const EffectSpotColorLookup& spotColors = {});
 
 // The block's blur (blur_blocks.h) applied to `image`; the image itself
 // when the block has none.
@@ -45,6 +48,7 @@ gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity blo
 // when the memory for it cannot be had.
 std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, Entity block, const gfx::Pixmap& image,
                                              const EffectImageLookup& lookupImage = {},
-                                             const EffectShaderLookup& lookupShader = {});
+                                             const EffectShaderLookup& lookupShader = {},
+                                             const EffectSpotColorLookup& spotColors = {});
 
 }  // namespace qor::designblocks

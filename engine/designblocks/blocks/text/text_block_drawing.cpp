@@ -143,7 +143,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     if (props.baselinePath) {
       // Text on a path: its glyphs only, once layout has measured the path.
       if (onPath != nullptr) {
-        text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve);
+        text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve,
+                             textAnimationSegments(services, block, result.shaped, resolve));
       }
       return;
     }
