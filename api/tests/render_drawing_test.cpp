@@ -18,6 +18,8 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/gfx/surface.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_overlays.h"
 #include "engine/resources/memory_data_provider.h"
@@ -255,16 +257,64 @@ TEST_F(RenderDrawingTest, StrokesFollowTheirPosition) {
     }
     ASSERT_TRUE(qor().destroy(block).hasValue());
   }
-  // Dashed styles dash; a page's stroke is not drawn.
+  // Dashed styles dash.
   const Block dashed = graphic(page, "rect", 10, 10, 40, 20);
   ASSERT_TRUE(qor().setStrokeEnabled(dashed, true).hasValue());
   ASSERT_TRUE(qor().setStrokeStyle(dashed, types::StrokeStyle::Dashed).hasValue());
   EXPECT_NE(draw(dashed).draws.back().paint.pathEffect(), nullptr);
   ASSERT_TRUE(qor().destroy(dashed).hasValue());
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, APageFillsItsBleedAndStrokesItsEdgeAndAnExportedPageConfinesItsContentToTheBleed) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 50.0f);
+  ASSERT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 50.0f).hasValue());
   ASSERT_TRUE(qor().setStrokeEnabled(page, true).hasValue());
-  const Recording pageOnly = draw(page);
-  EXPECT_EQ(pageOnly.draws.size(), 1u);
-  for (const DrawRecord& record : pageOnly.draws) EXPECT_EQ(record.paint.style(), gfx::Paint::Style::Fill);
+  ASSERT_TRUE(qor().setStrokeWidth(page, 2.0f).hasValue());
+  graphic(page, "rect", -20, 10, 30, 20);
+  const auto setMargin = [&](bool enabled, float scale) {
+    scene().registry.patch<designblocks::Page>(toEntity(page), [&](designblocks::Page& p) {
+      p.margin = {5.0f, 6.0f, 7.0f, 8.0f};
+      p.marginEnabled = enabled;
+      p.marginScale = scale;
+    });
+  };
+  struct Case {
+    bool enabled;
+    float scale;
+    gfx::Rect fill;
+    gfx::Rect region;
+    const char* what;
+  };
+  const Case cases[] = {
+      {false, 1.0f, {0, 0, 100, 50}, {0, 0, 100, 50}, "margins off: the frame"},
+      {true, 1.0f, {-5, -6, 107, 58}, {-5, -6, 107, 58}, "margins on: the bleed"},
+      {true, 2.0f, {-5, -6, 107, 58}, {-50, -25, 150, 75}, "margin scale 2: the frame scaled about its centre"},
+  };
+  for (const Case& c : cases) {
+    setMargin(c.enabled, c.scale);
+    const Recording canvas = draw(page);
+    ASSERT_EQ(canvas.draws.size(), 3u) << c.what << ": background, page stroke, graphic";
+    expectRect(canvas.draws[0].device, c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, c.what);
+    EXPECT_EQ(canvas.draws[1].paint.style(), gfx::Paint::Style::Stroke) << c.what;
+    // The stroke runs along the page's own edge, whatever the bleed.
+    expectRect(canvas.draws[1].device, 0, 0, 100, 50, c.what);
+    ASSERT_EQ(canvas.clips.size(), 1u) << c.what;
+    expectRect(canvas.clips[0].device, c.region.left, c.region.top, c.region.right, c.region.bottom, c.what);
+  }
+  // A page of another outline (rounded corners) fills and strokes that
+  // outline; no bleed.
+  setMargin(true, 1.0f);
+  const ecs::Entity shape = scene().registry.get<designblocks::DesignBlockShape>(toEntity(page)).value;
+  scene().registry.patch<designblocks::RectShape>(shape, [](designblocks::RectShape& r) { r.cornerRadiusTL = 10.0f; });
+  const Recording rounded = draw(page);
+  ASSERT_EQ(rounded.draws.size(), 3u);
+  expectRect(rounded.draws[0].device, 0, 0, 100, 50, "the outline's bounds");
+  EXPECT_EQ(rounded.draws[0].paint.style(), gfx::Paint::Style::Fill);
+  expectRect(rounded.draws[1].device, 0, 0, 100, 50, "its stroke");
+  ASSERT_EQ(rounded.clips.size(), 1u);
+  expectRect(rounded.clips[0].device, 0, 0, 100, 50, "confined to the frame");
   (void)sceneBlock;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
@@ -39,6 +40,7 @@
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/lut_identification.h"
+#include "engine/render/page_region.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -157,7 +159,7 @@ class TreeDrawer {
       if (clips) {
         canvas_.save();
         canvas_.setMatrix(local);
-        canvas_.clipRect(gfx::Rect{0.0f, 0.0f, size.x, size.y}, gfx::ClipOp::Intersect, true);
+        canvas_.clipRect(contentRegion(block, size), gfx::ClipOp::Intersect, true);
       }
       // A copy: drawing never edits the tree, but the list must not move
       // under the walk.
@@ -288,11 +290,19 @@ class TreeDrawer {
     const auto* stroke = registry.tryGet<types::Stroke>(block);
     const bool fills = fill != nullptr && fill->enabled && registry.valid(fill->value);
     const bool strokes = stroke != nullptr && stroke->enabled && stroke->width > 0.0f &&
-                         !registry.allOf<designblocks::PageTag>(block) &&
                          !(options_.rootWithoutStroke && block == root_);
     if (!fills && !strokes) return;
-    const gfx::Path path = outline(block, size);
+    gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
+    // A rectangular page's background also covers its bleed while its
+    // stroke keeps to the page's edge; a page of another outline fills and
+    // strokes that outline and shows no bleed.
+    gfx::Path strokePath;
+    if (const auto* page = registry.tryGet<designblocks::Page>(block); page != nullptr && path.isRect()) {
+      strokePath.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
+      path.reset();
+      path.addRect(pageBleedRect(*page, size));
+    }
     canvas_.setMatrix(local);
     if (fills) {
       if (hasEffects(block)) {
@@ -303,7 +313,16 @@ class TreeDrawer {
         drawFill(canvas_, block, fill->value, path, size);
       }
     }
-    if (strokes) drawStroke(path, *stroke);
+    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke);
+  }
+
+  // Where a clipping block confines its children: its frame; an exported
+  // page's content region (its bleed, when it has one).
+  gfx::Rect contentRegion(ecs::Entity block, glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    const auto* page = registry.tryGet<designblocks::Page>(block);
+    if (page == nullptr || !options_.exporting) return gfx::Rect{0.0f, 0.0f, size.x, size.y};
+    return pageContentRegion(*page, size, outline(block, size).isRect());
   }
 
   // The fill inside the outline, under the canvas's current matrix.

@@ -358,3 +358,32 @@ test('a colour-mask export whites out the mask colour and paints it into the mas
     { name: 'TypeError', message: 'Invalid argument types' });
   assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, { useTargetSize: 1 }), TypeError);
 });
+
+test('a stacked page with margins exports its bleed in its background, with content reaching into it', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene('VerticalStack');
+  const stack = engine.getChildren(scene).find((child) => engine.getType(child) === '//velmar.qor/stack');
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 80);
+  engine.appendChild(stack, page);
+  const fill = engine.getFill(page);
+  engine.setColorRGBA(fill, 'fill/color/value', 0, 1, 0, 1);
+  engine.setBool(page, 'page/marginEnabled', true);   // 10 on every side by default
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, engine.createFill('color'));
+  engine.setPositionX(graphic, -5);
+  engine.setPositionY(graphic, 30);
+  engine.setWidth(graphic, 20);
+  engine.setHeight(graphic, 20);
+  engine.appendChild(page, graphic);
+  engine.update();
+  const image = await exportPng(engine, page);
+  assert.deepEqual([image.width, image.height], [120, 100]);
+  const GREEN = [0, 255, 0, 255];
+  assertPixel(image.at(2, 2), GREEN, 0, 'the bleed corner takes the page colour');
+  assertPixel(image.at(60, 50), GREEN, 0, 'the page');
+  assertPixel(image.at(7, 50), BLACK, 0, 'the graphic reaching into the bleed');
+  assertPixel(image.at(2, 50), GREEN, 0, 'beyond the graphic, the bleed');
+});
