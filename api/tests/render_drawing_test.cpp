@@ -20,6 +20,9 @@
 #include "engine/gfx/surface.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/scene/spot_color_registry.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_overlays.h"
 #include "engine/resources/memory_data_provider.h"
@@ -366,6 +369,58 @@ TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPic
   EXPECT_EQ(compatible.images[0].height, 40);
   // The page's own colour and the solid graphic stay vectors.
   EXPECT_EQ(compatible.draws.size(), 3u);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, ACutoutDrawsItsCutLineAsAHairlineInTheSpotColourOfItsType) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  const Block cutout = qor().createCutoutFromPath("M 0 0 H 40 V 20 H 0 Z").value();
+  ASSERT_TRUE(qor().appendChild(page, cutout).hasValue());
+  ASSERT_TRUE(qor().setPositionX(cutout, 10.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionY(cutout, 30.0f).hasValue());
+  auto& spots = services().get<scene::SpotColorRegistry>();
+  spots.setRGBApproximation("CutContour", types::RGBColor{0.0f, 0.5f, 1.0f});
+  auto& registry = scene().registry;
+  const auto cutLine = [&](const Recording& r) {
+    EXPECT_GE(r.draws.size(), 2u);
+    return r.draws.back();
+  };
+
+  for (const bool exporting : {true, false}) {
+    const DrawRecord line = cutLine(draw(page, gfx::Matrix::scale(2.0f, 2.0f), exporting));
+    expectRect(line.device, 20, 60, 100, 100, "the cut line over the block's frame");
+    EXPECT_EQ(line.paint.style(), gfx::Paint::Style::Stroke);
+    EXPECT_FLOAT_EQ(line.paint.stroke().width, 0.0f) << "a hairline";
+    EXPECT_EQ(line.paint.color(), (gfx::Color4f{0.0f, 0.5f, 1.0f, 1.0f}));
+    EXPECT_EQ(line.paint.pathEffect(), nullptr) << "solid lines are never dashed";
+  }
+
+  // A perforation line: its own spot colour, dashed on screen only.
+  spots.setRGBApproximation("PerfCutContour", types::RGBColor{1.0f, 0.5f, 0.0f});
+  registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.type = types::CutoutType::Dashed; });
+  const DrawRecord onScreen = cutLine(draw(page, gfx::Matrix(), false));
+  EXPECT_EQ(onScreen.paint.color(), (gfx::Color4f{1.0f, 0.5f, 0.0f, 1.0f}));
+  EXPECT_NE(onScreen.paint.pathEffect(), nullptr);
+  EXPECT_EQ(cutLine(draw(page, gfx::Matrix(), true)).paint.pathEffect(), nullptr);
+
+  // An offset line: the outline before the offset shows faintly while the
+  // block is selected, on screen only.
+  registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.offset = 4.0f; });
+  const std::size_t unselected = draw(page, gfx::Matrix(), false).draws.size();
+  registry.emplace<selection::SelectedTag>(toEntity(cutout));
+  const Recording selected = draw(page, gfx::Matrix(), false);
+  ASSERT_EQ(selected.draws.size(), unselected + 1);
+  const DrawRecord& faint = selected.draws[selected.draws.size() - 2];
+  expectRect(faint.device, 10, 30, 50, 50, "the outline before the offset");
+  EXPECT_EQ(faint.layerDepth, 1);
+  ASSERT_FALSE(selected.layers.empty());
+  EXPECT_NEAR(selected.layers.back().alpha, 127.0f / 255.0f, 1e-3f);
+  expectRect(selected.draws.back().device, 6, 26, 54, 54, "the cut line grown by the offset");
+  EXPECT_EQ(draw(page, gfx::Matrix(), true).draws.size(), unselected) << "exports show the cut line alone";
+
+  // Empty path data draws nothing.
+  registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.path.clear(); });
+  EXPECT_EQ(draw(page, gfx::Matrix(), false).draws.size(), 1u);
   (void)sceneBlock;
 }
 

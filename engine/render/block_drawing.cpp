@@ -13,6 +13,7 @@
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
@@ -36,6 +37,7 @@
 #include "engine/render/block_blend.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/cutout_drawing.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
@@ -284,6 +286,12 @@ class TreeDrawer {
       canvas_.setMatrix(local);
       designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
                                   [this](const types::Color& color) { return paintColor(color); });
+      return;
+    }
+    if (registry.allOf<designblocks::Cutout>(block)) {
+      canvas_.setMatrix(local);
+      drawCutoutLine(services_, canvas_, block, options_.exporting,
+                     [this](const types::Color& color) { return paintColor(color); });
       return;
     }
     const auto* fill = registry.tryGet<designblocks::Fill>(block);

@@ -387,3 +387,22 @@ test('a stacked page with margins exports its bleed in its background, with cont
   assertPixel(image.at(7, 50), BLACK, 0, 'the graphic reaching into the bleed');
   assertPixel(image.at(2, 50), GREEN, 0, 'beyond the graphic, the bleed');
 });
+
+test('a cutout exports its cut line as a hairline in its spot colour', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, []);
+  engine.setSpotColorRGB('CutContour', 1, 0, 0);
+  const cutout = engine.createCutoutFromPath('M 0 0 H 40 V 20 H 0 Z');
+  engine.appendChild(page, cutout);
+  // Half-pixel positions put the one-pixel line on whole pixels.
+  engine.setPositionX(cutout, 10.5);
+  engine.setPositionY(cutout, 30.5);
+  engine.update();
+  const image = await exportPng(engine, page);
+  const RED = [255, 0, 0, 255];
+  assertPixel(image.at(10, 40), RED, 2, 'left edge');
+  assertPixel(image.at(30, 30), RED, 2, 'top edge');
+  assertPixel(image.at(50, 45), RED, 2, 'right edge');
+  assertPixel(image.at(30, 40), WHITE, 0, 'inside: the line is not filled');
+  assertPixel(image.at(8, 40), WHITE, 0, 'one pixel wide');
+});
