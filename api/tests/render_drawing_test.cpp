@@ -23,6 +23,7 @@
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/scene/spot_color_registry.h"
+#include "engine/settings/settings_access.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_overlays.h"
 #include "engine/resources/memory_data_provider.h"
@@ -421,6 +422,18 @@ TEST_F(RenderDrawingTest, ACutoutDrawsItsCutLineAsAHairlineInTheSpotColourOfItsT
   // Empty path data draws nothing.
   registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.path.clear(); });
   EXPECT_EQ(draw(page, gfx::Matrix(), false).draws.size(), 1u);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, ExportsLeaveAPagesBordersAndMarginTintOut) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 50.0f);
+  auto& page_settings = settings::getSettings(services().get<entities::MainEntitiesService>().registry).page;
+  page_settings.innerBorderColor = types::makeSRGBColor(0, 0, 1, 1);
+  page_settings.outerBorderColor = types::makeSRGBColor(0, 1, 0, 1);
+  scene().registry.patch<designblocks::Page>(toEntity(page), [](designblocks::Page& p) { p.marginEnabled = true; });
+  const Recording exported = draw(page, gfx::Matrix(), true);
+  ASSERT_EQ(exported.draws.size(), 1u) << "the page's background alone";
+  EXPECT_EQ(exported.draws[0].paint.style(), gfx::Paint::Style::Fill);
   (void)sceneBlock;
 }
 

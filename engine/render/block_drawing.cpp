@@ -13,6 +13,8 @@
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
@@ -42,6 +44,7 @@
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/lut_identification.h"
+#include "engine/render/page_decoration_drawing.h"
 #include "engine/render/page_region.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
@@ -166,7 +169,10 @@ class TreeDrawer {
       // A copy: drawing never edits the tree, but the list must not move
       // under the walk.
       const std::vector<ecs::Entity> ordered = stackingOrder(children->value);
-      for (const ecs::Entity child : ordered) draw(child);
+      for (const ecs::Entity child : ordered) {
+        // A page's decorations are drawn by the frame after its content.
+        if (!registry.allOf<designblocks::PageDecorationTag>(child)) draw(child);
+      }
     }
     worldAdjust_ = savedAdjust;
     canvas_.restoreToCount(saveCount);
@@ -208,6 +214,8 @@ class TreeDrawer {
     if (registry.allOf<designblocks::HiddenTag>(block)) return false;
     if (registry.allOf<designblocks::ExcludedInCurrentPlaybackFrameTag>(block)) return false;
     if (options_.exporting) {
+      // The page's borders and margin tint are for editing only.
+      if (registry.allOf<designblocks::PageDecorationTag>(block)) return false;
       if (const auto* common = registry.tryGet<designblocks::CommonDesignBlockProps>(block);
           common && !common->exportable) {
         return false;
@@ -286,6 +294,18 @@ class TreeDrawer {
       canvas_.setMatrix(local);
       designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
                                   [this](const types::Color& color) { return paintColor(color); });
+      return;
+    }
+    if (registry.allOf<designblocks::SolidBorderProps>(block)) {
+      canvas_.setMatrix(local);
+      drawPageBorder(services_, canvas_, block, [this](const types::Color& color) { return paintColor(color); });
+      return;
+    }
+    if (registry.allOf<designblocks::SolidColorFillProps>(block)) {
+      canvas_.save();
+      canvas_.setMatrix(local);
+      drawPageMarginFill(services_, canvas_, block, [this](const types::Color& color) { return paintColor(color); });
+      canvas_.restore();
       return;
     }
     if (registry.allOf<designblocks::Cutout>(block)) {
