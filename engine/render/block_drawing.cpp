@@ -29,6 +29,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/path_ops.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -40,6 +41,7 @@
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/cutout_drawing.h"
+#include "engine/render/drop_shadow_drawing.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
@@ -332,6 +334,10 @@ class TreeDrawer {
       path.addRect(pageBleedRect(*page, size));
     }
     canvas_.setMatrix(local);
+    if (const auto* shadow = registry.tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
+      drawShadow(block, *shadow, fills ? &path : nullptr, strokes ? stroke : nullptr,
+                 strokePath.isEmpty() ? path : strokePath, size);
+    }
     if (fills) {
       if (hasEffects(block)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
@@ -342,6 +348,31 @@ class TreeDrawer {
       }
     }
     if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke);
+  }
+
+  // The block's drop shadow under the canvas's current matrix: its fill
+  // (when it has one) and the region its stroke covers outside the outline.
+  void drawShadow(ecs::Entity block, const types::DropShadow& shadow, const gfx::Path* fillPath,
+                  const types::Stroke* stroke, const gfx::Path& strokeOutlinePath, glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    gfx::Path strokeRegion;
+    if (stroke != nullptr && stroke->position != types::StrokePosition::Inner) {
+      const float width = stroke->position == types::StrokePosition::Outer && isClosed(strokeOutlinePath)
+                              ? 2.0f * stroke->width
+                              : stroke->width;
+      strokeRegion = gfx::strokeOutline(strokeOutlinePath, stroke->cornerGeometry == types::StrokeCornerGeometry::Round,
+                                        width);
+    }
+    DropShadowShape shape;
+    shape.fill = fillPath;
+    shape.stroke = strokeRegion.isEmpty() ? nullptr : &strokeRegion;
+    shape.outline = &strokeOutlinePath;
+    shape.size = size;
+    shape.rasterDensity = options_.pdfRasterScale > 0.0f ? options_.pdfRasterScale : 1.0f;
+    const gfx::Matrix world = registry.allOf<scene::LocalToWorld>(block)
+                                  ? affinePart(registry.get<scene::LocalToWorld>(block).value)
+                                  : gfx::Matrix();
+    drawDropShadow(canvas_, shape, shadow, paintColor(shadow.color), world);
   }
 
   // Where a clipping block confines its children: its frame; an exported

@@ -406,3 +406,35 @@ test('a cutout exports its cut line as a hairline in its spot colour', async (t)
   assertPixel(image.at(30, 40), WHITE, 0, 'inside: the line is not filled');
   assertPixel(image.at(8, 40), WHITE, 0, 'one pixel wide');
 });
+
+test('a drop shadow shows under its block in PNG and PDF exports', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [block] } = pageWith(engine, [['rect', 10, 10, 30, 20, [0, 0, 1, 1]]]);
+  engine.setDropShadowEnabled(block, true);
+  engine.setDropShadowColorRGBA(block, 1, 0, 0, 1);
+  engine.setDropShadowOffsetX(block, 10);
+  engine.setDropShadowOffsetY(block, 10);
+  engine.setDropShadowBlurRadiusX(block, 0);
+  engine.setDropShadowBlurRadiusY(block, 0);
+  engine.update();
+  const RED = [255, 0, 0, 255];
+  const BLUE = [0, 0, 255, 255];
+  const check = (image, tolerance, label) => {
+    assertPixel(image.at(25, 20), BLUE, tolerance, `${label}: the block`);
+    assertPixel(image.at(45, 35), RED, tolerance, `${label}: its shadow`);
+    assertPixel(image.at(70, 60), WHITE, tolerance, `${label}: the page`);
+  };
+  check(await exportPng(engine, page), 2, 'PNG');
+
+  if (!tool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-shadow-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'page.pdf');
+  fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf'));
+  // A pixel scene at 300 DPI: 100 px are 24 pt; rendered at 300 DPI again.
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+  check(decodePng(fs.readFileSync(path.join(dir, 'page.png'))), 8, 'PDF');
+});
