@@ -437,6 +437,31 @@ TEST_F(RenderDrawingTest, ExportsLeaveAPagesBordersAndMarginTintOut) {
   (void)sceneBlock;
 }
 
+TEST_F(RenderDrawingTest, ALineWithAGradientFillPaintsTheGradientAlongItsStroke) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  const Block line = graphic(page, "line", 10, 40, 60, 4, "gradient/linear");
+  ASSERT_TRUE(scene().registry.allOf<designblocks::LineOriginMarker>(toEntity(line)));
+  ASSERT_TRUE(qor().setStrokeEnabled(line, true).hasValue());
+  ASSERT_TRUE(qor().setFillEnabled(line, true).hasValue());
+  const Recording canvas = draw(page);
+  ASSERT_EQ(canvas.draws.size(), 2u) << "the page, then the stroke alone";
+  const gfx::Paint& stroke = canvas.draws[1].paint;
+  EXPECT_EQ(stroke.style(), gfx::Paint::Style::Stroke);
+  const auto* shader = dynamic_cast<const gfx::GradientShader*>(stroke.shader().get());
+  ASSERT_NE(shader, nullptr) << "the stroke carries the fill's gradient";
+  EXPECT_EQ(shader->type(), gfx::GradientShader::Type::Linear);
+
+  // A graphic that is not a line keeps its gradient area and coloured stroke.
+  const Block box = graphic(page, "rect", 10, 10, 30, 20, "gradient/linear");
+  ASSERT_TRUE(qor().setStrokeEnabled(box, true).hasValue());
+  ASSERT_TRUE(qor().destroy(line).hasValue());
+  const Recording boxed = draw(page);
+  ASSERT_EQ(boxed.draws.size(), 3u);
+  EXPECT_NE(boxed.draws[1].paint.shader(), nullptr);
+  EXPECT_EQ(boxed.draws[2].paint.shader(), nullptr);
+  (void)sceneBlock;
+}
+
 class RenderOverlayTest : public RenderDrawingTest {
  protected:
   void SetUp() override {

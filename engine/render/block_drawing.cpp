@@ -338,7 +338,17 @@ class TreeDrawer {
       drawShadow(block, *shadow, fills ? &path : nullptr, strokes ? stroke : nullptr,
                  strokePath.isEmpty() ? path : strokePath, size);
     }
-    if (fills) {
+    // A line with a fill other than a solid colour paints that fill along
+    // its (centred) stroke and has no area of its own.
+    std::shared_ptr<const gfx::Shader> strokeShader;
+    if (fills && strokes && stroke->position == types::StrokePosition::Center &&
+        registry.allOf<designblocks::LineOriginMarker>(block) &&
+        !registry.allOf<designblocks::SolidColor>(fill->value)) {
+      if (auto fillPaint = makeFillPaint(entities_, spots_, fill->value, size); fillPaint && fillPaint->shader()) {
+        strokeShader = fillPaint->shader();
+      }
+    }
+    if (fills && strokeShader == nullptr) {
       if (hasEffects(block)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
       } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
@@ -347,7 +357,7 @@ class TreeDrawer {
         drawFill(canvas_, block, fill->value, path, size);
       }
     }
-    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke);
+    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke, strokeShader);
   }
 
   // The block's drop shadow under the canvas's current matrix: its fill
@@ -467,8 +477,11 @@ class TreeDrawer {
     return resolveColor(color, spots_);
   }
 
-  void drawStroke(const gfx::Path& path, const types::Stroke& stroke) {
-    gfx::Paint paint(paintColor(stroke.color));
+  // `shader`, when set, paints the stroke in place of its colour.
+  void drawStroke(const gfx::Path& path, const types::Stroke& stroke,
+                  const std::shared_ptr<const gfx::Shader>& shader = nullptr) {
+    gfx::Paint paint(shader != nullptr ? gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f} : paintColor(stroke.color));
+    if (shader != nullptr) paint.setShader(shader);
     paint.setAntiAlias(true);
     paint.setStyle(gfx::Paint::Style::Stroke);
     paint.setStrokeJoin(toJoin(stroke.cornerGeometry));
