@@ -154,6 +154,17 @@ std::int32_t rasterSideLimit(core::ServiceRegistry& services) {
   return gfx::Surface::kMaxSide;
 }
 
+// The largest side a PDF page may rasterise to: the texture limit of a GPU
+// compute context; none (0) on the CPU, whose PDF pictures are sized and
+// capped one by one, or when the context names no limit.
+std::int32_t pdfRenderLimit(core::ServiceRegistry& services) {
+  auto* compute = services.getService<compute::SkiaComputeService>();
+  if (compute == nullptr || !compute->context() || compute->context()->getBackend() == compute::ComputeBackend::CPU) {
+    return 0;
+  }
+  return compute->context()->getMaxTextureSize().value_or(0);
+}
+
 // Pixels of one pass as unpremultiplied RGBA without row gaps.
 struct PixelBuffer {
   std::unique_ptr<std::byte[]> bytes;
@@ -357,7 +368,10 @@ PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::Mi
   std::optional<UnderlayerScope> underlayer;
   if (mimeType == types::MimeType::Pdf && options.exportPdfWithUnderlayer) underlayer.emplace(api, block, options);
   const bool raster = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
-  auto area = measureExportArea(services, block, scene, mimeType, options, raster ? rasterSideLimit(services) : 0);
+  const std::int32_t sideLimit = raster                                ? rasterSideLimit(services)
+                                 : mimeType == types::MimeType::Pdf ? pdfRenderLimit(services)
+                                                                    : 0;
+  auto area = measureExportArea(services, block, scene, mimeType, options, sideLimit);
   if (!area.hasValue()) return Result<InternalExportResult>(area.error());
   if (mimeType == types::MimeType::ImageSvg) return renderSvg(services, block, area.value());
   if (mimeType == types::MimeType::Pdf) return renderPdfPage(services, block, scene, *options.pdfDocument, area.value(), options);

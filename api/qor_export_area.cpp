@@ -100,7 +100,19 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entit
   const float rw = std::round(exact.width);
   const float rh = std::round(exact.height);
   if (!(rw >= 1.0f) || !(rh >= 1.0f) || !std::isfinite(rw) || !std::isfinite(rh)) return sizeZero();
-  if (maxSide > 0 && std::max(rw, rh) > float(maxSide)) {
+  if (mimeType == types::MimeType::Pdf) {
+    // What a PDF page rasterises is drawn at the scene's DPI (in double, so
+    // that 144 pt at 300 DPI is 600 px exactly).
+    const double dpi = pdfFactor != 1.0f ? double(props.dpi) : 72.0;
+    const double width = double(rw) * dpi / 72.0;
+    const double height = double(rh) * dpi / 72.0;
+    if (maxSide > 0 && std::max(width, height) > double(maxSide)) {
+      return Error(ErrorId::ENCODE_PDF_RENDER_SIZE_EXCEEDS_MAX, {{"width", width},
+                                                                  {"height", height},
+                                                                  {"dpi", double(props.dpi)},
+                                                                  {"maxSize", std::int64_t(maxSide)}});
+    }
+  } else if (maxSide > 0 && std::max(rw, rh) > float(maxSide)) {
     return Error(ErrorId::ENCODE_OUTPUT_SIZE_EXCEEDS_MAX,
                  {{"width", double(rw)}, {"height", double(rh)}, {"maxSize", std::int64_t(maxSide)}});
   }

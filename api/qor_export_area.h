@@ -27,7 +27,9 @@ struct ExportArea {
 // Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side that is zero,
 // negative or not finite, and for a target size that leaves the output
 // below one pixel; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side
-// above `maxSide` (no limit when `maxSide` is 0).
+// above `maxSide` (no limit when `maxSide` is 0). For PDF, `maxSide` limits
+// the page as it is rasterised at the scene's DPI
+// ("ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX").
 Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                                      types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide);
 

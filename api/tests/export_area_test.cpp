@@ -171,5 +171,25 @@ TEST_F(ExportAreaTest, UnusableAreasAndOversizedOutputsAreRefused) {
             "The output size of 4097x2049 px for the export exceeds the maximum supported size 4096 of the device.");
 }
 
+TEST_F(ExportAreaTest, APdfPageIsLimitedAsItRasterisesAtTheScenesDpi) {
+  // 2 x 1 inches at 300 DPI: a 144 x 72 pt page that rasterises to 600 x 300.
+  sceneProps(types::DesignUnit::Inch, 300.0f, 1.0f);
+  scene().registry.patch<designblocks::DesignBlockFrame>(toEntity(block), [](auto& frame) {
+    frame.dimensions = {2.0f, 1.0f, 0.0f};
+  });
+  const auto fits = measure(block, types::MimeType::Pdf, {}, 600);
+  ASSERT_TRUE(fits.hasValue()) << "the limit itself passes: " << (fits.hasValue() ? "" : errorText(fits.error()));
+  EXPECT_EQ(fits.value().width, 144);
+  EXPECT_TRUE(measure(block, types::MimeType::Pdf, {}, 0).hasValue()) << "no limit";
+  const auto over = measure(block, types::MimeType::Pdf, {}, 599);
+  ASSERT_FALSE(over.hasValue());
+  EXPECT_EQ(std::string(over.error().id()), "ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX");
+  EXPECT_EQ(errorText(over.error()),
+            "The effective rendering size of 600x300 px (at 300 DPI) for the PDF export exceeds the maximum "
+            "supported texture size 599 of the device. Try reducing the scene DPI or the size of the exported block.");
+  // 144 pt would pass a limit of 200: the rasterised size is what counts.
+  EXPECT_FALSE(measure(block, types::MimeType::Pdf, {}, 200).hasValue());
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -18,6 +18,12 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/gfx/surface.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/scene/spot_color_registry.h"
+#include "engine/settings/settings_access.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_overlays.h"
 #include "engine/resources/memory_data_provider.h"
@@ -255,16 +261,64 @@ TEST_F(RenderDrawingTest, StrokesFollowTheirPosition) {
     }
     ASSERT_TRUE(qor().destroy(block).hasValue());
   }
-  // Dashed styles dash; a page's stroke is not drawn.
+  // Dashed styles dash.
   const Block dashed = graphic(page, "rect", 10, 10, 40, 20);
   ASSERT_TRUE(qor().setStrokeEnabled(dashed, true).hasValue());
   ASSERT_TRUE(qor().setStrokeStyle(dashed, types::StrokeStyle::Dashed).hasValue());
   EXPECT_NE(draw(dashed).draws.back().paint.pathEffect(), nullptr);
   ASSERT_TRUE(qor().destroy(dashed).hasValue());
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, APageFillsItsBleedAndStrokesItsEdgeAndAnExportedPageConfinesItsContentToTheBleed) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 50.0f);
+  ASSERT_TRUE(qor().setWidth(page, 100.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 50.0f).hasValue());
   ASSERT_TRUE(qor().setStrokeEnabled(page, true).hasValue());
-  const Recording pageOnly = draw(page);
-  EXPECT_EQ(pageOnly.draws.size(), 1u);
-  for (const DrawRecord& record : pageOnly.draws) EXPECT_EQ(record.paint.style(), gfx::Paint::Style::Fill);
+  ASSERT_TRUE(qor().setStrokeWidth(page, 2.0f).hasValue());
+  graphic(page, "rect", -20, 10, 30, 20);
+  const auto setMargin = [&](bool enabled, float scale) {
+    scene().registry.patch<designblocks::Page>(toEntity(page), [&](designblocks::Page& p) {
+      p.margin = {5.0f, 6.0f, 7.0f, 8.0f};
+      p.marginEnabled = enabled;
+      p.marginScale = scale;
+    });
+  };
+  struct Case {
+    bool enabled;
+    float scale;
+    gfx::Rect fill;
+    gfx::Rect region;
+    const char* what;
+  };
+  const Case cases[] = {
+      {false, 1.0f, {0, 0, 100, 50}, {0, 0, 100, 50}, "margins off: the frame"},
+      {true, 1.0f, {-5, -6, 107, 58}, {-5, -6, 107, 58}, "margins on: the bleed"},
+      {true, 2.0f, {-5, -6, 107, 58}, {-50, -25, 150, 75}, "margin scale 2: the frame scaled about its centre"},
+  };
+  for (const Case& c : cases) {
+    setMargin(c.enabled, c.scale);
+    const Recording canvas = draw(page);
+    ASSERT_EQ(canvas.draws.size(), 3u) << c.what << ": background, page stroke, graphic";
+    expectRect(canvas.draws[0].device, c.fill.left, c.fill.top, c.fill.right, c.fill.bottom, c.what);
+    EXPECT_EQ(canvas.draws[1].paint.style(), gfx::Paint::Style::Stroke) << c.what;
+    // The stroke runs along the page's own edge, whatever the bleed.
+    expectRect(canvas.draws[1].device, 0, 0, 100, 50, c.what);
+    ASSERT_EQ(canvas.clips.size(), 1u) << c.what;
+    expectRect(canvas.clips[0].device, c.region.left, c.region.top, c.region.right, c.region.bottom, c.what);
+  }
+  // A page of another outline (rounded corners) fills and strokes that
+  // outline; no bleed.
+  setMargin(true, 1.0f);
+  const ecs::Entity shape = scene().registry.get<designblocks::DesignBlockShape>(toEntity(page)).value;
+  scene().registry.patch<designblocks::RectShape>(shape, [](designblocks::RectShape& r) { r.cornerRadiusTL = 10.0f; });
+  const Recording rounded = draw(page);
+  ASSERT_EQ(rounded.draws.size(), 3u);
+  expectRect(rounded.draws[0].device, 0, 0, 100, 50, "the outline's bounds");
+  EXPECT_EQ(rounded.draws[0].paint.style(), gfx::Paint::Style::Fill);
+  expectRect(rounded.draws[1].device, 0, 0, 100, 50, "its stroke");
+  ASSERT_EQ(rounded.clips.size(), 1u);
+  expectRect(rounded.clips[0].device, 0, 0, 100, 50, "confined to the frame");
   (void)sceneBlock;
 }
 
@@ -316,6 +370,95 @@ TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPic
   EXPECT_EQ(compatible.images[0].height, 40);
   // The page's own colour and the solid graphic stay vectors.
   EXPECT_EQ(compatible.draws.size(), 3u);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, ACutoutDrawsItsCutLineAsAHairlineInTheSpotColourOfItsType) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  const Block cutout = qor().createCutoutFromPath("M 0 0 H 40 V 20 H 0 Z").value();
+  ASSERT_TRUE(qor().appendChild(page, cutout).hasValue());
+  ASSERT_TRUE(qor().setPositionX(cutout, 10.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionY(cutout, 30.0f).hasValue());
+  auto& spots = services().get<scene::SpotColorRegistry>();
+  spots.setRGBApproximation("CutContour", types::RGBColor{0.0f, 0.5f, 1.0f});
+  auto& registry = scene().registry;
+  const auto cutLine = [&](const Recording& r) {
+    EXPECT_GE(r.draws.size(), 2u);
+    return r.draws.back();
+  };
+
+  for (const bool exporting : {true, false}) {
+    const DrawRecord line = cutLine(draw(page, gfx::Matrix::scale(2.0f, 2.0f), exporting));
+    expectRect(line.device, 20, 60, 100, 100, "the cut line over the block's frame");
+    EXPECT_EQ(line.paint.style(), gfx::Paint::Style::Stroke);
+    EXPECT_FLOAT_EQ(line.paint.stroke().width, 0.0f) << "a hairline";
+    EXPECT_EQ(line.paint.color(), (gfx::Color4f{0.0f, 0.5f, 1.0f, 1.0f}));
+    EXPECT_EQ(line.paint.pathEffect(), nullptr) << "solid lines are never dashed";
+  }
+
+  // A perforation line: its own spot colour, dashed on screen only.
+  spots.setRGBApproximation("PerfCutContour", types::RGBColor{1.0f, 0.5f, 0.0f});
+  registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.type = types::CutoutType::Dashed; });
+  const DrawRecord onScreen = cutLine(draw(page, gfx::Matrix(), false));
+  EXPECT_EQ(onScreen.paint.color(), (gfx::Color4f{1.0f, 0.5f, 0.0f, 1.0f}));
+  EXPECT_NE(onScreen.paint.pathEffect(), nullptr);
+  EXPECT_EQ(cutLine(draw(page, gfx::Matrix(), true)).paint.pathEffect(), nullptr);
+
+  // An offset line: the outline before the offset shows faintly while the
+  // block is selected, on screen only.
+  registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.offset = 4.0f; });
+  const std::size_t unselected = draw(page, gfx::Matrix(), false).draws.size();
+  registry.emplace<selection::SelectedTag>(toEntity(cutout));
+  const Recording selected = draw(page, gfx::Matrix(), false);
+  ASSERT_EQ(selected.draws.size(), unselected + 1);
+  const DrawRecord& faint = selected.draws[selected.draws.size() - 2];
+  expectRect(faint.device, 10, 30, 50, 50, "the outline before the offset");
+  EXPECT_EQ(faint.layerDepth, 1);
+  ASSERT_FALSE(selected.layers.empty());
+  EXPECT_NEAR(selected.layers.back().alpha, 127.0f / 255.0f, 1e-3f);
+  expectRect(selected.draws.back().device, 6, 26, 54, 54, "the cut line grown by the offset");
+  EXPECT_EQ(draw(page, gfx::Matrix(), true).draws.size(), unselected) << "exports show the cut line alone";
+
+  // Empty path data draws nothing.
+  registry.patch<designblocks::Cutout>(toEntity(cutout), [](auto& c) { c.path.clear(); });
+  EXPECT_EQ(draw(page, gfx::Matrix(), false).draws.size(), 1u);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, ExportsLeaveAPagesBordersAndMarginTintOut) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 50.0f);
+  auto& page_settings = settings::getSettings(services().get<entities::MainEntitiesService>().registry).page;
+  page_settings.innerBorderColor = types::makeSRGBColor(0, 0, 1, 1);
+  page_settings.outerBorderColor = types::makeSRGBColor(0, 1, 0, 1);
+  scene().registry.patch<designblocks::Page>(toEntity(page), [](designblocks::Page& p) { p.marginEnabled = true; });
+  const Recording exported = draw(page, gfx::Matrix(), true);
+  ASSERT_EQ(exported.draws.size(), 1u) << "the page's background alone";
+  EXPECT_EQ(exported.draws[0].paint.style(), gfx::Paint::Style::Fill);
+  (void)sceneBlock;
+}
+
+TEST_F(RenderDrawingTest, ALineWithAGradientFillPaintsTheGradientAlongItsStroke) {
+  const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
+  const Block line = graphic(page, "line", 10, 40, 60, 4, "gradient/linear");
+  ASSERT_TRUE(scene().registry.allOf<designblocks::LineOriginMarker>(toEntity(line)));
+  ASSERT_TRUE(qor().setStrokeEnabled(line, true).hasValue());
+  ASSERT_TRUE(qor().setFillEnabled(line, true).hasValue());
+  const Recording canvas = draw(page);
+  ASSERT_EQ(canvas.draws.size(), 2u) << "the page, then the stroke alone";
+  const gfx::Paint& stroke = canvas.draws[1].paint;
+  EXPECT_EQ(stroke.style(), gfx::Paint::Style::Stroke);
+  const auto* shader = dynamic_cast<const gfx::GradientShader*>(stroke.shader().get());
+  ASSERT_NE(shader, nullptr) << "the stroke carries the fill's gradient";
+  EXPECT_EQ(shader->type(), gfx::GradientShader::Type::Linear);
+
+  // A graphic that is not a line keeps its gradient area and coloured stroke.
+  const Block box = graphic(page, "rect", 10, 10, 30, 20, "gradient/linear");
+  ASSERT_TRUE(qor().setStrokeEnabled(box, true).hasValue());
+  ASSERT_TRUE(qor().destroy(line).hasValue());
+  const Recording boxed = draw(page);
+  ASSERT_EQ(boxed.draws.size(), 3u);
+  EXPECT_NE(boxed.draws[1].paint.shader(), nullptr);
+  EXPECT_EQ(boxed.draws[2].paint.shader(), nullptr);
   (void)sceneBlock;
 }
 

@@ -408,5 +408,51 @@ TEST_F(BothContextsTest, TheCpuAndTheGlContextShowTheSamePicture) {
   EXPECT_LE(worst, 2);
 }
 
+TEST_F(SceneRenderFrameTest, APagesBordersAndMarginTintAreDrawnAfterItsContent) {
+  settings().page.innerBorderColor = types::makeSRGBColor(0, 0, 1, 1);
+  settings().page.outerBorderColor = types::makeSRGBColor(0, 1, 0, 1);
+  scene().registry.patch<designblocks::Page>(page, [](designblocks::Page& p) {
+    p.margin = {5.0f, 6.0f, 7.0f, 8.0f};
+    p.marginEnabled = true;
+  });
+  graphic(page, "rect", 10, 10, 30, 20, types::makeSRGBColor(1, 0, 0, 1));
+  // Two device pixels a unit: a border of one device pixel is half a unit.
+  setCamera(200.0f, 160.0f, 2.0f);
+  frame();
+  const FrameSpyCanvas& canvas = *spy().display;
+  ASSERT_EQ(canvas.draws.size(), 6u) << "background, block, two borders, margin tint and frame";
+  EXPECT_EQ(canvas.draws[1].color, (gfx::Color4f{1, 0, 0, 1})) << "the content first";
+  const auto find = [&](const gfx::Rect& device, gfx::Paint::Style style) -> const FrameDraw* {
+    for (std::size_t i = 2; i < canvas.draws.size(); ++i) {
+      const FrameDraw& d = canvas.draws[i];
+      if (d.paint.style() == style && std::abs(d.device.left - device.left) < 0.01f &&
+          std::abs(d.device.top - device.top) < 0.01f && std::abs(d.device.right - device.right) < 0.01f &&
+          std::abs(d.device.bottom - device.bottom) < 0.01f) {
+        return &d;
+      }
+    }
+    return nullptr;
+  };
+  const FrameDraw* inner = find({-0.5f, -0.5f, 200.5f, 160.5f}, gfx::Paint::Style::Stroke);
+  ASSERT_NE(inner, nullptr) << "inner border half a device pixel outside the page";
+  EXPECT_FLOAT_EQ(inner->paint.stroke().width, 0.5f);
+  EXPECT_EQ(inner->color, (gfx::Color4f{0, 0, 1, 1}));
+  const FrameDraw* outer = find({-1.5f, -1.5f, 201.5f, 161.5f}, gfx::Paint::Style::Stroke);
+  ASSERT_NE(outer, nullptr) << "outer border one and a half device pixels outside";
+  EXPECT_EQ(outer->color, (gfx::Color4f{0, 1, 0, 1}));
+  const FrameDraw* frameLine = find({-10.0f, -12.0f, 214.0f, 176.0f}, gfx::Paint::Style::Stroke);
+  ASSERT_NE(frameLine, nullptr) << "margin frame around the bleed";
+  const FrameDraw* tint = find({-10.0f, -12.0f, 214.0f, 176.0f}, gfx::Paint::Style::Fill);
+  ASSERT_NE(tint, nullptr) << "margin tint over the bleed";
+  EXPECT_NEAR(tint->color.a, settings().page.marginFillColor.components.w, 1e-6f);
+  bool pageLeftOut = false;
+  for (const auto& [device, op] : canvas.clips) {
+    pageLeftOut = pageLeftOut || (op == gfx::ClipOp::Difference && std::abs(device.left) < 0.01f &&
+                                  std::abs(device.top) < 0.01f && std::abs(device.right - 200.0f) < 0.01f &&
+                                  std::abs(device.bottom - 160.0f) < 0.01f);
+  }
+  EXPECT_TRUE(pageLeftOut) << "the tint leaves the page out";
+}
+
 }  // namespace
 }  // namespace qor::testing

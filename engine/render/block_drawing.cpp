@@ -12,6 +12,10 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/design/solid_color_fill.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
@@ -25,6 +29,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/path_ops.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -35,11 +40,15 @@
 #include "engine/render/block_blend.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/cutout_drawing.h"
+#include "engine/render/drop_shadow_drawing.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/effect_shader_lookup.h"
 #include "engine/render/lut_identification.h"
+#include "engine/render/page_decoration_drawing.h"
+#include "engine/render/page_region.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -158,12 +167,15 @@ class TreeDrawer {
       if (clips) {
         canvas_.save();
         canvas_.setMatrix(local);
-        canvas_.clipRect(gfx::Rect{0.0f, 0.0f, size.x, size.y}, gfx::ClipOp::Intersect, true);
+        canvas_.clipRect(contentRegion(block, size), gfx::ClipOp::Intersect, true);
       }
       // A copy: drawing never edits the tree, but the list must not move
       // under the walk.
       const std::vector<ecs::Entity> ordered = stackingOrder(children->value);
-      for (const ecs::Entity child : ordered) draw(child);
+      for (const ecs::Entity child : ordered) {
+        // A page's decorations are drawn by the frame after its content.
+        if (!registry.allOf<designblocks::PageDecorationTag>(child)) draw(child);
+      }
     }
     worldAdjust_ = savedAdjust;
     canvas_.restoreToCount(saveCount);
@@ -205,6 +217,8 @@ class TreeDrawer {
     if (registry.allOf<designblocks::HiddenTag>(block)) return false;
     if (registry.allOf<designblocks::ExcludedInCurrentPlaybackFrameTag>(block)) return false;
     if (options_.exporting) {
+      // The page's borders and margin tint are for editing only.
+      if (registry.allOf<designblocks::PageDecorationTag>(block)) return false;
       if (const auto* common = registry.tryGet<designblocks::CommonDesignBlockProps>(block);
           common && !common->exportable) {
         return false;
@@ -286,17 +300,57 @@ class TreeDrawer {
                                   options_.pdfPage);
       return;
     }
+    if (registry.allOf<designblocks::SolidBorderProps>(block)) {
+      canvas_.setMatrix(local);
+      drawPageBorder(services_, canvas_, block, [this](const types::Color& color) { return paintColor(color); });
+      return;
+    }
+    if (registry.allOf<designblocks::SolidColorFillProps>(block)) {
+      canvas_.save();
+      canvas_.setMatrix(local);
+      drawPageMarginFill(services_, canvas_, block, [this](const types::Color& color) { return paintColor(color); });
+      canvas_.restore();
+      return;
+    }
+    if (registry.allOf<designblocks::Cutout>(block)) {
+      canvas_.setMatrix(local);
+      drawCutoutLine(services_, canvas_, block, options_.exporting,
+                     [this](const types::Color& color) { return paintColor(color); });
+      return;
+    }
     const auto* fill = registry.tryGet<designblocks::Fill>(block);
     const auto* stroke = registry.tryGet<types::Stroke>(block);
     const bool fills = fill != nullptr && fill->enabled && registry.valid(fill->value);
     const bool strokes = stroke != nullptr && stroke->enabled && stroke->width > 0.0f &&
-                         !registry.allOf<designblocks::PageTag>(block) &&
                          !(options_.rootWithoutStroke && block == root_);
     if (!fills && !strokes) return;
-    const gfx::Path path = outline(block, size);
+    gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
+    // A rectangular page's background also covers its bleed while its
+    // stroke keeps to the page's edge; a page of another outline fills and
+    // strokes that outline and shows no bleed.
+    gfx::Path strokePath;
+    if (const auto* page = registry.tryGet<designblocks::Page>(block); page != nullptr && path.isRect()) {
+      strokePath.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
+      path.reset();
+      path.addRect(pageBleedRect(*page, size));
+    }
     canvas_.setMatrix(local);
-    if (fills) {
+    if (const auto* shadow = registry.tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
+      drawShadow(block, *shadow, fills ? &path : nullptr, strokes ? stroke : nullptr,
+                 strokePath.isEmpty() ? path : strokePath, size);
+    }
+    // A line with a fill other than a solid colour paints that fill along
+    // its (centred) stroke and has no area of its own.
+    std::shared_ptr<const gfx::Shader> strokeShader;
+    if (fills && strokes && stroke->position == types::StrokePosition::Center &&
+        registry.allOf<designblocks::LineOriginMarker>(block) &&
+        !registry.allOf<designblocks::SolidColor>(fill->value)) {
+      if (auto fillPaint = makeFillPaint(entities_, spots_, fill->value, size); fillPaint && fillPaint->shader()) {
+        strokeShader = fillPaint->shader();
+      }
+    }
+    if (fills && strokeShader == nullptr) {
       if (hasEffects(block)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
       } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
@@ -305,7 +359,41 @@ class TreeDrawer {
         drawFill(canvas_, block, fill->value, path, size);
       }
     }
-    if (strokes) drawStroke(path, *stroke);
+    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke, strokeShader);
+  }
+
+  // The block's drop shadow under the canvas's current matrix: its fill
+  // (when it has one) and the region its stroke covers outside the outline.
+  void drawShadow(ecs::Entity block, const types::DropShadow& shadow, const gfx::Path* fillPath,
+                  const types::Stroke* stroke, const gfx::Path& strokeOutlinePath, glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    gfx::Path strokeRegion;
+    if (stroke != nullptr && stroke->position != types::StrokePosition::Inner) {
+      const float width = stroke->position == types::StrokePosition::Outer && isClosed(strokeOutlinePath)
+                              ? 2.0f * stroke->width
+                              : stroke->width;
+      strokeRegion = gfx::strokeOutline(strokeOutlinePath, stroke->cornerGeometry == types::StrokeCornerGeometry::Round,
+                                        width);
+    }
+    DropShadowShape shape;
+    shape.fill = fillPath;
+    shape.stroke = strokeRegion.isEmpty() ? nullptr : &strokeRegion;
+    shape.outline = &strokeOutlinePath;
+    shape.size = size;
+    shape.rasterDensity = options_.pdfRasterScale > 0.0f ? options_.pdfRasterScale : 1.0f;
+    const gfx::Matrix world = registry.allOf<scene::LocalToWorld>(block)
+                                  ? affinePart(registry.get<scene::LocalToWorld>(block).value)
+                                  : gfx::Matrix();
+    drawDropShadow(canvas_, shape, shadow, paintColor(shadow.color), world);
+  }
+
+  // Where a clipping block confines its children: its frame; an exported
+  // page's content region (its bleed, when it has one).
+  gfx::Rect contentRegion(ecs::Entity block, glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    const auto* page = registry.tryGet<designblocks::Page>(block);
+    if (page == nullptr || !options_.exporting) return gfx::Rect{0.0f, 0.0f, size.x, size.y};
+    return pageContentRegion(*page, size, outline(block, size).isRect());
   }
 
   // The fill inside the outline, under the canvas's current matrix.
@@ -402,8 +490,11 @@ class TreeDrawer {
     return resolveColor(color, spots_);
   }
 
-  void drawStroke(const gfx::Path& path, const types::Stroke& stroke) {
-    gfx::Paint paint(paintColor(stroke.color));
+  // `shader`, when set, paints the stroke in place of its colour.
+  void drawStroke(const gfx::Path& path, const types::Stroke& stroke,
+                  const std::shared_ptr<const gfx::Shader>& shader = nullptr) {
+    gfx::Paint paint(shader != nullptr ? gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f} : paintColor(stroke.color));
+    if (shader != nullptr) paint.setShader(shader);
     paint.setAntiAlias(true);
     paint.setStyle(gfx::Paint::Style::Stroke);
     paint.setStrokeJoin(toJoin(stroke.cornerGeometry));

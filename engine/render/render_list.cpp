@@ -22,6 +22,7 @@
 #include "engine/render/block_blend.h"
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/drawn_world_matrix.h"
+#include "engine/render/page_region.h"
 #include "engine/render/scene_render_scratch.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/sorting_order.h"
@@ -246,18 +247,11 @@ void computePageRegions(SceneEntitiesService& scene, const glm::mat4& cameraMatr
     const float fh = frame->dimensions.y;
     info.frameRect = {x, y, x + fw, y + fh};
     info.marginRect = {x - u.x, y - u.y, x + fw + u.z, y + fh + u.w};
-    info.drawRect = {-u.x, -u.y, fw + u.z, fh + u.w};
+    info.drawRect = render::pageContentRegion(*props, {fw, fh}, rectangular);
     info.matrix = reduceTo3x3(world);
     const glm::mat4 toCamera = cameraMatrix * world;
     const auto bounds = designblocks::DesignBlockUtils::transformFrameBounds(toCamera, *frame, u);
     info.outsideViewport = bounds.max.x < 0.0f || bounds.max.y < 0.0f || bounds.min.x > width || bounds.min.y > height;
-    // Without an outline, a margin scale above 1 scales the page region
-    // about its centre.
-    if (props->marginEnabled && info.shapePath == nullptr && u == glm::vec4(0.0f) && ms > 1.0f) {
-      const float kx = (ms - 1.0f) * fw * 0.5f;
-      const float ky = (ms - 1.0f) * fh * 0.5f;
-      info.drawRect = {-kx, -ky, fw + kx, fh + ky};
-    }
     info.screenBounds = reduceTo3x3(toCamera).mapRect(info.drawRect);
   }
 }

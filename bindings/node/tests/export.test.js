@@ -358,3 +358,83 @@ test('a colour-mask export whites out the mask colour and paints it into the mas
     { name: 'TypeError', message: 'Invalid argument types' });
   assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, { useTargetSize: 1 }), TypeError);
 });
+
+test('a stacked page with margins exports its bleed in its background, with content reaching into it', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene('VerticalStack');
+  const stack = engine.getChildren(scene).find((child) => engine.getType(child) === '//velmar.qor/stack');
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 80);
+  engine.appendChild(stack, page);
+  const fill = engine.getFill(page);
+  engine.setColorRGBA(fill, 'fill/color/value', 0, 1, 0, 1);
+  engine.setBool(page, 'page/marginEnabled', true);   // 10 on every side by default
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, engine.createFill('color'));
+  engine.setPositionX(graphic, -5);
+  engine.setPositionY(graphic, 30);
+  engine.setWidth(graphic, 20);
+  engine.setHeight(graphic, 20);
+  engine.appendChild(page, graphic);
+  engine.update();
+  const image = await exportPng(engine, page);
+  assert.deepEqual([image.width, image.height], [120, 100]);
+  const GREEN = [0, 255, 0, 255];
+  assertPixel(image.at(2, 2), GREEN, 0, 'the bleed corner takes the page colour');
+  assertPixel(image.at(60, 50), GREEN, 0, 'the page');
+  assertPixel(image.at(7, 50), BLACK, 0, 'the graphic reaching into the bleed');
+  assertPixel(image.at(2, 50), GREEN, 0, 'beyond the graphic, the bleed');
+});
+
+test('a cutout exports its cut line as a hairline in its spot colour', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageWith(engine, []);
+  engine.setSpotColorRGB('CutContour', 1, 0, 0);
+  const cutout = engine.createCutoutFromPath('M 0 0 H 40 V 20 H 0 Z');
+  engine.appendChild(page, cutout);
+  // Half-pixel positions put the one-pixel line on whole pixels.
+  engine.setPositionX(cutout, 10.5);
+  engine.setPositionY(cutout, 30.5);
+  engine.update();
+  const image = await exportPng(engine, page);
+  const RED = [255, 0, 0, 255];
+  assertPixel(image.at(10, 40), RED, 2, 'left edge');
+  assertPixel(image.at(30, 30), RED, 2, 'top edge');
+  assertPixel(image.at(50, 45), RED, 2, 'right edge');
+  assertPixel(image.at(30, 40), WHITE, 0, 'inside: the line is not filled');
+  assertPixel(image.at(8, 40), WHITE, 0, 'one pixel wide');
+});
+
+test('a drop shadow shows under its block in PNG and PDF exports', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [block] } = pageWith(engine, [['rect', 10, 10, 30, 20, [0, 0, 1, 1]]]);
+  engine.setDropShadowEnabled(block, true);
+  engine.setDropShadowColorRGBA(block, 1, 0, 0, 1);
+  engine.setDropShadowOffsetX(block, 10);
+  engine.setDropShadowOffsetY(block, 10);
+  engine.setDropShadowBlurRadiusX(block, 0);
+  engine.setDropShadowBlurRadiusY(block, 0);
+  engine.update();
+  const RED = [255, 0, 0, 255];
+  const BLUE = [0, 0, 255, 255];
+  const check = (image, tolerance, label) => {
+    assertPixel(image.at(25, 20), BLUE, tolerance, `${label}: the block`);
+    assertPixel(image.at(45, 35), RED, tolerance, `${label}: its shadow`);
+    assertPixel(image.at(70, 60), WHITE, tolerance, `${label}: the page`);
+  };
+  check(await exportPng(engine, page), 2, 'PNG');
+
+  if (!tool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-shadow-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'page.pdf');
+  fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf'));
+  // A pixel scene at 300 DPI: 100 px are 24 pt; rendered at 300 DPI again.
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+  check(decodePng(fs.readFileSync(path.join(dir, 'page.png'))), 8, 'PDF');
+});
