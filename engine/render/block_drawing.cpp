@@ -24,6 +24,8 @@
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/drop_shadow_layer.h"
+#include "engine/gfx/path_ops.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
@@ -33,6 +35,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/fill_paint.h"
@@ -294,6 +297,7 @@ class TreeDrawer {
     const gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
     canvas_.setMatrix(local);
+    drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills) {
       if (hasEffects(block)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
@@ -389,8 +393,57 @@ class TreeDrawer {
     return resolveColor(color, spots_);
   }
 
+  // The block's drop shadow under its fill and stroke. The silhouette is
+  // the fill area (an image fill with the alpha of its picture, any other
+  // fill opaque) and the stroke drawn opaque. With the shadow's clip flag
+  // the shadow shows only outside the block's shape and stroke.
+  void drawDropShadowOf(ecs::Entity block, const gfx::Path& path, ecs::Entity fill, const types::Stroke* stroke,
+                        glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    const auto* shadow = registry.tryGet<types::DropShadow>(block);
+    if (shadow == nullptr || !shadow->enabled || (options_.rootWithoutStroke && block == root_)) return;
+    const auto* world = registry.tryGet<scene::LocalToWorld>(block);
+    BlockShadowLook look;
+    look.offset = gfx::worldDirectionInLocalUnits(world != nullptr ? world->value : glm::mat4(1.0f),
+                                                  {shadow->xOffset, shadow->yOffset});
+    look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
+    look.color = paintColor(shadow->color);
+    const int saved = canvas_.save();
+    const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
+    if (shadow->clip) {
+      canvas_.clipPath(path, gfx::ClipOp::Difference, true);
+      if (outsideStroke) {
+        gfx::StrokeStyle style;
+        // Outer strokes are drawn twice as wide with the inside cut away.
+        const bool outer = stroke->position == types::StrokePosition::Outer && isClosed(path);
+        style.width = outer ? stroke->width * 2.0f : stroke->width;
+        style.join = toJoin(stroke->cornerGeometry);
+        style.cap = toCap(stroke->cap);
+        if (auto region = gfx::strokeToFill(path, style)) canvas_.clipPath(*region, gfx::ClipOp::Difference, true);
+      }
+    }
+    gfx::Rect bounds = path.bounds();
+    if (outsideStroke) {
+      const float grow = stroke->width * (stroke->position == types::StrokePosition::Outer ? 1.0f : 0.5f) * 4.0f;
+      bounds = {bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
+    }
+    drawBlockDropShadow(canvas_, bounds, look, [&](gfx::Canvas& silhouette) {
+      if (fill != ecs::nullEntity && !drawImageFill(services_, silhouette, block, fill, path, size)) {
+        gfx::Paint opaque(gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f});
+        opaque.setAntiAlias(true);
+        silhouette.drawPath(path, opaque);
+      }
+      if (stroke != nullptr) strokeOnto(silhouette, path, *stroke, gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f});
+    });
+    canvas_.restoreToCount(saved);
+  }
+
   void drawStroke(const gfx::Path& path, const types::Stroke& stroke) {
-    gfx::Paint paint(paintColor(stroke.color));
+    strokeOnto(canvas_, path, stroke, paintColor(stroke.color));
+  }
+
+  void strokeOnto(gfx::Canvas& canvas, const gfx::Path& path, const types::Stroke& stroke, const gfx::Color4f& color) {
+    gfx::Paint paint(color);
     paint.setAntiAlias(true);
     paint.setStyle(gfx::Paint::Style::Stroke);
     paint.setStrokeJoin(toJoin(stroke.cornerGeometry));
@@ -403,16 +456,16 @@ class TreeDrawer {
     const bool closed = isClosed(path);
     if (stroke.position == types::StrokePosition::Center || !closed) {
       paint.setStrokeWidth(stroke.width);
-      canvas_.drawPath(path, paint);
+      canvas.drawPath(path, paint);
       return;
     }
     paint.setStrokeWidth(stroke.width * 2.0f);
-    canvas_.save();
-    canvas_.clipPath(path, stroke.position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
-                                                                           : gfx::ClipOp::Difference,
-                     true);
-    canvas_.drawPath(path, paint);
-    canvas_.restore();
+    canvas.save();
+    canvas.clipPath(path, stroke.position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
+                                                                          : gfx::ClipOp::Difference,
+                    true);
+    canvas.drawPath(path, paint);
+    canvas.restore();
   }
 
   static bool isClosed(const gfx::Path& path) {
