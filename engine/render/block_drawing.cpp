@@ -10,6 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
@@ -31,6 +32,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/designblocks/model/block_state_tracking.h"
@@ -38,6 +40,7 @@
 #include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/drawn_world_matrix.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
@@ -95,15 +98,21 @@ class TreeDrawer {
     if (!registry.valid(block) || !isDrawn(block)) return;
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
     const bool isScene = registry.allOf<scene::SceneTag>(block);
-    // Exports show the block as its animations have it at its playback time.
+    // Exports show the block as its animations have it at its playback time;
+    // frames show what the animation system wrote for the current one.
     std::optional<animation::AnimatedBlockState> animated;
-    if (options_.exporting && frame != nullptr && !isScene) {
-      animated = animation::animatedBlockState(services_, block, true);
+    if (frame != nullptr && !isScene) {
+      animated = options_.exporting ? animation::animatedBlockState(services_, block, true)
+                                    : animationSystemState(block, *frame);
       if (!animated->animated) animated.reset();
     }
     float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
     if (animated) opacity = animated->opacity;
-    if (!(opacity > 0.0f)) return;
+    if (!(opacity > 0.0f)) {
+      // A block swipe still covers a block that its animation hides.
+      if (animated) drawBlockSwipe(block, animatedSize(*frame, *animated), drawnWorldOf(block, frame, animated));
+      return;
+    }
     const bool group = isGroup(block);
     const types::BlendMode blend =
         registry.allOf<types::BlendMode>(block) ? registry.get<types::BlendMode>(block) : types::BlendMode::Normal;
@@ -125,25 +134,20 @@ class TreeDrawer {
       canvas_.saveLayer(nullptr, &layer);
     }
     glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
-    const gfx::Matrix world =
-        registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)
-                                                    : gfx::Matrix();
-    gfx::Matrix drawnWorld = worldAdjust_ * world;
+    const gfx::Matrix drawnWorld = drawnWorldOf(block, frame, animated);
     if (animated) {
-      if (auto moved = animatedWorld(block, *frame, world, *animated)) {
-        drawnWorld = worldAdjust_ * *moved;
-        // Children move with their animated parent.
-        if (auto inverse = world.invert()) worldAdjust_ = drawnWorld * *inverse;
+      // Children move with their animated parent (frames read the animated
+      // world matrices of the children themselves).
+      if (options_.exporting) {
+        if (auto inverse = restWorldOf(block).invert()) worldAdjust_ = drawnWorld * *inverse;
       }
-      if (std::isfinite(animated->size.x) && std::isfinite(animated->size.y)) size = animated->size;
+      size = animatedSize(*frame, *animated);
     }
     const gfx::Matrix local = options_.worldToDevice * drawnWorld;
     if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
-      const auto& c = animated->clipRect;
       canvas_.save();
       canvas_.setMatrix(local);
-      canvas_.clipRect(gfx::Rect{c[0] * size.x, c[1] * size.y, (c[0] + c[2]) * size.x, (c[1] + c[3]) * size.y},
-                       gfx::ClipOp::Intersect, true);
+      canvas_.clipRect(visualPart(block, size, animated->clipRect), gfx::ClipOp::Intersect, true);
     }
     if (!group && !isScene && frame != nullptr) {
       if (options_.exporting || !options_.statusOverlays) {
@@ -169,9 +173,71 @@ class TreeDrawer {
     }
     worldAdjust_ = savedAdjust;
     canvas_.restoreToCount(saveCount);
+    // Over the block and outside its opacity layer and clip.
+    if (animated && !group) drawBlockSwipe(block, size, drawnWorld);
   }
 
  private:
+  gfx::Matrix restWorldOf(ecs::Entity block) const {
+    const auto& registry = entities_.registry;
+    return registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)
+                                                      : gfx::Matrix();
+  }
+
+  // The world matrix the block is drawn with, the moves of its animated
+  // ancestors included: in frames the animated one the animation system
+  // wrote, in exports the block's own with its animated position, rotation
+  // and scale.
+  gfx::Matrix drawnWorldOf(ecs::Entity block, const designblocks::DesignBlockFrame* frame,
+                           const std::optional<animation::AnimatedBlockState>& animated) const {
+    if (!options_.exporting) {
+      const glm::mat4* drawn = editor::drawnWorldMatrix(entities_.registry, block);
+      return worldAdjust_ * (drawn != nullptr ? affinePart(*drawn) : gfx::Matrix());
+    }
+    const gfx::Matrix world = restWorldOf(block);
+    if (animated && frame != nullptr) {
+      if (auto moved = animatedWorld(block, *frame, world, *animated)) return worldAdjust_ * *moved;
+    }
+    return worldAdjust_ * world;
+  }
+
+  static glm::vec2 animatedSize(const designblocks::DesignBlockFrame& frame,
+                                const animation::AnimatedBlockState& state) {
+    if (std::isfinite(state.size.x) && std::isfinite(state.size.y)) return state.size;
+    return {frame.dimensions.x, frame.dimensions.y};
+  }
+
+  // The part of the block's visual bounds (its frame grown by its visual
+  // outsets) that `fractions` (x, y, width, height) name, in the block's
+  // units.
+  gfx::Rect visualPart(ecs::Entity block, glm::vec2 size, const std::array<float, 4>& fractions) const {
+    const designblocks::VisualOutsets outsets = designblocks::DesignBlockUtils::getVisualOutsets(block, entities_);
+    const glm::vec2 total = outsets.leading + size + outsets.trailing;
+    const float left = fractions[0] * total.x - outsets.leading.x;
+    const float top = fractions[1] * total.y - outsets.leading.y;
+    return gfx::Rect{left, top, left + fractions[2] * total.x, top + fractions[3] * total.y};
+  }
+
+  // The solid rectangle a block swipe animation moves across a block, over
+  // everything the block draws. Text blocks draw theirs with their glyphs;
+  // groups, pages' scenes and blocks without a frame have none.
+  void drawBlockSwipe(ecs::Entity block, glm::vec2 size, const gfx::Matrix& drawnWorld) {
+    const auto& registry = entities_.registry;
+    const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block);
+    if (overrides == nullptr || !overrides->blockSwipe || registry.allOf<designblocks::Text>(block) ||
+        registry.allOf<scene::SceneTag>(block) || isGroup(block)) {
+      return;
+    }
+    const gfx::Rect rect = visualPart(block, size, overrides->blockSwipe->rect);
+    if (rect.isEmpty()) return;
+    gfx::Paint paint(paintColor(overrides->blockSwipe->color));
+    paint.setAntiAlias(true);
+    const int saved = canvas_.save();
+    canvas_.setMatrix(options_.worldToDevice * drawnWorld);
+    canvas_.drawRect(rect, paint);
+    canvas_.restoreToCount(saved);
+  }
+
   // The block's world matrix with its animated position (moved in its
   // parent's space), rotation and scale (both about the frame's centre) in
   // place of its own; nothing when that is not finite.
@@ -200,6 +266,29 @@ class TreeDrawer {
                                gfx::Matrix::scale(scaleX, scaleY) * gfx::Matrix::translate(-centre.x, -centre.y);
     if (!result.isFinite()) return std::nullopt;
     return result;
+  }
+
+  // What the animation system wrote for the block at the current playback
+  // time: its animated opacity, clip rectangle and blur (its animated world
+  // matrix is read with the block's own); `animated` is set when it wrote
+  // any of them.
+  animation::AnimatedBlockState animationSystemState(ecs::Entity block,
+                                                     const designblocks::DesignBlockFrame& frame) const {
+    const auto& registry = entities_.registry;
+    animation::AnimatedBlockState state;
+    state.position = {frame.origin.x, frame.origin.y};
+    state.size = {frame.dimensions.x, frame.dimensions.y};
+    state.opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
+    if (const auto* opacity = registry.tryGet<animation::Animated<types::Opacity>>(block)) {
+      state.opacity = opacity->value;
+      state.animated = true;
+    }
+    if (const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block)) {
+      state.animated = true;
+      if (overrides->clipRect) state.clipRect = *overrides->clipRect;
+      state.blurSigma = animation::animatedBlurSigma(*overrides);
+    }
+    return state;
   }
 
   bool isDrawn(ecs::Entity block) const {
