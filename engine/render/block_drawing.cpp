@@ -387,6 +387,7 @@ class TreeDrawer {
     if (path.isEmpty()) return;
     canvas_.setMatrix(local);
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
+    if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
       if (hasEffects(block)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
@@ -531,8 +532,28 @@ class TreeDrawer {
     strokeOnto(canvas_, path, stroke, paintColor(stroke.color));
   }
 
+  // A line whose fill is not a solid colour (a gradient) paints its stroke
+  // with the fill's shader and has no fill area; false for any other block,
+  // which is then drawn as usual.
+  bool drawLineWithFillShader(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, const types::Stroke& stroke,
+                              glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    if (!registry.allOf<designblocks::LineOriginMarker>(block) || stroke.position != types::StrokePosition::Center ||
+        registry.allOf<designblocks::SolidColor>(fill)) {
+      return false;
+    }
+    auto paint = makeFillPaint(entities_, spots_, fill, size);
+    if (!paint || paint->shader() == nullptr) return false;
+    strokeWith(canvas_, path, stroke, std::move(*paint));
+    return true;
+  }
+
   void strokeOnto(gfx::Canvas& canvas, const gfx::Path& path, const types::Stroke& stroke, const gfx::Color4f& color) {
-    gfx::Paint paint(color);
+    strokeWith(canvas, path, stroke, gfx::Paint(color));
+  }
+
+  // The stroke drawn with `paint`'s colour or shader.
+  void strokeWith(gfx::Canvas& canvas, const gfx::Path& path, const types::Stroke& stroke, gfx::Paint paint) {
     paint.setAntiAlias(true);
     paint.setStyle(gfx::Paint::Style::Stroke);
     paint.setStrokeJoin(toJoin(stroke.cornerGeometry));
