@@ -45,6 +45,7 @@
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/lut_identification.h"
+#include "engine/render/placeholder_button.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -175,6 +176,7 @@ class TreeDrawer {
     canvas_.restoreToCount(saveCount);
     // Over the block and outside its opacity layer and clip.
     if (animated && !group) drawBlockSwipe(block, size, drawnWorld);
+    if (!options_.exporting && !group && !isScene && frame != nullptr) drawPlaceholderButtonOn(block, drawnWorld);
   }
 
  private:
@@ -216,6 +218,18 @@ class TreeDrawer {
     const float left = fractions[0] * total.x - outsets.leading.x;
     const float top = fractions[1] * total.y - outsets.leading.y;
     return gfx::Rect{left, top, left + fractions[2] * total.x, top + fractions[3] * total.y};
+  }
+
+  // A placeholder's button over everything the block draws; text blocks
+  // show none.
+  void drawPlaceholderButtonOn(ecs::Entity block, const gfx::Matrix& drawnWorld) {
+    if (entities_.registry.allOf<designblocks::Text>(block)) return;
+    const auto button = placeholderButtonOf(services_, block);
+    if (!button) return;
+    const int saved = canvas_.save();
+    canvas_.setMatrix(options_.worldToDevice * drawnWorld);
+    drawPlaceholderButton(canvas_, *button);
+    canvas_.restoreToCount(saved);
   }
 
   // The solid rectangle a block swipe animation moves across a block, over
