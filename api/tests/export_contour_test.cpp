@@ -158,6 +158,23 @@ TEST_F(ContourTest, CutoutsTraceBlocksWithoutShapeData) {
   EXPECT_NEAR(reg().get<layout::Size>(toEntity(fitted.value())).width.value, 20, 4.0f);
 }
 
+// The traced blocks' own drop shadows are left out like their strokes; the
+// shadow of a descendant in a traced hierarchy is part of what it draws.
+TEST_F(ContourTest, TheTracedBlocksDropShadowIsLeftOut) {
+  const Block oval = filled("ellipse", 100, 100, 40, 40);
+  qor().setDropShadowEnabled(oval, true).value();
+  qor().setDropShadowOffsetX(oval, 6.0f).value();
+  qor().setDropShadowOffsetY(oval, 6.0f).value();
+  qor().setDropShadowBlurRadiusX(oval, 0.0f).value();
+  qor().setDropShadowBlurRadiusY(oval, 0.0f).value();
+  qor().update();
+  const gfx::Path round = contourOf({oval});
+  expectBounds(round.bounds(), 0, 0, 40, 40, 1.0f, "ellipse");
+  // Outside the ellipse, inside where its shadow would lie.
+  EXPECT_FALSE(round.contains({36, 36}));
+  EXPECT_TRUE(reg().get<types::DropShadow>(toEntity(oval)).enabled);
+}
+
 class UnderlayerTest : public ContourTest {
  protected:
   Block underlayer(float offset = 0.0f) {

@@ -11,7 +11,6 @@
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
-#include "engine/render/drop_shadow_drawing.h"
 
 namespace qor::testing {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
@@ -28,20 +29,23 @@
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/dash_path_effect.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/drop_shadow_layer.h"
 #include "engine/gfx/path_ops.h"
+#include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/cutout_drawing.h"
-#include "engine/render/drop_shadow_drawing.h"
+#include "engine/render/drawn_world_matrix.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
@@ -49,6 +53,7 @@
 #include "engine/render/lut_identification.h"
 #include "engine/render/page_decoration_drawing.h"
 #include "engine/render/page_region.h"
+#include "engine/render/placeholder_button.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -102,15 +107,21 @@ class TreeDrawer {
     if (!registry.valid(block) || !isDrawn(block)) return;
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
     const bool isScene = registry.allOf<scene::SceneTag>(block);
-    // Exports show the block as its animations have it at its playback time.
+    // Exports show the block as its animations have it at its playback time;
+    // frames show what the animation system wrote for the current one.
     std::optional<animation::AnimatedBlockState> animated;
-    if (options_.exporting && frame != nullptr && !isScene) {
-      animated = animation::animatedBlockState(services_, block, true);
+    if (frame != nullptr && !isScene) {
+      animated = options_.exporting ? animation::animatedBlockState(services_, block, true)
+                                    : animationSystemState(block, *frame);
       if (!animated->animated) animated.reset();
     }
     float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
     if (animated) opacity = animated->opacity;
-    if (!(opacity > 0.0f)) return;
+    if (!(opacity > 0.0f)) {
+      // A block swipe still covers a block that its animation hides.
+      if (animated) drawBlockSwipe(block, animatedSize(*frame, *animated), drawnWorldOf(block, frame, animated));
+      return;
+    }
     const bool group = isGroup(block);
     const types::BlendMode blend =
         registry.allOf<types::BlendMode>(block) ? registry.get<types::BlendMode>(block) : types::BlendMode::Normal;
@@ -132,25 +143,20 @@ class TreeDrawer {
       canvas_.saveLayer(nullptr, &layer);
     }
     glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
-    const gfx::Matrix world =
-        registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)
-                                                    : gfx::Matrix();
-    gfx::Matrix drawnWorld = worldAdjust_ * world;
+    const gfx::Matrix drawnWorld = drawnWorldOf(block, frame, animated);
     if (animated) {
-      if (auto moved = animatedWorld(block, *frame, world, *animated)) {
-        drawnWorld = worldAdjust_ * *moved;
-        // Children move with their animated parent.
-        if (auto inverse = world.invert()) worldAdjust_ = drawnWorld * *inverse;
+      // Children move with their animated parent (frames read the animated
+      // world matrices of the children themselves).
+      if (options_.exporting) {
+        if (auto inverse = restWorldOf(block).invert()) worldAdjust_ = drawnWorld * *inverse;
       }
-      if (std::isfinite(animated->size.x) && std::isfinite(animated->size.y)) size = animated->size;
+      size = animatedSize(*frame, *animated);
     }
     const gfx::Matrix local = options_.worldToDevice * drawnWorld;
     if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
-      const auto& c = animated->clipRect;
       canvas_.save();
       canvas_.setMatrix(local);
-      canvas_.clipRect(gfx::Rect{c[0] * size.x, c[1] * size.y, (c[0] + c[2]) * size.x, (c[1] + c[3]) * size.y},
-                       gfx::ClipOp::Intersect, true);
+      canvas_.clipRect(visualPart(block, size, animated->clipRect), gfx::ClipOp::Intersect, true);
     }
     if (!group && !isScene && frame != nullptr) {
       if (options_.exporting || !options_.statusOverlays) {
@@ -179,9 +185,84 @@ class TreeDrawer {
     }
     worldAdjust_ = savedAdjust;
     canvas_.restoreToCount(saveCount);
+    // Over the block and outside its opacity layer and clip.
+    if (animated && !group) drawBlockSwipe(block, size, drawnWorld);
+    if (!options_.exporting && !group && !isScene && frame != nullptr) drawPlaceholderButtonOn(block, drawnWorld);
   }
 
  private:
+  gfx::Matrix restWorldOf(ecs::Entity block) const {
+    const auto& registry = entities_.registry;
+    return registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)
+                                                      : gfx::Matrix();
+  }
+
+  // The world matrix the block is drawn with, the moves of its animated
+  // ancestors included: in frames the animated one the animation system
+  // wrote, in exports the block's own with its animated position, rotation
+  // and scale.
+  gfx::Matrix drawnWorldOf(ecs::Entity block, const designblocks::DesignBlockFrame* frame,
+                           const std::optional<animation::AnimatedBlockState>& animated) const {
+    if (!options_.exporting) {
+      const glm::mat4* drawn = editor::drawnWorldMatrix(entities_.registry, block);
+      return worldAdjust_ * (drawn != nullptr ? affinePart(*drawn) : gfx::Matrix());
+    }
+    const gfx::Matrix world = restWorldOf(block);
+    if (animated && frame != nullptr) {
+      if (auto moved = animatedWorld(block, *frame, world, *animated)) return worldAdjust_ * *moved;
+    }
+    return worldAdjust_ * world;
+  }
+
+  static glm::vec2 animatedSize(const designblocks::DesignBlockFrame& frame,
+                                const animation::AnimatedBlockState& state) {
+    if (std::isfinite(state.size.x) && std::isfinite(state.size.y)) return state.size;
+    return {frame.dimensions.x, frame.dimensions.y};
+  }
+
+  // The part of the block's visual bounds (its frame grown by its visual
+  // outsets) that `fractions` (x, y, width, height) name, in the block's
+  // units.
+  gfx::Rect visualPart(ecs::Entity block, glm::vec2 size, const std::array<float, 4>& fractions) const {
+    const designblocks::VisualOutsets outsets = designblocks::DesignBlockUtils::getVisualOutsets(block, entities_);
+    const glm::vec2 total = outsets.leading + size + outsets.trailing;
+    const float left = fractions[0] * total.x - outsets.leading.x;
+    const float top = fractions[1] * total.y - outsets.leading.y;
+    return gfx::Rect{left, top, left + fractions[2] * total.x, top + fractions[3] * total.y};
+  }
+
+  // A placeholder's button over everything the block draws; text blocks
+  // show none.
+  void drawPlaceholderButtonOn(ecs::Entity block, const gfx::Matrix& drawnWorld) {
+    if (entities_.registry.allOf<designblocks::Text>(block)) return;
+    const auto button = placeholderButtonOf(services_, block);
+    if (!button) return;
+    const int saved = canvas_.save();
+    canvas_.setMatrix(options_.worldToDevice * drawnWorld);
+    drawPlaceholderButton(canvas_, *button);
+    canvas_.restoreToCount(saved);
+  }
+
+  // The solid rectangle a block swipe animation moves across a block, over
+  // everything the block draws. Text blocks draw theirs with their glyphs;
+  // groups, pages' scenes and blocks without a frame have none.
+  void drawBlockSwipe(ecs::Entity block, glm::vec2 size, const gfx::Matrix& drawnWorld) {
+    const auto& registry = entities_.registry;
+    const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block);
+    if (overrides == nullptr || !overrides->blockSwipe || registry.allOf<designblocks::Text>(block) ||
+        registry.allOf<scene::SceneTag>(block) || isGroup(block)) {
+      return;
+    }
+    const gfx::Rect rect = visualPart(block, size, overrides->blockSwipe->rect);
+    if (rect.isEmpty()) return;
+    gfx::Paint paint(paintColor(overrides->blockSwipe->color));
+    paint.setAntiAlias(true);
+    const int saved = canvas_.save();
+    canvas_.setMatrix(options_.worldToDevice * drawnWorld);
+    canvas_.drawRect(rect, paint);
+    canvas_.restoreToCount(saved);
+  }
+
   // The block's world matrix with its animated position (moved in its
   // parent's space), rotation and scale (both about the frame's centre) in
   // place of its own; nothing when that is not finite.
@@ -210,6 +291,29 @@ class TreeDrawer {
                                gfx::Matrix::scale(scaleX, scaleY) * gfx::Matrix::translate(-centre.x, -centre.y);
     if (!result.isFinite()) return std::nullopt;
     return result;
+  }
+
+  // What the animation system wrote for the block at the current playback
+  // time: its animated opacity, clip rectangle and blur (its animated world
+  // matrix is read with the block's own); `animated` is set when it wrote
+  // any of them.
+  animation::AnimatedBlockState animationSystemState(ecs::Entity block,
+                                                     const designblocks::DesignBlockFrame& frame) const {
+    const auto& registry = entities_.registry;
+    animation::AnimatedBlockState state;
+    state.position = {frame.origin.x, frame.origin.y};
+    state.size = {frame.dimensions.x, frame.dimensions.y};
+    state.opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
+    if (const auto* opacity = registry.tryGet<animation::Animated<types::Opacity>>(block)) {
+      state.opacity = opacity->value;
+      state.animated = true;
+    }
+    if (const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block)) {
+      state.animated = true;
+      if (overrides->clipRect) state.clipRect = *overrides->clipRect;
+      state.blurSigma = animation::animatedBlurSigma(*overrides);
+    }
+    return state;
   }
 
   bool isDrawn(ecs::Entity block) const {
@@ -336,21 +440,9 @@ class TreeDrawer {
       path.addRect(pageBleedRect(*page, size));
     }
     canvas_.setMatrix(local);
-    if (const auto* shadow = registry.tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
-      drawShadow(block, *shadow, fills ? &path : nullptr, strokes ? stroke : nullptr,
-                 strokePath.isEmpty() ? path : strokePath, size);
-    }
-    // A line with a fill other than a solid colour paints that fill along
-    // its (centred) stroke and has no area of its own.
-    std::shared_ptr<const gfx::Shader> strokeShader;
-    if (fills && strokes && stroke->position == types::StrokePosition::Center &&
-        registry.allOf<designblocks::LineOriginMarker>(block) &&
-        !registry.allOf<designblocks::SolidColor>(fill->value)) {
-      if (auto fillPaint = makeFillPaint(entities_, spots_, fill->value, size); fillPaint && fillPaint->shader()) {
-        strokeShader = fillPaint->shader();
-      }
-    }
-    if (fills && strokeShader == nullptr) {
+    drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
+    if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
+    if (fills) {
       if (hasEffects(block)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
       } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
@@ -359,32 +451,7 @@ class TreeDrawer {
         drawFill(canvas_, block, fill->value, path, size);
       }
     }
-    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke, strokeShader);
-  }
-
-  // The block's drop shadow under the canvas's current matrix: its fill
-  // (when it has one) and the region its stroke covers outside the outline.
-  void drawShadow(ecs::Entity block, const types::DropShadow& shadow, const gfx::Path* fillPath,
-                  const types::Stroke* stroke, const gfx::Path& strokeOutlinePath, glm::vec2 size) {
-    const auto& registry = entities_.registry;
-    gfx::Path strokeRegion;
-    if (stroke != nullptr && stroke->position != types::StrokePosition::Inner) {
-      const float width = stroke->position == types::StrokePosition::Outer && isClosed(strokeOutlinePath)
-                              ? 2.0f * stroke->width
-                              : stroke->width;
-      strokeRegion = gfx::strokeOutline(strokeOutlinePath, stroke->cornerGeometry == types::StrokeCornerGeometry::Round,
-                                        width);
-    }
-    DropShadowShape shape;
-    shape.fill = fillPath;
-    shape.stroke = strokeRegion.isEmpty() ? nullptr : &strokeRegion;
-    shape.outline = &strokeOutlinePath;
-    shape.size = size;
-    shape.rasterDensity = options_.pdfRasterScale > 0.0f ? options_.pdfRasterScale : 1.0f;
-    const gfx::Matrix world = registry.allOf<scene::LocalToWorld>(block)
-                                  ? affinePart(registry.get<scene::LocalToWorld>(block).value)
-                                  : gfx::Matrix();
-    drawDropShadow(canvas_, shape, shadow, paintColor(shadow.color), world);
+    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke);
   }
 
   // Where a clipping block confines its children: its frame; an exported
@@ -490,11 +557,77 @@ class TreeDrawer {
     return resolveColor(color, spots_);
   }
 
-  // `shader`, when set, paints the stroke in place of its colour.
-  void drawStroke(const gfx::Path& path, const types::Stroke& stroke,
-                  const std::shared_ptr<const gfx::Shader>& shader = nullptr) {
-    gfx::Paint paint(shader != nullptr ? gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f} : paintColor(stroke.color));
-    if (shader != nullptr) paint.setShader(shader);
+  // The block's drop shadow under its fill and stroke. The silhouette is
+  // the fill area (an image fill with the alpha of its picture, any other
+  // fill opaque) and the stroke drawn opaque. With the shadow's clip flag
+  // the shadow shows only outside the block's shape and stroke.
+  void drawDropShadowOf(ecs::Entity block, const gfx::Path& path, ecs::Entity fill, const types::Stroke* stroke,
+                        glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    const auto* shadow = registry.tryGet<types::DropShadow>(block);
+    if (shadow == nullptr || !shadow->enabled || (options_.rootWithoutStroke && block == root_)) return;
+    const auto* world = registry.tryGet<scene::LocalToWorld>(block);
+    BlockShadowLook look;
+    look.offset = gfx::worldDirectionInLocalUnits(world != nullptr ? world->value : glm::mat4(1.0f),
+                                                  {shadow->xOffset, shadow->yOffset});
+    look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
+    look.color = paintColor(shadow->color);
+    const int saved = canvas_.save();
+    const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
+    if (shadow->clip) {
+      canvas_.clipPath(path, gfx::ClipOp::Difference, true);
+      if (outsideStroke) {
+        gfx::StrokeStyle style;
+        // Outer strokes are drawn twice as wide with the inside cut away.
+        const bool outer = stroke->position == types::StrokePosition::Outer && isClosed(path);
+        style.width = outer ? stroke->width * 2.0f : stroke->width;
+        style.join = toJoin(stroke->cornerGeometry);
+        style.cap = toCap(stroke->cap);
+        if (auto region = gfx::strokeToFill(path, style)) canvas_.clipPath(*region, gfx::ClipOp::Difference, true);
+      }
+    }
+    gfx::Rect bounds = path.bounds();
+    if (outsideStroke) {
+      const float grow = stroke->width * (stroke->position == types::StrokePosition::Outer ? 1.0f : 0.5f) * 4.0f;
+      bounds = {bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
+    }
+    drawBlockDropShadow(canvas_, bounds, look, [&](gfx::Canvas& silhouette) {
+      if (fill != ecs::nullEntity && !drawImageFill(services_, silhouette, block, fill, path, size)) {
+        gfx::Paint opaque(gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f});
+        opaque.setAntiAlias(true);
+        silhouette.drawPath(path, opaque);
+      }
+      if (stroke != nullptr) strokeOnto(silhouette, path, *stroke, gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f});
+    });
+    canvas_.restoreToCount(saved);
+  }
+
+  void drawStroke(const gfx::Path& path, const types::Stroke& stroke) {
+    strokeOnto(canvas_, path, stroke, paintColor(stroke.color));
+  }
+
+  // A line whose fill is not a solid colour (a gradient) paints its stroke
+  // with the fill's shader and has no fill area; false for any other block,
+  // which is then drawn as usual.
+  bool drawLineWithFillShader(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, const types::Stroke& stroke,
+                              glm::vec2 size) {
+    const auto& registry = entities_.registry;
+    if (!registry.allOf<designblocks::LineOriginMarker>(block) || stroke.position != types::StrokePosition::Center ||
+        registry.allOf<designblocks::SolidColor>(fill)) {
+      return false;
+    }
+    auto paint = makeFillPaint(entities_, spots_, fill, size);
+    if (!paint || paint->shader() == nullptr) return false;
+    strokeWith(canvas_, path, stroke, std::move(*paint));
+    return true;
+  }
+
+  void strokeOnto(gfx::Canvas& canvas, const gfx::Path& path, const types::Stroke& stroke, const gfx::Color4f& color) {
+    strokeWith(canvas, path, stroke, gfx::Paint(color));
+  }
+
+  // The stroke drawn with `paint`'s colour or shader.
+  void strokeWith(gfx::Canvas& canvas, const gfx::Path& path, const types::Stroke& stroke, gfx::Paint paint) {
     paint.setAntiAlias(true);
     paint.setStyle(gfx::Paint::Style::Stroke);
     paint.setStrokeJoin(toJoin(stroke.cornerGeometry));
@@ -507,16 +640,16 @@ class TreeDrawer {
     const bool closed = isClosed(path);
     if (stroke.position == types::StrokePosition::Center || !closed) {
       paint.setStrokeWidth(stroke.width);
-      canvas_.drawPath(path, paint);
+      canvas.drawPath(path, paint);
       return;
     }
     paint.setStrokeWidth(stroke.width * 2.0f);
-    canvas_.save();
-    canvas_.clipPath(path, stroke.position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
-                                                                           : gfx::ClipOp::Difference,
-                     true);
-    canvas_.drawPath(path, paint);
-    canvas_.restore();
+    canvas.save();
+    canvas.clipPath(path, stroke.position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
+                                                                          : gfx::ClipOp::Difference,
+                    true);
+    canvas.drawPath(path, paint);
+    canvas.restore();
   }
 
   static bool isClosed(const gfx::Path& path) {

@@ -39,8 +39,8 @@ struct BlockDrawOptions {
   // as pictures with this many pixels per device unit (point); 0 draws
   // them as they are.
   float pdfRasterScale = 0.0f;
-  // Outline tracing: the root block is drawn without its stroke (its
-  // descendants keep theirs).
+  // Outline tracing: the root block is drawn without its stroke and its
+  // drop shadow (its descendants keep theirs).
   bool rootWithoutStroke = false;
   // The canvas is a PDF page: translucent text cuts its glyphs out of its
   // background box.

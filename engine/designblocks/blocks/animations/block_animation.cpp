@@ -137,9 +137,13 @@ AnimatedBlockState animatedBlockState(core::ServiceRegistry& services, ecs::Enti
   state.rotation = o->rotation;
   if (o->opacity) state.opacity = *o->opacity;
   if (o->clipRect) state.clipRect = *o->clipRect;
-  // The blur override runs 0 to 1; the drawn sigma is blur * 500 * 0.28.
-  if (o->blur && *o->blur > 0.0f) state.blurSigma = *o->blur * 500.0f * 0.28f;
+  state.blurSigma = animatedBlurSigma(*o);
   return state;
+}
+
+float animatedBlurSigma(const AnimationOverrides& overrides) {
+  // The drawn sigma is blur * 500 * 0.28.
+  return overrides.blur && *overrides.blur > 0.0f ? *overrides.blur * 500.0f * 0.28f : 0.0f;
 }
 
 AnimatedBlockState animatedBlockState(core::ServiceRegistry& services, ecs::Entity block, bool exporting) {

@@ -55,4 +55,10 @@ AnimatedBlockState animatedBlockState(core::ServiceRegistry& services, ecs::Enti
 // The same at the block's current LocalPlaybackTime.
 AnimatedBlockState animatedBlockState(core::ServiceRegistry& services, ecs::Entity block, bool exporting = false);
 
+struct AnimationOverrides;
+
+// The Gaussian sigma of the blur the overrides ask for (their blur runs 0
+// to 1); 0 for none.
+float animatedBlurSigma(const AnimationOverrides& overrides);
+
 }  // namespace qor::animation
