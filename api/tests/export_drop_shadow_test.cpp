@@ -11,6 +11,7 @@
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/render/block_drop_shadow.h"
 
 namespace qor::testing {
 namespace {
@@ -145,8 +146,8 @@ TEST_F(ExportDropShadowTest, DocumentsEmbedTheShadowAsAPictureOfBoundedSize) {
   const float height = attribute("height");
   EXPECT_GT(width, 0.0f);
   EXPECT_GT(height, 0.0f);
-  EXPECT_LE(width, float(render::kDropShadowMaxRasterSide));
-  EXPECT_LE(height, float(render::kDropShadowMaxRasterSide));
+  EXPECT_LE(width, float(render::kMaxShadowRasterSide));
+  EXPECT_LE(height, float(render::kMaxShadowRasterSide));
 }
 
 }  // namespace
