@@ -227,7 +227,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value IsAllowedByScope(const Napi::CallbackInfo& info);
   Napi::Value GetRole(const Napi::CallbackInfo& info);
   Napi::Value SetRole(const Napi::CallbackInfo& info);
-  // Drop shadow (block_drop_shadow.cpp).
+  // Drop shadow (block_drop_shadow_methods.cpp).
   Napi::Value SupportsDropShadow(const Napi::CallbackInfo& info);
   Napi::Value IsDropShadowEnabled(const Napi::CallbackInfo& info);
   Napi::Value SetDropShadowEnabled(const Napi::CallbackInfo& info);

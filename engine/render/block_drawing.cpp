@@ -572,6 +572,7 @@ class TreeDrawer {
                                                   {shadow->xOffset, shadow->yOffset});
     look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
     look.color = paintColor(shadow->color);
+    look.rasterDensity = options_.pdfRasterScale > 0.0f ? options_.pdfRasterScale : 1.0f;
     const int saved = canvas_.save();
     const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
     if (shadow->clip) {

@@ -37,7 +37,8 @@ bool drawBlockDropShadow(gfx::Canvas& canvas, const gfx::Rect& bounds, const Blo
   // raster; that reach counts towards the side limit.
   const float deviceSigma = gfx::kShadowSigmaPerBlurRadius * widestRadius * toDevice.maxScale();
   const float extent = std::max(x1 - x0, y1 - y0) + 6.0f * deviceSigma;
-  const float scale = std::min(1.0f, float(kMaxShadowRasterSide) / extent);
+  const float density = std::isfinite(look.rasterDensity) ? std::max(1.0f, look.rasterDensity) : 1.0f;
+  const float scale = std::min(density, float(kMaxShadowRasterSide) / extent);
   const int width = std::max(1, int(std::ceil((x1 - x0) * scale)));
   const int height = std::max(1, int(std::ceil((y1 - y0) * scale)));
   if (!(scale > 0.0f) || width > kMaxShadowRasterSide || height > kMaxShadowRasterSide) return false;

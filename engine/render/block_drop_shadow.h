@@ -26,6 +26,10 @@ struct BlockShadowLook {
   glm::vec2 offset{0.0f};
   glm::vec2 blurRadii{0.0f};
   gfx::Color4f color;
+  // Raster pixels per device unit: documents whose device units are points
+  // (PDF, SVG) ask for more than 1 so that the shadow keeps the scene's
+  // resolution; the side limit still applies.
+  float rasterDensity = 1.0f;
 };
 
 // Draws the silhouette in the block's units onto the canvas it is given;
