@@ -12,6 +12,7 @@ class Image;
 class Shader;
 class RuntimeEffect;
 class Typeface;
+struct Rect;
 
 // Defined in canvas.h; the underlying type must match.
 enum class ClipOp : std::uint8_t;
