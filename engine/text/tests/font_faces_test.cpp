@@ -57,7 +57,7 @@ TEST(FontFaces, LanguageSubtagsAndUtf16Offsets) {
 
 // The advance of a text in one font.
 float widthOf(TextEngine& engine, const std::string& text, const std::string& font) {
-  return engine.layout(testing::oneRun(text, font, 100), {1000000, 1000000}, true).bounds.width;
+  return engine.layout(testing::oneRun(text, font, 100), {1000000, 1000000}, true).width;
 }
 
 TEST(FontFaces, VariationFragmentsSelectTheWeightOfAVariableFont) {
