@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,13 +10,12 @@ namespace qor::text {
 
 namespace {
 
-std::optional<long> wholeInteger(std::string_view value) {
-  long parsed = 0;
-  if (value.empty()) return std::nullopt;
-  const char* first = value.data();
-  if (*first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, value.data() + value.size(), parsed);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+// A decimal 32-bit integer with an optional '-' and nothing else.
+std::optional<std::int32_t> wholeInteger(std::string_view value) {
+  std::int32_t parsed = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, parsed);
+  if (error != std::errc() || stop != end) return std::nullopt;
   return parsed;
 }
 
@@ -44,7 +44,7 @@ FontVariationUri parseFontVariationUri(const std::string& uri) {
   }
   result.baseUri = uri.substr(0, hash);
   forEachParameter(std::string_view(uri).substr(hash + 1), [&](std::string_view key, std::string_view text) {
-    const std::optional<long> value = wholeInteger(text);
+    const std::optional<std::int32_t> value = wholeInteger(text);
     if (value && key == "wght") {
       if (*value >= 100 && *value <= 900 && *value % 100 == 0) result.weight = int(*value);
       else result.weight.reset();

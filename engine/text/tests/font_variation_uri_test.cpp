@@ -26,6 +26,17 @@ TEST(FontVariationUri, SplitsTheFragmentIntoWeightAndItalic) {
       {"file:///a.ttf#opsz=12&wght=100", "file:///a.ttf", 100, {}},  // other parameters ignored
       {"#wght=900", "", 900, {}},
       {"x#wght=400#ital=1", "x", {}, {}},  // the second '#' belongs to the value
+      {"a.ttf#wght=bold", "a.ttf", {}, {}},
+      {"a.ttf#wght=700&wght=750", "a.ttf", {}, {}},  // the last valid weight counts
+      {"a.ttf#wght=700&wght=x", "a.ttf", 700, {}},   // a value that is no integer changes nothing
+      {"a.ttf#wght=700&wght=+400", "a.ttf", 700, {}},  // no sign but '-'
+      {"a.ttf#wght=700&wght= 400", "a.ttf", 700, {}},  // no white space
+      {"a.ttf#wght=700&wght=4294967696", "a.ttf", 700, {}},  // beyond 32 bits
+      {"a.ttf#ital=1&ital=-1", "a.ttf", {}, true},
+      {"a.ttf#ital=1&ital=+0", "a.ttf", {}, true},
+      {"a.ttf#ital=", "a.ttf", {}, {}},
+      {"a.ttf#", "a.ttf", {}, {}},
+      {"a.ttf#WGHT=700&wghtx=700", "a.ttf", {}, {}},  // keys are exact
   };
   for (const Case& c : cases) {
     const FontVariationUri parsed = parseFontVariationUri(c.uri);
