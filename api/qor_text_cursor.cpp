@@ -74,7 +74,7 @@ QORResult<void> QOR::setTextCursorRange(std::int32_t from, std::int32_t to) {
   if (block == ecs::nullEntity) return Error(ErrorId::BLOCK_TEXT_NO_BLOCK_BEING_EDITED);
   std::int32_t max = 0;
   if (const auto shaped = editor::textEditShapedText(getServices(), block)) {
-    max = std::max<std::int32_t>(static_cast<std::int32_t>(shaped->clusterBoundaries.size()) - 1, 0);
+    max = std::max<std::int32_t>(static_cast<std::int32_t>(shaped->caretPositions.size()) - 1, 0);
   }
   std::int32_t start = 0;
   std::int32_t end = max;

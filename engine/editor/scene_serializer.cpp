@@ -29,6 +29,7 @@
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/assets/image_asset.h"
@@ -940,6 +941,13 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   if (hierarchy.root != ecs::toIntegral(ecs::nullEntity)) {
     root = blocks.at(hierarchy.root);
     addTag<scene::RootSceneTag>(registry, root);
+  }
+
+  // 12. font sizes of old text records, by the root's design unit
+  if (root != ecs::nullEntity) {
+    if (const auto* props = registry.tryGet<designblocks::SceneProps>(root)) {
+      designblocks::convertLegacyTextFontSizes(registry, *props);
+    }
   }
 
   // 13. selection

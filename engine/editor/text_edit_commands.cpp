@@ -235,7 +235,7 @@ void answerTextQueryCommands(core::ServiceRegistry& services, entities::MainEnti
   std::string selected;
   if (!selectedTexts.empty() && state != nullptr && state->selectionRange.to > state->selectionRange.from) {
     if (const auto shaped = textEditShapedText(services, edited)) {
-      const auto& offsets = shaped->clusterBoundaries;
+      const auto& offsets = shaped->caretPositions;
       const auto byteAt = [&](std::int32_t index) {
         if (offsets.empty()) return std::int32_t{0};
         return offsets[static_cast<std::size_t>(std::clamp<std::int32_t>(index, 0, std::int32_t(offsets.size()) - 1))];

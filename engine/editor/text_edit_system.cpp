@@ -164,8 +164,8 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
       setEditMode(main.registry, scene.registry, kTransformEditModeId);
     } else if (auto shaped = textEditShapedText(services, block)) {
       editing = true;
-      const std::vector<std::int32_t> offsets = shaped->clusterBoundaries.empty() ? std::vector<std::int32_t>{0}
-                                                                                  : shaped->clusterBoundaries;
+      const std::vector<std::int32_t> offsets = shaped->caretPositions.empty() ? std::vector<std::int32_t>{0}
+                                                                                  : shaped->caretPositions;
       if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, assets, settings, block, offsets);
       resyncTextCaret(scene, block, offsets);
       handleTextKeyboardInput(main, scene, assets, block, *shaped, settings);

@@ -43,7 +43,7 @@ struct TextKeyboardStep {
   const text::ShapedTextBlock& shaped;
   const settings::QORSettings& settings;
   std::vector<std::int32_t> offsets;
-  std::vector<text::CaretLine> caretLines;
+  const std::vector<text::CaretLine>& caretLines;
 
   ecs::Registry& reg() { return scene.registry; }
   const TextEditingState& state() { return reg().get<TextEditingState>(block); }
@@ -94,7 +94,7 @@ struct TextKeyboardStep {
     bool exact = false;
     if (event.commandIsHeld) {
       if (shaped.lines.empty()) return;
-      const text::ShapedLine& line = shaped.lines[static_cast<std::size_t>(caretLine())];
+      const text::TextLine& line = shaped.lines[static_cast<std::size_t>(caretLine())];
       if (right) {
         // The last line's range holds the end-of-text position past the
         // bytes, so one before its end is the text's end.
@@ -415,8 +415,8 @@ void handleTextKeyboardInput(entities::MainEntitiesService& main, entities::Scen
   }
   if (events.empty()) return;
   TextKeyboardStep step{scene, assets, block, shaped, settings,
-                        shaped.clusterBoundaries.empty() ? std::vector<std::int32_t>{0} : shaped.clusterBoundaries,
-                        text::computeCaretLines(shaped)};
+                        shaped.caretPositions.empty() ? std::vector<std::int32_t>{0} : shaped.caretPositions,
+                        shaped.caretLines};
   for (const ecs::Entity entity : events) {
     const inputs::KeyboardKeyEvent event = main.registry.get<inputs::KeyboardKeyEvent>(entity);
     step.handle(event);

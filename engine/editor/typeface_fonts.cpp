@@ -27,10 +27,9 @@ bool sharesFontFile(const std::vector<Font>& fonts) {
   return false;
 }
 
-std::string variationUri(const std::string& file, std::uint16_t weight, bool italic) {
-  std::string uri = fmt::format("{}#wght={}", file, weight);
-  if (italic) uri += "&ital=1";
-  return uri;
+// The URI of the font inside the variable font file `file`.
+std::string variationUriOf(const std::string& file, const Font& font) {
+  return text::makeFontVariationUri(file, text::FontWeight{font.weight}, text::FontStyle{font.style});
 }
 
 // Calls `visit` with every typeface stored under `name`, in source order,
@@ -82,8 +81,8 @@ std::optional<Font> findFontByUri(assets::AssetRegistry& assets, const std::stri
     for (const Font& font : stored.fonts) {
       if (font.uri == fontUri) return font;
     }
+    if (!text::hasFontVariation(fontUri)) return std::nullopt;
     const text::FontVariationUri variation = text::parseFontVariationUri(fontUri);
-    if (variation.baseUri == fontUri || (!variation.weight && !variation.italic)) return std::nullopt;
     const Font* sameFile = nullptr;
     for (const Font& font : stored.fonts) {
       if (font.uri != variation.baseUri) continue;
@@ -103,7 +102,7 @@ std::optional<Font> findFontForStyle(assets::AssetRegistry& assets, const std::s
     for (const Font& font : stored.fonts) {
       if (font.weight != weight || (font.style == 1) != italic) continue;
       Font found = font;
-      if (sharesFontFile(stored.fonts)) found.uri = variationUri(font.uri, font.weight, font.style == 1);
+      if (sharesFontFile(stored.fonts)) found.uri = variationUriOf(font.uri, font);
       return found;
     }
     return std::nullopt;
@@ -130,7 +129,7 @@ std::optional<Font> findClosestFontForStyle(assets::AssetRegistry& assets, const
 std::string resolveVariableFontUri(const std::string& fontUri, const std::vector<Font>& fonts) {
   if (fonts.size() < 2 || !sharesFontFile(fonts)) return fontUri;
   for (const Font& font : fonts) {
-    if (font.uri == fontUri) return variationUri(fontUri, font.weight, font.style == 1);
+    if (font.uri == fontUri) return variationUriOf(fontUri, font);
   }
   return fontUri;
 }

@@ -12,7 +12,7 @@ namespace qor::text {
 namespace {
 
 // The end of the line's displayed bytes.
-std::int32_t displayedEnd(const ShapedTextBlock& block, const ShapedLine& line) {
+std::int32_t displayedEnd(const ShapedTextBlock& block, const TextLine& line) {
   std::int32_t end = std::min<std::int32_t>(line.textEnd, static_cast<std::int32_t>(block.text.size()));
   if (line.hasTrailingWhitespace) end -= line.trailingWhitespaceCount;
   while (end > line.textStart && (block.text[static_cast<std::size_t>(end - 1)] == '\n' ||
@@ -34,7 +34,7 @@ std::vector<std::int32_t> drawnLineIndices(const ShapedTextBlock& block) {
 
 std::optional<std::string> lineContent(const ShapedTextBlock& block, std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= block.lines.size()) return std::nullopt;
-  const ShapedLine& line = block.lines[static_cast<std::size_t>(index)];
+  const TextLine& line = block.lines[static_cast<std::size_t>(index)];
   if (line.textStart < 0 || line.textEnd < line.textStart ||
       static_cast<std::size_t>(line.textStart) > block.text.size()) {
     return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<std::string> lineContent(const ShapedTextBlock& block, std::int32_
 
 std::optional<TextLineBox> lineInkBox(const ShapedTextBlock& block, std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= block.lines.size()) return std::nullopt;
-  const ShapedLine& line = block.lines[static_cast<std::size_t>(index)];
+  const TextLine& line = block.lines[static_cast<std::size_t>(index)];
   const std::int32_t end = displayedEnd(block, line);
   std::optional<TextLineBox> box;
   for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < static_cast<std::int32_t>(block.runs.size());

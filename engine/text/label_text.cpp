@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_service.h"
 #include "engine/utils/emoji.h"
 
@@ -77,6 +78,7 @@ text::ShapedTextBlock shapeTextWithCache(core::ServiceRegistry& services, text::
   block = textService.shapeText(services, block, frame, false);
   block = textService.processShapedText(block, frame);
   text::ShapedTextBlock result = textService.alignShapedText(block, frame);
+  result.caretLines = text::computeCaretLines(result);
   if (cache != nullptr) cache->store(services, key, result);
   return result;
 }

@@ -50,18 +50,18 @@ float trimmedWidthOf(const ShapingContext& context, const std::vector<ShapedRun>
   return measureRange(context, runs, {start, e}, false);
 }
 
-const ParagraphOverride* overrideOf(const ShapedTextBlock& block, std::int32_t paragraph) {
-  for (const ParagraphOverride& o : block.paragraphOverrides) {
+const TextShapingParagraph* overrideOf(const ShapedTextBlock& block, std::int32_t paragraph) {
+  for (const TextShapingParagraph& o : block.paragraphs) {
     if (o.paragraphIndex == paragraph) return &o;
   }
   return nullptr;
 }
 
 float indentOf(const ShapedTextBlock& block, std::int32_t paragraph, float listIndentPerLevel) {
-  const ParagraphOverride* o = overrideOf(block, paragraph);
+  const TextShapingParagraph* o = overrideOf(block, paragraph);
   if (o == nullptr || o->listStyle == ListStyle::None) return 0.0f;
   const float f = block.runs.empty() ? 1.0f : block.runs.front().fontSize;
-  return f * 0.75f + float(o->listLevel + 1) * f * listIndentPerLevel;
+  return f * 0.75f + float(o->indentLevel + 1) * f * listIndentPerLevel;
 }
 
 void splitLineAt(LineSegment& current, std::vector<LineSegment>& lines, std::int32_t position,
@@ -215,7 +215,7 @@ std::vector<LineSegment> wrapSegment(const LineSegment& segment, const ShapingCo
 void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std::vector<LineSegment>& lineSegments) {
   std::vector<ShapedRun>& runs = block.runs;
   for (ShapedRun& run : runs) run.lineIndex = -1;
-  block.lines.assign(lineSegments.size(), ShapedLine{});
+  block.lines.assign(lineSegments.size(), TextLine{});
   // Pieces cut off after a line are shaped once they are placed (or at the
   // end), not at every cut: a long run split over many lines would be
   // shaped again for each of them.
@@ -268,7 +268,7 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
       last = std::int32_t(added);
       r = added;
     }
-    ShapedLine& line = block.lines[li];
+    TextLine& line = block.lines[li];
     if (first < 0) {
       line.firstRun = line.endRun = std::int32_t(next);
     } else {
@@ -283,7 +283,7 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
 }
 
 void orderVisually(const ShapingContext& context, ShapedTextBlock& block, std::size_t li) {
-  ShapedLine& line = block.lines[li];
+  TextLine& line = block.lines[li];
   const std::int32_t start = line.firstRun < line.endRun ? block.runs[std::size_t(line.firstRun)].start : 0;
   std::int32_t end = 0;
   for (std::int32_t r = line.firstRun; r < line.endRun; ++r) end = std::max(end, block.runs[std::size_t(r)].end);
@@ -366,7 +366,7 @@ void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const Sh
   float total = 0.0f;
   float widest = 0.0f;
   for (std::size_t li = 0; li < block.lines.size(); ++li) {
-    ShapedLine& line = block.lines[li];
+    TextLine& line = block.lines[li];
     const LineSegment& segment = lineSegments[li];
     float width = 0.0f, lastSpacing = 0.0f;
     bool anyBounds = false;
@@ -431,16 +431,16 @@ void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const Sh
     line.trailingWhitespaceCount = segment.trailingWhitespaceCount;
   }
 
-  if (!block.paragraphOverrides.empty()) {
+  if (!block.paragraphs.empty()) {
     std::map<std::int32_t, std::int32_t> counters;
     std::int32_t previousParagraph = -1;
     for (std::size_t li = 0; li < block.lines.size(); ++li) {
-      ShapedLine& line = block.lines[li];
+      TextLine& line = block.lines[li];
       const std::int32_t paragraph = lineSegments[li].paragraphIndex;
       line.startsParagraph = li == 0 || block.lines[li - 1].endsWithNewline;
-      if (const ParagraphOverride* o = overrideOf(block, paragraph)) {
+      if (const TextShapingParagraph* o = overrideOf(block, paragraph)) {
         line.listStyle = o->listStyle;
-        line.listLevel = o->listLevel;
+        line.listLevel = o->indentLevel;
         line.horizontalAlignment = o->horizontalAlignment;
         line.lineHeight = o->lineHeight;
         line.indent = indentOf(block, paragraph, options.listIndentPerLevel);
@@ -474,8 +474,11 @@ void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const Sh
     for (GlyphPosition& p : run.positions) p = {0.0f, 0.0f};
   }
 
-  for (const ShapedLine& line : block.lines) widest = std::max(widest, line.bounds.width + line.indent);
-  block.bounds = {0.0f, -total, widest, total};
+  for (const TextLine& line : block.lines) widest = std::max(widest, line.bounds.width + line.indent);
+  block.offsetX = 0.0f;
+  block.offsetY = -total;
+  block.width = widest;
+  block.height = total;
 }
 
 }  // namespace qor::text::harfbuzz

@@ -36,9 +36,8 @@ ShapedTextBlock::ShapedTextBlock(core::ServiceRegistry&, const TextShapingReques
     runs.push_back(std::move(run));
   }
   atomicRanges = request.atomicRanges;
-  for (const TextShapingParagraph& p : request.paragraphs) {
-    paragraphOverrides.push_back({p.paragraphIndex, p.listStyle, p.indentLevel, p.horizontalAlignment, p.lineHeight});
-  }
+  paragraphs = request.paragraphs;
+  linesOutsideOfFrameVisible = request.linesOutsideOfFrameVisible;
 }
 
 }  // namespace qor::text

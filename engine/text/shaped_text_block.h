@@ -6,10 +6,12 @@
 // as one final character, so the last run may end at n + 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,7 +100,7 @@ struct ShapedRun {
 };
 
 // One laid-out line. y grows upwards; bounds.y is the line's bottom edge.
-struct ShapedLine {
+struct TextLine {
   TextBounds bounds;
   std::int32_t textStart = 0;
   std::int32_t textEnd = 0;
@@ -125,10 +127,11 @@ struct ShapedLine {
   std::int32_t endRun = 0;
 };
 
-struct ParagraphOverride {
+// The paragraph override of one paragraph (counted from 0 by line feeds).
+struct TextShapingParagraph {
   std::int32_t paragraphIndex = 0;
   ListStyle listStyle = ListStyle::None;
-  std::int32_t listLevel = 0;
+  std::int32_t indentLevel = 0;
   std::optional<types::HorizontalTextAlignment> horizontalAlignment;
   std::optional<float> lineHeight;
 };
@@ -139,25 +142,56 @@ struct AtomicRange {
   bool operator==(const AtomicRange&) const = default;
 };
 
+// A place where the caret may stand on a line, in the line's visual order.
+struct CaretStop {
+  std::int32_t offset = 0;  // byte offset into the text
+  float x = 0.0f;           // caret x at the offset, as getCaretInfo places it
+  std::int32_t run = -1;    // the run the stop belongs to; -1 on a line without runs
+  bool rightToLeft = false;
+  bool wordEnd = false;    // a word boundary other than the text's start
+  bool wordStart = false;  // a word boundary other than the text's end
+  bool lineEnd = false;    // offset at or after the line's end
+  std::int32_t caretIndex = 0;
+};
+
+// The caret stops of one line (see computeCaretLines).
+struct CaretLine {
+  std::vector<CaretStop> stops;
+  std::unordered_map<std::int32_t, std::size_t> positionByOffset;
+  std::vector<std::int32_t> offsets;  // the stops' offsets, in stop order
+  std::uint8_t direction = 1;         // 1 left to right, 2 right to left
+  float firstX = 0.0f;
+  float lastX = 0.0f;
+};
+
 // Shaped and laid-out text. Copies share the runs' font records.
 class ShapedTextBlock {
  public:
   ShapedTextBlock() = default;
   // An unshaped block for the description: its text, one run per styled
-  // run (each with a font record of the text service), the atomic ranges
-  // and the paragraph overrides.
+  // run (each with a font record of the text service), the atomic ranges,
+  // the paragraph overrides and whether lines outside the frame show.
   ShapedTextBlock(core::ServiceRegistry& services, const TextShapingRequest& request);
 
   std::string text;
-  TextBounds bounds;
+  // Where the lines sit in the frame (y up: offsetY is the bottom of the
+  // text) and the size of the laid-out text.
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
   std::vector<ShapedRun> runs;
-  // Byte offsets of the grapheme cluster starts, from 0; the last entry is
-  // the text length.
-  std::vector<std::int32_t> clusterBoundaries;
+  // Byte offsets at which a caret may stand, ascending from 0: the grapheme
+  // cluster starts (none strictly inside an atomic range), and last the
+  // text length.
+  std::vector<std::int32_t> caretPositions;
   std::vector<std::uint8_t> lineBreaks;  // LineBreakCode, n + 1 entries
-  std::vector<ShapedLine> lines;
+  std::vector<TextLine> lines;
   std::vector<AtomicRange> atomicRanges;
-  std::vector<ParagraphOverride> paragraphOverrides;
+  std::vector<TextShapingParagraph> paragraphs;
+  bool linesOutsideOfFrameVisible = true;
+  // One entry per line, in visual order; filled once the layout is final.
+  std::vector<CaretLine> caretLines;
 };
 
 }  // namespace qor::text

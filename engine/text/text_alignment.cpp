@@ -35,7 +35,7 @@ ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame)
   float fitDepth = 0.0f;
   std::vector<float> depth(n, 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
-    ShapedLine& L = result.lines[i];
+    TextLine& L = result.lines[i];
     const std::uint8_t alignment =
         L.horizontalAlignment ? static_cast<std::uint8_t>(*L.horizontalAlignment) : R.horizontalAlignment;
     const float f = alignmentFactor(alignment, L.isRightToLeft ? 1.0f : 0.0f);
@@ -56,13 +56,13 @@ ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame)
     }
   }
   if (n > 0) {
-    result.bounds.height = count == 0 ? result.lines[0].ascender - result.lines[0].descender : depth[n - 1];
+    result.height = count == 0 ? result.lines[0].ascender - result.lines[0].descender : depth[n - 1];
   }
-  result.bounds.x = (W - result.bounds.width) * alignmentFactor(R.horizontalAlignment, autoFactor);
-  result.bounds.y = -(H - fitDepth) * R.verticalAlignmentFactor - result.bounds.height;
+  result.offsetX = (W - result.width) * alignmentFactor(R.horizontalAlignment, autoFactor);
+  result.offsetY = -(H - fitDepth) * R.verticalAlignmentFactor - result.height;
   for (std::size_t i = 0; i < n; ++i) {
-    ShapedLine& L = result.lines[i];
-    L.bounds.y = result.bounds.height + result.bounds.y - depth[i];
+    TextLine& L = result.lines[i];
+    L.bounds.y = result.height + result.offsetY - depth[i];
     if (R.verticalAlignmentFactor == 0.0f || clip) {
       L.isHidden = i >= count;
     } else {

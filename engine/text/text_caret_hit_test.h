@@ -27,7 +27,7 @@ enum class CaretHitMode : std::int32_t { Nearest = 0, AtOrLeft = 1, AtOrRight = 
 std::int32_t hitTestCaretIndex(float x, float y, const ShapedTextBlock& block, const std::vector<CaretLine>& caretLines,
                                CaretHitMode mode);
 
-// The same, computing the caret lines first.
+// The same with the block's own caret lines.
 std::int32_t hitTestCaretIndex(float x, float y, const ShapedTextBlock& block, CaretHitMode mode);
 
 }  // namespace qor::text

@@ -37,10 +37,10 @@ void caretTakeRunMetrics(CaretInfo& info, const ShapedRun& run) {
 }  // namespace
 
 std::int32_t caretPositionCount(const ShapedTextBlock& block) {
-  return std::max<std::int32_t>(static_cast<std::int32_t>(block.clusterBoundaries.size()) - 1, 0);
+  return std::max<std::int32_t>(static_cast<std::int32_t>(block.caretPositions.size()) - 1, 0);
 }
 
-std::pair<std::int32_t, std::int32_t> glyphTextRange(const ShapedRun& run, std::size_t glyph) {
+std::pair<std::int32_t, std::int32_t> getGlyphTextRange(const ShapedRun& run, std::size_t glyph) {
   if (glyph >= run.glyphs.size() || glyph >= run.clusters.size()) return {run.start, run.end};
   const auto clampToRun = [&](std::uint32_t c) {
     return std::clamp(static_cast<std::int32_t>(c), run.start, std::max(run.start, run.end));
@@ -63,7 +63,7 @@ std::pair<std::int32_t, std::int32_t> glyphTextRange(const ShapedRun& run, std::
 }
 
 std::int32_t caretIndexOfOffset(const ShapedTextBlock& block, std::int32_t offset) {
-  const auto& positions = block.clusterBoundaries;
+  const auto& positions = block.caretPositions;
   if (positions.empty()) return -1;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     if (positions[i] == offset) return static_cast<std::int32_t>(i);
@@ -95,7 +95,7 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
         p = count - 1;
         atEnd = true;
       } else {
-        b = std::clamp(block.clusterBoundaries[static_cast<std::size_t>(i)], 0, len);
+        b = std::clamp(block.caretPositions[static_cast<std::size_t>(i)], 0, len);
         p = i;
       }
     }
@@ -104,7 +104,7 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
     if (count == 0) {
       atEnd = true;
     } else {
-      const auto begin = block.clusterBoundaries.begin();
+      const auto begin = block.caretPositions.begin();
       const auto k = static_cast<std::int32_t>(std::lower_bound(begin, begin + count, b) - begin);
       atEnd = k == count;
       p = std::min(k, count - 1);
@@ -116,7 +116,7 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
   std::optional<std::int32_t> nextLine;
   if (b > 0 && lineCount > 0 && caretFollowsHardBreak(block.text, b)) {
     for (std::int32_t h = 0; h < lineCount; ++h) {
-      const ShapedLine& line = block.lines[static_cast<std::size_t>(h)];
+      const TextLine& line = block.lines[static_cast<std::size_t>(h)];
       if (line.textEnd == b && line.isHardBreak) {
         brokenLine = h;
         if (h + 1 < lineCount) nextLine = h + 1;
@@ -131,7 +131,7 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
     const std::int32_t L = run.lineIndex;
     if (nextLine && brokenLine && L == *brokenLine) continue;
     if (L >= 0 && L < lineCount - 1) {
-      const ShapedLine& line = block.lines[static_cast<std::size_t>(L)];
+      const TextLine& line = block.lines[static_cast<std::size_t>(L)];
       if (!line.isHardBreak && b == line.textEnd) continue;  // a soft wrap: the next line's
     }
     if (run.glyphs.empty()) continue;
@@ -146,16 +146,16 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
       continue;
     }
 
-    const ShapedLine& line = block.lines[static_cast<std::size_t>(L)];
+    const TextLine& line = block.lines[static_cast<std::size_t>(L)];
     const std::size_t glyphCount = std::min(run.glyphs.size(), run.positions.size());
     if (glyphCount == 0) continue;
     // Without a glyph that covers the offset (the end of the text), the
     // logically last glyph: the last of a left-to-right run, the first of a
     // right-to-left one.
     std::size_t g = run.direction == kRightToLeftRun ? 0 : glyphCount - 1;
-    std::pair<std::int32_t, std::int32_t> range = glyphTextRange(run, g);
+    std::pair<std::int32_t, std::int32_t> range = getGlyphTextRange(run, g);
     for (std::size_t candidate = 0; candidate < glyphCount; ++candidate) {
-      const auto candidateRange = glyphTextRange(run, candidate);
+      const auto candidateRange = getGlyphTextRange(run, candidate);
       if (candidateRange.first <= b && b < candidateRange.second) {
         g = candidate;
         range = candidateRange;
@@ -164,7 +164,7 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
     }
     const auto [s, e] = range;
     // The caret positions inside the glyph's cluster.
-    const auto& positions = block.clusterBoundaries;
+    const auto& positions = block.caretPositions;
     std::int32_t first = p;
     while (first > 0 && positions[static_cast<std::size_t>(first - 1)] >= s) --first;
     std::int32_t last = p;
@@ -190,7 +190,7 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
   if (nextLine) {
     // The caret follows a hard break: the start of the next line, at the
     // height of its first run (or of the broken line's).
-    const ShapedLine& line = block.lines[static_cast<std::size_t>(*nextLine)];
+    const TextLine& line = block.lines[static_cast<std::size_t>(*nextLine)];
     info.line = *nextLine;
     const float x = line.isRightToLeft ? line.bounds.x + line.bounds.width : line.bounds.x;
     const ShapedRun* source = nullptr;

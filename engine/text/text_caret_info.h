@@ -1,8 +1,8 @@
 // Where the text caret stands in shaped text.
 //
-// A caret index i names the caret position clusterBoundaries[i] of the
+// A caret index i names the caret position caretPositions[i] of the
 // shaped text; the last index (the text length) is the end of the text, so
-// caretPositionCount(block) = clusterBoundaries.size() - 1 positions stand
+// caretPositionCount(block) = caretPositions.size() - 1 positions stand
 // before a grapheme and one more after the last. Coordinates are those of
 // the text layout: y grows upwards, a caret runs from its bottom point
 // (x, y) to its top point (x, y + height).
@@ -33,14 +33,14 @@ struct CaretInfo {
 
 enum class CaretIndexMode : std::int32_t { ByteOffset = 0, CaretIndex = 1 };
 
-// The caret positions before graphemes: clusterBoundaries without the text
+// The caret positions before graphemes: caretPositions without the text
 // end (0 for an unshaped block).
 std::int32_t caretPositionCount(const ShapedTextBlock& block);
 
 // The byte range of the text that glyph g of the run covers: from its
 // cluster to the next greater cluster of the run (a ligature covers all its
 // characters); the run's range for a glyph index past the end.
-std::pair<std::int32_t, std::int32_t> glyphTextRange(const ShapedRun& run, std::size_t glyph);
+std::pair<std::int32_t, std::int32_t> getGlyphTextRange(const ShapedRun& run, std::size_t glyph);
 
 // The caret at a byte offset or a caret index (clamped into the text). A
 // caret right after a hard line break stands at the start of the next line,

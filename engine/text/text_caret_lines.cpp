@@ -55,7 +55,7 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
   }
 
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
-    const ShapedLine& line = block.lines[i];
+    const TextLine& line = block.lines[i];
     CaretLine& caretLine = caretLines[i];
     caretLine.direction = line.isRightToLeft ? 2 : 1;
     const std::int32_t s = line.textStart;
@@ -160,9 +160,9 @@ VisualCaretPosition moveVisualPosition(const std::vector<CaretLine>& lines, Visu
 std::size_t findVisualPosition(const ShapedTextBlock& block, const std::vector<CaretLine>& lines,
                                std::int32_t caretIndex, std::size_t line) {
   if (line >= lines.size() || lines[line].stops.empty()) return 0;
-  const auto count = static_cast<std::int32_t>(block.clusterBoundaries.size());
+  const auto count = static_cast<std::int32_t>(block.caretPositions.size());
   std::int32_t offset = static_cast<std::int32_t>(block.text.size());
-  if (caretIndex < count - 1) offset = block.clusterBoundaries[static_cast<std::size_t>(std::max(caretIndex, 0))];
+  if (caretIndex < count - 1) offset = block.caretPositions[static_cast<std::size_t>(std::max(caretIndex, 0))];
   const CaretLine& caretLine = lines[line];
   if (const auto found = caretLine.positionByOffset.find(offset); found != caretLine.positionByOffset.end()) {
     return found->second;

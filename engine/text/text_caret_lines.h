@@ -10,33 +10,13 @@
 // its first place in `stops`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/text/shaped_text_block.h"
+
 namespace qor::text {
-
-class ShapedTextBlock;
-
-struct CaretStop {
-  std::int32_t offset = 0;  // byte offset into the text
-  float x = 0.0f;           // caret x at the offset, as getCaretInfo places it
-  std::int32_t run = -1;    // the run the stop belongs to; -1 on a line without runs
-  bool rightToLeft = false;
-  bool wordEnd = false;    // a word boundary other than the text's start
-  bool wordStart = false;  // a word boundary other than the text's end
-  bool lineEnd = false;    // offset at or after the line's end
-  std::int32_t caretIndex = 0;
-};
-
-struct CaretLine {
-  std::vector<CaretStop> stops;
-  std::unordered_map<std::int32_t, std::size_t> positionByOffset;
-  std::vector<std::int32_t> offsets;  // the stops' offsets, in stop order
-  std::uint8_t direction = 1;         // 1 left to right, 2 right to left
-  float firstX = 0.0f;
-  float lastX = 0.0f;
-};
 
 // One caret line per line of the block; needs the final layout.
 std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block);
@@ -55,7 +35,7 @@ struct VisualCaretPosition {
 // end. A place outside the lines stays.
 VisualCaretPosition moveVisualPosition(const std::vector<CaretLine>& lines, VisualCaretPosition at, bool forward);
 
-// The stop of `line` at the caret position (an index of clusterBoundaries,
+// The stop of `line` at the caret position (an index of caretPositions,
 // the last one the text end); the nearest stop by offset when none stands
 // there exactly; 0 for a line outside the lines or without stops.
 std::size_t findVisualPosition(const ShapedTextBlock& block, const std::vector<CaretLine>& lines,

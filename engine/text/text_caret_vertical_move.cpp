@@ -39,7 +39,7 @@ void applyVerticalSelection(CaretState& result, const CaretState& state, std::in
 
 CaretState moveCaretVertically(std::int32_t delta, bool extend, const CaretState& state, const ShapedTextBlock& block) {
   if (block.lines.empty()) return state;
-  const std::vector<std::int32_t>& positions = block.clusterBoundaries;
+  const std::vector<std::int32_t>& positions = block.caretPositions;
   const std::int32_t lastIndex = caretPositionCount(block);
   const auto lastLine = static_cast<std::int32_t>(block.lines.size()) - 1;
 
@@ -58,7 +58,7 @@ CaretState moveCaretVertically(std::int32_t delta, bool extend, const CaretState
   // Wide sums: a delta near the int32 limits must not overflow.
   const std::int64_t asked = std::int64_t{line} + delta;
   const auto target = static_cast<std::int32_t>(std::clamp<std::int64_t>(asked, 0, lastLine));
-  const ShapedLine& targetLine = block.lines[static_cast<std::size_t>(target)];
+  const TextLine& targetLine = block.lines[static_cast<std::size_t>(target)];
   // The caret positions of the target line: from the last one at or before
   // its start to the first one at or after its end (the wrap or the break,
   // which belongs to the next line, does not count unless it is the last).

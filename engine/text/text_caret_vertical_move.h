@@ -1,6 +1,6 @@
 // Moving the text caret up or down by lines.
 //
-// Caret indexes name the entries of the block's clusterBoundaries; the last
+// Caret indexes name the entries of the block's caretPositions; the last
 // one is the end of the text. A run of vertical moves keeps its column: the
 // number of caret positions from the start of the line the run began on.
 #pragma once

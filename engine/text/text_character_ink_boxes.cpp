@@ -24,7 +24,7 @@ std::vector<LocalCharacterInkBox> characterInkBoxes(const ShapedTextBlock& block
 
   for (const ShapedRun& run : block.runs) {
     if (run.lineIndex < 0 || run.lineIndex >= lineCount || !run.shapeData || run.shapeData->font == nullptr) continue;
-    const ShapedLine& line = block.lines[static_cast<std::size_t>(run.lineIndex)];
+    const TextLine& line = block.lines[static_cast<std::size_t>(run.lineIndex)];
     const float scale = harfbuzz::glyphScaleOf(run);
     if (scale <= 0.0f) continue;
     const float baseline = line.bounds.y + run.bounds.y - run.descender;

@@ -115,7 +115,7 @@ bool isWhitespaceAt(const std::string& text, std::int32_t offset) {
 }
 
 void drawTextDecorations(gfx::Canvas& canvas, std::span<const TextDecoration> decorations,
-                         const ShapedTextBlock& block, const ShapedRun& run, const ShapedLine* line, glm::vec2 origin,
+                         const ShapedTextBlock& block, const ShapedRun& run, const TextLine* line, glm::vec2 origin,
                          const gfx::Paint& paint) {
   const std::string& text = block.text;
   const auto n = std::int32_t(text.size());

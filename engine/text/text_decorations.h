@@ -19,7 +19,7 @@
 namespace qor::text {
 
 class ShapedTextBlock;
-struct ShapedLine;
+struct TextLine;
 struct ShapedRun;
 
 enum TextDecorationLine : std::uint8_t { kUnderline = 1, kStrikethrough = 2, kOverline = 4 };
@@ -45,7 +45,7 @@ using DecorationGap = std::pair<float, float>;
 // paint; `line` the run's line, or null (then trailing white space counts
 // as text).
 void drawTextDecorations(gfx::Canvas& canvas, std::span<const TextDecoration> decorations,
-                         const ShapedTextBlock& block, const ShapedRun& run, const ShapedLine* line, glm::vec2 origin,
+                         const ShapedTextBlock& block, const ShapedRun& run, const TextLine* line, glm::vec2 origin,
                          const gfx::Paint& paint);
 
 // One decoration line from x to x + width with its top edge at y, in the

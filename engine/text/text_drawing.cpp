@@ -130,7 +130,7 @@ gfx::Path plainTextOutline(const TextShapeData& font, float fontSize, std::strin
   return path;
 }
 
-bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint32_t cluster) {
+bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_t cluster) {
   if (cluster >= text.size()) return false;
   // Control characters (tab and line feed among them) have no ink.
   if (static_cast<unsigned char>(text[cluster]) < 0x20) return false;
@@ -202,7 +202,7 @@ void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shap
 
 // The glyph outlines of the run stroked: on the outlines, or clipped to
 // their inside or outside (colour glyphs have no outline to stroke).
-void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, const ShapedLine& line,
+void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, const TextLine& line,
                   glm::vec2 origin, float scale, const TextDrawOptions& options, std::size_t first, std::size_t end) {
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
@@ -230,7 +230,7 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
                     const TextDrawOptions& options) {
   const int saved = canvas.save();
   canvas.concat(transform);
-  for (const ShapedLine& line : block.lines) {
+  for (const TextLine& line : block.lines) {
     if (line.isHidden && !options.drawHiddenLines) continue;
     for (std::int32_t r = line.firstRun; r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
       const ShapedRun& run = block.runs[std::size_t(r)];

@@ -26,7 +26,7 @@ struct GlyphRunFont;
 namespace qor::text {
 
 class ShapedTextBlock;
-struct ShapedLine;
+struct TextLine;
 struct ShapedRun;
 struct TextShapeData;
 
@@ -66,7 +66,7 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
 // ink to draw: not past the text, not a control character (tab, line feed),
 // not a line separator (U+2028), and not in the trimmed whitespace at the
 // end of `line` when a line is given.
-bool isDrawableGlyph(const std::string& text, const ShapedLine* line, std::uint32_t cluster);
+bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_t cluster);
 
 // The outline of one glyph of the run's font at the run's size, origin on
 // the baseline, y down; empty for glyphs without outline (colour bitmaps,

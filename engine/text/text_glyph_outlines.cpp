@@ -35,7 +35,7 @@ void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = 
 gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines) {
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
-  for (const ShapedLine& line : block.lines) {
+  for (const TextLine& line : block.lines) {
     if (line.isHidden && !includeHiddenLines) continue;
     for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
       const ShapedRun& run = block.runs[std::size_t(r)];

@@ -59,9 +59,9 @@ std::string listMarkerText(ListStyle style, std::int32_t level, std::int32_t num
 
 void drawListMarkers(gfx::Canvas& canvas, const ShapedTextBlock& block, const ListMarkerFonts& fonts,
                      const std::function<TextShapeData*(const std::string&)>& fontFor, bool antiAlias) {
-  if (block.paragraphOverrides.empty()) return;
+  if (block.paragraphs.empty()) return;
   for (std::size_t h = 0; h < block.lines.size(); ++h) {
-    const ShapedLine& line = block.lines[h];
+    const TextLine& line = block.lines[h];
     if (line.listStyle == ListStyle::None || !line.startsParagraph || line.isHidden) continue;
     const ShapedRun* first = nullptr;
     for (const ShapedRun& run : block.runs) {

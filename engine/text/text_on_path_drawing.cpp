@@ -57,7 +57,7 @@ std::vector<PathRunSegments> pathRunSegments(const ShapedTextBlock& block, const
     const ShapedRun& run = block.runs[r];
     if (run.lineIndex < 0 || std::size_t(run.lineIndex) >= block.lines.size()) continue;
     if (run.shapeData == nullptr || run.shapeData->font == nullptr) continue;
-    const ShapedLine& line = block.lines[std::size_t(run.lineIndex)];
+    const TextLine& line = block.lines[std::size_t(run.lineIndex)];
     // As the straight drawing places the run: the layout's y grows upwards.
     const float baseline = line.bounds.y + run.bounds.y - run.descender;
     out[r].origin = {line.bounds.x + run.bounds.x, -baseline};

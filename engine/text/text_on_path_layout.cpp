@@ -17,7 +17,7 @@ namespace qor::text {
 namespace {
 
 // The runs that take part: laid out on a line and with a font.
-const ShapedLine* lineOfPathRun(const ShapedTextBlock& block, const ShapedRun& run) {
+const TextLine* lineOfPathRun(const ShapedTextBlock& block, const ShapedRun& run) {
   if (run.lineIndex < 0 || std::size_t(run.lineIndex) >= block.lines.size()) return nullptr;
   if (run.shapeData == nullptr || run.shapeData->font == nullptr) return nullptr;
   return &block.lines[std::size_t(run.lineIndex)];
@@ -32,7 +32,7 @@ float pathGlyphAdvance(const ShapedRun& run, std::uint32_t glyph) {
 template <typename Visit>
 void forEachPathGlyph(const ShapedTextBlock& block, Visit&& visit) {
   for (const ShapedRun& run : block.runs) {
-    const ShapedLine* line = lineOfPathRun(block, run);
+    const TextLine* line = lineOfPathRun(block, run);
     if (line == nullptr) continue;
     const float originX = run.bounds.x + line->bounds.x;
     const float baselineY = -(run.bounds.y + line->bounds.y - run.descender);

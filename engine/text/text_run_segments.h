@@ -24,7 +24,7 @@ class Paint;
 
 namespace qor::text {
 
-struct ShapedLine;
+struct TextLine;
 struct ShapedRun;
 
 // How one segment is drawn, in the space the text is drawn in (the text
@@ -53,7 +53,7 @@ struct TextRunSegment {
 // The segments of a run; `runOrigin` is the run's pen origin in the frame's
 // space (y down). Called once per drawn run, in drawing order.
 using TextRunSegmentSource =
-    std::function<std::vector<TextRunSegment>(const ShapedLine& line, const ShapedRun& run, glm::vec2 runOrigin)>;
+    std::function<std::vector<TextRunSegment>(const TextLine& line, const ShapedRun& run, glm::vec2 runOrigin)>;
 
 // Opens the segment's canvas state (transform, clip, opacity and blur layer)
 // and returns what `endTextSegment` needs to close it.

@@ -38,7 +38,7 @@ void selectionSetX(CaretInfo& caret, float x) {
 }
 
 // Of the line's two edges, the one nearer to x (the left one on a tie).
-float selectionNearerEdge(const ShapedLine& line, float x) {
+float selectionNearerEdge(const TextLine& line, float x) {
   const float left = line.bounds.x;
   const float right = line.bounds.x + line.bounds.width;
   return std::fabs(right - x) < std::fabs(left - x) ? right : left;
@@ -49,20 +49,20 @@ float selectionNearerEdge(const ShapedLine& line, float x) {
 std::vector<TextSelectionRect> getSelectionRects(std::int32_t start, std::int32_t end, const ShapedTextBlock& block,
                                                  const types::Color& color) {
   std::vector<TextSelectionRect> rects;
-  if (block.lines.empty() || block.clusterBoundaries.empty()) return rects;
+  if (block.lines.empty() || block.caretPositions.empty()) return rects;
   const std::int32_t lastIndex = caretPositionCount(block);
   start = std::clamp(start, 0, lastIndex);
   end = std::clamp(end, 0, lastIndex);
   if (end <= start) return rects;
   const auto length = static_cast<std::int32_t>(block.text.size());
-  const std::int32_t startByte = block.clusterBoundaries[static_cast<std::size_t>(start)];
-  const std::int32_t endByte = block.clusterBoundaries[static_cast<std::size_t>(end)];
+  const std::int32_t startByte = block.caretPositions[static_cast<std::size_t>(start)];
+  const std::int32_t endByte = block.caretPositions[static_cast<std::size_t>(end)];
 
   types::Color highlight = color;
   if (highlight.colorSpace == types::ColorSpace::sRGB) highlight.components.w = 0.3f;
 
   for (std::size_t j = 0; j < block.lines.size(); ++j) {
-    const ShapedLine& line = block.lines[j];
+    const TextLine& line = block.lines[j];
     const auto lineIndex = static_cast<std::int32_t>(j);
     // The end of the highlighted part: without the break and the trailing
     // white space (the last line's range may reach past the bytes).

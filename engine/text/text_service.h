@@ -48,14 +48,6 @@ struct TextShapingRun {
   TextRunStyle style;
 };
 
-struct TextShapingParagraph {
-  std::int32_t paragraphIndex = 0;
-  ListStyle listStyle = ListStyle::None;
-  std::int32_t indentLevel = 0;
-  std::optional<types::HorizontalTextAlignment> horizontalAlignment;
-  std::optional<float> lineHeight;
-};
-
 // A text description handed to the text service.
 struct TextShapingRequest {
   std::string text;  // UTF-8

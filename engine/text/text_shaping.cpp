@@ -275,12 +275,12 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   std::string language = primaryLanguageSubtag(first.language);
   if (language.empty()) language = "en";
   result.lineBreaks = lineBreakCodes(context.text, language);
-  result.clusterBoundaries = graphemeBoundaries(context.text);
-  const std::vector<std::int32_t> clusterStarts = result.clusterBoundaries;
+  result.caretPositions = graphemeBoundaries(context.text);
+  const std::vector<std::int32_t> clusterStarts = result.caretPositions;
   // Inside an atomic range only its first boundary stays.
   for (const AtomicRange& range : result.atomicRanges) {
     bool seen = false;
-    std::erase_if(result.clusterBoundaries, [&](std::int32_t b) {
+    std::erase_if(result.caretPositions, [&](std::int32_t b) {
       if (b < range.offset || b >= range.offset + range.length) return false;
       if (!seen) {
         seen = true;
@@ -298,7 +298,7 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
       std::int32_t start = std::max(run.start, bidi.start);
       std::int32_t end = std::min(run.end, bidi.end);
       if (start >= end) continue;
-      const auto& bounds = result.clusterBoundaries;
+      const auto& bounds = result.caretPositions;
       if (!bounds.empty()) {
         auto below = std::upper_bound(bounds.begin(), bounds.end(), start);
         if (below != bounds.begin()) start = *std::prev(below);

@@ -42,7 +42,7 @@ struct WordBreaks {
 // The cursor index of a byte offset: the boundary equal to it, else the one
 // before the first greater boundary, else the last.
 std::int32_t indexOfOffset(const ShapedTextBlock& block, std::int32_t offset) {
-  const auto& bounds = block.clusterBoundaries;
+  const auto& bounds = block.caretPositions;
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     if (bounds[i] == offset) return std::int32_t(i);
     if (bounds[i] > offset) return i <= 1 ? 0 : std::int32_t(i - 1);
@@ -51,9 +51,9 @@ std::int32_t indexOfOffset(const ShapedTextBlock& block, std::int32_t offset) {
 }
 
 std::int32_t offsetOfIndex(const ShapedTextBlock& block, std::int32_t cursorIndex) {
-  const auto count = std::int32_t(block.clusterBoundaries.size());
+  const auto count = std::int32_t(block.caretPositions.size());
   const std::int32_t i = std::clamp(cursorIndex, 0, count - 1);
-  return std::clamp(block.clusterBoundaries[std::size_t(i)], 0, std::int32_t(block.text.size()));
+  return std::clamp(block.caretPositions[std::size_t(i)], 0, std::int32_t(block.text.size()));
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ bool forEachWordSegment(const ShapedTextBlock& block, const std::function<bool(c
 }
 
 std::int32_t findStartOfPreviousWord(std::int32_t cursorIndex, const ShapedTextBlock& block) {
-  if (block.clusterBoundaries.empty() || block.text.empty()) return 0;
+  if (block.caretPositions.empty() || block.text.empty()) return 0;
   const std::int32_t c = offsetOfIndex(block, cursorIndex);
   std::int32_t found = -1;
   const bool ran = forEachWordSegment(block, [&](const WordSegment& g) {
@@ -86,8 +86,8 @@ std::int32_t findStartOfPreviousWord(std::int32_t cursorIndex, const ShapedTextB
 }
 
 std::int32_t findEndOfNextWord(std::int32_t cursorIndex, const ShapedTextBlock& block) {
-  if (block.clusterBoundaries.empty()) return 0;
-  const auto last = std::int32_t(block.clusterBoundaries.size()) - 1;
+  if (block.caretPositions.empty()) return 0;
+  const auto last = std::int32_t(block.caretPositions.size()) - 1;
   if (block.text.empty()) return last;
   const std::int32_t c = offsetOfIndex(block, cursorIndex);
   std::int32_t found = -1;
@@ -103,7 +103,7 @@ std::int32_t findEndOfNextWord(std::int32_t cursorIndex, const ShapedTextBlock& 
 }
 
 std::pair<std::int32_t, std::int32_t> findWordRangeAt(const ShapedTextBlock& block, std::int32_t cursorIndex) {
-  if (block.clusterBoundaries.empty() || block.text.empty()) return {0, 0};
+  if (block.caretPositions.empty() || block.text.empty()) return {0, 0};
   const std::int32_t c = offsetOfIndex(block, cursorIndex);
   for (const AtomicRange& range : block.atomicRanges) {
     if (range.offset <= c && c < range.offset + range.length) {

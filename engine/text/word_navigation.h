@@ -1,5 +1,5 @@
 // Moving by words over the cursor positions of shaped text. A cursor index
-// i stands for the byte offset clusterBoundaries[i] of the block; indices
+// i stands for the byte offset caretPositions[i] of the block; indices
 // out of range are clamped first. Words come from ICU's word breaks: a
 // segment is a word when its rule status is 100 or more (numbers, letters,
 // kana, ideographs), not spaces or punctuation.

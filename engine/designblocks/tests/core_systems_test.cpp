@@ -2,14 +2,17 @@
 // the systems pass outside the frame loop.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/core/engine_cleanup_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
@@ -25,6 +28,8 @@
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks::testing {
@@ -243,6 +248,47 @@ TEST_F(SystemsTest, PostLayoutNeedsACamera) {
   reg().emplace<DesignBlockFrame>(sceneBlock);
   runPostLayout();
   EXPECT_TRUE(callLog().postLaidOut.empty());
+}
+
+// The shape cache keeps two shapes of every text block and a page title.
+TEST_F(SystemsTest, PostLayoutSizesTheShapeCacheByTheTextBlocks) {
+  struct CapacitySpy final : text::TextShapeCacheService {
+    using TextShapeCacheService::TextShapeCacheService;
+    void setCapacity(std::uint64_t capacity) override {
+      capacities.push_back(capacity);
+      TextShapeCacheService::setCapacity(capacity);
+    }
+    std::vector<std::uint64_t> capacities;
+  };
+  auto& cleanup = services.add(std::make_unique<core::EngineCleanupService>());
+  auto& cache = services.add(std::make_unique<CapacitySpy>(cleanup));
+  const SceneTree tree = makeScene();
+  const Entity picture = create(kGraphic);  // not a text block
+  attach(picture, tree.page);
+  std::vector<Entity> texts;
+  const auto addText = [&] {
+    const Entity e = create(kGraphic);
+    reg().emplace<Text>(e);
+    attach(e, tree.page);
+    texts.push_back(e);
+  };
+
+  struct Case {
+    int add;
+    int remove;
+    std::uint64_t capacity;
+  };
+  const Case cases[] = {{0, 0, 1}, {1, 0, 3}, {2, 0, 7}, {0, 1, 5}, {0, 2, 1}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.add; ++i) addText();
+    for (int i = 0; i < c.remove; ++i) {
+      scene().destroyEntity(texts.back());
+      texts.pop_back();
+    }
+    cache.capacities.clear();
+    runPostLayout();
+    EXPECT_EQ(cache.capacities, std::vector<std::uint64_t>{c.capacity}) << texts.size() << " text blocks";
+  }
 }
 
 TEST_F(SystemsTest, FrameBoundsFollowTheTransform) {

@@ -164,9 +164,9 @@ TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {
   for (float width : {kUnboundedTextSide, 400.0f, 150.0f}) {
     const TextShapingResult result = shapeTextBlock(t.services, e, true, width, kUnboundedTextSide);
     EXPECT_GT(result.shaped.lines.size(), previous) << width;
-    EXPECT_GT(result.shaped.bounds.height, previousHeight) << width;
+    EXPECT_GT(result.shaped.height, previousHeight) << width;
     previous = result.shaped.lines.size();
-    previousHeight = result.shaped.bounds.height;
+    previousHeight = result.shaped.height;
   }
   EXPECT_EQ(shapeTextBlock(t.services, e, true, std::nanf(""), 100).shaped.lines.size(), 1u);
 }
@@ -321,7 +321,7 @@ TEST(TextBlockLayout, TextOnAPathIsOneLineAlongThePathMeasuredAfterLayout) {
   t.reg().get<Text>(e).text = "Along\nthe path";
   // One line, though the frame is narrower than the text.
   EXPECT_EQ(shapeTextBlock(t.services, e, true, 60, 30).shaped.lines.size(), 1u);
-  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped.bounds.width, 60.0f);
+  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped.width, 60.0f);
 
   updateTextOnPath(t.services, e, 1.0f);
   EXPECT_EQ(t.reg().get<Text>(e).pathOffset, 1.0f);
@@ -364,7 +364,7 @@ TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {
     const auto shaped = shapeTextBlock(t.services, e, false, 200, 40, s).shaped;
     bool narrow = true;
     for (const auto& line : shaped.lines) narrow = narrow && line.bounds.width <= 200.0001f;
-    return narrow && shaped.bounds.height <= 40.0001f;
+    return narrow && shaped.height <= 40.0001f;
   };
   EXPECT_TRUE(fitsAt(scale));
   EXPECT_FALSE(fitsAt(scale + 0.1f / 20.0f * 2.0f));  // within the tolerance of the largest

@@ -79,6 +79,11 @@ TEST_F(TypefaceFontsTest, FindsTheRecordBehindAVariationUri) {
   EXPECT_EQ(bold->uri, "v.ttf");
   // A weight the file does not serve falls back to the file's first font.
   EXPECT_EQ(findFontByUri(registry_, "Var", "v.ttf#wght=300")->subFamily, "Regular");
+  // So does a variation whose weight is no number; a fragment without a
+  // weight or slant is no variation, and the URI names no font.
+  ASSERT_TRUE(findFontByUri(registry_, "Var", "v.ttf#wght=bold"));
+  EXPECT_EQ(findFontByUri(registry_, "Var", "v.ttf#wght=bold")->subFamily, "Regular");
+  EXPECT_FALSE(findFontByUri(registry_, "Var", "v.ttf#size=3"));
   EXPECT_FALSE(findFontByUri(registry_, "Var", "other.ttf"));
   EXPECT_EQ(resolveVariableFontUri("v.ttf", kVariable.fonts), "v.ttf#wght=400");
   EXPECT_EQ(resolveVariableFontUri("b.ttf", kSans.fonts), "b.ttf");

@@ -8,14 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "engine/model/text/font_weight.h"
 #include "engine/model/text/text_decoration.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 
 namespace qor::text {
-
-// The weight of a text run (100 thin to 900 black).
-enum class FontWeight : std::uint16_t {};
 
 // The one style the editor shows for the current selection or caret and
 // gives to text typed next. Two styles are equal when they look the same:

@@ -15,7 +15,10 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/block_duplication.h"
@@ -165,6 +168,73 @@ TEST(DocumentModelTest, ASceneIsLaidOutAndLoadsIntoAFreshEngineFromEveryForm) {
     Result<std::string> resaved = SceneSerializationActions::saveSceneToString(third.services(), ecs::nullEntity, {}, false);
     ASSERT_TRUE(resaved.hasValue());
     EXPECT_EQ(canonical(resaved.value()), canonical(second.value()));
+  }
+}
+
+// Text records up to version 6 stored the font size in the scene's design
+// unit; a scene document with such a record loads with the size in points.
+TEST(DocumentModelTest, OldTextRecordsLoadWithTheirFontSizeInPoints) {
+  struct Case {
+    types::DesignUnit unit;
+    float dpi;
+    int version;  // of the text record
+    float points;
+  };
+  const Case cases[] = {
+      {types::DesignUnit::Pixel, 300.0f, 6, 24.0f},
+      {types::DesignUnit::Pixel, 150.0f, 1, 48.0f},
+      {types::DesignUnit::Millimeter, 300.0f, 6, 100.0f * 72.0f / 25.4f},
+      {types::DesignUnit::Inch, 300.0f, 5, 7200.0f},
+      {types::DesignUnit::Pixel, 300.0f, 7, 100.0f},  // already points
+      {types::DesignUnit::Pixel, 300.0f, 27, 100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "unit " << int(c.unit) << ", version " << c.version);
+    EngineHarness h;
+    const Built b = buildDesign(h);
+    auto& entities = h.scene();
+    const Entity text = db::DesignBlockActions::createBlock(h.services(), db::kTextBlockKey);
+    ASSERT_TRUE(db::DesignBlockActions::addToParent(entities, text, b.page).hasValue());
+    entities.registry.patch<db::Text>(text, [](db::Text& t) {
+      t.text = "Old";
+      t.fontSize = 100.0f;
+    });
+    entities.registry.patch<db::SceneProps>(b.scene, [&](db::SceneProps& props) {
+      props.designUnit = c.unit;
+      props.dpi = c.dpi;
+    });
+    Result<std::string> saved = SceneSerializationActions::saveSceneToString(h.services(), ecs::nullEntity, {}, false);
+    ASSERT_TRUE(saved.hasValue()) << saved.error().getFullMessage();
+
+    // The text element as the old version wrote it: its font was a legacy
+    // reference, and it had flips and, from version 4 to 8, the export and
+    // on-top switches.
+    nlohmann::json doc = nlohmann::json::parse(serialize::decodeQOR1String(saved.value()));
+    int rewritten = 0;
+    for (nlohmann::json& element : doc["designElements"]) {
+      if (element["id"] != db::kTextBlockKey) continue;
+      element["version"] = c.version;
+      element["font"] = "";
+      element["flipX"] = false;
+      element["flipY"] = false;
+      element["exportable"] = true;
+      element["alwaysOnTop"] = false;
+      ++rewritten;
+    }
+    ASSERT_EQ(rewritten, 1);
+
+    EngineHarness fresh;
+    Result<Entity> loaded =
+        SceneSerializationActions::loadSceneFromString(fresh.services(), doc.dump(), std::nullopt, true);
+    ASSERT_TRUE(loaded.hasValue()) << loaded.error().getFullMessage();
+    auto& reg = fresh.scene().registry;
+    const Entity page = onlyChildOfType(fresh, ecs::nullEntity, "//velmar.qor/page");
+    const Entity old = onlyChildOfType(fresh, page, db::kTextBlockKey);
+    ASSERT_NE(old, ecs::nullEntity);
+    EXPECT_NEAR(reg.get<db::Text>(old).fontSize, c.points, 1e-3f);
+    // The scene's own values are as they were saved.
+    const Entity root = db::DesignBlockUtils::findRootScene(fresh.scene());
+    EXPECT_EQ(reg.get<db::SceneProps>(root).designUnit, c.unit);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
+#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_service.h"
 
@@ -56,7 +57,9 @@ struct Engine {
     text::ShapedTextBlock shaped(services, request);
     shaped = text->shapeText(services, shaped, frame, false);
     shaped = text->processShapedText(shaped, frame);
-    return text->alignShapedText(shaped, frame);
+    shaped = text->alignShapedText(shaped, frame);
+    shaped.caretLines = text::computeCaretLines(shaped);
+    return shaped;
   }
   core::EngineCleanupService cleanup;
   core::ServiceRegistry services;

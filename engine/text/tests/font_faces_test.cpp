@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/text/font_variation_uri.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_shape_data.h"
 
@@ -15,32 +14,6 @@ using testing::kDejaVu;
 using testing::kEmoji;
 using testing::kInter;
 using testing::TextEngine;
-
-TEST(FontVariationUri, SplitsTheFragmentIntoWeightAndItalic) {
-  struct Case {
-    std::string uri;
-    std::string base;
-    std::optional<int> weight;
-    std::optional<bool> italic;
-  };
-  const Case cases[] = {
-      {"file:///a.ttf", "file:///a.ttf", {}, {}},
-      {"file:///a.ttf#wght=700&ital=1", "file:///a.ttf", 700, true},
-      {"file:///a.ttf#ital=0", "file:///a.ttf", {}, false},
-      {"file:///a.ttf#wght=750", "file:///a.ttf", {}, {}},        // not a multiple of 100
-      {"file:///a.ttf#wght=1000", "file:///a.ttf", {}, {}},       // out of range
-      {"file:///a.ttf#wght=7x0&ital=2", "file:///a.ttf", {}, true},  // not an integer; any non-zero is italic
-      {"file:///a.ttf#opsz=12&wght=100", "file:///a.ttf", 100, {}},  // other parameters ignored
-      {"#wght=900", "", 900, {}},
-      {"x#wght=400#ital=1", "x", {}, {}},  // the second '#' belongs to the value
-  };
-  for (const Case& c : cases) {
-    const FontVariationUri parsed = parseFontVariationUri(c.uri);
-    EXPECT_EQ(parsed.baseUri, c.base) << c.uri;
-    EXPECT_EQ(parsed.weight, c.weight) << c.uri;
-    EXPECT_EQ(parsed.italic, c.italic) << c.uri;
-  }
-}
 
 TEST(FontFaces, LanguageSubtagsAndUtf16Offsets) {
   EXPECT_EQ(harfbuzz::primaryLanguageSubtag("en-US"), "en");
@@ -57,7 +30,7 @@ TEST(FontFaces, LanguageSubtagsAndUtf16Offsets) {
 
 // The advance of a text in one font.
 float widthOf(TextEngine& engine, const std::string& text, const std::string& font) {
-  return engine.layout(testing::oneRun(text, font, 100), {1000000, 1000000}, true).bounds.width;
+  return engine.layout(testing::oneRun(text, font, 100), {1000000, 1000000}, true).width;
 }
 
 TEST(FontFaces, VariationFragmentsSelectTheWeightOfAVariableFont) {

@@ -82,7 +82,7 @@ TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
     EXPECT_GE(fill.bounds.left, 50.0f);
     EXPECT_GE(fill.bounds.top, 20.0f);
     EXPECT_LE(fill.bounds.right, 350.0f);
-    EXPECT_LE(fill.bounds.bottom, 20.0f + block.bounds.height);
+    EXPECT_LE(fill.bounds.bottom, 20.0f + block.height);
   }
   // The second line is below the first by one line height.
   const float lineHeight = block.lines[0].ascender - block.lines[0].descender;
@@ -172,7 +172,7 @@ TEST(TextDrawing, ControlCharactersAndLineSeparatorsSplitGlyphRunsAndDrawNothing
 }
 
 TEST(TextDrawing, TrimmedWhitespaceAtTheEndOfALineIsNotDrawable) {
-  ShapedLine line;
+  TextLine line;
   line.textStart = 0;
   line.textEnd = 6;  // "ab   \n" without the line feed's own rule
   line.hasTrailingWhitespace = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/text/text_caret_lines.h"
+
 namespace qor::text::testing {
 
 namespace {
@@ -46,7 +48,9 @@ ShapedTextBlock TextEngine::layout(const TextShapingRequest& request, FrameSize 
   ShapedTextBlock block(services, request);
   block = text->shapeText(services, block, frame, unboundedWidth);
   block = text->processShapedText(block, frame);
-  return text->alignShapedText(block, frame);
+  block = text->alignShapedText(block, frame);
+  block.caretLines = computeCaretLines(block);
+  return block;
 }
 
 TextShapingRequest oneRun(const std::string& text, const std::string& font, float size) {
@@ -65,7 +69,7 @@ TextShapingRequest oneRun(const std::string& text, const std::string& font, floa
 std::vector<std::string> lineTexts(const ShapedTextBlock& block) {
   std::vector<std::string> texts;
   const std::int32_t n = std::int32_t(block.text.size());
-  for (const ShapedLine& line : block.lines) {
+  for (const TextLine& line : block.lines) {
     const std::int32_t start = std::clamp(line.textStart, 0, n);
     const std::int32_t end = std::clamp(line.textEnd, start, n);
     texts.push_back(block.text.substr(std::size_t(start), std::size_t(end - start)));

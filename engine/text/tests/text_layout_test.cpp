@@ -18,7 +18,7 @@ using testing::TextEngine;
 constexpr float kUnbounded = 1000000.0f;
 
 float widthOf(TextEngine& engine, const std::string& text) {
-  return engine.layout(oneRun(text, kDejaVu, 20), {kUnbounded, kUnbounded}, true).bounds.width;
+  return engine.layout(oneRun(text, kDejaVu, 20), {kUnbounded, kUnbounded}, true).width;
 }
 
 TEST(TextLayout, WrapsAtWordsForKnownWidths) {
@@ -62,7 +62,7 @@ TEST(TextLayout, MandatoryBreaksAndTheEndOfTheText) {
   EXPECT_EQ(trailing.lines[1].bounds.width, 0.0f);
   EXPECT_GT(trailing.lines[1].ascender - trailing.lines[1].descender, 20.0f);
   const float lineHeight = trailing.lines[0].ascender - trailing.lines[0].descender;
-  EXPECT_NEAR(trailing.bounds.height, 2 * lineHeight, 0.01f);
+  EXPECT_NEAR(trailing.height, 2 * lineHeight, 0.01f);
 
   // No extra line for a text without a final line feed.
   EXPECT_EQ(engine.layout(oneRun("ab", kDejaVu, 20), {500, kUnbounded}).lines.size(), 1u);
@@ -102,12 +102,12 @@ TEST(TextLayout, FramesGrowAsTheWidthShrinks) {
   for (float width : {2000.0f, 400.0f, 200.0f, 100.0f}) {
     const ShapedTextBlock block = engine.layout(oneRun(text, kDejaVu, 20), {width, kUnbounded});
     EXPECT_GT(block.lines.size(), previousLines) << width;
-    EXPECT_GT(block.bounds.height, previousHeight) << width;
-    EXPECT_LE(block.bounds.width, width + 0.001f) << width;
+    EXPECT_GT(block.height, previousHeight) << width;
+    EXPECT_LE(block.width, width + 0.001f) << width;
     const float lineHeight = block.lines[0].ascender - block.lines[0].descender;
-    EXPECT_NEAR(block.bounds.height, lineHeight * float(block.lines.size()), 0.01f) << width;
+    EXPECT_NEAR(block.height, lineHeight * float(block.lines.size()), 0.01f) << width;
     previousLines = block.lines.size();
-    previousHeight = block.bounds.height;
+    previousHeight = block.height;
   }
 }
 
@@ -123,7 +123,7 @@ TEST(TextLayout, OrderedListsAreNumberedPerLevel) {
   const ShapedTextBlock block = engine.layout(request, {500, kUnbounded});
   ASSERT_EQ(block.lines.size(), 6u);
   std::vector<int> numbers;
-  for (const ShapedLine& line : block.lines) numbers.push_back(line.listNumber);
+  for (const TextLine& line : block.lines) numbers.push_back(line.listNumber);
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, -1, 3, -1, 1}));
   // List items are indented by level; plain paragraphs are not.
   EXPECT_NEAR(block.lines[0].indent, 10 * 0.75f + 1 * 10 * 0.75f, 0.001f);
@@ -138,7 +138,7 @@ ShapedTextBlock twoLines(float first, float second) {
   ShapedTextBlock block;
   block.runs.emplace_back();
   for (float height : {first, second}) {
-    ShapedLine line;
+    TextLine line;
     line.ascender = height * 0.8f;
     line.descender = -height * 0.2f;
     line.bounds.height = height;
@@ -156,8 +156,8 @@ TEST(TextLayout, AlignmentStacksAndPlacesLines) {
   block.lines[0].paragraphSpacing = 4;
   const ShapedTextBlock aligned = harfbuzz::alignLines(block, {100, 100});
   // Depths 10 and 10 + 4 + 30; the block centred in the frame.
-  EXPECT_FLOAT_EQ(aligned.bounds.height, 44);
-  EXPECT_FLOAT_EQ(aligned.bounds.y, -72);
+  EXPECT_FLOAT_EQ(aligned.height, 44);
+  EXPECT_FLOAT_EQ(aligned.offsetY, -72);
   EXPECT_FLOAT_EQ(aligned.lines[0].bounds.y, -38);
   EXPECT_FLOAT_EQ(aligned.lines[1].bounds.y, -72);
   EXPECT_FLOAT_EQ(aligned.lines[0].bounds.x, 35);
@@ -169,7 +169,7 @@ TEST(TextLayout, AlignmentStacksAndPlacesLines) {
   const ShapedTextBlock clipped = harfbuzz::alignLines(block, {100, 5});
   EXPECT_TRUE(clipped.lines[0].isHidden);
   EXPECT_TRUE(clipped.lines[1].isHidden);
-  EXPECT_FLOAT_EQ(clipped.bounds.height, 10);
+  EXPECT_FLOAT_EQ(clipped.height, 10);
   // A frame for the first line only shows it.
   const ShapedTextBlock firstOnly = harfbuzz::alignLines(block, {100, 20});
   EXPECT_FALSE(firstOnly.lines[0].isHidden);
@@ -177,8 +177,8 @@ TEST(TextLayout, AlignmentStacksAndPlacesLines) {
 
   // A block without runs is left as it is.
   ShapedTextBlock empty;
-  empty.bounds.y = 3;
-  EXPECT_EQ(harfbuzz::alignLines(empty, {100, 100}).bounds.y, 3);
+  empty.offsetY = 3;
+  EXPECT_EQ(harfbuzz::alignLines(empty, {100, 100}).offsetY, 3);
 }
 
 TEST(TextLayout, RangesEndingBeforeTheyStartMeasureNothing) {

@@ -40,7 +40,7 @@ struct PathCaretText {
   }
   std::vector<LocalCharacterInkBox> boxes(const TextPathContours& path, const TextOnPathAlignment& alignment,
                                           const glm::mat4& transform = glm::mat4(1.0f)) {
-    return characterInkBoxesOnPath(block, path, alignment, block.clusterBoundaries, 0, 4, transform);
+    return characterInkBoxesOnPath(block, path, alignment, block.caretPositions, 0, 4, transform);
   }
   TextEngine engine;
   ShapedTextBlock block;
@@ -56,7 +56,7 @@ TEST(TextOnPathInkBoxes, FollowThePathAndItsOffset) {
 
   // On a straight path at y = 0 every box is the straight one moved so that
   // the text starts at the path's start and its baseline lies on the path.
-  const std::vector<LocalCharacterInkBox> straight = characterInkBoxes(text.block, text.block.clusterBoundaries, 0, 4);
+  const std::vector<LocalCharacterInkBox> straight = characterInkBoxes(text.block, text.block.caretPositions, 0, 4);
   const std::vector<LocalCharacterInkBox> atStart = text.boxes(*line, {});
   const std::vector<LocalCharacterInkBox> quarter = text.boxes(*line, {0.25f, 0.0f, 0.0f});
   ASSERT_EQ(atStart.size(), 4u);
@@ -101,7 +101,7 @@ TEST(TextOnPathInkBoxes, TurnWithThePathAndStopWhereItEnds) {
   const std::vector<LocalCharacterInkBox> cut = text.boxes(*shortLine, {});
   EXPECT_TRUE(cut[0].hasInk && cut[1].hasInk && cut[2].hasInk);
   EXPECT_FALSE(cut[3].hasInk);
-  EXPECT_TRUE(characterInkBoxesOnPath(text.block, *shortLine, {}, text.block.clusterBoundaries, 2, 2,
+  EXPECT_TRUE(characterInkBoxesOnPath(text.block, *shortLine, {}, text.block.caretPositions, 2, 2,
                                       glm::mat4(1.0f)).empty());
 }
 

@@ -226,7 +226,7 @@ TEST(TextOnPath, SegmentsDrawTheirGlyphsWithTheirLooks) {
   const auto line = buildTextOnPathContours("M 0,0 L 1,0", false, 200, 1);
   ASSERT_TRUE(line);
   int asked = 0;
-  const TextRunSegmentSource source = [&](const ShapedLine&, const ShapedRun& run, glm::vec2 origin) {
+  const TextRunSegmentSource source = [&](const TextLine&, const ShapedRun& run, glm::vec2 origin) {
     ++asked;
     TextSegmentLook swiped;
     swiped.swipe = TextSegmentLook::Swipe{

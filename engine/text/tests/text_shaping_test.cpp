@@ -55,7 +55,7 @@ TEST(TextShaping, GlyphsAndAdvancesOfKnownStrings) {
       pen += typeface->glyphAdvance(std::uint16_t(run.glyphs[i]), 32);
     }
     EXPECT_NEAR(run.bounds.width, pen, 0.01f) << c.text;
-    EXPECT_NEAR(block.bounds.width, pen, 0.01f) << c.text;
+    EXPECT_NEAR(block.width, pen, 0.01f) << c.text;
     EXPECT_EQ(run.clusters.front(), 0u);
   }
 }
@@ -69,14 +69,14 @@ TEST(TextShaping, FeaturesFollowTheStyle) {
   const ShapedTextBlock spaced = engine.layout(ligature, kWide, true);
   EXPECT_EQ(allGlyphs(spaced).size(), 2u);
   // The spacing goes between the glyphs, not after the last.
-  EXPECT_NEAR(spaced.runs[0].positions[1].x - engine.layout(oneRun("f", kDejaVu, 40), kWide, true).bounds.width, 4.0f,
+  EXPECT_NEAR(spaced.runs[0].positions[1].x - engine.layout(oneRun("f", kDejaVu, 40), kWide, true).width, 4.0f,
               0.01f);
 
   // Kerning pulls A and V together.
   TextShapingRequest kerned = oneRun("AVAV", kDejaVu, 40);
-  const float withKerning = engine.layout(kerned, kWide, true).bounds.width;
+  const float withKerning = engine.layout(kerned, kWide, true).width;
   kerned.runs[0].style.useKerning = false;
-  EXPECT_LT(withKerning + 2.0f, engine.layout(kerned, kWide, true).bounds.width);
+  EXPECT_LT(withKerning + 2.0f, engine.layout(kerned, kWide, true).width);
 }
 
 TEST(TextShaping, MarksSitWhereTheFontPutsThem) {
@@ -87,7 +87,7 @@ TEST(TextShaping, MarksSitWhereTheFontPutsThem) {
   const ShapedTextBlock block = engine.layout(oneRun("x\xCC\x81", kDejaVu, 100), kWide, true);
   const ShapedRun& run = block.runs[0];
   ASSERT_EQ(run.glyphs.size(), 2u);
-  const float xAdvance = engine.layout(oneRun("x", kDejaVu, 100), kWide, true).bounds.width;
+  const float xAdvance = engine.layout(oneRun("x", kDejaVu, 100), kWide, true).width;
   EXPECT_NEAR(run.bounds.width, xAdvance, 0.01f);
   EXPECT_GT(std::abs(run.positions[1].x - xAdvance) + std::abs(run.positions[1].y), 1.0f);
   EXPECT_GT(run.positions[1].x, 0.0f);
@@ -96,15 +96,15 @@ TEST(TextShaping, MarksSitWhereTheFontPutsThem) {
 
 TEST(TextShaping, TabsAndControlCharacters) {
   TextEngine engine;
-  const float spaced = engine.layout(oneRun("a b", kDejaVu, 20), kWide, true).bounds.width;
-  EXPECT_NEAR(engine.layout(oneRun("a\tb", kDejaVu, 20), kWide, true).bounds.width, spaced, 0.01f);
+  const float spaced = engine.layout(oneRun("a b", kDejaVu, 20), kWide, true).width;
+  EXPECT_NEAR(engine.layout(oneRun("a\tb", kDejaVu, 20), kWide, true).width, spaced, 0.01f);
   // Without breaking at newlines the line feed is a glyph without advance.
   TextShapingRequest request = oneRun("a\nb", kDejaVu, 20);
   ShapedTextBlock block(engine.services, request);
   block.runs[0].breakAtNewlines = false;
   block = engine.text->shapeText(engine.services, block, kWide, true);
   ASSERT_EQ(block.lines.size(), 1u);
-  const float ab = engine.layout(oneRun("ab", kDejaVu, 20), kWide, true).bounds.width;
+  const float ab = engine.layout(oneRun("ab", kDejaVu, 20), kWide, true).width;
   EXPECT_NEAR(block.lines[0].bounds.width, ab, 0.01f);
 }
 
@@ -173,7 +173,7 @@ TEST(TextShaping, GraphemeBoundariesKeepEmojiSequencesWhole) {
   for (const Case& c : cases) EXPECT_EQ(engine.text->getGraphemeBoundaries(c.text), c.boundaries) << c.text;
   // The shaped block's cluster list ends with the text length too.
   const ShapedTextBlock block = engine.layout(oneRun(cases[4].text, kDejaVu, 10), kWide, true);
-  EXPECT_EQ(block.clusterBoundaries, cases[4].boundaries);
+  EXPECT_EQ(block.caretPositions, cases[4].boundaries);
 }
 
 TEST(TextShaping, FallbackFontsTakeTheScriptsTheFontLacks) {

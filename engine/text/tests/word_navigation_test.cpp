@@ -14,7 +14,7 @@ namespace {
 ShapedTextBlock asciiBlock(const std::string& text) {
   ShapedTextBlock block;
   block.text = text;
-  for (std::int32_t i = 0; i <= std::int32_t(text.size()); ++i) block.clusterBoundaries.push_back(i);
+  for (std::int32_t i = 0; i <= std::int32_t(text.size()); ++i) block.caretPositions.push_back(i);
   return block;
 }
 
@@ -47,7 +47,7 @@ TEST(WordNavigation, CursorIndicesFollowClustersAndAtomicRanges) {
   // 0, 2, 3, 4, 9, 10, 11, 12.
   ShapedTextBlock block;
   block.text = "\xC3\xA9x {{v}} yz";
-  block.clusterBoundaries = {0, 2, 3, 4, 9, 10, 11, 12};
+  block.caretPositions = {0, 2, 3, 4, 9, 10, 11, 12};
   block.atomicRanges = {{4, 5}};
   EXPECT_EQ(findEndOfNextWord(0, block), 2);  // the end of "éx"
   EXPECT_EQ(findWordRangeAt(block, 3), (std::pair<std::int32_t, std::int32_t>{3, 4}));
@@ -58,7 +58,7 @@ TEST(WordNavigation, CursorIndicesFollowClustersAndAtomicRanges) {
   EXPECT_EQ(findStartOfPreviousWord(3, empty), 0);
   EXPECT_EQ(findEndOfNextWord(3, empty), 0);
   EXPECT_EQ(findWordRangeAt(empty, 3), (std::pair<std::int32_t, std::int32_t>{0, 0}));
-  empty.clusterBoundaries = {0};
+  empty.caretPositions = {0};
   EXPECT_EQ(findEndOfNextWord(3, empty), 0);
   EXPECT_FALSE(forEachWordSegment(empty, [](const WordSegment&) { return true; }));
 }

@@ -99,7 +99,7 @@ struct AnimatedTextPass {
     return textUnitLook(*overrides, frame, base, resolveColor);
   }
 
-  std::vector<text::TextRunSegment> segments(const text::ShapedLine& line, const text::ShapedRun& run) {
+  std::vector<text::TextRunSegment> segments(const text::TextLine& line, const text::ShapedRun& run) {
     std::vector<text::TextRunSegment> out;
     const std::size_t n = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
     // Frame space has y down; the layout's y grows upwards.
@@ -189,7 +189,7 @@ text::TextRunSegmentSource textAnimationSegments(core::ServiceRegistry& services
       if (state.alternateWordOrder) {
         std::vector<std::pair<std::int32_t, std::int32_t>> lines;
         lines.reserve(shaped.lines.size());
-        for (const text::ShapedLine& line : shaped.lines) lines.emplace_back(line.textStart, line.textEnd);
+        for (const text::TextLine& line : shaped.lines) lines.emplace_back(line.textStart, line.textEnd);
         pass->wordsPerLine = animation::textWordsPerLine(pass->wordEnds, lines);
       }
       break;
@@ -208,9 +208,9 @@ text::TextRunSegmentSource textAnimationSegments(core::ServiceRegistry& services
   }
   // An empty text, or one without glyphs, draws nothing.
   if (pass->units <= 0) {
-    return [](const text::ShapedLine&, const text::ShapedRun&, glm::vec2) { return std::vector<text::TextRunSegment>{}; };
+    return [](const text::TextLine&, const text::ShapedRun&, glm::vec2) { return std::vector<text::TextRunSegment>{}; };
   }
-  return [pass](const text::ShapedLine& line, const text::ShapedRun& run, glm::vec2) { return pass->segments(line, run); };
+  return [pass](const text::TextLine& line, const text::ShapedRun& run, glm::vec2) { return pass->segments(line, run); };
 }
 
 }  // namespace qor::designblocks

@@ -17,12 +17,12 @@ bool isAuto(const layout::LayoutValue& value) { return value.unit == layout::Lay
 
 // A line lies outside the frame: the lines together are taller than it.
 bool overflowsHeight(const text::ShapedTextBlock& shaped, float height) {
-  return shaped.bounds.height > height + 0.0001f;
+  return shaped.height > height + 0.0001f;
 }
 
 bool fits(const text::ShapedTextBlock& shaped, float width, float height) {
   if (overflowsHeight(shaped, height)) return false;
-  for (const text::ShapedLine& line : shaped.lines) {
+  for (const text::TextLine& line : shaped.lines) {
     if (line.bounds.width > width + 0.0001f) return false;
   }
   return true;
@@ -34,7 +34,7 @@ float searchFontScale(core::ServiceRegistry& services, ecs::Entity block, const 
   const TextShapingResult atOne = shapeTextBlock(services, block, true, width, height, 1.0f);
   if (atOne.shaped.lines.empty()) return 1.0f;
   float tallest = 0.0f;
-  for (const text::ShapedLine& line : atOne.shaped.lines) tallest = std::max(tallest, line.bounds.height);
+  for (const text::TextLine& line : atOne.shaped.lines) tallest = std::max(tallest, line.bounds.height);
   float hi = tallest > 0.0f ? height / tallest : 1.0f;
   if (props.maxAutomaticFontSize > 0.0f) hi = std::min(hi, props.maxAutomaticFontSize / props.fontSize);
   float lo = std::max(props.minAutomaticFontSize, 0.001f) / props.fontSize;

@@ -108,8 +108,8 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
   const float width = boundedWidth ? std::max(available.x, 0.0f) : kUnboundedTextSide;
   const TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
   const float measuredWidth =
-      widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.bounds.width);
-  return {measuredWidth, usableSide(result.shaped.bounds.height)};
+      widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  return {measuredWidth, usableSide(result.shaped.height)};
 }
 
 void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const {

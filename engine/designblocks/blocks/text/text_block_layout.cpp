@@ -12,6 +12,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
+#include "engine/text/text_caret_lines.h"
 
 namespace qor::designblocks {
 
@@ -181,6 +182,7 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
   shaped = textService.shapeText(services, shaped, frame, noWrap);
   shaped = textService.processShapedText(shaped, frame);
   result.shaped = textService.alignShapedText(shaped, frame);
+  result.shaped.caretLines = text::computeCaretLines(result.shaped);
   if (cache != nullptr) cache->store(services, key, result.shaped);
   return result;
 }
