@@ -156,9 +156,30 @@ TEST_F(EffectBlocksTest, DocumentDetails) {
   ASSERT_TRUE(load(lut, Json::parse(R"({"version":2,"enabled":true,"lutFileURI":"a.png","intensity":1,"horizontalTileCount":8,"verticalTileCount":8})")));
   EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "a.png");
   EXPECT_EQ(reg().get<LUTFilter>(lut).horizontalTileCount, 8);
+}
 
-  EXPECT_TRUE(type("//velmar.qor/effect/dot_pattern").requiresNonMipmappedSampling(dots, *scene_));
-  EXPECT_FALSE(type("//velmar.qor/effect/glow").requiresNonMipmappedSampling(dots, *scene_));
+// The effects that read the fill image pixel by pixel at places of their
+// own (cells, rings, displaced points, mirrored halves, strips) or blur it
+// ask for it without mipmap levels; every other effect leaves the
+// sampling as it is.
+TEST_F(EffectBlocksTest, EffectsThatReadTheImageElsewhereAskForItWithoutMipmaps) {
+  const std::pair<const char*, bool> cases[] = {
+      {"adjustments", false},    {"cross_cut", true},       {"lut_filter", false},
+      {"duotone_filter", false}, {"hsp_selective_adjustments", false},
+      {"pixelize", true},        {"radial_pixel", true},    {"posterize", false},
+      {"liquid", true},          {"mirror", true},          {"half_tone", false},
+      {"linocut", false},        {"outliner", false},       {"sharpie", false},
+      {"shifter", true},         {"tv_glitch", false},      {"dot_pattern", true},
+      {"glow", false},           {"vignette", false},       {"tilt_shift", true},
+      {"extrude_blur", false},   {"recolor", false},        {"green_screen", false},
+      {"mask_color", false},
+  };
+  for (const auto& [name, nonMipmapped] : cases) {
+    const std::string key = std::string("//velmar.qor/effect/") + name;
+    const Entity effect = create(key);
+    ASSERT_TRUE(reg().valid(effect)) << key;
+    EXPECT_EQ(type(key).requiresNonMipmappedSampling(effect, *scene_), nonMipmapped) << key;
+  }
 }
 
 TEST_F(EffectBlocksTest, BlurDocumentsAndPlans) {

@@ -66,7 +66,7 @@ void floatUniforms(RuntimeShaderBuilder& b, const P& props, const FloatField<P> 
   template <>                                                                                                  \
   bool EffectTraits<Props>::nonMipmapped() { return mip; }
 
-QOR_FLOAT_EFFECT(RadialPixel, "radial_pixel", true, false, {"radius", &RadialPixel::radius},
+QOR_FLOAT_EFFECT(RadialPixel, "radial_pixel", true, true, {"radius", &RadialPixel::radius},
                  {"segments", &RadialPixel::segments})
 QOR_FLOAT_EFFECT(Liquid, "liquid", true, true, {"amount", &Liquid::amount}, {"scale", &Liquid::scale},
                  {"speed", &Liquid::speed}, {"time", &Liquid::time})
@@ -80,7 +80,7 @@ QOR_FLOAT_EFFECT(TvGlitch, "tv_glitch", true, false, {"distortion", &TvGlitch::d
                  {"rollSpeed", &TvGlitch::rollSpeed}, {"time", &TvGlitch::time})
 QOR_FLOAT_EFFECT(HalfTone, "half_tone", false, false, {"angle", &HalfTone::angle}, {"scale", &HalfTone::scale})
 QOR_FLOAT_EFFECT(Linocut, "linocut", true, false, {"scale", &Linocut::scale})
-QOR_FLOAT_EFFECT(Shifter, "shifter", true, false, {"amount", &Shifter::amount}, {"angle", &Shifter::angle})
+QOR_FLOAT_EFFECT(Shifter, "shifter", true, true, {"amount", &Shifter::amount}, {"angle", &Shifter::angle})
 QOR_FLOAT_EFFECT(Glow, "glow", false, false, {"size", &Glow::size}, {"amount", &Glow::amount},
                  {"darkness", &Glow::darkness})
 QOR_FLOAT_EFFECT(Vignette, "vignette", true, false, {"offset", &Vignette::offset}, {"darkness", &Vignette::darkness})
@@ -106,7 +106,7 @@ template <> void EffectTraits<Pixelize>::uniforms(RuntimeShaderBuilder& b, const
   setSize(b, size);
   setFloats(b, "pixelCount", {static_cast<float>(p.horizontalPixelSize), static_cast<float>(p.verticalPixelSize)});
 }
-template <> bool EffectTraits<Pixelize>::nonMipmapped() { return false; }
+template <> bool EffectTraits<Pixelize>::nonMipmapped() { return true; }
 
 // --- mirror: an integer side, a float uniform -------------------------------
 template <> const char* EffectTraits<Mirror>::shaderName() { return "mirror"; }
