@@ -196,6 +196,30 @@ TEST(EffectKernelsTest, PixelKernelsReadTheRightPlaces) {
   expectColor(out.at(0, 1), {}, 1e-6f, "cross cut uncovered");
 }
 
+TEST(EffectKernelsTest, FarPointsReadTheNearestEdge) {
+  EffectImage ramp(4, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) ramp.at(x, y) = {x / 4.0f, y / 4.0f, 0, 1};
+  }
+  struct Case {
+    float x, y;
+    int ex, ey;  // the pixel read
+  };
+  const Case cases[] = {
+      {1.5f, 2.2f, 1, 2},    {-0.5f, 1.0f, 0, 1},   {9.0f, -3.0f, 3, 0},
+      {1e30f, 1e30f, 3, 2},  {-1e30f, 1e30f, 0, 2}, {3e9f, 1.0f, 3, 1},
+      {1.0f, -3e9f, 1, 0},   {2147483648.0f, 2147483648.0f, 3, 2},
+  };
+  for (const Case& c : cases) {
+    expectColor(ramp.clamped(c.x, c.y), ramp.at(c.ex, c.ey), 0.0f,
+                "clamped " + std::to_string(c.x) + ", " + std::to_string(c.y));
+  }
+  // Cells far larger than the image: every pixel reads its cell's centre,
+  // beyond the bottom-right corner.
+  const EffectImage out = run("pixelize", ramp, {{"pixelCount", {1e30f, 1e30f}}});
+  for (const auto& p : out.pixels) expectColor(p, ramp.at(3, 2), 0.0f, "pixelize with huge cells");
+}
+
 TEST(EffectKernelsTest, VignetteDarkensTheCornersByItsFormula) {
   const EffectImage out = run("vignette", filled(10, 10, {1, 1, 1, 1}), {{"imageSize", {10, 10}}, {"offset", {1}}, {"darkness", {0.5f}}});
   // Pixel (0, 0): d = 2 (0.05 - 0.5) = -0.9 on both axes; k = 1.62 / 2.
