@@ -541,15 +541,8 @@ class TreeDrawer {
     };
   }
 
-  // The RGB approximations of the scene's spot colours, for effect shaders.
-  designblocks::EffectSpotColorLookup effectSpotColors() const {
-    if (spots_ == nullptr) return {};
-    return [spots = spots_](const std::string& name) -> std::optional<glm::vec3> {
-      const auto it = spots->colors.find(name);
-      if (it == spots->colors.end() || !it->second.rgb) return std::nullopt;
-      return glm::vec3{it->second.rgb->r, it->second.rgb->g, it->second.rgb->b};
-    };
-  }
+  // The approximations of the scene's spot colours, for effect shaders.
+  designblocks::EffectSpotColorLookup effectSpotColors() const { return spotColorLookup(spots_); }
 
   // A colour as the pass paints it: white in place of the masked colour.
   gfx::Color4f paintColor(const types::Color& color) const {

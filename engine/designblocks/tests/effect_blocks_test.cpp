@@ -390,42 +390,95 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
   }
 }
 
-TEST_F(EffectBlocksTest, ColourEffectsHandSpotColoursOverAsTheirRegisteredApproximations) {
-  // "Ink" has an RGB approximation, "Unknown" none; a tint does not matter.
-  const EffectSpotColorLookup spots = [](const std::string& name) -> std::optional<glm::vec3> {
-    if (name == "Ink") return glm::vec3{0.1f, 0.2f, 0.3f};
+// Recolor and green screen resolve their colours to sRGB (CMYK converted,
+// CMYK and spot colours lightened by a tint below 1); duotone hands over
+// the stored components, a spot colour as its RGB approximation or else
+// its CMYK one; mask colours take a spot colour's RGB approximation. An
+// unknown spot colour is magenta everywhere.
+TEST_F(EffectBlocksTest, ColourEffectsResolveTheirColoursForTheirShaders) {
+  // "Ink" has an RGB approximation, "Process" only a CMYK one, "Unknown"
+  // none.
+  const EffectSpotColorLookup spots = [](const std::string& name) -> std::optional<types::SpotColorLook> {
+    if (name == "Ink") return types::SpotColorLook{types::RGBColor{0.1f, 0.2f, 0.3f}, types::CMYKColor{1, 1, 1, 1}};
+    if (name == "Process") return types::SpotColorLook{std::nullopt, types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}};
     return std::nullopt;
   };
-  const auto spot = [](const char* name) {
+  const auto spot = [](const char* name, float tint) {
     types::Color c;
     c.colorSpace = types::ColorSpace::SpotColor;
     c.spotColorName = name;
-    c.tint = 0.5f;
+    c.tint = tint;
     return c;
   };
+  const auto cmyk = [](float c, float m, float y, float k, float tint) {
+    return types::Color{types::ColorSpace::CMYK, {c, m, y, k}, {}, tint, {}};
+  };
+  types::Color translucent = types::makeSRGBColor(0.2f, 0.4f, 0.6f, 0.5f);
+  translucent.tint = 0.2f;
   struct Case {
+    const char* what;
     const char* name;
     std::function<void(ecs::Registry&, Entity)> set;
     const char* uniform;
     EffectSpotColorLookup lookup;
     std::vector<float> expected;
   };
-  const std::vector<float> ink{0.1f, 0.2f, 0.3f, 1.0f};
   const std::vector<float> magenta{1.0f, 0.0f, 1.0f, 1.0f};
   const Case cases[] = {
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink"); }), "maskColor", spots, ink},
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.notMaskMultiplier = spot("Ink"); }),
-       "notMaskMultiplier", spots, ink},
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Unknown"); }), "maskColor", spots,
-       magenta},
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink"); }), "maskColor", {}, magenta},
-      {"duotone_filter", editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Ink"); }), "darkColor", spots,
-       ink},
-      {"recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink"); }), "toRgba", spots, ink},
-      {"recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = spot("Ink"); }), "fromRgb", spots,
-       {0.1f, 0.2f, 0.3f}},
-      {"green_screen", editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = spot("Ink"); }), "fromRgb", spots,
-       {0.1f, 0.2f, 0.3f}},
+      {"defaults", "recolor", [](ecs::Registry&, Entity) {}, "fromRgb", spots, {1, 1, 1}},
+      {"defaults", "recolor", [](ecs::Registry&, Entity) {}, "toRgba", spots, {0, 0, 1, 1}},
+      {"no ink is white", "recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = cmyk(0, 0, 0, 0, 1); }),
+       "fromRgb", spots, {1, 1, 1}},
+      {"CMYK at half tint", "recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = cmyk(0, 1, 1, 0, 0.5f); }),
+       "fromRgb", spots, {1, 0.5f, 0.5f}},
+      {"CMYK with black", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = cmyk(0.5f, 0, 1, 0.5f, 1); }),
+       "toRgba", spots, {0.25f, 0.5f, 0, 1}},
+      {"sRGB keeps its alpha and ignores its tint", "recolor",
+       editEffectProps<Recolor>([&](auto& p) { p.toColor = translucent; }), "toRgba", spots, {0.2f, 0.4f, 0.6f, 0.5f}},
+      {"spot by its RGB approximation", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink", 1); }),
+       "toRgba", spots, {0.1f, 0.2f, 0.3f, 1}},
+      {"spot lightened by its tint", "recolor",
+       editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink", 0.5f); }), "toRgba", spots,
+       {0.55f, 0.6f, 0.65f, 1}},
+      {"spot by its CMYK approximation", "recolor",
+       editEffectProps<Recolor>([&](auto& p) { p.fromColor = spot("Process", 1); }), "fromRgb", spots,
+       {0.54f, 0.48f, 0.42f}},
+      {"unknown spot", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Unknown", 1); }), "toRgba",
+       spots, magenta},
+      {"spot without a registry", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink", 1); }),
+       "toRgba", {}, magenta},
+      {"green key from CMYK", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = cmyk(1, 0, 1, 0, 1); }), "fromRgb", spots, {0, 1, 0}},
+      {"green key at half tint", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = cmyk(1, 0, 1, 0, 0.5f); }), "fromRgb", spots,
+       {0.5f, 1, 0.5f}},
+      {"key spot by its CMYK approximation", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = spot("Process", 0.5f); }), "fromRgb", spots,
+       {0.77f, 0.74f, 0.71f}},
+      {"key keeps rgb of a transparent colour", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = types::makeSRGBColor(0.3f, 0.6f, 0.9f, 0); }),
+       "fromRgb", spots, {0.3f, 0.6f, 0.9f}},
+      {"duotone CMYK as stored", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.lightColor = cmyk(0.1f, 0.2f, 0.3f, 0.4f, 0.5f); }), "lightColor",
+       spots, {0.1f, 0.2f, 0.3f, 0.4f}},
+      {"duotone spot by its RGB approximation, whatever its tint", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Ink", 0.5f); }), "darkColor", spots,
+       {0.1f, 0.2f, 0.3f, 1}},
+      {"duotone spot by its CMYK components", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Process", 1); }), "darkColor", spots,
+       {0.1f, 0.2f, 0.3f, 0.4f}},
+      {"duotone unknown spot", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.lightColor = spot("Unknown", 1); }), "lightColor", spots, magenta},
+      {"mask spot by its RGB approximation", "mask_color",
+       editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink", 0.5f); }), "maskColor", spots,
+       {0.1f, 0.2f, 0.3f, 1}},
+      {"mask multiplier spot", "mask_color",
+       editEffectProps<MaskColor>([&](auto& p) { p.notMaskMultiplier = spot("Ink", 1); }), "notMaskMultiplier", spots,
+       {0.1f, 0.2f, 0.3f, 1}},
+      {"mask unknown spot", "mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Unknown", 1); }),
+       "maskColor", spots, magenta},
+      {"mask spot without a registry", "mask_color",
+       editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink", 1); }), "maskColor", {}, magenta},
   };
   for (const Case& c : cases) {
     const std::string key = std::string("//velmar.qor/effect/") + c.name;
@@ -439,16 +492,17 @@ TEST_F(EffectBlocksTest, ColourEffectsHandSpotColoursOverAsTheirRegisteredApprox
     binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, c.lookup);
     const gfx::RuntimeUniform* declared = runtime->findUniform(c.uniform);
     ASSERT_NE(declared, nullptr) << key << " " << c.uniform;
-    const std::vector<float> written(builder.uniforms().begin() + declared->offset,
-                                     builder.uniforms().begin() + declared->offset + declared->count);
-    EXPECT_EQ(written, c.expected) << key << " " << c.uniform;
-    // Only the shader sees the approximation: the effect keeps its colours.
-    if (const auto* mask = reg().tryGet<MaskColor>(effect)) {
-      EXPECT_EQ(mask->maskColor.colorSpace == types::ColorSpace::SpotColor ||
-                    mask->notMaskMultiplier.colorSpace == types::ColorSpace::SpotColor,
-                true);
+    ASSERT_EQ(declared->count, c.expected.size()) << key << " " << c.uniform;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_NEAR(builder.uniforms()[declared->offset + i], c.expected[i], 1e-6f) << c.what << ": " << c.uniform << "[" << i << "]";
     }
   }
+  // Only the shader sees the resolved colours: the effect keeps its own.
+  const Entity recolor = create("//velmar.qor/effect/recolor");
+  reg().patch<Recolor>(recolor, [&](auto& p) { p.toColor = spot("Ink", 0.5f); });
+  gfx::RuntimeShaderBuilder builder(gfx::builtInEffect("recolor"));
+  effectShaderBinding("//velmar.qor/effect/recolor")->uniforms(*scene_, recolor, {7.0f, 5.0f}, builder, spots);
+  EXPECT_EQ(reg().get<Recolor>(recolor).toColor, spot("Ink", 0.5f));
 }
 
 // The masked blurs' forms: keys in document order, every member through a

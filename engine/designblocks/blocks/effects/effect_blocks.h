@@ -30,8 +30,10 @@ struct EffectTraits {
   static int version();
   static void write(cereal::JSONOutputArchive& archive, const Props& props);
   static void read(cereal::JSONInputArchive& archive, Props& props, std::int16_t version);
-  // Writes the uniforms by the uniform rule (declared name and size only).
-  static void uniforms(gfx::RuntimeShaderBuilder& builder, const Props& props, glm::vec2 imageSize);
+  // Writes the uniforms by the uniform rule (declared name and size only);
+  // colours resolve spot colours through `spots`.
+  static void uniforms(gfx::RuntimeShaderBuilder& builder, const Props& props, glm::vec2 imageSize,
+                       const EffectSpotColorLookup& spots);
   static bool nonMipmapped();
 };
 
