@@ -10,12 +10,15 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <cstdint>
 
 #include "api/tests/api_test_support.h"
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/image_info.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/resources/memory_data_provider.h"
@@ -164,6 +167,90 @@ TEST_F(ExportEffectsAnimationTest, EffectsDrawSpotColoursAsTheScenesApproximatio
     EXPECT_NEAR(c.g, expected.g, 0.02f) << name;
     EXPECT_NEAR(c.b, expected.b, 0.02f) << name;
   }
+}
+
+// A PNG of 2 x 2 green pixels: a one-tile LUT table that maps every colour
+// to green.
+std::vector<std::uint8_t> greenTablePng() {
+  const std::vector<std::uint8_t> pixels(16, 0);
+  std::vector<std::uint8_t> rgba = pixels;
+  for (std::size_t i = 0; i < 4; ++i) {
+    rgba[i * 4 + 1] = 255;
+    rgba[i * 4 + 3] = 255;
+  }
+  const gfx::Pixmap pixmap(gfx::ImageInfo::make(2, 2, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul), rgba.data(),
+                           8);
+  auto encoded = gfx::encodePng(pixmap, 6);
+  EXPECT_TRUE(encoded.hasValue());
+  return encoded.hasValue() ? encoded.value() : std::vector<std::uint8_t>{};
+}
+
+// A resource of the registry: loading (without bytes) or ready with them.
+void putResource(resource::ResourceRegistry& resources, const std::string& uri,
+                 const std::optional<std::vector<std::uint8_t>>& bytes) {
+  resource::Resource entry;
+  if (bytes) {
+    auto data = std::make_unique<std::byte[]>(bytes->size());
+    std::memcpy(data.get(), bytes->data(), bytes->size());
+    entry.state = resource::ResourceState::Ready;
+    entry.mimeType = types::MimeType::ImagePng;
+    entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(data), std::uint32_t(bytes->size())));
+  }
+  resources.setResource(uri, entry);
+}
+
+TEST_F(ExportEffectsAnimationTest, AnExportWaitsForALutTableAndDrawsThroughIt) {
+  const std::string uri = "test://tables/green.png";
+  auto& resources = services().get<resource::ResourceRegistry>();
+  putResource(resources, uri, std::nullopt);
+  const Block lut = qor().createEffect("lut_filter").value();
+  ASSERT_TRUE(qor().setString(lut, "effect/lut_filter/lutFileURI", uri).hasValue());
+  ASSERT_TRUE(qor().setInt(lut, "effect/lut_filter/horizontalTileCount", 1).hasValue());
+  ASSERT_TRUE(qor().setInt(lut, "effect/lut_filter/verticalTileCount", 1).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
+  const ecs::Entity effect = toEntity(lut);
+
+  std::optional<gfx::Bitmap> image;
+  qor().exportToBuffer(
+      graphic, "image/png",
+      [&](QORResult<types::Data> result) {
+        ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
+        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
+      },
+      ExportOptions{});
+  for (int i = 0; i < 5; ++i) qor().update();
+  // While the table loads the export waits, and the effect waits on it.
+  EXPECT_FALSE(image);
+  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(effect));
+  ASSERT_TRUE(scene().registry.allOf<designblocks::WaitingOnResource>(effect));
+  EXPECT_EQ(scene().registry.get<designblocks::WaitingOnResource>(effect).uri, uri);
+
+  putResource(resources, uri, greenTablePng());
+  for (int i = 0; i < 20 && !image; ++i) qor().update();
+  ASSERT_TRUE(image);
+  const gfx::Color4f c = image->pixmap().getColor(image->width() / 2, image->height() / 2);
+  EXPECT_NEAR(c.r, 0.0f, 0.02f);
+  EXPECT_NEAR(c.g, 1.0f, 0.02f);
+  EXPECT_NEAR(c.b, 0.0f, 0.02f);
+  EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(effect));
+  EXPECT_FALSE(scene().registry.allOf<designblocks::ErrorState>(effect));
+}
+
+TEST_F(ExportEffectsAnimationTest, ALutWithoutATableFailsTheExport) {
+  const Block lut = qor().createEffect("lut_filter").value();  // its URI is empty
+  ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
+  std::optional<std::string> error;
+  qor().exportToBuffer(
+      graphic, "image/png",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) error = std::string(result.error().id());
+      },
+      ExportOptions{});
+  for (int i = 0; i < 5 && !error; ++i) qor().update();
+  EXPECT_EQ(error, "ENCODE.CANCELLED_BY_BLOCK_ERROR");
+  ASSERT_TRUE(scene().registry.allOf<designblocks::ErrorState>(toEntity(lut)));
+  EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(lut)).uri, "");
 }
 
 TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {

@@ -530,14 +530,14 @@ class TreeDrawer {
                           gfx::SamplingOptions::linear());
   }
 
-  // The LUT tables of effects: ready raster images of the image cache, kept
-  // for the rest of the drawing.
+  // The LUT tables of effects from the image cache with their load states,
+  // kept for the rest of the drawing.
   designblocks::EffectImageLookup lookupEffectImage() {
-    return [this](const std::string& uri) -> const gfx::EffectImage* {
-      if (auto found = effectImages_.find(uri); found != effectImages_.end()) return &found->second;
-      auto table = loadEffectImage(services_, uri);
-      if (!table) return nullptr;
-      return &effectImages_.emplace(uri, std::move(*table)).first->second;
+    return [this](const std::string& uri) -> designblocks::EffectImageLoad {
+      auto found = effectImages_.find(uri);
+      if (found == effectImages_.end()) found = effectImages_.emplace(uri, loadEffectImage(services_, uri)).first;
+      const LoadedEffectImage& table = found->second;
+      return {table.status, table.image ? &*table.image : nullptr};
     };
   }
 
@@ -658,7 +658,7 @@ class TreeDrawer {
   gfx::Canvas& canvas_;
   const BlockDrawOptions& options_;
   const scene::SpotColorRegistry* spots_;
-  std::map<std::string, gfx::EffectImage> effectImages_;
+  std::map<std::string, LoadedEffectImage> effectImages_;
   // World to world: how the animated ancestors of the block being drawn
   // moved their content.
   gfx::Matrix worldAdjust_;

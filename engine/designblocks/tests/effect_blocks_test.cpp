@@ -312,6 +312,118 @@ TEST_F(EffectBlocksTest, EffectsRecordTheirShadersState) {
   EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(EffectBlocksTest, ALutReportsAndRewritesItsTableUri) {
+  const Entity lut = create("//velmar.qor/effect/lut_filter");
+  reg().patch<LUTFilter>(lut, [](LUTFilter& p) { p.lutFileURI = "https://x/table.png"; });
+  int updates = 0;
+  auto connection = reg().onUpdate<LUTFilter>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  std::vector<std::string> read;
+  type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, [&](const std::string& uri) { read.push_back(uri); }, {});
+  EXPECT_EQ(read, std::vector<std::string>{"https://x/table.png"});
+  EXPECT_EQ(updates, 0) << "reading changes nothing";
+  type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, {}, [](std::string& uri) { uri = "buffer://7"; });
+  EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "buffer://7");
+  EXPECT_EQ(updates, 1);
+  // A rewrite that keeps the URI still tells the props changed.
+  type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, {}, [](std::string&) {});
+  EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "buffer://7");
+  EXPECT_EQ(updates, 2);
+  // Other effects name no resources.
+  const Entity duotone = create("//velmar.qor/effect/duotone_filter");
+  reg().patch<DuoToneFilter>(duotone, [](DuoToneFilter& p) { p.legacyAssetReference = "preset"; });
+  read.clear();
+  type("//velmar.qor/effect/duotone_filter").iterateResources(*scene_, duotone, [&](const std::string& uri) { read.push_back(uri); }, {});
+  EXPECT_TRUE(read.empty());
+}
+
+// A LUT filter records its table's load state on every draw once its shader
+// did not fail, also while the shader loads; it filters only with both.
+TEST_F(EffectBlocksTest, ALutRecordsItsTablesLoadState) {
+  using Answer = std::optional<std::shared_ptr<const gfx::RuntimeEffect>>;
+  const auto status = [](resource::ResourceState state, resource::ResourceError error = resource::ResourceError::Unknown) {
+    resource::Resource r;
+    r.state = state;
+    r.error = error;
+    return r;
+  };
+  // One tile, 2 x 2, that maps every colour to white.
+  gfx::EffectImage white(2, 2);
+  for (auto& p : white.pixels) p = {1, 1, 1, 1};
+  struct Case {
+    const char* what;
+    Answer shader;
+    resource::Resource table;
+    bool hasPixels;
+    bool asked;           // whether the table is asked for
+    bool pending;         // PendingState afterwards
+    const char* waitingOn;  // WaitingOnResource afterwards, or null
+    std::optional<BlockErrorType> error;
+    bool filtered;
+  };
+  const Answer ready = gfx::builtInEffect("lut_filter");
+  const Answer failed = std::shared_ptr<const gfx::RuntimeEffect>();
+  const Answer loading;
+  using S = resource::ResourceState;
+  const Case cases[] = {
+      {"both ready", ready, status(S::Ready), true, true, false, nullptr, std::nullopt, true},
+      {"table loading", ready, status(S::Pending), false, true, true, "https://x/t.png", std::nullopt, false},
+      {"table failed", ready, status(S::Failed, resource::ResourceError::FetchFailed), false, true, false, nullptr,
+       BlockErrorType::FILE_FETCH_FAILED, false},
+      {"table not a raster picture", ready, status(S::Ready), false, true, false, nullptr, std::nullopt, false},
+      // The table's error replaces the shader's pending mark; the effect
+      // still waits on the shader source.
+      {"shader loading, table failed", loading, status(S::Failed, resource::ResourceError::ImageDecodingFailed), false,
+       true, false, "//velmar.dravik/shader/lut_filter", BlockErrorType::IMAGE_DECODING_UNSUPPORTED, false},
+      {"shader loading, table loading", loading, status(S::Pending), false, true, true, "https://x/t.png", std::nullopt,
+       false},
+      {"shader failed", failed, status(S::Pending), false, false, false, nullptr,
+       BlockErrorType::SHADER_COMPILATION_FAILED, false},
+  };
+  for (const Case& c : cases) {
+    const Entity block = create("//velmar.qor/graphic");
+    const Entity lut = create("//velmar.qor/effect/lut_filter");
+    reg().patch<LUTFilter>(lut, [](LUTFilter& p) {
+      p.lutFileURI = "https://x/t.png";
+      p.horizontalTileCount = 1;
+      p.verticalTileCount = 1;
+    });
+    reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{lut}});
+    gfx::EffectImage image(2, 2);
+    for (auto& p : image.pixels) p = {0.2f, 0.2f, 0.2f, 1};
+    std::vector<std::string> asked;
+    const EffectImageLookup tables = [&](const std::string& uri) {
+      asked.push_back(uri);
+      return EffectImageLoad{c.table, c.hasPixels ? &white : nullptr};
+    };
+    const gfx::EffectImage out =
+        applyEffectStack(services, block, image, tables, [&](const std::string&) { return c.shader; });
+    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{"https://x/t.png"} : std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(reg().allOf<PendingState>(lut), c.pending) << c.what;
+    if (c.waitingOn != nullptr) {
+      ASSERT_TRUE(reg().allOf<WaitingOnResource>(lut)) << c.what;
+      EXPECT_EQ(reg().get<WaitingOnResource>(lut).uri, c.waitingOn) << c.what;
+    }
+    EXPECT_EQ(reg().allOf<ErrorState>(lut), c.error.has_value()) << c.what;
+    if (c.error && reg().allOf<ErrorState>(lut)) {
+      EXPECT_EQ(reg().get<ErrorState>(lut).type, *c.error) << c.what;
+    }
+    EXPECT_NEAR(out.at(1, 1).r, c.filtered ? 1.0f : 0.2f, 1e-5f) << c.what;
+  }
+  // A table that becomes ready clears its error; the shader's error stays.
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity lut = create("//velmar.qor/effect/lut_filter");
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{lut}});
+  gfx::EffectImage image(1, 1);
+  image.at(0, 0) = {0.5f, 0.5f, 0.5f, 1};
+  resource::Resource table = status(S::Failed, resource::ResourceError::FetchFailed);
+  const EffectImageLookup tables = [&](const std::string&) { return EffectImageLoad{table, nullptr}; };
+  applyEffectStack(services, block, image, tables, [&](const std::string&) { return ready; });
+  ASSERT_TRUE(reg().allOf<ErrorState>(lut));
+  table = status(S::Ready);
+  applyEffectStack(services, block, image, tables, [&](const std::string&) { return ready; });
+  EXPECT_FALSE(reg().allOf<ErrorState>(lut));
+}
+
 // Edits the props of type P of an entity.
 template <typename P, typename F>
 std::function<void(ecs::Registry&, Entity)> editEffectProps(F change) {

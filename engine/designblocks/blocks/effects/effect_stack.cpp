@@ -39,14 +39,23 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
         lookupShader ? lookupShader(shaderKey)
                      : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding->shaderName));
     BlockStateOps::applyShaderState(entities, effect, shaderKey, answer);
-    if (!answer || !*answer) continue;  // not loaded or not compiled: the input passes through
+    if (answer && !*answer) continue;  // not compiled: the input passes through
+    // A LUT's table is asked for and its state recorded on every draw.
+    const bool lut = registry.allOf<LUTFilter>(effect);
+    const gfx::EffectImage* table = nullptr;
+    if (lut && lookupImage) {
+      const std::string uri = registry.get<LUTFilter>(effect).lutFileURI;
+      const EffectImageLoad load = lookupImage(uri);
+      BlockStateOps::applyResourceState(entities, effect, load.status, uri, BlockErrorType::UNKNOWN);
+      table = load.image;
+    }
+    if (!answer) continue;  // the shader source still loads: the input passes through
     const std::shared_ptr<const gfx::RuntimeEffect>& runtime = *answer;
     gfx::RuntimeShaderBuilder builder(runtime);
     binding->uniforms(entities, effect, size, builder, spotColors);
     std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
-    if (const auto* lut = registry.tryGet<LUTFilter>(effect)) {
-      const gfx::EffectImage* table = lookupImage ? lookupImage(lut->lutFileURI) : nullptr;
-      if (table == nullptr || table->empty()) continue;  // no table yet: the input passes through
+    if (lut) {
+      if (table == nullptr || table->empty()) continue;  // no table (yet): the input passes through
       const float tableSize[2] = {float(table->width), float(table->height)};
       builder.setUniform("lookupTableSize", tableSize);
       children.emplace_back("lookupTable", table);
