@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -100,6 +101,80 @@ TEST_F(ExportEffectsAnimationTest, AnAdjustmentsEffectBrightensTheExportedFill) 
   const gfx::Color4f disabled = centre(graphic);
   EXPECT_NEAR(disabled.r, plain.r, 0.01f);
   EXPECT_NEAR(disabled.g, plain.g, 0.01f);
+}
+
+// Documents keep a block's fill as vectors unless an effect or blur really
+// changes it: a no-op effect, a disabled one and a blur that blurs nothing
+// leave the fill as it is; a working effect or blur turns it into a
+// picture.
+TEST_F(ExportEffectsAnimationTest, DocumentsRasterOnlyFillsThatEffectsChange) {
+  const auto effect = [&](const char* type, const std::function<void(Block)>& set = {}) {
+    return [=, this](Block block) {
+      const Block e = qor().createEffect(type).value();
+      if (set) set(e);
+      ASSERT_TRUE(qor().appendEffect(block, e).hasValue());
+    };
+  };
+  const auto blur = [&](const char* type, const std::function<void(Block)>& set = {}) {
+    return [=, this](Block block) {
+      const Block b = qor().createBlur(type).value();
+      if (set) set(b);
+      ASSERT_TRUE(qor().setBlur(block, b).hasValue());
+      ASSERT_TRUE(qor().setBlurEnabled(block, true).hasValue());
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(Block)> add;
+    bool picture;
+  } cases[] = {
+      {"adjustments all zero", effect("adjustments"), false},
+      {"HSP adjustments", effect("hsp_selective_adjustments",
+                                 [&](Block e) { ASSERT_TRUE(qor().setFloat(e, "effect/hsp_selective_adjustments/hueRed", 0.5f).hasValue()); }),
+       false},
+      {"a disabled effect", effect("posterize", [&](Block e) { ASSERT_TRUE(qor().setEffectEnabled(e, false).hasValue()); }),
+       false},
+      {"a uniform blur of intensity 0",
+       blur("uniform", [&](Block b) { ASSERT_TRUE(qor().setFloat(b, "blur/uniform/intensity", 0.0f).hasValue()); }), false},
+      {"a linear blur along no line", blur("linear", [&](Block b) {
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/x2", 0.0f).hasValue());
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/y2", 0.0f).hasValue());
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/x1", 0.0f).hasValue());
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/y1", 0.0f).hasValue());
+       }),
+       false},
+      {"brightened", effect("adjustments", [&](Block e) {
+         ASSERT_TRUE(qor().setFloat(e, "effect/adjustments/brightness", 0.3f).hasValue());
+       }),
+       true},
+      {"a uniform blur", blur("uniform"), true},
+  };
+  for (const auto& c : cases) {
+    const Block block = qor().create("graphic").value();
+    ASSERT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
+    const Block fill = qor().createFill("color").value();
+    ASSERT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 0.4f, 0.2f, 0.2f, 1.0f).hasValue());
+    ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+    ASSERT_TRUE(qor().setWidth(block, 40.0f).hasValue());
+    ASSERT_TRUE(qor().setHeight(block, 20.0f).hasValue());
+    ASSERT_TRUE(qor().appendChild(page, block).hasValue());
+    c.add(block);
+    for (const std::string mime : {"image/svg+xml", "application/pdf"}) {
+      std::optional<std::string> text;
+      qor().exportToBuffer(
+          block, mime,
+          [&](QORResult<types::Data> result) {
+            ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
+            text = std::string(reinterpret_cast<const char*>(result.value().bytes.get()), result.value().size);
+          },
+          ExportOptions{});
+      for (int i = 0; i < 20 && !text; ++i) qor().update();
+      ASSERT_TRUE(text) << c.what << " " << mime;
+      const bool picture = text->find(mime == "image/svg+xml" ? "<image" : "/Subtype /Image") != std::string::npos;
+      EXPECT_EQ(picture, c.picture) << c.what << " " << mime;
+    }
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+  }
 }
 
 // The shader source of the adjustments effect as the bundle gives it.

@@ -443,7 +443,7 @@ class TreeDrawer {
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
-      if (hasEffects(block)) {
+      if (designblocks::blockEffectsApply(services_, block, size)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
       } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
         drawEffectedFill(block, fill->value, path, size, local, options_.pdfRasterScale);
@@ -471,21 +471,6 @@ class TreeDrawer {
       if (solid != nullptr) paint->setColor(paintColor(solid->value));
       canvas.drawPath(path, *paint);
     }
-  }
-
-  // An enabled effect or an enabled blur.
-  bool hasEffects(ecs::Entity block) const {
-    const auto& registry = entities_.registry;
-    if (const auto* blur = registry.tryGet<designblocks::Blur>(block);
-        blur != nullptr && blur->enabled && registry.valid(blur->value)) {
-      return true;
-    }
-    const auto* stack = registry.tryGet<designblocks::DesignBlockEffectsStack>(block);
-    if (stack == nullptr) return false;
-    for (const ecs::Entity effect : stack->effects) {
-      if (registry.valid(effect) && !registry.allOf<designblocks::DisabledTag>(effect)) return true;
-    }
-    return false;
   }
 
   bool isSolidColorFill(ecs::Entity fill) const {

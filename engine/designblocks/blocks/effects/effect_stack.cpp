@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
@@ -11,6 +12,36 @@
 #include "engine/gfx/runtime_effect.h"
 
 namespace qor::designblocks {
+
+namespace {
+
+// The kernel binding of an effect that the stack runs, or null for one it
+// skips: dead, disabled, of an unregistered type, a no-op, or without a
+// kernel.
+const EffectShaderBinding* runningEffect(SceneEntitiesService& entities, DesignBlocksRegistry& types, Entity effect) {
+  const auto& registry = entities.registry;
+  if (!registry.valid(effect) || registry.allOf<DisabledTag>(effect)) return nullptr;
+  const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
+  if (typeKey == nullptr) return nullptr;
+  IDesignBlock* type = types.tryGet(typeKey->key);
+  if (type == nullptr || type->isNoOp(effect, entities)) return nullptr;
+  return effectShaderBinding(typeKey->key);
+}
+
+}  // namespace
+
+bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 imageSize) {
+  auto& entities = services.get<SceneEntitiesService>();
+  if (blurPlanOf(entities, block, imageSize)) return true;
+  auto* types = services.getService<DesignBlocksRegistry>();
+  const auto* stack = entities.registry.tryGet<DesignBlockEffectsStack>(block);
+  if (types == nullptr || stack == nullptr) return false;
+  const std::vector<Entity> effects = stack->effects;
+  for (const Entity effect : effects) {
+    if (runningEffect(entities, *types, effect) != nullptr) return true;
+  }
+  return false;
+}
 
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
                                   const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
@@ -28,11 +59,7 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
     // Migrated LUT and duotone effects first resolve the asset they name.
     performLegacyLutLookup(services, effect);
     performLegacyDuoToneLookup(services, effect);
-    const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
-    if (typeKey == nullptr) continue;
-    IDesignBlock* type = types->tryGet(typeKey->key);
-    if (type == nullptr || type->isNoOp(effect, entities)) continue;
-    const EffectShaderBinding* binding = effectShaderBinding(typeKey->key);
+    const EffectShaderBinding* binding = runningEffect(entities, *types, effect);
     if (binding == nullptr) continue;
     const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding->shaderName;
     const std::optional<std::shared_ptr<const gfx::RuntimeEffect>> answer =

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
 #include "engine/designblocks/model/design_block.h"
@@ -49,6 +51,12 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
                                   const EffectImageLookup& lookupImage = {},
                                   const EffectShaderLookup& lookupShader = {},
                                   const EffectSpotColorLookup& spotColors = {});
+
+// Whether the block's fill is drawn through its effects or blur for an
+// image of `imageSize`: an effect runs (alive and enabled, of a registered
+// type with a kernel, and not a no-op; its shader may still be loading) or
+// its blur has a plan. Otherwise the fill draws exactly as without them.
+bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 imageSize);
 
 // The block's blur (blur_blocks.h) applied to `image`; the image itself
 // when the block has none.
