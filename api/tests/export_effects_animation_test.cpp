@@ -21,6 +21,7 @@
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
 #include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"
@@ -341,6 +342,19 @@ TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {
     qor().update();
     EXPECT_NEAR(centre(graphic).a, c.alpha, 0.03f) << c.time;
   }
+}
+
+TEST_F(ExportEffectsAnimationTest, WithBlockAnimationsOffAnExportShowsTheBlockAsItIs) {
+  const Block fade = qor().createAnimation("fade").value();
+  setDuration(fade, 1.0);
+  ASSERT_TRUE(qor().setInAnimation(graphic, fade).hasValue());
+  ASSERT_TRUE(qor().setPlaybackTime(page, 0.0).hasValue());
+  qor().update();
+  EXPECT_NEAR(centre(graphic).a, 0.0f, 0.03f) << "faded out at the start";
+  settings().blockAnimations.enabled = false;
+  qor().update();
+  EXPECT_NEAR(centre(graphic).a, 1.0f, 0.03f);
+  EXPECT_FALSE(scene().registry.allOf<animation::AnimationOverrides>(toEntity(graphic)));
 }
 
 TEST_F(ExportEffectsAnimationTest, ASlideInStartsOutsideThePage) {

@@ -86,6 +86,39 @@ gfx::StrokeCap toCap(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
+// Puts back, when it ends, the animation results a block had before an
+// export evaluated its animations for itself: frames after the export show
+// what the animation system wrote, not what the export did.
+class AnimationResultsRestore {
+ public:
+  AnimationResultsRestore(ecs::Registry& registry, ecs::Entity block) : registry_(registry), block_(block) {
+    if (const auto* o = registry.tryGet<animation::AnimationOverrides>(block)) overrides_ = *o;
+    if (const auto* c = registry.tryGet<animation::Animated<types::Crop>>(block)) crop_ = *c;
+  }
+  ~AnimationResultsRestore() {
+    if (!registry_.valid(block_)) return;
+    putBack(overrides_);
+    putBack(crop_);
+  }
+  AnimationResultsRestore(const AnimationResultsRestore&) = delete;
+  AnimationResultsRestore& operator=(const AnimationResultsRestore&) = delete;
+
+ private:
+  template <typename T>
+  void putBack(const std::optional<T>& before) {
+    if (before) {
+      registry_.emplaceOrReplace<T>(block_, *before);
+    } else if (registry_.allOf<T>(block_)) {
+      registry_.remove<T>(block_);
+    }
+  }
+
+  ecs::Registry& registry_;
+  ecs::Entity block_;
+  std::optional<animation::AnimationOverrides> overrides_;
+  std::optional<animation::Animated<types::Crop>> crop_;
+};
+
 class TreeDrawer {
  public:
   TreeDrawer(core::ServiceRegistry& services, gfx::Canvas& canvas, const BlockDrawOptions& options)
@@ -93,7 +126,8 @@ class TreeDrawer {
         entities_(services.get<SceneEntitiesService>()),
         canvas_(canvas),
         options_(options),
-        spots_(services.getService<scene::SpotColorRegistry>()) {}
+        spots_(services.getService<scene::SpotColorRegistry>()),
+        exportAnimates_(options.exporting && animation::blockAnimationsActive(services)) {}
 
   void drawRoot(ecs::Entity root, bool withChildren = true) {
     root_ = root;
@@ -107,12 +141,19 @@ class TreeDrawer {
     if (!registry.valid(block) || !isDrawn(block)) return;
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
     const bool isScene = registry.allOf<scene::SceneTag>(block);
-    // Exports show the block as its animations have it at its playback time;
-    // frames show what the animation system wrote for the current one.
+    // Exports show the block as its animations have it at its playback time
+    // (none while block animations are off) and leave the animation results
+    // as they found them; frames show what the animation system wrote for
+    // the current time.
     std::optional<animation::AnimatedBlockState> animated;
-    if (frame != nullptr && !isScene) {
-      animated = options_.exporting ? animation::animatedBlockState(services_, block, true)
-                                    : animationSystemState(block, *frame);
+    std::optional<AnimationResultsRestore> restoreAnimationResults;
+    if (frame != nullptr && !isScene && (!options_.exporting || exportAnimates_)) {
+      if (options_.exporting) {
+        restoreAnimationResults.emplace(entities_.registry, block);
+        animated = animation::animatedBlockState(services_, block, true);
+      } else {
+        animated = animationSystemState(block, *frame);
+      }
       if (!animated->animated) animated.reset();
     }
     float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
@@ -643,6 +684,8 @@ class TreeDrawer {
   gfx::Canvas& canvas_;
   const BlockDrawOptions& options_;
   const scene::SpotColorRegistry* spots_;
+  // Whether an export plays the blocks' animations.
+  const bool exportAnimates_;
   std::map<std::string, LoadedEffectImage> effectImages_;
   // World to world: how the animated ancestors of the block being drawn
   // moved their content.
