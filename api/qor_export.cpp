@@ -40,6 +40,7 @@
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/effect_image_lookup.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
@@ -353,6 +354,7 @@ PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::Mi
   PassRestore restore(entities, block, scene);
   render::primeSceneForExport(services);
   render::loadImageFills(services, block);
+  render::loadEffectImages(services, block);
   auto& states = services.get<designblocks::DesignBlockStateService>();
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) ||
       designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, block, true, true)) {
@@ -475,6 +477,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
     PassRestore restore(entities, entity, scene);
     render::primeSceneForExport(services);
     render::loadImageFills(services, entity);
+    render::loadEffectImages(services, entity);
     if (designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, entity, true, true)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }

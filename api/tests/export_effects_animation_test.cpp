@@ -5,18 +5,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+#include <cstdint>
 
 #include "api/tests/api_test_support.h"
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/image_info.h"
 #include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"
@@ -99,6 +104,80 @@ TEST_F(ExportEffectsAnimationTest, AnAdjustmentsEffectBrightensTheExportedFill) 
   EXPECT_NEAR(disabled.g, plain.g, 0.01f);
 }
 
+// Documents keep a block's fill as vectors unless an effect or blur really
+// changes it: a no-op effect, a disabled one and a blur that blurs nothing
+// leave the fill as it is; a working effect or blur turns it into a
+// picture.
+TEST_F(ExportEffectsAnimationTest, DocumentsRasterOnlyFillsThatEffectsChange) {
+  const auto effect = [&](const char* type, const std::function<void(Block)>& set = {}) {
+    return [=, this](Block block) {
+      const Block e = qor().createEffect(type).value();
+      if (set) set(e);
+      ASSERT_TRUE(qor().appendEffect(block, e).hasValue());
+    };
+  };
+  const auto blur = [&](const char* type, const std::function<void(Block)>& set = {}) {
+    return [=, this](Block block) {
+      const Block b = qor().createBlur(type).value();
+      if (set) set(b);
+      ASSERT_TRUE(qor().setBlur(block, b).hasValue());
+      ASSERT_TRUE(qor().setBlurEnabled(block, true).hasValue());
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(Block)> add;
+    bool picture;
+  } cases[] = {
+      {"adjustments all zero", effect("adjustments"), false},
+      {"HSP adjustments", effect("hsp_selective_adjustments",
+                                 [&](Block e) { ASSERT_TRUE(qor().setFloat(e, "effect/hsp_selective_adjustments/hueRed", 0.5f).hasValue()); }),
+       false},
+      {"a disabled effect", effect("posterize", [&](Block e) { ASSERT_TRUE(qor().setEffectEnabled(e, false).hasValue()); }),
+       false},
+      {"a uniform blur of intensity 0",
+       blur("uniform", [&](Block b) { ASSERT_TRUE(qor().setFloat(b, "blur/uniform/intensity", 0.0f).hasValue()); }), false},
+      {"a linear blur along no line", blur("linear", [&](Block b) {
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/x2", 0.0f).hasValue());
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/y2", 0.0f).hasValue());
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/x1", 0.0f).hasValue());
+         ASSERT_TRUE(qor().setFloat(b, "blur/linear/y1", 0.0f).hasValue());
+       }),
+       false},
+      {"brightened", effect("adjustments", [&](Block e) {
+         ASSERT_TRUE(qor().setFloat(e, "effect/adjustments/brightness", 0.3f).hasValue());
+       }),
+       true},
+      {"a uniform blur", blur("uniform"), true},
+  };
+  for (const auto& c : cases) {
+    const Block block = qor().create("graphic").value();
+    ASSERT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
+    const Block fill = qor().createFill("color").value();
+    ASSERT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 0.4f, 0.2f, 0.2f, 1.0f).hasValue());
+    ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+    ASSERT_TRUE(qor().setWidth(block, 40.0f).hasValue());
+    ASSERT_TRUE(qor().setHeight(block, 20.0f).hasValue());
+    ASSERT_TRUE(qor().appendChild(page, block).hasValue());
+    c.add(block);
+    for (const std::string mime : {"image/svg+xml", "application/pdf"}) {
+      std::optional<std::string> text;
+      qor().exportToBuffer(
+          block, mime,
+          [&](QORResult<types::Data> result) {
+            ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
+            text = std::string(reinterpret_cast<const char*>(result.value().bytes.get()), result.value().size);
+          },
+          ExportOptions{});
+      for (int i = 0; i < 20 && !text; ++i) qor().update();
+      ASSERT_TRUE(text) << c.what << " " << mime;
+      const bool picture = text->find(mime == "image/svg+xml" ? "<image" : "/Subtype /Image") != std::string::npos;
+      EXPECT_EQ(picture, c.picture) << c.what << " " << mime;
+    }
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+  }
+}
+
 // The shader source of the adjustments effect as the bundle gives it.
 void putAdjustmentsSource(resource::ResourceRegistry& resources, std::string_view text) {
   auto bytes = std::make_unique<std::byte[]>(text.size());
@@ -166,6 +245,90 @@ TEST_F(ExportEffectsAnimationTest, EffectsDrawSpotColoursAsTheScenesApproximatio
   }
 }
 
+// A PNG of 2 x 2 green pixels: a one-tile LUT table that maps every colour
+// to green.
+std::vector<std::uint8_t> greenTablePng() {
+  const std::vector<std::uint8_t> pixels(16, 0);
+  std::vector<std::uint8_t> rgba = pixels;
+  for (std::size_t i = 0; i < 4; ++i) {
+    rgba[i * 4 + 1] = 255;
+    rgba[i * 4 + 3] = 255;
+  }
+  const gfx::Pixmap pixmap(gfx::ImageInfo::make(2, 2, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul), rgba.data(),
+                           8);
+  auto encoded = gfx::encodePng(pixmap, 6);
+  EXPECT_TRUE(encoded.hasValue());
+  return encoded.hasValue() ? encoded.value() : std::vector<std::uint8_t>{};
+}
+
+// A resource of the registry: loading (without bytes) or ready with them.
+void putResource(resource::ResourceRegistry& resources, const std::string& uri,
+                 const std::optional<std::vector<std::uint8_t>>& bytes) {
+  resource::Resource entry;
+  if (bytes) {
+    auto data = std::make_unique<std::byte[]>(bytes->size());
+    std::memcpy(data.get(), bytes->data(), bytes->size());
+    entry.state = resource::ResourceState::Ready;
+    entry.mimeType = types::MimeType::ImagePng;
+    entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(data), std::uint32_t(bytes->size())));
+  }
+  resources.setResource(uri, entry);
+}
+
+TEST_F(ExportEffectsAnimationTest, AnExportWaitsForALutTableAndDrawsThroughIt) {
+  const std::string uri = "test://tables/green.png";
+  auto& resources = services().get<resource::ResourceRegistry>();
+  putResource(resources, uri, std::nullopt);
+  const Block lut = qor().createEffect("lut_filter").value();
+  ASSERT_TRUE(qor().setString(lut, "effect/lut_filter/lutFileURI", uri).hasValue());
+  ASSERT_TRUE(qor().setInt(lut, "effect/lut_filter/horizontalTileCount", 1).hasValue());
+  ASSERT_TRUE(qor().setInt(lut, "effect/lut_filter/verticalTileCount", 1).hasValue());
+  ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
+  const ecs::Entity effect = toEntity(lut);
+
+  std::optional<gfx::Bitmap> image;
+  qor().exportToBuffer(
+      graphic, "image/png",
+      [&](QORResult<types::Data> result) {
+        ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
+        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
+      },
+      ExportOptions{});
+  for (int i = 0; i < 5; ++i) qor().update();
+  // While the table loads the export waits, and the effect waits on it.
+  EXPECT_FALSE(image);
+  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(effect));
+  ASSERT_TRUE(scene().registry.allOf<designblocks::WaitingOnResource>(effect));
+  EXPECT_EQ(scene().registry.get<designblocks::WaitingOnResource>(effect).uri, uri);
+
+  putResource(resources, uri, greenTablePng());
+  for (int i = 0; i < 20 && !image; ++i) qor().update();
+  ASSERT_TRUE(image);
+  const gfx::Color4f c = image->pixmap().getColor(image->width() / 2, image->height() / 2);
+  EXPECT_NEAR(c.r, 0.0f, 0.02f);
+  EXPECT_NEAR(c.g, 1.0f, 0.02f);
+  EXPECT_NEAR(c.b, 0.0f, 0.02f);
+  EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(effect));
+  EXPECT_FALSE(scene().registry.allOf<designblocks::ErrorState>(effect));
+}
+
+TEST_F(ExportEffectsAnimationTest, ALutWithoutATableFailsTheExport) {
+  const Block lut = qor().createEffect("lut_filter").value();  // its URI is empty
+  ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
+  std::optional<std::string> error;
+  qor().exportToBuffer(
+      graphic, "image/png",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) error = std::string(result.error().id());
+      },
+      ExportOptions{});
+  for (int i = 0; i < 5 && !error; ++i) qor().update();
+  EXPECT_EQ(error, "ENCODE.CANCELLED_BY_BLOCK_ERROR");
+  ASSERT_TRUE(scene().registry.allOf<designblocks::ErrorState>(toEntity(lut)));
+  EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(lut)).uri, "");
+}
+
 TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {
   const Block fade = qor().createAnimation("fade").value();
   setDuration(fade, 1.0);
@@ -179,6 +342,19 @@ TEST_F(ExportEffectsAnimationTest, AFadeInHalfWayExportsAtHalfOpacity) {
     qor().update();
     EXPECT_NEAR(centre(graphic).a, c.alpha, 0.03f) << c.time;
   }
+}
+
+TEST_F(ExportEffectsAnimationTest, WithBlockAnimationsOffAnExportShowsTheBlockAsItIs) {
+  const Block fade = qor().createAnimation("fade").value();
+  setDuration(fade, 1.0);
+  ASSERT_TRUE(qor().setInAnimation(graphic, fade).hasValue());
+  ASSERT_TRUE(qor().setPlaybackTime(page, 0.0).hasValue());
+  qor().update();
+  EXPECT_NEAR(centre(graphic).a, 0.0f, 0.03f) << "faded out at the start";
+  settings().blockAnimations.enabled = false;
+  qor().update();
+  EXPECT_NEAR(centre(graphic).a, 1.0f, 0.03f);
+  EXPECT_FALSE(scene().registry.allOf<animation::AnimationOverrides>(toEntity(graphic)));
 }
 
 TEST_F(ExportEffectsAnimationTest, ASlideInStartsOutsideThePage) {

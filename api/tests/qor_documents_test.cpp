@@ -9,6 +9,7 @@
 
 #include "api/tests/api_test_support.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/effect_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -459,6 +460,36 @@ TEST_F(DocumentsTest, BlockSaveHandlerRewritesTheListedGraphsAndPutsThemBack) {
   EXPECT_TRUE(uris.contains("https://host/" + firstUri.substr(9) + ".bin"));
   EXPECT_FALSE(uris.contains(firstUri));
   EXPECT_FALSE(uris.contains(secondUri));
+}
+
+TEST_F(DocumentsTest, ALutTableIsReplacedInTheSavedDocumentLikeAPicture) {
+  auto [sceneBlock, page] = createSceneWithPage();
+  const Block graphic = addImage(page, "https://cdn.example.com/kept.png");
+  const std::string table = makeBuffer({4, 5, 6});
+  const Block lut = qor().createEffect("lut_filter").value();
+  scene().registry.patch<designblocks::LUTFilter>(toEntity(lut), [&](auto& p) { p.lutFileURI = table; });
+  ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
+  std::vector<std::string> reported;
+  auto handler = [&](const std::string& uri, const std::string&,
+                     std::function<void(const std::string&, const std::string&)> done) {
+    reported.push_back(uri);
+    done(uri, "https://host/table.png");
+  };
+  Captured<QORResult<std::string>> saved;
+  qor().saveBlocksToString({graphic}, saved.callback(), {"https"}, handler);
+  EXPECT_EQ(reported, std::vector<std::string>{table});
+  ASSERT_EQ(saved.calls, 1);
+  ASSERT_TRUE(saved.result->hasValue());
+  EXPECT_EQ(scene().registry.get<designblocks::LUTFilter>(toEntity(lut)).lutFileURI, table) << "put back";
+
+  auto other = makeFacade();
+  Captured<QORResult<std::vector<Block>>> loaded;
+  other->loadBlocksFromString(saved.result->value(), loaded.callback());
+  ASSERT_TRUE(loaded.result && loaded.result->hasValue());
+  auto& otherRegistry = other->getServices().get<entities::SceneEntitiesService>().registry;
+  const auto& luts = otherRegistry.storage<designblocks::LUTFilter>();
+  ASSERT_EQ(luts.size(), 1u);
+  EXPECT_EQ(otherRegistry.get<designblocks::LUTFilter>(luts.packed()[0]).lutFileURI, "https://host/table.png");
 }
 
 // --- templates ------------------------------------------------------------------

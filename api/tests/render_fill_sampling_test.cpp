@@ -1,6 +1,8 @@
 // Which fill pictures are sampled through mipmaps.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "api/tests/api_test_support.h"
 #include "engine/gfx/sampling.h"
 #include "engine/render/fill_sampling.h"
@@ -23,18 +25,25 @@ class FillSamplingTest : public FacadeTest {
 
 TEST_F(FillSamplingTest, StillPicturesUseMipmapsUnlessAnEnabledEffectNeedsEveryPixel) {
   createSceneWithPage();
-  const Block block = withFill("image");
-  EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linearMipmapped());
-  const Block pixelize = qor().createEffect("pixelize").value();
-  qor().appendEffect(block, pixelize).value();
-  EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linearMipmapped()) << "pixelize reads averaged levels fine";
-  const Block crossCut = qor().createEffect("cross_cut").value();
-  qor().appendEffect(block, crossCut).value();
-  EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linear());
-  qor().setEffectEnabled(crossCut, false).value();
-  EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linearMipmapped()) << "a disabled effect does not count";
-  qor().appendEffect(block, qor().createEffect("mirror").value()).value();
-  EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linear());
+  const std::pair<const char*, gfx::SamplingOptions> cases[] = {
+      {"pixelize", gfx::SamplingOptions::linear()},        {"radial_pixel", gfx::SamplingOptions::linear()},
+      {"shifter", gfx::SamplingOptions::linear()},         {"cross_cut", gfx::SamplingOptions::linear()},
+      {"mirror", gfx::SamplingOptions::linear()},          {"posterize", gfx::SamplingOptions::linearMipmapped()},
+      {"outliner", gfx::SamplingOptions::linearMipmapped()}, {"tv_glitch", gfx::SamplingOptions::linearMipmapped()},
+  };
+  for (const auto& [name, expected] : cases) {
+    const Block block = withFill("image");
+    EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linearMipmapped()) << name << ": without effects";
+    const Block effect = qor().createEffect(name).value();
+    qor().appendEffect(block, effect).value();
+    EXPECT_EQ(samplingOf(block), expected) << name;
+    qor().setEffectEnabled(effect, false).value();
+    EXPECT_EQ(samplingOf(block), gfx::SamplingOptions::linearMipmapped()) << name << ": a disabled effect does not count";
+    // Beside another effect that does not mind the levels.
+    qor().setEffectEnabled(effect, true).value();
+    qor().appendEffect(block, qor().createEffect("posterize").value()).value();
+    EXPECT_EQ(samplingOf(block), expected) << name << " with posterize";
+  }
 }
 
 TEST_F(FillSamplingTest, MovingPicturesNeverUseMipmaps) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/layout/animated_components.h"
 #include "engine/render/block_drawing.h"
 #include "engine/designblocks/systems/animation_system.h"
 
@@ -68,6 +70,74 @@ TEST_F(SceneRenderAnimationTest, AFadeHalfWayDrawsTheBlockAtHalfOpacity) {
     ASSERT_FALSE(spy().display->layerAlphas.empty());
     EXPECT_NEAR(spy().display->layerAlphas.back(), time, 0.02f) << time;
   }
+}
+
+// With block animations off an export draws the block as it is and leaves
+// nothing behind: the next frame draws the block without its blur-in (half
+// way, a layer of its own), just as the one before.
+TEST_F(SceneRenderAnimationTest, AnExportWithAnimationsOffLeavesTheFramesUntouched) {
+  const ecs::Entity block = graphic(page, "rect", 40, 20, 30, 20, types::makeSRGBColor(1, 0, 0, 1));
+  const Block blur = api->createAnimation("blur").value();
+  setDuration(blur, 1.0);
+  ASSERT_TRUE(api->setInAnimation(toBlock(block), blur).hasValue());
+  ASSERT_TRUE(api->setPlaybackTime(toBlock(page), 0.5).hasValue());
+  animatedFrame();
+  const auto blurred = redDraws();
+  ASSERT_EQ(blurred.size(), 1u);
+  settings().blockAnimations.enabled = false;
+  animatedFrame();
+  const auto plain = redDraws();
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_LT(plain[0].layerDepth, blurred[0].layerDepth) << "the blur's layer is gone";
+  EXPECT_FALSE(scene().registry.allOf<animation::AnimationOverrides>(block));
+
+  bool exported = false;
+  api->exportToBuffer(toBlock(block), "image/png", [&](QORResult<types::Data> result) { exported = result.hasValue(); },
+                      ExportOptions{});
+  for (int i = 0; i < 20 && !exported; ++i) api->update();
+  ASSERT_TRUE(exported);
+  EXPECT_FALSE(scene().registry.allOf<animation::AnimationOverrides>(block));
+  animatedFrame();
+  const auto after = redDraws();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].layerDepth, plain[0].layerDepth);
+}
+
+// An export plays the animations for itself (here leaving out the one not
+// included in exports) and puts back what the animation system wrote for
+// the frame.
+TEST_F(SceneRenderAnimationTest, AnExportPutsBackTheFramesAnimationResults) {
+  auto& registry = scene().registry;
+  const ecs::Entity block = graphic(page, "rect", 40, 20, 30, 20, types::makeSRGBColor(1, 0, 0, 1));
+  const Block kenBurns = api->createAnimation("ken_burns").value();
+  setDuration(kenBurns, 1.0);
+  registry.patch<designblocks::CommonDesignBlockProps>(toEntity(kenBurns), [](auto& common) { common.exportable = false; });
+  ASSERT_TRUE(api->setInAnimation(toBlock(block), kenBurns).hasValue());
+  ASSERT_TRUE(api->setPlaybackTime(toBlock(page), 0.5).hasValue());
+  animatedFrame();
+  // The animation moves the fill's content (and, fading, its opacity).
+  ASSERT_TRUE(registry.allOf<animation::Animated<types::Crop>>(block));
+  const auto crop = registry.get<animation::Animated<types::Crop>>(block);
+  const auto* written = registry.tryGet<animation::AnimationOverrides>(block);
+  const auto overrides = written != nullptr ? std::optional(*written) : std::nullopt;
+
+  const auto surface = gfx::Surface::makeRaster(100, 80);
+  ASSERT_TRUE(surface && surface->getCanvas());
+  render::BlockDrawOptions options;
+  options.exporting = true;
+  render::drawBlockTree(services(), *surface->getCanvas(), block, options);
+  written = registry.tryGet<animation::AnimationOverrides>(block);
+  EXPECT_EQ(written != nullptr ? std::optional(*written) : std::nullopt, overrides);
+  ASSERT_TRUE(registry.allOf<animation::Animated<types::Crop>>(block));
+  EXPECT_EQ(registry.get<animation::Animated<types::Crop>>(block), crop);
+
+  // Results the frame did not have are taken away again.
+  registry.clear<animation::AnimationOverrides>();
+  registry.clear<animation::Animated<types::Crop>>();
+  registry.patch<designblocks::CommonDesignBlockProps>(toEntity(kenBurns), [](auto& common) { common.exportable = true; });
+  render::drawBlockTree(services(), *surface->getCanvas(), block, options);
+  EXPECT_FALSE(registry.allOf<animation::AnimationOverrides>(block));
+  EXPECT_FALSE(registry.allOf<animation::Animated<types::Crop>>(block));
 }
 
 TEST_F(SceneRenderAnimationTest, ASlideMovesTheDrawnBlockAndItsRestPlaceReturnsAfterwards) {

@@ -10,8 +10,9 @@ namespace qor::gfx {
 
 Color4f EffectImage::clamped(float x, float y) const {
   if (empty() || !std::isfinite(x) || !std::isfinite(y)) return {};
-  const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, width - 1);
-  const int iy = std::clamp(static_cast<int>(std::floor(y)), 0, height - 1);
+  // Clamped while still a float: a far point must not overflow the int.
+  const int ix = static_cast<int>(std::clamp(std::floor(x), 0.0f, float(width - 1)));
+  const int iy = static_cast<int>(std::clamp(std::floor(y), 0.0f, float(height - 1)));
   return at(ix, iy);
 }
 

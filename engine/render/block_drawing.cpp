@@ -86,6 +86,39 @@ gfx::StrokeCap toCap(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
+// Puts back, when it ends, the animation results a block had before an
+// export evaluated its animations for itself: frames after the export show
+// what the animation system wrote, not what the export did.
+class AnimationResultsRestore {
+ public:
+  AnimationResultsRestore(ecs::Registry& registry, ecs::Entity block) : registry_(registry), block_(block) {
+    if (const auto* o = registry.tryGet<animation::AnimationOverrides>(block)) overrides_ = *o;
+    if (const auto* c = registry.tryGet<animation::Animated<types::Crop>>(block)) crop_ = *c;
+  }
+  ~AnimationResultsRestore() {
+    if (!registry_.valid(block_)) return;
+    putBack(overrides_);
+    putBack(crop_);
+  }
+  AnimationResultsRestore(const AnimationResultsRestore&) = delete;
+  AnimationResultsRestore& operator=(const AnimationResultsRestore&) = delete;
+
+ private:
+  template <typename T>
+  void putBack(const std::optional<T>& before) {
+    if (before) {
+      registry_.emplaceOrReplace<T>(block_, *before);
+    } else if (registry_.allOf<T>(block_)) {
+      registry_.remove<T>(block_);
+    }
+  }
+
+  ecs::Registry& registry_;
+  ecs::Entity block_;
+  std::optional<animation::AnimationOverrides> overrides_;
+  std::optional<animation::Animated<types::Crop>> crop_;
+};
+
 class TreeDrawer {
  public:
   TreeDrawer(core::ServiceRegistry& services, gfx::Canvas& canvas, const BlockDrawOptions& options)
@@ -93,7 +126,8 @@ class TreeDrawer {
         entities_(services.get<SceneEntitiesService>()),
         canvas_(canvas),
         options_(options),
-        spots_(services.getService<scene::SpotColorRegistry>()) {}
+        spots_(services.getService<scene::SpotColorRegistry>()),
+        exportAnimates_(options.exporting && animation::blockAnimationsActive(services)) {}
 
   void drawRoot(ecs::Entity root, bool withChildren = true) {
     root_ = root;
@@ -107,12 +141,19 @@ class TreeDrawer {
     if (!registry.valid(block) || !isDrawn(block)) return;
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
     const bool isScene = registry.allOf<scene::SceneTag>(block);
-    // Exports show the block as its animations have it at its playback time;
-    // frames show what the animation system wrote for the current one.
+    // Exports show the block as its animations have it at its playback time
+    // (none while block animations are off) and leave the animation results
+    // as they found them; frames show what the animation system wrote for
+    // the current time.
     std::optional<animation::AnimatedBlockState> animated;
-    if (frame != nullptr && !isScene) {
-      animated = options_.exporting ? animation::animatedBlockState(services_, block, true)
-                                    : animationSystemState(block, *frame);
+    std::optional<AnimationResultsRestore> restoreAnimationResults;
+    if (frame != nullptr && !isScene && (!options_.exporting || exportAnimates_)) {
+      if (options_.exporting) {
+        restoreAnimationResults.emplace(entities_.registry, block);
+        animated = animation::animatedBlockState(services_, block, true);
+      } else {
+        animated = animationSystemState(block, *frame);
+      }
       if (!animated->animated) animated.reset();
     }
     float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
@@ -443,7 +484,7 @@ class TreeDrawer {
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
-      if (hasEffects(block)) {
+      if (designblocks::blockEffectsApply(services_, block, size)) {
         drawEffectedFill(block, fill->value, path, size, local, 1.0f);
       } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
         drawEffectedFill(block, fill->value, path, size, local, options_.pdfRasterScale);
@@ -471,21 +512,6 @@ class TreeDrawer {
       if (solid != nullptr) paint->setColor(paintColor(solid->value));
       canvas.drawPath(path, *paint);
     }
-  }
-
-  // An enabled effect or an enabled blur.
-  bool hasEffects(ecs::Entity block) const {
-    const auto& registry = entities_.registry;
-    if (const auto* blur = registry.tryGet<designblocks::Blur>(block);
-        blur != nullptr && blur->enabled && registry.valid(blur->value)) {
-      return true;
-    }
-    const auto* stack = registry.tryGet<designblocks::DesignBlockEffectsStack>(block);
-    if (stack == nullptr) return false;
-    for (const ecs::Entity effect : stack->effects) {
-      if (registry.valid(effect) && !registry.allOf<designblocks::DisabledTag>(effect)) return true;
-    }
-    return false;
   }
 
   bool isSolidColorFill(ecs::Entity fill) const {
@@ -530,26 +556,19 @@ class TreeDrawer {
                           gfx::SamplingOptions::linear());
   }
 
-  // The LUT tables of effects: ready raster images of the image cache, kept
-  // for the rest of the drawing.
+  // The LUT tables of effects from the image cache with their load states,
+  // kept for the rest of the drawing.
   designblocks::EffectImageLookup lookupEffectImage() {
-    return [this](const std::string& uri) -> const gfx::EffectImage* {
-      if (auto found = effectImages_.find(uri); found != effectImages_.end()) return &found->second;
-      auto table = loadEffectImage(services_, uri);
-      if (!table) return nullptr;
-      return &effectImages_.emplace(uri, std::move(*table)).first->second;
+    return [this](const std::string& uri) -> designblocks::EffectImageLoad {
+      auto found = effectImages_.find(uri);
+      if (found == effectImages_.end()) found = effectImages_.emplace(uri, loadEffectImage(services_, uri)).first;
+      const LoadedEffectImage& table = found->second;
+      return {table.status, table.image ? &*table.image : nullptr};
     };
   }
 
-  // The RGB approximations of the scene's spot colours, for effect shaders.
-  designblocks::EffectSpotColorLookup effectSpotColors() const {
-    if (spots_ == nullptr) return {};
-    return [spots = spots_](const std::string& name) -> std::optional<glm::vec3> {
-      const auto it = spots->colors.find(name);
-      if (it == spots->colors.end() || !it->second.rgb) return std::nullopt;
-      return glm::vec3{it->second.rgb->r, it->second.rgb->g, it->second.rgb->b};
-    };
-  }
+  // The approximations of the scene's spot colours, for effect shaders.
+  designblocks::EffectSpotColorLookup effectSpotColors() const { return spotColorLookup(spots_); }
 
   // A colour as the pass paints it: white in place of the masked colour.
   gfx::Color4f paintColor(const types::Color& color) const {
@@ -665,7 +684,9 @@ class TreeDrawer {
   gfx::Canvas& canvas_;
   const BlockDrawOptions& options_;
   const scene::SpotColorRegistry* spots_;
-  std::map<std::string, gfx::EffectImage> effectImages_;
+  // Whether an export plays the blocks' animations.
+  const bool exportAnimates_;
+  std::map<std::string, LoadedEffectImage> effectImages_;
   // World to world: how the animated ancestors of the block being drawn
   // moved their content.
   gfx::Matrix worldAdjust_;

@@ -5,6 +5,7 @@
 
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/color.h"
+#include "engine/types/color_conversion.h"
 
 namespace qor::render {
 
@@ -12,42 +13,38 @@ namespace {
 
 float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
-gfx::Color4f fromCMYK(float c, float m, float y, float k, float alpha) {
-  return {(1.0f - unit(c)) * (1.0f - unit(k)), (1.0f - unit(m)) * (1.0f - unit(k)),
-          (1.0f - unit(y)) * (1.0f - unit(k)), unit(alpha)};
-}
-
 }  // namespace
 
+types::SpotColorLookup spotColorLookup(const scene::SpotColorRegistry* spots) {
+  if (spots == nullptr) return {};
+  return [spots](const std::string& name) -> std::optional<types::SpotColorLook> {
+    const auto it = spots->colors.find(name);
+    if (it == spots->colors.end()) return std::nullopt;
+    return types::SpotColorLook{it->second.rgb, it->second.cmyk};
+  };
+}
+
 gfx::Color4f resolveColor(const types::Color& color, const scene::SpotColorRegistry* spots) {
+  // Paints take values in [0, 1]: the colour's own values and the
+  // registered approximations are clamped before the conversion, its
+  // result after it. A spot colour of NaN tint shows no ink.
+  types::Color input = color;
   const auto& v = color.components;
-  switch (color.colorSpace) {
-    case types::ColorSpace::sRGB:
-      return {unit(v.x), unit(v.y), unit(v.z), unit(v.w)};
-    case types::ColorSpace::CMYK: {
-      // CMYK colours are opaque; a tint below 1 lightens towards white.
-      const gfx::Color4f full = fromCMYK(v.x, v.y, v.z, v.w, 1.0f);
-      const float tint = color.tint < 1.0f ? unit(color.tint) : 1.0f;
-      return {1.0f - tint * (1.0f - full.r), 1.0f - tint * (1.0f - full.g), 1.0f - tint * (1.0f - full.b), 1.0f};
+  input.components = {unit(v.x), unit(v.y), unit(v.z), unit(v.w)};
+  if (color.colorSpace == types::ColorSpace::SpotColor && std::isnan(color.tint)) input.tint = 0.0f;
+  const types::SpotColorLookup registered = spotColorLookup(spots);
+  const types::SpotColorLookup clamped = [&registered](const std::string& name) -> std::optional<types::SpotColorLook> {
+    auto look = registered ? registered(name) : std::nullopt;
+    if (look && look->rgb) look->rgb = types::RGBColor{unit(look->rgb->r), unit(look->rgb->g), unit(look->rgb->b)};
+    if (look && look->cmyk) {
+      const auto& c = *look->cmyk;
+      look->cmyk = types::CMYKColor{unit(c.c), unit(c.m), unit(c.y), unit(c.k)};
     }
-    case types::ColorSpace::SpotColor: {
-      gfx::Color4f full = kUnknownSpotColor;
-      if (spots != nullptr) {
-        if (const auto it = spots->colors.find(color.spotColorName); it != spots->colors.end()) {
-          if (it->second.rgb) {
-            full = {unit(it->second.rgb->r), unit(it->second.rgb->g), unit(it->second.rgb->b), 1.0f};
-          } else if (it->second.cmyk) {
-            const auto& c = *it->second.cmyk;
-            full = fromCMYK(c.c, c.m, c.y, c.k, 1.0f);
-          }
-        }
-      }
-      // A tint below 1 prints the ink thinner: towards white.
-      const float tint = unit(color.tint);
-      return {1.0f - tint * (1.0f - full.r), 1.0f - tint * (1.0f - full.g), 1.0f - tint * (1.0f - full.b), 1.0f};
-    }
-  }
-  return {0.0f, 0.0f, 0.0f, 1.0f};
+    return look;
+  };
+  const types::Color rgb = types::convertToRGBColor(input, clamped);
+  const auto& out = rgb.components;
+  return {unit(out.x), unit(out.y), unit(out.z), unit(out.w)};
 }
 
 }  // namespace qor::render

@@ -1,18 +1,31 @@
 // The pictures effects read by URI (the tables of LUT filters), taken from
-// the image cache.
+// the image cache, and their load state on the effects that read them.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
 #include "engine/gfx/effect_image.h"
+#include "engine/resources/resource.h"
 
 namespace qor::render {
 
-// The raster picture at `uri` as effect pixels; nothing while it loads,
-// when it failed, or when it is no raster picture (the effect then passes
-// its input through).
-std::optional<gfx::EffectImage> loadEffectImage(core::ServiceRegistry& services, const std::string& uri);
+// The picture at `uri` for an effect: the load state of its resource and,
+// once it is a decoded raster picture, its pixels (a picture of another
+// kind is ready without pixels: the effect passes its input through). A
+// blank URI fails without a load.
+struct LoadedEffectImage {
+  resource::Resource status;
+  std::optional<gfx::EffectImage> image;
+};
+LoadedEffectImage loadEffectImage(core::ServiceRegistry& services, const std::string& uri);
+
+// Asks for the table of every enabled LUT filter of the filled blocks under
+// `root` (the root included) and records its load state on the effect, as
+// drawing does, so that an export waits for tables that are still loading and
+// stops at one that failed.
+void loadEffectImages(core::ServiceRegistry& services, ecs::Entity root);
 
 }  // namespace qor::render

@@ -79,7 +79,7 @@ void identifyLutFilters(core::ServiceRegistry& services, ecs::Entity block) {
     const auto* lut = registry.tryGet<designblocks::LUTFilter>(effect);
     if (lut == nullptr || !lut->filterId.empty()) continue;
     const std::string uri = lut->lutFileURI;
-    if (!loadEffectImage(services, uri)) continue;  // identified once the table is decoded
+    if (!loadEffectImage(services, uri).image) continue;  // identified once the table is decoded
     const auto id = identifyLut(uri, [&]() -> std::optional<std::string> {
       auto data = resource::Resource::getData(services, uri);
       if (!data.hasValue() || !data.value().bytes) return std::nullopt;

@@ -114,3 +114,24 @@ test('an adjustments effect makes the exported fill brighter', async (t) => {
   assert.ok(after[0] > before[0] + 25 && after[1] > before[1] + 25, `brighter: ${before} → ${after}`);
   assert.equal(after[3], 255);
 });
+
+test('an adjustments effect makes an exported image fill brighter', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-content-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // A dull red picture: 0.4, 0.2, 0.2.
+  const picture = path.join(dir, 'dull.png');
+  fs.writeFileSync(picture, encodePng(4, 2, () => [102, 51, 51, 255]));
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', `file://${picture}`);
+  const { graphic } = graphicOnPage(engine, fill);
+  const before = (await exportPng(engine, graphic)).at(20, 10);
+  assertPixel(before, [102, 51, 51, 255], 2, 'the picture as it is');
+  const effect = engine.createEffect('adjustments');
+  engine.setFloat(effect, 'effect/adjustments/brightness', 0.3);
+  engine.appendEffect(graphic, effect);
+  const after = (await exportPng(engine, graphic)).at(20, 10);
+  // Brightness adds 0.3 (76.5 of 255) to red, green and blue.
+  assertPixel(after, [179, 128, 128, 255], 3, `brighter: ${before} → ${after}`);
+});

@@ -12,7 +12,6 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/settings_access.h"
 
 namespace qor::animation {
 
@@ -93,9 +92,8 @@ void AnimationSystem::update(core::ServiceRegistry& services) const {
   auto* types = services.getService<designblocks::DesignBlocksRegistry>();
   if (main == nullptr || types == nullptr) return;
   auto& registry = entities.registry;
-  const bool enabled = settings::getSettings(main->registry).blockAnimations.enabled;
   const EngineState state = getSingletonComponent<EngineState>(main->registry);
-  const bool active = state.mode != 2 && enabled;
+  const bool active = blockAnimationsActive(services);
   if (!active && !state.blockAnimationsActive) return;
   if (state.blockAnimationsActive != active) {
     const auto& storage = main->registry.storage<EngineState>();

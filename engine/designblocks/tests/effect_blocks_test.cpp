@@ -156,9 +156,30 @@ TEST_F(EffectBlocksTest, DocumentDetails) {
   ASSERT_TRUE(load(lut, Json::parse(R"({"version":2,"enabled":true,"lutFileURI":"a.png","intensity":1,"horizontalTileCount":8,"verticalTileCount":8})")));
   EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "a.png");
   EXPECT_EQ(reg().get<LUTFilter>(lut).horizontalTileCount, 8);
+}
 
-  EXPECT_TRUE(type("//velmar.qor/effect/dot_pattern").requiresNonMipmappedSampling(dots, *scene_));
-  EXPECT_FALSE(type("//velmar.qor/effect/glow").requiresNonMipmappedSampling(dots, *scene_));
+// The effects that read the fill image pixel by pixel at places of their
+// own (cells, rings, displaced points, mirrored halves, strips) or blur it
+// ask for it without mipmap levels; every other effect leaves the
+// sampling as it is.
+TEST_F(EffectBlocksTest, EffectsThatReadTheImageElsewhereAskForItWithoutMipmaps) {
+  const std::pair<const char*, bool> cases[] = {
+      {"adjustments", false},    {"cross_cut", true},       {"lut_filter", false},
+      {"duotone_filter", false}, {"hsp_selective_adjustments", false},
+      {"pixelize", true},        {"radial_pixel", true},    {"posterize", false},
+      {"liquid", true},          {"mirror", true},          {"half_tone", false},
+      {"linocut", false},        {"outliner", false},       {"sharpie", false},
+      {"shifter", true},         {"tv_glitch", false},      {"dot_pattern", true},
+      {"glow", false},           {"vignette", false},       {"tilt_shift", true},
+      {"extrude_blur", false},   {"recolor", false},        {"green_screen", false},
+      {"mask_color", false},
+  };
+  for (const auto& [name, nonMipmapped] : cases) {
+    const std::string key = std::string("//velmar.qor/effect/") + name;
+    const Entity effect = create(key);
+    ASSERT_TRUE(reg().valid(effect)) << key;
+    EXPECT_EQ(type(key).requiresNonMipmappedSampling(effect, *scene_), nonMipmapped) << key;
+  }
 }
 
 TEST_F(EffectBlocksTest, BlurDocumentsAndPlans) {
@@ -291,6 +312,118 @@ TEST_F(EffectBlocksTest, EffectsRecordTheirShadersState) {
   EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(EffectBlocksTest, ALutReportsAndRewritesItsTableUri) {
+  const Entity lut = create("//velmar.qor/effect/lut_filter");
+  reg().patch<LUTFilter>(lut, [](LUTFilter& p) { p.lutFileURI = "https://x/table.png"; });
+  int updates = 0;
+  auto connection = reg().onUpdate<LUTFilter>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  std::vector<std::string> read;
+  type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, [&](const std::string& uri) { read.push_back(uri); }, {});
+  EXPECT_EQ(read, std::vector<std::string>{"https://x/table.png"});
+  EXPECT_EQ(updates, 0) << "reading changes nothing";
+  type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, {}, [](std::string& uri) { uri = "buffer://7"; });
+  EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "buffer://7");
+  EXPECT_EQ(updates, 1);
+  // A rewrite that keeps the URI still tells the props changed.
+  type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, {}, [](std::string&) {});
+  EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "buffer://7");
+  EXPECT_EQ(updates, 2);
+  // Other effects name no resources.
+  const Entity duotone = create("//velmar.qor/effect/duotone_filter");
+  reg().patch<DuoToneFilter>(duotone, [](DuoToneFilter& p) { p.legacyAssetReference = "preset"; });
+  read.clear();
+  type("//velmar.qor/effect/duotone_filter").iterateResources(*scene_, duotone, [&](const std::string& uri) { read.push_back(uri); }, {});
+  EXPECT_TRUE(read.empty());
+}
+
+// A LUT filter records its table's load state on every draw once its shader
+// did not fail, also while the shader loads; it filters only with both.
+TEST_F(EffectBlocksTest, ALutRecordsItsTablesLoadState) {
+  using Answer = std::optional<std::shared_ptr<const gfx::RuntimeEffect>>;
+  const auto status = [](resource::ResourceState state, resource::ResourceError error = resource::ResourceError::Unknown) {
+    resource::Resource r;
+    r.state = state;
+    r.error = error;
+    return r;
+  };
+  // One tile, 2 x 2, that maps every colour to white.
+  gfx::EffectImage white(2, 2);
+  for (auto& p : white.pixels) p = {1, 1, 1, 1};
+  struct Case {
+    const char* what;
+    Answer shader;
+    resource::Resource table;
+    bool hasPixels;
+    bool asked;           // whether the table is asked for
+    bool pending;         // PendingState afterwards
+    const char* waitingOn;  // WaitingOnResource afterwards, or null
+    std::optional<BlockErrorType> error;
+    bool filtered;
+  };
+  const Answer ready = gfx::builtInEffect("lut_filter");
+  const Answer failed = std::shared_ptr<const gfx::RuntimeEffect>();
+  const Answer loading;
+  using S = resource::ResourceState;
+  const Case cases[] = {
+      {"both ready", ready, status(S::Ready), true, true, false, nullptr, std::nullopt, true},
+      {"table loading", ready, status(S::Pending), false, true, true, "https://x/t.png", std::nullopt, false},
+      {"table failed", ready, status(S::Failed, resource::ResourceError::FetchFailed), false, true, false, nullptr,
+       BlockErrorType::FILE_FETCH_FAILED, false},
+      {"table not a raster picture", ready, status(S::Ready), false, true, false, nullptr, std::nullopt, false},
+      // The table's error replaces the shader's pending mark; the effect
+      // still waits on the shader source.
+      {"shader loading, table failed", loading, status(S::Failed, resource::ResourceError::ImageDecodingFailed), false,
+       true, false, "//velmar.dravik/shader/lut_filter", BlockErrorType::IMAGE_DECODING_UNSUPPORTED, false},
+      {"shader loading, table loading", loading, status(S::Pending), false, true, true, "https://x/t.png", std::nullopt,
+       false},
+      {"shader failed", failed, status(S::Pending), false, false, false, nullptr,
+       BlockErrorType::SHADER_COMPILATION_FAILED, false},
+  };
+  for (const Case& c : cases) {
+    const Entity block = create("//velmar.qor/graphic");
+    const Entity lut = create("//velmar.qor/effect/lut_filter");
+    reg().patch<LUTFilter>(lut, [](LUTFilter& p) {
+      p.lutFileURI = "https://x/t.png";
+      p.horizontalTileCount = 1;
+      p.verticalTileCount = 1;
+    });
+    reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{lut}});
+    gfx::EffectImage image(2, 2);
+    for (auto& p : image.pixels) p = {0.2f, 0.2f, 0.2f, 1};
+    std::vector<std::string> asked;
+    const EffectImageLookup tables = [&](const std::string& uri) {
+      asked.push_back(uri);
+      return EffectImageLoad{c.table, c.hasPixels ? &white : nullptr};
+    };
+    const gfx::EffectImage out =
+        applyEffectStack(services, block, image, tables, [&](const std::string&) { return c.shader; });
+    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{"https://x/t.png"} : std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(reg().allOf<PendingState>(lut), c.pending) << c.what;
+    if (c.waitingOn != nullptr) {
+      ASSERT_TRUE(reg().allOf<WaitingOnResource>(lut)) << c.what;
+      EXPECT_EQ(reg().get<WaitingOnResource>(lut).uri, c.waitingOn) << c.what;
+    }
+    EXPECT_EQ(reg().allOf<ErrorState>(lut), c.error.has_value()) << c.what;
+    if (c.error && reg().allOf<ErrorState>(lut)) {
+      EXPECT_EQ(reg().get<ErrorState>(lut).type, *c.error) << c.what;
+    }
+    EXPECT_NEAR(out.at(1, 1).r, c.filtered ? 1.0f : 0.2f, 1e-5f) << c.what;
+  }
+  // A table that becomes ready clears its error; the shader's error stays.
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity lut = create("//velmar.qor/effect/lut_filter");
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{lut}});
+  gfx::EffectImage image(1, 1);
+  image.at(0, 0) = {0.5f, 0.5f, 0.5f, 1};
+  resource::Resource table = status(S::Failed, resource::ResourceError::FetchFailed);
+  const EffectImageLookup tables = [&](const std::string&) { return EffectImageLoad{table, nullptr}; };
+  applyEffectStack(services, block, image, tables, [&](const std::string&) { return ready; });
+  ASSERT_TRUE(reg().allOf<ErrorState>(lut));
+  table = status(S::Ready);
+  applyEffectStack(services, block, image, tables, [&](const std::string&) { return ready; });
+  EXPECT_FALSE(reg().allOf<ErrorState>(lut));
+}
+
 // Edits the props of type P of an entity.
 template <typename P, typename F>
 std::function<void(ecs::Registry&, Entity)> editEffectProps(F change) {
@@ -369,42 +502,95 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
   }
 }
 
-TEST_F(EffectBlocksTest, ColourEffectsHandSpotColoursOverAsTheirRegisteredApproximations) {
-  // "Ink" has an RGB approximation, "Unknown" none; a tint does not matter.
-  const EffectSpotColorLookup spots = [](const std::string& name) -> std::optional<glm::vec3> {
-    if (name == "Ink") return glm::vec3{0.1f, 0.2f, 0.3f};
+// Recolor and green screen resolve their colours to sRGB (CMYK converted,
+// CMYK and spot colours lightened by a tint below 1); duotone hands over
+// the stored components, a spot colour as its RGB approximation or else
+// its CMYK one; mask colours take a spot colour's RGB approximation. An
+// unknown spot colour is magenta everywhere.
+TEST_F(EffectBlocksTest, ColourEffectsResolveTheirColoursForTheirShaders) {
+  // "Ink" has an RGB approximation, "Process" only a CMYK one, "Unknown"
+  // none.
+  const EffectSpotColorLookup spots = [](const std::string& name) -> std::optional<types::SpotColorLook> {
+    if (name == "Ink") return types::SpotColorLook{types::RGBColor{0.1f, 0.2f, 0.3f}, types::CMYKColor{1, 1, 1, 1}};
+    if (name == "Process") return types::SpotColorLook{std::nullopt, types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}};
     return std::nullopt;
   };
-  const auto spot = [](const char* name) {
+  const auto spot = [](const char* name, float tint) {
     types::Color c;
     c.colorSpace = types::ColorSpace::SpotColor;
     c.spotColorName = name;
-    c.tint = 0.5f;
+    c.tint = tint;
     return c;
   };
+  const auto cmyk = [](float c, float m, float y, float k, float tint) {
+    return types::Color{types::ColorSpace::CMYK, {c, m, y, k}, {}, tint, {}};
+  };
+  types::Color translucent = types::makeSRGBColor(0.2f, 0.4f, 0.6f, 0.5f);
+  translucent.tint = 0.2f;
   struct Case {
+    const char* what;
     const char* name;
     std::function<void(ecs::Registry&, Entity)> set;
     const char* uniform;
     EffectSpotColorLookup lookup;
     std::vector<float> expected;
   };
-  const std::vector<float> ink{0.1f, 0.2f, 0.3f, 1.0f};
   const std::vector<float> magenta{1.0f, 0.0f, 1.0f, 1.0f};
   const Case cases[] = {
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink"); }), "maskColor", spots, ink},
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.notMaskMultiplier = spot("Ink"); }),
-       "notMaskMultiplier", spots, ink},
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Unknown"); }), "maskColor", spots,
-       magenta},
-      {"mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink"); }), "maskColor", {}, magenta},
-      {"duotone_filter", editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Ink"); }), "darkColor", spots,
-       ink},
-      {"recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink"); }), "toRgba", spots, ink},
-      {"recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = spot("Ink"); }), "fromRgb", spots,
-       {0.1f, 0.2f, 0.3f}},
-      {"green_screen", editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = spot("Ink"); }), "fromRgb", spots,
-       {0.1f, 0.2f, 0.3f}},
+      {"defaults", "recolor", [](ecs::Registry&, Entity) {}, "fromRgb", spots, {1, 1, 1}},
+      {"defaults", "recolor", [](ecs::Registry&, Entity) {}, "toRgba", spots, {0, 0, 1, 1}},
+      {"no ink is white", "recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = cmyk(0, 0, 0, 0, 1); }),
+       "fromRgb", spots, {1, 1, 1}},
+      {"CMYK at half tint", "recolor", editEffectProps<Recolor>([&](auto& p) { p.fromColor = cmyk(0, 1, 1, 0, 0.5f); }),
+       "fromRgb", spots, {1, 0.5f, 0.5f}},
+      {"CMYK with black", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = cmyk(0.5f, 0, 1, 0.5f, 1); }),
+       "toRgba", spots, {0.25f, 0.5f, 0, 1}},
+      {"sRGB keeps its alpha and ignores its tint", "recolor",
+       editEffectProps<Recolor>([&](auto& p) { p.toColor = translucent; }), "toRgba", spots, {0.2f, 0.4f, 0.6f, 0.5f}},
+      {"spot by its RGB approximation", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink", 1); }),
+       "toRgba", spots, {0.1f, 0.2f, 0.3f, 1}},
+      {"spot lightened by its tint", "recolor",
+       editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink", 0.5f); }), "toRgba", spots,
+       {0.55f, 0.6f, 0.65f, 1}},
+      {"spot by its CMYK approximation", "recolor",
+       editEffectProps<Recolor>([&](auto& p) { p.fromColor = spot("Process", 1); }), "fromRgb", spots,
+       {0.54f, 0.48f, 0.42f}},
+      {"unknown spot", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Unknown", 1); }), "toRgba",
+       spots, magenta},
+      {"spot without a registry", "recolor", editEffectProps<Recolor>([&](auto& p) { p.toColor = spot("Ink", 1); }),
+       "toRgba", {}, magenta},
+      {"green key from CMYK", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = cmyk(1, 0, 1, 0, 1); }), "fromRgb", spots, {0, 1, 0}},
+      {"green key at half tint", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = cmyk(1, 0, 1, 0, 0.5f); }), "fromRgb", spots,
+       {0.5f, 1, 0.5f}},
+      {"key spot by its CMYK approximation", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = spot("Process", 0.5f); }), "fromRgb", spots,
+       {0.77f, 0.74f, 0.71f}},
+      {"key keeps rgb of a transparent colour", "green_screen",
+       editEffectProps<GreenScreen>([&](auto& p) { p.fromColor = types::makeSRGBColor(0.3f, 0.6f, 0.9f, 0); }),
+       "fromRgb", spots, {0.3f, 0.6f, 0.9f}},
+      {"duotone CMYK as stored", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.lightColor = cmyk(0.1f, 0.2f, 0.3f, 0.4f, 0.5f); }), "lightColor",
+       spots, {0.1f, 0.2f, 0.3f, 0.4f}},
+      {"duotone spot by its RGB approximation, whatever its tint", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Ink", 0.5f); }), "darkColor", spots,
+       {0.1f, 0.2f, 0.3f, 1}},
+      {"duotone spot by its CMYK components", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.darkColor = spot("Process", 1); }), "darkColor", spots,
+       {0.1f, 0.2f, 0.3f, 0.4f}},
+      {"duotone unknown spot", "duotone_filter",
+       editEffectProps<DuoToneFilter>([&](auto& p) { p.lightColor = spot("Unknown", 1); }), "lightColor", spots, magenta},
+      {"mask spot by its RGB approximation", "mask_color",
+       editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink", 0.5f); }), "maskColor", spots,
+       {0.1f, 0.2f, 0.3f, 1}},
+      {"mask multiplier spot", "mask_color",
+       editEffectProps<MaskColor>([&](auto& p) { p.notMaskMultiplier = spot("Ink", 1); }), "notMaskMultiplier", spots,
+       {0.1f, 0.2f, 0.3f, 1}},
+      {"mask unknown spot", "mask_color", editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Unknown", 1); }),
+       "maskColor", spots, magenta},
+      {"mask spot without a registry", "mask_color",
+       editEffectProps<MaskColor>([&](auto& p) { p.maskColor = spot("Ink", 1); }), "maskColor", {}, magenta},
   };
   for (const Case& c : cases) {
     const std::string key = std::string("//velmar.qor/effect/") + c.name;
@@ -418,16 +604,17 @@ TEST_F(EffectBlocksTest, ColourEffectsHandSpotColoursOverAsTheirRegisteredApprox
     binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, c.lookup);
     const gfx::RuntimeUniform* declared = runtime->findUniform(c.uniform);
     ASSERT_NE(declared, nullptr) << key << " " << c.uniform;
-    const std::vector<float> written(builder.uniforms().begin() + declared->offset,
-                                     builder.uniforms().begin() + declared->offset + declared->count);
-    EXPECT_EQ(written, c.expected) << key << " " << c.uniform;
-    // Only the shader sees the approximation: the effect keeps its colours.
-    if (const auto* mask = reg().tryGet<MaskColor>(effect)) {
-      EXPECT_EQ(mask->maskColor.colorSpace == types::ColorSpace::SpotColor ||
-                    mask->notMaskMultiplier.colorSpace == types::ColorSpace::SpotColor,
-                true);
+    ASSERT_EQ(declared->count, c.expected.size()) << key << " " << c.uniform;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_NEAR(builder.uniforms()[declared->offset + i], c.expected[i], 1e-6f) << c.what << ": " << c.uniform << "[" << i << "]";
     }
   }
+  // Only the shader sees the resolved colours: the effect keeps its own.
+  const Entity recolor = create("//velmar.qor/effect/recolor");
+  reg().patch<Recolor>(recolor, [&](auto& p) { p.toColor = spot("Ink", 0.5f); });
+  gfx::RuntimeShaderBuilder builder(gfx::builtInEffect("recolor"));
+  effectShaderBinding("//velmar.qor/effect/recolor")->uniforms(*scene_, recolor, {7.0f, 5.0f}, builder, spots);
+  EXPECT_EQ(reg().get<Recolor>(recolor).toColor, spot("Ink", 0.5f));
 }
 
 // The masked blurs' forms: keys in document order, every member through a

@@ -21,6 +21,7 @@
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
@@ -445,6 +446,43 @@ TEST_F(LegacyMigrationsTest, DuoToneLookupOfALegacyImageMovesToItsEffect) {
   EXPECT_DOUBLE_EQ(reg().get<assets::LegacyAssetLookupTimeout>(duoTone).value, 42.0);
   EXPECT_FALSE((reg().anyOf<db::NeedsLegacyDuoToneAssetLookupTag, assets::LegacyAssetLookupTimeout>(image)));
   EXPECT_EQ(reg().get<db::ImageFill>(reg().get<db::Fill>(image).value).imageFileURI, "https://x/i.png");
+}
+
+// A legacy image read while colour masking is set up (a mask colour other
+// than white) gets a mask colour effect that replaces the masked colour;
+// with the white default it gets none.
+TEST_F(LegacyMigrationsTest, ColourMaskingOfALegacyImageBecomesAMaskColourEffect) {
+  types->add("//velmar.qor/effect/mask_color", std::make_unique<db::MaskColorBlock>());
+  const types::Color white = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  const struct {
+    const char* what;
+    types::Color mask;
+    bool effect;
+  } cases[] = {
+      {"white: no masking", white, false},
+      {"red", types::makeSRGBColor(1.0f, 0.0f, 0.0f, 1.0f), true},
+      {"translucent white", types::makeSRGBColor(1.0f, 1.0f, 1.0f, 0.5f), true},
+  };
+  for (const auto& c : cases) {
+    getSingletonComponent<settings::QORSettings>(main->registry).colorMaskingSettings.maskColor = c.mask;
+    const Entity image = create(db::LegacyImageBlock::kTypeKey);
+    markRead(image);
+    reg().patch<db::LegacyImage>(image, [](db::LegacyImage& props) { props.imageFileURI = "https://x/i.png"; });
+
+    runLegacyMigrations(services);
+
+    const auto* stack = reg().tryGet<db::DesignBlockEffectsStack>(image);
+    const std::vector<Entity> effects = stack != nullptr ? stack->effects : std::vector<Entity>{};
+    ASSERT_EQ(effects.size(), c.effect ? 1u : 0u) << c.what;
+    if (!c.effect) continue;
+    ASSERT_TRUE(reg().allOf<db::MaskColor>(effects[0])) << c.what;
+    const db::MaskColor& props = reg().get<db::MaskColor>(effects[0]);
+    EXPECT_EQ(props.maskColor, c.mask) << c.what;
+    EXPECT_EQ(props.replaceInsteadMultiply, glm::vec2(1.0f, 0.0f)) << c.what;
+    EXPECT_EQ(props.maskMultiplier, white) << c.what;
+    EXPECT_EQ(props.notMaskMultiplier, white) << c.what;
+    EXPECT_FALSE(reg().allOf<db::DisabledTag>(effects[0])) << c.what;
+  }
 }
 
 // --- documents: the marks of the readers, on every load path --------------------

@@ -4,10 +4,13 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/easing.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/settings/settings_access.h"
 #include "engine/types/value_types.h"
 
 namespace qor::animation {
@@ -96,6 +99,13 @@ std::optional<float> animationProgress(AnimationKind kind, float time, double du
 float localAnimationTime(const ecs::Registry& registry, ecs::Entity block) {
   const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
   return local != nullptr ? static_cast<float>(local->value) : 0.0f;
+}
+
+bool blockAnimationsActive(core::ServiceRegistry& services) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr) return false;
+  return getSingletonComponent<EngineState>(main->registry).mode != 2 &&
+         settings::getSettings(main->registry).blockAnimations.enabled;
 }
 
 bool applyBlockAnimations(designblocks::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& types,

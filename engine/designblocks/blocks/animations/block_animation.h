@@ -25,6 +25,11 @@ std::optional<float> animationProgress(AnimationKind kind, float time, double du
 // The block's local time narrowed to single precision, 0 without one.
 float localAnimationTime(const ecs::Registry& registry, ecs::Entity block);
 
+// Whether block animations play: the setting "blockAnimations/enabled" is
+// on and the engine is not generating thumbnails. Needs the main entities
+// in `services` (false without them).
+bool blockAnimationsActive(core::ServiceRegistry& services);
+
 // Replaces the block's AnimationOverrides by what its live in, out and loop
 // animations (in this order) write at local time `time`. While `exporting`,
 // animations not included in export are skipped. A text block hands its

@@ -6,8 +6,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/media_effect_animation_blocks.h"
-#include "engine/gfx/effect_blur.h"
-#include "engine/gfx/effect_kernel_support.h"
 #include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 
@@ -139,33 +137,6 @@ void registerBlurBlockTypes(DesignBlocksRegistry& registry) {
 
 // --- the blur of a design block ------------------------------------------------
 
-float BlurPlan::blurredShare(glm::vec2 point) const {
-  using gfx::kernels::clamp01;
-  switch (kind) {
-    case Kind::Uniform:
-      return 1.0f;
-    case Kind::Linear: {
-      // Projection onto p0 -> p1: 0 at p0 (sharp) to 1 at p1 (blurred).
-      const glm::vec2 d = p1 - p0;
-      return clamp01(glm::dot(point - p0, d) / glm::dot(d, d));
-    }
-    case Kind::Mirrored: {
-      // Distance from the line through p0 and p1; sharp within stops[0],
-      // blurred beyond stops[0] + stops[1].
-      const glm::vec2 d = glm::normalize(p1 - p0);
-      const glm::vec2 n(-d.y, d.x);
-      const float distance = std::fabs(glm::dot(point - p0, n));
-      return stops[1] > 0.0f ? clamp01((distance - stops[0]) / stops[1]) : (distance > stops[0] ? 1.0f : 0.0f);
-    }
-    case Kind::Radial: {
-      const float distance = glm::length(point - p0);
-      const float width = stops[1] - stops[0];
-      return width > 0.0f ? clamp01((distance - stops[0]) / width) : (distance > stops[0] ? 1.0f : 0.0f);
-    }
-  }
-  return 1.0f;
-}
-
 std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity block, glm::vec2 size) {
   const auto& registry = entities.registry;
   const auto* blur = registry.tryGet<Blur>(block);
@@ -205,19 +176,7 @@ std::optional<BlurPlan> blurPlanOf(const SceneEntitiesService& entities, Entity 
 }
 
 gfx::EffectImage applyBlurPlan(const BlurPlan& plan, const gfx::EffectImage& image) {
-  gfx::EffectImage blurred = gfx::blurEffectImage(image, plan.sigma, plan.sigma);
-  if (plan.kind == BlurPlan::Kind::Uniform) return blurred;
-  gfx::parallelRows(image.height, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < image.width; ++x) {
-        const float k = plan.blurredShare({x + 0.5f, y + 0.5f});
-        const gfx::Color4f s = image.at(x, y);
-        gfx::Color4f& b = blurred.at(x, y);
-        b = {s.r + (b.r - s.r) * k, s.g + (b.g - s.g) * k, s.b + (b.b - s.b) * k, s.a + (b.a - s.a) * k};
-      }
-    }
-  });
-  return blurred;
+  return gfx::applyMaskedBlur(plan, image);
 }
 
 }  // namespace qor::designblocks

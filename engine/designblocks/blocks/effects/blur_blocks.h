@@ -9,11 +9,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/model/design_block.h"
+#include "engine/gfx/masked_blur.h"
 #include "engine/model/designblocks/effect_components.h"
-
-namespace qor::gfx {
-struct EffectImage;
-}
 
 namespace qor::designblocks {
 
@@ -37,20 +34,10 @@ QOR_BLUR_BLOCK(RadialBlur);
 // Registers the four under "//velmar.qor/blur/<uniform|linear|mirrored|radial>".
 void registerBlurBlockTypes(DesignBlocksRegistry& registry);
 
-// How much of the blurred copy shows at a point (0 sharp, 1 blurred) and
-// the blur's sigma; the mask is nothing for the uniform blur (blurred
-// everywhere).
-struct BlurPlan {
-  float sigma = 0.0f;
-  enum class Kind : std::uint8_t { Uniform, Linear, Mirrored, Radial } kind = Kind::Uniform;
-  // Linear and mirrored: the gradient line from p0 to p1 and its stops;
-  // radial: the centre p0 and the radii (stops[0] sharp radius, stops[1]
-  // outer radius).
-  glm::vec2 p0{0.0f, 0.0f}, p1{0.0f, 0.0f};
-  float stops[2] = {0.0f, 0.0f};
-  // The blurred share at (x, y) in pixels of the drawn image.
-  float blurredShare(glm::vec2 point) const;
-};
+// The blur a block asks for: the sigma and how much of the blurred copy
+// shows at a point (0 sharp, 1 blurred); the uniform blur is blurred
+// everywhere.
+using BlurPlan = gfx::MaskedBlur;
 
 // The blur of the block's Blur component (enabled, live block, one of the
 // four props) for an image of `size` pixels; nothing when there is none or

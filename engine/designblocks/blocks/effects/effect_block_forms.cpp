@@ -8,6 +8,7 @@
 #include "engine/designblocks/blocks/effects/effect_maths.h"
 #include "engine/gfx/runtime_effect.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/types/color_conversion.h"
 #include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
@@ -24,16 +25,26 @@ void setFloats(RuntimeShaderBuilder& b, const char* name, std::initializer_list<
 }
 void setSize(RuntimeShaderBuilder& b, glm::vec2 size) { setFloats(b, "imageSize", {size.x, size.y}); }
 
-// A colour as four floats: sRGB and CMYK components as stored (the tint
-// is not applied); a spot colour left unresolved (no RGB approximation
-// registered for its name) as magenta (1, 0, 1, 1).
-std::array<float, 4> colorFloats(const types::Color& c) {
-  if (c.colorSpace == types::ColorSpace::SpotColor) return {1.0f, 0.0f, 1.0f, 1.0f};
-  return {c.components.x, c.components.y, c.components.z, c.components.w};
+void setFloat4(RuntimeShaderBuilder& b, const char* name, const std::array<float, 4>& values) {
+  b.setUniform(name, std::span<const float>(values));
 }
-void setColor(RuntimeShaderBuilder& b, const char* name, const types::Color& c) {
-  const auto f = colorFloats(c);
-  b.setUniform(name, std::span<const float>(f));
+
+// A mask colour as four floats: sRGB and CMYK components as stored (the
+// tint is not applied); a spot colour as its RGB approximation with alpha
+// 1, magenta (1, 0, 1, 1) when its name has none.
+std::array<float, 4> maskColorFloats(const types::Color& c, const EffectSpotColorLookup& spots) {
+  if (c.colorSpace != types::ColorSpace::SpotColor) {
+    return {c.components.x, c.components.y, c.components.z, c.components.w};
+  }
+  const auto look = spots ? spots(c.spotColorName) : std::nullopt;
+  if (look && look->rgb) return {look->rgb->r, look->rgb->g, look->rgb->b, 1.0f};
+  return {1.0f, 0.0f, 1.0f, 1.0f};
+}
+
+// Red, green, blue and alpha of the colour resolved to sRGB.
+std::array<float, 4> rgbaOf(const types::Color& c, const EffectSpotColorLookup& spots) {
+  const types::Color rgb = types::convertToRGBColor(c, spots);
+  return {rgb.components.x, rgb.components.y, rgb.components.z, rgb.components.w};
 }
 
 template <typename P, std::size_t N>
@@ -59,14 +70,15 @@ void floatUniforms(RuntimeShaderBuilder& b, const P& props, const FloatField<P> 
   template <>                                                                                                  \
   void EffectTraits<Props>::read(In& archive, Props& props, std::int16_t) { readFloatFields(archive, props, k##Props##Keys); } \
   template <>                                                                                                  \
-  void EffectTraits<Props>::uniforms(RuntimeShaderBuilder& b, const Props& props, glm::vec2 imageSize) {      \
+  void EffectTraits<Props>::uniforms(RuntimeShaderBuilder& b, const Props& props, glm::vec2 imageSize,       \
+                                    const EffectSpotColorLookup&) {                                           \
     if (size) setSize(b, imageSize);                                                                           \
     floatUniforms(b, props, k##Props##Keys);                                                                   \
   }                                                                                                            \
   template <>                                                                                                  \
   bool EffectTraits<Props>::nonMipmapped() { return mip; }
 
-QOR_FLOAT_EFFECT(RadialPixel, "radial_pixel", true, false, {"radius", &RadialPixel::radius},
+QOR_FLOAT_EFFECT(RadialPixel, "radial_pixel", true, true, {"radius", &RadialPixel::radius},
                  {"segments", &RadialPixel::segments})
 QOR_FLOAT_EFFECT(Liquid, "liquid", true, true, {"amount", &Liquid::amount}, {"scale", &Liquid::scale},
                  {"speed", &Liquid::speed}, {"time", &Liquid::time})
@@ -80,7 +92,7 @@ QOR_FLOAT_EFFECT(TvGlitch, "tv_glitch", true, false, {"distortion", &TvGlitch::d
                  {"rollSpeed", &TvGlitch::rollSpeed}, {"time", &TvGlitch::time})
 QOR_FLOAT_EFFECT(HalfTone, "half_tone", false, false, {"angle", &HalfTone::angle}, {"scale", &HalfTone::scale})
 QOR_FLOAT_EFFECT(Linocut, "linocut", true, false, {"scale", &Linocut::scale})
-QOR_FLOAT_EFFECT(Shifter, "shifter", true, false, {"amount", &Shifter::amount}, {"angle", &Shifter::angle})
+QOR_FLOAT_EFFECT(Shifter, "shifter", true, true, {"amount", &Shifter::amount}, {"angle", &Shifter::angle})
 QOR_FLOAT_EFFECT(Glow, "glow", false, false, {"size", &Glow::size}, {"amount", &Glow::amount},
                  {"darkness", &Glow::darkness})
 QOR_FLOAT_EFFECT(Vignette, "vignette", true, false, {"offset", &Vignette::offset}, {"darkness", &Vignette::darkness})
@@ -102,18 +114,20 @@ template <> void EffectTraits<Pixelize>::read(In& archive, Pixelize& p, std::int
   p.horizontalPixelSize = readInt(archive, "horizontalPixelCount");
   p.verticalPixelSize = readInt(archive, "verticalPixelCount");
 }
-template <> void EffectTraits<Pixelize>::uniforms(RuntimeShaderBuilder& b, const Pixelize& p, glm::vec2 size) {
+template <> void EffectTraits<Pixelize>::uniforms(RuntimeShaderBuilder& b, const Pixelize& p, glm::vec2 size,
+                                            const EffectSpotColorLookup&) {
   setSize(b, size);
   setFloats(b, "pixelCount", {static_cast<float>(p.horizontalPixelSize), static_cast<float>(p.verticalPixelSize)});
 }
-template <> bool EffectTraits<Pixelize>::nonMipmapped() { return false; }
+template <> bool EffectTraits<Pixelize>::nonMipmapped() { return true; }
 
 // --- mirror: an integer side, a float uniform -------------------------------
 template <> const char* EffectTraits<Mirror>::shaderName() { return "mirror"; }
 template <> int EffectTraits<Mirror>::version() { return 2; }
 template <> void EffectTraits<Mirror>::write(Out& archive, const Mirror& p) { writeInt(archive, "side", p.side); }
 template <> void EffectTraits<Mirror>::read(In& archive, Mirror& p, std::int16_t) { p.side = readInt(archive, "side"); }
-template <> void EffectTraits<Mirror>::uniforms(RuntimeShaderBuilder& b, const Mirror& p, glm::vec2 size) {
+template <> void EffectTraits<Mirror>::uniforms(RuntimeShaderBuilder& b, const Mirror& p, glm::vec2 size,
+                                            const EffectSpotColorLookup&) {
   setSize(b, size);
   b.setUniform("side", static_cast<float>(p.side));
 }
@@ -124,7 +138,8 @@ template <> const char* EffectTraits<Sharpie>::shaderName() { return "sharpie"; 
 template <> int EffectTraits<Sharpie>::version() { return 2; }
 template <> void EffectTraits<Sharpie>::write(Out&, const Sharpie&) {}
 template <> void EffectTraits<Sharpie>::read(In&, Sharpie&, std::int16_t) {}
-template <> void EffectTraits<Sharpie>::uniforms(RuntimeShaderBuilder&, const Sharpie&, glm::vec2) {}
+template <> void EffectTraits<Sharpie>::uniforms(RuntimeShaderBuilder&, const Sharpie&, glm::vec2,
+                                                 const EffectSpotColorLookup&) {}
 template <> bool EffectTraits<Sharpie>::nonMipmapped() { return false; }
 
 // --- recolor and green screen: the recolor shader ---------------------------
@@ -144,10 +159,11 @@ template <> void EffectTraits<Recolor>::read(In& archive, Recolor& p, std::int16
   p.brightnessMatch = readFloat(archive, "brightnessMatch");
   p.smoothness = readFloat(archive, "smoothness");
 }
-template <> void EffectTraits<Recolor>::uniforms(RuntimeShaderBuilder& b, const Recolor& p, glm::vec2) {
-  const auto from = colorFloats(p.fromColor);
+template <> void EffectTraits<Recolor>::uniforms(RuntimeShaderBuilder& b, const Recolor& p, glm::vec2,
+                                            const EffectSpotColorLookup& spots) {
+  const auto from = rgbaOf(p.fromColor, spots);
   setFloats(b, "fromRgb", {from[0], from[1], from[2]});
-  setColor(b, "toRgba", p.toColor);
+  setFloat4(b, "toRgba", rgbaOf(p.toColor, spots));
   b.setUniform("colorMatch", p.colorMatch);
   b.setUniform("brightnessMatch", p.brightnessMatch);
   b.setUniform("smoothness", p.smoothness);
@@ -169,8 +185,9 @@ template <> void EffectTraits<GreenScreen>::read(In& archive, GreenScreen& p, st
   p.smoothness = readFloat(archive, "smoothness");
   p.spill = readFloat(archive, "spill");
 }
-template <> void EffectTraits<GreenScreen>::uniforms(RuntimeShaderBuilder& b, const GreenScreen& p, glm::vec2) {
-  const auto from = colorFloats(p.fromColor);
+template <> void EffectTraits<GreenScreen>::uniforms(RuntimeShaderBuilder& b, const GreenScreen& p, glm::vec2,
+                                            const EffectSpotColorLookup& spots) {
+  const auto from = rgbaOf(p.fromColor, spots);
   setFloats(b, "fromRgb", {from[0], from[1], from[2]});
   setFloats(b, "toRgba", {0.0f, 0.0f, 0.0f, 0.0f});
   b.setUniform("colorMatch", p.colorMatch);
@@ -203,10 +220,11 @@ template <> void EffectTraits<MaskColor>::read(In& archive, MaskColor& p, std::i
     p.replaceInsteadMultiply.y = readFloat(archive, "y");
   });
 }
-template <> void EffectTraits<MaskColor>::uniforms(RuntimeShaderBuilder& b, const MaskColor& p, glm::vec2) {
-  setColor(b, "maskColor", p.maskColor);
-  setColor(b, "maskMultiplier", p.maskMultiplier);
-  setColor(b, "notMaskMultiplier", p.notMaskMultiplier);
+template <> void EffectTraits<MaskColor>::uniforms(RuntimeShaderBuilder& b, const MaskColor& p, glm::vec2,
+                                            const EffectSpotColorLookup& spots) {
+  setFloat4(b, "maskColor", maskColorFloats(p.maskColor, spots));
+  setFloat4(b, "maskMultiplier", maskColorFloats(p.maskMultiplier, spots));
+  setFloat4(b, "notMaskMultiplier", maskColorFloats(p.notMaskMultiplier, spots));
   setFloats(b, "replaceInsteadMultiply", {p.replaceInsteadMultiply.x, p.replaceInsteadMultiply.y});
 }
 template <> bool EffectTraits<MaskColor>::nonMipmapped() { return false; }
@@ -226,9 +244,10 @@ template <> void EffectTraits<DuoToneFilter>::read(In& archive, DuoToneFilter& p
   readObject(archive, "lightColor", p.lightColor);
   readObject(archive, "darkColor", p.darkColor);
 }
-template <> void EffectTraits<DuoToneFilter>::uniforms(RuntimeShaderBuilder& b, const DuoToneFilter& p, glm::vec2) {
-  setColor(b, "lightColor", p.lightColor);
-  setColor(b, "darkColor", p.darkColor);
+template <> void EffectTraits<DuoToneFilter>::uniforms(RuntimeShaderBuilder& b, const DuoToneFilter& p, glm::vec2,
+                                            const EffectSpotColorLookup& spots) {
+  setFloat4(b, "lightColor", types::resolveSpotColorComponents(p.lightColor, spots));
+  setFloat4(b, "darkColor", types::resolveSpotColorComponents(p.darkColor, spots));
   b.setUniform("intensity", p.intensity);
 }
 template <> bool EffectTraits<DuoToneFilter>::nonMipmapped() { return false; }
@@ -250,7 +269,8 @@ template <> void EffectTraits<LUTFilter>::read(In& archive, LUTFilter& p, std::i
   p.horizontalTileCount = readInt(archive, "horizontalTileCount");
   p.verticalTileCount = readInt(archive, "verticalTileCount");
 }
-template <> void EffectTraits<LUTFilter>::uniforms(RuntimeShaderBuilder& b, const LUTFilter& p, glm::vec2) {
+template <> void EffectTraits<LUTFilter>::uniforms(RuntimeShaderBuilder& b, const LUTFilter& p, glm::vec2,
+                                            const EffectSpotColorLookup&) {
   // The tile counts are two integers, handed over bit for bit.
   setFloats(b, "tileCount", {std::bit_cast<float>(p.horizontalTileCount), std::bit_cast<float>(p.verticalTileCount)});
   b.setUniform("intensity", p.intensity);
@@ -260,36 +280,13 @@ template <> bool EffectTraits<LUTFilter>::nonMipmapped() { return false; }
 // --- bindings by type key ----------------------------------------------------
 namespace {
 
-// The colour effects hand spot colours over as their registered RGB
-// approximations; the other effects hold no colours.
-template <typename Props>
-void resolveSpotColorsOf(Props&, const EffectSpotColorLookup&) {}
-void resolveSpotColorsOf(Recolor& p, const EffectSpotColorLookup& lookup) {
-  resolveEffectSpotColor(p.fromColor, lookup);
-  resolveEffectSpotColor(p.toColor, lookup);
-}
-void resolveSpotColorsOf(GreenScreen& p, const EffectSpotColorLookup& lookup) {
-  resolveEffectSpotColor(p.fromColor, lookup);
-}
-void resolveSpotColorsOf(MaskColor& p, const EffectSpotColorLookup& lookup) {
-  resolveEffectSpotColor(p.maskColor, lookup);
-  resolveEffectSpotColor(p.maskMultiplier, lookup);
-  resolveEffectSpotColor(p.notMaskMultiplier, lookup);
-}
-void resolveSpotColorsOf(DuoToneFilter& p, const EffectSpotColorLookup& lookup) {
-  resolveEffectSpotColor(p.lightColor, lookup);
-  resolveEffectSpotColor(p.darkColor, lookup);
-}
-
 template <typename Props>
 void uniformsOf(const SceneEntitiesService& entities, Entity effect, glm::vec2 size, RuntimeShaderBuilder& b,
                 const EffectSpotColorLookup& spotColors) {
   if constexpr (std::is_empty_v<Props>) {
-    EffectTraits<Props>::uniforms(b, Props{}, size);
+    EffectTraits<Props>::uniforms(b, Props{}, size, spotColors);
   } else {
-    Props props = entities.registry.get<Props>(effect);
-    resolveSpotColorsOf(props, spotColors);
-    EffectTraits<Props>::uniforms(b, props, size);
+    EffectTraits<Props>::uniforms(b, entities.registry.get<Props>(effect), size, spotColors);
   }
 }
 

@@ -80,6 +80,23 @@ template class EffectBlock<MaskColorBlock, MaskColor>;
 template class EffectBlock<DuoToneFilterBlock, DuoToneFilter>;
 template class EffectBlock<LUTFilterBlock, LUTFilter>;
 
+void LUTFilterBlock::iterateResources(SceneEntitiesService& entities, Entity entity,
+                                      const std::function<void(const std::string&)>& read,
+                                      const std::function<void(std::string&)>& rewrite) const {
+  auto& registry = entities.registry;
+  const auto* props = registry.tryGet<LUTFilter>(entity);
+  if (props == nullptr) return;
+  if (read) read(props->lutFileURI);
+  if (rewrite) {
+    // The callback may touch the registry: it works on a copy.
+    std::string uri = registry.get<LUTFilter>(entity).lutFileURI;
+    rewrite(uri);
+    if (registry.allOf<LUTFilter>(entity)) {
+      registry.patch<LUTFilter>(entity, [&](LUTFilter& p) { p.lutFileURI = std::move(uri); });
+    }
+  }
+}
+
 void HSPSelectiveAdjustmentsBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
 }

@@ -5,6 +5,7 @@
 // their own classes (media_effect_animation_blocks.h).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -30,8 +31,10 @@ struct EffectTraits {
   static int version();
   static void write(cereal::JSONOutputArchive& archive, const Props& props);
   static void read(cereal::JSONInputArchive& archive, Props& props, std::int16_t version);
-  // Writes the uniforms by the uniform rule (declared name and size only).
-  static void uniforms(gfx::RuntimeShaderBuilder& builder, const Props& props, glm::vec2 imageSize);
+  // Writes the uniforms by the uniform rule (declared name and size only);
+  // colours resolve spot colours through `spots`.
+  static void uniforms(gfx::RuntimeShaderBuilder& builder, const Props& props, glm::vec2 imageSize,
+                       const EffectSpotColorLookup& spots);
   static bool nonMipmapped();
 };
 
@@ -69,9 +72,20 @@ QOR_EFFECT_BLOCK(Recolor);
 QOR_EFFECT_BLOCK(GreenScreen);
 QOR_EFFECT_BLOCK(MaskColor);
 QOR_EFFECT_BLOCK(DuoToneFilter);
-QOR_EFFECT_BLOCK(LUTFilter);
 
 #undef QOR_EFFECT_BLOCK
+
+// The LUT filter names its table image by URI: a resource of the block.
+class LUTFilterBlock;
+extern template class EffectBlock<LUTFilterBlock, LUTFilter>;
+class LUTFilterBlock final : public EffectBlock<LUTFilterBlock, LUTFilter> {
+ public:
+  // `read` gets lutFileURI; `rewrite` may replace it, and LUTFilter then
+  // raises one update event, changed or not.
+  void iterateResources(SceneEntitiesService& entities, Entity entity,
+                        const std::function<void(const std::string&)>& read,
+                        const std::function<void(std::string&)>& rewrite) const override;
+};
 
 // Held and edited only: always a no-op, and its document form is empty.
 class HSPSelectiveAdjustmentsBlock final

@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
@@ -11,6 +12,36 @@
 #include "engine/gfx/runtime_effect.h"
 
 namespace qor::designblocks {
+
+namespace {
+
+// The kernel binding of an effect that the stack runs, or null for one it
+// skips: dead, disabled, of an unregistered type, a no-op, or without a
+// kernel.
+const EffectShaderBinding* runningEffect(SceneEntitiesService& entities, DesignBlocksRegistry& types, Entity effect) {
+  const auto& registry = entities.registry;
+  if (!registry.valid(effect) || registry.allOf<DisabledTag>(effect)) return nullptr;
+  const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
+  if (typeKey == nullptr) return nullptr;
+  IDesignBlock* type = types.tryGet(typeKey->key);
+  if (type == nullptr || type->isNoOp(effect, entities)) return nullptr;
+  return effectShaderBinding(typeKey->key);
+}
+
+}  // namespace
+
+bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 imageSize) {
+  auto& entities = services.get<SceneEntitiesService>();
+  if (blurPlanOf(entities, block, imageSize)) return true;
+  auto* types = services.getService<DesignBlocksRegistry>();
+  const auto* stack = entities.registry.tryGet<DesignBlockEffectsStack>(block);
+  if (types == nullptr || stack == nullptr) return false;
+  const std::vector<Entity> effects = stack->effects;
+  for (const Entity effect : effects) {
+    if (runningEffect(entities, *types, effect) != nullptr) return true;
+  }
+  return false;
+}
 
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
                                   const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
@@ -28,25 +59,30 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
     // Migrated LUT and duotone effects first resolve the asset they name.
     performLegacyLutLookup(services, effect);
     performLegacyDuoToneLookup(services, effect);
-    const auto* typeKey = registry.tryGet<DesignBlockType>(effect);
-    if (typeKey == nullptr) continue;
-    IDesignBlock* type = types->tryGet(typeKey->key);
-    if (type == nullptr || type->isNoOp(effect, entities)) continue;
-    const EffectShaderBinding* binding = effectShaderBinding(typeKey->key);
+    const EffectShaderBinding* binding = runningEffect(entities, *types, effect);
     if (binding == nullptr) continue;
     const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding->shaderName;
     const std::optional<std::shared_ptr<const gfx::RuntimeEffect>> answer =
         lookupShader ? lookupShader(shaderKey)
                      : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding->shaderName));
     BlockStateOps::applyShaderState(entities, effect, shaderKey, answer);
-    if (!answer || !*answer) continue;  // not loaded or not compiled: the input passes through
+    if (answer && !*answer) continue;  // not compiled: the input passes through
+    // A LUT's table is asked for and its state recorded on every draw.
+    const bool lut = registry.allOf<LUTFilter>(effect);
+    const gfx::EffectImage* table = nullptr;
+    if (lut && lookupImage) {
+      const std::string uri = registry.get<LUTFilter>(effect).lutFileURI;
+      const EffectImageLoad load = lookupImage(uri);
+      BlockStateOps::applyResourceState(entities, effect, load.status, uri, BlockErrorType::UNKNOWN);
+      table = load.image;
+    }
+    if (!answer) continue;  // the shader source still loads: the input passes through
     const std::shared_ptr<const gfx::RuntimeEffect>& runtime = *answer;
     gfx::RuntimeShaderBuilder builder(runtime);
     binding->uniforms(entities, effect, size, builder, spotColors);
     std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
-    if (const auto* lut = registry.tryGet<LUTFilter>(effect)) {
-      const gfx::EffectImage* table = lookupImage ? lookupImage(lut->lutFileURI) : nullptr;
-      if (table == nullptr || table->empty()) continue;  // no table yet: the input passes through
+    if (lut) {
+      if (table == nullptr || table->empty()) continue;  // no table (yet): the input passes through
       const float tableSize[2] = {float(table->width), float(table->height)};
       builder.setUniform("lookupTableSize", tableSize);
       children.emplace_back("lookupTable", table);

@@ -9,17 +9,26 @@
 #include <optional>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/effect_image.h"
+#include "engine/resources/resource.h"
 
 namespace qor::designblocks {
 
-// The decoded image at a URI (the LUT tables), or null while it is not
-// available; the effect then passes its input through.
-using EffectImageLookup = std::function<const gfx::EffectImage*(const std::string& uri)>;
+// A picture an effect reads by URI (the LUT tables): the load state of its
+// resource (state, error and progress are used) and, once it is a decoded
+// raster picture, its pixels. Without pixels the effect passes its input
+// through.
+struct EffectImageLoad {
+  resource::Resource status;
+  const gfx::EffectImage* image = nullptr;
+};
+using EffectImageLookup = std::function<EffectImageLoad(const std::string& uri)>;
 
 // The runtime effect under a shader key ("//velmar.dravik/shader/<name>")
 // as a shader library answers: nothing while its source is not loaded, a
@@ -33,12 +42,21 @@ using EffectShaderLookup =
 // in `services`. Each effect that runs records its shader's state on its
 // entity (pending and waiting on the shader key while the shader loads, the
 // shader error when it failed, neither once it is ready); without a ready
-// shader the image passes through. Spot colours of the effects resolve
-// through `spotColors` (magenta without it).
+// shader the image passes through. A LUT filter whose shader did not fail
+// also records the load state of its table from `lookupImage` (pending and
+// waiting on the URI, an error for the URI, or ready), also while its
+// shader loads; without a lookup it finds no table. Spot colours of the
+// effects resolve through `spotColors` (magenta without it).
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
                                   const EffectImageLookup& lookupImage = {},
                                   const EffectShaderLookup& lookupShader = {},
                                   const EffectSpotColorLookup& spotColors = {});
+
+// Whether the block's fill is drawn through its effects or blur for an
+// image of `imageSize`: an effect runs (alive and enabled, of a registered
+// type with a kernel, and not a no-op; its shader may still be loading) or
+// its blur has a plan. Otherwise the fill draws exactly as without them.
+bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 imageSize);
 
 // The block's blur (blur_blocks.h) applied to `image`; the image itself
 // when the block has none.
