@@ -56,6 +56,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_document.h"
+#include "engine/text/template_rendering.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/types/json_fields.h"
 #include "engine/utils/huge_pages.h"
@@ -72,7 +73,6 @@ using Json = rapidjson::Document;
 using JsonValue = rapidjson::Value;
 
 constexpr const char* kPageTitleKind = "pageTitle";
-constexpr std::string_view kSceneRootPrefix = "{{scene_root}}/";
 
 // The template variables of the engine, sorted by name: the service keeps
 // no order, and a saved document should not change from one save to the
@@ -409,18 +409,19 @@ void queueLegacyFlips(core::ServiceRegistry& services, ecs::Registry& registry) 
   queue->enqueue(commands::CommandBuffer{command});
 }
 
-// Rewrites the resource URIs of a block and of its render blocks that
-// begin with "{{scene_root}}/".
+// Renders the resource URIs of a block and of its render blocks with
+// "scene_root" set to `base`.
 void rewriteSceneRootUris(core::ServiceRegistry& services, Entity block, const std::string& base) {
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  const auto* variables = services.getService<templates::TemplateStringsService>();
   std::vector<Entity> blocks{block};
   for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(block, scene)) blocks.push_back(r);
   for (const Entity e : blocks) {
     const auto* type = scene.registry.tryGet<designblocks::DesignBlockType>(e);
     designblocks::IDesignBlock* object = type ? types.tryGet(type->key) : nullptr;
     if (!object) continue;
-    object->iterateResources(scene, e, {}, [&](std::string& uri) { uri = renderSceneRootUri(uri, base); });
+    object->iterateResources(scene, e, {}, [&](std::string& uri) { uri = renderSceneRootUri(variables, uri, base); });
   }
 }
 
@@ -497,9 +498,16 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
 }  // namespace
 
 
-std::string renderSceneRootUri(const std::string& uri, const std::string& base) {
-  if (!uri.starts_with(kSceneRootPrefix)) return uri;
-  return base + "/" + uri.substr(kSceneRootPrefix.size());
+std::string renderSceneRootUri(const templates::TemplateStringsService* variables, const std::string& uri,
+                               const std::string& base) {
+  // Text without a tag renders as itself.
+  if (uri.find('{') == std::string::npos && uri.find("##") == std::string::npos) return uri;
+  const templates::TemplateStringsService none;
+  try {
+    return templates::renderTemplate(variables != nullptr ? *variables : none, uri, {{"scene_root", base}});
+  } catch (const templates::TemplateError&) {
+    return uri;
+  }
 }
 
 std::string baseOfUri(const std::string& uriText) {
