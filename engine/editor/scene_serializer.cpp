@@ -16,6 +16,8 @@
 #include <rapidjson/error/en.h>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/assets/local_asset_source.h"
+#include "engine/editor/typeface_fonts.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -29,6 +31,7 @@
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/text/text_document_typefaces.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/assets/image_asset.h"
@@ -425,6 +428,51 @@ void rewriteSceneRootUris(core::ServiceRegistry& services, Entity block, const s
   }
 }
 
+// Renders the font URIs of the document typefaces with "scene_root" set
+// to `base`.
+void rewriteSceneRootFontUris(core::ServiceRegistry& services, const std::string& base) {
+  auto* assets = services.getService<assets::AssetRegistry>();
+  assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  if (source == nullptr) return;
+  const auto* variables = services.getService<templates::TemplateStringsService>();
+  for (assets::AssetDefinition& asset : source->getAssets()) {
+    if (!asset.payload.typeface) continue;
+    for (assets::Font& font : asset.payload.typeface->fonts) font.uri = renderSceneRootUri(variables, font.uri, base);
+  }
+}
+
+// The typeface assets that the texts of `blocks` name, in the order of the
+// document typeface source.
+std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& services,
+                                                      const std::vector<Entity>& blocks) {
+  std::vector<assets::AssetDefinition> out;
+  auto* assets = services.getService<assets::AssetRegistry>();
+  const assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  if (source == nullptr) return out;
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::unordered_set<std::string> names;
+  for (const Entity e : blocks) {
+    const auto* text = registry.tryGet<designblocks::Text>(e);
+    if (text == nullptr) continue;
+    if (!text->typeface.empty()) names.insert(text->typeface);
+    for (const designblocks::TextRunProps& run : text->textRuns) {
+      if (!run.typeface.empty()) names.insert(run.typeface);
+    }
+  }
+  for (const assets::AssetDefinition& asset : source->getAssets()) {
+    if (asset.payload.typeface && names.contains(asset.payload.typeface->name)) out.push_back(asset);
+  }
+  return out;
+}
+
+void writeDocumentTypefaces(cereal::JSONOutputArchive& out, const std::vector<assets::AssetDefinition>& typefaces) {
+  writeArray(out, "documentTypefaces", [&] {
+    for (const assets::AssetDefinition& asset : typefaces) {
+      writeElement(out, [&] { serialize::saveAssetDefinition(out, asset); });
+    }
+  });
+}
+
 // The records of a scene document that change engine state, read on the
 // side before the scene is replaced.
 struct SceneDocumentState {
@@ -432,6 +480,7 @@ struct SceneDocumentState {
   std::optional<scene::CutoutSpotColorRegistry> cutoutColors;
   std::optional<std::vector<std::pair<std::string, std::string>>> templateStrings;
   std::optional<settings::QORSettings> settings;
+  std::optional<std::vector<assets::AssetDefinition>> typefaces;
 };
 
 void readTemplateStrings(cereal::JSONInputArchive& archive, std::vector<std::pair<std::string, std::string>>& out) {
@@ -574,6 +623,9 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
     if (registry.allOf<scene::RootSceneTag>(e)) root = e;
   }
 
+  // 5. the typefaces of the written texts
+  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
+
   // 4. selection
   std::vector<Entity> selected;
   if (const auto* tags = registry.findStorage<selection::SelectedTag>()) {
@@ -627,9 +679,7 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
           const scene::CutoutSpotColorRegistry defaults;
           out(cereal::make_nvp("cutoutSpotColors", cutouts ? *cutouts : defaults));
         }
-        // The typeface assets of the document come with the asset sources;
-        // until then the list is empty.
-        writeArray(out, "documentTypefaces", [] {});
+        writeDocumentTypefaces(out, typefaces);
         writeNode(out, "templateStrings", [&] {
           writeVersion(out, 1);
           std::vector<std::pair<std::string, std::string>> variables;
@@ -846,9 +896,7 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
         });
       }
     }
-    // Read so that malformed records refuse the document; the typeface
-    // source that keeps them comes with the asset sources.
-    if (atLeast(1, 8, 0)) (void)serialize::loadAssetDefinitions(in, "documentTypefaces");
+    if (atLeast(1, 8, 0)) state.typefaces = serialize::loadAssetDefinitions(in, "documentTypefaces");
     if (atLeast(1, 2, 0) && below(1, 6, 0)) {
       readArray(in, "externalImageAssets", [&](std::size_t) {
         readElement(in, [&] {
@@ -1028,12 +1076,23 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
     }
   }
 
+  // 18. the document's typefaces replace those of the previous one
+  if (state.typefaces) {
+    auto* assets = services.getService<assets::AssetRegistry>();
+    if (assets::LocalAssetSource* typefaces = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+      typefaces->removeAllAssets();
+      for (const assets::AssetDefinition& asset : *state.typefaces) (void)typefaces->addAsset(asset);
+    }
+    designblocks::syncDocumentTypefaces(services);
+  }
+
   // 19. archive documents: resources relative to the document
   if (partOfArchive && source) {
     const std::string base = baseOfUri(source->text);
     for (const Entity e : order) {
       if (registry.valid(e)) rewriteSceneRootUris(services, e, base);
     }
+    rewriteSceneRootFontUris(services, base);
   }
 
   // 20.-21. template strings and settings
@@ -1234,7 +1293,7 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
           });
           writeIdArray(out, "parents", parents);
         });
-        writeArray(out, "documentTypefaces", [] {});
+        writeDocumentTypefaces(out, typefacesOfTexts(services, elements));
       });
 }
 
@@ -1316,6 +1375,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   // 5. the elements, each into a new entity; a failure destroys them all.
   std::vector<std::pair<std::uint32_t, Entity>> created;
   std::unordered_map<std::uint32_t, Entity> byId;  // the last element of an id counts
+  std::vector<assets::AssetDefinition> typefaces;
   Result<void> read = guardedLoad(invalidBlocks, [&] {
     serialize::JSONInputArchive archive(document, &services);
     readNode(archive, "designElements", [&] {
@@ -1326,7 +1386,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
       });
     });
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
-      (void)serialize::loadAssetDefinitions(archive, "documentTypefaces");
+      typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
     }
     for (const auto& [id, e] : created) byId[id] = e;
     checkReferenceKinds(registry, byId, parents);
@@ -1391,6 +1451,26 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   // text blocks. Both are left out until those exist.
   (void)dpiValid;
 
+  // 13. the document's typefaces join the source; a font it already holds
+  // under another URI is used under that URI
+  if (!typefaces.empty()) {
+    std::unordered_map<std::string, std::string> replaced;
+    auto* assets = services.getService<assets::AssetRegistry>();
+    if (assets::LocalAssetSource* into = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+      for (const assets::AssetDefinition& asset : typefaces) {
+        if (asset.payload.typeface) into->mergeTypeface(*asset.payload.typeface, replaced);
+      }
+    }
+    for (const Entity e : order) {
+      const auto* props = registry.valid(e) ? registry.tryGet<designblocks::Text>(e) : nullptr;
+      if (props == nullptr) continue;
+      if (auto found = replaced.find(props->fontFileUri); found != replaced.end()) {
+        registry.patch<designblocks::Text>(e, [&](designblocks::Text& t) { t.fontFileUri = found->second; });
+      }
+    }
+    designblocks::syncDocumentTypefaces(services);
+  }
+
   // 14. resources relative to the document
   if (source) {
     const std::string base = baseOfUri(source->text);
@@ -1399,6 +1479,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
       designblocks::DesignBlockUtils::collectChildren(Entity{element.id}, sceneEntities, true, false, subtree);
       for (const Entity e : subtree) rewriteSceneRootUris(services, e, base);
     }
+    rewriteSceneRootFontUris(services, base);
   }
 
   // 15. legacy flips and migrations
