@@ -22,8 +22,8 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   if (source == nullptr) return false;
 
   std::unordered_set<std::string> used;
-  if (auto* scene = services.getService<SceneEntitiesService>()) {
-    for (const Entity block : scene->registry.view<Text>()) {
+  if (auto* scene = services.getService<entities::SceneEntitiesService>()) {
+    for (const ecs::Entity block : scene->registry.view<Text>()) {
       if (scene->registry.allOf<GeneratedDesignBlockTag>(block)) continue;
       const Text& text = scene->registry.get<Text>(block);
       if (!text.typeface.empty()) used.insert(text.typeface);
