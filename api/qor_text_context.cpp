@@ -14,7 +14,9 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/text/template_strings_service.h"
 #include "engine/text/text_service.h"
+#include "engine/text/text_variables.h"
 
 namespace qor {
 
@@ -29,16 +31,19 @@ std::vector<std::int32_t> codePointBoundaries(const std::string& text) {
   return out;
 }
 
-// Drops the offsets strictly inside each "{{ … }}".
-void keepPlaceholdersWhole(const std::string& text, std::vector<std::int32_t>& boundaries) {
-  std::size_t at = 0;
-  while ((at = text.find("{{", at)) != std::string::npos) {
-    const std::size_t close = text.find("}}", at + 2);
-    if (close == std::string::npos) break;
-    const auto start = static_cast<std::int32_t>(at);
-    const auto end = static_cast<std::int32_t>(close + 2);
+// Drops the offsets strictly inside each variable reference of the text, so
+// that a reference counts as one character.
+void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::string& text,
+                                 std::vector<std::int32_t>& boundaries) {
+  if (!templates::containsVariableReference(text)) return;
+  const templates::TemplateStringsService none;
+  const auto* variables = services.getService<templates::TemplateStringsService>();
+  const templates::TextVariableResult found =
+      templates::resolveTextVariables(variables != nullptr ? *variables : none, text, {}, false);
+  for (const templates::VariableReference& reference : found.references) {
+    const std::int32_t start = reference.start;
+    const std::int32_t end = reference.start + reference.length;
     std::erase_if(boundaries, [&](std::int32_t b) { return b > start && b < end; });
-    at = close + 2;
   }
 }
 
@@ -50,7 +55,7 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
   if (boundaries.empty() || boundaries.front() != 0 || boundaries.back() != static_cast<std::int32_t>(text.size())) {
     boundaries = codePointBoundaries(text);
   }
-  keepPlaceholdersWhole(text, boundaries);
+  keepVariableReferencesWhole(services, text, boundaries);
   return boundaries;
 }
 

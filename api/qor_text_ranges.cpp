@@ -14,6 +14,7 @@
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_document_typefaces.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
@@ -104,6 +105,7 @@ QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int3
   }
   styleTextPutAtEditCaret(*this, context, from, to, at, static_cast<std::int32_t>(text.size()));
   commitText(*this, context);
+  designblocks::removeUnusedDocumentTypefaces(getServices());
   return {};
 }
 
@@ -123,6 +125,7 @@ QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to)
   const std::int32_t end = context.byteAt(last);
   if (auto color = editor::eraseTextBytes(context.text, start, end - start)) setTextBlockColor(*this, block, *color);
   commitText(*this, context);
+  designblocks::removeUnusedDocumentTypefaces(getServices());
   return {};
 }
 

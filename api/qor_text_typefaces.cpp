@@ -18,6 +18,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_document_typefaces.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
@@ -87,13 +88,7 @@ std::string substituted(const std::unordered_map<std::string, std::string>& subs
 }
 
 // Drops unused typefaces and reports the source as updated exactly once.
-void pruneTypefaces(QOR& api) {
-  auto& registry = api.getServices().get<assets::AssetRegistry>();
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
-  if (!editor::removeUnusedTypefaces(entities, registry)) {
-    registry.notifySourceUpdated(std::string(assets::documentTypefacesSourceId));
-  }
-}
+void pruneTypefaces(QOR& api) { designblocks::syncDocumentTypefaces(api.getServices()); }
 
 // The block-wide font change of setFont, also run for synchronised blocks.
 void applyFont(QOR& api, Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {

@@ -4,10 +4,14 @@
 
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
+#include "engine/assets/asset_registry.h"
+#include "engine/assets/local_asset_source.h"
+#include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"
@@ -119,6 +123,46 @@ TEST_F(TextRangesTest, RemoveText) {
     const Block block = textBlock("Hello World");
     ASSERT_TRUE(qor().removeText(block, c.from, c.to).hasValue());
     EXPECT_EQ(textOf(block).text, c.after) << c.from << ", " << c.to;
+  }
+}
+
+// Typefaces that only the changed range named leave the document typefaces.
+TEST_F(TextRangesTest, ReplacingAndRemovingTextDropsTypefacesNoTextNamesAnyMore) {
+  auto& assets = services().get<assets::AssetRegistry>();
+  std::vector<std::string> notices;
+  ecs::ScopedConnection connection = ecs::Sink{assets.contentsChangedSignal}.connectCallable(
+      [&](const std::string& id) { notices.push_back(id); });
+  const auto typefaceNamedBy = [&](Block block, const std::string& name) {
+    std::unordered_map<std::string, std::string> substitutions;
+    editor::documentTypefaceSource(assets)->mergeTypeface(assets::Typeface{name, {{name + ".ttf", "Regular", 400, 0}}},
+                                                          substitutions);
+    reg().patch<db::Text>(toEntity(block), [&](db::Text& text) {
+      db::TextRunProps plain;
+      plain.runEnd = 6;
+      db::TextRunProps named;
+      named.runStart = 6;
+      named.runEnd = 11;
+      named.typeface = name;
+      text.textRuns = {plain, named};
+    });
+  };
+  struct Case {
+    const char* name;
+    bool replace;
+    std::int32_t from, to;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"Replaced", true, -1, -1, false}, {"Removed", false, 5, 11, false}, {"Untouched", false, 0, 2, true}};
+  for (const Case& c : cases) {
+    const Block block = textBlock("Hello World");
+    typefaceNamedBy(block, c.name);
+    notices.clear();
+    const bool done = c.replace ? qor().replaceText(block, "Earth", c.from, c.to).hasValue()
+                                : qor().removeText(block, c.from, c.to).hasValue();
+    ASSERT_TRUE(done) << c.name;
+    EXPECT_EQ(editor::findDocumentTypeface(assets, c.name).has_value(), c.kept) << c.name;
+    EXPECT_EQ(notices.size(), c.kept ? 0u : 1u) << c.name;
   }
 }
 

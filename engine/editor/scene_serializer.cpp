@@ -16,6 +16,8 @@
 #include <rapidjson/error/en.h>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/assets/local_asset_source.h"
+#include "engine/editor/typeface_fonts.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -29,6 +31,7 @@
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/text/text_document_typefaces.h"
 #include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -57,6 +60,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_document.h"
+#include "engine/text/template_rendering.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/types/json_fields.h"
 #include "engine/utils/huge_pages.h"
@@ -73,7 +77,6 @@ using Json = rapidjson::Document;
 using JsonValue = rapidjson::Value;
 
 constexpr const char* kPageTitleKind = "pageTitle";
-constexpr std::string_view kSceneRootPrefix = "{{scene_root}}/";
 
 // The template variables of the engine, sorted by name: the service keeps
 // no order, and a saved document should not change from one save to the
@@ -410,19 +413,65 @@ void queueLegacyFlips(core::ServiceRegistry& services, ecs::Registry& registry) 
   queue->enqueue(commands::CommandBuffer{command});
 }
 
-// Rewrites the resource URIs of a block and of its render blocks that
-// begin with "{{scene_root}}/".
+// Renders the resource URIs of a block and of its render blocks with
+// "scene_root" set to `base`.
 void rewriteSceneRootUris(core::ServiceRegistry& services, Entity block, const std::string& base) {
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  const auto* variables = services.getService<templates::TemplateStringsService>();
   std::vector<Entity> blocks{block};
   for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(block, scene)) blocks.push_back(r);
   for (const Entity e : blocks) {
     const auto* type = scene.registry.tryGet<designblocks::DesignBlockType>(e);
     designblocks::IDesignBlock* object = type ? types.tryGet(type->key) : nullptr;
     if (!object) continue;
-    object->iterateResources(scene, e, {}, [&](std::string& uri) { uri = renderSceneRootUri(uri, base); });
+    object->iterateResources(scene, e, {}, [&](std::string& uri) { uri = renderSceneRootUri(variables, uri, base); });
   }
+}
+
+// Renders the font URIs of the document typefaces with "scene_root" set
+// to `base`.
+void rewriteSceneRootFontUris(core::ServiceRegistry& services, const std::string& base) {
+  auto* assets = services.getService<assets::AssetRegistry>();
+  assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  if (source == nullptr) return;
+  const auto* variables = services.getService<templates::TemplateStringsService>();
+  for (assets::AssetDefinition& asset : source->getAssets()) {
+    if (!asset.payload.typeface) continue;
+    for (assets::Font& font : asset.payload.typeface->fonts) font.uri = renderSceneRootUri(variables, font.uri, base);
+  }
+}
+
+// The typeface assets that the texts of `blocks` name, in the order of the
+// document typeface source.
+std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& services,
+                                                      const std::vector<Entity>& blocks) {
+  std::vector<assets::AssetDefinition> out;
+  auto* assets = services.getService<assets::AssetRegistry>();
+  const assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  if (source == nullptr) return out;
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::unordered_set<std::string> names;
+  for (const Entity e : blocks) {
+    const auto* text = registry.tryGet<designblocks::Text>(e);
+    if (text == nullptr) continue;
+    if (!text->typeface.empty()) names.insert(text->typeface);
+    for (const designblocks::TextRunProps& run : text->textRuns) {
+      if (!run.typeface.empty()) names.insert(run.typeface);
+    }
+  }
+  for (const assets::AssetDefinition& asset : source->getAssets()) {
+    if (asset.payload.typeface && names.contains(asset.payload.typeface->name)) out.push_back(asset);
+  }
+  return out;
+}
+
+void writeDocumentTypefaces(cereal::JSONOutputArchive& out, const std::vector<assets::AssetDefinition>& typefaces) {
+  writeArray(out, "documentTypefaces", [&] {
+    for (const assets::AssetDefinition& asset : typefaces) {
+      writeElement(out, [&] { serialize::saveAssetDefinition(out, asset); });
+    }
+  });
 }
 
 // The records of a scene document that change engine state, read on the
@@ -432,6 +481,7 @@ struct SceneDocumentState {
   std::optional<scene::CutoutSpotColorRegistry> cutoutColors;
   std::optional<std::vector<std::pair<std::string, std::string>>> templateStrings;
   std::optional<settings::QORSettings> settings;
+  std::optional<std::vector<assets::AssetDefinition>> typefaces;
 };
 
 void readTemplateStrings(cereal::JSONInputArchive& archive, std::vector<std::pair<std::string, std::string>>& out) {
@@ -498,9 +548,16 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
 }  // namespace
 
 
-std::string renderSceneRootUri(const std::string& uri, const std::string& base) {
-  if (!uri.starts_with(kSceneRootPrefix)) return uri;
-  return base + "/" + uri.substr(kSceneRootPrefix.size());
+std::string renderSceneRootUri(const templates::TemplateStringsService* variables, const std::string& uri,
+                               const std::string& base) {
+  // Text without a tag renders as itself.
+  if (uri.find('{') == std::string::npos && uri.find("##") == std::string::npos) return uri;
+  const templates::TemplateStringsService none;
+  try {
+    return templates::renderTemplate(variables != nullptr ? *variables : none, uri, {{"scene_root", base}});
+  } catch (const templates::TemplateError&) {
+    return uri;
+  }
 }
 
 std::string baseOfUri(const std::string& uriText) {
@@ -567,6 +624,9 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
     if (registry.allOf<scene::RootSceneTag>(e)) root = e;
   }
 
+  // 5. the typefaces of the written texts
+  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
+
   // 4. selection
   std::vector<Entity> selected;
   if (const auto* tags = registry.findStorage<selection::SelectedTag>()) {
@@ -620,9 +680,7 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
           const scene::CutoutSpotColorRegistry defaults;
           out(cereal::make_nvp("cutoutSpotColors", cutouts ? *cutouts : defaults));
         }
-        // The typeface assets of the document come with the asset sources;
-        // until then the list is empty.
-        writeArray(out, "documentTypefaces", [] {});
+        writeDocumentTypefaces(out, typefaces);
         writeNode(out, "templateStrings", [&] {
           writeVersion(out, 1);
           std::vector<std::pair<std::string, std::string>> variables;
@@ -839,9 +897,7 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
         });
       }
     }
-    // Read so that malformed records refuse the document; the typeface
-    // source that keeps them comes with the asset sources.
-    if (atLeast(1, 8, 0)) (void)serialize::loadAssetDefinitions(in, "documentTypefaces");
+    if (atLeast(1, 8, 0)) state.typefaces = serialize::loadAssetDefinitions(in, "documentTypefaces");
     if (atLeast(1, 2, 0) && below(1, 6, 0)) {
       readArray(in, "externalImageAssets", [&](std::size_t) {
         readElement(in, [&] {
@@ -1028,12 +1084,23 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
     }
   }
 
+  // 18. the document's typefaces replace those of the previous one
+  if (state.typefaces) {
+    auto* assets = services.getService<assets::AssetRegistry>();
+    if (assets::LocalAssetSource* typefaces = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+      typefaces->removeAllAssets();
+      for (const assets::AssetDefinition& asset : *state.typefaces) (void)typefaces->addAsset(asset);
+    }
+    designblocks::syncDocumentTypefaces(services);
+  }
+
   // 19. archive documents: resources relative to the document
   if (partOfArchive && source) {
     const std::string base = baseOfUri(source->text);
     for (const Entity e : order) {
       if (registry.valid(e)) rewriteSceneRootUris(services, e, base);
     }
+    rewriteSceneRootFontUris(services, base);
   }
 
   // 20.-21. template strings and settings
@@ -1234,7 +1301,7 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
           });
           writeIdArray(out, "parents", parents);
         });
-        writeArray(out, "documentTypefaces", [] {});
+        writeDocumentTypefaces(out, typefacesOfTexts(services, elements));
       });
 }
 
@@ -1316,6 +1383,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   // 5. the elements, each into a new entity; a failure destroys them all.
   std::vector<std::pair<std::uint32_t, Entity>> created;
   std::unordered_map<std::uint32_t, Entity> byId;  // the last element of an id counts
+  std::vector<assets::AssetDefinition> typefaces;
   Result<void> read = guardedLoad(invalidBlocks, [&] {
     serialize::JSONInputArchive archive(document, &services);
     readNode(archive, "designElements", [&] {
@@ -1326,7 +1394,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
       });
     });
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
-      (void)serialize::loadAssetDefinitions(archive, "documentTypefaces");
+      typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
     }
     for (const auto& [id, e] : created) byId[id] = e;
     checkReferenceKinds(registry, byId, parents);
@@ -1391,6 +1459,26 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   // text blocks. Both are left out until those exist.
   (void)dpiValid;
 
+  // 13. the document's typefaces join the source; a font it already holds
+  // under another URI is used under that URI
+  if (!typefaces.empty()) {
+    std::unordered_map<std::string, std::string> replaced;
+    auto* assets = services.getService<assets::AssetRegistry>();
+    if (assets::LocalAssetSource* into = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+      for (const assets::AssetDefinition& asset : typefaces) {
+        if (asset.payload.typeface) into->mergeTypeface(*asset.payload.typeface, replaced);
+      }
+    }
+    for (const Entity e : order) {
+      const auto* props = registry.valid(e) ? registry.tryGet<designblocks::Text>(e) : nullptr;
+      if (props == nullptr) continue;
+      if (auto found = replaced.find(props->fontFileUri); found != replaced.end()) {
+        registry.patch<designblocks::Text>(e, [&](designblocks::Text& t) { t.fontFileUri = found->second; });
+      }
+    }
+    designblocks::syncDocumentTypefaces(services);
+  }
+
   // 14. resources relative to the document
   if (source) {
     const std::string base = baseOfUri(source->text);
@@ -1399,6 +1487,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
       designblocks::DesignBlockUtils::collectChildren(Entity{element.id}, sceneEntities, true, false, subtree);
       for (const Entity e : subtree) rewriteSceneRootUris(services, e, base);
     }
+    rewriteSceneRootFontUris(services, base);
   }
 
   // 15. legacy flips and migrations

@@ -19,6 +19,10 @@
 
 #include "engine/serialize/serializer.h"
 
+namespace qor::templates {
+class TemplateStringsService;
+}  // namespace qor::templates
+
 namespace qor::editor {
 
 // The document format keys.
@@ -29,9 +33,12 @@ inline constexpr const char* kBlockSetFormat = "//velmar.dravik/elements";
 // Deepest hierarchy a document may describe.
 inline constexpr std::size_t kMaxHierarchyDepth = 4096;
 
-// Replaces a leading "{{scene_root}}/" of `uri` with `base` followed by "/";
-// any other text is returned unchanged.
-std::string renderSceneRootUri(const std::string& uri, const std::string& base);
+// `uri` rendered as a template with the engine's template variables (none
+// without `variables`) and "scene_root" set to `base`, so that
+// "{{scene_root}}/a.png" becomes `base` followed by "/a.png". A URI that does
+// not render (a malformed template, an unknown name) stays as it is.
+std::string renderSceneRootUri(const templates::TemplateStringsService* variables, const std::string& uri,
+                               const std::string& base);
 
 // The base of a source URI: scheme and "://" (when there is a scheme),
 // authority, and the path up to its last "/"; query and fragment dropped.

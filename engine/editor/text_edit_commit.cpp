@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/blocks/text/text_document_typefaces.h"
 #include "engine/designblocks/model/scope_permissions.h"
-#include "engine/editor/typeface_fonts.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -88,7 +87,7 @@ void commitTextEditing(core::ServiceRegistry& services) {
   if (destroyEdited) {
     designblocks::DesignBlockActions::destroyBlock(services, edited);
   } else if (textChanged) {
-    if (auto* assets = services.getService<assets::AssetRegistry>()) removeUnusedTypefaces(scene, *assets);
+    designblocks::removeUnusedDocumentTypefaces(services);
   }
 }
 

@@ -1,14 +1,12 @@
 #include "engine/editor/typeface_fonts.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/editor/text_runs.h"
-#include "engine/entities/entities_service.h"
 #include "engine/text/font_variation_uri.h"
 
 namespace qor::editor {
@@ -183,30 +181,6 @@ std::optional<std::string> applyTypefaceToTextRange(assets::AssetRegistry& asset
   }
   if (failed) return fmt::format("Could not set typeface on block. No font found for the given typeface {}.", typeface.name);
   return std::nullopt;
-}
-
-bool removeUnusedTypefaces(entities::SceneEntitiesService& scene, assets::AssetRegistry& assets) {
-  assets::LocalAssetSource* source = documentTypefaceSource(assets);
-  if (source == nullptr) return false;
-  std::unordered_set<std::string> used;
-  for (const ecs::Entity block : scene.registry.view<designblocks::Text>()) {
-    const auto& text = scene.registry.get<designblocks::Text>(block);
-    used.insert(text.typeface);
-    for (const designblocks::TextRunProps& run : text.textRuns) used.insert(run.typeface);
-  }
-  std::vector<std::string> unused;
-  for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (!used.contains(asset.id)) unused.push_back(asset.id);
-  }
-  for (const std::string& id : unused) {
-    while (std::any_of(source->getAssets().begin(), source->getAssets().end(),
-                       [&](const assets::AssetDefinition& a) { return a.id == id; })) {
-      (void)source->removeAsset(id);
-    }
-  }
-  if (unused.empty()) return false;
-  assets.notifySourceUpdated(std::string(assets::documentTypefacesSourceId));
-  return true;
 }
 
 }  // namespace qor::editor

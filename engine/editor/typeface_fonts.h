@@ -25,11 +25,6 @@ namespace qor::assets {
 class AssetRegistry;
 class LocalAssetSource;
 }  // namespace qor::assets
-namespace qor::entities {
-struct TSceneRegistry;
-template <typename Tag>
-class EntitiesService;
-}  // namespace qor::entities
 
 namespace qor::editor {
 
@@ -72,10 +67,5 @@ std::optional<std::string> applyTypefaceToTextRange(assets::AssetRegistry& asset
                                                     std::int32_t fromByte, std::int32_t toByte,
                                                     const assets::Typeface& typeface,
                                                     const std::optional<std::string>& fallbackFontUri);
-
-// Removes from the document typeface source every typeface that no text
-// block names (as its own typeface or a run's). When it removed any it
-// reports the source as updated and returns true.
-bool removeUnusedTypefaces(entities::EntitiesService<entities::TSceneRegistry>& scene, assets::AssetRegistry& assets);
 
 }  // namespace qor::editor

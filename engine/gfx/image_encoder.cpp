@@ -22,10 +22,31 @@ bool usable(const Pixmap& p) {
 // One row as unpremultiplied RGBA (or RGB when `rgb`).
 void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
   const int bpp = p.info().bytesPerPixel();
+  const ColorType ct = p.info().colorType;
+  const AlphaType at = p.info().alphaType;
   const std::uint8_t* s = p.row(y);
+  if ((ct == ColorType::RGBA8888 || ct == ColorType::BGRA8888) && at != AlphaType::Unpremul) {
+    // The usual layouts, a pixel at a time without a word in between:
+    // opaque pixels are copied, only translucent ones are divided.
+    const int red = ct == ColorType::BGRA8888 ? 2 : 0;
+    const int blue = 2 - red;
+    const bool opaque = at == AlphaType::Opaque;
+    for (int x = 0; x < p.width(); ++x, s += 4) {
+      const unsigned a = opaque ? 255u : s[3];
+      unsigned r = s[red], g = s[1], b = s[blue];
+      if (a != 255) r = unpremulByte(r, a), g = unpremulByte(g, a), b = unpremulByte(b, a);
+      out[0] = std::uint8_t(r), out[1] = std::uint8_t(g), out[2] = std::uint8_t(b);
+      if (rgb) {
+        out += 3;
+      } else {
+        out[3] = std::uint8_t(a);
+        out += 4;
+      }
+    }
+    return;
+  }
   for (int x = 0; x < p.width(); ++x, s += bpp) {
-    storePremulARGB(ColorType::RGBA8888, AlphaType::Unpremul,
-                    loadPremulARGB(p.info().colorType, p.info().alphaType, s), out);
+    storePremulARGB(ColorType::RGBA8888, AlphaType::Unpremul, loadPremulARGB(ct, at, s), out);
     if (rgb) {
       out += 3;
     } else {

@@ -40,6 +40,11 @@ class HarfBuzzTextService : public ITextService {
 
   const std::shared_ptr<FT_LibraryRec_>& library() const { return library_; }
   std::size_t cachedFontCount() const { return fontCache_.size(); }
+  // The answers of fontSupportsText kept for the font of the URI.
+  std::size_t supportMemoSize(const std::string& fontUri) const {
+    const auto found = textSupportCache_.find(fontUri);
+    return found != textSupportCache_.end() ? found->second.answers.size() : 0;
+  }
 
  private:
   struct FontCacheEntry {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "engine/text/shaped_text_block.h"
 
@@ -40,39 +42,80 @@ std::int32_t caretPositionCount(const ShapedTextBlock& block) {
   return std::max<std::int32_t>(static_cast<std::int32_t>(block.caretPositions.size()) - 1, 0);
 }
 
-std::pair<std::int32_t, std::int32_t> getGlyphTextRange(const ShapedRun& run, std::size_t glyph) {
+namespace {
+
+std::int32_t clampToRun(const ShapedRun& run, std::int64_t c) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, run.start, std::max(run.start, run.end)));
+}
+
+// The run's clusters clamped into the run, sorted, each once.
+std::vector<std::int32_t> sortedClustersOf(const ShapedRun& run) {
+  std::vector<std::int32_t> clusters;
+  clusters.reserve(run.clusters.size());
+  for (const std::uint32_t raw : run.clusters) clusters.push_back(clampToRun(run, raw));
+  std::sort(clusters.begin(), clusters.end());
+  clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+  return clusters;
+}
+
+// The text range of a glyph: from its cluster up to the next larger cluster
+// of the run, found in the run's sorted clusters.
+std::pair<std::int32_t, std::int32_t> glyphTextRangeIn(const ShapedRun& run, const std::vector<std::int32_t>& clusters,
+                                                       std::size_t glyph) {
   if (glyph >= run.glyphs.size() || glyph >= run.clusters.size()) return {run.start, run.end};
-  const auto clampToRun = [&](std::uint32_t c) {
-    return std::clamp(static_cast<std::int32_t>(c), run.start, std::max(run.start, run.end));
-  };
-  const std::int32_t c = clampToRun(run.clusters[glyph]);
-  std::optional<std::int32_t> next;
-  std::optional<std::int32_t> prev;
-  for (const std::uint32_t raw : run.clusters) {
-    const std::int32_t other = clampToRun(raw);
-    if (other > c && (!next || other < *next)) next = other;
-    if (other < c && (!prev || other > *prev)) prev = other;
-  }
+  const std::int32_t c = clampToRun(run, run.clusters[glyph]);
+  const auto after = std::upper_bound(clusters.begin(), clusters.end(), c);
+  const auto at = std::lower_bound(clusters.begin(), clusters.end(), c);
   std::pair<std::int32_t, std::int32_t> range;
-  if (next) range = {c, *next};
-  else if (prev && c >= run.end) range = {*prev, c};
-  else range = {c, std::min(c + 1, run.end)};
-  range.first = std::clamp(range.first, run.start, std::max(run.start, run.end));
-  range.second = std::clamp(range.second, run.start, std::max(run.start, run.end));
-  return range;
+  if (after != clusters.end()) {
+    range = {c, *after};
+  } else if (at != clusters.begin() && c >= run.end) {
+    range = {*std::prev(at), c};
+  } else {
+    range = {c, std::min(c + 1, run.end)};
+  }
+  return {clampToRun(run, range.first), clampToRun(run, range.second)};
+}
+
+}  // namespace
+
+std::pair<std::int32_t, std::int32_t> getGlyphTextRange(const ShapedRun& run, std::size_t glyph) {
+  return glyphTextRangeIn(run, sortedClustersOf(run), glyph);
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> getGlyphTextRanges(const ShapedRun& run) {
+  const std::vector<std::int32_t> clusters = sortedClustersOf(run);
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges(run.glyphs.size());
+  for (std::size_t g = 0; g < ranges.size(); ++g) ranges[g] = glyphTextRangeIn(run, clusters, g);
+  return ranges;
 }
 
 std::int32_t caretIndexOfOffset(const ShapedTextBlock& block, std::int32_t offset) {
   const auto& positions = block.caretPositions;
   if (positions.empty()) return -1;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (positions[i] == offset) return static_cast<std::int32_t>(i);
-    if (positions[i] > offset) return i == 0 ? 0 : static_cast<std::int32_t>(i) - 1;
-  }
-  return static_cast<std::int32_t>(positions.size()) - 1;
+  // The positions ascend: the first at or after the offset, or the one
+  // before it when it lies past the offset.
+  const auto found = std::lower_bound(positions.begin(), positions.end(), offset);
+  if (found == positions.end()) return static_cast<std::int32_t>(positions.size()) - 1;
+  const auto i = static_cast<std::int32_t>(found - positions.begin());
+  if (*found == offset) return i;
+  return i == 0 ? 0 : i - 1;
+}
+
+CaretLocator::CaretLocator(const ShapedTextBlock& block) : block_(block), ranges_(block.runs.size()) {}
+
+const std::vector<std::pair<std::int32_t, std::int32_t>>& CaretLocator::glyphRanges(std::size_t run) const {
+  auto& ranges = ranges_[run];
+  if (!ranges) ranges = getGlyphTextRanges(block_.runs[run]);
+  return *ranges;
 }
 
 CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIndexMode mode) {
+  return CaretLocator(block).at(index, mode);
+}
+
+CaretInfo CaretLocator::at(std::int32_t index, CaretIndexMode mode) const {
+  const ShapedTextBlock& block = block_;
   CaretInfo info;
   info.index = index;
   const std::int32_t count = caretPositionCount(block);
@@ -153,9 +196,10 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
     // logically last glyph: the last of a left-to-right run, the first of a
     // right-to-left one.
     std::size_t g = run.direction == kRightToLeftRun ? 0 : glyphCount - 1;
-    std::pair<std::int32_t, std::int32_t> range = getGlyphTextRange(run, g);
+    const auto& ranges = glyphRanges(r);
+    std::pair<std::int32_t, std::int32_t> range = ranges[g];
     for (std::size_t candidate = 0; candidate < glyphCount; ++candidate) {
-      const auto candidateRange = getGlyphTextRange(run, candidate);
+      const auto candidateRange = ranges[candidate];
       if (candidateRange.first <= b && b < candidateRange.second) {
         g = candidate;
         range = candidateRange;

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace qor::text {
 
@@ -41,6 +43,8 @@ std::int32_t caretPositionCount(const ShapedTextBlock& block);
 // cluster to the next greater cluster of the run (a ligature covers all its
 // characters); the run's range for a glyph index past the end.
 std::pair<std::int32_t, std::int32_t> getGlyphTextRange(const ShapedRun& run, std::size_t glyph);
+// The text ranges of all glyphs of the run, in glyph order.
+std::vector<std::pair<std::int32_t, std::int32_t>> getGlyphTextRanges(const ShapedRun& run);
 
 // The caret at a byte offset or a caret index (clamped into the text). A
 // caret right after a hard line break stands at the start of the next line,
@@ -48,6 +52,19 @@ std::pair<std::int32_t, std::int32_t> getGlyphTextRange(const ShapedRun& run, st
 // the share of the glyph's advance its position has (counted from the right
 // in a right-to-left run). Without lines or runs only `index` is set.
 CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIndexMode mode);
+
+// getCaretInfo for many carets of one block: the text ranges of each run's
+// glyphs are found once. The block must outlive it and stay unchanged.
+class CaretLocator {
+ public:
+  explicit CaretLocator(const ShapedTextBlock& block);
+  CaretInfo at(std::int32_t index, CaretIndexMode mode) const;
+
+ private:
+  const std::vector<std::pair<std::int32_t, std::int32_t>>& glyphRanges(std::size_t run) const;
+  const ShapedTextBlock& block_;
+  mutable std::vector<std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>>> ranges_;
+};
 
 // The caret index of a byte offset: the position with that offset, else the
 // position before it (0 before the first); -1 for a block without positions.

@@ -45,6 +45,7 @@ bool caretFollowsJoiner(const std::string& text, std::int32_t offset) {
 
 std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
   std::vector<CaretLine> caretLines(block.lines.size());
+  const CaretLocator carets(block);
   const std::vector<std::int32_t> graphemes = graphemeBoundaries(block.text);
   const std::vector<std::int32_t> words = caretWordBoundaries(block.text);
   std::set<std::int32_t> wordStarts;
@@ -97,7 +98,7 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
         }
         stop.rightToLeft = block.runs[static_cast<std::size_t>(stop.run)].direction == 2;
       }
-      stop.x = getCaretInfo(block, n, CaretIndexMode::ByteOffset).bottomX;
+      stop.x = carets.at(n, CaretIndexMode::ByteOffset).bottomX;
       stop.wordEnd = wordEnds.contains(n);
       stop.wordStart = wordStarts.contains(n);
       stop.lineEnd = n >= e;

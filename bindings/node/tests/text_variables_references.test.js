@@ -1,4 +1,6 @@
-// referencesAnyVariables: a "{{" with a "}}" after it in a block's text.
+// Variable references in a block's text: referencesAnyVariables finds a "{{"
+// with a "}}" after it, and the text methods count each reference as one
+// character.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -33,4 +35,26 @@ test('referencesAnyVariables checks its argument and the block', (t) => {
   assert.throws(() => engine.referencesAnyVariables('1'), { name: 'TypeError', message: 'Block ID expected' });
   assert.throws(() => engine.referencesAnyVariables(), { name: 'TypeError', message: 'Block ID expected' });
   assert.throws(() => engine.referencesAnyVariables(4294967295), /Block 4294967295 is unknown\./);
+});
+
+test('the text methods count a variable reference as one character, as text blocks find them', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setVariableString('b', 'B');
+  const cases = [
+    // text, the character range removed, what is left
+    ['{{x}}y', 0, 1, 'y'],
+    ['x{{ y }}z', 1, 2, 'xz'],  // not a variable name, still one reference
+    ['{{a{{b}}', 3, 4, '{{a'],  // the opening nearest to the "}}" counts
+    ['a}}b{{c}}', 4, 5, 'a}}b'],
+    ['{{b}}{{b}}!', 1, 2, '{{b}}!'],
+    ['{{ never closed', 0, 2, ' never closed'],
+  ];
+  for (const [text, from, to, left] of cases) {
+    engine.setString(block, 'text/text', text);
+    engine.removeText(block, from, to);
+    assert.equal(engine.getString(block, 'text/text'), left, JSON.stringify(text));
+  }
 });

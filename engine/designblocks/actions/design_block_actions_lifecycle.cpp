@@ -8,6 +8,7 @@
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/text/text_document_typefaces.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -105,9 +106,7 @@ bool destroyBlock(core::ServiceRegistry& services, Entity block) {
 
   disconnectRenderBlocks(entities, block);
   entities.destroyEntity(block);
-  // Pruning the document's typefaces belongs to text, which is not built
-  // yet; until then no typeface list changes.
-  return false;
+  return removeUnusedDocumentTypefaces(services);
 }
 
 }  // namespace DesignBlockActions

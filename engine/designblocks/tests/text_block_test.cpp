@@ -302,5 +302,247 @@ TEST(TextBlock, RunsOfVersionOneCarryLegacyFontReferences) {
   EXPECT_TRUE(f.reg().allOf<NeedsLegacyFontAssetLookupTag>(copy) == false);  // the block is version 27
 }
 
+
+// The keys of each record by the versions that hold them, [since, until].
+struct KeySpan {
+  const char* key;
+  int since;
+  int until;
+};
+constexpr int kAll = 1000;
+const KeySpan kTextBlockKeys[] = {
+    {"version", 1, kAll}, {"text", 1, kAll}, {"font", 1, 11}, {"fontFileUri", 12, kAll},
+    {"externalReference", 12, 19}, {"typeface", 20, kAll}, {"opacity", 13, kAll}, {"fontSize", 1, kAll},
+    {"color", 1, kAll}, {"colorEnabled", 9, kAll}, {"backgroundColor", 1, kAll},
+    {"backgroundColorEnabled", 9, kAll}, {"backgroundColorPaddingLeft", 21, kAll},
+    {"backgroundColorPaddingTop", 21, kAll}, {"backgroundColorPaddingRight", 21, kAll},
+    {"backgroundColorPaddingBottom", 21, kAll}, {"backgroundColorCornerRadius", 21, kAll},
+    {"alignment", 1, 22}, {"horizontalAlignment", 23, kAll}, {"verticalAlignment", 3, kAll},
+    {"lineHeight", 1, kAll}, {"letterSpacing", 1, kAll}, {"paragraphSpacing", 19, kAll}, {"flipX", 1, 9},
+    {"flipY", 1, 9}, {"textRuns", 6, kAll}, {"hideLinesOutsideOfFrame", 8, 12},
+    {"clipLinesOutsideOfFrame", 17, kAll}, {"automaticFontSizeEnabled", 18, kAll},
+    {"minAutomaticFontSize", 18, kAll}, {"maxAutomaticFontSize", 18, kAll}, {"useLigatures", 24, kAll},
+    {"useKerning", 26, kAll}, {"useContextualLigatures", 26, kAll}, {"useDiscretionaryLigatures", 26, kAll},
+    {"paragraphOverrides", 25, kAll}, {"has_caption", 22, kAll}, {"exportable", 4, 8}, {"alwaysOnTop", 5, 8},
+    {"hasLayoutReferenceFrame", 11, kAll}, {"layoutReferenceOrigin", 11, kAll},
+    {"layoutReferenceDimensions", 11, kAll}, {"stroke", 14, kAll}, {"baselinePathSet", 27, kAll},
+    {"baselinePath", 27, kAll}, {"baselinePathOffset", 27, kAll}, {"baselinePathFlipped", 27, kAll},
+    {"baselinePathExternalRef", 27, kAll},
+};
+const KeySpan kRunKeys[] = {
+    {"version", 1, kAll}, {"color", 1, kAll}, {"font", 1, kAll}, {"typeface", 4, kAll},
+    {"externalReference", 2, kAll}, {"fontSize", 1, kAll}, {"textCase", 3, kAll},
+    {"textDecorationLine", 5, kAll}, {"textDecorationStyle", 5, kAll}, {"textDecorationUnderlineColor", 5, kAll},
+    {"textDecorationThickness", 5, kAll}, {"textDecorationSkipInk", 5, kAll},
+    {"textDecorationUnderlineOffset", 5, kAll}, {"kerning", 6, kAll}, {"runStart", 1, kAll}, {"runEnd", 1, kAll},
+};
+const KeySpan kParagraphKeys[] = {{"version", 1, kAll}, {"paragraphIndex", 1, kAll}, {"listStyle", 1, kAll},
+                                  {"indentLevel", 1, kAll}, {"horizontalAlignment", 2, kAll},
+                                  {"lineHeight", 3, kAll}};
+
+// The record of `version` made from `full` (a current record together with
+// the values of keys only old versions had): exactly the keys it holds.
+template <std::size_t N>
+nlohmann::json recordOfVersion(const nlohmann::json& full, const KeySpan (&keys)[N], int version) {
+  nlohmann::json record = nlohmann::json::object();
+  for (const KeySpan& span : keys) {
+    if (version >= span.since && version <= span.until) record[span.key] = full.at(span.key);
+  }
+  record["version"] = version;
+  return record;
+}
+
+// A text block document, with one run and one paragraph record, every
+// record at its newest version, and the values of the retired keys.
+struct DocumentForms {
+  Fixture f;
+  nlohmann::json block;
+  nlohmann::json run;
+  nlohmann::json paragraph;
+  DocumentForms() {
+    const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+    f.reg().patch<Text>(e, [](Text& t) {
+      t.typeface = "Face";
+      t.verticalAlignment = types::VerticalTextAlignment::Bottom;
+      t.horizontalAlignment = types::HorizontalTextAlignment::Right;
+      t.useLigatures = false;
+      TextRunProps styled;
+      styled.runEnd = 5;
+      styled.font = "file:///run.ttf";
+      styled.typeface = "RunFace";
+      styled.externalReference = "//velmar.dravik.fonts/x";
+      styled.textCase = text::TextCase::Uppercase;
+      styled.textDecorationLine = 1;
+      styled.textDecorationStyle = 2;
+      styled.textDecorationThickness = 3.0f;
+      styled.textDecorationSkipInk = false;
+      styled.kerning = 0.25f;
+      t.textRuns = {styled};
+      TextParagraphProps list;
+      list.listStyle = text::ListStyle::Ordered;
+      list.indentLevel = 2;
+      list.horizontalAlignment = types::HorizontalTextAlignment::Center;
+      list.lineHeight = 2.0f;
+      t.paragraphOverrides = {list};
+    });
+    f.reg().patch<types::FillColor>(e, [](auto& c) { c.enabled = false; });
+    f.reg().patch<types::BackgroundColor>(e, [](auto& b) { b.paddingLeft = 4; });
+    block = nlohmann::json::parse(save(f, e));
+    block["font"] = "//velmar.dravik.fonts/archivo_bold";
+    block["flipX"] = true;
+    block["flipY"] = false;
+    block["exportable"] = false;
+    block["alwaysOnTop"] = true;
+    block["hideLinesOutsideOfFrame"] = true;
+    run = block["textRuns"][0];
+    paragraph = block["paragraphOverrides"][0];
+  }
+  // The text block of `version`, holding the run and paragraph records of
+  // their newest versions where it has lists.
+  nlohmann::json blockOfVersion(int version, int runVersion = 6, int paragraphVersion = 3) const {
+    nlohmann::json document = recordOfVersion(block, kTextBlockKeys, version);
+    if (document.contains("textRuns")) document["textRuns"] = {recordOfVersion(run, kRunKeys, runVersion)};
+    if (document.contains("paragraphOverrides")) {
+      document["paragraphOverrides"] = {recordOfVersion(paragraph, kParagraphKeys, paragraphVersion)};
+    }
+    return document;
+  }
+  // A fresh block that already has a run and a paragraph record of its own,
+  // loaded from the document.
+  ecs::Entity loaded(const nlohmann::json& document) {
+    const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+    f.reg().patch<Text>(e, [](Text& t) {
+      TextRunProps own;
+      own.runEnd = 2;
+      own.kerning = 9.0f;
+      t.textRuns = {own};
+      TextParagraphProps mine;
+      mine.indentLevel = 7;
+      t.paragraphOverrides = {mine};
+    });
+    load(f, e, document.dump());
+    return e;
+  }
+};
+
+// Each version loads from exactly the keys it had, and needs every one.
+TEST(TextBlock, EveryDocumentVersionReadsExactlyItsOwnKeys) {
+  DocumentForms forms;
+  for (int version = 2; version <= kTextBlockDocumentVersion; ++version) {
+    SCOPED_TRACE(version);
+    const nlohmann::json document = forms.blockOfVersion(version);
+    EXPECT_NO_THROW(forms.loaded(document));
+    for (const auto& [key, value] : document.items()) {
+      if (key == "version") continue;
+      nlohmann::json lacking = document;
+      lacking.erase(key);
+      EXPECT_ANY_THROW(forms.loaded(lacking)) << "without " << key;
+    }
+  }
+  for (int version = 1; version <= 6; ++version) {
+    SCOPED_TRACE("run version " + std::to_string(version));
+    const nlohmann::json document = forms.blockOfVersion(kTextBlockDocumentVersion, version);
+    EXPECT_NO_THROW(forms.loaded(document));
+    for (const auto& [key, value] : document["textRuns"][0].items()) {
+      if (key == "version") continue;
+      nlohmann::json lacking = document;
+      lacking["textRuns"][0].erase(key);
+      EXPECT_ANY_THROW(forms.loaded(lacking)) << "without " << key;
+    }
+  }
+  for (int version = 1; version <= 3; ++version) {
+    SCOPED_TRACE("paragraph version " + std::to_string(version));
+    const nlohmann::json document = forms.blockOfVersion(kTextBlockDocumentVersion, 6, version);
+    EXPECT_NO_THROW(forms.loaded(document));
+    for (const auto& [key, value] : document["paragraphOverrides"][0].items()) {
+      if (key == "version") continue;
+      nlohmann::json lacking = document;
+      lacking["paragraphOverrides"][0].erase(key);
+      EXPECT_ANY_THROW(forms.loaded(lacking)) << "without " << key;
+    }
+  }
+}
+
+TEST(TextBlock, OldDocumentVersionsGiveTheDefaultsOfWhatTheyLacked) {
+  DocumentForms forms;
+  auto& reg = forms.f.reg();
+  auto at = [&](int version) { return forms.loaded(forms.blockOfVersion(version)); };
+  // 24 has the ligature switch, 23 not.
+  EXPECT_FALSE(reg.get<Text>(at(24)).useLigatures);
+  EXPECT_TRUE(reg.get<Text>(at(23)).useLigatures);
+  // 21 has the background's paddings; before, the block keeps its own.
+  EXPECT_EQ(reg.get<types::BackgroundColor>(at(21)).paddingLeft, 4.0f);
+  EXPECT_EQ(reg.get<types::BackgroundColor>(at(20)).paddingLeft, 0.0f);
+  // 9 reads the enabled flags and still the mirroring, 10 no mirroring; the
+  // export flags end with 8.
+  const ecs::Entity v9 = at(9);
+  EXPECT_FALSE(reg.get<types::FillColor>(v9).enabled);
+  EXPECT_EQ(reg.get<editor::NeedsLegacyFlip>(v9), (editor::NeedsLegacyFlip{true, false}));
+  const auto* common = reg.tryGet<CommonDesignBlockProps>(v9);
+  EXPECT_TRUE(common == nullptr || common->exportable);
+  const ecs::Entity v10 = at(10);
+  EXPECT_FALSE(reg.allOf<editor::NeedsLegacyFlip>(v10));
+  EXPECT_FALSE(reg.get<types::FillColor>(v10).enabled);
+  EXPECT_TRUE(reg.get<types::FillColor>(at(8)).enabled);
+  // 6 brings the runs; before, the block's own runs stay.
+  ASSERT_EQ(reg.get<Text>(at(6)).textRuns.size(), 1u);
+  EXPECT_EQ(reg.get<Text>(at(6)).textRuns[0].kerning, 0.25f);
+  EXPECT_EQ(reg.get<Text>(at(5)).textRuns.at(0).kerning, 9.0f);
+  // 5 reads "alwaysOnTop", 4 only "exportable", 3 neither.
+  EXPECT_TRUE(reg.get<CommonDesignBlockProps>(at(5)).alwaysOnTop);
+  const ecs::Entity v4 = at(4);
+  EXPECT_FALSE(reg.get<CommonDesignBlockProps>(v4).alwaysOnTop);
+  EXPECT_FALSE(reg.get<CommonDesignBlockProps>(v4).exportable);
+  EXPECT_TRUE(reg.get<CommonDesignBlockProps>(at(3)).exportable);
+  // 3 brings the vertical alignment; 2 is top-aligned.
+  EXPECT_EQ(reg.get<Text>(at(3)).verticalAlignment, types::VerticalTextAlignment::Bottom);
+  EXPECT_EQ(reg.get<Text>(at(2)).verticalAlignment, types::VerticalTextAlignment::Top);
+  // Until 25 the block keeps its own paragraph records.
+  EXPECT_EQ(reg.get<Text>(at(24)).paragraphOverrides.at(0).indentLevel, 7);
+  EXPECT_EQ(reg.get<Text>(at(25)).paragraphOverrides.at(0).indentLevel, 2);
+}
+
+TEST(TextBlock, OldRunAndParagraphRecordsGiveTheDefaultsOfWhatTheyLacked) {
+  DocumentForms forms;
+  auto run = [&](int version) {
+    const ecs::Entity e = forms.loaded(forms.blockOfVersion(kTextBlockDocumentVersion, version));
+    return forms.f.reg().get<Text>(e).textRuns.at(0);
+  };
+  const TextRunProps v2 = run(2);
+  EXPECT_EQ(v2.font, std::optional<std::string>("file:///run.ttf"));  // a font, no more a legacy reference
+  EXPECT_EQ(v2.externalReference, "//velmar.dravik.fonts/x");
+  EXPECT_EQ(v2.textCase, text::TextCase::Normal);
+  const TextRunProps v3 = run(3);
+  EXPECT_EQ(v3.textCase, text::TextCase::Uppercase);
+  EXPECT_EQ(v3.typeface, "");
+  const TextRunProps v4 = run(4);
+  EXPECT_EQ(v4.typeface, "RunFace");
+  EXPECT_EQ(v4.textDecorationLine, 0);
+  EXPECT_EQ(v4.textDecorationStyle, 0);
+  EXPECT_EQ(v4.textDecorationThickness, 1.0f);
+  EXPECT_TRUE(v4.textDecorationSkipInk);
+  const TextRunProps v5 = run(5);
+  EXPECT_EQ(v5.textDecorationLine, 1);
+  EXPECT_EQ(v5.textDecorationStyle, 2);
+  EXPECT_EQ(v5.textDecorationThickness, 3.0f);
+  EXPECT_FALSE(v5.textDecorationSkipInk);
+  EXPECT_EQ(v5.kerning, 0.0f);
+  EXPECT_EQ(run(6).kerning, 0.25f);
+
+  auto paragraph = [&](int version) {
+    const ecs::Entity e = forms.loaded(forms.blockOfVersion(kTextBlockDocumentVersion, 6, version));
+    return forms.f.reg().get<Text>(e).paragraphOverrides.at(0);
+  };
+  const TextParagraphProps p1 = paragraph(1);
+  EXPECT_EQ(p1.listStyle, text::ListStyle::Ordered);
+  EXPECT_EQ(p1.indentLevel, 2);
+  EXPECT_FALSE(p1.horizontalAlignment.has_value());
+  EXPECT_FALSE(p1.lineHeight.has_value());
+  const TextParagraphProps p2 = paragraph(2);
+  EXPECT_EQ(p2.horizontalAlignment, types::HorizontalTextAlignment::Center);
+  EXPECT_FALSE(p2.lineHeight.has_value());
+  EXPECT_EQ(paragraph(3).lineHeight, std::optional<float>(2.0f));
+}
+
 }  // namespace text_block_test
 }  // namespace qor::designblocks

@@ -6,6 +6,7 @@
 
 #include "engine/editor/tests/serializer_fixture.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/text/template_strings_service.h"
 
 namespace qor::editor::testing {
 namespace {
@@ -181,12 +182,24 @@ TEST_F(BlockSetTest, BlocksOutsideAnySceneRememberTheirUnit) {
   EXPECT_EQ(again["dpi"], 0.0);
 }
 
-TEST(SceneRootUri, OnlyTheLeadingPrefixIsReplaced) {
-  EXPECT_EQ(renderSceneRootUri("{{scene_root}}/a/b.png", "https://h/d"), "https://h/d/a/b.png");
-  EXPECT_EQ(renderSceneRootUri("x{{scene_root}}/a.png", "https://h/d"), "x{{scene_root}}/a.png");
-  EXPECT_EQ(renderSceneRootUri("{{scene_root}}a.png", "https://h/d"), "{{scene_root}}a.png");
-  EXPECT_EQ(renderSceneRootUri("{{other}}/a.png", "https://h/d"), "{{other}}/a.png");
-  EXPECT_EQ(renderSceneRootUri("{{scene_root}}/{{scene_root}}/a", "B"), "B/{{scene_root}}/a");
+TEST(SceneRootUri, UrisRenderAsTemplatesAndThoseThatDoNotRenderStay) {
+  templates::TemplateStringsService variables;
+  variables.setVariable("host", "cdn.test");
+  const struct {
+    const char* uri;
+    const char* expected;
+  } cases[] = {
+      {"{{scene_root}}/a/b.png", "https://h/d/a/b.png"},
+      {"x{{scene_root}}/a.png", "xhttps://h/d/a.png"},
+      {"{{scene_root}}a.png", "https://h/da.png"},
+      {"{{scene_root}}/{{scene_root}}/a", "https://h/d/https://h/d/a"},
+      {"https://{{host}}/a.png", "https://cdn.test/a.png"},  // the engine's variables too
+      {"{{other}}/a.png", "{{other}}/a.png"},                // unknown: kept
+      {"{{scene_root}}/a{{.png", "{{scene_root}}/a{{.png"},  // malformed: kept
+      {"https://h/plain.png", "https://h/plain.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(renderSceneRootUri(&variables, c.uri, "https://h/d"), c.expected) << c.uri;
+  EXPECT_EQ(renderSceneRootUri(nullptr, "{{host}}/{{scene_root}}", "B"), "{{host}}/{{scene_root}}");
   EXPECT_EQ(baseOfUri("https://h.test/docs/blocks.json?q=1#f"), "https://h.test/docs");
   EXPECT_EQ(baseOfUri("https://h.test"), "https://h.test");
   EXPECT_EQ(baseOfUri("https://h.test/file.json"), "https://h.test");

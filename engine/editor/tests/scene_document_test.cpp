@@ -272,14 +272,14 @@ TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
   EXPECT_EQ(reg().alive(), before);
 }
 
-TEST_F(SceneDocumentTest, ArchiveDocumentsResolveOnlyTheSceneRootPrefix) {
+TEST_F(SceneDocumentTest, ArchiveDocumentsRenderTheirResourceUrisWithTheSceneRoot) {
   const Built b = buildScene();
   const Entity second = create("//velmar.qor/graphic");
   attach(second, b.page);
   const Entity third = create("//velmar.qor/graphic");
   attach(third, b.page);
   const Entity fill2 = attachFill(second, "x{{scene_root}}/b.png");
-  const Entity fill3 = attachFill(third, "{{scene_root}}c.png");
+  const Entity fill3 = attachFill(third, "{{scene_root}}/c{{.png");
   reg().get<TestFillProps>(b.fill).uri = "{{scene_root}}/img/a.png";
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(serializer->saveScene(services, bytes, ecs::nullEntity, {}, true));
@@ -289,8 +289,9 @@ TEST_F(SceneDocumentTest, ArchiveDocumentsResolveOnlyTheSceneRootPrefix) {
   ASSERT_TRUE(source);
   ASSERT_TRUE(loadText(text, false, *source));
   EXPECT_EQ(reg().get<TestFillProps>(b.fill).uri, "https://cdn.example.test/docs/img/a.png");
-  EXPECT_EQ(reg().get<TestFillProps>(fill2).uri, "x{{scene_root}}/b.png");
-  EXPECT_EQ(reg().get<TestFillProps>(fill3).uri, "{{scene_root}}c.png");
+  EXPECT_EQ(reg().get<TestFillProps>(fill2).uri, "xhttps://cdn.example.test/docs/b.png");
+  // A URI that does not render as a template stays as it was.
+  EXPECT_EQ(reg().get<TestFillProps>(fill3).uri, "{{scene_root}}/c{{.png");
 }
 
 TEST_F(SceneDocumentTest, SpotColoursFollowTheDocumentStateFlag) {

@@ -122,5 +122,27 @@ TEST(FontFaces, SupportTestsLookAtTheFirstCharacter) {
   EXPECT_TRUE(engine.text->fontSupportsText("A", 1, nullptr));
 }
 
+TEST(FontFaces, TheSupportMemoOfAFontStaysBoundedAndRight) {
+  TextEngine engine;
+  TextShapeData* inter = engine.text->getFont(engine.services, kInter);
+  ASSERT_NE(inter, nullptr);
+  const std::size_t limit = harfbuzz::HarfBuzzTextService::kSupportMemoLimit;
+  // Clusters of every kind, some the font has ("A" and a number), some not
+  // (Arabic first), more than the memo keeps.
+  auto cluster = [](std::size_t i) { return (i % 2 ? std::string("A") : std::string("\xD8\xB3")) + std::to_string(i); };
+  for (std::size_t i = 0; i < limit + 500; ++i) {
+    const std::string text = cluster(i);
+    ASSERT_EQ(engine.text->fontSupportsText(text.data(), text.size(), inter), i % 2 == 1) << i;
+    ASSERT_LE(engine.text->supportMemoSize(kInter), limit);
+  }
+  EXPECT_EQ(engine.text->supportMemoSize(kInter), limit);
+  // Answers that left the memo are found again, the same.
+  for (const std::size_t i : {std::size_t(0), std::size_t(1), limit + 499}) {
+    const std::string text = cluster(i);
+    EXPECT_EQ(engine.text->fontSupportsText(text.data(), text.size(), inter), i % 2 == 1) << i;
+  }
+  EXPECT_EQ(engine.text->supportMemoSize(kInter), limit);
+}
+
 }  // namespace
 }  // namespace qor::text

@@ -1,0 +1,66 @@
+// The typefaces of a document's texts travel with its scene and block-set
+// documents; a loaded scene brings its own and drops those no text names.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+const DEJAVU = 'file:///usr/share/fonts/truetype/dejavu';
+const SANS = {
+  name: 'DejaVu Sans',
+  fonts: [{ uri: `${DEJAVU}/DejaVuSans.ttf`, subFamily: 'Book', weight: 'normal', style: 'normal' }],
+};
+const SERIF = {
+  name: 'DejaVu Serif',
+  fonts: [{ uri: `${DEJAVU}/DejaVuSerif.ttf`, subFamily: 'Book', weight: 'normal', style: 'normal' }],
+};
+const NO_TYPEFACE = 'block has no typeface set and the default font is not registered as a typeface.';
+
+function textWithTypeface(engine, page, text, typeface) {
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.replaceText(block, text);
+  engine.setFont(block, typeface.fonts[0].uri, typeface);
+  return block;
+}
+
+// The ids of the typeface assets of a saved document ("QOR1" and Base64).
+const savedTypefaces = (text) =>
+  JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8')).documentTypefaces.map((asset) => asset.id);
+
+test('a saved scene carries the typefaces its texts name, and loading it brings them back', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  textWithTypeface(engine, page, 'Sans', SANS);
+  const gone = textWithTypeface(engine, page, 'Serif', SERIF);
+  engine.destroy(gone);
+  const text = await engine.saveSceneToString(scene);
+  assert.deepEqual(savedTypefaces(text), ['DejaVu Sans']);
+
+  const other = cpuEngine(t);
+  const { page: otherPage } = sceneWithPage(other);
+  textWithTypeface(other, otherPage, 'Serif', SERIF);
+  await other.loadSceneFromString(text);
+  const [loaded] = other.findByType('text');
+  assert.deepEqual(other.getTypeface(loaded), { ...SANS, fonts: [{ ...SANS.fonts[0] }] });
+  assert.equal(other.getString(loaded, 'text/text'), 'Sans');
+});
+
+test('loaded blocks bring the typefaces of their texts into the document', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const block = textWithTypeface(engine, page, 'Serif', SERIF);
+  const text = await engine.saveBlocksToString([block]);
+  assert.deepEqual(savedTypefaces(text), ['DejaVu Serif']);
+
+  const other = cpuEngine(t);
+  const { page: otherPage } = sceneWithPage(other);
+  const [loaded] = await other.loadBlocksFromString(text);
+  other.appendChild(otherPage, loaded);
+  assert.equal(other.getTypeface(loaded).name, 'DejaVu Serif');
+  // A block without a typeface of its own finds none.
+  const plain = other.create('text');
+  other.appendChild(otherPage, plain);
+  throwsEngineError(() => other.getTypeface(plain), NO_TYPEFACE);
+});
