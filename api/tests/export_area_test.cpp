@@ -1,16 +1,20 @@
 // The area and output size of an export: design units, DPI, target sizes,
-// strokes and margins, rounding, rotation, device limits, and the refusal
-// of areas that cannot be exported.
+// strokes and margins, rounding, rotation, device limits, the refusal of
+// areas that cannot be exported, and the format the engine state names
+// while a pass runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_options.h"
 #include "api/tests/api_test_support.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::testing {
@@ -189,6 +193,50 @@ TEST_F(ExportAreaTest, APdfPageIsLimitedAsItRasterisesAtTheScenesDpi) {
             "supported texture size 599 of the device. Try reducing the scene DPI or the size of the exported block.");
   // 144 pt would pass a limit of 200: the rasterised size is what counts.
   EXPECT_FALSE(measure(block, types::MimeType::Pdf, {}, 200).hasValue());
+}
+
+// Listens to the engine state's updates and keeps each change of the format
+// they name (other systems update the state too).
+struct ExportMimeRecorder {
+  std::vector<types::MimeType> seen;
+  void onUpdate(ecs::Registry& registry, ecs::Entity entity) {
+    const types::MimeType mime = registry.get<EngineState>(entity).exportMimeType;
+    if (seen.empty() || seen.back() != mime) seen.push_back(mime);
+  }
+};
+
+TEST_F(ExportAreaTest, APassNamesItsFormatInTheEngineStateAndUnknownAfterwards) {
+  getSingletonComponent<EngineState>(main().registry);
+  // The documents: this facade's context makes no raster surfaces.
+  for (const auto& [text, mime] : {std::pair{"image/svg+xml", types::MimeType::ImageSvg},
+                                   std::pair{"application/pdf", types::MimeType::Pdf}}) {
+    ExportMimeRecorder recorder;
+    main().registry.onUpdate<EngineState>().connect<&ExportMimeRecorder::onUpdate>(recorder);
+    bool done = false;
+    qor().exportToBuffer(
+        block, text,
+        [&](QORResult<types::Data> result) {
+          EXPECT_TRUE(result.hasValue()) << text;
+          done = true;
+        },
+        {});
+    qor().update();
+    main().registry.onUpdate<EngineState>().disconnect<&ExportMimeRecorder::onUpdate>(recorder);
+    EXPECT_TRUE(done) << text;
+    EXPECT_EQ(recorder.seen, (std::vector{mime, types::MimeType::Unknown})) << text;
+    EXPECT_EQ(getSingletonComponent<EngineState>(main().registry).exportMimeType, types::MimeType::Unknown);
+  }
+  // A pass that fails puts the format back too.
+  ASSERT_TRUE(qor().setWidth(block, 0.0f).hasValue());
+  std::string error;
+  qor().exportToBuffer(
+      block, "image/svg+xml",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) error = result.error().id();
+      },
+      {});
+  EXPECT_EQ(error, "ENCODE.BLOCK_SIZE_ZERO");
+  EXPECT_EQ(getSingletonComponent<EngineState>(main().registry).exportMimeType, types::MimeType::Unknown);
 }
 
 }  // namespace

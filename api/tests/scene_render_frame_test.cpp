@@ -129,6 +129,35 @@ TEST_F(SceneRenderFrameTest, ExportAndThumbnailFramesClearToTransparentAndExtern
   EXPECT_EQ(spy().flushes, 0) << "an external canvas is not the context's to flush";
 }
 
+// Only an SVG export draws the scene straight into its canvas; every other
+// frame composes it in the isolation layer.
+TEST_F(SceneRenderFrameTest, AnSvgExportFrameDrawsWithoutTheIsolationLayer) {
+  graphic(page, "rect", 10, 10, 30, 20, types::makeSRGBColor(1, 0, 0, 1));
+  auto& main = services().get<entities::MainEntitiesService>().registry;
+  struct Case {
+    std::uint32_t mode;
+    types::MimeType mime;
+    bool layer;
+  };
+  for (const Case c : {Case{1, types::MimeType::ImageSvg, false}, Case{1, types::MimeType::ImagePng, true},
+                       Case{1, types::MimeType::Pdf, true}, Case{0, types::MimeType::ImageSvg, true},
+                       Case{2, types::MimeType::ImageSvg, true}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", MIME " << int(c.mime));
+    getSingletonComponent<EngineState>(main).mode = c.mode;
+    getSingletonComponent<EngineState>(main).exportMimeType = c.mime;
+    FrameSpyCanvas external(100, 80);
+    services().get<compute::SkiaComputeService>().externalCanvas = &external;
+    frame();
+    services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+    getSingletonComponent<EngineState>(main).mode = 0;
+    getSingletonComponent<EngineState>(main).exportMimeType = types::MimeType::Unknown;
+    ASSERT_EQ(external.draws.size(), 2u) << "the page and its block";
+    EXPECT_EQ(external.layerAlphas.size(), c.layer ? 1u : 0u);
+    for (const auto& draw : external.draws) EXPECT_EQ(draw.layerDepth, c.layer ? 1 : 0);
+    EXPECT_EQ(external.getSaveCount(), 1) << "every save restored";
+  }
+}
+
 TEST_F(SceneRenderFrameTest, ALargeCameraIsDrawnAtThePreviewResolutionAndScaledBack) {
   settings().maxPreviewResolution = 200;
   spy().setSize(400, 300);
