@@ -28,6 +28,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/blit_to_screen_system.h"
@@ -100,6 +101,43 @@ TEST_F(SceneRenderFrameTest, HiddenBlocksAreLeftOutAndGroupsWithOpacityDrawInOne
   EXPECT_EQ(canvas.draws[0].layerDepth, 1);
   EXPECT_EQ(canvas.draws[1].layerDepth, 2);
   EXPECT_EQ(canvas.draws[2].layerDepth, 2);
+}
+
+// A group exported on its own is drawn without its page, and still as one
+// layer with its opacity and blend mode.
+TEST_F(SceneRenderFrameTest, AnExportedGroupKeepsItsLayerOutsideItsPage) {
+  const ecs::Entity a = graphic(page, "rect", 0, 0, 10, 10, types::makeSRGBColor(1, 0, 0, 1));
+  const ecs::Entity b = graphic(page, "rect", 20, 0, 10, 10, types::makeSRGBColor(0, 1, 0, 1));
+  const ecs::Entity outside = graphic(page, "rect", 40, 0, 10, 10, types::makeSRGBColor(0, 0, 1, 1));
+  const auto group = api->group({toBlock(a), toBlock(b)});
+  ASSERT_TRUE(group.hasValue());
+  ASSERT_TRUE(api->setOpacity(*group, 0.5f).hasValue());
+  ASSERT_TRUE(api->setBlendMode(*group, types::BlendMode::Multiply).hasValue());
+  frame();
+  auto& registry = scene().registry;
+  for (const ecs::Entity e : {toEntity(*group), a, b}) registry.emplace<designblocks::InExportHierarchyTag>(e);
+  registry.emplace<scene::ExportSceneTag>(sceneBlock);
+  auto& main = services().get<entities::MainEntitiesService>().registry;
+  getSingletonComponent<EngineState>(main).mode = 1;
+  FrameSpyCanvas external(100, 80);
+  services().get<compute::SkiaComputeService>().externalCanvas = &external;
+  editor::SceneRenderSystem().update(services());
+  services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+  getSingletonComponent<EngineState>(main).mode = 0;
+  registry.clear<designblocks::InExportHierarchyTag>();
+  registry.remove<scene::ExportSceneTag>(sceneBlock);
+  (void)outside;
+
+  ASSERT_EQ(external.draws.size(), 2u) << "the two grouped blocks; neither the page nor the other block";
+  EXPECT_EQ(external.draws[0].color, (gfx::Color4f{1, 0, 0, 1}));
+  EXPECT_EQ(external.draws[1].color, (gfx::Color4f{0, 1, 0, 1}));
+  ASSERT_EQ(external.layerAlphas.size(), 2u) << "the isolation layer and the group's";
+  EXPECT_NEAR(external.layerAlphas[1], 127.0f / 255.0f, 1e-6f);
+  ASSERT_EQ(external.layerBlenders.size(), 2u);
+  EXPECT_FALSE(external.layerBlenders[0]);
+  EXPECT_TRUE(external.layerBlenders[1]) << "the group's blend mode";
+  for (const auto& draw : external.draws) EXPECT_EQ(draw.layerDepth, 2) << "inside the group's layer";
+  EXPECT_EQ(external.getSaveCount(), 1);
 }
 
 TEST_F(SceneRenderFrameTest, AFrameWithSkipCommitIsDrawnButNotCountedAndTheTagGoes) {

@@ -309,7 +309,8 @@ void drawTopLevel(const BlockDrawPass& pass, SceneRenderScratch& scratch) {
 void drawExportFallback(const BlockDrawPass& pass, ecs::Entity root, const SceneRenderScratch& scratch) {
   const auto& registry = pass.sceneEntities->registry;
   if (!registry.valid(root) || !registry.allOf<scene::ExportSceneTag>(root) || !scratch.topLevel.empty()) return;
-  for (const ecs::Entity b : scratch.renderList) drawBlock(pass, b, false);
+  // Groups keep their opacity and blend mode as they do on pages.
+  drawWithGroupLayers(pass, scratch.renderList, false);
 }
 
 }  // namespace qor::editor
