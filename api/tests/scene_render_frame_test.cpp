@@ -360,6 +360,48 @@ TEST_F(SceneRenderFrameTest, AClippedPageConfinesItsBlocksAndDecorationsComeLast
   EXPECT_EQ(spy().display->draws.size(), 2u) << "no decorations outside interactive frames";
 }
 
+// A clipped page of another outline than a rectangle confines its content
+// to that outline grown by its margin, so what lies on its bleed is kept.
+TEST_F(SceneRenderFrameTest, AClippedEllipsePageKeepsTheContentOnItsBleed) {
+  settings().page.allowShapeChange = true;
+  ASSERT_TRUE(api->setShape(toBlock(page), api->createShape("ellipse").value()).hasValue());
+  scene().registry.emplace<designblocks::ClippedTag>(page);
+  graphic(page, "rect", -8, 36, 6, 8, types::makeSRGBColor(1, 0, 0, 1));
+  struct Case {
+    bool marginEnabled;
+    glm::vec4 margin;
+    float marginScale;
+    gfx::Rect clip;
+    const char* what;
+  };
+  const Case cases[] = {
+      {true, {10, 10, 10, 10}, 1.0f, {-10, -10, 110, 90}, "grown by the margin"},
+      {true, {4, 2, 10, 6}, 1.0f, {-10, -10, 110, 90}, "grown by the largest margin"},
+      {true, {0, 0, 0, 0}, 1.5f, {-20, -20, 120, 100}, "grown by the margin scale's share of the shorter side"},
+      {false, {10, 10, 10, 10}, 1.0f, {0, 0, 100, 80}, "margins off: the outline itself"},
+      {true, {0, 0, 0, 0}, 1.0f, {0, 0, 100, 80}, "margins that do not enlarge the page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene().registry.patch<designblocks::Page>(page, [&](designblocks::Page& props) {
+      props.marginEnabled = c.marginEnabled;
+      props.margin = c.margin;
+      props.marginScale = c.marginScale;
+    });
+    spy().display.reset();
+    frame();
+    const FrameSpyCanvas& canvas = *spy().display;
+    ASSERT_FALSE(canvas.clips.empty());
+    EXPECT_EQ(canvas.clips[0].second, gfx::ClipOp::Intersect);
+    // The grown outline is flattened: its bounds lie within a few hundredths.
+    const gfx::Rect& clip = canvas.clips[0].first;
+    EXPECT_NEAR(clip.left, c.clip.left, 0.05f);
+    EXPECT_NEAR(clip.top, c.clip.top, 0.05f);
+    EXPECT_NEAR(clip.right, c.clip.right, 0.05f);
+    EXPECT_NEAR(clip.bottom, c.clip.bottom, 0.05f);
+  }
+}
+
 TEST_F(SceneRenderFrameTest, TheBuildVersionSitsInsideTheSafeAreasBottomRightCorner) {
   const auto typeface = loadDefaultTestFont();
   ASSERT_NE(typeface, nullptr);
