@@ -111,6 +111,54 @@ TEST_F(ExportAreaTest, TheAreaMapsOntoTheWholeOutput) {
   EXPECT_NEAR(centre.y, 25, 1e-3f);
 }
 
+TEST_F(ExportAreaTest, WithOverhangABlockCoversWhatItsDescendantsDrawOutsideIt) {
+  ASSERT_TRUE(qor().setWidth(page, 400.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 300.0f).hasValue());
+  const Block outside = qor().create("graphic").value();
+  ASSERT_TRUE(qor().setShape(outside, qor().createShape("rect").value()).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, outside).hasValue());
+  ExportOptions overhang;
+  overhang.allowTextOverhang = true;
+  struct Case {
+    glm::vec2 position;
+    glm::vec2 topLeft;      // world point on the output's top-left corner
+    glm::vec2 bottomRight;  // and on its bottom-right one
+  };
+  for (const Case& c : {Case{{350, 250}, {0, 0}, {450, 350}}, Case{{-30, -20}, {-30, -20}, {400, 300}}}) {
+    SCOPED_TRACE(::testing::Message() << "child at " << c.position.x << ", " << c.position.y);
+    ASSERT_TRUE(qor().setPositionX(outside, c.position.x).hasValue());
+    ASSERT_TRUE(qor().setPositionY(outside, c.position.y).hasValue());
+    ASSERT_TRUE(qor().setWidth(outside, 100.0f).hasValue());
+    ASSERT_TRUE(qor().setHeight(outside, 100.0f).hasValue());
+    qor().update();
+    const auto plain = measure(page);
+    ASSERT_TRUE(plain.hasValue());
+    EXPECT_EQ(plain.value().width, 400) << "the page's frame";
+    EXPECT_EQ(plain.value().height, 300);
+    const auto grown = measure(page, types::MimeType::ImagePng, overhang);
+    ASSERT_TRUE(grown.hasValue());
+    const glm::vec2 size = c.bottomRight - c.topLeft;
+    EXPECT_EQ(grown.value().width, std::int32_t(size.x));
+    EXPECT_EQ(grown.value().height, std::int32_t(size.y));
+    const glm::vec2 corner = grown.value().worldToOutput.mapPoint(c.topLeft);
+    EXPECT_NEAR(corner.x, 0, 1e-3f);
+    EXPECT_NEAR(corner.y, 0, 1e-3f);
+    const glm::vec2 far = grown.value().worldToOutput.mapPoint(c.bottomRight);
+    EXPECT_NEAR(far.x, size.x, 1e-3f);
+    EXPECT_NEAR(far.y, size.y, 1e-3f);
+    // The scene covers the same bounds.
+    const auto wholeScene = measure(sceneBlock, types::MimeType::ImagePng, overhang);
+    ASSERT_TRUE(wholeScene.hasValue());
+    EXPECT_EQ(wholeScene.value().width, std::int32_t(size.x));
+    EXPECT_EQ(wholeScene.value().height, std::int32_t(size.y));
+  }
+  // A block without children or text keeps its frame.
+  const auto alone = measure(block, types::MimeType::ImagePng, overhang);
+  ASSERT_TRUE(alone.hasValue());
+  EXPECT_EQ(alone.value().width, 100);
+  EXPECT_EQ(alone.value().height, 50);
+}
+
 TEST_F(ExportAreaTest, StrokesAndMarginsWidenTheAreaAndRoundingRaisesTheZoom) {
   const struct {
     types::StrokePosition position;
