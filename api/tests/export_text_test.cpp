@@ -1,6 +1,7 @@
 // Exports draw text blocks: the glyphs of the laid-out text inside the
 // block's frame in the text colour, placed by the alignment; PDF exports
-// keep the text itself.
+// keep the text itself, SVG exports its glyphs as paths; with text overhang
+// the output covers the glyphs beyond the frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -190,6 +191,24 @@ TEST_F(ExportTextTest, AllowingTextOverhangGrowsTheOutputToTheGlyphs) {
   EXPECT_GT(grown.last - grown.first, 20) << "the capitals' height";
   EXPECT_GE(grown.last, grown.height - 2);
   EXPECT_GT(grown.first, 0);
+}
+
+TEST_F(ExportTextTest, SvgExportsWriteTheGlyphsAsPaths) {
+  const auto data = exportPage("image/svg+xml");
+  ASSERT_TRUE(data.has_value());
+  const std::string svg(reinterpret_cast<const char*>(data->bytes.get()), data->size);
+  EXPECT_EQ(svg.find("<text"), std::string::npos) << "no text elements";
+  EXPECT_EQ(svg.find("font-family"), std::string::npos) << "no font the viewer would need";
+  // The glyph outlines are defined once each and placed where each of the
+  // five characters of HELLO is drawn.
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<use xlink:href=\"#glyph"), 5u);
+  EXPECT_GE(count("<symbol"), 4u) << "H, E, L and O";
+  EXPECT_GE(count("<path"), 4u);
 }
 
 TEST_F(ExportTextTest, PdfExportsKeepTheTextAsText) {
