@@ -18,6 +18,7 @@
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_path.h"
+#include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -134,6 +135,20 @@ TEST_F(ContourTest, NothingDrawnGivesAnEmptyOutline) {
   qor().setVisible(hidden, false).value();
   qor().update();
   EXPECT_TRUE(contourOf({hidden}).isEmpty());
+}
+
+// A block without width still goes through the extraction: its ratio falls
+// to 1, which the warning tells, and nothing is traced.
+TEST_F(ContourTest, AZeroWidthBlockTellsItsLoweredRatioAndGivesAnEmptyOutline) {
+  const Block flat = filled("rect", 10, 10, 0, 20);
+  services().get<logger::ILoggerService>().threshold = logger::LogLevel::Warning;
+  ::testing::internal::CaptureStdout();
+  const gfx::Path path = contourOf({flat}, 2.0f);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(path.isEmpty());
+  EXPECT_NE(printed.find("PathUtils::extractContour: clamped renderRatio 2 \u2192 1 to fit max texture size / pixel budget"),
+            std::string::npos)
+      << printed;
 }
 
 TEST_F(ContourTest, TheRenderRatioIsLoweredToTheTextureSizeAndPixelBudget) {

@@ -96,7 +96,9 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   const float p = pixelsPerUnit(entities, blocks.front());
   const float w = p * (max.x - min.x);
   const float h = p * (max.y - min.y);
-  if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) return {};
+  // Bounds without extent still get their (empty) raster, so the ratio is
+  // reported as lowered as for any other extraction.
+  if (!(std::isfinite(w) && std::isfinite(h) && w >= 0.0f && h >= 0.0f)) return {};
   const float requested = renderRatio > 0.0f ? renderRatio : 1.0f;
   const float r = effectiveRenderRatio(w, h, renderRatio, maxTextureSize(services));
   if (r != requested) {
