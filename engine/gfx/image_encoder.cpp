@@ -19,10 +19,31 @@ bool usable(const Pixmap& p) {
   return p.addr() && p.info().isValid() && !p.info().isEmpty() && p.rowBytes() >= p.info().minRowBytes();
 }
 
-// One row as unpremultiplied RGBA (or RGB when `rgb`).
+// One row as unpremultiplied RGBA (or RGB when `rgb`). Every pixel writes
+// four bytes; an RGB row moves on by three.
 void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
-  const int bpp = p.info().bytesPerPixel();
+  const ImageInfo& info = p.info();
+  const int bpp = info.bytesPerPixel();
   const std::uint8_t* s = p.row(y);
+  const bool bgra = info.colorType == ColorType::BGRA8888;
+  if ((bgra || info.colorType == ColorType::RGBA8888) && info.alphaType != AlphaType::Unpremul) {
+    // The drawing layer's own pixels: opaque ones keep their channels,
+    // only translucent ones are divided by their alpha.
+    const int red = bgra ? 2 : 0;
+    const int blue = bgra ? 0 : 2;
+    const bool opaque = info.alphaType == AlphaType::Opaque;
+    const int step = rgb ? 3 : 4;
+    for (int x = 0; x < p.width(); ++x, s += 4, out += step) {
+      const unsigned a = opaque ? 255u : s[3];
+      if (a == 255u) {
+        out[0] = s[red], out[1] = s[1], out[2] = s[blue], out[3] = 255;
+      } else {
+        out[0] = unpremulByte(s[red], a), out[1] = unpremulByte(s[1], a), out[2] = unpremulByte(s[blue], a);
+        out[3] = std::uint8_t(a);
+      }
+    }
+    return;
+  }
   for (int x = 0; x < p.width(); ++x, s += bpp) {
     storePremulARGB(ColorType::RGBA8888, AlphaType::Unpremul,
                     loadPremulARGB(p.info().colorType, p.info().alphaType, s), out);
