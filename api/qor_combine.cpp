@@ -13,7 +13,6 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_outline.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
@@ -30,6 +29,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/types/component_values.h"
+#include "engine/render/block_outline_path.h"
 #include "engine/types/appearance.h"
 
 namespace qor {
@@ -157,8 +157,8 @@ QORResult<Block> QOR::combine(const std::vector<Block>& blocks, types::BooleanOp
   designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
 
   for (const ecs::Entity entity : order) {
-    // The text area keeps no shaped text yet, so no text block has glyph
-    // outlines to combine: each counts as still loading its font.
+    // Text blocks are not combined yet (a text lead would give the result
+    // the colour of its text): each counts as still loading its font.
     if (registry.allOf<designblocks::Text>(entity)) {
       return Error(ErrorId::BLOCK_COMBINE_TEXT_FONT_LOADING, {{"id", static_cast<std::int64_t>(entity)}});
     }
@@ -171,9 +171,9 @@ QORResult<Block> QOR::combine(const std::vector<Block>& blocks, types::BooleanOp
   }
 
   const gfx::PathOp op = static_cast<gfx::PathOp>(value < 4 ? value : 2);
-  gfx::Path accumulated = designblocks::getBlockOutline(services, lead);
+  gfx::Path accumulated = render::PathUtils::blockOutlinePath(services, lead);
   for (std::size_t i = 1; i < order.size(); ++i) {
-    if (auto result = gfx::pathOp(accumulated, designblocks::getBlockOutline(services, order[i]), op)) {
+    if (auto result = gfx::pathOp(accumulated, render::PathUtils::blockOutlinePath(services, order[i]), op)) {
       accumulated = std::move(*result);
     }
   }

@@ -28,6 +28,7 @@
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/icc_profile.h"
@@ -35,6 +36,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/platform/platform_service.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -105,6 +107,27 @@ class PassRestore {
   ecs::Entity scene_;
   bool wasHidden_ = false;
   bool addedExportTag_ = false;
+};
+
+// Names the format of the running export in the engine state for the time
+// of one pass, and Unknown again afterwards; update listeners see both
+// changes.
+class ExportMimeScope {
+ public:
+  ExportMimeScope(ecs::Registry& main, types::MimeType mimeType) : main_(main) { set(mimeType); }
+  ~ExportMimeScope() { set(types::MimeType::Unknown); }
+  ExportMimeScope(const ExportMimeScope&) = delete;
+  ExportMimeScope& operator=(const ExportMimeScope&) = delete;
+
+ private:
+  void set(types::MimeType value) {
+    getSingletonComponent<EngineState>(main_);
+    const auto& storage = main_.storage<EngineState>();
+    main_.patch<EngineState>(storage.at(storage.size() - 1),
+                             [value](EngineState& state) { state.exportMimeType = value; });
+  }
+
+  ecs::Registry& main_;
 };
 
 // Leaves the canvas installed as the compute service's external canvas for
@@ -352,6 +375,7 @@ PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::Mi
   auto& services = api.getServices();
   auto& entities = services.get<SceneEntitiesService>();
   PassRestore restore(entities, block, scene);
+  ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
   render::primeSceneForExport(services);
   render::loadImageFills(services, block);
   render::loadEffectImages(services, block);

@@ -6,12 +6,17 @@
 
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 #include "api/qor_export_options.h"
+#include "api/qor_hierarchy_bounds.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_ink_bounds.h"
+#include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
@@ -34,6 +39,42 @@ float unitFactor(const designblocks::SceneProps& props) {
   return 1.0f;
 }
 
+bool spans(const designblocks::BoundingBox& box) { return box.max.x > box.min.x && box.min.y < box.max.y; }
+
+// The area of a block with its overhang, in the block's own coordinates: a
+// block with children covers their bounds, a text block the ink of its
+// glyphs together with its frame. `size` and `centre` hold the frame's on
+// entry and keep it where there is no overhang to measure.
+void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::vec2& size, glm::vec2& centre) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (registry.allOf<scene::Children>(block)) {
+    const auto* world = registry.tryGet<scene::LocalToWorld>(block);
+    const designblocks::BoundingBox box = getHierarchyBoundingBox(services, block);
+    if (world == nullptr || !spans(box)) return;
+    const glm::mat4 inverse = types::invertTransform(world->value);
+    const glm::vec2 p0 = glm::vec2(inverse * glm::vec4(box.min, 0.0f, 1.0f));
+    const glm::vec2 p1 = glm::vec2(inverse * glm::vec4(box.max, 0.0f, 1.0f));
+    const glm::vec2 d = p1 - p0;
+    if (!(d.x > 0.0f && d.y > 0.0f)) return;
+    size = d;
+    centre = p0 + d * 0.5f;
+    return;
+  }
+  if (!registry.allOf<designblocks::Text>(block)) return;
+  const auto ink = designblocks::getTextInkBounds(services, block);
+  if (!ink) return;
+  gfx::Rect area{0.0f, 0.0f, size.x, size.y};
+  const auto empty = [](const gfx::Rect& r) { return !(r.right > r.left) || !(r.bottom > r.top); };
+  if (empty(area)) {
+    area = *ink;
+  } else if (!empty(*ink)) {
+    area = gfx::Rect{std::min(area.left, ink->left), std::min(area.top, ink->top), std::max(area.right, ink->right),
+                     std::max(area.bottom, ink->bottom)};
+  }
+  size = {area.right - area.left, area.bottom - area.top};
+  centre = {(area.left + area.right) * 0.5f, (area.top + area.bottom) * 0.5f};
+}
+
 }  // namespace
 
 Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
@@ -43,20 +84,26 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entit
   glm::vec2 worldSize{0.0f, 0.0f};
   float angle = 0.0f;
   if (registry.allOf<scene::SceneTag>(block)) {
-    // A scene covers its content, in world coordinates.
-    const auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
+    // A scene covers its content, in world coordinates; with overhang, the
+    // bounds of everything below it.
+    auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
+    if (options.allowTextOverhang) {
+      if (const auto hierarchy = getHierarchyBoundingBox(services, block); spans(hierarchy)) box = hierarchy;
+    }
     worldSize = box.max - box.min;
     worldCentre = box.min + worldSize * 0.5f;
     if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
   } else {
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
     if (frame == nullptr) return sizeZero();
-    float w = frame->dimensions.x;
-    float h = frame->dimensions.y;
+    glm::vec2 extent{frame->dimensions.x, frame->dimensions.y};
+    glm::vec2 centre = extent * 0.5f;
+    if (options.allowTextOverhang) measureOverhang(services, block, extent, centre);
+    float w = extent.x;
+    float h = extent.y;
     // Checked before margins and strokes widen the area: a block without
     // extent exports nothing, whatever surrounds it.
     if (!usableExtent(w) || !usableExtent(h)) return sizeZero();
-    glm::vec2 centre{w * 0.5f, h * 0.5f};
     if (const auto* margin = registry.tryGet<layout::Margin>(block)) {
       w += margin->left + margin->right;
       h += margin->top + margin->bottom;

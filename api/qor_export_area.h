@@ -1,7 +1,9 @@
 // The area an export covers and the output it becomes: the block's frame
-// (or a scene's content), widened by margins and an outer stroke, placed in
-// the world, and scaled by the scene's design unit and DPI or to a target
-// size. PDF sizes come out in points.
+// (or a scene's content), with `allowTextOverhang` grown to what sticks out
+// of it (the ink of a text block's glyphs, the bounds of a block's
+// descendants), widened by margins and an outer stroke, placed in the
+// world, and scaled by the scene's design unit and DPI or to a target size.
+// PDF sizes come out in points.
 #pragma once
 
 #include <cstdint>

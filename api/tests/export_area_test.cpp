@@ -1,16 +1,20 @@
 // The area and output size of an export: design units, DPI, target sizes,
-// strokes and margins, rounding, rotation, device limits, and the refusal
-// of areas that cannot be exported.
+// strokes and margins, rounding, rotation, device limits, the refusal of
+// areas that cannot be exported, and the format the engine state names
+// while a pass runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "api/qor_export_area.h"
 #include "api/qor_export_options.h"
 #include "api/tests/api_test_support.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::testing {
@@ -107,6 +111,54 @@ TEST_F(ExportAreaTest, TheAreaMapsOntoTheWholeOutput) {
   EXPECT_NEAR(centre.y, 25, 1e-3f);
 }
 
+TEST_F(ExportAreaTest, WithOverhangABlockCoversWhatItsDescendantsDrawOutsideIt) {
+  ASSERT_TRUE(qor().setWidth(page, 400.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(page, 300.0f).hasValue());
+  const Block outside = qor().create("graphic").value();
+  ASSERT_TRUE(qor().setShape(outside, qor().createShape("rect").value()).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, outside).hasValue());
+  ExportOptions overhang;
+  overhang.allowTextOverhang = true;
+  struct Case {
+    glm::vec2 position;
+    glm::vec2 topLeft;      // world point on the output's top-left corner
+    glm::vec2 bottomRight;  // and on its bottom-right one
+  };
+  for (const Case& c : {Case{{350, 250}, {0, 0}, {450, 350}}, Case{{-30, -20}, {-30, -20}, {400, 300}}}) {
+    SCOPED_TRACE(::testing::Message() << "child at " << c.position.x << ", " << c.position.y);
+    ASSERT_TRUE(qor().setPositionX(outside, c.position.x).hasValue());
+    ASSERT_TRUE(qor().setPositionY(outside, c.position.y).hasValue());
+    ASSERT_TRUE(qor().setWidth(outside, 100.0f).hasValue());
+    ASSERT_TRUE(qor().setHeight(outside, 100.0f).hasValue());
+    qor().update();
+    const auto plain = measure(page);
+    ASSERT_TRUE(plain.hasValue());
+    EXPECT_EQ(plain.value().width, 400) << "the page's frame";
+    EXPECT_EQ(plain.value().height, 300);
+    const auto grown = measure(page, types::MimeType::ImagePng, overhang);
+    ASSERT_TRUE(grown.hasValue());
+    const glm::vec2 size = c.bottomRight - c.topLeft;
+    EXPECT_EQ(grown.value().width, std::int32_t(size.x));
+    EXPECT_EQ(grown.value().height, std::int32_t(size.y));
+    const glm::vec2 corner = grown.value().worldToOutput.mapPoint(c.topLeft);
+    EXPECT_NEAR(corner.x, 0, 1e-3f);
+    EXPECT_NEAR(corner.y, 0, 1e-3f);
+    const glm::vec2 far = grown.value().worldToOutput.mapPoint(c.bottomRight);
+    EXPECT_NEAR(far.x, size.x, 1e-3f);
+    EXPECT_NEAR(far.y, size.y, 1e-3f);
+    // The scene covers the same bounds.
+    const auto wholeScene = measure(sceneBlock, types::MimeType::ImagePng, overhang);
+    ASSERT_TRUE(wholeScene.hasValue());
+    EXPECT_EQ(wholeScene.value().width, std::int32_t(size.x));
+    EXPECT_EQ(wholeScene.value().height, std::int32_t(size.y));
+  }
+  // A block without children or text keeps its frame.
+  const auto alone = measure(block, types::MimeType::ImagePng, overhang);
+  ASSERT_TRUE(alone.hasValue());
+  EXPECT_EQ(alone.value().width, 100);
+  EXPECT_EQ(alone.value().height, 50);
+}
+
 TEST_F(ExportAreaTest, StrokesAndMarginsWidenTheAreaAndRoundingRaisesTheZoom) {
   const struct {
     types::StrokePosition position;
@@ -189,6 +241,50 @@ TEST_F(ExportAreaTest, APdfPageIsLimitedAsItRasterisesAtTheScenesDpi) {
             "supported texture size 599 of the device. Try reducing the scene DPI or the size of the exported block.");
   // 144 pt would pass a limit of 200: the rasterised size is what counts.
   EXPECT_FALSE(measure(block, types::MimeType::Pdf, {}, 200).hasValue());
+}
+
+// Listens to the engine state's updates and keeps each change of the format
+// they name (other systems update the state too).
+struct ExportMimeRecorder {
+  std::vector<types::MimeType> seen;
+  void onUpdate(ecs::Registry& registry, ecs::Entity entity) {
+    const types::MimeType mime = registry.get<EngineState>(entity).exportMimeType;
+    if (seen.empty() || seen.back() != mime) seen.push_back(mime);
+  }
+};
+
+TEST_F(ExportAreaTest, APassNamesItsFormatInTheEngineStateAndUnknownAfterwards) {
+  getSingletonComponent<EngineState>(main().registry);
+  // The documents: this facade's context makes no raster surfaces.
+  for (const auto& [text, mime] : {std::pair{"image/svg+xml", types::MimeType::ImageSvg},
+                                   std::pair{"application/pdf", types::MimeType::Pdf}}) {
+    ExportMimeRecorder recorder;
+    main().registry.onUpdate<EngineState>().connect<&ExportMimeRecorder::onUpdate>(recorder);
+    bool done = false;
+    qor().exportToBuffer(
+        block, text,
+        [&](QORResult<types::Data> result) {
+          EXPECT_TRUE(result.hasValue()) << text;
+          done = true;
+        },
+        {});
+    qor().update();
+    main().registry.onUpdate<EngineState>().disconnect<&ExportMimeRecorder::onUpdate>(recorder);
+    EXPECT_TRUE(done) << text;
+    EXPECT_EQ(recorder.seen, (std::vector{mime, types::MimeType::Unknown})) << text;
+    EXPECT_EQ(getSingletonComponent<EngineState>(main().registry).exportMimeType, types::MimeType::Unknown);
+  }
+  // A pass that fails puts the format back too.
+  ASSERT_TRUE(qor().setWidth(block, 0.0f).hasValue());
+  std::string error;
+  qor().exportToBuffer(
+      block, "image/svg+xml",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) error = result.error().id();
+      },
+      {});
+  EXPECT_EQ(error, "ENCODE.BLOCK_SIZE_ZERO");
+  EXPECT_EQ(getSingletonComponent<EngineState>(main().registry).exportMimeType, types::MimeType::Unknown);
 }
 
 }  // namespace

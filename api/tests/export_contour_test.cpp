@@ -1,9 +1,12 @@
 // Outlines traced from what blocks draw: single blocks, page hierarchies,
-// cut-outs from blocks without shape data, and the underlayer of a page.
+// cut-outs from blocks without shape data, and the underlayer of a page;
+// text outlined by its glyphs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/qor.h"
@@ -12,12 +15,16 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_path.h"
+#include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/render/block_outline_path.h"
 #include "engine/render/contour_extraction.h"
 #include "engine/types/appearance.h"
 
@@ -41,6 +48,29 @@ class ContourTest : public AppearanceTest {
     EXPECT_TRUE(qor().setHeight(block, h).hasValue());
     qor().update();
     return block;
+  }
+  // A text block of the string on the page, laid out with its fonts loaded.
+  Block textBlock(const std::string& content, float x, float y) {
+    const Block block = createBlockIn("//velmar.qor/text", page);
+    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, 300.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, 100.0f).hasValue());
+    reg().patch<db::Text>(toEntity(block), [&](db::Text& t) {
+      t.text = content;
+      t.fontSize = 10.0f;
+    });
+    for (int i = 0; i < 100; ++i) {
+      qor().update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return block;
+  }
+  static bool hasCurves(const gfx::Path& path) {
+    for (const gfx::PathVerb verb : path.verbs()) {
+      if (verb == gfx::PathVerb::Quad || verb == gfx::PathVerb::Cubic || verb == gfx::PathVerb::Conic) return true;
+    }
+    return false;
   }
   gfx::Path contourOf(std::vector<Block> blocks, float ratio = 1.0f) {
     std::vector<ecs::Entity> entities;
@@ -107,6 +137,20 @@ TEST_F(ContourTest, NothingDrawnGivesAnEmptyOutline) {
   EXPECT_TRUE(contourOf({hidden}).isEmpty());
 }
 
+// A block without width still goes through the extraction: its ratio falls
+// to 1, which the warning tells, and nothing is traced.
+TEST_F(ContourTest, AZeroWidthBlockTellsItsLoweredRatioAndGivesAnEmptyOutline) {
+  const Block flat = filled("rect", 10, 10, 0, 20);
+  services().get<logger::ILoggerService>().threshold = logger::LogLevel::Warning;
+  ::testing::internal::CaptureStdout();
+  const gfx::Path path = contourOf({flat}, 2.0f);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(path.isEmpty());
+  EXPECT_NE(printed.find("PathUtils::extractContour: clamped renderRatio 2 \u2192 1 to fit max texture size / pixel budget"),
+            std::string::npos)
+      << printed;
+}
+
 TEST_F(ContourTest, TheRenderRatioIsLoweredToTheTextureSizeAndPixelBudget) {
   struct Case {
     float w, h, requested;
@@ -134,6 +178,78 @@ TEST_F(ContourTest, AHierarchyIsTracedInWorldCoordinatesWithoutTheRoot) {
   expectBounds(path.bounds(), 10, 20, 80, 70, 1.0f, "hierarchy");
   EXPECT_TRUE(path.contains({70, 60}));
   EXPECT_FALSE(path.contains({50, 40}));
+}
+
+// Text is outlined by its glyphs (curves, not a traced polygon), placed in
+// the world with its block.
+TEST_F(ContourTest, AHierarchysTextIsOutlinedByItsGlyphsInWorldCoordinates) {
+  const Block text = textBlock("HELLO", 20, 40);
+  const auto ink = db::getTextInkBounds(services(), toEntity(text));
+  ASSERT_TRUE(ink.has_value());
+  const gfx::Path path = extractHierarchyContour(services(), toEntity(page), 0.5f, 1.0f);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_TRUE(hasCurves(path)) << "the O's glyph outline";
+  expectBounds(path.bounds(), ink->left + 20, ink->top + 40, ink->right + 20, ink->bottom + 40, 0.5f, "the glyphs");
+
+  // Turned a quarter about its centre, the text's outline turns with it.
+  ASSERT_TRUE(qor().setRotation(text, float(M_PI / 2)).hasValue());
+  qor().update();
+  const gfx::Path turned = extractHierarchyContour(services(), toEntity(page), 0.5f, 1.0f);
+  EXPECT_NEAR(turned.bounds().width(), path.bounds().height(), 0.5f);
+  EXPECT_NEAR(turned.bounds().height(), path.bounds().width(), 0.5f);
+
+  // With a shape block beside it, both are in the outline.
+  glm::vec2 inGlyph{-1.0f, -1.0f};
+  const gfx::Rect b = turned.bounds();
+  for (float y = b.top; y < b.bottom && inGlyph.x < 0.0f; y += 0.5f) {
+    for (float x = b.left; x < b.right && inGlyph.x < 0.0f; x += 0.5f) {
+      // Well inside a glyph, not on its edge.
+      const bool deep = turned.contains({x, y}) && turned.contains({x - 0.5f, y}) && turned.contains({x + 0.5f, y}) &&
+                        turned.contains({x, y - 0.5f}) && turned.contains({x, y + 0.5f});
+      if (deep) inGlyph = {x, y};
+    }
+  }
+  ASSERT_GE(inGlyph.x, 0.0f);
+  filled("rect", 0, 300, 10, 10);
+  const gfx::Path both = extractHierarchyContour(services(), toEntity(page), 0.5f, 1.0f);
+  EXPECT_TRUE(both.contains({5, 305}));
+  EXPECT_TRUE(both.contains(inGlyph));
+}
+
+TEST_F(ContourTest, ABlocksOutlineForCombiningIsItsShapeOrItsGlyphsInItsParent) {
+  const Block rect = filled("ellipse", 10, 20, 40, 30);
+  const gfx::Path shape = render::PathUtils::blockOutlinePath(services(), toEntity(rect));
+  expectBounds(shape.bounds(), 10, 20, 50, 50, 0.01f, "the ellipse where it is");
+
+  const Block text = textBlock("HELLO", 20, 40);
+  const auto ink = db::getTextInkBounds(services(), toEntity(text));
+  ASSERT_TRUE(ink.has_value());
+  const gfx::Path glyphs = render::PathUtils::blockOutlinePath(services(), toEntity(text));
+  EXPECT_TRUE(hasCurves(glyphs));
+  expectBounds(glyphs.bounds(), ink->left + 20, ink->top + 40, ink->right + 20, ink->bottom + 40, 0.5f, "the glyphs");
+
+  // A colour emoji has no outline: the text is traced from what it draws.
+  const Block emoji = textBlock("\xF0\x9F\x98\x80", 100, 200);
+  const auto emojiInk = db::getTextInkBounds(services(), toEntity(emoji));
+  ASSERT_TRUE(emojiInk.has_value());
+  const gfx::Path traced = render::PathUtils::blockOutlinePath(services(), toEntity(emoji));
+  ASSERT_FALSE(traced.isEmpty());
+  EXPECT_FALSE(hasCurves(traced)) << "a traced polygon";
+  // The picture's opaque part, inside the glyph's box and most of it.
+  const gfx::Rect t = traced.bounds();
+  const gfx::Rect box{emojiInk->left + 100, emojiInk->top + 200, emojiInk->right + 100, emojiInk->bottom + 200};
+  EXPECT_GE(t.left, box.left - 1.0f);
+  EXPECT_GE(t.top, box.top - 1.0f);
+  EXPECT_LE(t.right, box.right + 1.0f);
+  EXPECT_LE(t.bottom, box.bottom + 1.0f);
+  EXPECT_GT(t.width() * t.height(), 0.6f * box.width() * box.height());
+
+  // A block without shape or text has no outline.
+  const Block bare = graphic();
+  qor().setWidth(bare, 10).value();
+  qor().setHeight(bare, 10).value();
+  qor().update();
+  EXPECT_TRUE(render::PathUtils::blockOutlinePath(services(), toEntity(bare)).isEmpty());
 }
 
 TEST_F(ContourTest, CutoutsTraceBlocksWithoutShapeData) {

@@ -1,6 +1,7 @@
 // Exports draw text blocks: the glyphs of the laid-out text inside the
 // block's frame in the text colour, placed by the alignment; PDF exports
-// keep the text itself.
+// keep the text itself, SVG exports its glyphs as paths; with text overhang
+// the output covers the glyphs beyond the frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,11 +53,13 @@ class ExportTextTest : public FacadeTest {
     });
   }
 
-  std::optional<types::Data> exportPage(const std::string& mime) {
+  std::optional<types::Data> exportPage(const std::string& mime) { return exportBlock(page, mime); }
+
+  std::optional<types::Data> exportBlock(Block block, const std::string& mime, const ExportOptions& options = {}) {
     std::optional<types::Data> out;
     bool called = false;
     qor().exportToBuffer(
-        page, mime,
+        block, mime,
         [&](QORResult<types::Data> result) {
           called = true;
           if (result.hasValue()) {
@@ -65,7 +68,7 @@ class ExportTextTest : public FacadeTest {
             ADD_FAILURE() << result.error().id() << " " << result.error().getMessage();
           }
         },
-        ExportOptions{});
+        options);
     for (int i = 0; i < 500 && !called; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       qor().update();
@@ -141,6 +144,71 @@ TEST_F(ExportTextTest, TheAlignmentMovesTheInk) {
   EXPECT_NEAR((centre.left + centre.right) / 2.0f, 200.0f, 3.0f);
   EXPECT_GT(right.right, 380 - 5);
   EXPECT_LE(right.right, 380);
+}
+
+// Glyphs that reach beyond a text block's frame are cut off by an export of
+// the block, unless it allows text overhang: then the output grows to the
+// frame united with the glyphs' ink.
+TEST_F(ExportTextTest, AllowingTextOverhangGrowsTheOutputToTheGlyphs) {
+  EXPECT_TRUE(qor().setHeight(text, 4.0f).hasValue());
+  scene().registry.patch<designblocks::Text>(toEntity(text), [](designblocks::Text& t) {
+    t.clipLinesOutsideOfFrame = false;
+  });
+  // The size of the exported picture and the first and last rows with ink.
+  struct Rows {
+    int width = 0, height = 0, first = -1, last = -1;
+  };
+  const auto inkRows = [](const types::Data& data) {
+    Rows rows;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.bytes.get());
+    auto image = gfx::decodeImage(std::span(bytes, data.size));
+    EXPECT_TRUE(image.has_value());
+    if (!image) return rows;
+    const gfx::Pixmap& pixels = image->pixmap();
+    rows.width = pixels.width();
+    rows.height = pixels.height();
+    for (int y = 0; y < pixels.height(); ++y) {
+      bool inked = false;
+      for (int x = 0; x < pixels.width() && !inked; ++x) inked = pixels.getColor(x, y).a > 0.5f;
+      if (!inked) continue;
+      if (rows.first < 0) rows.first = y;
+      rows.last = y;
+    }
+    return rows;
+  };
+  const auto cut = exportBlock(text, "image/png");
+  ExportOptions overhang;
+  overhang.allowTextOverhang = true;
+  const auto whole = exportBlock(text, "image/png", overhang);
+  ASSERT_TRUE(cut && whole);
+  const Rows frame = inkRows(*cut);
+  EXPECT_EQ(frame.width, 360);
+  EXPECT_EQ(frame.height, 4) << "the frame";
+  const Rows grown = inkRows(*whole);
+  EXPECT_EQ(grown.width, 360) << "the frame is wider than the word";
+  // Top aligned: the frame's top edge stays the output's, the capitals lie
+  // below it and end on the output's bottom edge.
+  EXPECT_GT(grown.last - grown.first, 20) << "the capitals' height";
+  EXPECT_GE(grown.last, grown.height - 2);
+  EXPECT_GT(grown.first, 0);
+}
+
+TEST_F(ExportTextTest, SvgExportsWriteTheGlyphsAsPaths) {
+  const auto data = exportPage("image/svg+xml");
+  ASSERT_TRUE(data.has_value());
+  const std::string svg(reinterpret_cast<const char*>(data->bytes.get()), data->size);
+  EXPECT_EQ(svg.find("<text"), std::string::npos) << "no text elements";
+  EXPECT_EQ(svg.find("font-family"), std::string::npos) << "no font the viewer would need";
+  // The glyph outlines are defined once each and placed where each of the
+  // five characters of HELLO is drawn.
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<use xlink:href=\"#glyph"), 5u);
+  EXPECT_GE(count("<symbol"), 4u) << "H, E, L and O";
+  EXPECT_GE(count("<path"), 4u);
 }
 
 TEST_F(ExportTextTest, PdfExportsKeepTheTextAsText) {

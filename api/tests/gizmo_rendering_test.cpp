@@ -298,6 +298,75 @@ TEST_F(GizmoRenderingTest, ATextGizmoIsSetInTheDefaultFontAtItsScaledSize) {
   EXPECT_TRUE(scene().registry.storage<scene::TextGizmo>().empty());
 }
 
+// At zoom 2 with the camera on the page centre (50, 40), a page point p is
+// on the screen at 2 p - (50, 40).
+glm::vec2 zoomedTwice(glm::vec2 p) { return 2.0f * p - glm::vec2(50.0f, 40.0f); }
+
+TEST_F(GizmoRenderingTest, ASegmentIsACubicCurveStrokedAtThePixelRatioUnlessHiddenOrUnplaced) {
+  EXPECT_FLOAT_EQ(scene::SegmentGizmo{}.width, 1.0f);
+  EXPECT_FLOAT_EQ(scene::TextGizmo{}.fontSize, 10.0f);
+  setCamera(100.0f, 80.0f, 2.0f);
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.pixelRatio = 2.0f; });
+  scene::SegmentGizmo segment;
+  segment.start = {20.0f, 20.0f};
+  segment.control1 = {20.0f, 40.0f};
+  segment.control2 = {50.0f, 40.0f};
+  segment.end = {50.0f, 20.0f};
+  segment.width = 2.5f;
+  segment.color = types::makeSRGBColor(0, 1, 0, 1);
+  gizmo(segment, page);
+  const ecs::Entity hidden = gizmo(segment, page);
+  scene().registry.emplace<designblocks::HiddenTag>(hidden);
+  const ecs::Entity unplaced = gizmo(segment, scene().registry.create());  // a parent without a world matrix
+  const auto draws = overlayDraws();
+  ASSERT_EQ(draws.size(), 1u) << "neither the hidden segment nor the one without a placed parent";
+  EXPECT_EQ(draws[0].paint.style(), gfx::Paint::Style::Stroke);
+  EXPECT_FLOAT_EQ(draws[0].paint.stroke().width, 5.0f) << "2.5 logical units at pixel ratio 2, at any zoom";
+  EXPECT_EQ(draws[0].color, (gfx::Color4f{0, 1, 0, 1}));
+  const auto& verbs = draws[0].path.verbs();
+  ASSERT_EQ(verbs.size(), 2u);
+  EXPECT_EQ(verbs[1], gfx::PathVerb::Cubic);
+  const auto& points = draws[0].path.points();
+  ASSERT_EQ(points.size(), 4u);
+  const glm::vec2 ends[] = {zoomedTwice(segment.start), zoomedTwice(segment.control1), zoomedTwice(segment.control2),
+                            zoomedTwice(segment.end)};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(points[i].x, ends[i].x, 0.01f) << i;
+    EXPECT_NEAR(points[i].y, ends[i].y, 0.01f) << i;
+  }
+  EXPECT_TRUE(scene().registry.storage<scene::SegmentGizmo>().empty());
+  EXPECT_FALSE(scene().registry.valid(hidden));
+  EXPECT_FALSE(scene().registry.valid(unplaced));
+}
+
+TEST_F(GizmoRenderingTest, AQuadFillsItsFourCornersInItsParentsPlaceUnlessHiddenOrUnplaced) {
+  setCamera(100.0f, 80.0f, 2.0f);
+  scene::QuadGizmo quad;
+  quad.corners = {glm::vec2{20.0f, 20.0f}, glm::vec2{40.0f, 25.0f}, glm::vec2{35.0f, 50.0f}, glm::vec2{15.0f, 40.0f}};
+  quad.color = types::makeSRGBColor(1, 0, 0, 0.5f);
+  gizmo(quad, page);
+  const ecs::Entity hidden = gizmo(quad, page);
+  scene().registry.emplace<designblocks::HiddenTag>(hidden);
+  const ecs::Entity unplaced = gizmo(quad, scene().registry.create());
+  const auto draws = overlayDraws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].paint.style(), gfx::Paint::Style::Fill);
+  EXPECT_EQ(draws[0].color, (gfx::Color4f{1, 0, 0, 0.5f}));
+  const auto& verbs = draws[0].path.verbs();
+  ASSERT_EQ(verbs.size(), 5u) << "move, three lines, close";
+  EXPECT_EQ(verbs.back(), gfx::PathVerb::Close);
+  const auto& points = draws[0].path.points();
+  ASSERT_GE(points.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const glm::vec2 expected = zoomedTwice(quad.corners[i]);
+    EXPECT_NEAR(points[i].x, expected.x, 0.01f) << i;
+    EXPECT_NEAR(points[i].y, expected.y, 0.01f) << i;
+  }
+  EXPECT_TRUE(scene().registry.storage<scene::QuadGizmo>().empty());
+  EXPECT_FALSE(scene().registry.valid(hidden));
+  EXPECT_FALSE(scene().registry.valid(unplaced));
+}
+
 // ---- the grid ------------------------------------------------------------------
 
 TEST_F(GizmoRenderingTest, TheGridLinesOfAPageRunAtMultiplesOfTheSpacing) {

@@ -44,6 +44,7 @@ class FrameSpyCanvas final : public gfx::Canvas {
   std::vector<FrameDraw> draws;
   std::vector<gfx::Color4f> paints;
   std::vector<float> layerAlphas;
+  std::vector<bool> layerBlenders;  // whether each layer's paint has a blender
   std::vector<std::pair<gfx::Rect, gfx::ClipOp>> clips;  // device bounds
   std::vector<std::pair<gfx::Rect, gfx::Rect>> images;  // (src, dst)
   int openLayers = 0;
@@ -61,6 +62,7 @@ class FrameSpyCanvas final : public gfx::Canvas {
   void onSaveLayer(const gfx::SaveLayerRec& rec) override {
     ++openLayers;
     layerAlphas.push_back(rec.paint ? rec.paint->alphaf() : 1.0f);
+    layerBlenders.push_back(rec.paint != nullptr && rec.paint->blender() != nullptr);
   }
   void onClipPath(const gfx::Path& path, gfx::ClipOp op, bool) override {
     clips.emplace_back(getTotalMatrix().mapRect(path.bounds()), op);

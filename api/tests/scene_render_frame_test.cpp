@@ -28,6 +28,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/blit_to_screen_system.h"
@@ -102,6 +103,43 @@ TEST_F(SceneRenderFrameTest, HiddenBlocksAreLeftOutAndGroupsWithOpacityDrawInOne
   EXPECT_EQ(canvas.draws[2].layerDepth, 2);
 }
 
+// A group exported on its own is drawn without its page, and still as one
+// layer with its opacity and blend mode.
+TEST_F(SceneRenderFrameTest, AnExportedGroupKeepsItsLayerOutsideItsPage) {
+  const ecs::Entity a = graphic(page, "rect", 0, 0, 10, 10, types::makeSRGBColor(1, 0, 0, 1));
+  const ecs::Entity b = graphic(page, "rect", 20, 0, 10, 10, types::makeSRGBColor(0, 1, 0, 1));
+  const ecs::Entity outside = graphic(page, "rect", 40, 0, 10, 10, types::makeSRGBColor(0, 0, 1, 1));
+  const auto group = api->group({toBlock(a), toBlock(b)});
+  ASSERT_TRUE(group.hasValue());
+  ASSERT_TRUE(api->setOpacity(*group, 0.5f).hasValue());
+  ASSERT_TRUE(api->setBlendMode(*group, types::BlendMode::Multiply).hasValue());
+  frame();
+  auto& registry = scene().registry;
+  for (const ecs::Entity e : {toEntity(*group), a, b}) registry.emplace<designblocks::InExportHierarchyTag>(e);
+  registry.emplace<scene::ExportSceneTag>(sceneBlock);
+  auto& main = services().get<entities::MainEntitiesService>().registry;
+  getSingletonComponent<EngineState>(main).mode = 1;
+  FrameSpyCanvas external(100, 80);
+  services().get<compute::SkiaComputeService>().externalCanvas = &external;
+  editor::SceneRenderSystem().update(services());
+  services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+  getSingletonComponent<EngineState>(main).mode = 0;
+  registry.clear<designblocks::InExportHierarchyTag>();
+  registry.remove<scene::ExportSceneTag>(sceneBlock);
+  (void)outside;
+
+  ASSERT_EQ(external.draws.size(), 2u) << "the two grouped blocks; neither the page nor the other block";
+  EXPECT_EQ(external.draws[0].color, (gfx::Color4f{1, 0, 0, 1}));
+  EXPECT_EQ(external.draws[1].color, (gfx::Color4f{0, 1, 0, 1}));
+  ASSERT_EQ(external.layerAlphas.size(), 2u) << "the isolation layer and the group's";
+  EXPECT_NEAR(external.layerAlphas[1], 127.0f / 255.0f, 1e-6f);
+  ASSERT_EQ(external.layerBlenders.size(), 2u);
+  EXPECT_FALSE(external.layerBlenders[0]);
+  EXPECT_TRUE(external.layerBlenders[1]) << "the group's blend mode";
+  for (const auto& draw : external.draws) EXPECT_EQ(draw.layerDepth, 2) << "inside the group's layer";
+  EXPECT_EQ(external.getSaveCount(), 1);
+}
+
 TEST_F(SceneRenderFrameTest, AFrameWithSkipCommitIsDrawnButNotCountedAndTheTagGoes) {
   scene().registry.emplace<scene::SkipCommitTag>(sceneBlock);
   frame();
@@ -127,6 +165,35 @@ TEST_F(SceneRenderFrameTest, ExportAndThumbnailFramesClearToTransparentAndExtern
   EXPECT_EQ(external.draws.size(), 1u);
   EXPECT_TRUE(spy().display == nullptr) << "the display canvas is not touched";
   EXPECT_EQ(spy().flushes, 0) << "an external canvas is not the context's to flush";
+}
+
+// Only an SVG export draws the scene straight into its canvas; every other
+// frame composes it in the isolation layer.
+TEST_F(SceneRenderFrameTest, AnSvgExportFrameDrawsWithoutTheIsolationLayer) {
+  graphic(page, "rect", 10, 10, 30, 20, types::makeSRGBColor(1, 0, 0, 1));
+  auto& main = services().get<entities::MainEntitiesService>().registry;
+  struct Case {
+    std::uint32_t mode;
+    types::MimeType mime;
+    bool layer;
+  };
+  for (const Case c : {Case{1, types::MimeType::ImageSvg, false}, Case{1, types::MimeType::ImagePng, true},
+                       Case{1, types::MimeType::Pdf, true}, Case{0, types::MimeType::ImageSvg, true},
+                       Case{2, types::MimeType::ImageSvg, true}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", MIME " << int(c.mime));
+    getSingletonComponent<EngineState>(main).mode = c.mode;
+    getSingletonComponent<EngineState>(main).exportMimeType = c.mime;
+    FrameSpyCanvas external(100, 80);
+    services().get<compute::SkiaComputeService>().externalCanvas = &external;
+    frame();
+    services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+    getSingletonComponent<EngineState>(main).mode = 0;
+    getSingletonComponent<EngineState>(main).exportMimeType = types::MimeType::Unknown;
+    ASSERT_EQ(external.draws.size(), 2u) << "the page and its block";
+    EXPECT_EQ(external.layerAlphas.size(), c.layer ? 1u : 0u);
+    for (const auto& draw : external.draws) EXPECT_EQ(draw.layerDepth, c.layer ? 1 : 0);
+    EXPECT_EQ(external.getSaveCount(), 1) << "every save restored";
+  }
 }
 
 TEST_F(SceneRenderFrameTest, ALargeCameraIsDrawnAtThePreviewResolutionAndScaledBack) {
@@ -291,6 +358,48 @@ TEST_F(SceneRenderFrameTest, AClippedPageConfinesItsBlocksAndDecorationsComeLast
   frame();
   getSingletonComponent<EngineState>(main).mode = 0;
   EXPECT_EQ(spy().display->draws.size(), 2u) << "no decorations outside interactive frames";
+}
+
+// A clipped page of another outline than a rectangle confines its content
+// to that outline grown by its margin, so what lies on its bleed is kept.
+TEST_F(SceneRenderFrameTest, AClippedEllipsePageKeepsTheContentOnItsBleed) {
+  settings().page.allowShapeChange = true;
+  ASSERT_TRUE(api->setShape(toBlock(page), api->createShape("ellipse").value()).hasValue());
+  scene().registry.emplace<designblocks::ClippedTag>(page);
+  graphic(page, "rect", -8, 36, 6, 8, types::makeSRGBColor(1, 0, 0, 1));
+  struct Case {
+    bool marginEnabled;
+    glm::vec4 margin;
+    float marginScale;
+    gfx::Rect clip;
+    const char* what;
+  };
+  const Case cases[] = {
+      {true, {10, 10, 10, 10}, 1.0f, {-10, -10, 110, 90}, "grown by the margin"},
+      {true, {4, 2, 10, 6}, 1.0f, {-10, -10, 110, 90}, "grown by the largest margin"},
+      {true, {0, 0, 0, 0}, 1.5f, {-20, -20, 120, 100}, "grown by the margin scale's share of the shorter side"},
+      {false, {10, 10, 10, 10}, 1.0f, {0, 0, 100, 80}, "margins off: the outline itself"},
+      {true, {0, 0, 0, 0}, 1.0f, {0, 0, 100, 80}, "margins that do not enlarge the page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene().registry.patch<designblocks::Page>(page, [&](designblocks::Page& props) {
+      props.marginEnabled = c.marginEnabled;
+      props.margin = c.margin;
+      props.marginScale = c.marginScale;
+    });
+    spy().display.reset();
+    frame();
+    const FrameSpyCanvas& canvas = *spy().display;
+    ASSERT_FALSE(canvas.clips.empty());
+    EXPECT_EQ(canvas.clips[0].second, gfx::ClipOp::Intersect);
+    // The grown outline is flattened: its bounds lie within a few hundredths.
+    const gfx::Rect& clip = canvas.clips[0].first;
+    EXPECT_NEAR(clip.left, c.clip.left, 0.05f);
+    EXPECT_NEAR(clip.top, c.clip.top, 0.05f);
+    EXPECT_NEAR(clip.right, c.clip.right, 0.05f);
+    EXPECT_NEAR(clip.bottom, c.clip.bottom, 0.05f);
+  }
 }
 
 TEST_F(SceneRenderFrameTest, TheBuildVersionSitsInsideTheSafeAreasBottomRightCorner) {

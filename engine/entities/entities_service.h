@@ -101,6 +101,9 @@ class BaseEntitiesService {
   // While true the bridges publish nothing. Prefer ComponentEventsMute,
   // which restores the previous state.
   bool componentEventsMuted = false;
+  // Set while a system rewrites a component of many blocks in one go (the
+  // sorting order system renumbering the blocks); false otherwise.
+  bool systemUpdateActive = false;
 
  private:
   // The change signal of one component type and kind, and the instance its

@@ -27,8 +27,9 @@ float uniformFloat(const RuntimeKernelInput& in, const char* name, float fallbac
 }
 
 // Diagonal stripes over the background colour: lines a tenth of the image
-// width apart (in design units scaled by scaleX, scaleY), a little darker
-// than the background, edges softened over `smoothness`.
+// width apart (in design units scaled by scaleX, scaleY) of a translucent
+// mid grey, so that they show over a transparent background too, edges
+// softened over `smoothness`.
 Color4f placeholderOverlayLines(const RuntimeKernelInput& in) {
   const Color4f bg = uniformColor(in, "backgroundColor", {0.9f, 0.9f, 0.9f, 1});
   const float width = std::max(uniformFloat(in, "imageWidth", 100), 1e-3f);
@@ -38,8 +39,10 @@ Color4f placeholderOverlayLines(const RuntimeKernelInput& in) {
   const float d = in.coord.x * sx + in.coord.y * sy;
   const float phase = std::abs(std::fmod(d, period) / period - 0.5f) * period;  // distance to the line centre
   const float line = 1.0f - smoothstep(period * 0.1f - smooth, period * 0.1f + smooth, phase);
-  const float k = 1.0f - 0.12f * line;
-  return Color4f{bg.r * k, bg.g * k, bg.b * k, bg.a}.premul();
+  const float ink = 0.25f * line;
+  const Color4f under = bg.premul();
+  return Color4f{under.r * (1.0f - ink) + 0.5f * ink, under.g * (1.0f - ink) + 0.5f * ink,
+                 under.b * (1.0f - ink) + 0.5f * ink, under.a * (1.0f - ink) + ink};
 }
 
 // Colours of the child close to `maskColor` are multiplied by (or, with

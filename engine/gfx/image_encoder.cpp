@@ -19,7 +19,8 @@ bool usable(const Pixmap& p) {
   return p.addr() && p.info().isValid() && !p.info().isEmpty() && p.rowBytes() >= p.info().minRowBytes();
 }
 
-// One row as unpremultiplied RGBA (or RGB when `rgb`).
+// One row as unpremultiplied RGBA (or RGB when `rgb`). Every pixel writes
+// four bytes; an RGB row moves on by three.
 void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
   const int bpp = p.info().bytesPerPixel();
   const ColorType ct = p.info().colorType;

@@ -53,7 +53,9 @@
 #include "engine/render/lut_identification.h"
 #include "engine/render/page_decoration_drawing.h"
 #include "engine/render/page_region.h"
+#include "engine/render/placeholder_behaviour.h"
 #include "engine/render/placeholder_button.h"
+#include "engine/render/placeholder_overlay.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -468,7 +470,10 @@ class TreeDrawer {
     const bool fills = fill != nullptr && fill->enabled && registry.valid(fill->value);
     const bool strokes = stroke != nullptr && stroke->enabled && stroke->width > 0.0f &&
                          !(options_.rootWithoutStroke && block == root_);
-    if (!fills && !strokes) return;
+    // A placeholder may show its overlay lines without fill or stroke.
+    const bool placeholder =
+        !options_.exporting && registry.allOf<designblocks::IsPlaceholderTag>(placeholderRootOf(registry, block));
+    if (!fills && !strokes && !placeholder) return;
     gfx::Path path = outline(block, size);
     if (path.isEmpty()) return;
     // A rectangular page's background also covers its bleed while its
@@ -491,6 +496,10 @@ class TreeDrawer {
       } else {
         drawFill(canvas_, block, fill->value, path, size);
       }
+    }
+    if (placeholder) {
+      canvas_.setMatrix(local);
+      drawPlaceholderOverlay(services_, canvas_, block, path, size.x);
     }
     if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke);
   }

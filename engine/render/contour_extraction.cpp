@@ -6,6 +6,7 @@
 
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
@@ -18,6 +19,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/render/block_draw_pass.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/export_priming.h"
 #include "engine/render/image_fill_loading.h"
@@ -94,7 +96,9 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   const float p = pixelsPerUnit(entities, blocks.front());
   const float w = p * (max.x - min.x);
   const float h = p * (max.y - min.y);
-  if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) return {};
+  // Bounds without extent still get their (empty) raster, so the ratio is
+  // reported as lowered as for any other extraction.
+  if (!(std::isfinite(w) && std::isfinite(h) && w >= 0.0f && h >= 0.0f)) return {};
   const float requested = renderRatio > 0.0f ? renderRatio : 1.0f;
   const float r = effectiveRenderRatio(w, h, renderRatio, maxTextureSize(services));
   if (r != requested) {
@@ -141,12 +145,20 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
   auto& entities = services.get<SceneEntitiesService>();
   const auto& registry = entities.registry;
   if (!registry.valid(root)) return {};
+  gfx::Path result;
   std::vector<ecs::Entity> fallback;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
     if (block == root) return;
     if (registry.allOf<designblocks::Text>(block)) {
-      // Glyph outlines are not available from the text service; the text
-      // is traced from what it draws.
+      // Text by the outlines of its glyphs where every glyph has one; traced
+      // from what it draws otherwise (colour emoji, text not laid out).
+      if (auto glyphs = designblocks::getTextOutlinePath(services, block); glyphs && !glyphs->isEmpty()) {
+        if (const auto* world = registry.tryGet<scene::LocalToWorld>(block)) {
+          glyphs->transform(editor::reduceTo3x3(world->value).toGlm());
+        }
+        unite(result, *glyphs);
+        return;
+      }
       if (auto* logger = services.getService<logger::ILoggerService>()) {
         logger->log(logger::LogLevel::Debug,
                     "PathUtils::extractHierarchyContour: text block entity={} missing vector glyph path; falling "
@@ -158,13 +170,12 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
       fallback.push_back(block);
     }
   });
-  if (fallback.empty()) return {};
+  if (fallback.empty()) return result;
   glm::vec2 corner{INFINITY, INFINITY};
   for (const ecs::Entity block : fallback) {
     const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
     corner = glm::min(corner, glm::min(box.min, box.max));
   }
-  gfx::Path result;
   gfx::Path traced = extractContour(services, fallback, tolerance, renderRatio);
   if (!traced.isEmpty() && std::isfinite(corner.x) && std::isfinite(corner.y)) {
     traced.transform(gfx::Matrix::translate(corner.x, corner.y).toGlm());

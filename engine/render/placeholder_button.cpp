@@ -17,6 +17,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/render/color_resolution.h"
+#include "engine/render/placeholder_behaviour.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
@@ -24,14 +25,6 @@
 namespace qor::render {
 
 namespace {
-
-bool placeholderBehaviourEnabled(const ecs::Registry& registry, ecs::Entity root, ecs::Entity block) {
-  if (const auto* behaviour = registry.tryGet<designblocks::PlaceholderBehavior>(root)) return behaviour->enabled;
-  const auto* fill = registry.tryGet<designblocks::Fill>(block);
-  if (fill == nullptr || !fill->enabled || !registry.valid(fill->value)) return false;
-  const auto* behaviour = registry.tryGet<designblocks::PlaceholderBehavior>(fill->value);
-  return behaviour != nullptr && behaviour->enabled;
-}
 
 // Continues `path` from its last point towards `corner`, turning round it
 // on an arc of `radius` that touches both legs, and ends where the arc
@@ -62,8 +55,7 @@ std::optional<PlaceholderButtonLook> placeholderButtonOf(core::ServiceRegistry& 
   if (main == nullptr) return std::nullopt;
   const auto& entities = services.get<entities::SceneEntitiesService>();
   const auto& registry = entities.registry;
-  const auto* rootElement = registry.tryGet<designblocks::RootElement>(block);
-  const ecs::Entity root = rootElement != nullptr && registry.valid(rootElement->value) ? rootElement->value : block;
+  const ecs::Entity root = placeholderRootOf(registry, block);
   const auto* controls = registry.tryGet<designblocks::PlaceholderControls>(root);
   if (controls == nullptr || !controls->showButton || !registry.allOf<designblocks::IsPlaceholderTag>(root)) {
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/paint.h"
+#include "engine/gfx/path_ops.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -158,6 +160,21 @@ void drawWithGroupLayers(const BlockDrawPass& pass, const std::vector<ecs::Entit
   for (; !layerEnds.empty(); layerEnds.pop_back()) canvas.restore();
 }
 
+// A page outline grown by the page's margin: by the margin scale's share of
+// the shorter side when that scale is above 1, else by the largest margin;
+// none when the margins do not enlarge the page.
+std::optional<gfx::Path> outlineWithMargin(const gfx::Path& outline, const designblocks::Page& page, float fw,
+                                           float fh) {
+  const glm::vec4& m = page.margin;
+  const float ms = page.marginScale;
+  const float growX = fw > 0.0f ? (m.x + fw + m.z) / fw : 1.0f;
+  const float growY = fh > 0.0f ? (m.y + fh + m.w) / fh : 1.0f;
+  const float grow = ms > 1.0f ? ms : std::max(growX, growY);
+  if (!(grow > 1.0f)) return std::nullopt;
+  const float amount = ms > 1.0f ? std::min(fw, fh) * (ms - 1.0f) * 0.5f : std::max({m.x, m.y, m.z, m.w});
+  return gfx::offsetPath(outline, false, 2.0f * amount);
+}
+
 }  // namespace
 
 bool collectRenderList(core::ServiceRegistry& services, SceneEntitiesService& scene, ecs::Entity root,
@@ -226,7 +243,7 @@ bool collectRenderList(core::ServiceRegistry& services, SceneEntitiesService& sc
 }
 
 void computePageRegions(SceneEntitiesService& scene, const glm::mat4& cameraMatrix, float width, float height,
-                        bool /*lowZoom*/, SceneRenderScratch& scratch) {
+                        bool lowZoom, SceneRenderScratch& scratch) {
   auto& registry = scene.registry;
   scratch.pageInfos.clear();
   for (const auto& [page, content] : scratch.pageContents) {
@@ -252,6 +269,9 @@ void computePageRegions(SceneEntitiesService& scene, const glm::mat4& cameraMatr
     const glm::mat4 toCamera = cameraMatrix * world;
     const auto bounds = designblocks::DesignBlockUtils::transformFrameBounds(toCamera, *frame, u);
     info.outsideViewport = bounds.max.x < 0.0f || bounds.max.y < 0.0f || bounds.min.x > width || bounds.min.y > height;
+    if (props->marginEnabled && info.shapePath != nullptr && !lowZoom) {
+      info.expandedPath = outlineWithMargin(*info.shapePath, *props, fw, fh);
+    }
     info.screenBounds = reduceTo3x3(toCamera).mapRect(info.drawRect);
   }
 }
@@ -280,16 +300,17 @@ void drawTopLevel(const BlockDrawPass& pass, SceneRenderScratch& scratch) {
       const PageInfo& info = infoIt != scratch.pageInfos.end() ? infoIt->second : kNoInfo;
       const bool cropped = std::find(scratch.cropPages.begin(), scratch.cropPages.end(), e) != scratch.cropPages.end();
       if (registry.allOf<designblocks::ClippedTag>(e) && !cropped) {
-        clipToRegion(canvas, info.matrix, info.drawRect, info.shapePath.get(), nullptr, gfx::ClipOp::Intersect,
-                     pass.lowZoom);
+        clipToRegion(canvas, info.matrix, info.drawRect, info.shapePath.get(),
+                     info.expandedPath ? &*info.expandedPath : nullptr, gfx::ClipOp::Intersect, pass.lowZoom);
       } else {
         // Content that sticks out of the page never covers another page.
         for (const auto& [other, otherInfo] : scratch.pageInfos) {
           if (other == e || otherInfo.outsideViewport || !overlaps(otherInfo.screenBounds, info.screenBounds)) {
             continue;
           }
-          clipToRegion(canvas, otherInfo.matrix, otherInfo.drawRect, otherInfo.shapePath.get(), nullptr,
-                       gfx::ClipOp::Difference, pass.lowZoom);
+          clipToRegion(canvas, otherInfo.matrix, otherInfo.drawRect, otherInfo.shapePath.get(),
+                       otherInfo.expandedPath ? &*otherInfo.expandedPath : nullptr, gfx::ClipOp::Difference,
+                       pass.lowZoom);
         }
       }
       if (pass.lowZoom) {
@@ -309,7 +330,8 @@ void drawTopLevel(const BlockDrawPass& pass, SceneRenderScratch& scratch) {
 void drawExportFallback(const BlockDrawPass& pass, ecs::Entity root, const SceneRenderScratch& scratch) {
   const auto& registry = pass.sceneEntities->registry;
   if (!registry.valid(root) || !registry.allOf<scene::ExportSceneTag>(root) || !scratch.topLevel.empty()) return;
-  for (const ecs::Entity b : scratch.renderList) drawBlock(pass, b, false);
+  // Groups keep their opacity and blend mode as they do on pages.
+  drawWithGroupLayers(pass, scratch.renderList, false);
 }
 
 }  // namespace qor::editor

@@ -45,6 +45,9 @@ struct PageInfo {
   // The page's outline when it is not a plain rectangle (shared with the
   // page's shape cache).
   std::shared_ptr<const gfx::Path> shapePath;
+  // shapePath grown by the page's margin, which the page's content may
+  // cover; none without margins, and in low-zoom frames.
+  std::optional<gfx::Path> expandedPath;
 };
 
 // Singleton component of the engine-global registry.

@@ -36,6 +36,7 @@
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/types/mime_type.h"
 
 namespace qor::editor {
 
@@ -172,8 +173,10 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   computePageRegions(scene, cameraMatrix, w, h, lowZoom, scratch);
 
   // The scene is composed in a transparent layer over the cleared
-  // background.
-  canvas.saveLayer(nullptr, nullptr);
+  // background; an SVG export draws straight into its document, which a
+  // layer would turn into an embedded picture.
+  const bool isolationLayer = !(exportFlag && engineState.exportMimeType == types::MimeType::ImageSvg);
+  if (isolationLayer) canvas.saveLayer(nullptr, nullptr);
   collectCropPages(scene, scratch);
   if (zoomChanged) queueTriggerRender(services);
 
@@ -220,7 +223,7 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   }
 
   // The isolation layer, then the camera save.
-  canvas.restore();
+  if (isolationLayer) canvas.restore();
   canvas.restore();
   if (mode == 0) {
     drawBuildVersion(services, canvas, settings, w, h, r);

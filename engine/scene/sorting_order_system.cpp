@@ -6,6 +6,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/sorting_order.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 
@@ -20,6 +21,25 @@ struct SortingOrderScratch {
   std::vector<ecs::Entity> stack;           // back: the next entity to number
   std::vector<ecs::Entity> topChildren;     // always-on-top children of the current parent
   std::vector<ecs::Entity> bottomChildren;  // always-on-bottom children of the current parent
+  // The pages in view when the blocks were last numbered with culling on;
+  // a change of them asks for a new numbering.
+  bool culled = false;
+  std::vector<ecs::Entity> visiblePages;
+};
+
+// Holds the scene entities service's systemUpdateActive for the time of a
+// pass, also when the pass is left by an exception.
+class SystemUpdateScope {
+ public:
+  explicit SystemUpdateScope(entities::SceneEntitiesService& entities) : entities_(entities) {
+    entities_.systemUpdateActive = true;
+  }
+  ~SystemUpdateScope() { entities_.systemUpdateActive = false; }
+  SystemUpdateScope(const SystemUpdateScope&) = delete;
+  SystemUpdateScope& operator=(const SystemUpdateScope&) = delete;
+
+ private:
+  entities::SceneEntitiesService& entities_;
 };
 
 SortingOrderScratch& scratchOf(ecs::Registry& main) {
@@ -33,16 +53,28 @@ SortingOrderScratch& scratchOf(ecs::Registry& main) {
 }  // namespace
 
 void SortingOrderSystem::update(core::ServiceRegistry& services) const {
-  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  SortingOrderScratch& scratch = scratchOf(services.get<entities::MainEntitiesService>().registry);
+  // With culling on, the subtrees of pages out of view are not numbered.
+  const auto* culling = services.getService<viewport::ViewportCullingService>();
+  const bool culled = culling != nullptr && !culling->allVisible;
+  const bool viewChanged = culled != scratch.culled || (culled && culling->visibleEntities != scratch.visiblePages);
   // Without the tracker (a registry set up without it), every pass numbers.
   auto* tracker = services.getService<SortingOrderChangeTracker>();
   if (tracker != nullptr) {
     tracker->connect(registry);
-    if (!tracker->changed) return;
+    if (!tracker->changed && !viewChanged) return;
   }
-  SortingOrderScratch& scratch = scratchOf(services.get<entities::MainEntitiesService>().registry);
+  scratch.culled = culled;
+  if (culled) {
+    scratch.visiblePages = culling->visibleEntities;
+  } else {
+    scratch.visiblePages.clear();
+  }
   const auto* sceneTags = registry.findStorage<SceneTag>();
   if (sceneTags == nullptr) return;
+  const SystemUpdateScope active(entities);
   const std::vector<ecs::Entity> scenes(sceneTags->begin(), sceneTags->end());
   for (const ecs::Entity sceneEntity : scenes) {
     auto& stack = scratch.stack;
@@ -57,6 +89,7 @@ void SortingOrderSystem::update(core::ServiceRegistry& services) const {
       registry.getOrEmplace<GlobalSortingOrder>(e);
       // Straight into the storage: renumbering raises no update signal.
       registry.get<GlobalSortingOrder>(e).value = n++;
+      if (culled && registry.allOf<designblocks::PageTag>(e) && !culling->isVisible(e)) continue;
       const auto* children = registry.tryGet<Children>(e);
       if (children == nullptr) continue;
       scratch.topChildren.clear();

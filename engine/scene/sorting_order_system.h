@@ -2,9 +2,12 @@
 // into their GlobalSortingOrder: within a scene 0, 1, 2, ... in visiting
 // order, a parent before its descendants, children in their Children order
 // with the always-on-bottom ones right after the parent and the
-// always-on-top ones deferred behind everything else of the scene. With a
+// always-on-top ones deferred behind everything else of the scene. While
+// viewport culling is on, a page out of view is numbered but its blocks are
+// not (they keep their last numbers). The scene entities service's
+// systemUpdateActive is set while a pass numbers. With a
 // SortingOrderChangeTracker, a pass after which nothing the order depends
-// on changed numbers nothing.
+// on changed (nor the pages in view) numbers nothing.
 #pragma once
 
 #include "engine/core/core_fwd.h"

@@ -70,6 +70,16 @@ gfx::Color4f colorOf(const ShapedRun& run) {
 }  // namespace
 
 // A colour glyph (an embedded PNG) drawn into the glyph's box.
+bool isColorGlyph(const ShapedRun& run, std::uint32_t glyph) {
+  if (run.shapeData == nullptr || run.shapeData->font == nullptr) return false;
+  hb_font_t* font = run.shapeData->font;
+  if (!hb_ot_color_has_png(hb_font_get_face(font))) return false;
+  hb_blob_t* png = hb_ot_color_glyph_reference_png(font, glyph);
+  const bool picture = hb_blob_get_length(png) > 0;
+  hb_blob_destroy(png);
+  return picture;
+}
+
 bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale) {
   hb_font_t* font = run.shapeData->font;
   hb_blob_t* png = hb_ot_color_glyph_reference_png(font, glyph);

@@ -73,6 +73,10 @@ bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_
 // spaces) and for runs without a font.
 gfx::Path glyphOutline(const ShapedRun& run, std::uint32_t glyph);
 
+// Whether the glyph is drawn as a picture (an embedded PNG of a colour
+// font), which has no vector outline.
+bool isColorGlyph(const ShapedRun& run, std::uint32_t glyph);
+
 // Draws a colour glyph of the run's font (an embedded PNG) into the glyph's
 // box, its origin on the baseline at `origin`, `scale` scene units per font
 // unit. False when the glyph has no image.

@@ -32,7 +32,8 @@ void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = 
 
 }  // namespace
 
-gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines) {
+gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines, bool* complete) {
+  if (complete != nullptr) *complete = true;
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
   for (const TextLine& line : block.lines) {
@@ -45,6 +46,7 @@ gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLin
       const glm::vec2 origin{line.bounds.x + run.bounds.x, -baseline};
       for (std::size_t g = 0; g < count; ++g) {
         if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
+        if (complete != nullptr && isColorGlyph(run, run.glyphs[g])) *complete = false;
         const gfx::Path glyph = glyphOutline(run, run.glyphs[g]);
         if (glyph.isEmpty()) continue;
         appendGlyphContours(outlines, glyph, {origin.x + run.positions[g].x, origin.y - run.positions[g].y});
@@ -55,10 +57,12 @@ gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLin
 }
 
 gfx::Path drawnGlyphOutlinesOnPath(const ShapedTextBlock& block, const TextPathContours& path,
-                                   const TextOnPathAlignment& alignment) {
+                                   const TextOnPathAlignment& alignment, bool* complete) {
+  if (complete != nullptr) *complete = true;
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
   layoutGlyphsOnPath(block, path, alignment, [&](const GlyphOnPath& g) {
+    if (complete != nullptr && isColorGlyph(*g.run, g.glyph)) *complete = false;
     const gfx::Path glyph = glyphOutline(*g.run, g.glyph);
     if (glyph.isEmpty()) return;
     const float angle = std::atan2(g.tangent.y, g.tangent.x) * 180.0f / std::numbers::pi_v<float>;

@@ -13,13 +13,14 @@ struct TextPathContours;
 // lines too when `includeHiddenLines`), placed as `drawShapedText` places
 // them in the text frame's space (origin at the frame's top-left corner,
 // y down), with the winding fill rule. Colour glyphs and glyphs without
-// ink add nothing.
-gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines);
+// ink add nothing; `complete`, when given, tells whether every drawn glyph
+// is in the outlines (false when a colour glyph is drawn as a picture).
+gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines, bool* complete = nullptr);
 
 // The outlines of the glyphs that `drawTextOnPath` fills, placed and turned
 // along the path as it places them, with the winding fill rule. Colour
-// glyphs add nothing.
+// glyphs add nothing and clear `complete` when it is given.
 gfx::Path drawnGlyphOutlinesOnPath(const ShapedTextBlock& block, const TextPathContours& path,
-                                   const TextOnPathAlignment& alignment);
+                                   const TextOnPathAlignment& alignment, bool* complete = nullptr);
 
 }  // namespace qor::text

@@ -168,6 +168,39 @@ test('raw pixels, TGA, JPEG and WebP carry the same picture', async (t) => {
     { width: 100, height: 80, lossless: false });
 });
 
+test('JPEG and WebP exports decode to the exported colours within their tolerance', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-lossy-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // Local files load only from below the engine's base path.
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const teal = [0.2, 0.6, 0.8, 1];
+  const { page } = pageWith(engine, [['rect', 10, 10, 40, 30, teal]]);
+  const exports = [
+    { name: 'JPEG', file: 'page.jpg', mime: 'image/jpeg', options: { jpegQuality: 0.9 }, tolerance: 8 },
+    { name: 'lossy WebP', file: 'lossy.webp', mime: 'image/webp', options: { webpQuality: 0.8 }, tolerance: 8 },
+    { name: 'lossless WebP', file: 'lossless.webp', mime: 'image/webp', options: {}, tolerance: 0 },
+  ];
+  for (const e of exports) {
+    fs.writeFileSync(path.join(dir, e.file), await engine.exportToBuffer(page, e.mime, e.options));
+  }
+  // Each file decoded by the engine as the picture of an image fill that
+  // covers a page of the same size, read back as PNG.
+  const expected = teal.map((c) => Math.round(c * 255));
+  for (const e of exports) {
+    const { page: copy, blocks: [picture] } = pageWith(engine, [['rect', 0, 0, 100, 80, null]]);
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', `file://${path.join(dir, e.file)}`);
+    engine.setFill(picture, fill);
+    engine.update();
+    const decoded = await exportPng(engine, copy);
+    assertPixel(decoded.at(30, 25), expected, e.tolerance, `${e.name}: the rectangle`);
+    // Away from the edges, which lossy coding blurs.
+    assertPixel(decoded.at(20, 20), expected, e.tolerance, `${e.name}: the rectangle's upper left`);
+    assertPixel(decoded.at(80, 60), WHITE, e.tolerance, `${e.name}: the page`);
+  }
+});
+
 test('export errors reject with the engine texts; argument errors throw', async (t) => {
   const engine = cpuEngine(t);
   const { page, blocks: [flat] } = pageWith(engine, [["rect", 10, 10, 30, 20, null]]);

@@ -128,3 +128,54 @@ test('Han characters, kana and Hangul draw in the CJK fallback font with their t
   fs.writeFileSync(file, pdf);
   assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), '漢字 かな カナ 한글');
 });
+
+test('allowTextOverhang grows an export to the glyphs beyond a text block\'s frame and to a page\'s overhanging blocks', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setWidth(page, 400);
+  engine.setHeight(page, 200);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setPositionX(block, 20);
+  engine.setPositionY(block, 20);
+  engine.setWidth(block, 360);
+  engine.setHeightMode(block, 'Auto');
+  engine.setString(block, 'text/text', 'HELLO');
+  engine.setFloat(block, 'text/fontSize', 12);
+  await waitFor(() => engine.getHeight(block) > 20);
+  // A frame far lower than its line, which it keeps drawing.
+  engine.setBool(block, 'text/clipLinesOutsideOfFrame', false);
+  engine.setHeight(block, 10);
+  engine.update();
+
+  const cut = decodePng(await engine.exportToBuffer(block, 'image/png'));
+  assert.deepEqual([cut.width, cut.height], [360, 10]);
+  const whole = decodePng(await engine.exportToBuffer(block, 'image/png', { allowTextOverhang: true }));
+  assert.equal(whole.width, 360, 'the frame is wider than the word');
+  assert.ok(whole.height > 30, `${whole.height} rows: the capitals' height`);
+  let lastInkedRow = -1;
+  for (let y = 0; y < whole.height; y++) {
+    for (let x = 0; x < whole.width; x++) {
+      if (whole.at(x, y)[3] > 128) {
+        lastInkedRow = y;
+        break;
+      }
+    }
+  }
+  assert.ok(lastInkedRow >= whole.height - 2, `the glyphs reach the bottom edge (row ${lastInkedRow})`);
+
+  // A block sticking out of the page on its right widens the page's export.
+  const outside = engine.create('graphic');
+  engine.setShape(outside, engine.createShape('rect'));
+  engine.setFill(outside, engine.createFill('color'));
+  engine.appendChild(page, outside);
+  engine.setPositionX(outside, 350);
+  engine.setPositionY(outside, 50);
+  engine.setWidth(outside, 100);
+  engine.setHeight(outside, 100);
+  engine.update();
+  const plain = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  assert.deepEqual([plain.width, plain.height], [400, 200]);
+  const grown = decodePng(await engine.exportToBuffer(page, 'image/png', { allowTextOverhang: true }));
+  assert.deepEqual([grown.width, grown.height], [450, 200]);
+});

@@ -22,6 +22,11 @@ gfx::Path getBlockOutline(core::ServiceRegistry& services, ecs::Entity block) {
       .updateShapePath(services, shape->value, ShapePathRequest{frameCopy, cache});
   if (!cache.path) return gfx::Path{};
   gfx::Path outline = *cache.path;
+  outline.transform(blockPlacementInParent(registry, block, frameCopy));
+  return outline;
+}
+
+glm::mat3 blockPlacementInParent(const ecs::Registry& registry, ecs::Entity block, const DesignBlockFrame& frame) {
   glm::mat3 placement(1.0f);
   if (const auto* local = registry.tryGet<scene::LocalToParent>(block)) {
     // The 2D affine part of the block's transform.
@@ -30,10 +35,9 @@ gfx::Path getBlockOutline(core::ServiceRegistry& services, ecs::Entity block) {
     placement[1] = glm::vec3(m[1][0], m[1][1], 0.0f);
     placement[2] = glm::vec3(m[3][0], m[3][1], 1.0f);
   } else {
-    placement[2] = glm::vec3(frameCopy.origin.x, frameCopy.origin.y, 1.0f);
+    placement[2] = glm::vec3(frame.origin.x, frame.origin.y, 1.0f);
   }
-  outline.transform(placement);
-  return outline;
+  return placement;
 }
 
 }  // namespace qor::designblocks

@@ -52,7 +52,8 @@ TEST(EffectKernelsTest, EveryBuiltInManifestNamesAKernel) {
   for (auto name : names) {
     const auto effect = effectNamed(std::string(name));
     ASSERT_TRUE(effect) << name;
-    EXPECT_TRUE(effect->findChild("image").has_value()) << name;
+    // Every effect works on an image; the placeholder lines make their own.
+    EXPECT_EQ(effect->findChild("image").has_value(), name != "placeholder_overlay_lines") << name;
   }
   EXPECT_EQ(loadBuiltInShader("bundle://velmar.dravik/shaders/glow.sksl"), std::string(*builtInShaderSource("glow")));
   EXPECT_FALSE(loadBuiltInShader("bundle://velmar.dravik/shaders/unknown.sksl").has_value());

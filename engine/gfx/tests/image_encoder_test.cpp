@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
 
 namespace qor::gfx {
@@ -64,6 +66,50 @@ TEST(ImageEncoderTest, PngLevelsAndWebpModes) {
   ASSERT_TRUE(lossless.hasValue() && lossy.hasValue());
   EXPECT_EQ(std::string(lossless->begin() + 12, lossless->begin() + 16), "VP8L");
   EXPECT_EQ(std::string(lossy->begin() + 12, lossy->begin() + 16), "VP8 ");
+}
+
+// PNG and lossless WebP files hold unpremultiplied colours: opaque pixels as
+// they are, translucent ones divided by their alpha, transparent ones
+// black; whatever the channel order and alpha type of the pixels.
+TEST(ImageEncoderTest, LosslessFilesHoldTheUnpremultipliedColours) {
+  struct Case {
+    ColorType type;
+    AlphaType alpha;
+  };
+  // Premultiplied RGBA: opaque (10, 20, 30), half (64, 32, 16) of (128, 64,
+  // 32), transparent; the same pixels listed again in the stored order.
+  const std::vector<std::uint8_t> rgba = {10, 20, 30, 255, 64, 32, 16, 128, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> bgra = {30, 20, 10, 255, 16, 32, 64, 128, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> unpremul = {10, 20, 30, 255, 128, 64, 32, 128, 0, 0, 0, 0};
+  for (const Case& c : {Case{ColorType::RGBA8888, AlphaType::Premul}, Case{ColorType::BGRA8888, AlphaType::Premul},
+                        Case{ColorType::RGBA8888, AlphaType::Unpremul}, Case{ColorType::BGRA8888, AlphaType::Opaque}}) {
+    SCOPED_TRACE(::testing::Message() << "colour type " << int(c.type) << ", alpha type " << int(c.alpha));
+    std::vector<std::uint8_t> px = c.type == ColorType::BGRA8888 ? bgra : rgba;
+    if (c.alpha == AlphaType::Unpremul) px = unpremul;
+    const Pixmap p(ImageInfo::make(3, 1, c.type, c.alpha), px.data(), 12);
+    for (const auto& encoded : {encodePng(p, 6), encodeWebp(p, 100)}) {
+      ASSERT_TRUE(encoded.hasValue());
+      auto decoded = decodeImage(std::span(encoded->data(), encoded->size()));
+      ASSERT_TRUE(decoded.has_value());
+      const Pixmap& out = decoded->pixmap();
+      const auto expect = [&](int x, Color4f want) {
+        const Color4f got = out.getColor(x, 0);
+        EXPECT_NEAR(got.r, want.r, 1.5f / 255.0f) << x;
+        EXPECT_NEAR(got.g, want.g, 1.5f / 255.0f) << x;
+        EXPECT_NEAR(got.b, want.b, 1.5f / 255.0f) << x;
+        EXPECT_NEAR(got.a, want.a, 0.5f / 255.0f) << x;
+      };
+      expect(0, {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f});
+      if (c.alpha == AlphaType::Opaque) {
+        // Opaque pixmaps are taken as they are stored.
+        expect(1, {64 / 255.0f, 32 / 255.0f, 16 / 255.0f, 1.0f});
+        expect(2, {0.0f, 0.0f, 0.0f, 1.0f});
+      } else {
+        expect(1, {128 / 255.0f, 64 / 255.0f, 32 / 255.0f, 128 / 255.0f});
+        EXPECT_EQ(out.getColor(2, 0).a, 0.0f);
+      }
+    }
+  }
 }
 
 }  // namespace

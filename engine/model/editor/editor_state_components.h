@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ecs/entity.h"
+#include "engine/types/mime_type.h"
 
 namespace qor::editor {
 
@@ -45,6 +46,8 @@ struct EngineState {
   // Whether block animations were applied in the latest frame; only the
   // animation system writes it.
   bool blockAnimationsActive = false;
+  // The format of the running export; Unknown outside exports.
+  types::MimeType exportMimeType = types::MimeType::Unknown;
   bool operator==(const EngineState&) const = default;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/sorting_order.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 
@@ -141,6 +142,68 @@ TEST_F(SortingOrderSystemTest, WithTheTrackerOnlyAChangedOrderIsNumberedAgain) {
     SortingOrderSystem().update(services);
     EXPECT_NE(order("b"), 99);
   }
+}
+
+// With culling on, a page out of view gets its number but its blocks are not
+// visited: they keep what they had (or get none), and the next page follows
+// right after the culled one. A change of the pages in view renumbers even
+// when the hierarchy did not change.
+TEST_F(SortingOrderSystemTest, CulledPagesAreNumberedWithoutTheirBlocks) {
+  services.add(std::make_unique<SortingOrderChangeTracker>());
+  auto& culling = services.add(std::make_unique<viewport::ViewportCullingService>());
+  const ecs::Entity scene = makeScene();
+  const ecs::Entity p1 = add(scene, "P1");
+  const ecs::Entity p2 = add(scene, "P2");
+  reg().emplace<designblocks::PageTag>(p1);
+  reg().emplace<designblocks::PageTag>(p2);
+  add(p1, "a");
+  add(p2, "b");
+  SortingOrderSystem().update(services);
+  ASSERT_EQ(order("a"), 1);
+  const ecs::Entity late = add(p1, "late");  // not numbered yet
+
+  culling.allVisible = false;
+  culling.visibleEntities = {p2};
+  SortingOrderSystem().update(services);
+  EXPECT_EQ(order("P1"), 0);
+  EXPECT_EQ(order("a"), 1) << "kept from the pass before";
+  EXPECT_FALSE(reg().allOf<GlobalSortingOrder>(late)) << "never visited";
+  EXPECT_EQ(order("P2"), 1) << "right after the culled page";
+  EXPECT_EQ(order("b"), 2);
+
+  // P1 comes into view: its blocks are numbered again, with no change to
+  // the hierarchy.
+  culling.visibleEntities = {p1, p2};
+  std::sort(culling.visibleEntities.begin(), culling.visibleEntities.end());
+  SortingOrderSystem().update(services);
+  EXPECT_EQ(order("a"), 1);
+  EXPECT_EQ(order("late"), 2);
+  EXPECT_EQ(order("P2"), 3);
+
+  // Culling switched off numbers every page's blocks.
+  culling.visibleEntities = {p2};
+  culling.allVisible = true;
+  SortingOrderSystem().update(services);
+  EXPECT_EQ(order("late"), 2);
+  EXPECT_EQ(order("b"), 4);
+}
+
+// The pass marks the scene's entities as rewritten by a system while it
+// numbers, and not afterwards.
+TEST_F(SortingOrderSystemTest, ThePassSetsSystemUpdateActiveWhileItNumbers) {
+  const ecs::Entity scene = makeScene();
+  add(scene, "a");
+  struct Probe {
+    entities::SceneEntitiesService* entities;
+    std::vector<bool> seen;
+    void onConstruct(ecs::Registry&, ecs::Entity) { seen.push_back(entities->systemUpdateActive); }
+  } probe{entities, {}};
+  reg().onConstruct<GlobalSortingOrder>().connect<&Probe::onConstruct>(probe);
+  EXPECT_FALSE(entities->systemUpdateActive);
+  SortingOrderSystem().update(services);
+  reg().onConstruct<GlobalSortingOrder>().disconnect<&Probe::onConstruct>(probe);
+  EXPECT_EQ(probe.seen, std::vector<bool>{true});
+  EXPECT_FALSE(entities->systemUpdateActive);
 }
 
 }  // namespace

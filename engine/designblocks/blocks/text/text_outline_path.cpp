@@ -1,0 +1,40 @@
+#include "engine/designblocks/blocks/text/text_outline_path.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/text/text_glyph_outlines.h"
+#include "engine/text/text_service.h"
+
+namespace qor::designblocks {
+
+std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (!registry.valid(block) || !registry.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) {
+    return std::nullopt;
+  }
+  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
+  if (frame == nullptr) return std::nullopt;
+  const Text& props = registry.get<Text>(block);
+  // Shaped as drawing shapes it.
+  const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
+                                                  textFontScaleOf(services, block));
+  bool complete = true;
+  gfx::Path outline;
+  if (props.baselinePath) {
+    // Text on a path draws nothing until layout has measured the path.
+    if (const auto* onPath = registry.tryGet<TextOnPathContours>(block)) {
+      outline = text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props), &complete);
+    }
+  } else {
+    outline = text::drawnGlyphOutlines(result.shaped, !props.clipLinesOutsideOfFrame, &complete);
+  }
+  if (!complete) return std::nullopt;
+  return outline;
+}
+
+}  // namespace qor::designblocks
