@@ -34,8 +34,8 @@ test('without a block in text edit mode the cursor reads as absent', async (t) =
   const engine = cpuEngine(t);
   await laidOutText(engine, 'abc');
   assert.deepEqual(engine.getTextCursorRange(), { from: -1, to: -1 });
-  assert.deepEqual(engine.unstable_getCursorPosition(), { from: 0, to: 0 });
-  assert.deepEqual(engine.unstable_getCompositionRange(), { from: 0, to: 0 });
+  assert.deepEqual(engine.unstable_getCursorPosition(), { start: 0, end: 0 });
+  assert.deepEqual(engine.unstable_getCompositionRange(), { start: 0, end: 0 });
   assert.equal(engine.unstable_isTextCursorInCompositionRange(), false);
   for (const args of [[], [-1, -1], [0, 2], ['1', '2']]) {
     throwsEngineError(() => engine.setTextCursorRange(...args), 'No text block is currently being edited.',
@@ -53,15 +53,37 @@ test('entering text edit mode puts the caret at the end; leaving it ends the edi
   editText(engine, block);
   assert.equal(engine.getEditMode(), 'Text');
   assert.deepEqual(engine.getTextCursorRange(), { from: 3, to: 3 });
-  assert.deepEqual(engine.unstable_getCursorPosition(), { from: 3, to: 3 });
-  assert.deepEqual(engine.unstable_getCompositionRange(), { from: 0, to: 0 });
+  assert.deepEqual(engine.unstable_getCursorPosition(), { start: 3, end: 3 });
+  assert.deepEqual(engine.unstable_getCompositionRange(), { start: 0, end: 0 });
   // No composition: the caret counts as inside it.
   assert.equal(engine.unstable_isTextCursorInCompositionRange(), true);
 
   engine.setEditMode('Transform');
   engine.update();
   assert.deepEqual(engine.getTextCursorRange(), { from: -1, to: -1 });
-  assert.deepEqual(engine.unstable_getCursorPosition(), { from: 0, to: 0 });
+  assert.deepEqual(engine.unstable_getCursorPosition(), { start: 0, end: 0 });
+});
+
+test('the command-answered cursor and composition queries give start, then end', async (t) => {
+  const engine = cpuEngine(t);
+  const block = await laidOutText(engine, 'abcdef');
+  editText(engine, block);
+  // [selection set, range read back]; a caret reads as start and end alike.
+  const cases = [
+    [[3, 3], { start: 3, end: 3 }],
+    [[2, 5], { start: 2, end: 5 }],
+    [[0, 6], { start: 0, end: 6 }],
+  ];
+  for (const [[from, to], expected] of cases) {
+    engine.setTextCursorRange(from, to);
+    engine.update();
+    const position = engine.unstable_getCursorPosition();
+    assert.deepEqual(Object.keys(position), ['start', 'end'], `keys for ${from}, ${to}`);
+    assert.deepEqual(position, expected, `cursor position for ${from}, ${to}`);
+    // The text methods' own range keeps from and to.
+    assert.deepEqual(engine.getTextCursorRange(), { from, to });
+  }
+  assert.deepEqual(Object.keys(engine.unstable_getCompositionRange()), ['start', 'end']);
 });
 
 test('text edit mode on a block that is not text falls back to transform', (t) => {
