@@ -11,6 +11,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
@@ -42,6 +43,16 @@ void keepPlaceholdersWhole(const std::string& text, std::vector<std::int32_t>& b
   }
 }
 
+// Runs the engine's systems once, so that shaping, layout and everything
+// else derived from earlier changes is current before the text is read. A
+// synchronised change that the property synchronisation replays on this
+// block runs inside such a pass already; the pass does not nest.
+void bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
+  const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
+  if (replay != nullptr && replay->active) return;
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+}
+
 }  // namespace
 
 std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
@@ -61,6 +72,10 @@ QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, st
   if (!scope.empty()) {
     if (auto error = checkPermission(api, block, scope)) return std::move(*error);
   }
+  if (!entities.registry.allOf<designblocks::Text>(toEntity(block))) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
+  bringTextUpToDate(api.getServices(), entities.registry);
+  // Read after the pass: a system may have changed the text, or ended the block.
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
   if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
   TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text), std::nullopt};

@@ -178,3 +178,27 @@ test('character ink boxes lie inside the frame, spaces have none', async (t) => 
   throwsEngineError(() => engine.getTextCharacterInkBoxes(block, 0, 9),
     'The `to` index is out of range.', 'to past the end');
 });
+
+test('the text queries run the systems first: a change made without update() shows in them', async (t) => {
+  const engine = cpuEngine(t);
+  const block = await laidOutText(engine, 'aa bb');
+  const baselines = () => engine.getTextCharacterInkBoxes(block).map((box) => box.baselineY);
+  const [a, , , b] = baselines();
+  assert.equal(b, a, 'one line at first');
+  assert.equal(engine.getTextVisibleLineCount(block), 1);
+
+  // A narrower frame wraps the second word at once.
+  engine.setWidth(block, 80);
+  const [narrowA, , , narrowB] = baselines();
+  assert.ok(narrowB > narrowA, `bb on a line below aa: ${narrowA}, ${narrowB}`);
+  // The line queries read the layout that the text query's pass made.
+  assert.equal(engine.getTextVisibleLineCount(block), 2);
+  assert.equal(engine.getTextVisibleLineContent(block, 1), 'bb');
+
+  // So does a new text, through a text method.
+  engine.setWidth(block, 300);
+  engine.replaceText(block, 'cc dd ee', -1, -1);
+  assert.equal(engine.getTextCharacterInkBoxes(block).length, 8);
+  assert.equal(engine.getTextVisibleLineCount(block), 1);
+  assert.equal(engine.getTextVisibleLineContent(block, 0), 'cc dd ee');
+});
