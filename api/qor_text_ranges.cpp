@@ -19,6 +19,8 @@
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/text_typed_style.h"
+#include "engine/text/emoji_variation_selectors.h"
+#include "engine/text/text_service.h"
 #include "engine/assets/asset_registry.h"
 
 namespace qor {
@@ -80,10 +82,13 @@ void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t fro
 
 }  // namespace
 
-QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to) {
+QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
+  auto* textService = getServices().getService<text::ITextService>();
+  const std::string text =
+      textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, newText) : newText;
   if (to < 0) to = from >= 0 ? from : context.maxGraphemeIndex();
   if (from < 0) from = 0;
   const std::int32_t start = context.byteAt(from);
