@@ -1,6 +1,8 @@
 #include "engine/editor/typeface_fonts.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -27,10 +29,10 @@ bool sharesFontFile(const std::vector<Font>& fonts) {
   return false;
 }
 
-std::string variationUri(const std::string& file, std::uint16_t weight, bool italic) {
-  std::string uri = fmt::format("{}#wght={}", file, weight);
-  if (italic) uri += "&ital=1";
-  return uri;
+// The variation URI of a font of a shared file ("&ital=" only for italic).
+std::string fontVariationUriOf(const std::string& file, const Font& font) {
+  return text::makeFontVariationUri(file, font.weight,
+                                    font.style == 1 ? text::FontStyle::Italic : text::FontStyle::Normal);
 }
 
 // Calls `visit` with every typeface stored under `name`, in source order,
@@ -46,19 +48,16 @@ std::optional<Font> firstFound(assets::AssetRegistry& assets, const std::string&
   return std::nullopt;
 }
 
-// The weight tried after `weight` when a typeface lacks it.
+// The weight tried after a wanted weight that a typeface lacks; a weight
+// not listed falls back to 400 (and so does 700).
+constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 9> fallbackFontWeights{{
+    {100, 300}, {200, 300}, {300, 400}, {400, 400}, {500, 400}, {600, 700}, {700, 400}, {800, 700}, {900, 700}}};
+
 std::uint16_t fallbackWeight(std::uint16_t weight) {
-  switch (weight) {
-    case 100:
-    case 200:
-      return 300;
-    case 600:
-    case 800:
-    case 900:
-      return 700;
-    default:
-      return 400;
+  for (const auto& [wanted, next] : fallbackFontWeights) {
+    if (wanted == weight) return next;
   }
+  return 400;
 }
 
 }  // namespace
@@ -103,7 +102,7 @@ std::optional<Font> findFontForStyle(assets::AssetRegistry& assets, const std::s
     for (const Font& font : stored.fonts) {
       if (font.weight != weight || (font.style == 1) != italic) continue;
       Font found = font;
-      if (sharesFontFile(stored.fonts)) found.uri = variationUri(font.uri, font.weight, font.style == 1);
+      if (sharesFontFile(stored.fonts)) found.uri = fontVariationUriOf(font.uri, font);
       return found;
     }
     return std::nullopt;
@@ -130,7 +129,7 @@ std::optional<Font> findClosestFontForStyle(assets::AssetRegistry& assets, const
 std::string resolveVariableFontUri(const std::string& fontUri, const std::vector<Font>& fonts) {
   if (fonts.size() < 2 || !sharesFontFile(fonts)) return fontUri;
   for (const Font& font : fonts) {
-    if (font.uri == fontUri) return variationUri(fontUri, font.weight, font.style == 1);
+    if (font.uri == fontUri) return fontVariationUriOf(fontUri, font);
   }
   return fontUri;
 }

@@ -1,6 +1,7 @@
 #include "engine/text/font_variation_uri.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace qor::text {
@@ -18,6 +19,14 @@ std::optional<long> wholeInteger(std::string_view value) {
 }
 
 }  // namespace
+
+std::string makeFontVariationUri(std::string_view uri, std::uint16_t weight, FontStyle style) {
+  std::string out(uri);
+  out += "#wght=";
+  out += std::to_string(weight);
+  if (style != FontStyle::Normal) out += style == FontStyle::Italic ? "&ital=1" : "&ital=0";
+  return out;
+}
 
 FontVariationUri parseFontVariationUri(const std::string& uri) {
   FontVariationUri result;

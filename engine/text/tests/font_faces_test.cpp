@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,30 @@ TEST(FontVariationUri, SplitsTheFragmentIntoWeightAndItalic) {
     EXPECT_EQ(parsed.baseUri, c.base) << c.uri;
     EXPECT_EQ(parsed.weight, c.weight) << c.uri;
     EXPECT_EQ(parsed.italic, c.italic) << c.uri;
+  }
+}
+
+TEST(FontVariationUri, MadeFromTheFileWeightAndSlantAndReadBack) {
+  struct Case {
+    std::string uri;
+    std::uint16_t weight;
+    FontStyle style;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a.ttf", 700, FontStyle::Normal, "a.ttf#wght=700"},
+      {"a.ttf", 700, FontStyle::Italic, "a.ttf#wght=700&ital=1"},
+      {"file:///v.ttf", 100, FontStyle::Italic, "file:///v.ttf#wght=100&ital=1"},
+      {"a.ttf#x", 400, FontStyle::Normal, "a.ttf#x#wght=400"},  // a second '#'
+  };
+  for (const Case& c : cases) {
+    const std::string made = makeFontVariationUri(c.uri, c.weight, c.style);
+    EXPECT_EQ(made, c.expected) << c.uri;
+    if (c.uri.find('#') != std::string::npos) continue;
+    const FontVariationUri parsed = parseFontVariationUri(made);
+    EXPECT_EQ(parsed.baseUri, c.uri);
+    EXPECT_EQ(parsed.weight, std::optional<int>(c.weight));
+    EXPECT_EQ(parsed.italic.value_or(false), c.style == FontStyle::Italic) << made;
   }
 }
 
