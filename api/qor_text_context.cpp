@@ -13,6 +13,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/editor/text_editing_style.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/text/text_service.h"
@@ -96,15 +97,7 @@ void commitText(QOR& api, const TextAPIContext& context) {
 }
 
 types::Color getTextBlockColor(QOR& api, Block block) {
-  const auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
-  const ecs::Entity entity = toEntity(block);
-  if (const auto* color = registry.tryGet<types::FillColor>(entity)) return color->value;
-  if (const auto* fill = registry.tryGet<designblocks::Fill>(entity)) {
-    if (registry.valid(fill->value)) {
-      if (const auto* solid = registry.tryGet<designblocks::SolidColor>(fill->value)) return solid->value;
-    }
-  }
-  return types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
+  return editor::getTextBlockColor(api.getServices().get<entities::SceneEntitiesService>().registry, toEntity(block));
 }
 
 void setTextBlockColor(QOR& api, Block block, const types::Color& color) {

@@ -14,6 +14,7 @@
 #include "api/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -299,15 +300,11 @@ QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from,
   const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, false);
-  changeTextEditingStyle(*this, block, [points](text::SelectedTextEditingStyle& style) { style.fontSize = points; });
+  const text::SelectedTextEditingStyle style = changeTextEditingStyle(
+      *this, block, [points](text::SelectedTextEditingStyle& changed) { changed.fontSize = points; });
   if (s == 0 && e == static_cast<std::int32_t>(context.text.text.size())) context.text.fontSize = points;
-  if (s < e) {
-    TextRunProps patch;
-    patch.fontSize = points;
-    patch.runStart = s;
-    patch.runEnd = e;
-    editor::applyTextRunPropsToRange(context.text, patch);
-  }
+  editor::applyEditingStyleToTextRange(getServices().get<assets::AssetRegistry>(), style, range.start(), range.end(),
+                                       context.graphemeBoundaries, true, false, false, context.text);
   commitText(*this, context);
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "fontSize", [this, size, points, to](Block other) {

@@ -17,6 +17,7 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
+#include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/text_typed_style.h"
 #include "engine/text/emoji_variation_selectors.h"
@@ -139,16 +140,14 @@ QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::i
   const std::int32_t first = range.start();
   const std::int32_t last = range.end();
   prepareTextEditingStyle(*this, context, range, false);
-  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.color = color; });
+  const text::SelectedTextEditingStyle style =
+      changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& changed) { changed.color = color; });
   if (first >= last) {
     markColorSynced(*this, block, color, from, to);
     return {};
   }
-  TextRunProps patch;
-  patch.color = color;
-  patch.runStart = context.byteAt(first);
-  patch.runEnd = context.byteAt(last);
-  editor::applyTextRunPropsToRange(context.text, patch);
+  editor::applyEditingStyleToTextRange(getServices().get<assets::AssetRegistry>(), style, first, last,
+                                       context.graphemeBoundaries, false, false, true, context.text);
   commitText(*this, context);
   markColorSynced(*this, block, color, from, to);
   return {};

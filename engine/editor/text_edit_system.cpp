@@ -70,9 +70,9 @@ void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry*
   }
   // The style typed text takes at the caret.
   if (assets != nullptr) {
+    const types::Color blockColor = getTextBlockColor(reg, block);
     reg.emplaceOrReplace<text::SelectedTextEditingStyle>(
-        block, getEditingStyleAtCursor(*assets, caret, reg.get<designblocks::Text>(block), textBlockColor(reg, block),
-                                       offsets));
+        block, getEditingStyleAtCursor(*assets, caret, reg.get<designblocks::Text>(block), blockColor, offsets));
   }
 }
 

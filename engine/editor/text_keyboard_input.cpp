@@ -225,7 +225,7 @@ struct TextKeyboardStep {
     if (assets == nullptr) return;
     const auto* pending = reg().tryGet<text::SelectedTextEditingStyle>(block);
     if (pending == nullptr) return;
-    const auto patch = insertedTextStylePatch(*assets, *pending, textComponent(), textBlockColor(reg(), block),
+    const auto patch = insertedTextStylePatch(*assets, *pending, textComponent(), getTextBlockColor(reg(), block),
                                               graphemeOf(at), offsets, at, length);
     if (!patch) return;
     reg().patch<designblocks::Text>(block, [&](designblocks::Text& text) { applyTextRunPropsToRange(text, *patch); });
