@@ -184,10 +184,12 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
                   else face.italic = !all;
                 },
                 anyFound);
+    // The runs as the walk left them (split at the bounds and merged again)
+    // stand also when no run found a font.
+    commitText(api, context);
     if (!anyFound) {
       return Error(bold ? ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_BOLD : ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_ITALIC);
     }
-    commitText(api, context);
   }
   if (from < 0 && to < 0) {
     markTextStyleSynced(api, block, "typeface", [&api, to, bold](Block other) {
@@ -213,8 +215,12 @@ QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std
                            [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
     commitText(*this, context);
   }
+  // The style takes the weight only when every run could; its listeners
+  // hear of the call either way.
+  changeTextEditingStyle(*this, block, [weight, allFound](text::SelectedTextEditingStyle& style) {
+    if (allFound) style.fontWeight = weight;
+  });
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_WEIGHT);
-  changeTextEditingStyle(*this, block, [weight](text::SelectedTextEditingStyle& style) { style.fontWeight = weight; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
                         [this, weight, to](Block other) { (void)setTextFontWeight(other, weight, 0, to); });
@@ -258,8 +264,10 @@ QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::i
         setRunFonts(assetsOf(*this), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
     commitText(*this, context);
   }
+  changeTextEditingStyle(*this, block, [italic, allFound](text::SelectedTextEditingStyle& editing) {
+    if (allFound) editing.italic = italic;
+  });
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_STYLE);
-  changeTextEditingStyle(*this, block, [italic](text::SelectedTextEditingStyle& editing) { editing.italic = italic; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
                         [this, style, to](Block other) { (void)setTextFontStyle(other, style, 0, to); });
