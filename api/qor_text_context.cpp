@@ -11,7 +11,9 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/editor/text_editing_style.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/text/template_strings_service.h"
@@ -47,6 +49,16 @@ void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::str
   }
 }
 
+// Runs the engine's systems once, so that shaping, layout and everything
+// else derived from earlier changes is current before the text is read. A
+// synchronised change that the property synchronisation replays on this
+// block runs inside such a pass already; the pass does not nest.
+void bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
+  const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
+  if (replay != nullptr && replay->active) return;
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+}
+
 }  // namespace
 
 std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
@@ -66,6 +78,10 @@ QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, st
   if (!scope.empty()) {
     if (auto error = checkPermission(api, block, scope)) return std::move(*error);
   }
+  if (!entities.registry.allOf<designblocks::Text>(toEntity(block))) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
+  bringTextUpToDate(api.getServices(), entities.registry);
+  // Read after the pass: a system may have changed the text, or ended the block.
+  if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
   if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
   TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text), std::nullopt};
@@ -86,15 +102,7 @@ void commitText(QOR& api, const TextAPIContext& context) {
 }
 
 types::Color getTextBlockColor(QOR& api, Block block) {
-  const auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
-  const ecs::Entity entity = toEntity(block);
-  if (const auto* color = registry.tryGet<types::FillColor>(entity)) return color->value;
-  if (const auto* fill = registry.tryGet<designblocks::Fill>(entity)) {
-    if (registry.valid(fill->value)) {
-      if (const auto* solid = registry.tryGet<designblocks::SolidColor>(fill->value)) return solid->value;
-    }
-  }
-  return types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
+  return editor::getTextBlockColor(api.getServices().get<entities::SceneEntitiesService>().registry, toEntity(block));
 }
 
 void setTextBlockColor(QOR& api, Block block, const types::Color& color) {

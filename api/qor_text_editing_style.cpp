@@ -37,11 +37,15 @@ void discardTextEditingStyle(QOR& api, Block block) {
   textStyleRegistry(api).remove<text::SelectedTextEditingStyle>(toEntity(block));
 }
 
-void changeTextEditingStyle(QOR& api, Block block,
-                            const std::function<void(text::SelectedTextEditingStyle&)>& change) {
+text::SelectedTextEditingStyle changeTextEditingStyle(
+    QOR& api, Block block, const std::function<void(text::SelectedTextEditingStyle&)>& change) {
   auto& registry = textStyleRegistry(api);
-  if (!registry.allOf<text::SelectedTextEditingStyle>(toEntity(block))) return;
-  registry.patch<text::SelectedTextEditingStyle>(toEntity(block), change);
+  if (!registry.allOf<text::SelectedTextEditingStyle>(toEntity(block))) {
+    text::SelectedTextEditingStyle fresh;
+    change(fresh);
+    return fresh;
+  }
+  return registry.patch<text::SelectedTextEditingStyle>(toEntity(block), change);
 }
 
 const text::SelectedTextEditingStyle* caretTextEditingStyle(QOR& api, const TextAPIRange& range, Block block) {

@@ -9,10 +9,8 @@
 #include <functional>
 
 #include "api/qor.h"
+#include "engine/model/text/text_editing_components.h"
 
-namespace qor::text {
-struct SelectedTextEditingStyle;
-}
 
 namespace qor {
 
@@ -30,8 +28,11 @@ void prepareTextEditingStyle(QOR& api, const TextAPIContext& context, const Text
 void discardTextEditingStyle(QOR& api, Block block);
 
 // Changes the block's editing style (prepared before) and tells its
-// listeners; nothing when the block has none.
-void changeTextEditingStyle(QOR& api, Block block, const std::function<void(text::SelectedTextEditingStyle&)>& change);
+// listeners; nothing when the block has none. Returns the style the call
+// writes into its runs: the changed style, or without one a fresh style
+// with the change alone.
+text::SelectedTextEditingStyle changeTextEditingStyle(
+    QOR& api, Block block, const std::function<void(text::SelectedTextEditingStyle&)>& change);
 
 // The block's editing style when the range is an empty range at the start
 // of its resolved selection (the caret of an edit, or a position the host

@@ -14,6 +14,7 @@
 #include "api/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -183,10 +184,12 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
                   else face.italic = !all;
                 },
                 anyFound);
+    // The runs as the walk left them (split at the bounds and merged again)
+    // stand also when no run found a font.
+    commitText(api, context);
     if (!anyFound) {
       return Error(bold ? ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_BOLD : ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_ITALIC);
     }
-    commitText(api, context);
   }
   if (from < 0 && to < 0) {
     markTextStyleSynced(api, block, "typeface", [&api, to, bold](Block other) {
@@ -212,8 +215,12 @@ QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std
                            [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
     commitText(*this, context);
   }
+  // The style takes the weight only when every run could; its listeners
+  // hear of the call either way.
+  changeTextEditingStyle(*this, block, [weight, allFound](text::SelectedTextEditingStyle& style) {
+    if (allFound) style.fontWeight = weight;
+  });
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_WEIGHT);
-  changeTextEditingStyle(*this, block, [weight](text::SelectedTextEditingStyle& style) { style.fontWeight = weight; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
                         [this, weight, to](Block other) { (void)setTextFontWeight(other, weight, 0, to); });
@@ -257,8 +264,10 @@ QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::i
         setRunFonts(assetsOf(*this), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
     commitText(*this, context);
   }
+  changeTextEditingStyle(*this, block, [italic, allFound](text::SelectedTextEditingStyle& editing) {
+    if (allFound) editing.italic = italic;
+  });
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_STYLE);
-  changeTextEditingStyle(*this, block, [italic](text::SelectedTextEditingStyle& editing) { editing.italic = italic; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
                         [this, style, to](Block other) { (void)setTextFontStyle(other, style, 0, to); });
@@ -299,15 +308,11 @@ QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from,
   const TextAPIRange range = getTextEditingStateForRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, false);
-  changeTextEditingStyle(*this, block, [points](text::SelectedTextEditingStyle& style) { style.fontSize = points; });
+  const text::SelectedTextEditingStyle style = changeTextEditingStyle(
+      *this, block, [points](text::SelectedTextEditingStyle& changed) { changed.fontSize = points; });
   if (s == 0 && e == static_cast<std::int32_t>(context.text.text.size())) context.text.fontSize = points;
-  if (s < e) {
-    TextRunProps patch;
-    patch.fontSize = points;
-    patch.runStart = s;
-    patch.runEnd = e;
-    editor::applyTextRunPropsToRange(context.text, patch);
-  }
+  editor::applyEditingStyleToTextRange(getServices().get<assets::AssetRegistry>(), style, range.start(), range.end(),
+                                       context.graphemeBoundaries, true, false, false, context.text);
   commitText(*this, context);
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "fontSize", [this, size, points, to](Block other) {

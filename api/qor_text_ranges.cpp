@@ -18,8 +18,11 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"
+#include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/text_typed_style.h"
+#include "engine/text/emoji_variation_selectors.h"
+#include "engine/text/text_service.h"
 #include "engine/assets/asset_registry.h"
 
 namespace qor {
@@ -81,10 +84,13 @@ void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t fro
 
 }  // namespace
 
-QORResult<void> QOR::replaceText(Block block, const std::string& text, std::int32_t from, std::int32_t to) {
+QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   TextAPIContext& context = prepared.value();
+  auto* textService = getServices().getService<text::ITextService>();
+  const std::string text =
+      textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, newText) : newText;
   if (to < 0) to = from >= 0 ? from : context.maxGraphemeIndex();
   if (from < 0) from = 0;
   const std::int32_t start = context.byteAt(from);
@@ -137,16 +143,14 @@ QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::i
   const std::int32_t first = range.start();
   const std::int32_t last = range.end();
   prepareTextEditingStyle(*this, context, range, false);
-  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.color = color; });
+  const text::SelectedTextEditingStyle style =
+      changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& changed) { changed.color = color; });
   if (first >= last) {
     markColorSynced(*this, block, color, from, to);
     return {};
   }
-  TextRunProps patch;
-  patch.color = color;
-  patch.runStart = context.byteAt(first);
-  patch.runEnd = context.byteAt(last);
-  editor::applyTextRunPropsToRange(context.text, patch);
+  editor::applyEditingStyleToTextRange(getServices().get<assets::AssetRegistry>(), style, first, last,
+                                       context.graphemeBoundaries, false, false, true, context.text);
   commitText(*this, context);
   markColorSynced(*this, block, color, from, to);
   return {};

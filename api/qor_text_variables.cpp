@@ -6,12 +6,17 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/text/emoji_variation_selectors.h"
 #include "engine/text/template_strings_service.h"
+#include "engine/text/text_service.h"
 
 namespace qor {
 
 QORResult<void> QOR::setVariableString(const std::string& name, const std::string& value) {
-  getServices().get<templates::TemplateStringsService>().setVariable(name, value);
+  // A value is drawn as text: stray variation selectors go as in typed text.
+  auto* textService = getServices().getService<text::ITextService>();
+  getServices().get<templates::TemplateStringsService>().setVariable(
+      name, textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, value) : value);
   return {};
 }
 

@@ -154,6 +154,9 @@ TEST_F(TextEditKeysTest, TypingAndDeleting) {
       {"ab", 1, {{KeyboardKey::Enter, "\n"}}, "a\nb", 2},
       {"a\xCC\x81" "b", 1, {{KeyboardKey::Backspace, ""}}, "b", 0},  // a letter with its combining mark
       {"ab", 1, {{KeyboardKey::A, ""}}, "ab", 1},  // a key without characters types nothing
+      // Typed emoji lose a selector that only keeps them from being emoji.
+      {"ab", 1, {typed("\xF0\x9F\x98\x80\xEF\xB8\x8E")}, "a\xF0\x9F\x98\x80" "b", 2},
+      {"ab", 1, {typed("\xC2\xA9\xEF\xB8\x8F")}, "a\xC2\xA9\xEF\xB8\x8F" "b", 2},
   };
   for (const Case& c : cases) {
     const Block block = editedText(c.text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,12 +12,15 @@
 #include "api/qor.h"
 #include "api/qor_text_context.h"
 #include "api/qor_text_editing_range.h"
+#include "api/tests/appearance_test_support.h"
 #include "api/tests/text_edit_fixture.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/action_registry.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/text/font_style.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
@@ -178,6 +182,64 @@ TEST_F(TextEditingStyleCallsTest, TextActionsStyleTheSelectionOfTheEdit) {
     EXPECT_EQ(run->textCase == text::TextCase::Uppercase, selected) << at;
     EXPECT_EQ(run->font == std::optional<std::string>("b.ttf"), selected) << at;
   }
+}
+
+TEST_F(TextEditingStyleCallsTest, AFailedWeightOrSlantTellsTheStylesListenersAsASuccessfulOneDoes) {
+  const Block block = sansTextWithCaret("abcdef", 6);
+  leaveTextMode();
+  appearance::AppearanceSignalCounter<text::SelectedTextEditingStyle> signals(scene().registry);
+  const auto notices = [&] { return signals.constructed() + signals.updated(); };
+  const auto styleOf = [&]() -> const text::SelectedTextEditingStyle& {
+    return scene().registry.get<text::SelectedTextEditingStyle>(toEntity(block));
+  };
+  using Call = std::function<QORResult<void>(std::int32_t, std::int32_t)>;
+  const auto weight = [&](std::uint16_t value) -> Call {
+    return [&, value](std::int32_t f, std::int32_t t) {
+      return qor().setTextFontWeight(block, text::FontWeight{value}, f, t);
+    };
+  };
+  const auto slant = [&](text::FontStyle value) -> Call {
+    return [&, value](std::int32_t f, std::int32_t t) { return qor().setTextFontStyle(block, value, f, t); };
+  };
+  struct Case {
+    const char* what;
+    Call succeeding, failing;
+  };
+  // Sans has 400 and 700 upright only: 900 and italic fail.
+  const std::vector<Case> cases = {
+      {"weight", weight(700), weight(900)},
+      {"slant", slant(text::FontStyle::Normal), slant(text::FontStyle::Italic)},
+  };
+  for (const Case& c : cases) {
+    int before = notices();
+    ASSERT_TRUE(c.succeeding(0, 3).hasValue()) << c.what;
+    const int succeeded = notices() - before;
+    before = notices();
+    EXPECT_FALSE(c.failing(3, 6).hasValue()) << c.what;
+    EXPECT_EQ(notices() - before, succeeded) << c.what;
+    // The style stands for the range with its old weight and slant.
+    EXPECT_EQ(styleOf().range, (std::optional<std::pair<std::int32_t, std::int32_t>>{{3, 6}})) << c.what;
+    EXPECT_EQ(static_cast<int>(styleOf().fontWeight), 400) << c.what;
+    EXPECT_FALSE(styleOf().italic) << c.what;
+  }
+}
+
+TEST_F(TextEditingStyleCallsTest, AFailedToggleKeepsTheRunsItsWalkLeft) {
+  const Block block = sansTextWithCaret("abcdef", 6);
+  leaveTextMode();
+  // No italic in Sans: the toggle finds no font for any run.
+  scene().registry.remove<editor::TextWasEditedTag>(toEntity(block));
+  scene().registry.patch<designblocks::Text>(toEntity(block), [](designblocks::Text& t) { t.textRuns.clear(); });
+  appearance::AppearanceSignalCounter<designblocks::Text> texts(scene().registry);
+  EXPECT_FALSE(qor().toggleItalicFont(block, 1, 3).hasValue());
+  // The walk gave the text its default run, split it at the bounds and
+  // merged it again; the text was told and the block tagged edited.
+  ASSERT_EQ(textOf(block).textRuns.size(), 1u);
+  EXPECT_EQ(textOf(block).textRuns[0].runStart, 0);
+  EXPECT_EQ(textOf(block).textRuns[0].runEnd, 6);
+  EXPECT_FALSE(textOf(block).textRuns[0].font.has_value());
+  EXPECT_GE(texts.updated(), 1);
+  EXPECT_TRUE(scene().registry.allOf<editor::TextWasEditedTag>(toEntity(block)));
 }
 
 }  // namespace

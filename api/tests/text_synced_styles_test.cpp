@@ -85,13 +85,30 @@ TEST_F(TextSyncedStylesTest, WholeTextChangesReachSynchronisedBlocks) {
     EXPECT_FALSE(marked(source, c.key)) << c.name << ": a given bound marks nothing";
     ASSERT_TRUE(c.change(source, -1, -1).hasValue()) << c.name;
     ASSERT_TRUE(marked(source, c.key)) << c.name;
+    // Taken before the query below, whose systems pass hands the change on.
+    const db::SyncApplyFn redo = reg().get<db::DirtySyncProperties>(toEntity(source)).changes.at(c.key);
     EXPECT_FALSE(c.applied(target)) << c.name;
     syncOut(target, c.key);
-    reg().get<db::DirtySyncProperties>(toEntity(source)).changes.at(c.key)(services(), toEntity(target));
+    redo(services(), toEntity(target));
     EXPECT_TRUE(c.applied(target)) << c.name;
     // The re-run starts at 0: the target hands nothing on.
     EXPECT_FALSE(reg().allOf<db::DirtySyncProperties>(toEntity(target))) << c.name;
   }
+}
+
+TEST_F(TextSyncedStylesTest, AChangeReplayedByTheSystemsReachesTheTarget) {
+  const Block source = textBlock("Hello");
+  const Block target = textBlock("World");
+  syncOut(source, "text/typeface");
+  db::SyncedProperties in;
+  in.incoming = {"text/typeface"};
+  reg().emplaceOrReplace<db::SyncedProperties>(toEntity(target), in);
+  ASSERT_TRUE(qor().setTextCase(source, text::TextCase::Uppercase, -1, -1).hasValue());
+  // The query's systems pass replays the change on the target, whose own
+  // text call runs inside that pass.
+  EXPECT_EQ(qor().getTextCases(target, -1, -1).value(), std::vector{text::TextCase::Uppercase});
+  EXPECT_EQ(qor().getTextCases(source, -1, -1).value(), std::vector{text::TextCase::Uppercase});
+  EXPECT_FALSE(marked(source, "text/typeface"));
 }
 
 }  // namespace

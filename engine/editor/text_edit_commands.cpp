@@ -102,9 +102,9 @@ struct TextEditPass {
     if (assets == nullptr) return;
     const auto* pending = scene.registry.tryGet<text::SelectedTextEditingStyle>(block);
     if (pending == nullptr) return;
-    const auto patch =
-        insertedTextStylePatch(*assets, *pending, scene.registry.get<designblocks::Text>(block),
-                               textBlockColor(scene.registry, block), state().cursorPosition, offsets, insertAt, length);
+    const auto patch = insertedTextStylePatch(*assets, *pending, scene.registry.get<designblocks::Text>(block),
+                                              getTextBlockColor(scene.registry, block), state().cursorPosition,
+                                              offsets, insertAt, length);
     if (!patch) return;
     scene.registry.patch<designblocks::Text>(block, [&](designblocks::Text& t) { applyTextRunPropsToRange(t, *patch); });
   }

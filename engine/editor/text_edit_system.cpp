@@ -70,9 +70,9 @@ void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry*
   }
   // The style typed text takes at the caret.
   if (assets != nullptr) {
+    const types::Color blockColor = getTextBlockColor(reg, block);
     reg.emplaceOrReplace<text::SelectedTextEditingStyle>(
-        block, getEditingStyleAtCursor(*assets, caret, reg.get<designblocks::Text>(block), textBlockColor(reg, block),
-                                       offsets));
+        block, getEditingStyleAtCursor(*assets, caret, reg.get<designblocks::Text>(block), blockColor, offsets));
   }
 }
 
@@ -168,7 +168,8 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
                                                                                   : shaped->caretPositions;
       if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, assets, settings, block, offsets);
       resyncTextCaret(scene, block, offsets);
-      handleTextKeyboardInput(main, scene, assets, block, *shaped, settings);
+      handleTextKeyboardInput(main, scene, assets, services.getService<text::ITextService>(), block, *shaped,
+                              settings);
       handleTextEditCommands(main, scene, assets, block, offsets);
     } else {
       commit = false;  // not laid out yet: neither edit nor end the edit

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/ecs/registry.h"
+#include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -30,7 +31,7 @@ std::int32_t editingStyleByteOf(const std::vector<std::int32_t>& offsets, std::i
 
 }  // namespace
 
-types::Color textBlockColor(const ecs::Registry& scene, ecs::Entity block) {
+types::Color getTextBlockColor(const ecs::Registry& scene, ecs::Entity block) {
   if (const auto* color = scene.tryGet<types::FillColor>(block)) return color->value;
   if (const auto* fill = scene.tryGet<designblocks::Fill>(block)) {
     if (scene.valid(fill->value)) {
@@ -86,13 +87,31 @@ void getSelectedTextEditingStyle(ecs::Registry& scene, assets::AssetRegistry& as
       selection ? std::pair{state.selectionRange.from, state.selectionRange.to}
                 : std::pair{state.cursorPosition, state.cursorPosition};
   if (const auto* kept = scene.tryGet<text::SelectedTextEditingStyle>(block); kept && kept->range == range) return;
-  const types::Color blockColor = textBlockColor(scene, block);
+  const types::Color blockColor = getTextBlockColor(scene, block);
   text::SelectedTextEditingStyle style =
       selection ? makeEditingStyleForRun(
                       assets, editingStyleRunAt(*text, editingStyleByteOf(graphemeOffsets, std::max(range.first, 0))),
                       *text, blockColor)
                 : getEditingStyleAtCursor(assets, state.cursorPosition, *text, blockColor, graphemeOffsets);
   scene.emplaceOrReplace<text::SelectedTextEditingStyle>(block, std::move(style));
+}
+
+void applyEditingStyleToTextRange(assets::AssetRegistry& assets, const text::SelectedTextEditingStyle& style,
+                                  std::int32_t from, std::int32_t to,
+                                  const std::vector<std::int32_t>& graphemeOffsets, bool withFontSize, bool withFont,
+                                  bool withColor, designblocks::Text& text) {
+  if (to <= from) return;
+  designblocks::TextRunProps patch = makeDefaultTextRun(text);
+  patch.typeface = style.typeface;
+  patch.runStart = editingStyleByteOf(graphemeOffsets, from);
+  patch.runEnd = editingStyleByteOf(graphemeOffsets, to);
+  if (withFontSize) patch.fontSize = style.fontSize;
+  if (withFont) {
+    const auto weight = static_cast<std::uint16_t>(style.fontWeight);
+    if (auto font = findFontForStyle(assets, style.typeface, weight, style.italic)) patch.font = font->uri;
+  }
+  if (withColor) patch.color = style.color;
+  applyTextRunPropsToRange(text, patch);
 }
 
 }  // namespace qor::editor

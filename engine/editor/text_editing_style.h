@@ -23,7 +23,7 @@ namespace qor::editor {
 
 // The block's own text colour: its fill colour, else its solid fill's
 // colour, else opaque black.
-types::Color textBlockColor(const ecs::Registry& scene, ecs::Entity block);
+types::Color getTextBlockColor(const ecs::Registry& scene, ecs::Entity block);
 
 // The style of run `runIndex` of the text, or of the block alone for -1:
 // its colour (else `blockColor`), size, case and decoration, and the
@@ -44,5 +44,15 @@ text::SelectedTextEditingStyle getEditingStyleAtCursor(assets::AssetRegistry& as
 void getSelectedTextEditingStyle(ecs::Registry& scene, assets::AssetRegistry& assets, ecs::Entity block,
                                  const text::TextEditingState& state,
                                  const std::vector<std::int32_t>& graphemeOffsets);
+
+// Writes the chosen parts of the style onto the runs of the grapheme range
+// [from, to) of `graphemeOffsets` (nothing for an empty or reversed range):
+// with `withFontSize` its size, with `withFont` the font its typeface has
+// for its weight and slant (with the typeface; the runs keep their own font
+// when the typeface has none), with `withColor` its colour.
+void applyEditingStyleToTextRange(assets::AssetRegistry& assets, const text::SelectedTextEditingStyle& style,
+                                  std::int32_t from, std::int32_t to,
+                                  const std::vector<std::int32_t>& graphemeOffsets, bool withFontSize, bool withFont,
+                                  bool withColor, designblocks::Text& text);
 
 }  // namespace qor::editor

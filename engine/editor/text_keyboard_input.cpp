@@ -20,6 +20,7 @@
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/text/emoji_variation_selectors.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_caret_info.h"
 #include "engine/text/text_caret_lines.h"
@@ -39,6 +40,7 @@ constexpr std::int32_t kMaxListLevel = 4;
 struct TextKeyboardStep {
   entities::SceneEntitiesService& scene;
   assets::AssetRegistry* assets;
+  text::ITextService* textService;
   ecs::Entity block;
   const text::ShapedTextBlock& shaped;
   const settings::QORSettings& settings;
@@ -198,6 +200,7 @@ struct TextKeyboardStep {
 
   void insertAtCursor(std::string inserted) {
     if (inserted.empty()) return;
+    if (textService != nullptr) inserted = utils::sanitizeEmojiVariationSelectors(*textService, inserted);
     const TextEditingState s = state();
     std::int32_t at = byteOf(std::clamp(s.cursorPosition, 0, maxIndex()));
     if (s.selectionRange.from < s.selectionRange.to) {
@@ -222,7 +225,7 @@ struct TextKeyboardStep {
     if (assets == nullptr) return;
     const auto* pending = reg().tryGet<text::SelectedTextEditingStyle>(block);
     if (pending == nullptr) return;
-    const auto patch = insertedTextStylePatch(*assets, *pending, textComponent(), textBlockColor(reg(), block),
+    const auto patch = insertedTextStylePatch(*assets, *pending, textComponent(), getTextBlockColor(reg(), block),
                                               graphemeOf(at), offsets, at, length);
     if (!patch) return;
     reg().patch<designblocks::Text>(block, [&](designblocks::Text& text) { applyTextRunPropsToRange(text, *patch); });
@@ -407,14 +410,14 @@ struct TextKeyboardStep {
 }  // namespace
 
 void handleTextKeyboardInput(entities::MainEntitiesService& main, entities::SceneEntitiesService& scene,
-                             assets::AssetRegistry* assets, ecs::Entity block, const text::ShapedTextBlock& shaped,
-                             const settings::QORSettings& settings) {
+                             assets::AssetRegistry* assets, text::ITextService* textService, ecs::Entity block,
+                             const text::ShapedTextBlock& shaped, const settings::QORSettings& settings) {
   std::vector<ecs::Entity> events;
   for (const ecs::Entity entity : main.registry.view<inputs::KeyboardKeyEvent, commands::CommittedTag>()) {
     events.push_back(entity);
   }
   if (events.empty()) return;
-  TextKeyboardStep step{scene, assets, block, shaped, settings,
+  TextKeyboardStep step{scene, assets, textService, block, shaped, settings,
                         shaped.caretPositions.empty() ? std::vector<std::int32_t>{0} : shaped.caretPositions,
                         shaped.caretLines};
   for (const ecs::Entity entity : events) {

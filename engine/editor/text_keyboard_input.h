@@ -6,8 +6,9 @@
 // (the selection when there is one; with Option the previous word, with
 // Command back to the line's start); Enter starts a paragraph (continuing
 // or ending a list); the indent key moves a list item's level; other keys
-// type their characters, replacing the selection. While an input method
-// composes, every key is consumed and ignored.
+// type their characters, replacing the selection (stray variation selectors
+// of emoji dropped, with the text service when there is one). While an
+// input method composes, every key is consumed and ignored.
 #pragma once
 
 #include "engine/ecs/registry.h"
@@ -20,13 +21,14 @@ namespace qor::settings {
 struct QORSettings;
 }
 namespace qor::text {
+class ITextService;
 class ShapedTextBlock;
 }
 
 namespace qor::editor {
 
 void handleTextKeyboardInput(entities::MainEntitiesService& main, entities::SceneEntitiesService& scene,
-                             assets::AssetRegistry* assets, ecs::Entity block, const text::ShapedTextBlock& shaped,
-                             const settings::QORSettings& settings);
+                             assets::AssetRegistry* assets, text::ITextService* textService, ecs::Entity block,
+                             const text::ShapedTextBlock& shaped, const settings::QORSettings& settings);
 
 }  // namespace qor::editor

@@ -1,6 +1,9 @@
 #include "engine/editor/typeface_fonts.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -43,19 +46,16 @@ std::optional<Font> firstFound(assets::AssetRegistry& assets, const std::string&
   return std::nullopt;
 }
 
-// The weight tried after `weight` when a typeface lacks it.
+// The weight tried after a wanted weight that a typeface lacks; a weight
+// not listed falls back to 400 (and so does 700).
+constexpr std::array<std::pair<std::uint16_t, std::uint16_t>, 9> fallbackFontWeights{{
+    {100, 300}, {200, 300}, {300, 400}, {400, 400}, {500, 400}, {600, 700}, {700, 400}, {800, 700}, {900, 700}}};
+
 std::uint16_t fallbackWeight(std::uint16_t weight) {
-  switch (weight) {
-    case 100:
-    case 200:
-      return 300;
-    case 600:
-    case 800:
-    case 900:
-      return 700;
-    default:
-      return 400;
+  for (const auto& [wanted, next] : fallbackFontWeights) {
+    if (wanted == weight) return next;
   }
+  return 400;
 }
 
 }  // namespace

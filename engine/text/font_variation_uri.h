@@ -1,6 +1,7 @@
 // Font URIs carry a variation in their fragment: "#wght=700&ital=1".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

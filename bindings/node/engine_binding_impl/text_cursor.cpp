@@ -1,5 +1,7 @@
 // The text cursor of the text edit mode (its range, its screen position,
 // the composition) and the ink boxes of a text block's characters.
+#include <array>
+
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
@@ -20,6 +22,14 @@ Napi::Object textCursorPair(Napi::Env env, double from, double to) {
   Napi::Object out = Napi::Object::New(env);
   out.Set("from", Napi::Number::New(env, from));
   out.Set("to", Napi::Number::New(env, to));
+  return out;
+}
+
+// The range object of the command-answered queries: `start`, then `end`.
+Napi::Object textStartEndRange(Napi::Env env, const std::array<float, 2>& range) {
+  Napi::Object out = Napi::Object::New(env);
+  out.Set("start", Napi::Number::New(env, static_cast<double>(range[0])));
+  out.Set("end", Napi::Number::New(env, static_cast<double>(range[1])));
   return out;
 }
 
@@ -49,14 +59,12 @@ Napi::Value EngineWrapper::GetTextCursorPositionInScreenSpaceY(const Napi::Callb
 
 Napi::Value EngineWrapper::Unstable_getCursorPosition(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  const auto range = api.unstable_getCursorPosition();
-  return textCursorPair(info.Env(), range[0], range[1]);
+  return textStartEndRange(info.Env(), api.unstable_getCursorPosition());
 }
 
 Napi::Value EngineWrapper::Unstable_getCompositionRange(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  const auto range = api.unstable_getCompositionRange();
-  return textCursorPair(info.Env(), range[0], range[1]);
+  return textStartEndRange(info.Env(), api.unstable_getCompositionRange());
 }
 
 Napi::Value EngineWrapper::GetTextCharacterInkBoxes(const Napi::CallbackInfo& info) {

@@ -34,8 +34,8 @@ test('without a block in text edit mode the cursor reads as absent', async (t) =
   const engine = cpuEngine(t);
   await laidOutText(engine, 'abc');
   assert.deepEqual(engine.getTextCursorRange(), { from: -1, to: -1 });
-  assert.deepEqual(engine.unstable_getCursorPosition(), { from: 0, to: 0 });
-  assert.deepEqual(engine.unstable_getCompositionRange(), { from: 0, to: 0 });
+  assert.deepEqual(engine.unstable_getCursorPosition(), { start: 0, end: 0 });
+  assert.deepEqual(engine.unstable_getCompositionRange(), { start: 0, end: 0 });
   assert.equal(engine.unstable_isTextCursorInCompositionRange(), false);
   for (const args of [[], [-1, -1], [0, 2], ['1', '2']]) {
     throwsEngineError(() => engine.setTextCursorRange(...args), 'No text block is currently being edited.',
@@ -53,15 +53,37 @@ test('entering text edit mode puts the caret at the end; leaving it ends the edi
   editText(engine, block);
   assert.equal(engine.getEditMode(), 'Text');
   assert.deepEqual(engine.getTextCursorRange(), { from: 3, to: 3 });
-  assert.deepEqual(engine.unstable_getCursorPosition(), { from: 3, to: 3 });
-  assert.deepEqual(engine.unstable_getCompositionRange(), { from: 0, to: 0 });
+  assert.deepEqual(engine.unstable_getCursorPosition(), { start: 3, end: 3 });
+  assert.deepEqual(engine.unstable_getCompositionRange(), { start: 0, end: 0 });
   // No composition: the caret counts as inside it.
   assert.equal(engine.unstable_isTextCursorInCompositionRange(), true);
 
   engine.setEditMode('Transform');
   engine.update();
   assert.deepEqual(engine.getTextCursorRange(), { from: -1, to: -1 });
-  assert.deepEqual(engine.unstable_getCursorPosition(), { from: 0, to: 0 });
+  assert.deepEqual(engine.unstable_getCursorPosition(), { start: 0, end: 0 });
+});
+
+test('the command-answered cursor and composition queries give start, then end', async (t) => {
+  const engine = cpuEngine(t);
+  const block = await laidOutText(engine, 'abcdef');
+  editText(engine, block);
+  // [selection set, range read back]; a caret reads as start and end alike.
+  const cases = [
+    [[3, 3], { start: 3, end: 3 }],
+    [[2, 5], { start: 2, end: 5 }],
+    [[0, 6], { start: 0, end: 6 }],
+  ];
+  for (const [[from, to], expected] of cases) {
+    engine.setTextCursorRange(from, to);
+    engine.update();
+    const position = engine.unstable_getCursorPosition();
+    assert.deepEqual(Object.keys(position), ['start', 'end'], `keys for ${from}, ${to}`);
+    assert.deepEqual(position, expected, `cursor position for ${from}, ${to}`);
+    // The text methods' own range keeps from and to.
+    assert.deepEqual(engine.getTextCursorRange(), { from, to });
+  }
+  assert.deepEqual(Object.keys(engine.unstable_getCompositionRange()), ['start', 'end']);
 });
 
 test('text edit mode on a block that is not text falls back to transform', (t) => {
@@ -155,4 +177,28 @@ test('character ink boxes lie inside the frame, spaces have none', async (t) => 
   assert.deepEqual(engine.getTextCharacterInkBoxes(block, 1, 1), []);
   throwsEngineError(() => engine.getTextCharacterInkBoxes(block, 0, 9),
     'The `to` index is out of range.', 'to past the end');
+});
+
+test('the text queries run the systems first: a change made without update() shows in them', async (t) => {
+  const engine = cpuEngine(t);
+  const block = await laidOutText(engine, 'aa bb');
+  const baselines = () => engine.getTextCharacterInkBoxes(block).map((box) => box.baselineY);
+  const [a, , , b] = baselines();
+  assert.equal(b, a, 'one line at first');
+  assert.equal(engine.getTextVisibleLineCount(block), 1);
+
+  // A narrower frame wraps the second word at once.
+  engine.setWidth(block, 80);
+  const [narrowA, , , narrowB] = baselines();
+  assert.ok(narrowB > narrowA, `bb on a line below aa: ${narrowA}, ${narrowB}`);
+  // The line queries read the layout that the text query's pass made.
+  assert.equal(engine.getTextVisibleLineCount(block), 2);
+  assert.equal(engine.getTextVisibleLineContent(block, 1), 'bb');
+
+  // So does a new text, through a text method.
+  engine.setWidth(block, 300);
+  engine.replaceText(block, 'cc dd ee', -1, -1);
+  assert.equal(engine.getTextCharacterInkBoxes(block).length, 8);
+  assert.equal(engine.getTextVisibleLineCount(block), 1);
+  assert.equal(engine.getTextVisibleLineContent(block, 0), 'cc dd ee');
 });

@@ -4,6 +4,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { mod, cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
@@ -354,6 +356,47 @@ test('getFontMetrics reads a font file and reports files that are no fonts', asy
     { message: `Font resource ready but failed to load font data: ${notAFont}.\n` });
   await assert.rejects(engine.getFontMetrics('file:///no/such/font.ttf'),
     { message: "Failed to load font 'file:///no/such/font.ttf': Fetch failed.\n" });
+});
+
+// The ten metrics as the font file's own tables state them (head, hhea,
+// OS/2 and post; big-endian sfnt).
+function fontTableMetrics(file) {
+  const bytes = fs.readFileSync(file);
+  const tables = {};
+  for (let i = 0; i < bytes.readUInt16BE(4); ++i) {
+    const at = 12 + 16 * i;
+    tables[bytes.toString('latin1', at, at + 4)] = bytes.readUInt32BE(at + 8);
+  }
+  const os2 = tables['OS/2'];
+  return {
+    ascender: bytes.readInt16BE(tables.hhea + 4),
+    descender: bytes.readInt16BE(tables.hhea + 6),
+    unitsPerEm: bytes.readUInt16BE(tables.head + 18),
+    lineGap: bytes.readInt16BE(tables.hhea + 8),
+    capHeight: bytes.readInt16BE(os2 + 88),
+    xHeight: bytes.readInt16BE(os2 + 86),
+    underlineOffset: bytes.readInt16BE(tables.post + 8),
+    underlineSize: bytes.readInt16BE(tables.post + 10),
+    strikeoutOffset: bytes.readInt16BE(os2 + 28),
+    strikeoutSize: bytes.readInt16BE(os2 + 26),
+  };
+}
+
+test('getFontMetrics of the default font reports the bundled font\'s own tables', async (t) => {
+  const engine = cpuEngine(t);
+  const uri = engine.getSettingString('defaultFontFileUri');
+  assert.equal(uri, 'bundle://velmar.dravik/fonts/velmar_font_inter_semibold.otf');
+  // bundle:// names the bundle folder next to the loaded module.
+  const moduleFile = process.env.VANTOR_MODULE || path.join(__dirname, '..', '..', '..', 'build', 'release', 'vantor.node');
+  const file = path.join(path.dirname(path.resolve(moduleFile)), 'bundle', uri.slice('bundle://'.length));
+  const pending = engine.getFontMetrics(uri);
+  const run = setInterval(() => engine.update(), 5);
+  t.after(() => clearInterval(run));
+  const metrics = await pending;
+  const expected = fontTableMetrics(file);
+  assert.deepEqual(metrics, expected);
+  assert.ok(metrics.unitsPerEm > 0);
+  assert.ok(metrics.descender < 0 && metrics.xHeight < metrics.capHeight && metrics.capHeight < metrics.ascender);
 });
 
 test('text variables are stored and the composition query answers false without editing', (t) => {

@@ -1,10 +1,10 @@
 // Variable references in a block's text: referencesAnyVariables finds a "{{"
-// with a "}}" after it, and the text methods count each reference as one
-// character.
+// with a "}}" after it, the text methods count each reference as one
+// character, and the drawn text shows the variables' values.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine } = require('./support.js');
+const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 
 test('referencesAnyVariables looks for a placeholder in the block\'s text', (t) => {
@@ -57,4 +57,25 @@ test('the text methods count a variable reference as one character, as text bloc
     engine.removeText(block, from, to);
     assert.equal(engine.getString(block, 'text/text'), left, JSON.stringify(text));
   }
+});
+
+test('variables are substituted in the drawn text and follow their values', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 400);
+  engine.setHeightMode(block, 'Auto');
+  engine.replaceText(block, 'Hi {{name}}!');
+  engine.setVariableString('name', 'Ada');
+  engine.update();
+  await waitFor(() => engine.getHeight(block) > 0);
+  assert.equal(engine.getTextVisibleLineContent(block, 0), 'Hi Ada!');
+  // The block keeps the placeholder; the drawn line shows the value.
+  assert.equal(engine.getString(block, 'text/text'), 'Hi {{name}}!');
+
+  engine.setVariableString('name', 'Grace Hopper');
+  engine.update();
+  assert.equal(engine.getTextVisibleLineContent(block, 0), 'Hi Grace Hopper!');
+  assert.equal(engine.getTextVisibleLineCount(block), 1);
 });

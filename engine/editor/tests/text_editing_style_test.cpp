@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -154,6 +156,57 @@ TEST_F(TextEditingStyleTest, AStyleRecordedForTheCaretStaysUntilTheCaretMoves) {
   getSelectedTextEditingStyle(scene, assets_, block, state, offsets_);
   EXPECT_EQ(scene.get<SelectedTextEditingStyle>(block).color, kRed);
   EXPECT_FALSE(scene.get<SelectedTextEditingStyle>(block).range.has_value());
+}
+
+TEST_F(TextEditingStyleTest, AStyleIsWrittenIntoTheRunsOfARangeByItsChosenParts) {
+  SelectedTextEditingStyle style;
+  style.color = kBlack;
+  style.fontSize = 30.0f;
+  style.typeface = "Sans";
+  style.fontWeight = text::FontWeight{400};
+  style.italic = true;
+  struct Case {
+    const char* what;
+    std::int32_t from, to;
+    bool size, font, color;
+    std::string typeface;  // of the style
+    // The runs after the write: [start, end) with colour, font and size.
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::optional<types::Color>, std::optional<std::string>,
+                           std::optional<float>>>
+        runs;
+  };
+  const std::optional<types::Color> red = kRed, black = kBlack;
+  const std::optional<std::string> bold = std::string("b.ttf"), italic = std::string("i.ttf");
+  const std::optional<float> none;
+  const std::vector<Case> cases = {
+      {"colour only", 2, 4, false, false, true, "Sans",
+       {{0, 2, red, bold, none}, {2, 3, black, bold, none}, {3, 4, black, std::nullopt, 20.0f},
+        {4, 6, std::nullopt, std::nullopt, 20.0f}}},
+      {"size only", 0, 6, true, false, false, "Sans",
+       {{0, 3, red, bold, 30.0f}, {3, 6, std::nullopt, std::nullopt, 30.0f}}},
+      {"the typeface's font for the weight and slant", 1, 3, false, true, false, "Sans",
+       {{0, 1, red, bold, none}, {1, 3, red, italic, none}, {3, 6, std::nullopt, std::nullopt, 20.0f}}},
+      {"a typeface without that font leaves the runs' own", 1, 3, false, true, false, "Serif",
+       {{0, 3, red, bold, none}, {3, 6, std::nullopt, std::nullopt, 20.0f}}},
+      {"an empty range", 2, 2, true, true, true, "Sans",
+       {{0, 3, red, bold, none}, {3, 6, std::nullopt, std::nullopt, 20.0f}}},
+      {"a reversed range", 4, 2, true, true, true, "Sans",
+       {{0, 3, red, bold, none}, {3, 6, std::nullopt, std::nullopt, 20.0f}}},
+  };
+  for (const Case& c : cases) {
+    Text text = twoRuns();
+    style.typeface = c.typeface;
+    applyEditingStyleToTextRange(assets_, style, c.from, c.to, offsets_, c.size, c.font, c.color, text);
+    ASSERT_EQ(text.textRuns.size(), c.runs.size()) << c.what;
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+      const auto& [start, end, color, font, size] = c.runs[i];
+      const TextRunProps& run = text.textRuns[i];
+      EXPECT_EQ(std::pair(run.runStart, run.runEnd), std::pair(start, end)) << c.what << ", run " << i;
+      EXPECT_EQ(run.color, color) << c.what << ", run " << i;
+      EXPECT_EQ(run.font, font) << c.what << ", run " << i;
+      EXPECT_EQ(run.fontSize, size) << c.what << ", run " << i;
+    }
+  }
 }
 
 }  // namespace
