@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
+#include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
@@ -18,6 +19,7 @@
 #include "engine/gfx/path.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -114,9 +116,78 @@ TEST(TextBlockLayout, RequestsTakeRunsFontSizesAndFontsFromTheBlock) {
     EXPECT_EQ(request.runs[1].end, 12);  // the last run covers the end of the text
   }
 
-  // A font still loading is replaced by the default font.
+  // A font still loading is replaced by the font shown before it.
   t.fonts->loading = kDejaVuBold;
   EXPECT_EQ(buildTextShapingRequest(t.services, e, 1.0f, true).runs[1].style.fontFileUri, kDejaVu);
+}
+
+TEST(TextBlockLayout, AFontStillLoadingShowsThePreviousFontAndKeepsTheBlockPending) {
+  TextBlocks t;
+  const std::string oblique = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
+  const ecs::Entity e = t.block("Hello", 100, 100);
+  auto shownFont = [&] { return buildTextShapingRequest(t.services, e, 1.0f, true).runs[0].style.fontFileUri; };
+  auto waitingOn = [&](ecs::Entity block) -> std::string {
+    if (!t.reg().allOf<PendingState>(block)) return "<not pending>";
+    const auto* waiting = t.reg().tryGet<WaitingOnResource>(block);
+    return waiting != nullptr ? waiting->uri : "<no uri>";
+  };
+  auto previous = [&]() -> std::string {
+    const auto* kept = t.reg().tryGet<PreviouslyLoadedFont>(e);
+    return kept != nullptr ? kept->uri : "<none>";
+  };
+
+  // Never shown before: the default font, and the block waits for its own.
+  t.reg().get<Text>(e).fontFileUri = kDejaVuBold;
+  t.fonts->loading = kDejaVuBold;
+  EXPECT_EQ(shownFont(), kDejaVu);
+  EXPECT_EQ(previous(), "<none>");
+  EXPECT_EQ(waitingOn(e), kDejaVuBold);
+
+  t.fonts->loading.clear();
+  EXPECT_EQ(shownFont(), kDejaVuBold);
+  EXPECT_EQ(previous(), kDejaVuBold);
+  EXPECT_EQ(waitingOn(e), "<not pending>");
+
+  // A new font on its way: the one shown before stays, and the block waits
+  // on the font as the text names it.
+  t.reg().get<Text>(e).fontFileUri = oblique + "#wght=700";
+  t.fonts->loading = oblique;
+  EXPECT_EQ(shownFont(), kDejaVuBold);
+  EXPECT_EQ(waitingOn(e), oblique + "#wght=700");
+
+  // A font that fails puts the block in an error naming it; a loaded font
+  // ends the error.
+  t.reg().get<Text>(e).fontFileUri = "file:///nowhere/missing.ttf";
+  EXPECT_EQ(shownFont(), kDejaVuBold);
+  EXPECT_FALSE(t.reg().allOf<PendingState>(e));
+  ASSERT_TRUE(t.reg().allOf<ErrorState>(e));
+  EXPECT_EQ(t.reg().get<ErrorState>(e).uri, "file:///nowhere/missing.ttf");
+  t.reg().get<Text>(e).fontFileUri = kDejaVu;
+  EXPECT_EQ(shownFont(), kDejaVu);
+  EXPECT_FALSE(t.reg().allOf<ErrorState>(e));
+
+  // A block with a root element reports its fonts there.
+  const ecs::Entity root = t.reg().create();
+  t.reg().emplace<RootElement>(e, RootElement{root});
+  t.reg().get<Text>(e).fontFileUri = oblique;
+  shownFont();
+  EXPECT_EQ(waitingOn(root), oblique);
+  EXPECT_EQ(waitingOn(e), "<not pending>");
+  t.reg().remove<RootElement>(e);
+
+  // A block still looking up its legacy fonts stays pending.
+  t.fonts->loading.clear();
+  t.reg().emplace<NeedsLegacyFontAssetLookupTag>(e);
+  t.reg().emplace<PendingState>(e);
+  EXPECT_EQ(shownFont(), oblique);
+  EXPECT_TRUE(t.reg().allOf<PendingState>(e));
+
+  // Without a font of its own a block shows the default font and keeps no
+  // previous one.
+  const ecs::Entity plain = t.block("Hello", 100, 100);
+  t.reg().get<Text>(plain).fontFileUri.clear();
+  EXPECT_EQ(buildTextShapingRequest(t.services, plain, 1.0f, true).runs[0].style.fontFileUri, kDejaVu);
+  EXPECT_FALSE(t.reg().allOf<PreviouslyLoadedFont>(plain));
 }
 
 TEST(TextBlockLayout, MalformedRunBoundsAreKeptInsideTheText) {

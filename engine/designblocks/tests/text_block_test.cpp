@@ -11,7 +11,9 @@
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/frame_proposal.h"
@@ -63,7 +65,12 @@ TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
   Fixture f;
   const ecs::Entity text = f.block(kTextBlockKey, "a");
   const ecs::Entity caption = f.block(kCaptionBlockKey, "a");
-  for (const ecs::Entity e : {text, caption}) EXPECT_EQ(f.reg().get<DesignBlockKind>(e).value, "text");
+  for (const ecs::Entity e : {text, caption}) {
+    EXPECT_EQ(f.reg().get<DesignBlockKind>(e).value, "text");
+    // A loading font leaves the text readable: the loading look does not
+    // darken it.
+    EXPECT_TRUE(f.reg().allOf<DontDarkenBlockWhilePendingTag>(e));
+  }
   EXPECT_TRUE(f.reg().allOf<CanMeasureTag>(text));
   EXPECT_FALSE(f.reg().allOf<Caption>(text));
   EXPECT_EQ(f.reg().get<Duration>(text).value, 5.0);
@@ -120,6 +127,37 @@ TEST(TextBlock, MeasuredHeightFollowsTheLinesAtTheGivenWidth) {
       f.type.measure(f.services, e, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined);
   EXPECT_NEAR(natural.y, oneLine, 0.5f);
   EXPECT_GT(natural.x, 200.0f);
+}
+
+TEST(TextBlock, LayoutWaitsForTheDefaultFontWhenTheBlocksFontsAreNotLoaded) {
+  Fixture f;
+  const std::string bold = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  auto& fonts = f.services.get<text::FontSource>();
+  auto* files = static_cast<text::testing::FileFontSource*>(&fonts);
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().get<Text>(e).fontFileUri = bold;
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{0, 0, 0}, {200, 50, 0}});
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  auto waitingOn = [&]() -> std::string {
+    if (!f.reg().allOf<PendingState>(e)) return "<not pending>";
+    return f.reg().get<WaitingOnResource>(e).uri;
+  };
+
+  files->pending = {bold, kDejaVuSans};
+  f.type.postLayout(f.services, e);
+  EXPECT_EQ(waitingOn(), kDejaVuSans) << "the default font is waited for, nothing is laid out";
+
+  // With the default font there the text is laid out in it while its own
+  // font loads.
+  files->pending = {bold};
+  f.type.postLayout(f.services, e);
+  EXPECT_EQ(waitingOn(), bold);
+
+  files->pending.clear();
+  f.type.update(f.services, e, context);
+  f.type.postLayout(f.services, e);
+  EXPECT_EQ(waitingOn(), "<not pending>");
 }
 
 std::string save(Fixture& f, ecs::Entity e) {

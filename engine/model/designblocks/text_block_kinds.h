@@ -76,6 +76,13 @@ struct ResolvedTextData {
   bool clipLinesOutsideOfFrame = true;
   bool operator==(const ResolvedTextData&) const = default;
 };
+// The last font of the block that was found loaded: a run whose font is
+// still loading is shaped with it.
+struct PreviouslyLoadedFont {
+  std::string uri;
+  bool operator==(const PreviouslyLoadedFont&) const = default;
+};
+
 // Blocks whose type measures their content for the layout (text blocks).
 struct CanMeasureTag {};
 // Caption blocks.

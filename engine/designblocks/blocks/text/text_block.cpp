@@ -9,13 +9,16 @@
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
 #include "engine/types/appearance.h"
 
@@ -39,6 +42,9 @@ void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) cons
   addTextDefault<CanMeasureTag>(reg, block);
   addTextDefault(reg, block, editor::CornerHandleBehavior{3});
   reg.emplaceOrReplace<editor::EdgeHandleBehavior>(block, editor::EdgeHandleBehavior{1, 1, false});
+  // While a font loads the text shows in the font it had before, so the
+  // loading look does not darken it.
+  addTextDefault<DontDarkenBlockWhilePendingTag>(reg, block);
   reg.emplaceOrReplace<types::FillColor>(block, types::FillColor{});
   addTextDefault(reg, block, Fill{});
   types::BackgroundColor background;
@@ -117,6 +123,20 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   const auto* text = reg.tryGet<Text>(block);
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
   if (text == nullptr || frame == nullptr) return;
+  // Without its fonts and without the default font there is nothing to lay
+  // out with yet: the block waits for the default font.
+  if (auto* fonts = services.getService<text::FontSource>()) {
+    const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+    if (resolved != nullptr && !textFontsReady(services, *text, *resolved)) {
+      const std::string fallback = fonts->settings(services).defaultFontFileUri;
+      const text::FontDataState state =
+          fallback.empty() ? text::FontDataState::Ready : fonts->requestFont(services, fallback, true);
+      if (state != text::FontDataState::Ready) {
+        reportTextFontState(services, block, state, fallback);
+        return;
+      }
+    }
+  }
   const float scale = automaticFontScale(services, block, frame->dimensions.x, frame->dimensions.y);
   if (scale == 1.0f) {
     if (reg.allOf<TextFontScale>(block)) reg.remove<TextFontScale>(block);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -70,6 +74,29 @@ void spaceOutLineBreaks(std::string& text) {
   }
 }
 
+// The font a request last found loaded is kept on the block; the block
+// (or its root element) is pending while a font of the request loads. A
+// block still looking up legacy fonts stays pending until that ends.
+void recordFontStates(core::ServiceRegistry& services, ecs::Entity block, const std::string& lastLoadedFont,
+                      const std::optional<std::string>& notReadyFont) {
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  if (!lastLoadedFont.empty()) {
+    const auto* kept = reg.tryGet<PreviouslyLoadedFont>(block);
+    if (kept == nullptr || kept->uri != lastLoadedFont) {
+      reg.emplaceOrReplace<PreviouslyLoadedFont>(block, PreviouslyLoadedFont{lastLoadedFont});
+    }
+  }
+  const ecs::Entity target = textFontStateTarget(services, block);
+  if (notReadyFont) {
+    auto& fonts = services.get<text::FontSource>();
+    const text::FontDataState state =
+        fonts.requestFont(services, text::parseFontVariationUri(*notReadyFont).baseUri, false);
+    reportTextFontState(services, target, state, *notReadyFont);
+  } else if (!reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) {
+    reportTextFontState(services, target, text::FontDataState::Ready, {});
+  }
+}
+
 }  // namespace
 
 text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
@@ -84,6 +111,9 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   auto* fonts = services.getService<text::FontSource>();
   const text::TextSettings settings = fonts != nullptr ? fonts->settings(services) : text::TextSettings{};
   const types::Color fillColor = fillColorOf(reg, block, resolved);
+  const auto* previouslyLoaded = reg.tryGet<PreviouslyLoadedFont>(block);
+  std::string lastLoadedFont = previouslyLoaded != nullptr ? previouslyLoaded->uri : std::string();
+  std::optional<std::string> notReadyFont;
 
   text::TextShapingRequest request;
   request.text = resolved != nullptr ? resolved->text : props.text;
@@ -116,7 +146,12 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
       uri = settings.defaultFontFileUri;
     } else if (fonts != nullptr &&
                fonts->requestFont(services, text::parseFontVariationUri(uri).baseUri, false) != text::FontDataState::Ready) {
-      uri = settings.defaultFontFileUri;
+      // A font still loading (or failed) shows the font the block showed
+      // before, else the default font.
+      notReadyFont = uri;
+      uri = lastLoadedFont.empty() ? settings.defaultFontFileUri : lastLoadedFont;
+    } else if (fonts != nullptr) {
+      lastLoadedFont = uri;
     }
     style.fontFileUri = uri;
     const float points = (run != nullptr && run->fontSize ? *run->fontSize : props.fontSize) * fontScale;
@@ -149,6 +184,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     request.paragraphs.push_back({p.paragraphIndex, p.listStyle, p.indentLevel, p.horizontalAlignment, p.lineHeight});
   }
   request.linesOutsideOfFrameVisible = !props.clipLinesOutsideOfFrame;
+  if (fonts != nullptr) recordFontStates(services, block, lastLoadedFont, notReadyFont);
   return request;
 }
 
