@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -30,10 +32,10 @@ namespace text_block_test {
 const std::string& kDejaVuSans = text::testing::kDejaVu;
 
 struct Fixture {
-  Fixture() {
+  explicit Fixture(text::harfbuzz::HarfBuzzTextService::Clock clock = &std::chrono::steady_clock::now) {
     services.add(std::make_unique<entities::SceneEntitiesService>());
     services.add(std::make_unique<text::testing::FileFontSource>());
-    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
+    textService = &services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>(std::move(clock)));
     scene = reg().create();
     SceneProps props;
     props.dpi = 72;
@@ -57,9 +59,23 @@ struct Fixture {
     return type.measure(services, e, {width, NAN}, layout::MeasureMode::Exactly, layout::MeasureMode::Undefined).y;
   }
   core::ServiceRegistry services;
+  text::harfbuzz::HarfBuzzTextService* textService = nullptr;
   ecs::Entity scene = ecs::nullEntity;
   TextBlock type;
 };
+
+TEST(TextBlock, UpdatesLetFontsNoTextUsesLeaveTheTextService) {
+  std::chrono::steady_clock::time_point now{};
+  Fixture f([&now] { return now; });
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  ASSERT_NE(f.textService->getFont(f.services, text::testing::kInter), nullptr);
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  EXPECT_EQ(f.textService->cachedFontCount(), 1u);
+  now += std::chrono::seconds(21);
+  f.type.update(f.services, e, context);
+  EXPECT_EQ(f.textService->cachedFontCount(), 0u) << "unused for 21 seconds";
+}
 
 TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
   Fixture f;

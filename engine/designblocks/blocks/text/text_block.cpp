@@ -20,6 +20,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
+#include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks {
@@ -91,6 +92,8 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
   ResolvedTextData resolved = resolveTextData(services, block);
+  // Fonts no text asked for in a while leave the text service's caches.
+  if (auto* textService = services.getService<text::ITextService>()) textService->evictUnusedFonts();
   // Text laid out while a font was loading is laid out again once it has
   // loaded (also on the update after the last one loaded).
   const bool fontsPending = textFontsPending(services, *text, resolved);
