@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
@@ -174,6 +176,91 @@ TEST(TextBlock, LayoutWaitsForTheDefaultFontWhenTheBlocksFontsAreNotLoaded) {
   f.type.update(f.services, e, context);
   f.type.postLayout(f.services, e);
   EXPECT_EQ(waitingOn(), "<not pending>");
+}
+
+TEST(TextBlock, ScalingScalesFontSizesOnlyWhenTheBlockIsStretched) {
+  Fixture f;
+  DesignBlocksRegistry types;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  auto scaledBlock = [&](bool uniform, float factor) {
+    const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+    f.reg().patch<Text>(e, [](Text& t) {
+      t.fontSize = 10;
+      t.maxAutomaticFontSize = 12;  // the minimum stays unset (-1)
+      TextRunProps sized;
+      sized.fontSize = 30;
+      TextRunProps plain;
+      t.textRuns = {sized, plain};
+    });
+    f.reg().patch<types::BackgroundColor>(e, [](types::BackgroundColor& b) {
+      b.cornerRadius = 4;
+      b.paddingLeft = 1;
+      b.paddingTop = 2;
+      b.paddingRight = 3;
+      b.paddingBottom = 5;
+    });
+    f.reg().emplace<WasAutoLayoutedTag>(e);
+    f.reg().emplace<TextClampedMaxWidth>(e, TextClampedMaxWidth{200, true});
+    if (uniform) {
+      f.type.applyUniformScale(types, entities, e, factor);
+    } else {
+      f.type.applyScale(types, entities, e, factor);
+    }
+    return e;
+  };
+  auto lengths = [&](ecs::Entity e) {
+    const auto& b = f.reg().get<types::BackgroundColor>(e);
+    return std::vector<float>{b.cornerRadius, b.paddingLeft, b.paddingTop, b.paddingRight, b.paddingBottom};
+  };
+
+  const ecs::Entity stretched = scaledBlock(false, 2);
+  const Text& text = f.reg().get<Text>(stretched);
+  EXPECT_EQ(text.fontSize, 20);
+  EXPECT_EQ(text.maxAutomaticFontSize, 24);
+  EXPECT_EQ(text.minAutomaticFontSize, -1);
+  EXPECT_EQ(text.textRuns[0].fontSize, 60.0f);
+  EXPECT_FALSE(text.textRuns[1].fontSize.has_value()) << "a run without a size keeps none";
+  EXPECT_EQ(lengths(stretched), (std::vector<float>{8, 2, 4, 6, 10}));
+  EXPECT_FALSE(f.reg().allOf<WasAutoLayoutedTag>(stretched));
+  EXPECT_EQ(f.reg().get<TextClampedMaxWidth>(stretched).width, 400);
+
+  const ecs::Entity uniform = scaledBlock(true, 2);
+  EXPECT_EQ(f.reg().get<Text>(uniform).fontSize, 10) << "a change of units keeps sizes in points";
+  EXPECT_EQ(f.reg().get<Text>(uniform).textRuns[0].fontSize, 30.0f);
+  EXPECT_EQ(lengths(uniform), (std::vector<float>{8, 2, 4, 6, 10}));
+  EXPECT_FALSE(f.reg().allOf<WasAutoLayoutedTag>(uniform));
+  EXPECT_EQ(f.reg().get<TextClampedMaxWidth>(uniform).width, 200);
+
+  for (const bool uniformScale : {false, true}) {
+    for (const float unusable : {0.0f, -1.0f, NAN, INFINITY}) {
+      const ecs::Entity unchanged = scaledBlock(uniformScale, unusable);
+      EXPECT_EQ(f.reg().get<Text>(unchanged).fontSize, 10) << unusable;
+      EXPECT_EQ(lengths(unchanged), (std::vector<float>{4, 1, 2, 3, 5})) << unusable;
+      EXPECT_TRUE(f.reg().allOf<WasAutoLayoutedTag>(unchanged)) << unusable;
+    }
+  }
+}
+
+TEST(TextBlock, FontSizeScalingKeepsSizesAboveZero) {
+  Fixture f;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().patch<Text>(e, [](Text& t) {
+    t.minAutomaticFontSize = 0;
+    TextRunProps sized;
+    sized.fontSize = 8;
+    t.textRuns = {sized};
+  });
+  scaleTextFontSize(entities, e, 0.0f);
+  const Text& text = f.reg().get<Text>(e);
+  EXPECT_EQ(text.fontSize, kMinimumScaledFontSize);
+  EXPECT_EQ(text.minAutomaticFontSize, kMinimumScaledFontSize);
+  EXPECT_EQ(text.maxAutomaticFontSize, -1);
+  EXPECT_EQ(text.textRuns[0].fontSize, kMinimumScaledFontSize);
+  // A block without text is left alone.
+  const ecs::Entity other = f.reg().create();
+  scaleTextFontSize(entities, other, 2.0f);
+  EXPECT_FALSE(f.reg().allOf<Text>(other));
 }
 
 std::string save(Fixture& f, ecs::Entity e) {

@@ -9,6 +9,7 @@
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
@@ -34,6 +35,16 @@ void addTextDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
 
 // A measured side: NaN and negative sizes count as nothing.
 float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
+
+void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
+  if (!reg.allOf<types::BackgroundColor>(block)) return;
+  reg.patch<types::BackgroundColor>(block, [factor](types::BackgroundColor& background) {
+    for (float* length : {&background.cornerRadius, &background.paddingLeft, &background.paddingTop,
+                          &background.paddingRight, &background.paddingBottom}) {
+      *length *= factor;
+    }
+  });
+}
 
 }  // namespace
 
@@ -79,6 +90,28 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
   types::Stroke stroke = createDefaultStroke(entities);
   stroke.width *= 0.5f;
   reg.emplaceOrReplace<types::Stroke>(block, std::move(stroke));
+}
+
+void TextBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                                  float factor) const {
+  if (!isUsableScale(factor)) return;
+  IDesignBlock::applyUniformScale(registry, entities, block, factor);
+  auto& reg = entities.registry;
+  reg.remove<WasAutoLayoutedTag>(block);
+  scaleBackgroundBox(reg, block, factor);
+}
+
+void TextBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                           float factor) const {
+  if (!isUsableScale(factor)) return;
+  IDesignBlock::applyScale(registry, entities, block, factor);
+  auto& reg = entities.registry;
+  scaleTextFontSize(entities, block, factor);
+  scaleBackgroundBox(reg, block, factor);
+  reg.remove<WasAutoLayoutedTag>(block);
+  if (reg.allOf<TextClampedMaxWidth>(block)) {
+    reg.patch<TextClampedMaxWidth>(block, [factor](TextClampedMaxWidth& clamp) { clamp.width *= factor; });
+  }
 }
 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {

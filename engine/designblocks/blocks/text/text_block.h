@@ -29,6 +29,14 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   void addComponents(SceneEntitiesService& entities, Entity block) const override;
   void createDefaultRenderBlocks(core::ServiceRegistry& services, Entity block,
                                  RenderBlockCreationContext& context) const override;
+  // Scales the background box's paddings and corner radius; the font sizes
+  // stay.
+  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                         float factor) const override;
+  // Scales the font sizes, the background box's paddings and corner radius
+  // and a width the block is held to.
+  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                  float factor) const override;
   // Writes the block's ResolvedTextData from its Text and fill colour; a
   // changed result asks for a new layout.
   void update(core::ServiceRegistry& services, Entity block, DesignBlockContext& context) const override;
