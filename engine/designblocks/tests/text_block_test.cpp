@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -22,6 +25,9 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/settings/settings_access.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/text/tests/text_fixture.h"
@@ -441,6 +447,226 @@ TEST(TextBlock, RunsOfVersionOneCarryLegacyFontReferences) {
   EXPECT_EQ(loaded.font, std::optional<std::string>(""));
   EXPECT_EQ(loaded.textCase, text::TextCase::Normal);  // not in version 1
   EXPECT_TRUE(f.reg().allOf<NeedsLegacyFontAssetLookupTag>(copy) == false);  // the block is version 27
+}
+
+TEST(TextBlock, AutomaticallySizedTextGrowsFromItsAlignmentSide) {
+  Fixture f;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  using H = types::HorizontalTextAlignment;
+  using V = types::VerticalTextAlignment;
+  struct Case {
+    H horizontal;
+    V vertical;
+    float rotation;            // radians about z
+    glm::vec2 origin;          // of the second layout's frame
+  };
+  // The text grows by 20 in width and 10 in height from the frame at
+  // (100, 50).
+  const Case cases[] = {
+      {H::Left, V::Top, 0, {100, 50}},         {H::Auto, V::Top, 0, {100, 50}},
+      {H::Right, V::Top, 0, {80, 50}},         {H::Center, V::Center, 0, {90, 45}},
+      {H::Left, V::Bottom, 0, {100, 40}},      {H::Right, V::Top, float(M_PI / 2), {100, 30}},
+  };
+  for (const Case& c : cases) {
+    const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+    f.reg().patch<Text>(e, [&](Text& t) {
+      t.horizontalAlignment = c.horizontal;
+      t.verticalAlignment = c.vertical;
+    });
+    f.reg().emplace<layout::Size>(e);  // both automatic
+    f.reg().emplace<scene::EulerRotation>(e, scene::EulerRotation{{0, 0, c.rotation}});
+    f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{100, 50, 0}, {80, 20, 0}});
+    const layout::DesignBlockFrameProposal grown{{100, 50, 0}, {100, 30, 0}};
+    EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown), grown) << "the first automatic layout stays in place";
+    EXPECT_TRUE(f.reg().allOf<WasAutoLayoutedTag>(e));
+    const layout::DesignBlockFrameProposal adjusted = f.type.adjustLayoutFrame(entities, e, grown);
+    EXPECT_NEAR(adjusted.origin.x, c.origin.x, 1e-4f) << int(c.horizontal) << " " << int(c.vertical);
+    EXPECT_NEAR(adjusted.origin.y, c.origin.y, 1e-4f) << int(c.horizontal) << " " << int(c.vertical);
+    EXPECT_EQ(adjusted.dimensions, grown.dimensions);
+  }
+
+  // Only automatic sides grow from their alignment side; a block whose
+  // transform is being edited and a fixed-size block keep the proposal, and
+  // the fixed one forgets it was laid out automatically.
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().patch<Text>(e, [](Text& t) {
+    t.horizontalAlignment = H::Right;
+    t.verticalAlignment = V::Bottom;
+  });
+  f.reg().emplace<layout::Size>(e, layout::Size(layout::LayoutValue::autoValue(), layout::LayoutValue::designUnits(30)));
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{100, 50, 0}, {80, 20, 0}});
+  f.reg().emplace<WasAutoLayoutedTag>(e);
+  const layout::DesignBlockFrameProposal grown{{100, 50, 0}, {100, 30, 0}};
+  EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown).origin, glm::vec3(80, 50, 0));
+  f.reg().emplace<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown), grown);
+  f.reg().remove<editor::TransformIsBeingEditedTag>(e);
+  f.reg().replace<layout::Size>(e, layout::Size(100, 30));
+  EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown), grown);
+  EXPECT_FALSE(f.reg().allOf<WasAutoLayoutedTag>(e));
+}
+
+TEST(TextBlock, DocumentsTellWhetherAnAutomaticBlockWasLaidOut) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{1, 2, 0}, {300, 40, 0}});
+  const std::string json = save(f, e);
+  struct Case {
+    int version;
+    layout::Size size;
+    bool tagBefore;
+    bool tagAfter;
+  };
+  const Case cases[] = {
+      {27, layout::Size(), false, true},           // automatic: laid out at the stored frame
+      {11, layout::Size(layout::LayoutValue::designUnits(3), layout::LayoutValue::autoValue()), false, true},
+      {27, layout::Size(300, 40), true, false},    // fixed size
+      {10, layout::Size(), true, false},           // no stored frame before 11
+  };
+  for (const Case& c : cases) {
+    const ecs::Entity copy = f.block(kTextBlockKey, "");
+    f.reg().emplace<layout::Size>(copy, c.size);
+    if (c.tagBefore) f.reg().emplace<WasAutoLayoutedTag>(copy);
+    load(f, copy, olderDocument(json, c.version, {{"font", ""}}));
+    EXPECT_EQ(f.reg().allOf<WasAutoLayoutedTag>(copy), c.tagAfter) << c.version;
+  }
+}
+
+TEST(TextBlock, MeasuredTextIsAtLeastFiveDevicePixelsWideOnItsCamera) {
+  Fixture f;
+  const ecs::Entity camera = f.reg().create();
+  Camera props;
+  props.zoomLevel = 0.5f;
+  props.pixelRatio = 2.0f;
+  f.reg().emplace<Camera>(camera, props);
+  f.reg().emplace<scene::Parent>(camera, scene::Parent{f.scene});
+  const ecs::Entity e = f.block(kTextBlockKey, "");
+  glm::mat4 world(1.0f);
+  world[0][0] = 2.0f;  // the block is drawn twice as wide
+  f.reg().emplace<scene::LocalToWorld>(e, scene::LocalToWorld{world});
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  auto width = [&] {
+    return f.type.measure(f.services, e, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined).x;
+  };
+  // 10 device pixels at 0.5 pixels per world unit and 2 world units per
+  // block unit: 10 block units.
+  EXPECT_NEAR(width(), 10.0f, 1e-4f);
+  f.reg().patch<Text>(e, [](Text& t) { t.text = "Hello world"; });
+  f.type.update(f.services, e, context);
+  EXPECT_GT(width(), 50.0f) << "wider text keeps its width";
+  // Without a camera nothing is added.
+  f.reg().patch<Text>(e, [](Text& t) { t.text.clear(); });
+  f.type.update(f.services, e, context);
+  f.reg().destroy(camera);
+  EXPECT_EQ(width(), 0.0f);
+}
+
+// A page of 500 x 400 and an automatically sized text block on it.
+struct PageClampFixture : Fixture {
+  PageClampFixture() {
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    settings::getSettings(services.get<entities::MainEntitiesService>().registry)
+        .features.clampTextBlockWidthToPageDimensionsDuringEditing = true;
+    page = reg().create();
+    reg().emplace<PageTag>(page);
+    reg().emplace<DesignBlockFrame>(page, DesignBlockFrame{{0, 0, 0}, {500, 400, 0}});
+    reg().emplace<scene::LocalToWorld>(page);
+    block = Fixture::block(kTextBlockKey, "one two three four five six seven eight nine ten eleven twelve");
+    reg().emplace<layout::Size>(block);
+    reg().emplace<PageRef>(block, PageRef{page});
+    reg().emplace<scene::Parent>(block, scene::Parent{page});
+    DesignBlockContext context;
+    type.update(services, block, context);
+  }
+  void place(float x, float width) {
+    reg().emplaceOrReplace<DesignBlockFrame>(block, DesignBlockFrame{{x, 10, 0}, {width, 30, 0}});
+  }
+  glm::vec2 measured() {
+    return type.measure(services, block, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined);
+  }
+  std::optional<TextClampedMaxWidth> clamp() {
+    const auto* kept = reg().tryGet<TextClampedMaxWidth>(block);
+    return kept != nullptr ? std::optional(*kept) : std::nullopt;
+  }
+  ecs::Entity page = ecs::nullEntity;
+  ecs::Entity block = ecs::nullEntity;
+};
+
+TEST(TextBlock, AnEditedTextWrapsAtItsPagesEdge) {
+  PageClampFixture f;
+  const float natural = f.measured().x;
+  ASSERT_GT(natural, 500.0f) << "one long line without editing";
+  EXPECT_FALSE(f.clamp());
+
+  // Edited, a left-aligned block at x 300 that has reached the edge wraps at
+  // the 200 units left to it.
+  f.reg().emplace<editor::TextIsBeingEditedTag>(f.block);
+  f.place(300, 150);
+  EXPECT_EQ(f.measured().x, natural) << "not at the edge yet";
+  f.place(300, 250);
+  const glm::vec2 wrapped = f.measured();
+  EXPECT_EQ(wrapped.x, 200.0f);
+  EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{200, true}));
+
+  // After the edit the width still holds, and the next edit starts afresh.
+  f.reg().remove<editor::TextIsBeingEditedTag>(f.block);
+  EXPECT_EQ(f.measured(), wrapped);
+  EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{200, false}));
+  f.reg().emplace<editor::TextIsBeingEditedTag>(f.block);
+  EXPECT_EQ(f.measured().x, natural);
+  EXPECT_FALSE(f.clamp());
+
+  // Right-aligned text grows to the left: the room is what lies left of its
+  // right edge; centred text has twice the room to its nearer edge.
+  f.reg().patch<Text>(f.block, [](Text& t) { t.horizontalAlignment = types::HorizontalTextAlignment::Right; });
+  f.place(-50, 300);
+  EXPECT_EQ(f.measured().x, 250.0f);
+  f.reg().remove<TextClampedMaxWidth>(f.block);
+  f.reg().patch<Text>(f.block, [](Text& t) { t.horizontalAlignment = types::HorizontalTextAlignment::Center; });
+  f.place(300, 200);  // centre 400: 100 to the edge
+  EXPECT_EQ(f.measured().x, 200.0f);
+
+  // A text that fits on one line needs no clamp.
+  f.reg().patch<Text>(f.block, [](Text& t) { t.text = "one"; });
+  DesignBlockContext context;
+  f.type.update(f.services, f.block, context);
+  EXPECT_LT(f.measured().x, 100.0f);
+  EXPECT_FALSE(f.clamp());
+
+  // Without the setting nothing is clamped.
+  settings::getSettings(f.services.get<entities::MainEntitiesService>().registry)
+      .features.clampTextBlockWidthToPageDimensionsDuringEditing = false;
+  f.reg().patch<Text>(f.block, [](Text& t) { t.text = "one two three four five six seven eight nine ten"; });
+  f.type.update(f.services, f.block, context);
+  EXPECT_GT(f.measured().x, 400.0f);
+  EXPECT_FALSE(f.clamp());
+}
+
+TEST(TextBlock, AnEditedTextStickingOutOfItsPageIsPulledBackOntoIt) {
+  PageClampFixture f;
+  f.reg().emplace<editor::TextIsBeingEditedTag>(f.block);
+  f.place(-50, 700);
+  f.type.postLayout(f.services, f.block);
+  const DesignBlockFrame& frame = f.reg().get<DesignBlockFrame>(f.block);
+  EXPECT_EQ(frame.origin.x, 0.0f);
+  EXPECT_EQ(frame.dimensions.x, 500.0f);
+  EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{500, true}));
+  // Wrapped at 500 the text takes more lines; the frame's height follows.
+  const text::ShapedTextBlock wrapped = shapeTextBlock(f.services, f.block, true, 500, kUnboundedTextSide).shaped;
+  EXPECT_GT(wrapped.lines.size(), 1u);
+  EXPECT_EQ(frame.dimensions.y, wrapped.height);
+  ASSERT_TRUE(f.reg().allOf<scene::LocalToWorld>(f.block));
+  EXPECT_EQ(f.reg().get<scene::LocalToWorld>(f.block).value[3][0], 0.0f) << "the world transform follows";
+
+  // Inside the page, or without the edit, the frame stays as laid out.
+  f.place(20, 300);
+  f.type.postLayout(f.services, f.block);
+  EXPECT_EQ(f.reg().get<DesignBlockFrame>(f.block).origin.x, 20.0f);
+  f.reg().remove<editor::TextIsBeingEditedTag>(f.block);
+  f.place(-50, 700);
+  f.type.postLayout(f.services, f.block);
+  EXPECT_EQ(f.reg().get<DesignBlockFrame>(f.block).origin.x, -50.0f);
 }
 
 }  // namespace text_block_test

@@ -5,19 +5,25 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/camera/camera_maths.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/designblocks/blocks/text/text_page_clamp.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
@@ -35,6 +41,27 @@ void addTextDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
 
 // A measured side: NaN and negative sizes count as nothing.
 float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
+
+// The narrowest a text block is measured: 5 device pixels on the screen
+// of its scene's camera, so that an empty text can still be seen and
+// grabbed.
+float minimumTextWidth(const SceneEntitiesService& entities, Entity block) {
+  const auto& reg = entities.registry;
+  const auto* ref = reg.tryGet<scene::SceneRef>(block);
+  const auto* world = reg.tryGet<scene::LocalToWorld>(block);
+  if (ref == nullptr || world == nullptr) return 0.0f;
+  const Entity camera = DesignBlockUtils::findCameraOfScene(entities, ref->value);
+  if (camera == ecs::nullEntity || !reg.valid(camera)) return 0.0f;
+  const auto* props = reg.tryGet<Camera>(camera);
+  if (props == nullptr) return 0.0f;
+  glm::mat4 view(1.0f);
+  if (const auto* cameraWorld = reg.tryGet<scene::LocalToWorld>(camera)) view = types::invertTransform(cameraWorld->value);
+  const glm::vec4 direction = editor::getCameraProjection(*props) * view * world->value * glm::vec4(1, 0, 0, 0);
+  const float pixelsPerUnit = std::hypot(direction.x, direction.y);
+  if (!std::isfinite(pixelsPerUnit) || !(pixelsPerUnit > 0.0f)) return 0.0f;
+  const float minimum = 5.0f * props->pixelRatio / pixelsPerUnit;
+  return std::isfinite(minimum) ? minimum : 0.0f;
+}
 
 void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
   if (!reg.allOf<types::BackgroundColor>(block)) return;
@@ -144,14 +171,64 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
 
 glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm::vec2 available,
                              layout::MeasureMode widthMode, layout::MeasureMode /*heightMode*/) const {
-  auto& reg = services.get<SceneEntitiesService>().registry;
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
   if (!reg.allOf<Text>(block)) return {0.0f, 0.0f};
   const bool boundedWidth = widthMode != layout::MeasureMode::Undefined && std::isfinite(available.x);
-  const float width = boundedWidth ? std::max(available.x, 0.0f) : kUnboundedTextSide;
-  const TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
-  const float measuredWidth =
-      widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  float width = boundedWidth ? std::max(available.x, 0.0f) : kUnboundedTextSide;
+  width = clampTextMeasureWidth(services, block, width);
+  TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
+  // Text that fits on one line needs no clamp while it is edited.
+  if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block);
+      clamp != nullptr && clamp->clamped && reg.allOf<editor::TextIsBeingEditedTag>(block) &&
+      result.shaped.lines.size() == 1) {
+    reg.remove<TextClampedMaxWidth>(block);
+    width = kUnboundedTextSide;
+    result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
+  }
+  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
+  measuredWidth = std::max(measuredWidth, minimumTextWidth(entities, block));
   return {measuredWidth, usableSide(result.shaped.height)};
+}
+
+layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
+                                                              const layout::DesignBlockFrameProposal& proposal) const {
+  auto& reg = entities.registry;
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* size = reg.tryGet<layout::Size>(block);
+  if (frame == nullptr || size == nullptr || reg.allOf<editor::TransformIsBeingEditedTag>(block)) return proposal;
+  const bool autoWidth = size->width.unit == layout::LayoutUnit::Auto;
+  const bool autoHeight = size->height.unit == layout::LayoutUnit::Auto;
+  if (!autoWidth && !autoHeight) {
+    reg.remove<WasAutoLayoutedTag>(block);
+    return proposal;
+  }
+  // The first automatic layout places the block where it is.
+  if (!reg.allOf<WasAutoLayoutedTag>(block)) {
+    reg.emplace<WasAutoLayoutedTag>(block);
+    return proposal;
+  }
+  const auto* text = reg.tryGet<Text>(block);
+  if (text == nullptr) return proposal;
+  auto growth = [](float proposed, float current) {
+    const float d = proposed - current;
+    return std::isfinite(d) ? d : 0.0f;
+  };
+  const float dx = autoWidth ? growth(proposal.dimensions.x, frame->dimensions.x) : 0.0f;
+  const float dy = autoHeight ? growth(proposal.dimensions.y, frame->dimensions.y) : 0.0f;
+  // A left-aligned text grows to the right, a right-aligned one to the
+  // left, a centred one to both sides; top grows down, bottom up. The shift
+  // turns with the block.
+  const glm::vec4 shift(-horizontalAlignmentFactor(text->horizontalAlignment) * dx,
+                        -verticalAlignmentFactor(text->verticalAlignment) * dy, 0.0f, 0.0f);
+  glm::mat4 rotation(1.0f);
+  if (const auto* euler = reg.tryGet<scene::EulerRotation>(block)) {
+    rotation = types::rotationMatrixFromEulerAngles(euler->value.x, euler->value.y, euler->value.z);
+  }
+  layout::DesignBlockFrameProposal adjusted = proposal;
+  adjusted.origin += glm::vec3(rotation * shift);
+  return adjusted;
 }
 
 void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const {
@@ -181,6 +258,7 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   }
   // Shaped now so that drawing finds the result in the cache.
   shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
+  clampTextFrameToPage(services, block);
   updateTextOnPath(services, block, scale);
 }
 

@@ -41,10 +41,19 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   // changed result asks for a new layout.
   void update(core::ServiceRegistry& services, Entity block, DesignBlockContext& context) const override;
   // The size of the laid-out text: an exact or bounded width wraps the
-  // text at that width; an undefined width lays it out on unbroken lines.
+  // text at that width; an undefined width lays it out on unbroken lines
+  // (within the page-edge clamp, text_page_clamp.h). Never narrower than 5
+  // device pixels on its scene's camera.
   glm::vec2 measure(core::ServiceRegistry& services, Entity block, glm::vec2 available, layout::MeasureMode widthMode,
                     layout::MeasureMode heightMode) const override;
-  // Shapes the text in the frame, so that drawing finds it in the cache.
+  // An automatically sized block that has been laid out before grows from
+  // the side its alignment names (turned with the block's rotation); its
+  // first automatic layout and a block whose transform is being edited keep
+  // the proposal.
+  layout::DesignBlockFrameProposal adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
+                                                     const layout::DesignBlockFrameProposal& proposal) const override;
+  // Shapes the text in the frame, so that drawing finds it in the cache,
+  // and pulls a block being edited back onto its page (text_page_clamp.h).
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;

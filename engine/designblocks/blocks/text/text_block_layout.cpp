@@ -22,22 +22,6 @@ namespace qor::designblocks {
 
 namespace {
 
-float alignmentFactor(types::HorizontalTextAlignment alignment) {
-  switch (alignment) {
-    case types::HorizontalTextAlignment::Right: return 1.0f;
-    case types::HorizontalTextAlignment::Center: return 0.5f;
-    default: return 0.0f;
-  }
-}
-
-float verticalFactor(types::VerticalTextAlignment alignment) {
-  switch (alignment) {
-    case types::VerticalTextAlignment::Bottom: return 1.0f;
-    case types::VerticalTextAlignment::Center: return 0.5f;
-    default: return 0.0f;  // Top, and values no document should hold
-  }
-}
-
 // Points into the scene's design unit.
 float designFontSize(float points, const SceneProps* scene) {
   if (scene == nullptr) return points;
@@ -99,6 +83,22 @@ void recordFontStates(core::ServiceRegistry& services, ecs::Entity block, const 
 
 }  // namespace
 
+float horizontalAlignmentFactor(types::HorizontalTextAlignment alignment) {
+  switch (alignment) {
+    case types::HorizontalTextAlignment::Right: return 1.0f;
+    case types::HorizontalTextAlignment::Center: return 0.5f;
+    default: return 0.0f;
+  }
+}
+
+float verticalAlignmentFactor(types::VerticalTextAlignment alignment) {
+  switch (alignment) {
+    case types::VerticalTextAlignment::Bottom: return 1.0f;
+    case types::VerticalTextAlignment::Center: return 0.5f;
+    default: return 0.0f;  // Top, and values no document should hold
+  }
+}
+
 text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
                                                  bool finalPass) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
@@ -127,8 +127,8 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   auto styleOf = [&](const TextRunProps* run) {
     text::TextRunStyle style;
     style.direction = std::uint8_t(props.direction);
-    style.horizontalAlignmentFactor = alignmentFactor(props.horizontalAlignment);
-    style.verticalAlignmentFactor = verticalFactor(props.verticalAlignment);
+    style.horizontalAlignmentFactor = horizontalAlignmentFactor(props.horizontalAlignment);
+    style.verticalAlignmentFactor = verticalAlignmentFactor(props.verticalAlignment);
     style.horizontalAlignment = std::uint8_t(props.horizontalAlignment);
     style.verticalAlignment = std::uint8_t(props.verticalAlignment);
     style.lineHeight = props.lineHeight;
