@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
@@ -27,6 +29,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/snapping/snapping_components.h"
 #include "engine/settings/settings_access.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
@@ -103,6 +106,59 @@ TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
   EXPECT_EQ(f.reg().get<Duration>(caption).value, 3.0);
   EXPECT_EQ(f.reg().get<Text>(caption).horizontalAlignment, types::HorizontalTextAlignment::Center);
   EXPECT_FALSE(f.reg().get<Text>(caption).clipLinesOutsideOfFrame);
+}
+
+TEST(TextBlock, CaptionsStayOnTopSnapToNothingAndSyncWithTheirSiblings) {
+  Fixture f;
+  const ecs::Entity text = f.block(kTextBlockKey, "a");
+  const ecs::Entity caption = f.block(kCaptionBlockKey, "a");
+  auto tags = [&](ecs::Entity e) {
+    return std::vector<bool>{f.reg().allOf<snapping::DoNotSnapToTag>(e),
+                             f.reg().allOf<SyncPositionInteractionWithSiblingsTag>(e),
+                             f.reg().allOf<SyncRotationInteractionWithSiblingsTag>(e),
+                             f.reg().allOf<SyncSizeInteractionWithSiblingsTag>(e)};
+  };
+  EXPECT_EQ(tags(caption), std::vector<bool>(4, true));
+  EXPECT_EQ(tags(text), std::vector<bool>(4, false));
+  EXPECT_TRUE(f.reg().get<CommonDesignBlockProps>(caption).alwaysOnTop);
+  EXPECT_FALSE(f.reg().allOf<CommonDesignBlockProps>(text) && f.reg().get<CommonDesignBlockProps>(text).alwaysOnTop);
+  EXPECT_FALSE(f.reg().allOf<SyncedProperties>(text));
+
+  const SyncedProperties& sync = f.reg().get<SyncedProperties>(caption);
+  EXPECT_TRUE(sync.enabled && sync.sameBlockTypeOnly && sync.sameParentOnly && sync.sameSceneOnly &&
+              sync.sameGroupIdOnly);
+  EXPECT_EQ(sync.groupId, 1u);
+  EXPECT_EQ(sync.outgoing.size(), 51u);
+  EXPECT_EQ(sync.incoming, sync.outgoing);
+  for (const char* key : {"caption/fontSize", "caption/typeface", "fill/solid/color", "backgroundColor/paddingTop",
+                          "dropShadow/offset/y", "width/mode", "position/y", "rotation", "opacity"}) {
+    EXPECT_TRUE(sync.outgoing.contains(key)) << key;
+  }
+  EXPECT_FALSE(sync.outgoing.contains("caption/text")) << "each caption keeps its own text";
+
+  // The colour fill of a caption shares its colour with every caption fill
+  // of the scene; a text block's fill shares nothing.
+  auto withFill = [&](ecs::Entity block) {
+    DesignBlockContext context;
+    ecs::Entity fill = ecs::nullEntity;
+    context.generateRenderBlock = [&](const std::string& key, ecs::Entity) {
+      fill = f.reg().create();
+      f.reg().emplace<DesignBlockType>(fill, DesignBlockType{key});
+      return fill;
+    };
+    f.type.createDefaultRenderBlocks(f.services, block, context);
+    EXPECT_EQ(f.reg().get<Fill>(block).value, fill);
+    return fill;
+  };
+  const ecs::Entity captionFill = withFill(caption);
+  ASSERT_TRUE(f.reg().allOf<SyncedProperties>(captionFill));
+  const SyncedProperties& fillSync = f.reg().get<SyncedProperties>(captionFill);
+  EXPECT_TRUE(fillSync.enabled && fillSync.sameBlockTypeOnly && !fillSync.sameParentOnly && fillSync.sameSceneOnly &&
+              fillSync.sameGroupIdOnly);
+  EXPECT_EQ(fillSync.groupId, 2u);
+  EXPECT_EQ(fillSync.outgoing, (std::set<std::string>{"fill/color/value"}));
+  EXPECT_EQ(fillSync.incoming, fillSync.outgoing);
+  EXPECT_FALSE(f.reg().allOf<SyncedProperties>(withFill(text)));
 }
 
 TEST(TextBlock, UpdateAsksForLayoutOnlyWhenTheTextOrItsPropsChange) {

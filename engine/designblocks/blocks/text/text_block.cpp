@@ -8,6 +8,7 @@
 #include "engine/designblocks/camera/camera_maths.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
@@ -24,6 +25,7 @@
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/snapping/snapping_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
@@ -75,6 +77,63 @@ void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
 
 }  // namespace
 
+const std::set<std::string>& captionSyncedPropertyKeys() {
+  static const std::set<std::string> keys{
+      "backgroundColor/color",
+      "backgroundColor/cornerRadius",
+      "backgroundColor/enabled",
+      "backgroundColor/paddingBottom",
+      "backgroundColor/paddingLeft",
+      "backgroundColor/paddingRight",
+      "backgroundColor/paddingTop",
+      "blend/mode",
+      "caption/automaticFontSizeEnabled",
+      "caption/clipLinesOutsideOfFrame",
+      "caption/fontFileUri",
+      "caption/fontSize",
+      "caption/horizontalAlignment",
+      "caption/letterSpacing",
+      "caption/lineHeight",
+      "caption/maxAutomaticFontSize",
+      "caption/minAutomaticFontSize",
+      "caption/paragraphSpacing",
+      "caption/typeface",
+      "caption/useLigatures",
+      "caption/useKerning",
+      "caption/useContextualLigatures",
+      "caption/useDiscretionaryLigatures",
+      "caption/verticalAlignment",
+      "dropShadow/blurRadius/x",
+      "dropShadow/blurRadius/y",
+      "dropShadow/clip",
+      "dropShadow/color",
+      "dropShadow/enabled",
+      "dropShadow/offset/x",
+      "dropShadow/offset/y",
+      "fill/enabled",
+      "fill/solid/color",
+      "flip/horizontal",
+      "flip/vertical",
+      "opacity",
+      "height",
+      "height/mode",
+      "position/x",
+      "position/x/mode",
+      "position/y",
+      "position/y/mode",
+      "rotation",
+      "stroke/color",
+      "stroke/cornerGeometry",
+      "stroke/enabled",
+      "stroke/position",
+      "stroke/style",
+      "stroke/width",
+      "width",
+      "width/mode",
+  };
+  return keys;
+}
+
 void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) const {
   auto& reg = entities.registry;
   reg.emplaceOrReplace<DesignBlockKind>(block, DesignBlockKind{"text"});
@@ -104,6 +163,22 @@ void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) cons
     text.clipLinesOutsideOfFrame = false;
   });
   reg.emplaceOrReplace<Duration>(block, Duration{3.0});
+  reg.getOrEmplace<CommonDesignBlockProps>(block);
+  reg.patch<CommonDesignBlockProps>(block, [](CommonDesignBlockProps& common) { common.alwaysOnTop = true; });
+  addTextDefault<snapping::DoNotSnapToTag>(reg, block);
+  addTextDefault<SyncPositionInteractionWithSiblingsTag>(reg, block);
+  addTextDefault<SyncRotationInteractionWithSiblingsTag>(reg, block);
+  addTextDefault<SyncSizeInteractionWithSiblingsTag>(reg, block);
+  SyncedProperties sync;
+  sync.enabled = true;
+  sync.sameBlockTypeOnly = true;
+  sync.sameParentOnly = true;
+  sync.sameSceneOnly = true;
+  sync.sameGroupIdOnly = true;
+  sync.groupId = 1;
+  sync.outgoing = captionSyncedPropertyKeys();
+  sync.incoming = captionSyncedPropertyKeys();
+  reg.emplaceOrReplace<SyncedProperties>(block, std::move(sync));
 }
 
 void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entity block,
@@ -117,6 +192,20 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
   types::Stroke stroke = createDefaultStroke(entities);
   stroke.width *= 0.5f;
   reg.emplaceOrReplace<types::Stroke>(block, std::move(stroke));
+  // All caption fills of a scene share their colour, whichever track they
+  // are on.
+  const auto* fill = reg.tryGet<Fill>(block);
+  if (!reg.allOf<Caption>(block) || fill == nullptr || !reg.valid(fill->value)) return;
+  SyncedProperties sync;
+  sync.enabled = true;
+  sync.sameBlockTypeOnly = true;
+  sync.sameParentOnly = false;
+  sync.sameSceneOnly = true;
+  sync.sameGroupIdOnly = true;
+  sync.groupId = 2;
+  sync.outgoing = {"fill/color/value"};
+  sync.incoming = {"fill/color/value"};
+  reg.emplaceOrReplace<SyncedProperties>(fill->value, std::move(sync));
 }
 
 void TextBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,

@@ -4,6 +4,9 @@
 // derives the ResolvedTextData that layout and drawing read.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
@@ -69,6 +72,10 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   static void performLegacyAssetLookups(core::ServiceRegistry& services, assets::AssetRegistry& assets,
                                         SceneEntitiesService& entities, Entity block);
 };
+
+// The property keys caption blocks keep equal across their sibling
+// captions, outgoing and incoming.
+const std::set<std::string>& captionSyncedPropertyKeys();
 
 // On a block loaded from a document older than version 20 that names a
 // legacy font (in its props or a run): the font is still to be looked up
