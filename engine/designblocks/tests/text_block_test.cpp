@@ -17,6 +17,7 @@
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -159,6 +160,50 @@ TEST(TextBlock, CaptionsStayOnTopSnapToNothingAndSyncWithTheirSiblings) {
   EXPECT_EQ(fillSync.outgoing, (std::set<std::string>{"fill/color/value"}));
   EXPECT_EQ(fillSync.incoming, fillSync.outgoing);
   EXPECT_FALSE(f.reg().allOf<SyncedProperties>(withFill(text)));
+}
+
+TEST(TextBlock, SnapPointsIncludeTheBackgroundBoxWhenItShowsBeyondTheFrame) {
+  Fixture f;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  const ecs::Entity e = f.block(kTextBlockKey, "a");
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{0, 0, 0}, {100, 50, 0}});
+  glm::mat4 transform(1.0f);
+  transform[3] = glm::vec4(20, 30, 0, 1);
+  std::vector<snapping::SnapPoint> frameOnly;
+  DesignBlockUtils::addFrameSnapPoints(
+      DesignBlockUtils::transformFrameBounds(transform, f.reg().get<DesignBlockFrame>(e), glm::vec4(0.0f)), frameOnly);
+  std::vector<snapping::SnapPoint> box;
+  DesignBlockUtils::addFrameSnapPoints(
+      DesignBlockUtils::transformFrameBounds(transform, f.reg().get<DesignBlockFrame>(e), glm::vec4(10, 0, 0, 2)), box);
+  types::Color cmyk;
+  cmyk.colorSpace = types::ColorSpace::CMYK;
+  struct Case {
+    const char* name;
+    bool enabled;
+    types::Color color;
+    float paddingLeft;
+    bool withBox;
+  };
+  const Case cases[] = {
+      {"disabled", false, types::makeSRGBColor(1, 0, 0, 1), 10, false},
+      {"transparent", true, types::makeSRGBColor(1, 0, 0, 0), 10, false},
+      {"opaque", true, types::makeSRGBColor(1, 0, 0, 1), 10, true},
+      {"CMYK without alpha", true, cmyk, 10, true},
+      {"no padding", true, types::makeSRGBColor(1, 0, 0, 1), 0, false},
+  };
+  for (const Case& c : cases) {
+    f.reg().patch<types::BackgroundColor>(e, [&](types::BackgroundColor& b) {
+      b.enabled = c.enabled;
+      b.color = c.color;
+      b.paddingLeft = c.paddingLeft;
+      b.paddingBottom = c.paddingLeft > 0 ? 2.0f : 1e-8f;  // below epsilon: no padding
+    });
+    std::vector<snapping::SnapPoint> points;
+    f.type.collectSnapPoints(entities, e, transform, points);
+    std::vector<snapping::SnapPoint> expected = frameOnly;
+    if (c.withBox) expected.insert(expected.end(), box.begin(), box.end());
+    EXPECT_EQ(points, expected) << c.name;
+  }
 }
 
 TEST(TextBlock, UpdateAsksForLayoutOnlyWhenTheTextOrItsPropsChange) {

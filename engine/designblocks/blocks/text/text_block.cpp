@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
@@ -228,6 +230,24 @@ void TextBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService&
   if (reg.allOf<TextClampedMaxWidth>(block)) {
     reg.patch<TextClampedMaxWidth>(block, [factor](TextClampedMaxWidth& clamp) { clamp.width *= factor; });
   }
+}
+
+void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, const glm::mat4& transform,
+                                  std::vector<snapping::SnapPoint>& points) const {
+  IDesignBlock::collectSnapPoints(entities, block, transform, points);
+  const auto& reg = entities.registry;
+  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  if (background == nullptr || !background->enabled) return;
+  const bool visible =
+      background->color.colorSpace != types::ColorSpace::sRGB || background->color.components.w > 0.0f;
+  const glm::vec4 paddings(background->paddingLeft, background->paddingTop, background->paddingRight,
+                           background->paddingBottom);
+  constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
+  const bool padded = std::abs(paddings.x) >= kEpsilon || std::abs(paddings.y) >= kEpsilon ||
+                      std::abs(paddings.z) >= kEpsilon || std::abs(paddings.w) >= kEpsilon;
+  if (!visible || !padded) return;
+  const auto& frame = reg.get<DesignBlockFrame>(block);
+  DesignBlockUtils::addFrameSnapPoints(DesignBlockUtils::transformFrameBounds(transform, frame, paddings), points);
 }
 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {

@@ -40,6 +40,10 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   // and a width the block is held to.
   void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
                   float factor) const override;
+  // The frame's snap candidates, and those of the background box when it
+  // shows and reaches beyond the frame.
+  void collectSnapPoints(SceneEntitiesService& entities, Entity block, const glm::mat4& transform,
+                         std::vector<snapping::SnapPoint>& points) const override;
   // Writes the block's ResolvedTextData from its Text and fill colour; a
   // changed result asks for a new layout.
   void update(core::ServiceRegistry& services, Entity block, DesignBlockContext& context) const override;
