@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +25,10 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/settings/settings_access.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
@@ -333,6 +338,61 @@ TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
   DrawSpy plain;
   drawTextBlock(t.services, e, plain, gfx::Matrix());
   EXPECT_EQ(plain.draws.size(), 2u);
+}
+
+TEST(TextBlockLayout, HiddenLinesShowWhileTheTextIsEditedButNotWhileItIsMoved) {
+  TextBlocks t;
+  auto& main = t.services.add(std::make_unique<entities::MainEntitiesService>());
+  // Three lines in a frame one line high: two lie outside it.
+  const ecs::Entity e = t.block("one\ntwo\nthree", 200, 25);
+  auto drawnLines = [&] {
+    DrawSpy spy;
+    drawTextBlock(t.services, e, spy, gfx::Matrix());
+    std::set<float> tops;
+    for (const DrawSpy::Draw& draw : spy.draws) {
+      if (draw.paint.style() == gfx::Paint::Style::Fill) tops.insert(std::round(draw.bounds.bottom / 10));
+    }
+    return tops.size();
+  };
+  EXPECT_EQ(drawnLines(), 1u);
+  t.reg().emplace<editor::TextIsBeingEditedTag>(e);
+  EXPECT_EQ(drawnLines(), 3u) << "while edited";
+  t.reg().emplace<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(drawnLines(), 3u) << "moved without transform handles in the text edit mode";
+  settings::getSettings(main.registry).features.textEditModeTransformHandlesEnabled = true;
+  EXPECT_EQ(drawnLines(), 1u) << "moved with its handles while edited";
+  t.reg().remove<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(drawnLines(), 3u);
+  // A block that does not clip shows all its lines anyway.
+  t.reg().remove<editor::TextIsBeingEditedTag>(e);
+  t.reg().get<Text>(e).clipLinesOutsideOfFrame = false;
+  EXPECT_EQ(drawnLines(), 3u);
+}
+
+TEST(TextBlockLayout, ASelectedTextOnAPathShowsItsPathOutsideExports) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Along", 200, 100);
+  t.reg().get<Text>(e).baselinePath = "M10 10 L30 20";
+  auto outlines = [&](bool exporting) {
+    DrawSpy spy;
+    drawTextBlock(t.services, e, spy, gfx::Matrix::translate(5, 5), {}, false, exporting);
+    std::vector<DrawSpy::Draw> found;
+    for (const DrawSpy::Draw& draw : spy.draws) {
+      if (draw.paint.style() == gfx::Paint::Style::Stroke) found.push_back(draw);
+    }
+    return found;
+  };
+  EXPECT_TRUE(outlines(false).empty()) << "not selected";
+  t.reg().emplace<selection::SelectedTag>(e);
+  const auto shown = outlines(false);
+  ASSERT_EQ(shown.size(), 1u);
+  // The path is fitted to the frame: (10, 10)-(30, 20) becomes the frame.
+  EXPECT_EQ(shown[0].bounds, (gfx::Rect{5, 5, 205, 105}));
+  EXPECT_EQ(shown[0].paint.color(), gfx::Color4f::fromARGB(kTextPathOutlineColor));
+  EXPECT_EQ(shown[0].paint.stroke().width, 0.0f) << "a hairline";
+  EXPECT_TRUE(outlines(true).empty()) << "exports show no path";
+  t.reg().get<Text>(e).baselinePath = "M10 10 Q";
+  EXPECT_TRUE(outlines(false).empty()) << "path data that does not parse";
 }
 
 // Runs coloured by range, the last one ending at the end of the text after
