@@ -98,6 +98,7 @@ TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
     // A loading font leaves the text readable: the loading look does not
     // darken it.
     EXPECT_TRUE(f.reg().allOf<DontDarkenBlockWhilePendingTag>(e));
+    EXPECT_TRUE(f.reg().allOf<editor::TextEditableTag>(e));
   }
   EXPECT_TRUE(f.reg().allOf<CanMeasureTag>(text));
   EXPECT_FALSE(f.reg().allOf<Caption>(text));

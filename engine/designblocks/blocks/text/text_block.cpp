@@ -139,6 +139,7 @@ const std::set<std::string>& captionSyncedPropertyKeys() {
 void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) const {
   auto& reg = entities.registry;
   reg.emplaceOrReplace<DesignBlockKind>(block, DesignBlockKind{"text"});
+  addTextDefault<editor::TextEditableTag>(reg, block);
   addTextDefault<CanMeasureTag>(reg, block);
   addTextDefault(reg, block, editor::CornerHandleBehavior{3});
   reg.emplaceOrReplace<editor::EdgeHandleBehavior>(block, editor::EdgeHandleBehavior{1, 1, false});
