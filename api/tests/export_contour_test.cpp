@@ -2,8 +2,11 @@
 // cut-outs from blocks without shape data, and the underlayer of a page.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/qor.h"
@@ -11,6 +14,7 @@
 #include "api/qor_export_underlayer.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
+#include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_path.h"
@@ -134,6 +138,33 @@ TEST_F(ContourTest, AHierarchyIsTracedInWorldCoordinatesWithoutTheRoot) {
   expectBounds(path.bounds(), 10, 20, 80, 70, 1.0f, "hierarchy");
   EXPECT_TRUE(path.contains({70, 60}));
   EXPECT_FALSE(path.contains({50, 40}));
+}
+
+TEST_F(ContourTest, TextInAHierarchyGivesTheOutlineOfItsGlyphs) {
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  ASSERT_TRUE(qor().setString(text, "text/text", "HI").hasValue());
+  ASSERT_TRUE(qor().setFloat(text, "text/fontSize", 12.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionX(text, 30.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionY(text, 40.0f).hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 300.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 100.0f).hasValue());
+  // The default font loads in the first updates.
+  std::optional<gfx::Path> glyphs;
+  for (int i = 0; i < 500 && !(glyphs && !glyphs->isEmpty()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    qor().update();
+    glyphs = db::getTextOutlinePath(services(), toEntity(text));
+  }
+  ASSERT_TRUE(glyphs.has_value());
+  ASSERT_FALSE(glyphs->isEmpty());
+
+  // The contour is the glyphs' own outline moved onto the page, not a trace
+  // of their pixels.
+  const gfx::Path path = extractHierarchyContour(services(), toEntity(page), 0.5f, 1.0f);
+  const gfx::Rect own = glyphs->bounds();
+  expectBounds(path.bounds(), own.left + 30, own.top + 40, own.right + 30, own.bottom + 40, 1e-3f, "glyphs");
+  EXPECT_TRUE(path.contains({own.left + 30 + 2, (own.top + own.bottom) / 2 + 40})) << "the stem of the H";
 }
 
 TEST_F(ContourTest, CutoutsTraceBlocksWithoutShapeData) {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include <glm/mat3x3.hpp>
+
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
@@ -142,11 +145,21 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
   const auto& registry = entities.registry;
   if (!registry.valid(root)) return {};
   std::vector<ecs::Entity> fallback;
+  gfx::Path result;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
     if (block == root) return;
     if (registry.allOf<designblocks::Text>(block)) {
-      // Glyph outlines are not available from the text service; the text
-      // is traced from what it draws.
+      // Text with vector glyphs gives their outline; other text (bitmap
+      // emoji) is traced from what it draws.
+      if (auto outline = designblocks::getTextOutlinePath(services, block); outline && !outline->isEmpty()) {
+        if (const auto* world = registry.tryGet<scene::LocalToWorld>(block)) {
+          const glm::mat4& m = world->value;
+          outline->transform(glm::mat3(m[0][0], m[0][1], m[0][3], m[1][0], m[1][1], m[1][3], m[3][0], m[3][1],
+                                       m[3][3]));
+        }
+        unite(result, *outline);
+        return;
+      }
       if (auto* logger = services.getService<logger::ILoggerService>()) {
         logger->log(logger::LogLevel::Debug,
                     "PathUtils::extractHierarchyContour: text block entity={} missing vector glyph path; falling "
@@ -158,13 +171,12 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
       fallback.push_back(block);
     }
   });
-  if (fallback.empty()) return {};
+  if (fallback.empty()) return result;
   glm::vec2 corner{INFINITY, INFINITY};
   for (const ecs::Entity block : fallback) {
     const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
     corner = glm::min(corner, glm::min(box.min, box.max));
   }
-  gfx::Path result;
   gfx::Path traced = extractContour(services, fallback, tolerance, renderRatio);
   if (!traced.isEmpty() && std::isfinite(corner.x) && std::isfinite(corner.y)) {
     traced.transform(gfx::Matrix::translate(corner.x, corner.y).toGlm());

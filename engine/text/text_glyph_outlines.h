@@ -1,6 +1,8 @@
 // The outlines of the glyphs that drawing shaped text fills, as one path.
 #pragma once
 
+#include <optional>
+
 #include "engine/gfx/path.h"
 
 namespace qor::text {
@@ -15,6 +17,13 @@ struct TextPathContours;
 // y down), with the winding fill rule. Colour glyphs and glyphs without
 // ink add nothing.
 gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines);
+
+// The outline of the text as one path: the union of the outlines of every
+// drawable glyph of the lines `drawnGlyphOutlines` covers, placed the same
+// way. Nothing when one of those glyphs has ink but no outline (a bitmap
+// colour glyph): then the text has no vector outline. Runs whose font is
+// not loaded add nothing; text without glyphs gives the empty path.
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines);
 
 // The outlines of the glyphs that `drawTextOnPath` fills, placed and turned
 // along the path as it places them, with the winding fill rule. Colour

@@ -15,6 +15,7 @@
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
@@ -367,6 +368,33 @@ TEST(TextBlockLayout, HiddenLinesShowWhileTheTextIsEditedButNotWhileItIsMoved) {
   t.reg().remove<editor::TextIsBeingEditedTag>(e);
   t.reg().get<Text>(e).clipLinesOutsideOfFrame = false;
   EXPECT_EQ(drawnLines(), 3u);
+}
+
+TEST(TextBlockLayout, TheGlyphOutlineCoversTheLinesDrawingShows) {
+  TextBlocks t;
+  auto& main = t.services.add(std::make_unique<entities::MainEntitiesService>());
+  const ecs::Entity e = t.block("one\ntwo\nthree", 200, 25);
+  auto outlineBottom = [&]() -> float {
+    const std::optional<gfx::Path> outline = getTextOutlinePath(t.services, e);
+    return outline ? outline->bounds().bottom : -1.0f;
+  };
+  EXPECT_EQ(outlineBottom(), -1.0f) << "not resolved yet";
+  t.reg().emplace<ResolvedTextData>(e, ResolvedTextData{.text = "one\ntwo\nthree"});
+  const float firstLine = outlineBottom();
+  EXPECT_GT(firstLine, 5.0f);
+  EXPECT_LT(firstLine, 30.0f);
+  t.reg().emplace<editor::TextIsBeingEditedTag>(e);
+  EXPECT_GT(outlineBottom(), 50.0f) << "hidden lines while edited";
+  settings::getSettings(main.registry).features.textEditModeTransformHandlesEnabled = true;
+  t.reg().emplace<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(outlineBottom(), firstLine) << "and not while moved with the handles of the text edit mode";
+  // Text on a path has no outline from its lines; nor has a block without
+  // a frame.
+  t.reg().get<Text>(e).baselinePath = "M0 0L100 0";
+  EXPECT_EQ(outlineBottom(), -1.0f);
+  t.reg().get<Text>(e).baselinePath.reset();
+  t.reg().remove<DesignBlockFrame>(e);
+  EXPECT_EQ(outlineBottom(), -1.0f);
 }
 
 TEST(TextBlockLayout, ASelectedTextOnAPathShowsItsPathOutsideExports) {
