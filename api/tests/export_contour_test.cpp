@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "api/qor_export_underlayer.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
+#include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/gfx/path.h"
@@ -250,6 +252,33 @@ TEST_F(ContourTest, ABlocksOutlineForCombiningIsItsShapeOrItsGlyphsInItsParent) 
   qor().setHeight(bare, 10).value();
   qor().update();
   EXPECT_TRUE(render::PathUtils::blockOutlinePath(services(), toEntity(bare)).isEmpty());
+}
+
+TEST_F(ContourTest, TextInAHierarchyGivesTheOutlineOfItsGlyphs) {
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  ASSERT_TRUE(qor().setString(text, "text/text", "HI").hasValue());
+  ASSERT_TRUE(qor().setFloat(text, "text/fontSize", 12.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionX(text, 30.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionY(text, 40.0f).hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 300.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 100.0f).hasValue());
+  // The default font loads in the first updates.
+  std::optional<gfx::Path> glyphs;
+  for (int i = 0; i < 500 && !(glyphs && !glyphs->isEmpty()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    qor().update();
+    glyphs = db::getTextOutlinePath(services(), toEntity(text));
+  }
+  ASSERT_TRUE(glyphs.has_value());
+  ASSERT_FALSE(glyphs->isEmpty());
+
+  // The contour is the glyphs' own outline moved onto the page, not a trace
+  // of their pixels.
+  const gfx::Path path = extractHierarchyContour(services(), toEntity(page), 0.5f, 1.0f);
+  const gfx::Rect own = glyphs->bounds();
+  expectBounds(path.bounds(), own.left + 30, own.top + 40, own.right + 30, own.bottom + 40, 1e-3f, "glyphs");
+  EXPECT_TRUE(path.contains({own.left + 30 + 2, (own.top + own.bottom) / 2 + 40})) << "the stem of the H";
 }
 
 TEST_F(ContourTest, CutoutsTraceBlocksWithoutShapeData) {

@@ -97,6 +97,24 @@ TEST_F(TextEditModeTest, ACompositionInsertsAtTheCaretAndEndsWithTheTextKept) {
   EXPECT_FALSE(qor().getTextCursorRange().has_value());
 }
 
+TEST_F(TextEditModeTest, OnlyTextEditableBlocksEnterTheMode) {
+  const Block page = createSceneWithPage(400.0f, 200.0f).second;
+  const Block block = qor().create("text").value();
+  ASSERT_TRUE(qor().appendChild(page, block).hasValue());
+  scene().registry.remove<editor::TextEditableTag>(toEntity(block));
+  qor().update();
+  ASSERT_TRUE(qor().select(block).hasValue());
+  qor().setEditMode("Text", "");
+  qor().update();
+  EXPECT_FALSE(scene().registry.allOf<editor::TextIsBeingEditedTag>(toEntity(block)));
+  EXPECT_EQ(qor().getEditMode(), "Transform");
+
+  scene().registry.emplace<editor::TextEditableTag>(toEntity(block));
+  qor().setEditMode("Text", "");
+  qor().update();
+  EXPECT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(toEntity(block)));
+}
+
 TEST_F(TextEditModeTest, TheComposedCaretCountsCodePoints) {
   // e with acute is one two-byte code point: caret 1 stands between it and
   // the exclamation mark; a caret past the value stands at its end; 0 at the

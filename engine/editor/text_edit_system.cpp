@@ -158,7 +158,7 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
   if (editor.editMode == kTextEditModeIdentifier) {
     const ecs::Entity block = textEditedBlock(scene.registry);
     const bool qualifies = block != ecs::nullEntity && scene.registry.valid(block) &&
-                           scene.registry.allOf<designblocks::Text>(block) &&
+                           scene.registry.allOf<designblocks::Text, TextEditableTag>(block) &&
                            designblocks::isAllowedByScope(scene, settings, "text/edit", block);
     if (!qualifies) {
       setEditMode(main.registry, scene.registry, kTransformEditModeId);

@@ -444,7 +444,7 @@ class TreeDrawer {
       canvas_.setMatrix(local);
       designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
                                   [this](const types::Color& color) { return paintColor(color); },
-                                  options_.pdfPage);
+                                  options_.pdfPage, options_.exporting);
       return;
     }
     if (registry.allOf<designblocks::SolidBorderProps>(block)) {

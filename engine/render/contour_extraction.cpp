@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include <glm/mat3x3.hpp>
+
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/text/font_source.h"
@@ -17,7 +18,7 @@
 
 namespace qor::text::harfbuzz {
 
-HarfBuzzTextService::HarfBuzzTextService() {
+HarfBuzzTextService::HarfBuzzTextService(Clock clock) : clock_(std::move(clock)) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     std::fputs("Could Not initialize Freetype!\n", stderr);
@@ -42,7 +43,7 @@ ShapedTextBlock HarfBuzzTextService::shapeText(core::ServiceRegistry& services, 
     options.fontLineGapEnabled = settings.fontLineGapEnabled;
   }
   options.loadedFont = [this, &services](const std::string& uri) -> std::shared_ptr<TextShapeData> {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
     if (auto found = shapingFonts_.find(uri); found != shapingFonts_.end()) {
       found->second.lastAccess = now;
       return found->second.font;
@@ -76,11 +77,11 @@ TextShapeData* HarfBuzzTextService::getFont(core::ServiceRegistry& services, con
   const FontVariationUri parsed = parseFontVariationUri(fontUri);
   const FontDataState state = source->requestFont(services, parsed.baseUri, false);
   if (auto found = fontCache_.find(fontUri); found != fontCache_.end()) {
-    found->second.lastAccess = std::chrono::steady_clock::now();
+    found->second.lastAccess = clock_();
     return found->second.font;
   }
   if (state != FontDataState::Ready) return nullptr;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   auto* record = new TextShapeData();
   loadFontFace(*record, services, fontUri, library_);
   fontCache_.emplace(fontUri, FontCacheEntry{fontUri, record, now});
@@ -130,17 +131,20 @@ std::optional<FontMetrics> HarfBuzzTextService::getFontMetrics(const TextShapeDa
 }
 
 void HarfBuzzTextService::evictUnusedFonts() {
-  std::erase_if(shapingFonts_, [](const auto& entry) {
-    return std::chrono::steady_clock::now() - entry.second.lastAccess > kFontIdleLimit;
-  });
+  const auto now = clock_();
+  std::erase_if(shapingFonts_, [&](const auto& entry) { return now - entry.second.lastAccess > kFontIdleLimit; });
   for (auto it = fontCache_.begin(); it != fontCache_.end();) {
-    if (std::chrono::steady_clock::now() - it->second.lastAccess > kFontIdleLimit) {
+    if (now - it->second.lastAccess > kFontIdleLimit) {
       releaseFont(it->second.font);
       it = fontCache_.erase(it);
     } else {
       ++it;
     }
   }
+  // Coverage answers go with the last cached font they were about.
+  std::erase_if(textSupportCache_, [&](const auto& entry) {
+    return !fontCache_.contains(entry.first) && !shapingFonts_.contains(entry.first);
+  });
 }
 
 std::vector<std::int32_t> HarfBuzzTextService::getGraphemeBoundaries(const std::string& text) {

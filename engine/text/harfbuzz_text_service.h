@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -18,7 +19,10 @@ namespace qor::text::harfbuzz {
 
 class HarfBuzzTextService : public ITextService {
  public:
-  HarfBuzzTextService();
+  // The time font use is measured in.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  explicit HarfBuzzTextService(Clock clock = &std::chrono::steady_clock::now);
   ~HarfBuzzTextService() override;
 
   ShapedTextBlock shapeText(core::ServiceRegistry& services, const ShapedTextBlock& block, const FrameSize& frame,
@@ -33,7 +37,8 @@ class HarfBuzzTextService : public ITextService {
   void evictUnusedFonts() override;
   std::vector<std::int32_t> getGraphemeBoundaries(const std::string& text) override;
 
-  // Records of getFont whose last use is older than this are evicted.
+  // Fonts (records of getFont and the fonts shaping shares) whose last use
+  // is older than this are evicted, with the coverage answers about them.
   static constexpr std::chrono::nanoseconds kFontIdleLimit{20000000000};
   // Answers of fontSupportsText kept per font; the oldest go first.
   static constexpr std::size_t kSupportMemoLimit = 4096;
@@ -46,6 +51,10 @@ class HarfBuzzTextService : public ITextService {
     return found != textSupportCache_.end() ? found->second.answers.size() : 0;
   }
 
+  std::size_t sharedShapingFontCount() const { return shapingFonts_.size(); }
+  // The fonts that coverage answers are kept for.
+  std::size_t supportMemoCount() const { return textSupportCache_.size(); }
+
  private:
   struct FontCacheEntry {
     std::string fontUri;
@@ -56,6 +65,7 @@ class HarfBuzzTextService : public ITextService {
     std::unordered_map<std::string, bool> answers;
     std::list<std::string> order;  // oldest first
   };
+  Clock clock_;
   std::shared_ptr<FT_LibraryRec_> library_;
   std::unordered_map<std::string, FontCacheEntry> fontCache_;
   std::unordered_map<std::string, SupportMemo> textSupportCache_;

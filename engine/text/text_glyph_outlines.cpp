@@ -1,13 +1,17 @@
 #include "engine/text/text_glyph_outlines.h"
 
+#include <hb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/gfx/path_iter.h"
+#include "engine/gfx/path_ops.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"
+#include "engine/text/text_shape_data.h"
 
 namespace qor::text {
 
@@ -30,7 +34,42 @@ void appendGlyphContours(gfx::Path& out, const gfx::Path& glyph, glm::vec2 at = 
   }
 }
 
+// A glyph drawn without an outline: its outline is empty, yet it has ink.
+bool hasInkWithoutOutline(const ShapedRun& run, std::uint32_t glyph, const gfx::Path& outline) {
+  if (!outline.isEmpty()) return false;
+  hb_glyph_extents_t extents{};
+  if (!hb_font_get_glyph_extents(run.shapeData->font, glyph, &extents)) return false;
+  return extents.width != 0 && extents.height != 0;
+}
+
 }  // namespace
+
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines) {
+  gfx::Path outlines;
+  outlines.setFillRule(gfx::FillRule::Winding);
+  for (const TextLine& line : block.lines) {
+    if (line.isHidden && !includeHiddenLines) continue;
+    for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
+      const ShapedRun& run = block.runs[std::size_t(r)];
+      if (run.shapeData == nullptr || run.shapeData->font == nullptr || !(harfbuzz::glyphScaleOf(run) > 0.0f)) {
+        continue;
+      }
+      const std::size_t count = std::min({run.glyphs.size(), run.positions.size(), run.clusters.size()});
+      const float baseline = line.bounds.y + run.bounds.y - run.descender;
+      const glm::vec2 origin{line.bounds.x + run.bounds.x, -baseline};
+      for (std::size_t g = 0; g < count; ++g) {
+        if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
+        const gfx::Path glyph = glyphOutline(run, run.glyphs[g]);
+        if (hasInkWithoutOutline(run, run.glyphs[g], glyph)) return std::nullopt;
+        appendGlyphContours(outlines, glyph, {origin.x + run.positions[g].x, origin.y - run.positions[g].y});
+      }
+    }
+  }
+  if (outlines.isEmpty()) return outlines;
+  // One outline: overlapping glyphs (joined scripts, kerned pairs) merge.
+  if (auto united = gfx::simplifyPath(outlines)) return *std::move(united);
+  return outlines;
+}
 
 gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines, bool* complete) {
   if (complete != nullptr) *complete = true;

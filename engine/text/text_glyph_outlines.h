@@ -1,6 +1,8 @@
 // The outlines of the glyphs that drawing shaped text fills, as one path.
 #pragma once
 
+#include <optional>
+
 #include "engine/gfx/path.h"
 
 namespace qor::text {
@@ -16,6 +18,13 @@ struct TextPathContours;
 // ink add nothing; `complete`, when given, tells whether every drawn glyph
 // is in the outlines (false when a colour glyph is drawn as a picture).
 gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLines, bool* complete = nullptr);
+
+// The outline of the text as one path: the union of the outlines of every
+// drawable glyph of the lines `drawnGlyphOutlines` covers, placed the same
+// way. Nothing when one of those glyphs has ink but no outline (a bitmap
+// colour glyph): then the text has no vector outline. Runs whose font is
+// not loaded add nothing; text without glyphs gives the empty path.
+std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines);
 
 // The outlines of the glyphs that `drawTextOnPath` fills, placed and turned
 // along the path as it places them, with the winding fill rule. Colour

@@ -35,9 +35,22 @@ ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block) {
   for (std::size_t steps = 0; steps <= registry.alive() && registry.valid(current); ++steps) {
     if (registry.allOf<scene::SceneTag>(current)) return current;
     if (const auto* ref = registry.tryGet<scene::SceneRef>(current)) return ref->value;
-    const auto* parent = registry.tryGet<scene::Parent>(current);
-    if (!parent) return ecs::nullEntity;
-    current = parent->value;
+    if (const auto* parent = registry.tryGet<scene::Parent>(current)) {
+      current = parent->value;
+      continue;
+    }
+    // A render block (a fill, a shape, an effect) lies outside the tree: it
+    // belongs to the scene of the block it renders for, the first of them
+    // by entity when several share it.
+    const auto* connections = registry.tryGet<RenderBlockConnections>(current);
+    if (connections == nullptr || !registry.allOf<RenderBlockTag>(current)) return ecs::nullEntity;
+    ecs::Entity owner = ecs::nullEntity;
+    for (const ecs::Entity connected : connections->connections) {
+      if (!registry.valid(connected) || registry.allOf<RenderBlockTag>(connected)) continue;
+      if (owner == ecs::nullEntity || ecs::toIntegral(connected) < ecs::toIntegral(owner)) owner = connected;
+    }
+    if (owner == ecs::nullEntity) return ecs::nullEntity;
+    current = owner;
   }
   return ecs::nullEntity;
 }

@@ -53,8 +53,10 @@ struct SyncReplayInProgress {
 namespace DesignBlockUtils {
 
 // The scene of a block: the block itself when it is a scene, else walking up
-// through Parent the first SceneRef value or the first scene met; null when
-// the walk ends without either.
+// through Parent the first SceneRef value or the first scene met; a render
+// block outside the tree continues with the block it renders for (the
+// lowest entity of its connections); null when the walk ends without
+// either.
 ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block);
 
 // Records a change of `key` on the block when the block is alive, has

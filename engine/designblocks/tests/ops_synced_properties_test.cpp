@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/tests/ops_fixture.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
@@ -130,6 +132,42 @@ TEST_F(SyncedPropertiesTest, BlocksOutsideEveryScene) {
   EXPECT_FALSE(hasSyncReceiver(*s.scene, loose, {"level"}));
   r().patch<SyncedProperties>(loose, [](SyncedProperties& p) { p.sameSceneOnly = false; });
   EXPECT_TRUE(hasSyncReceiver(*s.scene, loose, {"level"}));
+}
+
+TEST_F(SyncedPropertiesTest, RenderBlocksBelongToTheSceneOfTheBlockTheyRenderFor) {
+  const ecs::Entity otherScene = r().create();
+  r().emplace<scene::SceneTag>(otherScene);
+  auto renderBlockOf = [&](std::vector<ecs::Entity> owners) {
+    const ecs::Entity fill = r().create();
+    r().emplace<RenderBlockTag>(fill);
+    RenderBlockConnections connections;
+    for (const ecs::Entity owner : owners) connections.connections.insert(owner);
+    r().emplace<RenderBlockConnections>(fill, connections);
+    return fill;
+  };
+  const ecs::Entity group = block("group", {});
+  const ecs::Entity inGroup = block("t", {}, group);
+  const ecs::Entity elsewhere = r().create();
+  r().emplace<scene::SceneRef>(elsewhere, scene::SceneRef{otherScene});
+  EXPECT_EQ(DesignBlockUtils::findSceneForSync(r(), renderBlockOf({inGroup})), scene);
+  EXPECT_EQ(DesignBlockUtils::findSceneForSync(r(), renderBlockOf({elsewhere})), otherScene);
+  // Shared by two blocks: the scene of the lower entity.
+  const ecs::Entity lower = std::min(inGroup, elsewhere, [](ecs::Entity a, ecs::Entity b) {
+    return ecs::toIntegral(a) < ecs::toIntegral(b);
+  });
+  EXPECT_EQ(DesignBlockUtils::findSceneForSync(r(), renderBlockOf({inGroup, elsewhere})),
+            lower == inGroup ? scene : otherScene);
+  // Without a live block to render for, or connected only to render
+  // blocks, a render block has no scene; a plain block without parent has
+  // none either.
+  const ecs::Entity gone = r().create();
+  const ecs::Entity orphan = renderBlockOf({gone});
+  r().destroy(gone);
+  EXPECT_EQ(DesignBlockUtils::findSceneForSync(r(), orphan), ecs::nullEntity);
+  EXPECT_EQ(DesignBlockUtils::findSceneForSync(r(), renderBlockOf({orphan})), ecs::nullEntity);
+  const ecs::Entity loose = r().create();
+  r().emplace<RenderBlockConnections>(loose, RenderBlockConnections{{inGroup}});
+  EXPECT_EQ(DesignBlockUtils::findSceneForSync(r(), loose), ecs::nullEntity) << "not a render block";
 }
 
 TEST_F(SyncedPropertiesTest, ReplaysOnMatchingTargetsOnly) {

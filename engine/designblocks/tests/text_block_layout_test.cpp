@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,19 +11,25 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
+#include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/designblocks/blocks/text/text_outline_path.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/settings/settings_access.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
@@ -114,9 +122,78 @@ TEST(TextBlockLayout, RequestsTakeRunsFontSizesAndFontsFromTheBlock) {
     EXPECT_EQ(request.runs[1].end, 12);  // the last run covers the end of the text
   }
 
-  // A font still loading is replaced by the default font.
+  // A font still loading is replaced by the font shown before it.
   t.fonts->loading = kDejaVuBold;
   EXPECT_EQ(buildTextShapingRequest(t.services, e, 1.0f, true).runs[1].style.fontFileUri, kDejaVu);
+}
+
+TEST(TextBlockLayout, AFontStillLoadingShowsThePreviousFontAndKeepsTheBlockPending) {
+  TextBlocks t;
+  const std::string oblique = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
+  const ecs::Entity e = t.block("Hello", 100, 100);
+  auto shownFont = [&] { return buildTextShapingRequest(t.services, e, 1.0f, true).runs[0].style.fontFileUri; };
+  auto waitingOn = [&](ecs::Entity block) -> std::string {
+    if (!t.reg().allOf<PendingState>(block)) return "<not pending>";
+    const auto* waiting = t.reg().tryGet<WaitingOnResource>(block);
+    return waiting != nullptr ? waiting->uri : "<no uri>";
+  };
+  auto previous = [&]() -> std::string {
+    const auto* kept = t.reg().tryGet<PreviouslyLoadedFont>(e);
+    return kept != nullptr ? kept->uri : "<none>";
+  };
+
+  // Never shown before: the default font, and the block waits for its own.
+  t.reg().get<Text>(e).fontFileUri = kDejaVuBold;
+  t.fonts->loading = kDejaVuBold;
+  EXPECT_EQ(shownFont(), kDejaVu);
+  EXPECT_EQ(previous(), "<none>");
+  EXPECT_EQ(waitingOn(e), kDejaVuBold);
+
+  t.fonts->loading.clear();
+  EXPECT_EQ(shownFont(), kDejaVuBold);
+  EXPECT_EQ(previous(), kDejaVuBold);
+  EXPECT_EQ(waitingOn(e), "<not pending>");
+
+  // A new font on its way: the one shown before stays, and the block waits
+  // on the font as the text names it.
+  t.reg().get<Text>(e).fontFileUri = oblique + "#wght=700";
+  t.fonts->loading = oblique;
+  EXPECT_EQ(shownFont(), kDejaVuBold);
+  EXPECT_EQ(waitingOn(e), oblique + "#wght=700");
+
+  // A font that fails puts the block in an error naming it; a loaded font
+  // ends the error.
+  t.reg().get<Text>(e).fontFileUri = "file:///nowhere/missing.ttf";
+  EXPECT_EQ(shownFont(), kDejaVuBold);
+  EXPECT_FALSE(t.reg().allOf<PendingState>(e));
+  ASSERT_TRUE(t.reg().allOf<ErrorState>(e));
+  EXPECT_EQ(t.reg().get<ErrorState>(e).uri, "file:///nowhere/missing.ttf");
+  t.reg().get<Text>(e).fontFileUri = kDejaVu;
+  EXPECT_EQ(shownFont(), kDejaVu);
+  EXPECT_FALSE(t.reg().allOf<ErrorState>(e));
+
+  // A block with a root element reports its fonts there.
+  const ecs::Entity root = t.reg().create();
+  t.reg().emplace<RootElement>(e, RootElement{root});
+  t.reg().get<Text>(e).fontFileUri = oblique;
+  shownFont();
+  EXPECT_EQ(waitingOn(root), oblique);
+  EXPECT_EQ(waitingOn(e), "<not pending>");
+  t.reg().remove<RootElement>(e);
+
+  // A block still looking up its legacy fonts stays pending.
+  t.fonts->loading.clear();
+  t.reg().emplace<NeedsLegacyFontAssetLookupTag>(e);
+  t.reg().emplace<PendingState>(e);
+  EXPECT_EQ(shownFont(), oblique);
+  EXPECT_TRUE(t.reg().allOf<PendingState>(e));
+
+  // Without a font of its own a block shows the default font and keeps no
+  // previous one.
+  const ecs::Entity plain = t.block("Hello", 100, 100);
+  t.reg().get<Text>(plain).fontFileUri.clear();
+  EXPECT_EQ(buildTextShapingRequest(t.services, plain, 1.0f, true).runs[0].style.fontFileUri, kDejaVu);
+  EXPECT_FALSE(t.reg().allOf<PreviouslyLoadedFont>(plain));
 }
 
 TEST(TextBlockLayout, MalformedRunBoundsAreKeptInsideTheText) {
@@ -262,6 +339,88 @@ TEST(TextBlockLayout, BackgroundBoxGlyphStrokeAndDecorationsAreDrawn) {
   DrawSpy plain;
   drawTextBlock(t.services, e, plain, gfx::Matrix());
   EXPECT_EQ(plain.draws.size(), 2u);
+}
+
+TEST(TextBlockLayout, HiddenLinesShowWhileTheTextIsEditedButNotWhileItIsMoved) {
+  TextBlocks t;
+  auto& main = t.services.add(std::make_unique<entities::MainEntitiesService>());
+  // Three lines in a frame one line high: two lie outside it.
+  const ecs::Entity e = t.block("one\ntwo\nthree", 200, 25);
+  auto drawnLines = [&] {
+    DrawSpy spy;
+    drawTextBlock(t.services, e, spy, gfx::Matrix());
+    std::set<float> tops;
+    for (const DrawSpy::Draw& draw : spy.draws) {
+      if (draw.paint.style() == gfx::Paint::Style::Fill) tops.insert(std::round(draw.bounds.bottom / 10));
+    }
+    return tops.size();
+  };
+  EXPECT_EQ(drawnLines(), 1u);
+  t.reg().emplace<editor::TextIsBeingEditedTag>(e);
+  EXPECT_EQ(drawnLines(), 3u) << "while edited";
+  t.reg().emplace<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(drawnLines(), 3u) << "moved without transform handles in the text edit mode";
+  settings::getSettings(main.registry).features.textEditModeTransformHandlesEnabled = true;
+  EXPECT_EQ(drawnLines(), 1u) << "moved with its handles while edited";
+  t.reg().remove<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(drawnLines(), 3u);
+  // A block that does not clip shows all its lines anyway.
+  t.reg().remove<editor::TextIsBeingEditedTag>(e);
+  t.reg().get<Text>(e).clipLinesOutsideOfFrame = false;
+  EXPECT_EQ(drawnLines(), 3u);
+}
+
+TEST(TextBlockLayout, TheGlyphOutlineCoversTheLinesDrawingShows) {
+  TextBlocks t;
+  auto& main = t.services.add(std::make_unique<entities::MainEntitiesService>());
+  const ecs::Entity e = t.block("one\ntwo\nthree", 200, 25);
+  auto outlineBottom = [&]() -> float {
+    const std::optional<gfx::Path> outline = getTextOutlinePath(t.services, e);
+    return outline ? outline->bounds().bottom : -1.0f;
+  };
+  EXPECT_EQ(outlineBottom(), -1.0f) << "not resolved yet";
+  t.reg().emplace<ResolvedTextData>(e, ResolvedTextData{.text = "one\ntwo\nthree"});
+  const float firstLine = outlineBottom();
+  EXPECT_GT(firstLine, 5.0f);
+  EXPECT_LT(firstLine, 30.0f);
+  t.reg().emplace<editor::TextIsBeingEditedTag>(e);
+  EXPECT_GT(outlineBottom(), 50.0f) << "hidden lines while edited";
+  settings::getSettings(main.registry).features.textEditModeTransformHandlesEnabled = true;
+  t.reg().emplace<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(outlineBottom(), firstLine) << "and not while moved with the handles of the text edit mode";
+  // Text on a path has no outline from its lines; nor has a block without
+  // a frame.
+  t.reg().get<Text>(e).baselinePath = "M0 0L100 0";
+  EXPECT_EQ(outlineBottom(), -1.0f);
+  t.reg().get<Text>(e).baselinePath.reset();
+  t.reg().remove<DesignBlockFrame>(e);
+  EXPECT_EQ(outlineBottom(), -1.0f);
+}
+
+TEST(TextBlockLayout, ASelectedTextOnAPathShowsItsPathOutsideExports) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Along", 200, 100);
+  t.reg().get<Text>(e).baselinePath = "M10 10 L30 20";
+  auto outlines = [&](bool exporting) {
+    DrawSpy spy;
+    drawTextBlock(t.services, e, spy, gfx::Matrix::translate(5, 5), {}, false, exporting);
+    std::vector<DrawSpy::Draw> found;
+    for (const DrawSpy::Draw& draw : spy.draws) {
+      if (draw.paint.style() == gfx::Paint::Style::Stroke) found.push_back(draw);
+    }
+    return found;
+  };
+  EXPECT_TRUE(outlines(false).empty()) << "not selected";
+  t.reg().emplace<selection::SelectedTag>(e);
+  const auto shown = outlines(false);
+  ASSERT_EQ(shown.size(), 1u);
+  // The path is fitted to the frame: (10, 10)-(30, 20) becomes the frame.
+  EXPECT_EQ(shown[0].bounds, (gfx::Rect{5, 5, 205, 105}));
+  EXPECT_EQ(shown[0].paint.color(), gfx::Color4f::fromARGB(kTextPathOutlineColor));
+  EXPECT_EQ(shown[0].paint.stroke().width, 0.0f) << "a hairline";
+  EXPECT_TRUE(outlines(true).empty()) << "exports show no path";
+  t.reg().get<Text>(e).baselinePath = "M10 10 Q";
+  EXPECT_TRUE(outlines(false).empty()) << "path data that does not parse";
 }
 
 // Runs coloured by range, the last one ending at the end of the text after

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -9,13 +15,23 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/snapping/snapping_components.h"
+#include "engine/settings/settings_access.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/text/tests/text_fixture.h"
@@ -28,10 +44,10 @@ namespace text_block_test {
 const std::string& kDejaVuSans = text::testing::kDejaVu;
 
 struct Fixture {
-  Fixture() {
+  explicit Fixture(text::harfbuzz::HarfBuzzTextService::Clock clock = &std::chrono::steady_clock::now) {
     services.add(std::make_unique<entities::SceneEntitiesService>());
     services.add(std::make_unique<text::testing::FileFontSource>());
-    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
+    textService = &services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>(std::move(clock)));
     scene = reg().create();
     SceneProps props;
     props.dpi = 72;
@@ -55,15 +71,35 @@ struct Fixture {
     return type.measure(services, e, {width, NAN}, layout::MeasureMode::Exactly, layout::MeasureMode::Undefined).y;
   }
   core::ServiceRegistry services;
+  text::harfbuzz::HarfBuzzTextService* textService = nullptr;
   ecs::Entity scene = ecs::nullEntity;
   TextBlock type;
 };
+
+TEST(TextBlock, UpdatesLetFontsNoTextUsesLeaveTheTextService) {
+  std::chrono::steady_clock::time_point now{};
+  Fixture f([&now] { return now; });
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  ASSERT_NE(f.textService->getFont(f.services, text::testing::kInter), nullptr);
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  EXPECT_EQ(f.textService->cachedFontCount(), 1u);
+  now += std::chrono::seconds(21);
+  f.type.update(f.services, e, context);
+  EXPECT_EQ(f.textService->cachedFontCount(), 0u) << "unused for 21 seconds";
+}
 
 TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
   Fixture f;
   const ecs::Entity text = f.block(kTextBlockKey, "a");
   const ecs::Entity caption = f.block(kCaptionBlockKey, "a");
-  for (const ecs::Entity e : {text, caption}) EXPECT_EQ(f.reg().get<DesignBlockKind>(e).value, "text");
+  for (const ecs::Entity e : {text, caption}) {
+    EXPECT_EQ(f.reg().get<DesignBlockKind>(e).value, "text");
+    // A loading font leaves the text readable: the loading look does not
+    // darken it.
+    EXPECT_TRUE(f.reg().allOf<DontDarkenBlockWhilePendingTag>(e));
+    EXPECT_TRUE(f.reg().allOf<editor::TextEditableTag>(e));
+  }
   EXPECT_TRUE(f.reg().allOf<CanMeasureTag>(text));
   EXPECT_FALSE(f.reg().allOf<Caption>(text));
   EXPECT_EQ(f.reg().get<Duration>(text).value, 5.0);
@@ -72,6 +108,103 @@ TEST(TextBlock, CaptionsDifferFromTextBlocksOnlyWhereTheirKeySaysSo) {
   EXPECT_EQ(f.reg().get<Duration>(caption).value, 3.0);
   EXPECT_EQ(f.reg().get<Text>(caption).horizontalAlignment, types::HorizontalTextAlignment::Center);
   EXPECT_FALSE(f.reg().get<Text>(caption).clipLinesOutsideOfFrame);
+}
+
+TEST(TextBlock, CaptionsStayOnTopSnapToNothingAndSyncWithTheirSiblings) {
+  Fixture f;
+  const ecs::Entity text = f.block(kTextBlockKey, "a");
+  const ecs::Entity caption = f.block(kCaptionBlockKey, "a");
+  auto tags = [&](ecs::Entity e) {
+    return std::vector<bool>{f.reg().allOf<snapping::DoNotSnapToTag>(e),
+                             f.reg().allOf<SyncPositionInteractionWithSiblingsTag>(e),
+                             f.reg().allOf<SyncRotationInteractionWithSiblingsTag>(e),
+                             f.reg().allOf<SyncSizeInteractionWithSiblingsTag>(e)};
+  };
+  EXPECT_EQ(tags(caption), std::vector<bool>(4, true));
+  EXPECT_EQ(tags(text), std::vector<bool>(4, false));
+  EXPECT_TRUE(f.reg().get<CommonDesignBlockProps>(caption).alwaysOnTop);
+  EXPECT_FALSE(f.reg().allOf<CommonDesignBlockProps>(text) && f.reg().get<CommonDesignBlockProps>(text).alwaysOnTop);
+  EXPECT_FALSE(f.reg().allOf<SyncedProperties>(text));
+
+  const SyncedProperties& sync = f.reg().get<SyncedProperties>(caption);
+  EXPECT_TRUE(sync.enabled && sync.sameBlockTypeOnly && sync.sameParentOnly && sync.sameSceneOnly &&
+              sync.sameGroupIdOnly);
+  EXPECT_EQ(sync.groupId, 1u);
+  EXPECT_EQ(sync.outgoing.size(), 51u);
+  EXPECT_EQ(sync.incoming, sync.outgoing);
+  for (const char* key : {"caption/fontSize", "caption/typeface", "fill/solid/color", "backgroundColor/paddingTop",
+                          "dropShadow/offset/y", "width/mode", "position/y", "rotation", "opacity"}) {
+    EXPECT_TRUE(sync.outgoing.contains(key)) << key;
+  }
+  EXPECT_FALSE(sync.outgoing.contains("caption/text")) << "each caption keeps its own text";
+
+  // The colour fill of a caption shares its colour with every caption fill
+  // of the scene; a text block's fill shares nothing.
+  auto withFill = [&](ecs::Entity block) {
+    DesignBlockContext context;
+    ecs::Entity fill = ecs::nullEntity;
+    context.generateRenderBlock = [&](const std::string& key, ecs::Entity) {
+      fill = f.reg().create();
+      f.reg().emplace<DesignBlockType>(fill, DesignBlockType{key});
+      return fill;
+    };
+    f.type.createDefaultRenderBlocks(f.services, block, context);
+    EXPECT_EQ(f.reg().get<Fill>(block).value, fill);
+    return fill;
+  };
+  const ecs::Entity captionFill = withFill(caption);
+  ASSERT_TRUE(f.reg().allOf<SyncedProperties>(captionFill));
+  const SyncedProperties& fillSync = f.reg().get<SyncedProperties>(captionFill);
+  EXPECT_TRUE(fillSync.enabled && fillSync.sameBlockTypeOnly && !fillSync.sameParentOnly && fillSync.sameSceneOnly &&
+              fillSync.sameGroupIdOnly);
+  EXPECT_EQ(fillSync.groupId, 2u);
+  EXPECT_EQ(fillSync.outgoing, (std::set<std::string>{"fill/color/value"}));
+  EXPECT_EQ(fillSync.incoming, fillSync.outgoing);
+  EXPECT_FALSE(f.reg().allOf<SyncedProperties>(withFill(text)));
+}
+
+TEST(TextBlock, SnapPointsIncludeTheBackgroundBoxWhenItShowsBeyondTheFrame) {
+  Fixture f;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  const ecs::Entity e = f.block(kTextBlockKey, "a");
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{0, 0, 0}, {100, 50, 0}});
+  glm::mat4 transform(1.0f);
+  transform[3] = glm::vec4(20, 30, 0, 1);
+  std::vector<snapping::SnapPoint> frameOnly;
+  DesignBlockUtils::addFrameSnapPoints(
+      DesignBlockUtils::transformFrameBounds(transform, f.reg().get<DesignBlockFrame>(e), glm::vec4(0.0f)), frameOnly);
+  std::vector<snapping::SnapPoint> box;
+  DesignBlockUtils::addFrameSnapPoints(
+      DesignBlockUtils::transformFrameBounds(transform, f.reg().get<DesignBlockFrame>(e), glm::vec4(10, 0, 0, 2)), box);
+  types::Color cmyk;
+  cmyk.colorSpace = types::ColorSpace::CMYK;
+  struct Case {
+    const char* name;
+    bool enabled;
+    types::Color color;
+    float paddingLeft;
+    bool withBox;
+  };
+  const Case cases[] = {
+      {"disabled", false, types::makeSRGBColor(1, 0, 0, 1), 10, false},
+      {"transparent", true, types::makeSRGBColor(1, 0, 0, 0), 10, false},
+      {"opaque", true, types::makeSRGBColor(1, 0, 0, 1), 10, true},
+      {"CMYK without alpha", true, cmyk, 10, true},
+      {"no padding", true, types::makeSRGBColor(1, 0, 0, 1), 0, false},
+  };
+  for (const Case& c : cases) {
+    f.reg().patch<types::BackgroundColor>(e, [&](types::BackgroundColor& b) {
+      b.enabled = c.enabled;
+      b.color = c.color;
+      b.paddingLeft = c.paddingLeft;
+      b.paddingBottom = c.paddingLeft > 0 ? 2.0f : 1e-8f;  // below epsilon: no padding
+    });
+    std::vector<snapping::SnapPoint> points;
+    f.type.collectSnapPoints(entities, e, transform, points);
+    std::vector<snapping::SnapPoint> expected = frameOnly;
+    if (c.withBox) expected.insert(expected.end(), box.begin(), box.end());
+    EXPECT_EQ(points, expected) << c.name;
+  }
 }
 
 TEST(TextBlock, UpdateAsksForLayoutOnlyWhenTheTextOrItsPropsChange) {
@@ -120,6 +253,122 @@ TEST(TextBlock, MeasuredHeightFollowsTheLinesAtTheGivenWidth) {
       f.type.measure(f.services, e, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined);
   EXPECT_NEAR(natural.y, oneLine, 0.5f);
   EXPECT_GT(natural.x, 200.0f);
+}
+
+TEST(TextBlock, LayoutWaitsForTheDefaultFontWhenTheBlocksFontsAreNotLoaded) {
+  Fixture f;
+  const std::string bold = "file:///usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  auto& fonts = f.services.get<text::FontSource>();
+  auto* files = static_cast<text::testing::FileFontSource*>(&fonts);
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().get<Text>(e).fontFileUri = bold;
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{0, 0, 0}, {200, 50, 0}});
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  auto waitingOn = [&]() -> std::string {
+    if (!f.reg().allOf<PendingState>(e)) return "<not pending>";
+    return f.reg().get<WaitingOnResource>(e).uri;
+  };
+
+  files->pending = {bold, kDejaVuSans};
+  f.type.postLayout(f.services, e);
+  EXPECT_EQ(waitingOn(), kDejaVuSans) << "the default font is waited for, nothing is laid out";
+
+  // With the default font there the text is laid out in it while its own
+  // font loads.
+  files->pending = {bold};
+  f.type.postLayout(f.services, e);
+  EXPECT_EQ(waitingOn(), bold);
+
+  files->pending.clear();
+  f.type.update(f.services, e, context);
+  f.type.postLayout(f.services, e);
+  EXPECT_EQ(waitingOn(), "<not pending>");
+}
+
+TEST(TextBlock, ScalingScalesFontSizesOnlyWhenTheBlockIsStretched) {
+  Fixture f;
+  DesignBlocksRegistry types;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  auto scaledBlock = [&](bool uniform, float factor) {
+    const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+    f.reg().patch<Text>(e, [](Text& t) {
+      t.fontSize = 10;
+      t.maxAutomaticFontSize = 12;  // the minimum stays unset (-1)
+      TextRunProps sized;
+      sized.fontSize = 30;
+      TextRunProps plain;
+      t.textRuns = {sized, plain};
+    });
+    f.reg().patch<types::BackgroundColor>(e, [](types::BackgroundColor& b) {
+      b.cornerRadius = 4;
+      b.paddingLeft = 1;
+      b.paddingTop = 2;
+      b.paddingRight = 3;
+      b.paddingBottom = 5;
+    });
+    f.reg().emplace<WasAutoLayoutedTag>(e);
+    f.reg().emplace<TextClampedMaxWidth>(e, TextClampedMaxWidth{200, true});
+    if (uniform) {
+      f.type.applyUniformScale(types, entities, e, factor);
+    } else {
+      f.type.applyScale(types, entities, e, factor);
+    }
+    return e;
+  };
+  auto lengths = [&](ecs::Entity e) {
+    const auto& b = f.reg().get<types::BackgroundColor>(e);
+    return std::vector<float>{b.cornerRadius, b.paddingLeft, b.paddingTop, b.paddingRight, b.paddingBottom};
+  };
+
+  const ecs::Entity stretched = scaledBlock(false, 2);
+  const Text& text = f.reg().get<Text>(stretched);
+  EXPECT_EQ(text.fontSize, 20);
+  EXPECT_EQ(text.maxAutomaticFontSize, 24);
+  EXPECT_EQ(text.minAutomaticFontSize, -1);
+  EXPECT_EQ(text.textRuns[0].fontSize, 60.0f);
+  EXPECT_FALSE(text.textRuns[1].fontSize.has_value()) << "a run without a size keeps none";
+  EXPECT_EQ(lengths(stretched), (std::vector<float>{8, 2, 4, 6, 10}));
+  EXPECT_FALSE(f.reg().allOf<WasAutoLayoutedTag>(stretched));
+  EXPECT_EQ(f.reg().get<TextClampedMaxWidth>(stretched).width, 400);
+
+  const ecs::Entity uniform = scaledBlock(true, 2);
+  EXPECT_EQ(f.reg().get<Text>(uniform).fontSize, 10) << "a change of units keeps sizes in points";
+  EXPECT_EQ(f.reg().get<Text>(uniform).textRuns[0].fontSize, 30.0f);
+  EXPECT_EQ(lengths(uniform), (std::vector<float>{8, 2, 4, 6, 10}));
+  EXPECT_FALSE(f.reg().allOf<WasAutoLayoutedTag>(uniform));
+  EXPECT_EQ(f.reg().get<TextClampedMaxWidth>(uniform).width, 200);
+
+  for (const bool uniformScale : {false, true}) {
+    for (const float unusable : {0.0f, -1.0f, NAN, INFINITY}) {
+      const ecs::Entity unchanged = scaledBlock(uniformScale, unusable);
+      EXPECT_EQ(f.reg().get<Text>(unchanged).fontSize, 10) << unusable;
+      EXPECT_EQ(lengths(unchanged), (std::vector<float>{4, 1, 2, 3, 5})) << unusable;
+      EXPECT_TRUE(f.reg().allOf<WasAutoLayoutedTag>(unchanged)) << unusable;
+    }
+  }
+}
+
+TEST(TextBlock, FontSizeScalingKeepsSizesAboveZero) {
+  Fixture f;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().patch<Text>(e, [](Text& t) {
+    t.minAutomaticFontSize = 0;
+    TextRunProps sized;
+    sized.fontSize = 8;
+    t.textRuns = {sized};
+  });
+  scaleTextFontSize(entities, e, 0.0f);
+  const Text& text = f.reg().get<Text>(e);
+  EXPECT_EQ(text.fontSize, kMinimumScaledFontSize);
+  EXPECT_EQ(text.minAutomaticFontSize, kMinimumScaledFontSize);
+  EXPECT_EQ(text.maxAutomaticFontSize, -1);
+  EXPECT_EQ(text.textRuns[0].fontSize, kMinimumScaledFontSize);
+  // A block without text is left alone.
+  const ecs::Entity other = f.reg().create();
+  scaleTextFontSize(entities, other, 2.0f);
+  EXPECT_FALSE(f.reg().allOf<Text>(other));
 }
 
 std::string save(Fixture& f, ecs::Entity e) {
@@ -542,6 +791,226 @@ TEST(TextBlock, OldRunAndParagraphRecordsGiveTheDefaultsOfWhatTheyLacked) {
   EXPECT_EQ(p2.horizontalAlignment, types::HorizontalTextAlignment::Center);
   EXPECT_FALSE(p2.lineHeight.has_value());
   EXPECT_EQ(paragraph(3).lineHeight, std::optional<float>(2.0f));
+}
+
+TEST(TextBlock, AutomaticallySizedTextGrowsFromItsAlignmentSide) {
+  Fixture f;
+  auto& entities = f.services.get<entities::SceneEntitiesService>();
+  using H = types::HorizontalTextAlignment;
+  using V = types::VerticalTextAlignment;
+  struct Case {
+    H horizontal;
+    V vertical;
+    float rotation;            // radians about z
+    glm::vec2 origin;          // of the second layout's frame
+  };
+  // The text grows by 20 in width and 10 in height from the frame at
+  // (100, 50).
+  const Case cases[] = {
+      {H::Left, V::Top, 0, {100, 50}},         {H::Auto, V::Top, 0, {100, 50}},
+      {H::Right, V::Top, 0, {80, 50}},         {H::Center, V::Center, 0, {90, 45}},
+      {H::Left, V::Bottom, 0, {100, 40}},      {H::Right, V::Top, float(M_PI / 2), {100, 30}},
+  };
+  for (const Case& c : cases) {
+    const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+    f.reg().patch<Text>(e, [&](Text& t) {
+      t.horizontalAlignment = c.horizontal;
+      t.verticalAlignment = c.vertical;
+    });
+    f.reg().emplace<layout::Size>(e);  // both automatic
+    f.reg().emplace<scene::EulerRotation>(e, scene::EulerRotation{{0, 0, c.rotation}});
+    f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{100, 50, 0}, {80, 20, 0}});
+    const layout::DesignBlockFrameProposal grown{{100, 50, 0}, {100, 30, 0}};
+    EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown), grown) << "the first automatic layout stays in place";
+    EXPECT_TRUE(f.reg().allOf<WasAutoLayoutedTag>(e));
+    const layout::DesignBlockFrameProposal adjusted = f.type.adjustLayoutFrame(entities, e, grown);
+    EXPECT_NEAR(adjusted.origin.x, c.origin.x, 1e-4f) << int(c.horizontal) << " " << int(c.vertical);
+    EXPECT_NEAR(adjusted.origin.y, c.origin.y, 1e-4f) << int(c.horizontal) << " " << int(c.vertical);
+    EXPECT_EQ(adjusted.dimensions, grown.dimensions);
+  }
+
+  // Only automatic sides grow from their alignment side; a block whose
+  // transform is being edited and a fixed-size block keep the proposal, and
+  // the fixed one forgets it was laid out automatically.
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().patch<Text>(e, [](Text& t) {
+    t.horizontalAlignment = H::Right;
+    t.verticalAlignment = V::Bottom;
+  });
+  f.reg().emplace<layout::Size>(e, layout::Size(layout::LayoutValue::autoValue(), layout::LayoutValue::designUnits(30)));
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{100, 50, 0}, {80, 20, 0}});
+  f.reg().emplace<WasAutoLayoutedTag>(e);
+  const layout::DesignBlockFrameProposal grown{{100, 50, 0}, {100, 30, 0}};
+  EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown).origin, glm::vec3(80, 50, 0));
+  f.reg().emplace<editor::TransformIsBeingEditedTag>(e);
+  EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown), grown);
+  f.reg().remove<editor::TransformIsBeingEditedTag>(e);
+  f.reg().replace<layout::Size>(e, layout::Size(100, 30));
+  EXPECT_EQ(f.type.adjustLayoutFrame(entities, e, grown), grown);
+  EXPECT_FALSE(f.reg().allOf<WasAutoLayoutedTag>(e));
+}
+
+TEST(TextBlock, DocumentsTellWhetherAnAutomaticBlockWasLaidOut) {
+  Fixture f;
+  const ecs::Entity e = f.block(kTextBlockKey, "Hello");
+  f.reg().emplace<DesignBlockFrame>(e, DesignBlockFrame{{1, 2, 0}, {300, 40, 0}});
+  const std::string json = save(f, e);
+  struct Case {
+    int version;
+    layout::Size size;
+    bool tagBefore;
+    bool tagAfter;
+  };
+  const Case cases[] = {
+      {27, layout::Size(), false, true},           // automatic: laid out at the stored frame
+      {11, layout::Size(layout::LayoutValue::designUnits(3), layout::LayoutValue::autoValue()), false, true},
+      {27, layout::Size(300, 40), true, false},    // fixed size
+      {10, layout::Size(), true, false},           // no stored frame before 11
+  };
+  for (const Case& c : cases) {
+    const ecs::Entity copy = f.block(kTextBlockKey, "");
+    f.reg().emplace<layout::Size>(copy, c.size);
+    if (c.tagBefore) f.reg().emplace<WasAutoLayoutedTag>(copy);
+    load(f, copy, olderDocument(json, c.version, {{"font", ""}}));
+    EXPECT_EQ(f.reg().allOf<WasAutoLayoutedTag>(copy), c.tagAfter) << c.version;
+  }
+}
+
+TEST(TextBlock, MeasuredTextIsAtLeastFiveDevicePixelsWideOnItsCamera) {
+  Fixture f;
+  const ecs::Entity camera = f.reg().create();
+  Camera props;
+  props.zoomLevel = 0.5f;
+  props.pixelRatio = 2.0f;
+  f.reg().emplace<Camera>(camera, props);
+  f.reg().emplace<scene::Parent>(camera, scene::Parent{f.scene});
+  const ecs::Entity e = f.block(kTextBlockKey, "");
+  glm::mat4 world(1.0f);
+  world[0][0] = 2.0f;  // the block is drawn twice as wide
+  f.reg().emplace<scene::LocalToWorld>(e, scene::LocalToWorld{world});
+  DesignBlockContext context;
+  f.type.update(f.services, e, context);
+  auto width = [&] {
+    return f.type.measure(f.services, e, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined).x;
+  };
+  // 10 device pixels at 0.5 pixels per world unit and 2 world units per
+  // block unit: 10 block units.
+  EXPECT_NEAR(width(), 10.0f, 1e-4f);
+  f.reg().patch<Text>(e, [](Text& t) { t.text = "Hello world"; });
+  f.type.update(f.services, e, context);
+  EXPECT_GT(width(), 50.0f) << "wider text keeps its width";
+  // Without a camera nothing is added.
+  f.reg().patch<Text>(e, [](Text& t) { t.text.clear(); });
+  f.type.update(f.services, e, context);
+  f.reg().destroy(camera);
+  EXPECT_EQ(width(), 0.0f);
+}
+
+// A page of 500 x 400 and an automatically sized text block on it.
+struct PageClampFixture : Fixture {
+  PageClampFixture() {
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    settings::getSettings(services.get<entities::MainEntitiesService>().registry)
+        .features.clampTextBlockWidthToPageDimensionsDuringEditing = true;
+    page = reg().create();
+    reg().emplace<PageTag>(page);
+    reg().emplace<DesignBlockFrame>(page, DesignBlockFrame{{0, 0, 0}, {500, 400, 0}});
+    reg().emplace<scene::LocalToWorld>(page);
+    block = Fixture::block(kTextBlockKey, "one two three four five six seven eight nine ten eleven twelve");
+    reg().emplace<layout::Size>(block);
+    reg().emplace<PageRef>(block, PageRef{page});
+    reg().emplace<scene::Parent>(block, scene::Parent{page});
+    DesignBlockContext context;
+    type.update(services, block, context);
+  }
+  void place(float x, float width) {
+    reg().emplaceOrReplace<DesignBlockFrame>(block, DesignBlockFrame{{x, 10, 0}, {width, 30, 0}});
+  }
+  glm::vec2 measured() {
+    return type.measure(services, block, {NAN, NAN}, layout::MeasureMode::Undefined, layout::MeasureMode::Undefined);
+  }
+  std::optional<TextClampedMaxWidth> clamp() {
+    const auto* kept = reg().tryGet<TextClampedMaxWidth>(block);
+    return kept != nullptr ? std::optional(*kept) : std::nullopt;
+  }
+  ecs::Entity page = ecs::nullEntity;
+  ecs::Entity block = ecs::nullEntity;
+};
+
+TEST(TextBlock, AnEditedTextWrapsAtItsPagesEdge) {
+  PageClampFixture f;
+  const float natural = f.measured().x;
+  ASSERT_GT(natural, 500.0f) << "one long line without editing";
+  EXPECT_FALSE(f.clamp());
+
+  // Edited, a left-aligned block at x 300 that has reached the edge wraps at
+  // the 200 units left to it.
+  f.reg().emplace<editor::TextIsBeingEditedTag>(f.block);
+  f.place(300, 150);
+  EXPECT_EQ(f.measured().x, natural) << "not at the edge yet";
+  f.place(300, 250);
+  const glm::vec2 wrapped = f.measured();
+  EXPECT_EQ(wrapped.x, 200.0f);
+  EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{200, true}));
+
+  // After the edit the width still holds, and the next edit starts afresh.
+  f.reg().remove<editor::TextIsBeingEditedTag>(f.block);
+  EXPECT_EQ(f.measured(), wrapped);
+  EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{200, false}));
+  f.reg().emplace<editor::TextIsBeingEditedTag>(f.block);
+  EXPECT_EQ(f.measured().x, natural);
+  EXPECT_FALSE(f.clamp());
+
+  // Right-aligned text grows to the left: the room is what lies left of its
+  // right edge; centred text has twice the room to its nearer edge.
+  f.reg().patch<Text>(f.block, [](Text& t) { t.horizontalAlignment = types::HorizontalTextAlignment::Right; });
+  f.place(-50, 300);
+  EXPECT_EQ(f.measured().x, 250.0f);
+  f.reg().remove<TextClampedMaxWidth>(f.block);
+  f.reg().patch<Text>(f.block, [](Text& t) { t.horizontalAlignment = types::HorizontalTextAlignment::Center; });
+  f.place(300, 200);  // centre 400: 100 to the edge
+  EXPECT_EQ(f.measured().x, 200.0f);
+
+  // A text that fits on one line needs no clamp.
+  f.reg().patch<Text>(f.block, [](Text& t) { t.text = "one"; });
+  DesignBlockContext context;
+  f.type.update(f.services, f.block, context);
+  EXPECT_LT(f.measured().x, 100.0f);
+  EXPECT_FALSE(f.clamp());
+
+  // Without the setting nothing is clamped.
+  settings::getSettings(f.services.get<entities::MainEntitiesService>().registry)
+      .features.clampTextBlockWidthToPageDimensionsDuringEditing = false;
+  f.reg().patch<Text>(f.block, [](Text& t) { t.text = "one two three four five six seven eight nine ten"; });
+  f.type.update(f.services, f.block, context);
+  EXPECT_GT(f.measured().x, 400.0f);
+  EXPECT_FALSE(f.clamp());
+}
+
+TEST(TextBlock, AnEditedTextStickingOutOfItsPageIsPulledBackOntoIt) {
+  PageClampFixture f;
+  f.reg().emplace<editor::TextIsBeingEditedTag>(f.block);
+  f.place(-50, 700);
+  f.type.postLayout(f.services, f.block);
+  const DesignBlockFrame& frame = f.reg().get<DesignBlockFrame>(f.block);
+  EXPECT_EQ(frame.origin.x, 0.0f);
+  EXPECT_EQ(frame.dimensions.x, 500.0f);
+  EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{500, true}));
+  // Wrapped at 500 the text takes more lines; the frame's height follows.
+  const text::ShapedTextBlock wrapped = shapeTextBlock(f.services, f.block, true, 500, kUnboundedTextSide).shaped;
+  EXPECT_GT(wrapped.lines.size(), 1u);
+  EXPECT_EQ(frame.dimensions.y, wrapped.height);
+  ASSERT_TRUE(f.reg().allOf<scene::LocalToWorld>(f.block));
+  EXPECT_EQ(f.reg().get<scene::LocalToWorld>(f.block).value[3][0], 0.0f) << "the world transform follows";
+
+  // Inside the page, or without the edit, the frame stays as laid out.
+  f.place(20, 300);
+  f.type.postLayout(f.services, f.block);
+  EXPECT_EQ(f.reg().get<DesignBlockFrame>(f.block).origin.x, 20.0f);
+  f.reg().remove<editor::TextIsBeingEditedTag>(f.block);
+  f.place(-50, 700);
+  f.type.postLayout(f.services, f.block);
+  EXPECT_EQ(f.reg().get<DesignBlockFrame>(f.block).origin.x, -50.0f);
 }
 
 }  // namespace text_block_test

@@ -76,6 +76,26 @@ struct ResolvedTextData {
   bool clipLinesOutsideOfFrame = true;
   bool operator==(const ResolvedTextData&) const = default;
 };
+// The last font of the block that was found loaded: a run whose font is
+// still loading is shaped with it.
+struct PreviouslyLoadedFont {
+  std::string uri;
+  bool operator==(const PreviouslyLoadedFont&) const = default;
+};
+
+// The block has been laid out with an automatic width or height; an
+// automatically sized block then grows from the side its alignment names.
+struct WasAutoLayoutedTag {};
+
+// The width an automatically sized block was held to at its page's edge
+// while it was edited. `clamped` stays true while the edit goes on; after
+// it the width keeps limiting the block until the next edit starts.
+struct TextClampedMaxWidth {
+  float width = 0.0f;
+  bool clamped = false;
+  bool operator==(const TextClampedMaxWidth&) const = default;
+};
+
 // Blocks whose type measures their content for the layout (text blocks).
 struct CanMeasureTag {};
 // Caption blocks.

@@ -50,6 +50,8 @@ struct TransformIsBeingEditedTag {};
 struct CropEditTag {};
 struct CropIsBeingEditedTag {};
 struct TextIsBeingEditedTag {};
+// The block can enter the text edit mode.
+struct TextEditableTag {};
 // On a text block whose text or runs changed during the edit in progress.
 struct TextWasEditedTag {};
 

@@ -6,6 +6,8 @@
 namespace qor::snapping {
 
 struct FinishSnappingTag {};
+// The block offers no snap points to other blocks.
+struct DoNotSnapToTag {};
 struct PositionSnappingTag {};
 // On a guide gizmo: the entity whose snapping the gizmo shows.
 struct SnappingGizmoSource {

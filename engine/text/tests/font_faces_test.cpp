@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,49 @@ TEST(FontFaces, VariationFragmentsSelectTheWeightOfAVariableFont) {
   EXPECT_NE(a, b);
   EXPECT_EQ(engine.text->getFont(engine.services, kInter + "#wght=400"), a);
   EXPECT_EQ(engine.text->cachedFontCount(), 2u);
+}
+
+TEST(FontFaces, FontsUnusedForTwentySecondsLeaveTheCaches) {
+  std::chrono::steady_clock::time_point now{};
+  TextEngine engine([&now] { return now; });
+  auto& text = *engine.text;
+  using std::chrono::seconds;
+  // A font asked for by getFont, a font shaping shares, and what was asked
+  // about the fonts' coverage.
+  ASSERT_NE(text.getFont(engine.services, kDejaVu), nullptr);
+  EXPECT_TRUE(text.fontSupportsText("A", 1, text.getFont(engine.services, kDejaVu)));
+  now += seconds(10);
+  widthOf(engine, "Hello", kInter);
+  EXPECT_EQ(text.cachedFontCount(), 1u);
+  EXPECT_EQ(text.sharedShapingFontCount(), 1u);
+  EXPECT_EQ(text.supportMemoCount(), 1u);
+
+  // At 20 seconds nothing is old enough yet.
+  now += seconds(10);
+  text.evictUnusedFonts();
+  EXPECT_EQ(text.cachedFontCount(), 1u);
+  EXPECT_EQ(text.sharedShapingFontCount(), 1u);
+
+  // Past 20 seconds the DejaVu record goes with its coverage answers, the
+  // shaping font used 11 seconds ago stays.
+  now += seconds(1);
+  text.evictUnusedFonts();
+  EXPECT_EQ(text.cachedFontCount(), 0u);
+  EXPECT_EQ(text.sharedShapingFontCount(), 1u);
+  EXPECT_EQ(text.supportMemoCount(), 0u);
+
+  // Use keeps a font: shaping with Inter again resets its age.
+  now += seconds(15);
+  widthOf(engine, "Hello", kInter);
+  now += seconds(15);
+  text.evictUnusedFonts();
+  EXPECT_EQ(text.sharedShapingFontCount(), 1u);
+  now += seconds(6);
+  text.evictUnusedFonts();
+  EXPECT_EQ(text.sharedShapingFontCount(), 0u);
+  // An evicted font loads again when asked for.
+  EXPECT_NE(text.getFont(engine.services, kDejaVu), nullptr);
+  EXPECT_EQ(text.cachedFontCount(), 1u);
 }
 
 TEST(FontFaces, BytesThatAreNoFontGiveNoMetricsAndNeverCrash) {

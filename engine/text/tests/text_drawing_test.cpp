@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_drawing.h"
+#include "engine/text/text_glyph_outlines.h"
 
 namespace qor::text {
 namespace {
@@ -147,6 +149,33 @@ TEST(TextDrawing, EmojiDrawInColour) {
     }
   }
   EXPECT_GT(yellow, 500);
+}
+
+TEST(TextDrawing, TheTextOutlineIsAbsentWhenAGlyphHasNoVectorOutline) {
+  TextEngine engine;
+  // Vector glyphs: one outline over the ink of the drawn glyphs.
+  const ShapedTextBlock word = engine.layout(oneRun("Hi", kDejaVu, 40), {200, 100});
+  const std::optional<gfx::Path> outline = textOutlinePath(word, false);
+  ASSERT_TRUE(outline.has_value());
+  const gfx::Rect bounds = outline->bounds();
+  EXPECT_GT(bounds.right - bounds.left, 20.0f);
+  EXPECT_GT(bounds.bottom - bounds.top, 20.0f);
+  EXPECT_TRUE(outline->contains({(bounds.left + 3.0f), (bounds.top + bounds.bottom) / 2.0f})) << "the stem of H";
+  // Spaces have an empty outline, not a missing one.
+  const std::optional<gfx::Path> spaces = textOutlinePath(engine.layout(oneRun("   ", kDejaVu, 40), {200, 100}), false);
+  ASSERT_TRUE(spaces.has_value());
+  EXPECT_TRUE(spaces->isEmpty());
+  // A bitmap emoji has ink but no outline: the text has none.
+  EXPECT_FALSE(textOutlinePath(engine.layout(oneRun("\xF0\x9F\x98\x80", kEmoji, 40), {200, 100}), false));
+
+  // Hidden lines count only when asked for.
+  TextShapingRequest clipped = oneRun("one\ntwo\nthree", kDejaVu, 20);
+  clipped.linesOutsideOfFrameVisible = false;
+  const ShapedTextBlock lines = engine.layout(clipped, {200, 25});
+  const gfx::Rect visible = textOutlinePath(lines, false)->bounds();
+  const gfx::Rect all = textOutlinePath(lines, true)->bounds();
+  EXPECT_LT(visible.bottom, 30.0f);
+  EXPECT_GT(all.bottom, 50.0f);
 }
 
 TEST(TextDrawing, ControlCharactersAndLineSeparatorsSplitGlyphRunsAndDrawNothing) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/text/text_caret_lines.h"
 
@@ -39,9 +40,9 @@ std::optional<types::Data> FileFontSource::fontData(core::ServiceRegistry&, cons
   return *std::move(data);
 }
 
-TextEngine::TextEngine() {
+TextEngine::TextEngine(harfbuzz::HarfBuzzTextService::Clock clock) {
   fonts = &services.add(std::make_unique<FileFontSource>());
-  text = &services.add(std::make_unique<harfbuzz::HarfBuzzTextService>());
+  text = &services.add(std::make_unique<harfbuzz::HarfBuzzTextService>(std::move(clock)));
 }
 
 ShapedTextBlock TextEngine::layout(const TextShapingRequest& request, FrameSize frame, bool unboundedWidth) {

@@ -2,6 +2,7 @@
 // of the text area. The fonts are Debian's (scripts/setup.sh installs them).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,7 +36,7 @@ class FileFontSource final : public FontSource {
 };
 
 struct TextEngine {
-  TextEngine();
+  explicit TextEngine(harfbuzz::HarfBuzzTextService::Clock clock = &std::chrono::steady_clock::now);
   core::ServiceRegistry services;
   harfbuzz::HarfBuzzTextService* text = nullptr;
   FileFontSource* fonts = nullptr;

@@ -2,21 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/camera/camera_maths.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
+#include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/designblocks/blocks/text/text_page_clamp.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/snapping/snapping_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
+#include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks {
@@ -31,14 +46,106 @@ void addTextDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
 // A measured side: NaN and negative sizes count as nothing.
 float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
 
+// The narrowest a text block is measured: 5 device pixels on the screen
+// of its scene's camera, so that an empty text can still be seen and
+// grabbed.
+float minimumTextWidth(const SceneEntitiesService& entities, Entity block) {
+  const auto& reg = entities.registry;
+  const auto* ref = reg.tryGet<scene::SceneRef>(block);
+  const auto* world = reg.tryGet<scene::LocalToWorld>(block);
+  if (ref == nullptr || world == nullptr) return 0.0f;
+  const Entity camera = DesignBlockUtils::findCameraOfScene(entities, ref->value);
+  if (camera == ecs::nullEntity || !reg.valid(camera)) return 0.0f;
+  const auto* props = reg.tryGet<Camera>(camera);
+  if (props == nullptr) return 0.0f;
+  glm::mat4 view(1.0f);
+  if (const auto* cameraWorld = reg.tryGet<scene::LocalToWorld>(camera)) view = types::invertTransform(cameraWorld->value);
+  const glm::vec4 direction = editor::getCameraProjection(*props) * view * world->value * glm::vec4(1, 0, 0, 0);
+  const float pixelsPerUnit = std::hypot(direction.x, direction.y);
+  if (!std::isfinite(pixelsPerUnit) || !(pixelsPerUnit > 0.0f)) return 0.0f;
+  const float minimum = 5.0f * props->pixelRatio / pixelsPerUnit;
+  return std::isfinite(minimum) ? minimum : 0.0f;
+}
+
+void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
+  if (!reg.allOf<types::BackgroundColor>(block)) return;
+  reg.patch<types::BackgroundColor>(block, [factor](types::BackgroundColor& background) {
+    for (float* length : {&background.cornerRadius, &background.paddingLeft, &background.paddingTop,
+                          &background.paddingRight, &background.paddingBottom}) {
+      *length *= factor;
+    }
+  });
+}
+
 }  // namespace
+
+const std::set<std::string>& captionSyncedPropertyKeys() {
+  static const std::set<std::string> keys{
+      "backgroundColor/color",
+      "backgroundColor/cornerRadius",
+      "backgroundColor/enabled",
+      "backgroundColor/paddingBottom",
+      "backgroundColor/paddingLeft",
+      "backgroundColor/paddingRight",
+      "backgroundColor/paddingTop",
+      "blend/mode",
+      "caption/automaticFontSizeEnabled",
+      "caption/clipLinesOutsideOfFrame",
+      "caption/fontFileUri",
+      "caption/fontSize",
+      "caption/horizontalAlignment",
+      "caption/letterSpacing",
+      "caption/lineHeight",
+      "caption/maxAutomaticFontSize",
+      "caption/minAutomaticFontSize",
+      "caption/paragraphSpacing",
+      "caption/typeface",
+      "caption/useLigatures",
+      "caption/useKerning",
+      "caption/useContextualLigatures",
+      "caption/useDiscretionaryLigatures",
+      "caption/verticalAlignment",
+      "dropShadow/blurRadius/x",
+      "dropShadow/blurRadius/y",
+      "dropShadow/clip",
+      "dropShadow/color",
+      "dropShadow/enabled",
+      "dropShadow/offset/x",
+      "dropShadow/offset/y",
+      "fill/enabled",
+      "fill/solid/color",
+      "flip/horizontal",
+      "flip/vertical",
+      "opacity",
+      "height",
+      "height/mode",
+      "position/x",
+      "position/x/mode",
+      "position/y",
+      "position/y/mode",
+      "rotation",
+      "stroke/color",
+      "stroke/cornerGeometry",
+      "stroke/enabled",
+      "stroke/position",
+      "stroke/style",
+      "stroke/width",
+      "width",
+      "width/mode",
+  };
+  return keys;
+}
 
 void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) const {
   auto& reg = entities.registry;
   reg.emplaceOrReplace<DesignBlockKind>(block, DesignBlockKind{"text"});
+  addTextDefault<editor::TextEditableTag>(reg, block);
   addTextDefault<CanMeasureTag>(reg, block);
   addTextDefault(reg, block, editor::CornerHandleBehavior{3});
   reg.emplaceOrReplace<editor::EdgeHandleBehavior>(block, editor::EdgeHandleBehavior{1, 1, false});
+  // While a font loads the text shows in the font it had before, so the
+  // loading look does not darken it.
+  addTextDefault<DontDarkenBlockWhilePendingTag>(reg, block);
   reg.emplaceOrReplace<types::FillColor>(block, types::FillColor{});
   addTextDefault(reg, block, Fill{});
   types::BackgroundColor background;
@@ -59,6 +166,22 @@ void TextBlock::addComponents(SceneEntitiesService& entities, Entity block) cons
     text.clipLinesOutsideOfFrame = false;
   });
   reg.emplaceOrReplace<Duration>(block, Duration{3.0});
+  reg.getOrEmplace<CommonDesignBlockProps>(block);
+  reg.patch<CommonDesignBlockProps>(block, [](CommonDesignBlockProps& common) { common.alwaysOnTop = true; });
+  addTextDefault<snapping::DoNotSnapToTag>(reg, block);
+  addTextDefault<SyncPositionInteractionWithSiblingsTag>(reg, block);
+  addTextDefault<SyncRotationInteractionWithSiblingsTag>(reg, block);
+  addTextDefault<SyncSizeInteractionWithSiblingsTag>(reg, block);
+  SyncedProperties sync;
+  sync.enabled = true;
+  sync.sameBlockTypeOnly = true;
+  sync.sameParentOnly = true;
+  sync.sameSceneOnly = true;
+  sync.sameGroupIdOnly = true;
+  sync.groupId = 1;
+  sync.outgoing = captionSyncedPropertyKeys();
+  sync.incoming = captionSyncedPropertyKeys();
+  reg.emplaceOrReplace<SyncedProperties>(block, std::move(sync));
 }
 
 void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entity block,
@@ -72,6 +195,60 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
   types::Stroke stroke = createDefaultStroke(entities);
   stroke.width *= 0.5f;
   reg.emplaceOrReplace<types::Stroke>(block, std::move(stroke));
+  // All caption fills of a scene share their colour, whichever track they
+  // are on.
+  const auto* fill = reg.tryGet<Fill>(block);
+  if (!reg.allOf<Caption>(block) || fill == nullptr || !reg.valid(fill->value)) return;
+  SyncedProperties sync;
+  sync.enabled = true;
+  sync.sameBlockTypeOnly = true;
+  sync.sameParentOnly = false;
+  sync.sameSceneOnly = true;
+  sync.sameGroupIdOnly = true;
+  sync.groupId = 2;
+  sync.outgoing = {"fill/color/value"};
+  sync.incoming = {"fill/color/value"};
+  reg.emplaceOrReplace<SyncedProperties>(fill->value, std::move(sync));
+}
+
+void TextBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                                  float factor) const {
+  if (!isUsableScale(factor)) return;
+  IDesignBlock::applyUniformScale(registry, entities, block, factor);
+  auto& reg = entities.registry;
+  reg.remove<WasAutoLayoutedTag>(block);
+  scaleBackgroundBox(reg, block, factor);
+}
+
+void TextBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                           float factor) const {
+  if (!isUsableScale(factor)) return;
+  IDesignBlock::applyScale(registry, entities, block, factor);
+  auto& reg = entities.registry;
+  scaleTextFontSize(entities, block, factor);
+  scaleBackgroundBox(reg, block, factor);
+  reg.remove<WasAutoLayoutedTag>(block);
+  if (reg.allOf<TextClampedMaxWidth>(block)) {
+    reg.patch<TextClampedMaxWidth>(block, [factor](TextClampedMaxWidth& clamp) { clamp.width *= factor; });
+  }
+}
+
+void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, const glm::mat4& transform,
+                                  std::vector<snapping::SnapPoint>& points) const {
+  IDesignBlock::collectSnapPoints(entities, block, transform, points);
+  const auto& reg = entities.registry;
+  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  if (background == nullptr || !background->enabled) return;
+  const bool visible =
+      background->color.colorSpace != types::ColorSpace::sRGB || background->color.components.w > 0.0f;
+  const glm::vec4 paddings(background->paddingLeft, background->paddingTop, background->paddingRight,
+                           background->paddingBottom);
+  constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
+  const bool padded = std::abs(paddings.x) >= kEpsilon || std::abs(paddings.y) >= kEpsilon ||
+                      std::abs(paddings.z) >= kEpsilon || std::abs(paddings.w) >= kEpsilon;
+  if (!visible || !padded) return;
+  const auto& frame = reg.get<DesignBlockFrame>(block);
+  DesignBlockUtils::addFrameSnapPoints(DesignBlockUtils::transformFrameBounds(transform, frame, paddings), points);
 }
 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
@@ -85,6 +262,8 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
   ResolvedTextData resolved = resolveTextData(services, block);
+  // Fonts no text asked for in a while leave the text service's caches.
+  if (auto* textService = services.getService<text::ITextService>()) textService->evictUnusedFonts();
   // Text laid out while a font was loading is laid out again once it has
   // loaded (also on the update after the last one loaded).
   const bool fontsPending = textFontsPending(services, *text, resolved);
@@ -102,14 +281,64 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
 
 glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm::vec2 available,
                              layout::MeasureMode widthMode, layout::MeasureMode /*heightMode*/) const {
-  auto& reg = services.get<SceneEntitiesService>().registry;
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& reg = entities.registry;
   if (!reg.allOf<Text>(block)) return {0.0f, 0.0f};
   const bool boundedWidth = widthMode != layout::MeasureMode::Undefined && std::isfinite(available.x);
-  const float width = boundedWidth ? std::max(available.x, 0.0f) : kUnboundedTextSide;
-  const TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
-  const float measuredWidth =
-      widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  float width = boundedWidth ? std::max(available.x, 0.0f) : kUnboundedTextSide;
+  width = clampTextMeasureWidth(services, block, width);
+  TextShapingResult result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
+  // Text that fits on one line needs no clamp while it is edited.
+  if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block);
+      clamp != nullptr && clamp->clamped && reg.allOf<editor::TextIsBeingEditedTag>(block) &&
+      result.shaped.lines.size() == 1) {
+    reg.remove<TextClampedMaxWidth>(block);
+    width = kUnboundedTextSide;
+    result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
+  }
+  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
+  measuredWidth = std::max(measuredWidth, minimumTextWidth(entities, block));
   return {measuredWidth, usableSide(result.shaped.height)};
+}
+
+layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
+                                                              const layout::DesignBlockFrameProposal& proposal) const {
+  auto& reg = entities.registry;
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* size = reg.tryGet<layout::Size>(block);
+  if (frame == nullptr || size == nullptr || reg.allOf<editor::TransformIsBeingEditedTag>(block)) return proposal;
+  const bool autoWidth = size->width.unit == layout::LayoutUnit::Auto;
+  const bool autoHeight = size->height.unit == layout::LayoutUnit::Auto;
+  if (!autoWidth && !autoHeight) {
+    reg.remove<WasAutoLayoutedTag>(block);
+    return proposal;
+  }
+  // The first automatic layout places the block where it is.
+  if (!reg.allOf<WasAutoLayoutedTag>(block)) {
+    reg.emplace<WasAutoLayoutedTag>(block);
+    return proposal;
+  }
+  const auto* text = reg.tryGet<Text>(block);
+  if (text == nullptr) return proposal;
+  auto growth = [](float proposed, float current) {
+    const float d = proposed - current;
+    return std::isfinite(d) ? d : 0.0f;
+  };
+  const float dx = autoWidth ? growth(proposal.dimensions.x, frame->dimensions.x) : 0.0f;
+  const float dy = autoHeight ? growth(proposal.dimensions.y, frame->dimensions.y) : 0.0f;
+  // A left-aligned text grows to the right, a right-aligned one to the
+  // left, a centred one to both sides; top grows down, bottom up. The shift
+  // turns with the block.
+  const glm::vec4 shift(-horizontalAlignmentFactor(text->horizontalAlignment) * dx,
+                        -verticalAlignmentFactor(text->verticalAlignment) * dy, 0.0f, 0.0f);
+  glm::mat4 rotation(1.0f);
+  if (const auto* euler = reg.tryGet<scene::EulerRotation>(block)) {
+    rotation = types::rotationMatrixFromEulerAngles(euler->value.x, euler->value.y, euler->value.z);
+  }
+  layout::DesignBlockFrameProposal adjusted = proposal;
+  adjusted.origin += glm::vec3(rotation * shift);
+  return adjusted;
 }
 
 void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const {
@@ -117,6 +346,20 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   const auto* text = reg.tryGet<Text>(block);
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
   if (text == nullptr || frame == nullptr) return;
+  // Without its fonts and without the default font there is nothing to lay
+  // out with yet: the block waits for the default font.
+  if (auto* fonts = services.getService<text::FontSource>()) {
+    const auto* resolved = reg.tryGet<ResolvedTextData>(block);
+    if (resolved != nullptr && !textFontsReady(services, *text, *resolved)) {
+      const std::string fallback = fonts->settings(services).defaultFontFileUri;
+      const text::FontDataState state =
+          fallback.empty() ? text::FontDataState::Ready : fonts->requestFont(services, fallback, true);
+      if (state != text::FontDataState::Ready) {
+        reportTextFontState(services, block, state, fallback);
+        return;
+      }
+    }
+  }
   const float scale = automaticFontScale(services, block, frame->dimensions.x, frame->dimensions.y);
   if (scale == 1.0f) {
     if (reg.allOf<TextFontScale>(block)) reg.remove<TextFontScale>(block);
@@ -125,6 +368,7 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
   }
   // Shaped now so that drawing finds the result in the cache.
   shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
+  clampTextFrameToPage(services, block);
   updateTextOnPath(services, block, scale);
 }
 

@@ -4,6 +4,9 @@
 // derives the ResolvedTextData that layout and drawing read.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
@@ -29,14 +32,35 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   void addComponents(SceneEntitiesService& entities, Entity block) const override;
   void createDefaultRenderBlocks(core::ServiceRegistry& services, Entity block,
                                  RenderBlockCreationContext& context) const override;
+  // Scales the background box's paddings and corner radius; the font sizes
+  // stay.
+  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                         float factor) const override;
+  // Scales the font sizes, the background box's paddings and corner radius
+  // and a width the block is held to.
+  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,
+                  float factor) const override;
+  // The frame's snap candidates, and those of the background box when it
+  // shows and reaches beyond the frame.
+  void collectSnapPoints(SceneEntitiesService& entities, Entity block, const glm::mat4& transform,
+                         std::vector<snapping::SnapPoint>& points) const override;
   // Writes the block's ResolvedTextData from its Text and fill colour; a
   // changed result asks for a new layout.
   void update(core::ServiceRegistry& services, Entity block, DesignBlockContext& context) const override;
   // The size of the laid-out text: an exact or bounded width wraps the
-  // text at that width; an undefined width lays it out on unbroken lines.
+  // text at that width; an undefined width lays it out on unbroken lines
+  // (within the page-edge clamp, text_page_clamp.h). Never narrower than 5
+  // device pixels on its scene's camera.
   glm::vec2 measure(core::ServiceRegistry& services, Entity block, glm::vec2 available, layout::MeasureMode widthMode,
                     layout::MeasureMode heightMode) const override;
-  // Shapes the text in the frame, so that drawing finds it in the cache.
+  // An automatically sized block that has been laid out before grows from
+  // the side its alignment names (turned with the block's rotation); its
+  // first automatic layout and a block whose transform is being edited keep
+  // the proposal.
+  layout::DesignBlockFrameProposal adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
+                                                     const layout::DesignBlockFrameProposal& proposal) const override;
+  // Shapes the text in the frame, so that drawing finds it in the cache,
+  // and pulls a block being edited back onto its page (text_page_clamp.h).
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
@@ -52,6 +76,10 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   static void performLegacyAssetLookups(core::ServiceRegistry& services, assets::AssetRegistry& assets,
                                         SceneEntitiesService& entities, Entity block);
 };
+
+// The property keys caption blocks keep equal across their sibling
+// captions, outgoing and incoming.
+const std::set<std::string>& captionSyncedPropertyKeys();
 
 // On a block loaded from a document older than version 20 that names a
 // legacy font (in its props or a run): the font is still to be looked up

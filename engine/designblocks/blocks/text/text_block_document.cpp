@@ -17,6 +17,7 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
@@ -370,6 +371,14 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   if (v <= 8) reg.emplaceOrReplace<CommonDesignBlockProps>(block, std::move(common));
   if (flip) reg.emplaceOrReplace<editor::NeedsLegacyFlip>(block, *flip);
   if (hasFrame) reg.emplaceOrReplace<DesignBlockFrame>(block, DesignBlockFrame{origin, dimensions});
+  // A document from version 11 on holds the block's laid-out frame: an
+  // automatically sized block grows from its alignment side from there.
+  reg.remove<WasAutoLayoutedTag>(block);
+  if (const auto* size = reg.tryGet<layout::Size>(block);
+      v >= 11 && size != nullptr &&
+      (size->width.unit == layout::LayoutUnit::Auto || size->height.unit == layout::LayoutUnit::Auto)) {
+    reg.emplace<WasAutoLayoutedTag>(block);
+  }
   if (v <= 15) {
     // Up to version 15 the text colour is also the block's fill, left for
     // postDeserialize to turn into its colour fill block.

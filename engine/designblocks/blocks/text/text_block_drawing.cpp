@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -8,6 +9,7 @@
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_drop_shadow.h"
+#include "engine/designblocks/blocks/text/text_hidden_lines.h"
 #include "engine/designblocks/blocks/text/text_knockout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
@@ -16,9 +18,11 @@
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/rrect.h"
+#include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
@@ -86,10 +90,29 @@ gfx::Paint strokePaint(const types::Stroke& stroke, const TextColorResolver& res
   return paint;
 }
 
+// Where the path of a selected text on a path lies: the path data fitted
+// to the frame, as a hairline. Path data that does not parse shows nothing.
+void drawTextPathOutline(gfx::Canvas& canvas, const std::string& pathData, float width, float height) {
+  auto parsed = gfx::parseSvgPathData(pathData);
+  if (!parsed) return;
+  gfx::Path path = *std::move(parsed);
+  const gfx::Rect bounds = path.bounds();
+  const float w = bounds.right - bounds.left;
+  const float h = bounds.bottom - bounds.top;
+  const gfx::Matrix fit = gfx::Matrix::scale(w > 1e-6f ? width / w : 1.0f, h > 1e-6f ? height / h : 1.0f) *
+                          gfx::Matrix::translate(-bounds.left, -bounds.top);
+  path.transform(fit.toGlm());
+  gfx::Paint paint(gfx::Color4f::fromARGB(kTextPathOutlineColor));
+  paint.setAntiAlias(true);
+  paint.setStyle(gfx::Paint::Style::Stroke);
+  paint.setStrokeWidth(0.0f);
+  canvas.drawPath(path, paint);
+}
+
 }  // namespace
 
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor, bool pdfPage) {
+                   const TextColorResolver& resolveColor, bool pdfPage, bool exporting) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   auto* textService = services.getService<text::ITextService>();
   if (!reg.valid(block) || !reg.allOf<Text>(block) || textService == nullptr) return;
@@ -100,6 +123,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
   const auto* resolved = reg.tryGet<ResolvedTextData>(block);
   const bool antiAlias = resolved == nullptr || resolved->outsideColorMask;
+  const bool showHiddenLines = textShowsHiddenLines(services, block);
 
   const int saved = canvas.save();
   canvas.concat(transform);
@@ -125,8 +149,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
       canvas.clipPath(text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props)),
                       gfx::ClipOp::Difference, true);
     } else if (knockout && pdfPage && !props.baselinePath) {
-      canvas.clipPath(text::drawnGlyphOutlines(result.shaped, !props.clipLinesOutsideOfFrame), gfx::ClipOp::Difference,
-                      true);
+      canvas.clipPath(text::drawnGlyphOutlines(result.shaped, showHiddenLines), gfx::ClipOp::Difference, true);
     }
     if (background->cornerRadius > 0.0f) {
       canvas.drawRRect(gfx::RRect::makeRectXY(box, background->cornerRadius, background->cornerRadius), paint);
@@ -150,7 +173,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     }
     text::TextDrawOptions options;
     options.resolveColor = resolve;
-    options.drawHiddenLines = !props.clipLinesOutsideOfFrame;
+    options.drawHiddenLines = showHiddenLines;
     options.antiAlias = antiAlias;
     if (knockout && !pdfPage) options.blendMode = gfx::BlendMode::Src;
     if (resolved != nullptr) options.decorations = decorationsOf(resolved->runs, resolve);
@@ -188,6 +211,9 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     }
   }
   drawText();
+  if (props.baselinePath && !exporting && reg.allOf<selection::SelectedTag>(block)) {
+    drawTextPathOutline(canvas, *props.baselinePath, width, height);
+  }
   canvas.restoreToCount(saved);
 }
 

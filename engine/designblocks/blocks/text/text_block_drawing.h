@@ -3,6 +3,7 @@
 // frame.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/core/core_fwd.h"
@@ -23,13 +24,18 @@ namespace qor::designblocks {
 // colours drawn.
 using TextColorResolver = std::function<gfx::Color4f(const types::Color&)>;
 
+// The hairline colour of the path of a selected text on a path (ARGB).
+inline constexpr std::uint32_t kTextPathOutlineColor = 0xff3355ff;
+
 // Lays the block's text out in its frame (DesignBlockFrame dimensions) and
-// draws it: its background box, its drop shadow, then its text.
+// draws it: its background box, its drop shadow, then its text (with the
+// lines outside the frame while the text is edited, text_hidden_lines.h).
 // `transform` maps the frame's space (origin at its top-left corner, y
 // down, design units) onto the canvas. `pdfPage` tells that the canvas is
 // a PDF page, where translucent text knocks glyph-shaped holes in its
-// background box. Blocks without Text draw nothing.
+// background box. Outside exports (`exporting` false) a selected text on a
+// path also shows where its path lies. Blocks without Text draw nothing.
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor = {}, bool pdfPage = false);
+                   const TextColorResolver& resolveColor = {}, bool pdfPage = false, bool exporting = false);
 
 }  // namespace qor::designblocks

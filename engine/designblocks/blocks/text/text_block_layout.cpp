@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -17,22 +21,6 @@
 namespace qor::designblocks {
 
 namespace {
-
-float alignmentFactor(types::HorizontalTextAlignment alignment) {
-  switch (alignment) {
-    case types::HorizontalTextAlignment::Right: return 1.0f;
-    case types::HorizontalTextAlignment::Center: return 0.5f;
-    default: return 0.0f;
-  }
-}
-
-float verticalFactor(types::VerticalTextAlignment alignment) {
-  switch (alignment) {
-    case types::VerticalTextAlignment::Bottom: return 1.0f;
-    case types::VerticalTextAlignment::Center: return 0.5f;
-    default: return 0.0f;  // Top, and values no document should hold
-  }
-}
 
 // Points into the scene's design unit.
 float designFontSize(float points, const SceneProps* scene) {
@@ -70,7 +58,46 @@ void spaceOutLineBreaks(std::string& text) {
   }
 }
 
+// The font a request last found loaded is kept on the block; the block
+// (or its root element) is pending while a font of the request loads. A
+// block still looking up legacy fonts stays pending until that ends.
+void recordFontStates(core::ServiceRegistry& services, ecs::Entity block, const std::string& lastLoadedFont,
+                      const std::optional<std::string>& notReadyFont) {
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  if (!lastLoadedFont.empty()) {
+    const auto* kept = reg.tryGet<PreviouslyLoadedFont>(block);
+    if (kept == nullptr || kept->uri != lastLoadedFont) {
+      reg.emplaceOrReplace<PreviouslyLoadedFont>(block, PreviouslyLoadedFont{lastLoadedFont});
+    }
+  }
+  const ecs::Entity target = textFontStateTarget(services, block);
+  if (notReadyFont) {
+    auto& fonts = services.get<text::FontSource>();
+    const text::FontDataState state =
+        fonts.requestFont(services, text::parseFontVariationUri(*notReadyFont).baseUri, false);
+    reportTextFontState(services, target, state, *notReadyFont);
+  } else if (!reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) {
+    reportTextFontState(services, target, text::FontDataState::Ready, {});
+  }
+}
+
 }  // namespace
+
+float horizontalAlignmentFactor(types::HorizontalTextAlignment alignment) {
+  switch (alignment) {
+    case types::HorizontalTextAlignment::Right: return 1.0f;
+    case types::HorizontalTextAlignment::Center: return 0.5f;
+    default: return 0.0f;
+  }
+}
+
+float verticalAlignmentFactor(types::VerticalTextAlignment alignment) {
+  switch (alignment) {
+    case types::VerticalTextAlignment::Bottom: return 1.0f;
+    case types::VerticalTextAlignment::Center: return 0.5f;
+    default: return 0.0f;  // Top, and values no document should hold
+  }
+}
 
 text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services, ecs::Entity block, float fontScale,
                                                  bool finalPass) {
@@ -84,6 +111,9 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   auto* fonts = services.getService<text::FontSource>();
   const text::TextSettings settings = fonts != nullptr ? fonts->settings(services) : text::TextSettings{};
   const types::Color fillColor = fillColorOf(reg, block, resolved);
+  const auto* previouslyLoaded = reg.tryGet<PreviouslyLoadedFont>(block);
+  std::string lastLoadedFont = previouslyLoaded != nullptr ? previouslyLoaded->uri : std::string();
+  std::optional<std::string> notReadyFont;
 
   text::TextShapingRequest request;
   request.text = resolved != nullptr ? resolved->text : props.text;
@@ -97,8 +127,8 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   auto styleOf = [&](const TextRunProps* run) {
     text::TextRunStyle style;
     style.direction = std::uint8_t(props.direction);
-    style.horizontalAlignmentFactor = alignmentFactor(props.horizontalAlignment);
-    style.verticalAlignmentFactor = verticalFactor(props.verticalAlignment);
+    style.horizontalAlignmentFactor = horizontalAlignmentFactor(props.horizontalAlignment);
+    style.verticalAlignmentFactor = verticalAlignmentFactor(props.verticalAlignment);
     style.horizontalAlignment = std::uint8_t(props.horizontalAlignment);
     style.verticalAlignment = std::uint8_t(props.verticalAlignment);
     style.lineHeight = props.lineHeight;
@@ -116,7 +146,12 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
       uri = settings.defaultFontFileUri;
     } else if (fonts != nullptr &&
                fonts->requestFont(services, text::parseFontVariationUri(uri).baseUri, false) != text::FontDataState::Ready) {
-      uri = settings.defaultFontFileUri;
+      // A font still loading (or failed) shows the font the block showed
+      // before, else the default font.
+      notReadyFont = uri;
+      uri = lastLoadedFont.empty() ? settings.defaultFontFileUri : lastLoadedFont;
+    } else if (fonts != nullptr) {
+      lastLoadedFont = uri;
     }
     style.fontFileUri = uri;
     const float points = (run != nullptr && run->fontSize ? *run->fontSize : props.fontSize) * fontScale;
@@ -149,6 +184,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     request.paragraphs.push_back({p.paragraphIndex, p.listStyle, p.indentLevel, p.horizontalAlignment, p.lineHeight});
   }
   request.linesOutsideOfFrameVisible = !props.clipLinesOutsideOfFrame;
+  if (fonts != nullptr) recordFontStates(services, block, lastLoadedFont, notReadyFont);
   return request;
 }
 

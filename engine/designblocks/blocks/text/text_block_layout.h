@@ -6,11 +6,19 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/text/text_service.h"
+#include "engine/types/enums.h"
 
 namespace qor::designblocks {
 
 // Side lengths at or above this count as unbounded.
 inline constexpr float kUnboundedTextSide = 1000000.0f;
+
+// Where lines sit and which way an automatically sized block grows, as a
+// fraction of the free width or height: horizontally Right 1, Center 0.5,
+// else 0; vertically Bottom 1, Center 0.5, else (Top, and values no
+// document should hold) 0.
+float horizontalAlignmentFactor(types::HorizontalTextAlignment alignment);
+float verticalAlignmentFactor(types::VerticalTextAlignment alignment);
 
 struct TextShapingResult {
   text::TextShapingRequest request;

@@ -3,6 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_hidden_lines.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
@@ -14,25 +15,21 @@ namespace qor::designblocks {
 
 std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  if (!registry.valid(block) || !registry.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) {
-    return std::nullopt;
-  }
+  if (!registry.valid(block) || services.getService<text::ITextService>() == nullptr) return std::nullopt;
+  const auto* props = registry.tryGet<Text>(block);
   const auto* frame = registry.tryGet<DesignBlockFrame>(block);
-  if (frame == nullptr) return std::nullopt;
-  const Text& props = registry.get<Text>(block);
+  if (props == nullptr || frame == nullptr || !registry.allOf<ResolvedTextData>(block)) return std::nullopt;
   // Shaped as drawing shapes it.
   const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
                                                   textFontScaleOf(services, block));
+  if (!props->baselinePath) return text::textOutlinePath(result.shaped, textShowsHiddenLines(services, block));
+  // Text on a path has its glyphs placed only once layout has measured the
+  // path.
+  const auto* onPath = registry.tryGet<TextOnPathContours>(block);
+  if (onPath == nullptr) return std::nullopt;
   bool complete = true;
-  gfx::Path outline;
-  if (props.baselinePath) {
-    // Text on a path draws nothing until layout has measured the path.
-    if (const auto* onPath = registry.tryGet<TextOnPathContours>(block)) {
-      outline = text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props), &complete);
-    }
-  } else {
-    outline = text::drawnGlyphOutlines(result.shaped, !props.clipLinesOutsideOfFrame, &complete);
-  }
+  gfx::Path outline =
+      text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(*props), &complete);
   if (!complete) return std::nullopt;
   return outline;
 }

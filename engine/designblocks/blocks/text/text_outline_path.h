@@ -1,4 +1,5 @@
-// The outline of the glyphs a text block draws, as one path.
+// The outline of the glyphs a text block draws, as one path, for cut-outs,
+// contours and combining.
 #pragma once
 
 #include <optional>
@@ -9,11 +10,14 @@
 
 namespace qor::designblocks {
 
-// The outlines of the glyphs the text block draws, along its path for text
-// on a path, in the block's own coordinates (its frame from (0, 0), y down)
-// with the winding fill rule; an empty path for text without glyphs. None
-// when the block has no text or no frame, without a text service, and when
-// a glyph is drawn as a picture (a colour emoji) that has no outline.
+// The outline of the glyphs the text block draws, in the block's own
+// coordinates (its frame from (0, 0), y down), with the winding fill rule:
+// the union of the glyph outlines of the lines drawing shows
+// (text_hidden_lines.h), or the glyphs placed along the path for text on a
+// path; an empty path for text without glyphs. None when the block has no
+// text, resolved text or frame, without a text service, for text on a path
+// whose path layout has not measured yet, and when a glyph is drawn as a
+// picture (a colour emoji) that has no outline.
 std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs::Entity block);
 
 }  // namespace qor::designblocks

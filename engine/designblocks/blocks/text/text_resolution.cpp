@@ -145,4 +145,18 @@ bool textFontsPending(core::ServiceRegistry& services, const Text& props, const 
   return false;
 }
 
+bool textFontsReady(core::ServiceRegistry& services, const Text& props, const ResolvedTextData& resolved) {
+  auto* fonts = services.getService<text::FontSource>();
+  if (fonts == nullptr) return false;
+  auto ready = [&](const std::string& uri) {
+    return !uri.empty() &&
+           fonts->requestFont(services, text::parseFontVariationUri(uri).baseUri, false) == text::FontDataState::Ready;
+  };
+  if (!ready(props.fontFileUri)) return false;
+  for (const TextRunProps& run : resolved.runs) {
+    if (!run.font || !ready(*run.font)) return false;
+  }
+  return true;
+}
+
 }  // namespace qor::designblocks

@@ -19,4 +19,8 @@ ResolvedTextData resolveTextData(core::ServiceRegistry& services, ecs::Entity bl
 // default font) is still loading.
 bool textFontsPending(core::ServiceRegistry& services, const Text& props, const ResolvedTextData& resolved);
 
+// Whether the block names its own font and every resolved run names a
+// font, and all of them are loaded.
+bool textFontsReady(core::ServiceRegistry& services, const Text& props, const ResolvedTextData& resolved);
+
 }  // namespace qor::designblocks

@@ -1,0 +1,39 @@
+#include "engine/designblocks/blocks/text/text_font_state.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/resources/resource.h"
+
+namespace qor::designblocks {
+
+namespace {
+
+resource::ResourceState resourceStateOf(text::FontDataState state) {
+  switch (state) {
+    case text::FontDataState::Pending: return resource::ResourceState::Pending;
+    case text::FontDataState::Ready: return resource::ResourceState::Ready;
+    case text::FontDataState::Failed: break;
+  }
+  return resource::ResourceState::Failed;
+}
+
+}  // namespace
+
+ecs::Entity textFontStateTarget(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  if (const auto* root = reg.tryGet<RootElement>(block); root != nullptr && reg.valid(root->value)) return root->value;
+  return block;
+}
+
+void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, text::FontDataState state,
+                         const std::string& uri) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (!entities.registry.valid(target)) return;
+  resource::Resource font;
+  font.state = resourceStateOf(state);
+  BlockStateOps::applyResourceState(entities, target, font, uri, BlockErrorType::UNKNOWN);
+}
+
+}  // namespace qor::designblocks
