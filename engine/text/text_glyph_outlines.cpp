@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/gfx/path_iter.h"
 #include "engine/gfx/path_ops.h"
@@ -47,6 +48,10 @@ bool hasInkWithoutOutline(const ShapedRun& run, std::uint32_t glyph, const gfx::
 std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines) {
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
+  // Where the glyphs placed so far lie; glyphs whose boxes meet none of the
+  // others already form their union, so their curves stay as they are.
+  std::vector<gfx::Rect> placed;
+  bool overlapping = false;
   for (const TextLine& line : block.lines) {
     if (line.isHidden && !includeHiddenLines) continue;
     for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
@@ -61,12 +66,23 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
         if (!isDrawableGlyph(block.text, &line, run.clusters[g])) continue;
         const gfx::Path glyph = glyphOutline(run, run.glyphs[g]);
         if (hasInkWithoutOutline(run, run.glyphs[g], glyph)) return std::nullopt;
-        appendGlyphContours(outlines, glyph, {origin.x + run.positions[g].x, origin.y - run.positions[g].y});
+        if (glyph.isEmpty()) continue;
+        const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
+        appendGlyphContours(outlines, glyph, at);
+        const gfx::Rect own = glyph.bounds();
+        const gfx::Rect box{own.left + at.x, own.top + at.y, own.right + at.x, own.bottom + at.y};
+        for (std::size_t i = 0; i < placed.size() && !overlapping; ++i) {
+          const gfx::Rect& other = placed[i];
+          overlapping = box.left < other.right && other.left < box.right && box.top < other.bottom &&
+                        other.top < box.bottom;
+        }
+        placed.push_back(box);
       }
     }
   }
-  if (outlines.isEmpty()) return outlines;
-  // One outline: overlapping glyphs (joined scripts, kerned pairs) merge.
+  if (!overlapping) return outlines;
+  // One outline: overlapping glyphs (joined scripts, kerned pairs, marks)
+  // merge.
   if (auto united = gfx::simplifyPath(outlines)) return *std::move(united);
   return outlines;
 }

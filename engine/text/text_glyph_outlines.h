@@ -21,9 +21,11 @@ gfx::Path drawnGlyphOutlines(const ShapedTextBlock& block, bool includeHiddenLin
 
 // The outline of the text as one path: the union of the outlines of every
 // drawable glyph of the lines `drawnGlyphOutlines` covers, placed the same
-// way. Nothing when one of those glyphs has ink but no outline (a bitmap
-// colour glyph): then the text has no vector outline. Runs whose font is
-// not loaded add nothing; text without glyphs gives the empty path.
+// way. When glyph boxes overlap, the whole is merged into one area (as
+// polygons); otherwise the glyphs keep their curves. Nothing when one of
+// those glyphs has ink but no outline (a bitmap colour glyph): then the text
+// has no vector outline. Runs whose font is not loaded add nothing; text
+// without glyphs gives the empty path.
 std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines);
 
 // The outlines of the glyphs that `drawTextOnPath` fills, placed and turned

@@ -11,6 +11,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
+#include "engine/gfx/path_iter.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/text/tests/text_fixture.h"
@@ -176,6 +177,44 @@ TEST(TextDrawing, TheTextOutlineIsAbsentWhenAGlyphHasNoVectorOutline) {
   const gfx::Rect all = textOutlinePath(lines, true)->bounds();
   EXPECT_LT(visible.bottom, 30.0f);
   EXPECT_GT(all.bottom, 50.0f);
+}
+
+// Glyphs apart keep their curves; glyphs drawn over each other become one
+// area whose overlap is inside it once.
+TEST(TextDrawing, TheTextOutlineMergesOnlyGlyphsThatOverlap) {
+  TextEngine engine;
+  auto curves = [](const gfx::Path& path) {
+    gfx::PathIter it(path);
+    gfx::PathSegment s;
+    while (it.next(s)) {
+      if (s.verb == gfx::PathVerb::Quad || s.verb == gfx::PathVerb::Cubic || s.verb == gfx::PathVerb::Conic) return true;
+    }
+    return false;
+  };
+  const std::optional<gfx::Path> apart = textOutlinePath(engine.layout(oneRun("oo", kDejaVu, 40), {200, 100}), false);
+  ASSERT_TRUE(apart.has_value());
+  EXPECT_TRUE(curves(*apart));
+
+  // Letter spacing of minus a third of the font size pulls the second "o"
+  // into the first.
+  TextShapingRequest tight = oneRun("oo", kDejaVu, 40);
+  tight.runs[0].style.letterSpacing = -1.0f / 3.0f;
+  const ShapedTextBlock close = engine.layout(tight, {200, 100});
+  const std::optional<gfx::Path> merged = textOutlinePath(close, false);
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_FALSE(curves(*merged)) << "merged into one polygon area";
+  const gfx::Path drawn = drawnGlyphOutlines(close, false);
+  const gfx::Rect b = drawn.bounds();
+  EXPECT_NEAR(merged->bounds().left, b.left, 0.5f);
+  EXPECT_NEAR(merged->bounds().right, b.right, 0.5f);
+  // Every point the glyphs cover, and only those, is inside the merged area.
+  int differing = 0;
+  for (float y = b.top + 0.25f; y < b.bottom; y += 1.0f) {
+    for (float x = b.left + 0.25f; x < b.right; x += 1.0f) {
+      if (drawn.contains({x, y}) != merged->contains({x, y})) ++differing;
+    }
+  }
+  EXPECT_LT(differing, 12) << "only points on the edges may differ";
 }
 
 TEST(TextDrawing, ControlCharactersAndLineSeparatorsSplitGlyphRunsAndDrawNothing) {
