@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/qor_documents.h"
 #include "api/qor_export_area.h"
 #include "api/qor_export_encoding.h"
 #include "api/qor_export_memory.h"
@@ -29,6 +30,7 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/icc_profile.h"
@@ -46,7 +48,6 @@
 #include "engine/scene/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
-#include "engine/render/export_priming.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/scene/scene_queries.h"
@@ -146,6 +147,24 @@ class ExternalCanvasScope {
  private:
   compute::SkiaComputeService* compute_;
 };
+
+// The state service's offscreen update of the export's scene at the
+// export's pixel ratio: the scene's DPI over 72 for a PDF (its pages are
+// drawn at that DPI), 1 for every other format. An engine without a
+// compute context has no canvas to draw into and only runs its systems.
+void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, types::MimeType mimeType) {
+  auto& systems = services.get<entities::SystemService>();
+  auto& sceneEntities = services.get<SceneEntitiesService>();
+  auto* compute = services.getService<compute::SkiaComputeService>();
+  if (compute == nullptr) return systems.runSystems(services);
+  float scale = 1.0f;
+  if (mimeType == types::MimeType::Pdf) {
+    const auto* props = sceneEntities.registry.tryGet<designblocks::SceneProps>(scene);
+    if (props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi)) scale = props->dpi / 72.0f;
+  }
+  services.get<designblocks::DesignBlockStateService>().runOffscreenUpdate(
+      services, sceneEntities, scene, *compute, systems, scale);
+}
 
 struct Pending {};
 using PassOutcome = std::variant<Pending, Result<InternalExportResult>>;
@@ -301,10 +320,10 @@ Result<InternalExportResult> renderRaster(core::ServiceRegistry& services, ecs::
   // their fill and background there), so each change of the pass flag is
   // followed by one.
   setSecondPass(services, true);
-  render::primeSceneForExport(services);
+  documents::runSystemsPass(services);
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   setSecondPass(services, false);
-  render::primeSceneForExport(services);
+  documents::runSystemsPass(services);
   if (!second.hasValue()) return second.error();
   deriveMask(first.value().pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
@@ -355,7 +374,7 @@ class UnderlayerScope {
   UnderlayerScope(QOR& api, ecs::Entity page, const InternalExportOptions& options)
       : api_(api), block_(createUnderlayerBlockForPage(api, toBlock(page), options)) {
     // The new block gets its frame and place before the page is drawn.
-    if (block_ != toBlock(ecs::nullEntity)) render::primeSceneForExport(api_.getServices());
+    if (block_ != toBlock(ecs::nullEntity)) documents::runSystemsPass(api_.getServices());
   }
   ~UnderlayerScope() {
     if (block_ != toBlock(ecs::nullEntity)) (void)api_.destroy(block_);
@@ -376,7 +395,7 @@ PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::Mi
   auto& entities = services.get<SceneEntitiesService>();
   PassRestore restore(entities, block, scene);
   ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
-  render::primeSceneForExport(services);
+  runOffscreenUpdate(services, scene, mimeType);
   render::loadImageFills(services, block);
   render::loadEffectImages(services, block);
   auto& states = services.get<designblocks::DesignBlockStateService>();
@@ -499,7 +518,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
   // whole export waits while anything it covers is loading.
   {
     PassRestore restore(entities, entity, scene);
-    render::primeSceneForExport(services);
+    runOffscreenUpdate(services, scene, mimeType);
     render::loadImageFills(services, entity);
     render::loadEffectImages(services, entity);
     if (designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, entity, true, true)) {
@@ -539,7 +558,7 @@ void QOR::exportToBuffer(Block block, const std::string& mimeType, std::function
   InternalExportOptions internal;
   static_cast<ExportOptions&>(internal) = options;
   internal.exportWithColorMask = false;
-  render::primeSceneForExport(getServices());
+  documents::runSystemsPass(getServices());
   internalExport(*this, block, mimeType,
                  [callback = std::move(callback)](const Result<InternalExportResult>& result) {
                    if (!result.hasValue()) return callback(result.error());
@@ -577,7 +596,7 @@ void QOR::exportWithColorMaskToBuffer(Block block, const std::string& mimeType, 
   const types::Color saved =
       settings::getSettings(services.get<entities::MainEntitiesService>().registry).colorMaskingSettings.maskColor;
   writeMaskColor(services, types::makeSRGBColor(maskColorR, maskColorG, maskColorB, 1.0f));
-  render::primeSceneForExport(services);
+  documents::runSystemsPass(services);
   internalExport(
       *this, block, mimeType,
       [services = &services, saved, callback = std::move(callback)](const Result<InternalExportResult>& result) {

@@ -1,6 +1,8 @@
-// Questions over the loading and error state of a block hierarchy, and the
-// callbacks that wait until no block of the scene is loading any more. The
-// state check system runs those callbacks from the frame's system list.
+// Questions over the loading and error state of a block hierarchy, the
+// offscreen update that lets loading start before those questions are
+// asked, and the callbacks that wait until no block of the scene is loading
+// any more. The state check system runs those callbacks from the frame's
+// system list.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,14 @@
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
+
+namespace qor::compute {
+class SkiaComputeService;
+}  // namespace qor::compute
+
+namespace qor::entities {
+class SystemService;
+}  // namespace qor::entities
 
 namespace qor::designblocks {
 
@@ -36,6 +46,20 @@ class DesignBlockStateService final : public core::Service<DesignBlockStateServi
   // then its descendants except page decorations; null when nothing failed.
   ecs::Entity getFirstBlockWithErrorStateInHierarchy(const entities::SceneEntitiesService& entities,
                                                      ecs::Entity root) const;
+
+  // Runs every system of `systems` once by the run rule, outside the frame
+  // loop (no service hooks, no command batches), with `target` marked for
+  // export and the scene drawn into a 1 x 1 raster canvas scaled by
+  // `scale` in place of the display: what the systems and the drawing start
+  // loading is under way when the caller then asks whether the hierarchy is
+  // pending, and nothing reaches the screen. `target` keeps a SkipCommitTag
+  // added here (the next drawn frame removes it), keeps ExportSceneTag only
+  // if it had it, and gets BlitToScreenTag back if it had it; the compute
+  // service has no external canvas afterwards, on every way out. Exports
+  // pass their pixel ratio, contour extraction 1.
+  void runOffscreenUpdate(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                          ecs::Entity target, compute::SkiaComputeService& compute,
+                          entities::SystemService& systems, float scale);
 
   // Runs the waiting callbacks, in the order they were added, once no block
   // of the scene carries the engine's PendingState (a host's pending state

@@ -1,0 +1,172 @@
+// The block state service's offscreen update in a running engine: the scene
+// render system draws the camera's view into the update's one-pixel canvas,
+// so that what only drawing asks for (an effect's shader) starts loading
+// before an export asks whether the block is pending, and the display sees
+// nothing of it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/tests/scene_frame_fixture.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/entities/system_service.h"
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/image_codec.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/resource_registry.h"
+
+namespace qor::testing {
+namespace {
+
+constexpr const char* kAdjustmentsSource = "bundle://velmar.dravik/shaders/adjustments.sksl";
+
+void putShaderSource(resource::ResourceRegistry& resources, std::string_view text) {
+  auto bytes = std::make_unique<std::byte[]>(text.size());
+  std::memcpy(bytes.get(), text.data(), text.size());
+  resource::Resource entry;
+  entry.state = resource::ResourceState::Ready;
+  entry.mimeType = types::MimeType::None;
+  entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(text.size())));
+  resources.setResource(kAdjustmentsSource, entry);
+}
+
+class OffscreenUpdateTest : public SceneRenderFrameTest {
+ protected:
+  // A 40 x 20 rectangle in view with an adjustments effect whose shader
+  // source is still loading; nothing has drawn it yet.
+  void SetUp() override {
+    SceneRenderFrameTest::SetUp();
+    services().get<resource::ResourceRegistry>().setResource(kAdjustmentsSource, resource::Resource{});
+    block = graphic(page, "rect", 30.0f, 30.0f, 40.0f, 20.0f, types::makeSRGBColor(0.4f, 0.2f, 0.2f, 1.0f));
+    effect = qor().createEffect("adjustments").value();
+    ASSERT_TRUE(qor().setFloat(effect, "effect/adjustments/brightness", 0.3f).hasValue());
+    ASSERT_TRUE(qor().appendEffect(toBlock(block), effect).hasValue());
+  }
+
+  QOR& qor() { return *api; }
+  void runOffscreenUpdate() {
+    services().get<designblocks::DesignBlockStateService>().runOffscreenUpdate(
+        services(), scene(), sceneBlock, services().get<compute::SkiaComputeService>(),
+        services().get<entities::SystemService>(), 1.0f);
+  }
+  std::size_t displayDraws() {
+    return spy().display ? spy().display->draws.size() + spy().display->paints.size() : 0;
+  }
+
+  ecs::Entity block = ecs::nullEntity;
+  Block effect = 0;
+};
+
+TEST_F(OffscreenUpdateTest, DrawsTheSceneIntoItsOwnCanvasAndNothingOnTheDisplay) {
+  auto& registry = scene().registry;
+  registry.getOrEmplace<compute::BlitToScreenTag>(sceneBlock);  // a presentation is due
+  const std::size_t draws = displayDraws();
+  const int flushes = spy().flushes;
+  const std::uint64_t frames = frameCount();
+
+  runOffscreenUpdate();
+
+  // The effect was drawn: its shader was asked for and is awaited.
+  EXPECT_TRUE(registry.allOf<designblocks::PendingState>(toEntity(effect)));
+  EXPECT_TRUE(designblocks::DesignBlockStateService::isBlockPending(scene(), block));
+  // Not on the display: no draw, no flush, no frame counted; the frame
+  // took the skip-commit mark.
+  EXPECT_EQ(displayDraws(), draws);
+  EXPECT_EQ(spy().flushes, flushes);
+  EXPECT_EQ(spy().swaps, 0);
+  EXPECT_EQ(frameCount(), frames);
+  EXPECT_FALSE(registry.allOf<scene::SkipCommitTag>(sceneBlock));
+  EXPECT_FALSE(registry.allOf<scene::ExportSceneTag>(sceneBlock));
+  EXPECT_EQ(services().get<compute::SkiaComputeService>().externalCanvas, nullptr);
+
+  // The presentation request survived, so the next update presents.
+  EXPECT_TRUE(registry.allOf<compute::BlitToScreenTag>(sceneBlock));
+  api->update();
+  EXPECT_EQ(frameCount(), frames + 1);
+  EXPECT_GT(displayDraws(), draws);
+}
+
+// The export asks for the block's state only after its offscreen update has
+// drawn the block: it waits for the shader instead of delivering the fill
+// without its effect.
+TEST_F(OffscreenUpdateTest, AnExportWaitsForAShaderThatOnlyDrawingAsksFor) {
+  std::optional<gfx::Bitmap> image;
+  std::optional<std::string> error;
+  qor().exportToBuffer(
+      toBlock(block), "image/png",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) {
+          error = std::string(result.error().id());
+          return;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
+        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
+      },
+      ExportOptions{});
+  for (int i = 0; i < 3; ++i) api->update();
+  EXPECT_FALSE(image);
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
+
+  // The source arrives and wakes the effect as the resource progression
+  // does; the export then delivers the adjusted fill.
+  putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
+  scene().registry.getOrEmplace<designblocks::PendingDoneTag>(toEntity(effect));
+  for (int i = 0; i < 5 && !image && !error; ++i) api->update();
+  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width(), 40);
+  const gfx::Color4f centre = image->pixmap().getColor(20, 10);
+  EXPECT_GT(centre.r, 0.5f);  // the plain fill is 0.4
+  EXPECT_GT(centre.g, 0.3f);  // and 0.2
+}
+
+// Records the scale of every one-pixel canvas installed while the engine's
+// systems run.
+class OffscreenScaleProbe final : public entities::ISystem {
+ public:
+  explicit OffscreenScaleProbe(std::vector<float>& scales) : scales_(scales) {}
+  void update(core::ServiceRegistry& services) const override {
+    const gfx::Canvas* canvas = services.get<compute::SkiaComputeService>().externalCanvas;
+    if (canvas != nullptr && canvas->width() == 1 && canvas->height() == 1) {
+      scales_.push_back(canvas->getTotalMatrix().mapRect(gfx::Rect{0.0f, 0.0f, 1.0f, 1.0f}).right);
+    }
+  }
+
+ private:
+  std::vector<float>& scales_;
+};
+
+// Raster and SVG exports prime the scene at one pixel per pixel; a PDF at
+// its drawing resolution, the scene's DPI over 72 points per inch.
+TEST_F(OffscreenUpdateTest, ExportsPrimeTheSceneAtTheirPixelRatio) {
+  putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
+  scene().registry.patch<designblocks::SceneProps>(sceneBlock, [](designblocks::SceneProps& p) { p.dpi = 144.0f; });
+  std::vector<float> scales;
+  services().get<entities::SystemService>().addSystem(std::make_unique<OffscreenScaleProbe>(scales));
+  for (const auto& [mime, scale] : {std::pair{"image/png", 1.0f}, std::pair{"image/svg+xml", 1.0f},
+                                    std::pair{"application/pdf", 2.0f}}) {
+    scales.clear();
+    bool delivered = false;
+    qor().exportToBuffer(
+        toBlock(page), mime, [&](QORResult<types::Data> result) { delivered = result.hasValue(); }, ExportOptions{});
+    for (int i = 0; i < 5 && !delivered; ++i) api->update();
+    ASSERT_TRUE(delivered) << mime;
+    ASSERT_FALSE(scales.empty()) << mime;
+    for (const float seen : scales) EXPECT_FLOAT_EQ(seen, scale) << mime;
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing
