@@ -397,7 +397,7 @@ PassOutcome exportPass(QOR& api, ecs::Entity block, ecs::Entity scene, types::Mi
   ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
   runOffscreenUpdate(services, scene, mimeType);
   render::loadImageFills(services, block);
-  render::loadEffectImages(services, block);
+  render::loadEffectResources(services, block);
   auto& states = services.get<designblocks::DesignBlockStateService>();
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) ||
       designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, block, true, true)) {
@@ -520,7 +520,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
     PassRestore restore(entities, entity, scene);
     runOffscreenUpdate(services, scene, mimeType);
     render::loadImageFills(services, entity);
-    render::loadEffectImages(services, entity);
+    render::loadEffectResources(services, entity);
     if (designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, entity, true, true)) {
       return deferExport(services, api, block, mimeText, std::move(completion), options);
     }

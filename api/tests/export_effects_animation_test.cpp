@@ -198,29 +198,59 @@ TEST_F(ExportEffectsAnimationTest, AnEffectWaitsForItsShaderSourceFromTheLibrary
   ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
   const ecs::Entity entity = toEntity(effect);
 
-  // While the source loads the fill passes through and the effect waits.
-  EXPECT_NEAR(centre(graphic).r, plain.r, 0.01f);
+  // While the source loads the export waits, with the effect pending on
+  // the shader; it is never delivered without its effect.
+  std::optional<gfx::Bitmap> image;
+  std::optional<std::string> error;
+  qor().exportToBuffer(
+      graphic, "image/png",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) {
+          error = std::string(result.error().id());
+          return;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
+        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
+      },
+      ExportOptions{});
+  for (int i = 0; i < 3; ++i) qor().update();
+  EXPECT_FALSE(image);
+  EXPECT_FALSE(error);
   EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(entity));
   ASSERT_TRUE(scene().registry.allOf<designblocks::WaitingOnResource>(entity));
   EXPECT_EQ(scene().registry.get<designblocks::WaitingOnResource>(entity).uri, "//velmar.dravik/shader/adjustments");
 
   // The source arrives; as the resource progression does then, the effect
-  // is woken, drawn again and compiled.
+  // is woken and compiled, and the export delivers the brighter fill.
   putAdjustmentsSource(resources, *gfx::builtInShaderSource("adjustments"));
   scene().registry.getOrEmplace<designblocks::PendingDoneTag>(entity);
-  EXPECT_GT(centre(graphic).r, plain.r + 0.1f);
+  for (int i = 0; i < 10 && !image && !error; ++i) qor().update();
+  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(image);
+  EXPECT_GT(image->pixmap().getColor(image->width() / 2, image->height() / 2).r, plain.r + 0.1f);
   EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(entity));
   EXPECT_FALSE(scene().registry.allOf<designblocks::ErrorState>(entity));
 }
 
 TEST_F(ExportEffectsAnimationTest, AShaderSourceThatDoesNotCompileMarksTheEffect) {
   putAdjustmentsSource(services().get<resource::ResourceRegistry>(), "// #kernel no_such_kernel\nuniform shader image;\n");
-  const gfx::Color4f plain = centre(graphic);
   const Block effect = qor().createEffect("adjustments").value();
   ASSERT_TRUE(qor().setFloat(effect, "effect/adjustments/brightness", 0.3f).hasValue());
   ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
-  // The fill passes through; the effect carries the shader error.
-  EXPECT_NEAR(centre(graphic).r, plain.r, 0.01f);
+  // The effect carries the shader error, and an export stops at it as at
+  // any failed block.
+  std::optional<std::string> error;
+  bool delivered = false;
+  qor().exportToBuffer(
+      graphic, "image/png",
+      [&](QORResult<types::Data> result) {
+        if (result.hasValue()) delivered = true;
+        else error = std::string(result.error().id());
+      },
+      ExportOptions{});
+  for (int i = 0; i < 5 && !delivered && !error; ++i) qor().update();
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ(error, std::optional<std::string>("ENCODE.CANCELLED_BY_BLOCK_ERROR"));
   ASSERT_TRUE(scene().registry.allOf<designblocks::ErrorState>(toEntity(effect)));
   EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(effect)).type,
             designblocks::BlockErrorType::SHADER_COMPILATION_FAILED);

@@ -132,6 +132,44 @@ TEST_F(OffscreenUpdateTest, AnExportWaitsForAShaderThatOnlyDrawingAsksFor) {
   EXPECT_GT(centre.g, 0.3f);  // and 0.2
 }
 
+// The exported blocks' effects are asked for their shaders whether or not
+// the camera shows them: a block far out of view waits for its shader too.
+TEST_F(OffscreenUpdateTest, AnExportOutOfTheCamerasViewWaitsForItsShaderToo) {
+  ASSERT_TRUE(qor().setPositionX(toBlock(block), 50000.0f).hasValue());
+  ASSERT_TRUE(qor().setPositionY(toBlock(block), 50000.0f).hasValue());
+  api->update();
+  EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect))) << "not drawn while out of view";
+  std::optional<gfx::Bitmap> image;
+  std::optional<std::string> error;
+  qor().exportToBuffer(
+      toBlock(block), "image/png",
+      [&](QORResult<types::Data> result) {
+        if (!result.hasValue()) {
+          error = std::string(result.error().id());
+          return;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
+        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
+      },
+      ExportOptions{});
+  for (int i = 0; i < 3; ++i) api->update();
+  EXPECT_FALSE(image);
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
+
+  // The source arrives and wakes the effect as the resource progression
+  // does; the export then delivers the adjusted fill.
+  putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
+  scene().registry.getOrEmplace<designblocks::PendingDoneTag>(toEntity(effect));
+  for (int i = 0; i < 5 && !image && !error; ++i) api->update();
+  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width(), 40);
+  const gfx::Color4f centre = image->pixmap().getColor(20, 10);
+  EXPECT_GT(centre.r, 0.5f);  // the plain fill is 0.4
+  EXPECT_GT(centre.g, 0.3f);  // and 0.2
+}
+
 // Records the scale of every one-pixel canvas installed while the engine's
 // systems run.
 class OffscreenScaleProbe final : public entities::ISystem {

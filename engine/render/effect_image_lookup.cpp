@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
@@ -10,6 +11,7 @@
 #include "engine/gfx/image.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/effect_components.h"
+#include "engine/render/effect_shader_lookup.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/raster_image.h"
@@ -45,15 +47,17 @@ LoadedEffectImage loadEffectImage(core::ServiceRegistry& services, const std::st
   return result;
 }
 
-void loadEffectImages(core::ServiceRegistry& services, ecs::Entity root) {
+void loadEffectResources(core::ServiceRegistry& services, ecs::Entity root) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(root)) return;
+  const designblocks::EffectShaderLookup shaders = effectShaderLookup(services);
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
     auto& registry = entities.registry;
     // Effects run on the fill: a block without one draws none.
     const auto* fill = registry.tryGet<designblocks::Fill>(block);
     const auto* stack = registry.tryGet<designblocks::DesignBlockEffectsStack>(block);
     if (fill == nullptr || !fill->enabled || !registry.valid(fill->value) || stack == nullptr) return;
+    designblocks::requestEffectShaders(services, block, shaders);
     const std::vector<ecs::Entity> effects = stack->effects;
     for (const ecs::Entity effect : effects) {
       if (!registry.valid(effect) || registry.allOf<designblocks::DisabledTag>(effect)) continue;

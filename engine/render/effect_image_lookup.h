@@ -22,10 +22,11 @@ struct LoadedEffectImage {
 };
 LoadedEffectImage loadEffectImage(core::ServiceRegistry& services, const std::string& uri);
 
-// Asks for the table of every enabled LUT filter of the filled blocks under
-// `root` (the root included) and records its load state on the effect, as
-// drawing does, so that an export waits for tables that are still loading and
-// stops at one that failed.
-void loadEffectImages(core::ServiceRegistry& services, ecs::Entity root);
+// Asks for the shader of every effect that runs on the filled blocks under
+// `root` (the root included) and for the table of every enabled LUT filter,
+// and records their load state on the effects, as drawing does, so that an
+// export waits for shaders and tables that are still loading and stops at
+// one that failed, whether or not the camera shows the blocks.
+void loadEffectResources(core::ServiceRegistry& services, ecs::Entity root);
 
 }  // namespace qor::render

@@ -43,6 +43,23 @@ bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 
   return false;
 }
 
+void requestEffectShaders(core::ServiceRegistry& services, Entity block, const EffectShaderLookup& lookupShader) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto* types = services.getService<DesignBlocksRegistry>();
+  const auto* stack = entities.registry.tryGet<DesignBlockEffectsStack>(block);
+  if (types == nullptr || stack == nullptr) return;
+  const std::vector<Entity> effects = stack->effects;
+  for (const Entity effect : effects) {
+    const EffectShaderBinding* binding = runningEffect(entities, *types, effect);
+    if (binding == nullptr) continue;
+    const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding->shaderName;
+    BlockStateOps::applyShaderState(
+        entities, effect, shaderKey,
+        lookupShader ? lookupShader(shaderKey)
+                     : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding->shaderName)));
+  }
+}
+
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
                                   const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
                                   const EffectSpotColorLookup& spotColors) {

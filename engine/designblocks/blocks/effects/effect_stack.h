@@ -52,6 +52,13 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
                                   const EffectShaderLookup& lookupShader = {},
                                   const EffectSpotColorLookup& spotColors = {});
 
+// Asks `lookupShader` (the built-in effects without one) for the shader of
+// every effect of the block's stack that runs and records its state on the
+// effect as applyEffectStack does, without drawing: so that an export can
+// wait for shaders that are still loading, whatever part of the scene the
+// camera shows.
+void requestEffectShaders(core::ServiceRegistry& services, Entity block, const EffectShaderLookup& lookupShader = {});
+
 // Whether the block's fill is drawn through its effects or blur for an
 // image of `imageSize`: an effect runs (alive and enabled, of a registered
 // type with a kernel, and not a no-op; its shader may still be loading) or
