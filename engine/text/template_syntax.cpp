@@ -34,8 +34,32 @@ std::string positionOf(std::string_view source, std::size_t offset) {
 
 bool isTemplateSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// How deep brackets, "not", calls and "if" blocks may nest. Parsing,
+// rendering and freeing the tree go one call deeper per level, so a deeper
+// template (text from a document, a URI) is refused rather than allowed to
+// exhaust the stack.
+constexpr int kMaxTemplateNesting = 64;
+
+// One level of nesting while it is parsed; past the limit, `fail` throws.
+template <typename Fail>
+class NestingLevel {
+ public:
+  NestingLevel(int& depth, Fail fail) : depth_(depth) {
+    if (++depth_ > kMaxTemplateNesting) {
+      --depth_;
+      fail();
+    }
+  }
+  ~NestingLevel() { --depth_; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  int& depth_;
+};
+
 // One tag or run of text, with white space control already applied.
-struct TemplatePiece {
+struct TemplateChunk {
   enum class Kind { Text, Expression, Statement };
   Kind kind = Kind::Text;
   std::string_view body;   // of a tag
@@ -50,11 +74,11 @@ class TemplateLexer {
   TemplateLexer(std::string_view source, const TemplateEnvironment& environment)
       : source_(source), env_(environment) {}
 
-  std::vector<TemplatePiece> pieces() {
+  std::vector<TemplateChunk> chunks() {
     std::string text;
     std::size_t textStart = 0;
     auto flush = [&] {
-      if (!text.empty()) pieces_.push_back({TemplatePiece::Kind::Text, {}, std::move(text), textStart});
+      if (!text.empty()) chunks_.push_back({TemplateChunk::Kind::Text, {}, std::move(text), textStart});
       text.clear();
     };
     std::size_t pos = 0;
@@ -67,12 +91,12 @@ class TemplateLexer {
         const std::size_t next = end == std::string_view::npos ? source_.size() : end + 1;
         if (end == std::string_view::npos) end = source_.size();
         if (end > start && source_[end - 1] == '\r') --end;
-        pieces_.push_back({TemplatePiece::Kind::Statement, source_.substr(start, end - start), {}, start});
+        chunks_.push_back({TemplateChunk::Kind::Statement, source_.substr(start, end - start), {}, start});
         pos = next;
         textStart = pos;
         continue;
       }
-      const std::optional<TemplatePiece::Kind> tag = openingAt(pos);
+      const std::optional<TemplateChunk::Kind> tag = openingAt(pos);
       const bool comment = !tag && at(pos, env_.commentOpen);
       if (!tag && !comment) {
         if (text.empty()) textStart = pos;
@@ -94,11 +118,11 @@ class TemplateLexer {
       std::size_t end = closing;
       const bool rstrip = end > start && source_[end - 1] == '-';
       if (rstrip) --end;
-      if (tag) pieces_.push_back({*tag, source_.substr(start, end - start), {}, start});
+      if (tag) chunks_.push_back({*tag, source_.substr(start, end - start), {}, start});
       pos = closing + close.size();
       if (rstrip) {
         while (pos < source_.size() && isTemplateSpace(source_[pos])) ++pos;
-      } else if (tag == TemplatePiece::Kind::Statement && env_.trimBlocks) {
+      } else if (tag == TemplateChunk::Kind::Statement && env_.trimBlocks) {
         if (at(pos, "\r\n")) {
           pos += 2;
         } else if (at(pos, "\n")) {
@@ -108,23 +132,23 @@ class TemplateLexer {
       textStart = pos;
     }
     flush();
-    return std::move(pieces_);
+    return std::move(chunks_);
   }
 
  private:
   bool at(std::size_t pos, std::string_view what) const {
     return !what.empty() && source_.substr(pos, what.size()) == what;
   }
-  std::optional<TemplatePiece::Kind> openingAt(std::size_t pos) const {
-    if (at(pos, env_.expressionOpen)) return TemplatePiece::Kind::Expression;
-    if (at(pos, env_.statementOpen)) return TemplatePiece::Kind::Statement;
+  std::optional<TemplateChunk::Kind> openingAt(std::size_t pos) const {
+    if (at(pos, env_.expressionOpen)) return TemplateChunk::Kind::Expression;
+    if (at(pos, env_.statementOpen)) return TemplateChunk::Kind::Statement;
     return std::nullopt;
   }
-  std::string_view openOf(TemplatePiece::Kind kind) const {
-    return kind == TemplatePiece::Kind::Expression ? env_.expressionOpen : env_.statementOpen;
+  std::string_view openOf(TemplateChunk::Kind kind) const {
+    return kind == TemplateChunk::Kind::Expression ? env_.expressionOpen : env_.statementOpen;
   }
-  std::string_view closeOf(TemplatePiece::Kind kind) const {
-    return kind == TemplatePiece::Kind::Expression ? env_.expressionClose : env_.statementClose;
+  std::string_view closeOf(TemplateChunk::Kind kind) const {
+    return kind == TemplateChunk::Kind::Expression ? env_.expressionClose : env_.statementClose;
   }
   // The first `close` at or after `from` outside string literals.
   std::size_t closingOf(std::size_t from, std::string_view close) const {
@@ -143,7 +167,7 @@ class TemplateLexer {
 
   std::string_view source_;
   const TemplateEnvironment& env_;
-  std::vector<TemplatePiece> pieces_;
+  std::vector<TemplateChunk> chunks_;
 };
 
 struct TemplateToken {
@@ -155,13 +179,13 @@ struct TemplateToken {
 };
 
 // The tokens of one tag body.
-std::vector<TemplateToken> tokensOf(std::string_view source, const TemplatePiece& piece) {
+std::vector<TemplateToken> tokensOf(std::string_view source, const TemplateChunk& chunk) {
   std::vector<TemplateToken> tokens;
-  const std::string_view body = piece.body;
+  const std::string_view body = chunk.body;
   std::size_t i = 0;
   while (i < body.size()) {
     const char c = body[i];
-    const std::size_t offset = piece.offset + i;
+    const std::size_t offset = chunk.offset + i;
     if (isTemplateSpace(c)) {
       ++i;
     } else if (c == '"') {
@@ -202,7 +226,7 @@ std::vector<TemplateToken> tokensOf(std::string_view source, const TemplatePiece
       tokens.push_back({TemplateToken::Kind::Symbol, std::move(symbol), 0.0, offset});
     }
   }
-  tokens.push_back({TemplateToken::Kind::End, {}, 0.0, piece.offset + body.size()});
+  tokens.push_back({TemplateToken::Kind::End, {}, 0.0, chunk.offset + body.size()});
   return tokens;
 }
 
@@ -249,8 +273,12 @@ class ExpressionParser {
     return e;
   }
   std::unique_ptr<TemplateExpression> either() {
+    const NestingLevel level(depth_, [this] { fail("expression nested too deeply"); });
     auto left = both();
+    // Each further operand nests the tree one level deeper.
+    int chained = 0;
     while (isName("or")) {
+      if (++chained > kMaxTemplateNesting) fail("expression nested too deeply");
       take();
       auto e = node(TemplateExpression::Kind::Or);
       e->operands.push_back(std::move(left));
@@ -261,7 +289,9 @@ class ExpressionParser {
   }
   std::unique_ptr<TemplateExpression> both() {
     auto left = negation();
+    int chained = 0;
     while (isName("and")) {
+      if (++chained > kMaxTemplateNesting) fail("expression nested too deeply");
       take();
       auto e = node(TemplateExpression::Kind::And);
       e->operands.push_back(std::move(left));
@@ -273,6 +303,7 @@ class ExpressionParser {
   std::unique_ptr<TemplateExpression> negation() {
     if (!isName("not")) return comparison();
     take();
+    const NestingLevel level(depth_, [this] { fail("expression nested too deeply"); });
     auto e = node(TemplateExpression::Kind::Not);
     e->operands.push_back(negation());
     return e;
@@ -355,13 +386,14 @@ class ExpressionParser {
   std::string_view source_;
   std::vector<TemplateToken> tokens_;
   std::size_t next_ = 0;
+  int depth_ = 0;
 };
 
-// Builds the node tree from the pieces, statement by statement.
+// Builds the node tree from the chunks, statement by statement.
 class TemplateTreeBuilder {
  public:
-  TemplateTreeBuilder(std::string_view source, std::vector<TemplatePiece> pieces)
-      : source_(source), pieces_(std::move(pieces)) {}
+  TemplateTreeBuilder(std::string_view source, std::vector<TemplateChunk> chunks)
+      : source_(source), chunks_(std::move(chunks)) {}
 
   TemplateNodes build() {
     TemplateNodes nodes = until(nullptr);
@@ -373,16 +405,16 @@ class TemplateTreeBuilder {
   // word of that statement is left in `closer` with its parser.
   TemplateNodes until(std::optional<ExpressionParser>* closer) {
     TemplateNodes nodes;
-    while (next_ < pieces_.size()) {
-      const TemplatePiece& piece = pieces_[next_++];
-      if (piece.kind == TemplatePiece::Kind::Text) {
+    while (next_ < chunks_.size()) {
+      const TemplateChunk& chunk = chunks_[next_++];
+      if (chunk.kind == TemplateChunk::Kind::Text) {
         TemplateNode text;
-        text.text = piece.text;
+        text.text = chunk.text;
         nodes.push_back(std::move(text));
         continue;
       }
-      ExpressionParser parser(source_, tokensOf(source_, piece));
-      if (piece.kind == TemplatePiece::Kind::Expression) {
+      ExpressionParser parser(source_, tokensOf(source_, chunk));
+      if (chunk.kind == TemplateChunk::Kind::Expression) {
         TemplateNode print;
         print.kind = TemplateNode::Kind::Print;
         print.expression = parser.expression();
@@ -418,6 +450,7 @@ class TemplateTreeBuilder {
   }
 
   TemplateNode conditional(ExpressionParser& opening) {
+    const NestingLevel level(depth_, [&opening] { opening.fail("'if' blocks nested too deeply"); });
     TemplateNode node;
     node.kind = TemplateNode::Kind::Conditional;
     std::unique_ptr<TemplateExpression> condition = opening.expression();
@@ -445,16 +478,17 @@ class TemplateTreeBuilder {
   }
 
   std::string_view source_;
-  std::vector<TemplatePiece> pieces_;
+  std::vector<TemplateChunk> chunks_;
   std::size_t next_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace
 
 TemplateNodes parseTemplate(std::string_view source, const TemplateEnvironment& environment) {
   TemplateLexer lexer(source, environment);
-  std::vector<TemplatePiece> pieces = lexer.pieces();
-  return TemplateTreeBuilder(source, std::move(pieces)).build();
+  std::vector<TemplateChunk> chunks = lexer.chunks();
+  return TemplateTreeBuilder(source, std::move(chunks)).build();
 }
 
 }  // namespace qor::templates

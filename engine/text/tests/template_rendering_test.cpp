@@ -108,5 +108,37 @@ TEST(TemplateRendering, MalformedTemplatesAndUnknownNamesThrow) {
   }
 }
 
+// Text from documents may nest without end: past a fixed depth the
+// template is refused with a parse error instead of exhausting the stack;
+// up to it, it renders.
+TEST(TemplateRendering, NestingBeyondItsLimitIsAParseError) {
+  TemplateStringsService variables;
+  variables.setVariable("x", "X");
+  auto repeat = [](std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  const std::vector<std::string> tooDeep = {
+      "{{" + repeat("(", 20000) + "x" + repeat(")", 20000) + "}}",
+      "{{" + repeat("(", 20000) + "x}}",
+      "{{ " + repeat("not ", 20000) + "x }}",
+      "{{ x" + repeat(" or x", 20000) + " }}",
+      "{{ x" + repeat(" and x", 20000) + " }}",
+      "{{ " + repeat("default(", 20000) + "x" + repeat(", 1)", 20000) + " }}",
+      repeat("{% if x %}", 5000) + "y" + repeat("{% endif %}", 5000),
+  };
+  for (const std::string& source : tooDeep) {
+    try {
+      (void)renderTemplate(variables, source, {});
+      ADD_FAILURE() << "no error for a template of " << source.size() << " bytes";
+    } catch (const TemplateParseError& error) {
+      EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(renderTemplate(variables, "{{" + repeat("(", 40) + "x" + repeat(")", 40) + "}}", {}), "X");
+  EXPECT_EQ(renderTemplate(variables, repeat("{% if x %}", 40) + "y" + repeat("{% endif %}", 40), {}), "y");
+}
+
 }  // namespace
 }  // namespace qor::templates
