@@ -43,15 +43,26 @@ bool hasInkWithoutOutline(const ShapedRun& run, std::uint32_t glyph, const gfx::
   return extents.width != 0 && extents.height != 0;
 }
 
+// Whether two of the boxes overlap: a sweep from left to right that compares
+// a box only with those that start before it ends.
+bool anyBoxesOverlap(std::vector<gfx::Rect>& boxes) {
+  std::sort(boxes.begin(), boxes.end(), [](const gfx::Rect& a, const gfx::Rect& b) { return a.left < b.left; });
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].left < boxes[i].right; ++j) {
+      if (boxes[i].top < boxes[j].bottom && boxes[j].top < boxes[i].bottom) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool includeHiddenLines) {
   gfx::Path outlines;
   outlines.setFillRule(gfx::FillRule::Winding);
-  // Where the glyphs placed so far lie; glyphs whose boxes meet none of the
-  // others already form their union, so their curves stay as they are.
+  // Where the glyphs lie; glyphs whose boxes meet none of the others
+  // already form their union, so their curves stay as they are.
   std::vector<gfx::Rect> placed;
-  bool overlapping = false;
   for (const TextLine& line : block.lines) {
     if (line.isHidden && !includeHiddenLines) continue;
     for (std::int32_t r = std::max(line.firstRun, 0); r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
@@ -70,17 +81,11 @@ std::optional<gfx::Path> textOutlinePath(const ShapedTextBlock& block, bool incl
         const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
         appendGlyphContours(outlines, glyph, at);
         const gfx::Rect own = glyph.bounds();
-        const gfx::Rect box{own.left + at.x, own.top + at.y, own.right + at.x, own.bottom + at.y};
-        for (std::size_t i = 0; i < placed.size() && !overlapping; ++i) {
-          const gfx::Rect& other = placed[i];
-          overlapping = box.left < other.right && other.left < box.right && box.top < other.bottom &&
-                        other.top < box.bottom;
-        }
-        placed.push_back(box);
+        placed.push_back({own.left + at.x, own.top + at.y, own.right + at.x, own.bottom + at.y});
       }
     }
   }
-  if (!overlapping) return outlines;
+  if (!anyBoxesOverlap(placed)) return outlines;
   // One outline: overlapping glyphs (joined scripts, kerned pairs, marks)
   // merge.
   if (auto united = gfx::simplifyPath(outlines)) return *std::move(united);
