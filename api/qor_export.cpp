@@ -152,18 +152,20 @@ class ExternalCanvasScope {
 // export's pixel ratio: the scene's DPI over 72 for a PDF (its pages are
 // drawn at that DPI), 1 for every other format. An engine without a
 // compute context has no canvas to draw into and only runs its systems.
+// Pixels per point of the scene's PDF pages: its DPI over 72, or 1 without
+// a usable DPI.
+float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene) {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
+  return props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
+}
+
 void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, types::MimeType mimeType) {
   auto& systems = services.get<entities::SystemService>();
-  auto& sceneEntities = services.get<SceneEntitiesService>();
   auto* compute = services.getService<compute::SkiaComputeService>();
   if (compute == nullptr) return systems.runSystems(services);
-  float scale = 1.0f;
-  if (mimeType == types::MimeType::Pdf) {
-    const auto* props = sceneEntities.registry.tryGet<designblocks::SceneProps>(scene);
-    if (props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi)) scale = props->dpi / 72.0f;
-  }
+  const float scale = mimeType == types::MimeType::Pdf ? pdfPixelsPerPoint(services, scene) : 1.0f;
   services.get<designblocks::DesignBlockStateService>().runOffscreenUpdate(
-      services, sceneEntities, scene, *compute, systems, scale);
+      services, services.get<SceneEntitiesService>(), scene, *compute, systems, scale);
 }
 
 struct Pending {};
@@ -357,11 +359,7 @@ Result<InternalExportResult> renderPdfPage(core::ServiceRegistry& services, ecs:
                                            const InternalExportOptions& options) {
   gfx::Canvas* canvas = document.beginPage(area.exact.width, area.exact.height);
   if (canvas == nullptr) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
-  float rasterScale = 0.0f;
-  if (options.exportPdfWithHighCompatibility) {
-    const auto* props = services.get<SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
-    rasterScale = props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
-  }
+  const float rasterScale = options.exportPdfWithHighCompatibility ? pdfPixelsPerPoint(services, scene) : 0.0f;
   drawInto(services, *canvas, block, area, std::nullopt, rasterScale, true);
   document.endPage();
   return InternalExportResult{types::Data{}, std::nullopt, area.exact};

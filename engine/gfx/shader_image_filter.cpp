@@ -7,7 +7,7 @@
 namespace qor::gfx {
 
 namespace {
-Color4f fromWord(std::uint32_t w) {
+Color4f filterColorFromWord(std::uint32_t w) {
   return {((w >> 16) & 0xff) / 255.0f, ((w >> 8) & 0xff) / 255.0f, (w & 0xff) / 255.0f, (w >> 24) / 255.0f};
 }
 void store(std::uint8_t* d, const Color4f& c) {
@@ -59,8 +59,8 @@ std::optional<FilterResult> BlendImageFilter::filter(const Pixmap& src, glm::ive
   for (int y = out.y0; y < out.y1; ++y) {
     std::uint8_t* d = bitmap->data() + std::size_t(y - out.y0) * bitmap->rowBytes();
     for (int x = out.x0; x < out.x1; ++x, d += 4) {
-      const Color4f b = bg ? fromWord(bg->at(x, y)) : Color4f{};
-      const Color4f f = fg ? fromWord(fg->at(x, y)) : Color4f{};
+      const Color4f b = bg ? filterColorFromWord(bg->at(x, y)) : Color4f{};
+      const Color4f f = fg ? filterColorFromWord(fg->at(x, y)) : Color4f{};
       store(d, blender_->blend(f, b));
     }
   }

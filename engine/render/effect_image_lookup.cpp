@@ -18,23 +18,9 @@
 
 namespace qor::render {
 
-namespace {
-
-resource::Resource statusOf(const compute::ResourceStatus& status) {
-  resource::Resource state;
-  state.state = status.state;
-  state.error = status.error;
-  state.completed = status.completed;
-  state.total = status.total;
-  state.progressFlag = status.progressFlag;
-  return state;
-}
-
-}  // namespace
-
 LoadedEffectImage loadEffectImage(core::ServiceRegistry& services, const std::string& uri) {
   const compute::ImageLoadResult loaded = compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
-  LoadedEffectImage result{statusOf(loaded.status), std::nullopt};
+  LoadedEffectImage result{loaded.status.asResource(), std::nullopt};
   if (loaded.status.state != resource::ResourceState::Ready || !loaded.image ||
       loaded.image->getType() != compute::ImageType::Raster) {
     return result;
@@ -65,7 +51,7 @@ void loadEffectResources(core::ServiceRegistry& services, ecs::Entity root) {
       if (lut == nullptr) continue;
       const std::string uri = lut->lutFileURI;
       const compute::ImageLoadResult loaded = compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
-      designblocks::BlockStateOps::applyResourceState(entities, effect, statusOf(loaded.status), uri,
+      designblocks::BlockStateOps::applyResourceState(entities, effect, loaded.status.asResource(), uri,
                                                       designblocks::BlockErrorType::UNKNOWN);
     }
   });

@@ -23,13 +23,7 @@ void loadImageFills(core::ServiceRegistry& services, ecs::Entity root) {
     const std::string uri = image->imageFileURI;
     const compute::ImageLoadResult loaded =
         compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
-    resource::Resource state;
-    state.state = loaded.status.state;
-    state.error = loaded.status.error;
-    state.completed = loaded.status.completed;
-    state.total = loaded.status.total;
-    state.progressFlag = loaded.status.progressFlag;
-    designblocks::BlockStateOps::applyResourceState(entities, fill->value, state, uri,
+    designblocks::BlockStateOps::applyResourceState(entities, fill->value, loaded.status.asResource(), uri,
                                                     designblocks::BlockErrorType::UNKNOWN);
   });
 }

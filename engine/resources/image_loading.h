@@ -23,6 +23,8 @@ struct ResourceStatus {
   bool progressFlag = false;
 
   static ResourceStatus of(const resource::Resource& resource);
+  // A resource record with this state, error and progress and nothing else.
+  resource::Resource asResource() const;
   bool operator==(const ResourceStatus&) const = default;
 };
 

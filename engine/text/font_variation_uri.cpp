@@ -35,14 +35,6 @@ void forEachParameter(std::string_view fragment, Visit visit) {
 
 }  // namespace
 
-std::string makeFontVariationUri(std::string_view uri, std::uint16_t weight, FontStyle style) {
-  std::string out(uri);
-  out += "#wght=";
-  out += std::to_string(weight);
-  if (style != FontStyle::Normal) out += style == FontStyle::Italic ? "&ital=1" : "&ital=0";
-  return out;
-}
-
 FontVariationUri parseFontVariationUri(const std::string& uri) {
   FontVariationUri result;
   const std::size_t hash = uri.find('#');

@@ -28,6 +28,12 @@ inline Color makeSRGBColor(float r, float g, float b, float a) {
   return Color{ColorSpace::sRGB, {r, g, b, a}, {}, 1.0f, {}};
 }
 
+// Whether a colour draws something: any CMYK or spot colour, an sRGB one
+// with some alpha.
+inline bool isVisibleColor(const Color& color) {
+  return color.colorSpace != ColorSpace::sRGB || color.components.w > 0.0f;
+}
+
 // Reads "#rrggbb" or "#rrggbbaa" (hexadecimal digits of either case) into an
 // sRGB colour whose channels are the bytes divided by 255. Any other text,
 // including the three-digit short form, gives no colour.

@@ -18,29 +18,21 @@
 #include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/types/appearance.h"
+#include "engine/types/color.h"
 
 namespace qor::designblocks::DesignBlockUtils {
-
-namespace {
-
-// Only an sRGB colour without any alpha is invisible.
-bool isVisible(const types::Color& color) {
-  return color.colorSpace != types::ColorSpace::sRGB || color.components.w > 0.0f;
-}
-
-}  // namespace
 
 VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entities) {
   const auto& reg = entities.registry;
   VisualOutsets outsets;
   if (const auto* background = reg.tryGet<types::BackgroundColor>(block);
-      background != nullptr && background->enabled && isVisible(background->color)) {
+      background != nullptr && background->enabled && types::isVisibleColor(background->color)) {
     outsets.leading = glm::vec2(std::max(background->paddingLeft, 0.0f), std::max(background->paddingTop, 0.0f));
     outsets.trailing =
         glm::vec2(std::max(background->paddingRight, 0.0f), std::max(background->paddingBottom, 0.0f));
   }
   if (const auto* stroke = reg.tryGet<types::Stroke>(block);
-      stroke != nullptr && stroke->enabled && stroke->width > 0.0f && isVisible(stroke->color)) {
+      stroke != nullptr && stroke->enabled && stroke->width > 0.0f && types::isVisibleColor(stroke->color)) {
     float s = 0.0f;
     if (stroke->position == types::StrokePosition::Center) s = stroke->width * 0.5f;
     if (stroke->position == types::StrokePosition::Outer) s = stroke->width;
@@ -48,7 +40,7 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
     outsets.trailing = glm::max(outsets.trailing, glm::vec2(s));
   }
   if (const auto* shadow = reg.tryGet<types::DropShadow>(block);
-      shadow != nullptr && shadow->enabled && isVisible(shadow->color)) {
+      shadow != nullptr && shadow->enabled && types::isVisibleColor(shadow->color)) {
     const glm::vec2 e(std::abs(shadow->xOffset) + shadow->xBlurRadius, std::abs(shadow->yOffset) + shadow->yBlurRadius);
     outsets.leading = glm::max(outsets.leading, e);
     outsets.trailing = glm::max(outsets.trailing, e);

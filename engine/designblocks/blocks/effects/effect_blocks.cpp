@@ -111,35 +111,35 @@ void HSPSelectiveAdjustmentsBlock::deserialize(core::ServiceRegistry& /*services
 namespace {
 
 template <typename TBlock>
-void add(DesignBlocksRegistry& registry, const char* name) {
+void addEffectType(DesignBlocksRegistry& registry, const char* name) {
   registry.add(std::string("//velmar.qor/effect/") + name, std::make_unique<TBlock>());
 }
 
 }  // namespace
 
 void registerEffectBlockTypes(DesignBlocksRegistry& registry) {
-  add<LUTFilterBlock>(registry, "lut_filter");
-  add<DuoToneFilterBlock>(registry, "duotone_filter");
-  add<HSPSelectiveAdjustmentsBlock>(registry, "hsp_selective_adjustments");
-  add<PixelizeBlock>(registry, "pixelize");
-  add<RadialPixelBlock>(registry, "radial_pixel");
-  add<LiquidBlock>(registry, "liquid");
-  add<OutlinerBlock>(registry, "outliner");
-  add<DotPatternBlock>(registry, "dot_pattern");
-  add<PosterizeBlock>(registry, "posterize");
-  add<TvGlitchBlock>(registry, "tv_glitch");
-  add<HalfToneBlock>(registry, "half_tone");
-  add<LinocutBlock>(registry, "linocut");
-  add<ShifterBlock>(registry, "shifter");
-  add<MirrorBlock>(registry, "mirror");
-  add<GlowBlock>(registry, "glow");
-  add<VignetteBlock>(registry, "vignette");
-  add<TiltShiftBlock>(registry, "tilt_shift");
-  add<ExtrudeBlurBlock>(registry, "extrude_blur");
-  add<SharpieBlock>(registry, "sharpie");
-  add<MaskColorBlock>(registry, "mask_color");
-  add<RecolorBlock>(registry, "recolor");
-  add<GreenScreenBlock>(registry, "green_screen");
+  addEffectType<LUTFilterBlock>(registry, "lut_filter");
+  addEffectType<DuoToneFilterBlock>(registry, "duotone_filter");
+  addEffectType<HSPSelectiveAdjustmentsBlock>(registry, "hsp_selective_adjustments");
+  addEffectType<PixelizeBlock>(registry, "pixelize");
+  addEffectType<RadialPixelBlock>(registry, "radial_pixel");
+  addEffectType<LiquidBlock>(registry, "liquid");
+  addEffectType<OutlinerBlock>(registry, "outliner");
+  addEffectType<DotPatternBlock>(registry, "dot_pattern");
+  addEffectType<PosterizeBlock>(registry, "posterize");
+  addEffectType<TvGlitchBlock>(registry, "tv_glitch");
+  addEffectType<HalfToneBlock>(registry, "half_tone");
+  addEffectType<LinocutBlock>(registry, "linocut");
+  addEffectType<ShifterBlock>(registry, "shifter");
+  addEffectType<MirrorBlock>(registry, "mirror");
+  addEffectType<GlowBlock>(registry, "glow");
+  addEffectType<VignetteBlock>(registry, "vignette");
+  addEffectType<TiltShiftBlock>(registry, "tilt_shift");
+  addEffectType<ExtrudeBlurBlock>(registry, "extrude_blur");
+  addEffectType<SharpieBlock>(registry, "sharpie");
+  addEffectType<MaskColorBlock>(registry, "mask_color");
+  addEffectType<RecolorBlock>(registry, "recolor");
+  addEffectType<GreenScreenBlock>(registry, "green_screen");
 }
 
 }  // namespace qor::designblocks

@@ -32,6 +32,7 @@
 #include "engine/text/text_on_path_drawing.h"
 #include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
+#include "engine/types/color.h"
 
 namespace qor::designblocks {
 
@@ -40,12 +41,6 @@ namespace {
 gfx::Color4f plainColor(const types::Color& color) {
   const auto& c = color.components;
   return {c.x, c.y, c.z, c.w};
-}
-
-// A colour draws something: any CMYK or spot colour, an sRGB one with
-// alpha.
-bool isVisible(const types::Color& color) {
-  return color.colorSpace != types::ColorSpace::sRGB || color.components.w > 0.0f;
 }
 
 std::vector<text::TextDecoration> decorationsOf(const std::vector<TextRunProps>& runs, const TextColorResolver& resolve) {
@@ -138,8 +133,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   const auto* onPath = props.baselinePath ? reg.tryGet<TextOnPathContours>(block) : nullptr;
   // The background box, with its paddings around the frame.
   const auto* background = reg.tryGet<types::BackgroundColor>(block);
-  if (background != nullptr && background->enabled && isVisible(background->color) &&
-      (resolved == nullptr || isVisible(resolved->backgroundColor))) {
+  if (background != nullptr && background->enabled && types::isVisibleColor(background->color) &&
+      (resolved == nullptr || types::isVisibleColor(resolved->backgroundColor))) {
     gfx::Paint paint(resolve(resolved != nullptr ? resolved->backgroundColor : background->color));
     paint.setAntiAlias(antiAlias);
     const gfx::Rect box{-background->paddingLeft, -background->paddingTop, width + background->paddingRight,
