@@ -5,6 +5,7 @@ const assert = require('node:assert/strict');
 const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { decodePng } = require('./image_files.js');
+const { pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
 test('an exported page shows its text block\'s glyphs, and an empty text draws none', async (t) => {
   const engine = cpuEngine(t);
@@ -41,18 +42,7 @@ test('an exported page shows its text block\'s glyphs, and an empty text draws n
 });
 
 test('a PDF export keeps a text block\'s text selectable', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') {
-      t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
-      return;
-    }
-  }
+  if (skipsWithoutPdfToText(t)) return;
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine);
   engine.setWidth(page, 400);
@@ -65,11 +55,7 @@ test('a PDF export keeps a text block\'s text selectable', async (t) => {
   engine.setFloat(block, 'text/fontSize', 8);
   await waitFor(() => engine.getHeight(block) > 5);
 
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-text-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'text.pdf');
-  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
-  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  const text = pdfText(t, await engine.exportToBuffer(page, 'application/pdf'));
   assert.equal(text.trim(), 'Selectable façade');
 });
 
@@ -115,18 +101,10 @@ test('scripts the default font lacks draw in fallback fonts, emoji in colour', a
 });
 
 test('Han characters, kana and Hangul draw in the CJK fallback font with their text', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
   const { engine, page } = await pageWithText(t, '漢字 かな カナ 한글', 10);
   const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
   assert.match(pdf.toString('latin1'), /\/FontName \/[A-Z]{6}\+NotoSansCJKjp-Regular/);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-cjk-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'cjk.pdf');
-  fs.writeFileSync(file, pdf);
-  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), '漢字 かな カナ 한글');
+  assert.equal(pdfText(t, pdf).trim(), '漢字 かな カナ 한글');
 });
 
 test('allowTextOverhang grows an export to the glyphs beyond a text block\'s frame and to a page\'s overhanging blocks', async (t) => {

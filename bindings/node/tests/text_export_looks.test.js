@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { decodePng } = require('./image_files.js');
+const { hasPdfToText, pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
 const red = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' };
 
@@ -69,28 +70,13 @@ test('an exported text shadow lies its offset to the right of the glyphs', async
 });
 
 test('a PDF export draws the text shadow as a picture and keeps the text once', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') {
-      t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
-      return;
-    }
-  }
+  if (skipsWithoutPdfToText(t)) return;
   const { engine, page, block } = await pageWithShadowedText(t);
   engine.setDropShadowEnabled(block, true);
   engine.update();
   const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
   assert.match(pdf.toString('latin1'), /\/Subtype \/Image/);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-shadow-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'shadow.pdf');
-  fs.writeFileSync(file, pdf);
-  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), 'HELLO');
+  assert.equal(pdfText(t, pdf).trim(), 'HELLO');
 });
 
 test('a colour-mask export whites out a text block\'s background of the mask colour, with hard edges', async (t) => {
@@ -136,10 +122,6 @@ test('a colour-mask export whites out a text block\'s background of the mask col
 });
 
 test('translucent text shows the page through its background box, in PNG and in a PDF that keeps the text', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine);
   engine.setWidth(page, 300);
@@ -171,14 +153,6 @@ test('translucent text shows the page through its background box, in PNG and in 
   assert.ok(overPage > 200, `${overPage} glyph pixels showing the page`);
   assert.equal(overBox, 0);
 
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') return;
-  }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-knockout-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'knockout.pdf');
-  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
-  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), 'Knockout');
+  if (!hasPdfToText()) return;
+  assert.equal(pdfText(t, await engine.exportToBuffer(page, 'application/pdf')).trim(), 'Knockout');
 });
