@@ -2,25 +2,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { pageWithTextBlock } = require('./text_support.js');
 const { decodePng } = require('./image_files.js');
 const { pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
 test('an exported page shows its text block\'s glyphs, and an empty text draws none', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 360);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'HELLO');
-  engine.setFloat(block, 'text/fontSize', 60);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const { engine, page, block } = await pageWithTextBlock(t, [400, 200],
+    { x: 20, y: 20, width: 360, text: 'HELLO', fontSize: 60, laidOutAbove: 20 });
 
   const darkPixels = async () => {
     const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
@@ -43,17 +31,8 @@ test('an exported page shows its text block\'s glyphs, and an empty text draws n
 
 test('a PDF export keeps a text block\'s text selectable', async (t) => {
   if (skipsWithoutPdfToText(t)) return;
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 400);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'Selectable façade');
-  engine.setFloat(block, 'text/fontSize', 8);
-  await waitFor(() => engine.getHeight(block) > 5);
+  const { engine, page } = await pageWithTextBlock(t, [400, 200],
+    { width: 400, text: 'Selectable façade', fontSize: 8, laidOutAbove: 5 });
 
   const text = pdfText(t, await engine.exportToBuffer(page, 'application/pdf'));
   assert.equal(text.trim(), 'Selectable façade');
@@ -61,17 +40,7 @@ test('a PDF export keeps a text block\'s text selectable', async (t) => {
 
 // A page with one text block of the string, laid out.
 async function pageWithText(t, text, fontSize) {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 400);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', text);
-  engine.setFloat(block, 'text/fontSize', fontSize);
-  await waitFor(() => engine.getHeight(block) > 5);
+  const { engine, page } = await pageWithTextBlock(t, [400, 200], { width: 400, text, fontSize, laidOutAbove: 5 });
   // Fallback fonts load on the first updates after the text asks for them.
   for (let i = 0; i < 5; i++) {
     engine.update();
@@ -108,19 +77,8 @@ test('Han characters, kana and Hangul draw in the CJK fallback font with their t
 });
 
 test('allowTextOverhang grows an export to the glyphs beyond a text block\'s frame and to a page\'s overhanging blocks', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 360);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'HELLO');
-  engine.setFloat(block, 'text/fontSize', 12);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const { engine, page, block } = await pageWithTextBlock(t, [400, 200],
+    { x: 20, y: 20, width: 360, text: 'HELLO', fontSize: 12, laidOutAbove: 20 });
   // A frame far lower than its line, which it keeps drawing.
   engine.setBool(block, 'text/clipLinesOutsideOfFrame', false);
   engine.setHeight(block, 10);

@@ -3,9 +3,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
+const { cpuEngine } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { decodePng } = require('./image_files.js');
+const { pageWithTextBlock } = require('./text_support.js');
 
 // The columns of the exported page that hold dark ink, with the ink's
 // strongest alpha.
@@ -25,19 +26,9 @@ async function inkColumns(engine, page) {
 }
 
 async function animatedText(t, style) {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 600);
-  engine.setHeight(page, 120);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 560);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', style === 'Word' ? 'HH HH HH HH' : 'HHHHHHHH');
-  engine.setFloat(block, 'text/fontSize', 14);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const text = style === 'Word' ? 'HH HH HH HH' : 'HHHHHHHH';
+  const { engine, page, block } = await pageWithTextBlock(t, [600, 120],
+    { x: 20, y: 20, width: 560, text, fontSize: 14, laidOutAbove: 20 });
   const fade = engine.createAnimation('fade');
   engine.setInAnimation(block, fade);
   engine.setDuration(fade, 1);

@@ -5,8 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { pageWithTextBlock } = require('./text_support.js');
 const { decodePng } = require('./image_files.js');
 const { hasPdfToText, pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
@@ -14,19 +13,8 @@ const red = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, spotColorNa
 
 // Design units are pixels at 300 dpi: 12 pt type is 50 pixels tall.
 async function pageWithShadowedText(t) {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 360);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'HELLO');
-  engine.setFloat(block, 'text/fontSize', 12);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const { engine, page, block } = await pageWithTextBlock(t, [400, 200],
+    { x: 20, y: 20, width: 360, text: 'HELLO', fontSize: 12, laidOutAbove: 20 });
   engine.setDropShadowColor(block, red);
   engine.setDropShadowOffsetX(block, 12);
   engine.setDropShadowOffsetY(block, 0);
@@ -80,22 +68,12 @@ test('a PDF export draws the text shadow as a picture and keeps the text once', 
 });
 
 test('a colour-mask export whites out a text block\'s background of the mask colour, with hard edges', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 300);
-  engine.setHeight(page, 120);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 260);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'Masked');
-  engine.setFloat(block, 'text/fontSize', 12);
+  const { engine, page, block } = await pageWithTextBlock(t, [300, 120],
+    { x: 20, y: 20, width: 260, text: 'Masked', fontSize: 12, laidOutAbove: 20 });
   engine.setTextColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 1, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
   engine.setBool(block, 'backgroundColor/enabled', true);
   engine.setColor(block, 'backgroundColor/color', red);
-  await waitFor(() => engine.getHeight(block) > 20);
+  engine.update();
   const [imageBytes, maskBytes] = await engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, {});
   const image = decodePng(imageBytes);
   const mask = decodePng(maskBytes);
@@ -122,23 +100,13 @@ test('a colour-mask export whites out a text block\'s background of the mask col
 });
 
 test('translucent text shows the page through its background box, in PNG and in a PDF that keeps the text', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 300);
-  engine.setHeight(page, 120);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 260);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'Knockout');
-  engine.setFloat(block, 'text/fontSize', 12);
+  const { engine, page, block } = await pageWithTextBlock(t, [300, 120],
+    { x: 20, y: 20, width: 260, text: 'Knockout', fontSize: 12, laidOutAbove: 20 });
   engine.setFillSolidColor(block, { r: 0, g: 0, b: 1, a: 0.5 });
   engine.setBool(block, 'backgroundColor/enabled', true);
   engine.setColor(block, 'backgroundColor/color',
     { colorSpace: 0, components: { x: 0, y: 1, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
-  await waitFor(() => engine.getHeight(block) > 20);
+  engine.update();
 
   const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
   let overPage = 0;
