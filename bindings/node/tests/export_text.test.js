@@ -2,6 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { addGraphic, colorFill } = require('./blocks_support.js');
 const { pageWithTextBlock } = require('./text_support.js');
 const { decodePng } = require('./image_files.js');
 const { pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
@@ -101,14 +102,7 @@ test('allowTextOverhang grows an export to the glyphs beyond a text block\'s fra
   assert.ok(lastInkedRow >= whole.height - 2, `the glyphs reach the bottom edge (row ${lastInkedRow})`);
 
   // A block sticking out of the page on its right widens the page's export.
-  const outside = engine.create('graphic');
-  engine.setShape(outside, engine.createShape('rect'));
-  engine.setFill(outside, engine.createFill('color'));
-  engine.appendChild(page, outside);
-  engine.setPositionX(outside, 350);
-  engine.setPositionY(outside, 50);
-  engine.setWidth(outside, 100);
-  engine.setHeight(outside, 100);
+  addGraphic(engine, page, 'rect', [350, 50, 100, 100], colorFill(engine));
   engine.update();
   const plain = decodePng(await engine.exportToBuffer(page, 'image/png'));
   assert.deepEqual([plain.width, plain.height], [400, 200]);

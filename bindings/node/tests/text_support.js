@@ -2,7 +2,7 @@
 // looks at them.
 'use strict';
 const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { sceneWithPage, pageOfSize } = require('./blocks_support.js');
 
 // A text block of automatic height on `page`, `width` wide, holding `text`:
 // at (x, y) and in `fontSize` where given. Resolves once the block is laid
@@ -20,13 +20,11 @@ async function textBlockOn(engine, page, { x, y, width, text, fontSize, laidOutA
   return block;
 }
 
-// A CPU engine that the test disposes, with a page of `width` x `height`
+// A CPU engine that the test disposes, with a page of `pageSize`
 // holding one text block that textBlockOn lays out from `options`.
-async function pageWithTextBlock(t, [width, height], options) {
+async function pageWithTextBlock(t, pageSize, options) {
   const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, width);
-  engine.setHeight(page, height);
+  const { page } = pageOfSize(engine, pageSize);
   const block = await textBlockOn(engine, page, options);
   return { engine, page, block };
 }
