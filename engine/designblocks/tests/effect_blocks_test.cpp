@@ -16,6 +16,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
+#include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/runtime_effect.h"
@@ -26,43 +27,18 @@
 namespace qor::designblocks {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-class EffectBlocksTest : public ::testing::Test {
+class EffectBlocksTest : public animation_testing::AnimationBlockFixture {
  protected:
   EffectBlocksTest() {
-    scene_ = &services.add(std::make_unique<SceneEntitiesService>());
-    services.add(std::make_unique<entities::MainEntitiesService>());
-    types_ = &services.add(std::make_unique<DesignBlocksRegistry>());
-    services.add(std::make_unique<entities::SystemService>());
     registerBuiltInBlockTypes(*types_);
     registerDesignBlocksModuleBlockTypes(*types_);
   }
 
-  ecs::Registry& reg() { return scene_->registry; }
-  Entity create(const std::string& key) { return DesignBlockActions::createBlock(services, key); }
-  IDesignBlock& type(const std::string& key) { return types_->get(key); }
-  Json save(Entity block) {
-    auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
-    });
-    EXPECT_TRUE(text.hasValue());
-    return text ? Json::parse(*text) : Json{};
-  }
-  Result<void> load(Entity block, const Json& document) {
-    return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).deserialize(services, archive, block);
-    });
-  }
   std::vector<std::string> keysOf(const Json& j) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     return keys;
   }
-
-  core::ServiceRegistry services;
-  SceneEntitiesService* scene_ = nullptr;
-  DesignBlocksRegistry* types_ = nullptr;
 };
 
 TEST_F(EffectBlocksTest, EveryEffectHasItsDocumentForm) {
