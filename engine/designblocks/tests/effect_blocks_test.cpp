@@ -39,6 +39,38 @@ class EffectBlocksTest : public animation_testing::AnimationBlockFixture {
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     return keys;
   }
+
+  // What the shader of the effect `key` is given for an image of 7 x 5 by
+  // a new effect block whose props `set` edited: the shader and the floats
+  // of its uniforms. No shader (and a failure) when the effect has no
+  // binding or its binding names no built-in shader.
+  struct WrittenUniforms {
+    std::shared_ptr<const gfx::RuntimeEffect> shader;
+    std::vector<float> values;
+    // The floats written for one of the shader's uniforms.
+    std::vector<float> of(const gfx::RuntimeUniform& uniform) const {
+      return {values.begin() + uniform.offset, values.begin() + uniform.offset + uniform.count};
+    }
+  };
+  WrittenUniforms writtenUniforms(const std::string& key, const std::function<void(ecs::Registry&, Entity)>& set,
+                                  const EffectSpotColorLookup& spots) {
+    const Entity effect = create(key);
+    set(reg(), effect);
+    const EffectShaderBinding* binding = effectShaderBinding(key);
+    if (binding == nullptr) {
+      ADD_FAILURE() << key << " has no shader binding";
+      return {};
+    }
+    WrittenUniforms written{gfx::builtInEffect(binding->shaderName), {}};
+    if (written.shader == nullptr) {
+      ADD_FAILURE() << key << " names no built-in shader";
+      return {};
+    }
+    gfx::RuntimeShaderBuilder builder(written.shader);
+    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, spots);
+    written.values.assign(builder.uniforms().begin(), builder.uniforms().end());
+    return written;
+  }
 };
 
 TEST_F(EffectBlocksTest, EveryEffectHasItsDocumentForm) {
@@ -451,29 +483,19 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
   };
   for (const Case& c : cases) {
     const std::string key = "//velmar.qor/effect/" + c.name;
-    const Entity effect = create(key);
-    c.set(reg(), effect);
-    const EffectShaderBinding* binding = effectShaderBinding(key);
-    ASSERT_NE(binding, nullptr) << key;
-    const auto runtime = gfx::builtInEffect(binding->shaderName);
-    ASSERT_NE(runtime, nullptr) << key;
-    gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, {});
+    const WrittenUniforms written = writtenUniforms(key, c.set, {});
+    ASSERT_NE(written.shader, nullptr) << key;
     for (const auto& [name, values] : c.uniforms) {
-      const gfx::RuntimeUniform* declared = runtime->findUniform(name);
+      const gfx::RuntimeUniform* declared = written.shader->findUniform(name);
       ASSERT_NE(declared, nullptr) << key << " " << name;
       ASSERT_EQ(declared->count, values.size()) << key << " " << name;
-      const std::vector<float> written(builder.uniforms().begin() + declared->offset,
-                                       builder.uniforms().begin() + declared->offset + declared->count);
-      EXPECT_EQ(written, values) << key << " " << name;
+      EXPECT_EQ(written.of(*declared), values) << key << " " << name;
     }
-    for (const gfx::RuntimeUniform& declared : runtime->uniforms()) {
+    for (const gfx::RuntimeUniform& declared : written.shader->uniforms()) {
       const bool listed = std::any_of(c.uniforms.begin(), c.uniforms.end(),
                                       [&](const auto& u) { return u.first == declared.name; });
       if (listed) continue;
-      const std::vector<float> written(builder.uniforms().begin() + declared.offset,
-                                       builder.uniforms().begin() + declared.offset + declared.count);
-      EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
+      EXPECT_EQ(written.of(declared), std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
     }
   }
 }
@@ -570,19 +592,13 @@ TEST_F(EffectBlocksTest, ColourEffectsResolveTheirColoursForTheirShaders) {
   };
   for (const Case& c : cases) {
     const std::string key = std::string("//velmar.qor/effect/") + c.name;
-    const Entity effect = create(key);
-    c.set(reg(), effect);
-    const EffectShaderBinding* binding = effectShaderBinding(key);
-    ASSERT_NE(binding, nullptr) << key;
-    const auto runtime = gfx::builtInEffect(binding->shaderName);
-    ASSERT_NE(runtime, nullptr) << key;
-    gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, c.lookup);
-    const gfx::RuntimeUniform* declared = runtime->findUniform(c.uniform);
+    const WrittenUniforms written = writtenUniforms(key, c.set, c.lookup);
+    ASSERT_NE(written.shader, nullptr) << key;
+    const gfx::RuntimeUniform* declared = written.shader->findUniform(c.uniform);
     ASSERT_NE(declared, nullptr) << key << " " << c.uniform;
     ASSERT_EQ(declared->count, c.expected.size()) << key << " " << c.uniform;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_NEAR(builder.uniforms()[declared->offset + i], c.expected[i], 1e-6f) << c.what << ": " << c.uniform << "[" << i << "]";
+      EXPECT_NEAR(written.values[declared->offset + i], c.expected[i], 1e-6f) << c.what << ": " << c.uniform << "[" << i << "]";
     }
   }
   // Only the shader sees the resolved colours: the effect keeps its own.
