@@ -18,6 +18,7 @@
 #include "engine/designblocks/blocks/text/text_drop_shadow.h"
 #include "engine/designblocks/blocks/text/text_knockout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
@@ -39,19 +40,8 @@ namespace {
 
 constexpr int kCanvasSide = 240;
 
-class TextShadowAndKnockout : public ::testing::Test {
+class TextShadowAndKnockout : public ::testing::Test, protected testing::TextBlockServices {
  protected:
-  TextShadowAndKnockout() {
-    services.add(std::make_unique<entities::SceneEntitiesService>());
-    services.add(std::make_unique<text::testing::FileFontSource>());
-    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
-    scene = reg().create();
-    SceneProps props;
-    props.dpi = 72;  // points are pixels
-    reg().emplace<SceneProps>(scene, props);
-  }
-  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
-
   // "HH" in 40 pt DejaVu Sans, in `color`.
   ecs::Entity textBlock(const types::Color& color) {
     const ecs::Entity e = reg().create();
@@ -75,8 +65,6 @@ class TextShadowAndKnockout : public ::testing::Test {
   }
   static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < kCanvasSide && y < kCanvasSide; }
 
-  core::ServiceRegistry services;
-  ecs::Entity scene = ecs::nullEntity;
   std::vector<std::shared_ptr<gfx::Surface>> surfaces;
 };
 
