@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -64,6 +65,25 @@ class TextShadowAndKnockout : public ::testing::Test, protected testing::TextBlo
     return surfaces.back()->peekPixels();
   }
   static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < kCanvasSide && y < kCanvasSide; }
+
+  // Puts the "HH" block `e` on an opaque green background box of `box`'s
+  // paddings and corners, with the data the text system resolves for it:
+  // `resolved` with the text and the box's colour.
+  void onGreenBox(ecs::Entity e, ResolvedTextData resolved, types::BackgroundColor box = {}) {
+    box.enabled = true;
+    box.color = types::makeSRGBColor(0, 1, 0, 1);
+    reg().emplace<types::BackgroundColor>(e, box);
+    resolved.text = "HH";
+    resolved.backgroundColor = box.color;
+    reg().emplace<ResolvedTextData>(e, std::move(resolved));
+  }
+  // Resolved data whose fill is `color`, enabled or not.
+  static ResolvedTextData filledWith(const types::Color& color, bool enabled = true) {
+    ResolvedTextData resolved;
+    resolved.fillEnabled = enabled;
+    resolved.fillColor = color;
+    return resolved;
+  }
 
   std::vector<std::shared_ptr<gfx::Surface>> surfaces;
 };
@@ -180,16 +200,7 @@ TEST_F(TextShadowAndKnockout, TranslucentTextKnocksOutItsBackgroundBox) {
     const types::Color blue = types::makeSRGBColor(0, 0, 1, 0.5f);
     const ecs::Entity e = textBlock(blue);
     const gfx::Pixmap glyphs = draw(e, gfx::Matrix::translate(20, 20));
-    types::BackgroundColor background;
-    background.enabled = true;
-    background.color = types::makeSRGBColor(0, 1, 0, 1);
-    reg().emplace<types::BackgroundColor>(e, background);
-    ResolvedTextData resolved;
-    resolved.text = "HH";
-    resolved.backgroundColor = background.color;
-    resolved.fillEnabled = fillEnabled;
-    resolved.fillColor = blue;
-    reg().emplace<ResolvedTextData>(e, resolved);
+    onGreenBox(e, filledWith(blue, fillEnabled));
     const gfx::Pixmap boxed = draw(e, gfx::Matrix::translate(20, 20));
 
     int inGlyphs = 0, green = 0;
@@ -221,17 +232,9 @@ TEST_F(TextShadowAndKnockout, TextOnAPathKnocksOutItsBackgroundBoxToo) {
   updateTextOnPath(services, e, 1.0f);
   ASSERT_TRUE(reg().allOf<TextOnPathContours>(e));
   const gfx::Pixmap glyphs = draw(e, gfx::Matrix::translate(20, 40));
-  types::BackgroundColor background;
-  background.enabled = true;
-  background.color = types::makeSRGBColor(0, 1, 0, 1);
-  background.paddingTop = 40;
-  reg().emplace<types::BackgroundColor>(e, background);
-  ResolvedTextData resolved;
-  resolved.text = "HH";
-  resolved.backgroundColor = background.color;
-  resolved.fillEnabled = true;
-  resolved.fillColor = blue;
-  reg().emplace<ResolvedTextData>(e, resolved);
+  types::BackgroundColor padded;
+  padded.paddingTop = 40;
+  onGreenBox(e, filledWith(blue), padded);
   const gfx::Pixmap boxed = draw(e, gfx::Matrix::translate(20, 40));
   int inGlyphs = 0, green = 0;
   for (int y = 0; y < kCanvasSide; ++y) {
@@ -275,16 +278,7 @@ class KnockoutSpy final : public gfx::Canvas {
 TEST_F(TextShadowAndKnockout, PdfPagesCutTheGlyphsOutOfTheBox) {
   const types::Color blue = types::makeSRGBColor(0, 0, 1, 0.5f);
   const ecs::Entity e = textBlock(blue);
-  types::BackgroundColor background;
-  background.enabled = true;
-  background.color = types::makeSRGBColor(0, 1, 0, 1);
-  reg().emplace<types::BackgroundColor>(e, background);
-  ResolvedTextData resolved;
-  resolved.text = "HH";
-  resolved.backgroundColor = background.color;
-  resolved.fillEnabled = true;
-  resolved.fillColor = blue;
-  reg().emplace<ResolvedTextData>(e, resolved);
+  onGreenBox(e, filledWith(blue));
 
   for (const bool pdf : {false, true}) {
     SCOPED_TRACE(pdf);
@@ -307,16 +301,11 @@ TEST_F(TextShadowAndKnockout, MaskedTextHasNoAntialiasedEdges) {
   for (const bool outsideColorMask : {true, false}) {
     SCOPED_TRACE(outsideColorMask);
     const ecs::Entity e = textBlock(types::makeSRGBColor(0, 0, 1, 1));
-    types::BackgroundColor background;
-    background.enabled = true;
-    background.color = types::makeSRGBColor(0, 1, 0, 1);
-    background.cornerRadius = 9;
-    reg().emplace<types::BackgroundColor>(e, background);
     ResolvedTextData resolved;
-    resolved.text = "HH";
-    resolved.backgroundColor = background.color;
     resolved.outsideColorMask = outsideColorMask;
-    reg().emplace<ResolvedTextData>(e, resolved);
+    types::BackgroundColor rounded;
+    rounded.cornerRadius = 9;
+    onGreenBox(e, resolved, rounded);
     const gfx::Pixmap pixels = draw(e, gfx::Matrix::translate(20.3f, 20.3f));
     int partial = 0, mixed = 0;
     for (int y = 0; y < kCanvasSide; ++y) {
