@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { pageOfSize } = require('./blocks_support.js');
 const { decodePng } = require('./image_files.js');
 const { pageWithTextBlock } = require('./text_support.js');
 
@@ -75,9 +75,7 @@ for (const style of ['Character', 'Word']) {
 
 test('a per-character fade-in on text on a path exported half way shows the first units and not the last', async (t) => {
   const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 600);
-  engine.setHeight(page, 160);
+  const { page } = pageOfSize(engine, [600, 160]);
   const block = engine.create('text');
   engine.appendChild(page, block);
   engine.setPositionX(block, 20);
