@@ -19,6 +19,7 @@
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/text/caption_fill_sync.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
@@ -59,21 +60,6 @@ bool needsTypeChangeScope(const std::string& from, const std::string& to) {
   if (isGradientKey(from) && to == kColorFillKey) return false;
   if (from == kColorFillKey && isGradientKey(to)) return false;
   return true;
-}
-
-// The sync record a caption's fill block gets, so that the caption fills of
-// a scene keep one colour.
-designblocks::SyncedProperties captionFillSync() {
-  designblocks::SyncedProperties sync;
-  sync.enabled = true;
-  sync.sameBlockTypeOnly = true;
-  sync.sameParentOnly = false;
-  sync.sameSceneOnly = true;
-  sync.sameGroupIdOnly = true;
-  sync.groupId = 2;
-  sync.outgoing = {kFillColorSyncKey};
-  sync.incoming = {kFillColorSyncKey};
-  return sync;
 }
 
 // The type key of the fill block, or nothing when the fill block is not a
@@ -199,7 +185,7 @@ QORResult<void> QOR::setFill(Block block, Block fill) {
     registry.remove<types::Crop>(entity);
   }
   if (registry.allOf<designblocks::Caption>(entity) && !registry.allOf<designblocks::SyncedProperties>(fillEntity)) {
-    registry.emplace<designblocks::SyncedProperties>(fillEntity, captionFillSync());
+    registry.emplace<designblocks::SyncedProperties>(fillEntity, designblocks::captionFillSync());
   }
   designblocks::DesignBlockActions::setFill(entities, entity, fillEntity);
   return {};

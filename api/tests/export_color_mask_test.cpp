@@ -7,20 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 
 namespace qor::testing {
 namespace {
 
-class ExportColorMaskTest : public FacadeTest {
+class ExportColorMaskTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
-    std::tie(sceneBlock, page) = createSceneWithPage(40.0f, 30.0f);
-    EXPECT_TRUE(qor().setWidth(page, 40.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 30.0f).hasValue());
+    startWithPage(40.0f, 30.0f);
     qor().update();
   }
 
@@ -42,9 +37,6 @@ class ExportColorMaskTest : public FacadeTest {
         ExportOptions{});
     return outcome;
   }
-
-  Block sceneBlock = 0;
-  Block page = 0;
 };
 
 TEST_F(ExportColorMaskTest, TheMaskColourSettingIsRestoredOnEveryPath) {

@@ -7,8 +7,7 @@
 #include <span>
 #include <string>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/render/block_drop_shadow.h"
@@ -16,31 +15,13 @@
 namespace qor::testing {
 namespace {
 
-class ExportDropShadowTest : public FacadeTest {
+class ExportDropShadowTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
-    std::tie(sceneBlock, page) = createSceneWithPage(100.0f, 60.0f);
-    EXPECT_TRUE(qor().setWidth(page, 100.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 60.0f).hasValue());
-    block = qor().create("graphic").value();
-    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
-    fill = qor().createFill("color").value();
-    EXPECT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 0.0f, 0.0f, 1.0f, 1.0f).hasValue());
-    EXPECT_TRUE(qor().setFill(block, fill).hasValue());
-    EXPECT_TRUE(qor().setPositionX(block, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setPositionY(block, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setWidth(block, 30.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(block, 20.0f).hasValue());
-    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
+    startWithPage(100.0f, 60.0f);
+    std::tie(block, fill) = addColorRect(10.0f, 10.0f, 30.0f, 20.0f, {0.0f, 0.0f, 1.0f, 1.0f});
     // A sharp red shadow 10 units right and 10 down.
-    EXPECT_TRUE(qor().setDropShadowEnabled(block, true).hasValue());
-    EXPECT_TRUE(qor().setDropShadowColorRGBA(block, 1.0f, 0.0f, 0.0f, 1.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowOffsetX(block, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowOffsetY(block, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowBlurRadiusX(block, 0.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowBlurRadiusY(block, 0.0f).hasValue());
+    setSharpDropShadow(block, {1.0f, 0.0f, 0.0f, 1.0f}, 10.0f, 10.0f);
   }
 
   std::optional<types::Data> exportBytes(Block target, const std::string& mime) {
@@ -70,8 +51,6 @@ class ExportDropShadowTest : public FacadeTest {
     return decoded ? std::move(*decoded) : gfx::Bitmap{};
   }
 
-  Block sceneBlock = 0;
-  Block page = 0;
   Block block = 0;
   Block fill = 0;
 };

@@ -13,8 +13,7 @@
 #include <vector>
 #include <cstdint>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
@@ -30,24 +29,11 @@
 namespace qor::testing {
 namespace {
 
-class ExportEffectsAnimationTest : public FacadeTest {
+class ExportEffectsAnimationTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
-    std::tie(sceneBlock, page) = createSceneWithPage(100.0f, 50.0f);
-    EXPECT_TRUE(qor().setWidth(page, 100.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 50.0f).hasValue());
-    graphic = qor().create("graphic").value();
-    EXPECT_TRUE(qor().setShape(graphic, qor().createShape("rect").value()).hasValue());
-    const Block fill = qor().createFill("color").value();
-    EXPECT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 0.4f, 0.2f, 0.2f, 1.0f).hasValue());
-    EXPECT_TRUE(qor().setFill(graphic, fill).hasValue());
-    EXPECT_TRUE(qor().setPositionX(graphic, 40.0f).hasValue());
-    EXPECT_TRUE(qor().setPositionY(graphic, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setWidth(graphic, 40.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(graphic, 20.0f).hasValue());
-    EXPECT_TRUE(qor().appendChild(page, graphic).hasValue());
+    startWithPage(100.0f, 50.0f);
+    graphic = addColorRect(40.0f, 10.0f, 40.0f, 20.0f, {0.4f, 0.2f, 0.2f, 1.0f}).first;
   }
 
   // The exported pixels of `block` as PNG, decoded.
@@ -82,8 +68,6 @@ class ExportEffectsAnimationTest : public FacadeTest {
                                                    [seconds](designblocks::Duration& d) { d.value = seconds; });
   }
 
-  Block sceneBlock = 0;
-  Block page = 0;
   Block graphic = 0;
 };
 
@@ -151,14 +135,7 @@ TEST_F(ExportEffectsAnimationTest, DocumentsRasterOnlyFillsThatEffectsChange) {
       {"a uniform blur", blur("uniform"), true},
   };
   for (const auto& c : cases) {
-    const Block block = qor().create("graphic").value();
-    ASSERT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
-    const Block fill = qor().createFill("color").value();
-    ASSERT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 0.4f, 0.2f, 0.2f, 1.0f).hasValue());
-    ASSERT_TRUE(qor().setFill(block, fill).hasValue());
-    ASSERT_TRUE(qor().setWidth(block, 40.0f).hasValue());
-    ASSERT_TRUE(qor().setHeight(block, 20.0f).hasValue());
-    ASSERT_TRUE(qor().appendChild(page, block).hasValue());
+    const Block block = addColorRect(0.0f, 0.0f, 40.0f, 20.0f, {0.4f, 0.2f, 0.2f, 1.0f}).first;
     c.add(block);
     for (const std::string mime : {"image/svg+xml", "application/pdf"}) {
       std::optional<std::string> text;

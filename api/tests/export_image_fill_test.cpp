@@ -15,8 +15,7 @@
 
 #include <unistd.h>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
@@ -44,11 +43,10 @@ std::vector<std::uint8_t> redBluePng() {
   return encoded.hasValue() ? encoded.value() : std::vector<std::uint8_t>{};
 }
 
-class ExportImageFillTest : public FacadeTest {
+class ExportImageFillTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
+    api = makeCpuFacade();
     dir = fs::temp_directory_path() / ("export_image_fill_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     // Local files are read only from the folders the host allows.
@@ -110,8 +108,6 @@ class ExportImageFillTest : public FacadeTest {
   }
 
   fs::path dir;
-  Block sceneBlock = 0;
-  Block page = 0;
   Block graphic = 0;
 };
 

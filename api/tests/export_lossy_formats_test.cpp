@@ -7,30 +7,18 @@
 #include <span>
 #include <string>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::testing {
 namespace {
 
-class ExportLossyFormatsTest : public FacadeTest {
+class ExportLossyFormatsTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
-    page = createSceneWithPage(80.0f, 40.0f).second;
-    qor().setWidth(page, 80.0f).value();
-    qor().setHeight(page, 40.0f).value();
-    const Block block = qor().create("graphic").value();
-    qor().setShape(block, qor().createShape("rect").value()).value();
-    const Block fill = qor().createFill("color").value();
-    qor().setColorRGBA(fill, "fill/color/value", 0.2f, 0.4f, 0.8f, 1.0f).value();
-    qor().setFill(block, fill).value();
-    qor().setWidth(block, 40.0f).value();
-    qor().setHeight(block, 40.0f).value();
-    qor().appendChild(page, block).value();
+    startWithPage(80.0f, 40.0f);
+    addColorRect(0.0f, 0.0f, 40.0f, 40.0f, {0.2f, 0.4f, 0.8f, 1.0f});
   }
   std::optional<gfx::Bitmap> exported(const std::string& mime, const ExportOptions& options) {
     std::optional<gfx::Bitmap> image;
@@ -44,7 +32,6 @@ class ExportLossyFormatsTest : public FacadeTest {
         options);
     return image;
   }
-  Block page = 0;
 };
 
 TEST_F(ExportLossyFormatsTest, DecodedPixelsMatchTheDrawingWithinTheFormatsTolerance) {

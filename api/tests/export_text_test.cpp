@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -30,14 +29,10 @@ struct Ink {
   bool onlyRed = true;  // every inked pixel is red (antialiased edges mix with white)
 };
 
-class ExportTextTest : public FacadeTest {
+class ExportTextTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
-    std::tie(sceneBlock, page) = createSceneWithPage(400.0f, 200.0f);
-    EXPECT_TRUE(qor().setWidth(page, 400.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 200.0f).hasValue());
+    startWithPage(400.0f, 200.0f);
     text = qor().create("text").value();
     EXPECT_TRUE(qor().appendChild(page, text).hasValue());
     EXPECT_TRUE(qor().setPositionX(text, 20.0f).hasValue());
@@ -109,8 +104,6 @@ class ExportTextTest : public FacadeTest {
                                                [alignment](designblocks::Text& t) { t.horizontalAlignment = alignment; });
   }
 
-  Block sceneBlock = 0;
-  Block page = 0;
   Block text = 0;
 };
 

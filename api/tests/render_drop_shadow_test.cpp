@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/tests/api_test_support.h"
-#include "engine/compute/offscreen_cpu_context.h"
+#include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
@@ -30,33 +29,15 @@ struct ShadowExpectation {
   const char* what = "";
 };
 
-class RenderDropShadowTest : public FacadeTest {
+class RenderDropShadowTest : public CpuExportTest {
  protected:
   void SetUp() override {
-    api = std::make_unique<QOR>(std::make_shared<compute::OffscreenCPUContext>(1, 1),
-                                std::make_shared<audio::AudioContext>(), settings::QORSettings{});
-    std::tie(sceneBlock, page) = createSceneWithPage(100.0f, 50.0f);
-    EXPECT_TRUE(qor().setWidth(page, 100.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 50.0f).hasValue());
+    startWithPage(100.0f, 50.0f);
     // A red 30 x 20 rectangle at (20, 10) with a blue, unblurred shadow
     // 10 right and 8 down: the shadow alone covers (50..60, 18..38) and
     // (30..50, 30..38).
-    graphic = qor().create("graphic").value();
-    EXPECT_TRUE(qor().setShape(graphic, qor().createShape("rect").value()).hasValue());
-    fill = qor().createFill("color").value();
-    EXPECT_TRUE(qor().setColorRGBA(fill, "fill/color/value", 1.0f, 0.0f, 0.0f, 1.0f).hasValue());
-    EXPECT_TRUE(qor().setFill(graphic, fill).hasValue());
-    EXPECT_TRUE(qor().setPositionX(graphic, 20.0f).hasValue());
-    EXPECT_TRUE(qor().setPositionY(graphic, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setWidth(graphic, 30.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(graphic, 20.0f).hasValue());
-    EXPECT_TRUE(qor().appendChild(page, graphic).hasValue());
-    EXPECT_TRUE(qor().setDropShadowEnabled(graphic, true).hasValue());
-    EXPECT_TRUE(qor().setDropShadowColorRGBA(graphic, 0.0f, 0.0f, 1.0f, 1.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowOffsetX(graphic, 10.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowOffsetY(graphic, 8.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowBlurRadiusX(graphic, 0.0f).hasValue());
-    EXPECT_TRUE(qor().setDropShadowBlurRadiusY(graphic, 0.0f).hasValue());
+    std::tie(graphic, fill) = addColorRect(20.0f, 10.0f, 30.0f, 20.0f, {1.0f, 0.0f, 0.0f, 1.0f});
+    setSharpDropShadow(graphic, {0.0f, 0.0f, 1.0f, 1.0f}, 10.0f, 8.0f);
   }
 
   // The exported bytes of `block` in `mime`; empty on failure.
@@ -97,8 +78,6 @@ class RenderDropShadowTest : public FacadeTest {
     }
   }
 
-  Block sceneBlock = 0;
-  Block page = 0;
   Block graphic = 0;
   Block fill = 0;
 };

@@ -17,17 +17,10 @@
 namespace qor::testing {
 namespace {
 
-class RenderPlaceholderButtonTest : public SceneRenderFrameTest {
- protected:
-  ecs::Entity placeholder(float x, float y, float w, float h) {
-    const ecs::Entity block = graphic(page, "rect", x, y, w, h, types::makeSRGBColor(0.5f, 0.5f, 0.5f, 1));
-    auto& registry = scene().registry;
-    registry.emplaceOrReplace<designblocks::IsPlaceholderTag>(block);
-    registry.emplaceOrReplace<designblocks::PlaceholderControls>(block, designblocks::PlaceholderControls{false, true});
-    registry.emplaceOrReplace<designblocks::PlaceholderBehavior>(block, designblocks::PlaceholderBehavior{true});
-    return block;
-  }
-};
+class RenderPlaceholderButtonTest : public SceneRenderFrameTest {};
+
+// The button without the overlay.
+constexpr designblocks::PlaceholderControls kButtonOnly{false, true};
 
 constexpr gfx::Color4f kHighlight{0.77f, 0.06f, 0.95f, 1.0f};
 
@@ -54,7 +47,7 @@ TEST_F(RenderPlaceholderButtonTest, TheButtonKeepsItsScreenSizeAndShowsOnlyWhere
   for (const Case& c : cases) {
     SetUp();
     setCamera(100.0f, 80.0f, c.zoom);
-    const ecs::Entity block = placeholder(c.x, c.y, c.w, c.h);
+    const ecs::Entity block = placeholder(c.x, c.y, c.w, c.h, kButtonOnly);
     frame();
     std::vector<FrameDraw> discs;
     int whiteStrokes = 0;
@@ -76,7 +69,7 @@ TEST_F(RenderPlaceholderButtonTest, TheButtonKeepsItsScreenSizeAndShowsOnlyWhere
 }
 
 TEST_F(RenderPlaceholderButtonTest, HoveringRingsTheButtonAndItIsLeftOutWhereItDoesNotBelong) {
-  const ecs::Entity block = placeholder(10, 10, 80, 60);
+  const ecs::Entity block = placeholder(10, 10, 80, 60, kButtonOnly);
   scene().registry.emplaceOrReplace<selection::HoveringTag>(block);
   frame();
   const auto& draws = spy().display->draws;

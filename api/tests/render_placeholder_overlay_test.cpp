@@ -17,17 +17,11 @@
 namespace qor::testing {
 namespace {
 
+// The overlay without the button.
+constexpr designblocks::PlaceholderControls kOverlayOnly{true, false};
+
 class RenderPlaceholderOverlayTest : public SceneRenderFrameTest {
  protected:
-  ecs::Entity placeholder(float x, float y, float w, float h) {
-    const ecs::Entity block = graphic(page, "rect", x, y, w, h, types::makeSRGBColor(0.5f, 0.5f, 0.5f, 1));
-    auto& registry = scene().registry;
-    registry.emplaceOrReplace<designblocks::IsPlaceholderTag>(block);
-    registry.emplaceOrReplace<designblocks::PlaceholderControls>(block, designblocks::PlaceholderControls{true, false});
-    registry.emplaceOrReplace<designblocks::PlaceholderBehavior>(block, designblocks::PlaceholderBehavior{true});
-    return block;
-  }
-
   static std::vector<FrameDraw> shaded(const std::vector<FrameDraw>& draws) {
     std::vector<FrameDraw> out;
     for (const FrameDraw& d : draws) {
@@ -49,7 +43,7 @@ class RenderPlaceholderOverlayTest : public SceneRenderFrameTest {
 };
 
 TEST_F(RenderPlaceholderOverlayTest, ThePlaceholdersShapeIsShadedWithLinesATenthOfItsWidthApart) {
-  placeholder(10, 10, 80, 60);
+  placeholder(10, 10, 80, 60, kOverlayOnly);
   const std::vector<FrameDraw> overlays = overlaysOnceLoaded();
   ASSERT_EQ(overlays.size(), 1u);
   expectFrameRect(overlays[0].device, 10, 10, 90, 70, "the block's shape");
@@ -78,7 +72,7 @@ TEST_F(RenderPlaceholderOverlayTest, ThePlaceholdersShapeIsShadedWithLinesATenth
 }
 
 TEST_F(RenderPlaceholderOverlayTest, TheOverlayIsLeftOutWhereItDoesNotBelong) {
-  const ecs::Entity block = placeholder(10, 10, 80, 60);
+  const ecs::Entity block = placeholder(10, 10, 80, 60, kOverlayOnly);
   ASSERT_EQ(overlaysOnceLoaded().size(), 1u);
 
   FrameSpyCanvas exported(100, 80);

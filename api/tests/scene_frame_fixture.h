@@ -21,6 +21,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/typeface.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/scene_render_system.h"
@@ -152,6 +153,17 @@ class SceneRenderFrameTest : public ::testing::Test {
     EXPECT_TRUE(api->setHeight(block, h).hasValue());
     EXPECT_TRUE(api->appendChild(toBlock(parent), block).hasValue());
     return toEntity(block);
+  }
+
+  // A grey rectangle on the page at (x, y) of w x h that is a placeholder,
+  // its placeholder behaviour on and showing `controls`.
+  ecs::Entity placeholder(float x, float y, float w, float h, designblocks::PlaceholderControls controls) {
+    const ecs::Entity block = graphic(page, "rect", x, y, w, h, types::makeSRGBColor(0.5f, 0.5f, 0.5f, 1));
+    auto& registry = scene().registry;
+    registry.emplaceOrReplace<designblocks::IsPlaceholderTag>(block);
+    registry.emplaceOrReplace<designblocks::PlaceholderControls>(block, controls);
+    registry.emplaceOrReplace<designblocks::PlaceholderBehavior>(block, designblocks::PlaceholderBehavior{true});
+    return block;
   }
 
   // One frame through the system itself, after bringing the scene up to

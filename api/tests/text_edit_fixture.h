@@ -13,6 +13,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/text/text_editing_components.h"
 #include "engine/runtime/engine.h"
 
 namespace qor::testing {
@@ -38,6 +39,9 @@ class TextEditFixture : public FacadeTest {
     qor().update();
   }
   designblocks::Text& textOf(Block block) { return scene().registry.get<designblocks::Text>(toEntity(block)); }
+  const text::TextEditingState& stateOf(Block block) {
+    return scene().registry.get<text::TextEditingState>(toEntity(block));
+  }
 
   // Runs a registered command by its key in the next update.
   template <typename C>

@@ -10,6 +10,7 @@
 
 #include "api/qor.h"
 #include "api/tests/api_test_support.h"
+#include "api/tests/text_edit_fixture.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/text/text_editing_components.h"
@@ -32,18 +33,11 @@ struct Key {
 Key arrow(KeyboardKey key, bool shift = false) { return {key, "", shift}; }
 Key typed(const std::string& characters) { return {KeyboardKey::Unknown, characters}; }
 
-class TextEditKeysTest : public FacadeTest {
+class TextEditKeysTest : public TextEditFixture {
  protected:
+  // The fixture's edited text block, with one more update before the keys.
   Block editedText(const std::string& text) {
-    const Block page = createSceneWithPage(400.0f, 200.0f).second;
-    const Block block = qor().create("text").value();
-    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
-    EXPECT_TRUE(qor().setWidth(block, 300.0f).hasValue());
-    scene().registry.patch<designblocks::Text>(toEntity(block), [&](designblocks::Text& t) { t.text = text; });
-    qor().update();
-    EXPECT_TRUE(qor().select(block).hasValue());
-    qor().setEditMode("Text", "");
-    qor().update();
+    const Block block = TextEditFixture::editedText(text);
     qor().update();
     return block;
   }
@@ -67,10 +61,6 @@ class TextEditKeysTest : public FacadeTest {
     qor().update();
   }
   std::array<std::int32_t, 2> range() { return qor().getTextCursorRange().value_or(std::array<std::int32_t, 2>{-9, -9}); }
-  std::string textOf(Block block) { return scene().registry.get<designblocks::Text>(toEntity(block)).text; }
-  const text::TextEditingState& stateOf(Block block) {
-    return scene().registry.get<text::TextEditingState>(toEntity(block));
-  }
 };
 
 TEST_F(TextEditKeysTest, ArrowsMoveAndSelect) {
@@ -162,7 +152,7 @@ TEST_F(TextEditKeysTest, TypingAndDeleting) {
     const Block block = editedText(c.text);
     caretAt(c.caret);
     press(c.keys);
-    EXPECT_EQ(textOf(block), c.result) << c.text << " at " << c.caret;
+    EXPECT_EQ(textOf(block).text, c.result) << c.text << " at " << c.caret;
     EXPECT_EQ(range(), (std::array<std::int32_t, 2>{c.caretAfter, c.caretAfter})) << c.text << " at " << c.caret;
   }
   // Typing over a selection replaces it.
@@ -170,7 +160,7 @@ TEST_F(TextEditKeysTest, TypingAndDeleting) {
   ASSERT_TRUE(qor().setTextCursorRange(1, 4).hasValue());
   qor().update();
   press({typed("i")});
-  EXPECT_EQ(textOf(block), "hio");
+  EXPECT_EQ(textOf(block).text, "hio");
   EXPECT_EQ(range(), (std::array<std::int32_t, 2>{2, 2}));
 }
 
@@ -180,7 +170,7 @@ TEST_F(TextEditKeysTest, KeysWaitForTheComposition) {
                   .hasValue());
   qor().update();
   press({typed("x"), {KeyboardKey::Backspace, ""}, arrow(KeyboardKey::ArrowLeft)});
-  EXPECT_EQ(textOf(block), "ab");
+  EXPECT_EQ(textOf(block).text, "ab");
   EXPECT_EQ(range(), (std::array<std::int32_t, 2>{2, 2}));
 }
 
@@ -190,14 +180,14 @@ TEST_F(TextEditKeysTest, ListsStartContinueAndEnd) {
   // "1." and a space at a paragraph start make it an ordered list item.
   press({typed("1"), typed(".")});
   press({typed(" ")});
-  EXPECT_EQ(textOf(block), "");
+  EXPECT_EQ(textOf(block).text, "");
   ASSERT_EQ(overrides().size(), 1u);
   EXPECT_EQ(overrides()[0].listStyle, text::ListStyle::Ordered);
   // Indent at the item's start; Enter after text continues the list.
   press({{static_cast<KeyboardKey>(45), ""}});
   EXPECT_EQ(overrides()[0].indentLevel, 1);
   press({typed("a"), {KeyboardKey::Enter, "\n"}});
-  EXPECT_EQ(textOf(block), "a\n");
+  EXPECT_EQ(textOf(block).text, "a\n");
   ASSERT_EQ(overrides().size(), 2u);
   EXPECT_EQ(overrides()[1].paragraphIndex, 1);
   EXPECT_EQ(overrides()[1].indentLevel, 1);
@@ -206,10 +196,10 @@ TEST_F(TextEditKeysTest, ListsStartContinueAndEnd) {
   EXPECT_EQ(overrides()[1].indentLevel, 0);
   press({{KeyboardKey::Enter, "\n"}});
   EXPECT_EQ(overrides().size(), 1u);
-  EXPECT_EQ(textOf(block), "a\n");
+  EXPECT_EQ(textOf(block).text, "a\n");
   // A space after other text is typed.
   press({typed("-"), typed("x"), typed(" ")});
-  EXPECT_EQ(textOf(block), "a\n-x ");
+  EXPECT_EQ(textOf(block).text, "a\n-x ");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "api/qor.h"
 #include "api/tests/api_test_support.h"
+#include "api/tests/text_edit_fixture.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -21,32 +22,8 @@
 namespace qor::testing {
 namespace {
 
-class TextEditModeTest : public FacadeTest {
+class TextEditModeTest : public TextEditFixture {
  protected:
-  // A laid-out text block holding `text`, selected and in text edit mode.
-  Block editedText(const std::string& text) {
-    const Block page = createSceneWithPage(400.0f, 200.0f).second;
-    const Block block = qor().create("text").value();
-    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
-    EXPECT_TRUE(qor().setWidth(block, 300.0f).hasValue());
-    scene().registry.patch<designblocks::Text>(toEntity(block), [&](designblocks::Text& t) { t.text = text; });
-    qor().update();
-    EXPECT_TRUE(qor().select(block).hasValue());
-    qor().setEditMode("Text", "");
-    qor().update();
-    return block;
-  }
-  std::string textOf(Block block) { return scene().registry.get<designblocks::Text>(toEntity(block)).text; }
-  const text::TextEditingState& stateOf(Block block) {
-    return scene().registry.get<text::TextEditingState>(toEntity(block));
-  }
-
-  // Runs a registered command by its key in the next update.
-  template <typename C>
-  void run(const std::string& key, C command) {
-    ASSERT_TRUE(qor().getEngine().execute(key, {ecs::MetaAny(std::move(command))}, nullptr).hasValue()) << key;
-    qor().update();
-  }
   // Queues a command that has no key, as engine code does.
   template <typename C>
   void queue(C command) {
@@ -79,14 +56,14 @@ TEST_F(TextEditModeTest, ACompositionInsertsAtTheCaretAndEndsWithTheTextKept) {
   run("qor/text/compositionUpdate", text::CompositionUpdate{"x", 1});
   // A second update replaces what the first composed.
   run("qor/text/compositionUpdate", text::CompositionUpdate{"xy", 2});
-  EXPECT_EQ(textOf(block), "abxycd");
+  EXPECT_EQ(textOf(block).text, "abxycd");
   EXPECT_EQ(stateOf(block).compositionRange, (text::GraphemeRange{2, 4}));
   EXPECT_EQ(qor().unstable_getCompositionRange(), (std::array<float, 2>{2.0f, 4.0f}));
   EXPECT_EQ(qor().unstable_getCursorPosition(), (std::array<float, 2>{4.0f, 4.0f}));  // after the y
   EXPECT_TRUE(scene().registry.allOf<editor::TextWasEditedTag>(toEntity(block)));
   run("qor/text/compositionEnd", text::CompositionEnd{});
   EXPECT_FALSE(stateOf(block).compositionRange.has_value());
-  EXPECT_EQ(textOf(block), "abxycd");
+  EXPECT_EQ(textOf(block).text, "abxycd");
   EXPECT_EQ(qor().unstable_getCompositionRange(), (std::array<float, 2>{0.0f, 0.0f}));
 
   // Leaving the mode ends the edit.
@@ -128,7 +105,7 @@ TEST_F(TextEditModeTest, TheComposedCaretCountsCodePoints) {
     queue(text::SetCursorPosition{1});
     run("qor/text/compositionStart", text::CompositionStart{});
     run("qor/text/compositionUpdate", text::CompositionUpdate{"\xC3\xA9!", c.caret});
-    EXPECT_EQ(textOf(block), "a\xC3\xA9!b");
+    EXPECT_EQ(textOf(block).text, "a\xC3\xA9!b");
     EXPECT_EQ(qor().getTextCursorRange(), (std::array<std::int32_t, 2>{c.expected, c.expected})) << c.caret;
   }
 }
@@ -139,7 +116,7 @@ TEST_F(TextEditModeTest, ACompositionOverASelectionReplacesIt) {
   qor().update();
   EXPECT_EQ(selectedText(), std::optional<std::string>("bcd"));
   run("qor/text/compositionStart", text::CompositionStart{});
-  EXPECT_EQ(textOf(block), "aef");
+  EXPECT_EQ(textOf(block).text, "aef");
   EXPECT_EQ(stateOf(block).selectionRange, (text::GraphemeRange{0, 0}));
   EXPECT_EQ(stateOf(block).compositionRange, (text::GraphemeRange{1, 1}));
   EXPECT_EQ(selectedText(), std::optional<std::string>(""));

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <glm/vec4.hpp>
 #include <hb.h>
 
+#include "engine/text/character_ink_box_collector.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_on_path_layout.h"
 #include "engine/text/text_path_contours.h"
@@ -19,25 +21,13 @@ std::vector<LocalCharacterInkBox> characterInkBoxesOnPath(const ShapedTextBlock&
                                                           const std::vector<std::int32_t>& characterOffsets,
                                                           std::int32_t from, std::int32_t to,
                                                           const glm::mat4& transform) {
-  if (to <= from) return {};
-  std::vector<LocalCharacterInkBox> boxes(static_cast<std::size_t>(to - from));
-  const auto tableSize = static_cast<std::int32_t>(characterOffsets.size());
-  const std::int32_t first = std::clamp(from, 0, std::max(tableSize - 1, 0));
-  const std::int32_t last = std::clamp(to, 0, std::max(tableSize - 1, 0));
-  if (tableSize == 0 || first >= last) return boxes;
-  const std::int32_t rangeStart = characterOffsets[static_cast<std::size_t>(first)];
-  const std::int32_t rangeEnd = characterOffsets[static_cast<std::size_t>(last)];
+  CharacterInkBoxCollector collector(characterOffsets, from, to);
+  if (!collector.reachesTable()) return std::move(collector).take();
 
   layoutGlyphsOnPath(block, path, alignment, [&](const GlyphOnPath& g) {
-    const auto cluster = static_cast<std::int32_t>(g.cluster);
-    if (cluster < rangeStart || cluster >= rangeEnd || g.run == nullptr || !g.run->shapeData ||
-        g.run->shapeData->font == nullptr) {
-      return;
-    }
-    // The character whose bytes hold the cluster.
-    const auto upper = std::upper_bound(characterOffsets.begin() + first, characterOffsets.begin() + last + 1, cluster);
-    const auto character = static_cast<std::int32_t>(upper - characterOffsets.begin()) - 1;
-    if (character < first || character >= last) return;
+    if (g.run == nullptr || !g.run->shapeData || g.run->shapeData->font == nullptr) return;
+    LocalCharacterInkBox* box = collector.boxOf(static_cast<std::int32_t>(g.cluster));
+    if (box == nullptr) return;
     hb_glyph_extents_t extents{};
     if (!hb_font_get_glyph_extents(g.run->shapeData->font, g.glyph, &extents)) return;
     if (extents.width == 0 || extents.height == 0) return;
@@ -62,18 +52,10 @@ std::vector<LocalCharacterInkBox> characterInkBoxesOnPath(const ShapedTextBlock&
       low = glm::min(low, corner);
       high = glm::max(high, corner);
     }
-    LocalCharacterInkBox& box = boxes[static_cast<std::size_t>(character - from)];
-    if (!box.hasInk) {
-      const float anchorY = (transform * glm::vec4(g.position, 0.0f, 1.0f)).y;
-      box = {true, low.x, low.y, high.x, high.y, anchorY};
-    } else {
-      box.x0 = std::min(box.x0, low.x);
-      box.y0 = std::min(box.y0, low.y);
-      box.x1 = std::max(box.x1, high.x);
-      box.y1 = std::max(box.y1, high.y);
-    }
+    const float anchorY = (transform * glm::vec4(g.position, 0.0f, 1.0f)).y;
+    CharacterInkBoxCollector::addInk(*box, low.x, low.y, high.x, high.y, anchorY);
   });
-  return boxes;
+  return std::move(collector).take();
 }
 
 }  // namespace qor::text

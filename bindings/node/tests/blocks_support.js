@@ -1,5 +1,5 @@
-// Helpers of the block method tests: a scene with a page and graphics, and
-// an assertion for engine errors.
+// Helpers of the block method tests: a scene with a page and graphics, a
+// sharp drop shadow, and an assertion for engine errors.
 'use strict';
 const assert = require('node:assert/strict');
 
@@ -24,6 +24,57 @@ function sceneWithPage(engine, graphics = 0) {
   return { scene, page, blocks };
 }
 
+// The page of a new scene (as sceneWithPage makes it) resized to
+// `width` x `height`.
+function pageOfSize(engine, [width, height]) {
+  const { scene, page } = sceneWithPage(engine);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
+  return { scene, page };
+}
+
+// A colour fill block of `rgba` ([r, g, b, a], each 0 to 1), or of the
+// default colour without one.
+function colorFill(engine, rgba) {
+  const fill = engine.createFill('color');
+  if (rgba) engine.setColorRGBA(fill, 'fill/color/value', ...rgba);
+  return fill;
+}
+
+// A graphic of `shape` ('rect', 'ellipse', ...) under `parent`, at (x, y)
+// and `width` x `height`, filled by the fill block `fill`.
+function addGraphic(engine, parent, shape, [x, y, width, height], fill) {
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape(shape));
+  engine.setFill(graphic, fill);
+  engine.setPositionX(graphic, x);
+  engine.setPositionY(graphic, y);
+  engine.setWidth(graphic, width);
+  engine.setHeight(graphic, height);
+  engine.appendChild(parent, graphic);
+  return graphic;
+}
+
+// A page of `pageSize` ([width, height]) in a new scene holding one graphic
+// as addGraphic makes it, updated.
+function pageWithGraphic(engine, pageSize, shape, frame, fill) {
+  const { scene, page } = pageOfSize(engine, pageSize);
+  const graphic = addGraphic(engine, page, shape, frame, fill);
+  engine.update();
+  return { scene, page, graphic };
+}
+
+// Turns on the block's drop shadow in `rgba`, moved by `offset` ([x, y])
+// and not blurred.
+function setSharpDropShadow(engine, block, rgba, [x, y]) {
+  engine.setDropShadowEnabled(block, true);
+  engine.setDropShadowColorRGBA(block, ...rgba);
+  engine.setDropShadowOffsetX(block, x);
+  engine.setDropShadowOffsetY(block, y);
+  engine.setDropShadowBlurRadiusX(block, 0);
+  engine.setDropShadowBlurRadiusY(block, 0);
+}
+
 // An engine error: a plain Error (not a TypeError) whose message is the
 // engine's text followed by one line feed.
 function throwsEngineError(fn, message, what) {
@@ -34,4 +85,6 @@ function throwsEngineError(fn, message, what) {
   );
 }
 
-module.exports = { sceneWithPage, throwsEngineError };
+module.exports = {
+  sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, setSharpDropShadow, throwsEngineError,
+};

@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { mod, cpuEngine, track, nextTurn } = require('./support.js');
+const { pageOfSize, colorFill, addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel } = require('./image_files.js');
 
 const WHITE = [255, 255, 255, 255];
@@ -18,24 +19,9 @@ const CLEAR = [0, 0, 0, 0];
 // A scene with one 100 × 80 page (white by default) and the graphics given
 // as [shape, x, y, width, height, [r, g, b, a]].
 function pageWith(engine, graphics, pageSize = [100, 80]) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, pageSize[0]);
-  engine.setHeight(page, pageSize[1]);
-  engine.appendChild(scene, page);
-  const blocks = graphics.map(([shape, x, y, width, height, color]) => {
-    const graphic = engine.create('graphic');
-    engine.setShape(graphic, engine.createShape(shape));
-    const fill = engine.createFill('color');
-    if (color) engine.setColorRGBA(fill, 'fill/color/value', ...color);
-    engine.setFill(graphic, fill);
-    engine.setPositionX(graphic, x);
-    engine.setPositionY(graphic, y);
-    engine.setWidth(graphic, width);
-    engine.setHeight(graphic, height);
-    engine.appendChild(page, graphic);
-    return graphic;
-  });
+  const { scene, page } = pageOfSize(engine, pageSize);
+  const blocks = graphics.map(([shape, x, y, width, height, color]) =>
+    addGraphic(engine, page, shape, [x, y, width, height], colorFill(engine, color)));
   engine.update();
   return { scene, page, blocks };
 }
@@ -443,12 +429,7 @@ test('a cutout exports its cut line as a hairline in its spot colour', async (t)
 test('a drop shadow shows under its block in PNG and PDF exports', async (t) => {
   const engine = cpuEngine(t);
   const { page, blocks: [block] } = pageWith(engine, [['rect', 10, 10, 30, 20, [0, 0, 1, 1]]]);
-  engine.setDropShadowEnabled(block, true);
-  engine.setDropShadowColorRGBA(block, 1, 0, 0, 1);
-  engine.setDropShadowOffsetX(block, 10);
-  engine.setDropShadowOffsetY(block, 10);
-  engine.setDropShadowBlurRadiusX(block, 0);
-  engine.setDropShadowBlurRadiusY(block, 0);
+  setSharpDropShadow(engine, block, [1, 0, 0, 1], [10, 10]);
   engine.update();
   const RED = [255, 0, 0, 255];
   const BLUE = [0, 0, 255, 255];

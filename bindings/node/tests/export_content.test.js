@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { cpuEngine, mod } = require('./support.js');
+const { colorFill, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
 // PNG chunks carry a CRC-32 of their type and body.
@@ -52,27 +53,7 @@ function encodePng(width, height, pixel) {
 
 // A 100 × 50 page with a 40 × 20 graphic at (40, 10) filled by `fill`.
 function graphicOnPage(engine, fill) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 100);
-  engine.setHeight(page, 50);
-  engine.appendChild(scene, page);
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  engine.setFill(graphic, fill);
-  engine.setPositionX(graphic, 40);
-  engine.setPositionY(graphic, 10);
-  engine.setWidth(graphic, 40);
-  engine.setHeight(graphic, 20);
-  engine.appendChild(page, graphic);
-  engine.update();
-  return { page, graphic };
-}
-
-function colorFill(engine, rgba) {
-  const fill = engine.createFill('color');
-  engine.setColorRGBA(fill, 'fill/color/value', ...rgba);
-  return fill;
+  return pageWithGraphic(engine, [100, 50], 'rect', [40, 10, 40, 20], fill);
 }
 
 async function exportPng(engine, block) {

@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
+const { colorFill, pageWithGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
 const WHITE = [255, 255, 255, 255];
@@ -12,27 +13,8 @@ const BLACK = [0, 0, 0, 255];
 // A 100 × 80 white page with a black 40 × 30 rectangle at (20, 10) whose
 // green shadow lies 12 right and 10 down.
 function shadowedRectangle(engine) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 100);
-  engine.setHeight(page, 80);
-  engine.appendChild(scene, page);
-  const rect = engine.create('graphic');
-  engine.setShape(rect, engine.createShape('rect'));
-  const fill = engine.createFill('color');
-  engine.setColorRGBA(fill, 'fill/color/value', 0, 0, 0, 1);
-  engine.setFill(rect, fill);
-  engine.setPositionX(rect, 20);
-  engine.setPositionY(rect, 10);
-  engine.setWidth(rect, 40);
-  engine.setHeight(rect, 30);
-  engine.appendChild(page, rect);
-  engine.setDropShadowEnabled(rect, true);
-  engine.setDropShadowColorRGBA(rect, 0, 1, 0, 1);
-  engine.setDropShadowOffsetX(rect, 12);
-  engine.setDropShadowOffsetY(rect, 10);
-  engine.setDropShadowBlurRadiusX(rect, 0);
-  engine.setDropShadowBlurRadiusY(rect, 0);
+  const { page, graphic: rect } = pageWithGraphic(engine, [100, 80], 'rect', [20, 10, 40, 30], colorFill(engine, [0, 0, 0, 1]));
+  setSharpDropShadow(engine, rect, [0, 1, 0, 1], [12, 10]);
   engine.update();
   return { page, rect };
 }

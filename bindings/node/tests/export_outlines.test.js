@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine } = require('./support.js');
+const { colorFill, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
 function tool(name) {
@@ -21,28 +22,8 @@ function tool(name) {
 }
 
 // A 100 × 80 page of a pixel scene with a graphic of `shape` at (x, y).
-function pageWith(engine, shape, [x, y, w, h], fill) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 100);
-  engine.setHeight(page, 80);
-  engine.appendChild(scene, page);
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape(shape));
-  engine.setFill(graphic, fill);
-  engine.setPositionX(graphic, x);
-  engine.setPositionY(graphic, y);
-  engine.setWidth(graphic, w);
-  engine.setHeight(graphic, h);
-  engine.appendChild(page, graphic);
-  engine.update();
-  return { scene, page, graphic };
-}
-
-function colorFill(engine, rgba) {
-  const fill = engine.createFill('color');
-  engine.setColorRGBA(fill, 'fill/color/value', ...rgba);
-  return fill;
+function pageWith(engine, shape, frame, fill) {
+  return pageWithGraphic(engine, [100, 80], shape, frame, fill);
 }
 
 // Page 1 of the PDF rendered at 300 DPI: one pixel per unit of a pixel scene.

@@ -2,24 +2,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { addGraphic, colorFill } = require('./blocks_support.js');
+const { pageWithTextBlock } = require('./text_support.js');
 const { decodePng } = require('./image_files.js');
+const { pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
 test('an exported page shows its text block\'s glyphs, and an empty text draws none', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 360);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'HELLO');
-  engine.setFloat(block, 'text/fontSize', 60);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const { engine, page, block } = await pageWithTextBlock(t, [400, 200],
+    { x: 20, y: 20, width: 360, text: 'HELLO', fontSize: 60, laidOutAbove: 20 });
 
   const darkPixels = async () => {
     const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
@@ -41,51 +31,17 @@ test('an exported page shows its text block\'s glyphs, and an empty text draws n
 });
 
 test('a PDF export keeps a text block\'s text selectable', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') {
-      t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
-      return;
-    }
-  }
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 400);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'Selectable façade');
-  engine.setFloat(block, 'text/fontSize', 8);
-  await waitFor(() => engine.getHeight(block) > 5);
+  if (skipsWithoutPdfToText(t)) return;
+  const { engine, page } = await pageWithTextBlock(t, [400, 200],
+    { width: 400, text: 'Selectable façade', fontSize: 8, laidOutAbove: 5 });
 
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-text-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'text.pdf');
-  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
-  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  const text = pdfText(t, await engine.exportToBuffer(page, 'application/pdf'));
   assert.equal(text.trim(), 'Selectable façade');
 });
 
 // A page with one text block of the string, laid out.
 async function pageWithText(t, text, fontSize) {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 400);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', text);
-  engine.setFloat(block, 'text/fontSize', fontSize);
-  await waitFor(() => engine.getHeight(block) > 5);
+  const { engine, page } = await pageWithTextBlock(t, [400, 200], { width: 400, text, fontSize, laidOutAbove: 5 });
   // Fallback fonts load on the first updates after the text asks for them.
   for (let i = 0; i < 5; i++) {
     engine.update();
@@ -115,34 +71,15 @@ test('scripts the default font lacks draw in fallback fonts, emoji in colour', a
 });
 
 test('Han characters, kana and Hangul draw in the CJK fallback font with their text', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
   const { engine, page } = await pageWithText(t, '漢字 かな カナ 한글', 10);
   const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
   assert.match(pdf.toString('latin1'), /\/FontName \/[A-Z]{6}\+NotoSansCJKjp-Regular/);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-cjk-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'cjk.pdf');
-  fs.writeFileSync(file, pdf);
-  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), '漢字 かな カナ 한글');
+  assert.equal(pdfText(t, pdf).trim(), '漢字 かな カナ 한글');
 });
 
 test('allowTextOverhang grows an export to the glyphs beyond a text block\'s frame and to a page\'s overhanging blocks', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 360);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'HELLO');
-  engine.setFloat(block, 'text/fontSize', 12);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const { engine, page, block } = await pageWithTextBlock(t, [400, 200],
+    { x: 20, y: 20, width: 360, text: 'HELLO', fontSize: 12, laidOutAbove: 20 });
   // A frame far lower than its line, which it keeps drawing.
   engine.setBool(block, 'text/clipLinesOutsideOfFrame', false);
   engine.setHeight(block, 10);
@@ -165,14 +102,7 @@ test('allowTextOverhang grows an export to the glyphs beyond a text block\'s fra
   assert.ok(lastInkedRow >= whole.height - 2, `the glyphs reach the bottom edge (row ${lastInkedRow})`);
 
   // A block sticking out of the page on its right widens the page's export.
-  const outside = engine.create('graphic');
-  engine.setShape(outside, engine.createShape('rect'));
-  engine.setFill(outside, engine.createFill('color'));
-  engine.appendChild(page, outside);
-  engine.setPositionX(outside, 350);
-  engine.setPositionY(outside, 50);
-  engine.setWidth(outside, 100);
-  engine.setHeight(outside, 100);
+  addGraphic(engine, page, 'rect', [350, 50, 100, 100], colorFill(engine));
   engine.update();
   const plain = decodePng(await engine.exportToBuffer(page, 'image/png'));
   assert.deepEqual([plain.width, plain.height], [400, 200]);

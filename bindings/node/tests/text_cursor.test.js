@@ -4,20 +4,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
+const { cpuEngine } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
-
-// A laid-out text block of automatic height holding `text`.
-async function laidOutText(engine, text) {
-  const { page } = sceneWithPage(engine);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 300);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', text);
-  await waitFor(() => engine.getHeight(block) > 0);
-  return block;
-}
+const { laidOutText } = require('./text_support.js');
 
 // The render passes keep the caret's screen position; an export runs one.
 async function renderOnce(engine, block) {

@@ -4,19 +4,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
-
-async function laidOutText(engine, text) {
-  const { page } = sceneWithPage(engine);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 300);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', text);
-  await waitFor(() => engine.getHeight(block) > 0);
-  return block;
-}
+const { cpuEngine } = require('./support.js');
+const { laidOutText } = require('./text_support.js');
 
 function editText(engine, block) {
   engine.select(block);

@@ -5,21 +5,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { cpuEngine } = require('./support.js');
+const { laidOutText } = require('./text_support.js');
 
 const RED = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' };
-
-async function laidOutText(engine, text) {
-  const { page } = sceneWithPage(engine);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setWidth(block, 300);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', text);
-  await waitFor(() => engine.getHeight(block) > 0);
-  return block;
-}
 
 // Edits the block with the given selection (or caret when from = to).
 function editWithSelection(engine, block, [from, to]) {

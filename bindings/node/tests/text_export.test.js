@@ -3,12 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { spawnSync } = require('node:child_process');
 const { cpuEngine, waitFor } = require('./support.js');
 const { decodePng } = require('./image_files.js');
+const { pdfText } = require('./pdf_text.js');
 
 const FONT = 'file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 const SANS = { name: 'DejaVu Sans', fonts: [{ uri: FONT, subFamily: 'Book', weight: 'normal', style: 'normal' }] };
@@ -53,11 +50,5 @@ test('a text block styled in two ranges exports its text to PDF and its colours 
   }
   assert.ok(red > 100 && blue > 100, `red ink ${red}, blue ink ${blue}`);
 
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'text-export-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const pdf = path.join(dir, 'page.pdf');
-  fs.writeFileSync(pdf, await engine.exportToBuffer(page, 'application/pdf'));
-  const text = spawnSync('pdftotext', [pdf, '-'], { encoding: 'utf8' });
-  assert.equal(text.status, 0, text.stderr);
-  assert.equal(text.stdout.trim(), 'Hello World');
+  assert.equal(pdfText(t, await engine.exportToBuffer(page, 'application/pdf')).trim(), 'Hello World');
 });

@@ -5,27 +5,16 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { pageWithTextBlock } = require('./text_support.js');
 const { decodePng } = require('./image_files.js');
+const { hasPdfToText, pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
 const red = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' };
 
 // Design units are pixels at 300 dpi: 12 pt type is 50 pixels tall.
 async function pageWithShadowedText(t) {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 360);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'HELLO');
-  engine.setFloat(block, 'text/fontSize', 12);
-  await waitFor(() => engine.getHeight(block) > 20);
+  const { engine, page, block } = await pageWithTextBlock(t, [400, 200],
+    { x: 20, y: 20, width: 360, text: 'HELLO', fontSize: 12, laidOutAbove: 20 });
   engine.setDropShadowColor(block, red);
   engine.setDropShadowOffsetX(block, 12);
   engine.setDropShadowOffsetY(block, 0);
@@ -69,47 +58,22 @@ test('an exported text shadow lies its offset to the right of the glyphs', async
 });
 
 test('a PDF export draws the text shadow as a picture and keeps the text once', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') {
-      t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
-      return;
-    }
-  }
+  if (skipsWithoutPdfToText(t)) return;
   const { engine, page, block } = await pageWithShadowedText(t);
   engine.setDropShadowEnabled(block, true);
   engine.update();
   const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
   assert.match(pdf.toString('latin1'), /\/Subtype \/Image/);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-shadow-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'shadow.pdf');
-  fs.writeFileSync(file, pdf);
-  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), 'HELLO');
+  assert.equal(pdfText(t, pdf).trim(), 'HELLO');
 });
 
 test('a colour-mask export whites out a text block\'s background of the mask colour, with hard edges', async (t) => {
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 300);
-  engine.setHeight(page, 120);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 260);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'Masked');
-  engine.setFloat(block, 'text/fontSize', 12);
+  const { engine, page, block } = await pageWithTextBlock(t, [300, 120],
+    { x: 20, y: 20, width: 260, text: 'Masked', fontSize: 12, laidOutAbove: 20 });
   engine.setTextColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 1, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
   engine.setBool(block, 'backgroundColor/enabled', true);
   engine.setColor(block, 'backgroundColor/color', red);
-  await waitFor(() => engine.getHeight(block) > 20);
+  engine.update();
   const [imageBytes, maskBytes] = await engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, {});
   const image = decodePng(imageBytes);
   const mask = decodePng(maskBytes);
@@ -136,27 +100,13 @@ test('a colour-mask export whites out a text block\'s background of the mask col
 });
 
 test('translucent text shows the page through its background box, in PNG and in a PDF that keeps the text', async (t) => {
-  const { execFileSync } = require('node:child_process');
-  const fs = require('node:fs');
-  const os = require('node:os');
-  const path = require('node:path');
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine);
-  engine.setWidth(page, 300);
-  engine.setHeight(page, 120);
-  const block = engine.create('text');
-  engine.appendChild(page, block);
-  engine.setPositionX(block, 20);
-  engine.setPositionY(block, 20);
-  engine.setWidth(block, 260);
-  engine.setHeightMode(block, 'Auto');
-  engine.setString(block, 'text/text', 'Knockout');
-  engine.setFloat(block, 'text/fontSize', 12);
+  const { engine, page, block } = await pageWithTextBlock(t, [300, 120],
+    { x: 20, y: 20, width: 260, text: 'Knockout', fontSize: 12, laidOutAbove: 20 });
   engine.setFillSolidColor(block, { r: 0, g: 0, b: 1, a: 0.5 });
   engine.setBool(block, 'backgroundColor/enabled', true);
   engine.setColor(block, 'backgroundColor/color',
     { colorSpace: 0, components: { x: 0, y: 1, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
-  await waitFor(() => engine.getHeight(block) > 20);
+  engine.update();
 
   const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
   let overPage = 0;
@@ -171,14 +121,6 @@ test('translucent text shows the page through its background box, in PNG and in 
   assert.ok(overPage > 200, `${overPage} glyph pixels showing the page`);
   assert.equal(overBox, 0);
 
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') return;
-  }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-knockout-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'knockout.pdf');
-  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
-  assert.equal(execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).trim(), 'Knockout');
+  if (!hasPdfToText()) return;
+  assert.equal(pdfText(t, await engine.exportToBuffer(page, 'application/pdf')).trim(), 'Knockout');
 });

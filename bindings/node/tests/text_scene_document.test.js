@@ -9,11 +9,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { cpuEngine, waitFor } = require('./support.js');
 const { decodePng } = require('./image_files.js');
+const { pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
 
 const document = fs.readFileSync(path.join(__dirname, 'fixtures', 'text_scene.json'), 'utf8');
 
@@ -94,19 +93,8 @@ test('a loaded text scene exports to PNG with ink inside each frame and to PDF w
   assert.ok(ink.right <= Math.max(...frames.map((f) => f.right)) + 1, `ink to x ${ink.right}`);
   assert.ok(ink.top >= frames[0].top - 1 && ink.bottom <= Math.max(...frames.map((f) => f.bottom)) + 1);
 
-  try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
-  } catch (error) {
-    if (error.code === 'ENOENT') {
-      t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
-      return;
-    }
-  }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-text-scene-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'page.pdf');
-  fs.writeFileSync(file, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
-  const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+  if (skipsWithoutPdfToText(t)) return;
+  const text = pdfText(t, await engine.exportToBuffer(page, 'application/pdf')).replace(/\s+/g, ' ');
   assert.match(text, /Quarterly report/);
   assert.match(text, /Sales grew in every region this quarter/);
   assert.match(text, /Dear \{\{name, welcome/);

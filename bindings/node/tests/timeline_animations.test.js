@@ -4,28 +4,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, colorFill, pageWithGraphic, throwsEngineError } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
 // A 100 x 50 page with a red 40 x 20 graphic at (40, 10).
 function redOnPage(engine) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 100);
-  engine.setHeight(page, 50);
-  engine.appendChild(scene, page);
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  const fill = engine.createFill('color');
-  engine.setColorRGBA(fill, 'fill/color/value', 1, 0, 0, 1);
-  engine.setFill(graphic, fill);
-  engine.setPositionX(graphic, 40);
-  engine.setPositionY(graphic, 10);
-  engine.setWidth(graphic, 40);
-  engine.setHeight(graphic, 20);
-  engine.appendChild(page, graphic);
-  engine.update();
-  return { page, graphic };
+  return pageWithGraphic(engine, [100, 50], 'rect', [40, 10, 40, 20], colorFill(engine, [1, 0, 0, 1]));
 }
 
 async function exportPng(engine, block) {

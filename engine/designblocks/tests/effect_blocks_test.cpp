@@ -16,6 +16,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
+#include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/runtime_effect.h"
@@ -26,43 +27,50 @@
 namespace qor::designblocks {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-class EffectBlocksTest : public ::testing::Test {
+class EffectBlocksTest : public animation_testing::AnimationBlockFixture {
  protected:
   EffectBlocksTest() {
-    scene_ = &services.add(std::make_unique<SceneEntitiesService>());
-    services.add(std::make_unique<entities::MainEntitiesService>());
-    types_ = &services.add(std::make_unique<DesignBlocksRegistry>());
-    services.add(std::make_unique<entities::SystemService>());
     registerBuiltInBlockTypes(*types_);
     registerDesignBlocksModuleBlockTypes(*types_);
   }
 
-  ecs::Registry& reg() { return scene_->registry; }
-  Entity create(const std::string& key) { return DesignBlockActions::createBlock(services, key); }
-  IDesignBlock& type(const std::string& key) { return types_->get(key); }
-  Json save(Entity block) {
-    auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
-    });
-    EXPECT_TRUE(text.hasValue());
-    return text ? Json::parse(*text) : Json{};
-  }
-  Result<void> load(Entity block, const Json& document) {
-    return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {
-      type(reg().get<DesignBlockType>(block).key).deserialize(services, archive, block);
-    });
-  }
   std::vector<std::string> keysOf(const Json& j) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     return keys;
   }
 
-  core::ServiceRegistry services;
-  SceneEntitiesService* scene_ = nullptr;
-  DesignBlocksRegistry* types_ = nullptr;
+  // What the shader of the effect `key` is given for an image of 7 x 5 by
+  // a new effect block whose props `set` edited: the shader and the floats
+  // of its uniforms. No shader (and a failure) when the effect has no
+  // binding or its binding names no built-in shader.
+  struct WrittenUniforms {
+    std::shared_ptr<const gfx::RuntimeEffect> shader;
+    std::vector<float> values;
+    // The floats written for one of the shader's uniforms.
+    std::vector<float> of(const gfx::RuntimeUniform& uniform) const {
+      return {values.begin() + uniform.offset, values.begin() + uniform.offset + uniform.count};
+    }
+  };
+  WrittenUniforms writtenUniforms(const std::string& key, const std::function<void(ecs::Registry&, Entity)>& set,
+                                  const EffectSpotColorLookup& spots) {
+    const Entity effect = create(key);
+    set(reg(), effect);
+    const EffectShaderBinding* binding = effectShaderBinding(key);
+    if (binding == nullptr) {
+      ADD_FAILURE() << key << " has no shader binding";
+      return {};
+    }
+    WrittenUniforms written{gfx::builtInEffect(binding->shaderName), {}};
+    if (written.shader == nullptr) {
+      ADD_FAILURE() << key << " names no built-in shader";
+      return {};
+    }
+    gfx::RuntimeShaderBuilder builder(written.shader);
+    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, spots);
+    written.values.assign(builder.uniforms().begin(), builder.uniforms().end());
+    return written;
+  }
 };
 
 TEST_F(EffectBlocksTest, EveryEffectHasItsDocumentForm) {
@@ -475,29 +483,19 @@ TEST_F(EffectBlocksTest, ParameterEffectsHandTheirPropsToTheirShaders) {
   };
   for (const Case& c : cases) {
     const std::string key = "//velmar.qor/effect/" + c.name;
-    const Entity effect = create(key);
-    c.set(reg(), effect);
-    const EffectShaderBinding* binding = effectShaderBinding(key);
-    ASSERT_NE(binding, nullptr) << key;
-    const auto runtime = gfx::builtInEffect(binding->shaderName);
-    ASSERT_NE(runtime, nullptr) << key;
-    gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, {});
+    const WrittenUniforms written = writtenUniforms(key, c.set, {});
+    ASSERT_NE(written.shader, nullptr) << key;
     for (const auto& [name, values] : c.uniforms) {
-      const gfx::RuntimeUniform* declared = runtime->findUniform(name);
+      const gfx::RuntimeUniform* declared = written.shader->findUniform(name);
       ASSERT_NE(declared, nullptr) << key << " " << name;
       ASSERT_EQ(declared->count, values.size()) << key << " " << name;
-      const std::vector<float> written(builder.uniforms().begin() + declared->offset,
-                                       builder.uniforms().begin() + declared->offset + declared->count);
-      EXPECT_EQ(written, values) << key << " " << name;
+      EXPECT_EQ(written.of(*declared), values) << key << " " << name;
     }
-    for (const gfx::RuntimeUniform& declared : runtime->uniforms()) {
+    for (const gfx::RuntimeUniform& declared : written.shader->uniforms()) {
       const bool listed = std::any_of(c.uniforms.begin(), c.uniforms.end(),
                                       [&](const auto& u) { return u.first == declared.name; });
       if (listed) continue;
-      const std::vector<float> written(builder.uniforms().begin() + declared.offset,
-                                       builder.uniforms().begin() + declared.offset + declared.count);
-      EXPECT_EQ(written, std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
+      EXPECT_EQ(written.of(declared), std::vector<float>(declared.count, 0.0f)) << key << " writes " << declared.name;
     }
   }
 }
@@ -594,19 +592,13 @@ TEST_F(EffectBlocksTest, ColourEffectsResolveTheirColoursForTheirShaders) {
   };
   for (const Case& c : cases) {
     const std::string key = std::string("//velmar.qor/effect/") + c.name;
-    const Entity effect = create(key);
-    c.set(reg(), effect);
-    const EffectShaderBinding* binding = effectShaderBinding(key);
-    ASSERT_NE(binding, nullptr) << key;
-    const auto runtime = gfx::builtInEffect(binding->shaderName);
-    ASSERT_NE(runtime, nullptr) << key;
-    gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(*scene_, effect, {7.0f, 5.0f}, builder, c.lookup);
-    const gfx::RuntimeUniform* declared = runtime->findUniform(c.uniform);
+    const WrittenUniforms written = writtenUniforms(key, c.set, c.lookup);
+    ASSERT_NE(written.shader, nullptr) << key;
+    const gfx::RuntimeUniform* declared = written.shader->findUniform(c.uniform);
     ASSERT_NE(declared, nullptr) << key << " " << c.uniform;
     ASSERT_EQ(declared->count, c.expected.size()) << key << " " << c.uniform;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_NEAR(builder.uniforms()[declared->offset + i], c.expected[i], 1e-6f) << c.what << ": " << c.uniform << "[" << i << "]";
+      EXPECT_NEAR(written.values[declared->offset + i], c.expected[i], 1e-6f) << c.what << ": " << c.uniform << "[" << i << "]";
     }
   }
   // Only the shader sees the resolved colours: the effect keeps its own.

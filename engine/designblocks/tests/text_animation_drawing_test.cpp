@@ -15,6 +15,7 @@
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
+#include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
@@ -37,21 +38,13 @@ using animation::TextAnimationWritingStyle;
 
 const std::string& kAnimatedTextFont = text::testing::kDejaVu;
 
-class AnimatedTextDrawing : public ::testing::Test {
+class AnimatedTextDrawing : public ::testing::Test, protected testing::TextBlockServices {
  protected:
   AnimatedTextDrawing() {
-    services.add(std::make_unique<entities::SceneEntitiesService>());
-    services.add(std::make_unique<text::testing::FileFontSource>());
-    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
     types = &services.add(std::make_unique<DesignBlocksRegistry>());
     types->add(kFadeAnimationBlockKey, std::make_unique<FadeAnimationBlock>());
     types->add(kSlideAnimationBlockKey, std::make_unique<SlideAnimationBlock>());
-    scene = reg().create();
-    SceneProps props;
-    props.dpi = 72;  // points are pixels
-    reg().emplace<SceneProps>(scene, props);
   }
-  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
 
   ecs::Entity textBlock(const std::string& content) {
     const ecs::Entity e = reg().create();
@@ -115,9 +108,7 @@ class AnimatedTextDrawing : public ::testing::Test {
     return {origin + run.positions.at(first).x + 1.0f, origin + end - 1.0f};
   }
 
-  core::ServiceRegistry services;
   DesignBlocksRegistry* types = nullptr;
-  ecs::Entity scene = ecs::nullEntity;
   std::shared_ptr<gfx::Surface> surface;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
+#include "engine/designblocks/tests/text_block_services.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
@@ -60,17 +61,8 @@ class Files final : public text::FontSource {
   std::string loading;
 };
 
-struct TextBlocks {
-  TextBlocks() {
-    services.add(std::make_unique<entities::SceneEntitiesService>());
-    fonts = &services.add(std::make_unique<Files>());
-    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
-    scene = reg().create();
-    SceneProps props;
-    props.dpi = 72;  // points are pixels
-    reg().emplace<SceneProps>(scene, props);
-  }
-  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+struct TextBlocks : testing::TextBlockServices {
+  TextBlocks() : TextBlockServices(std::make_unique<Files>()), fonts(static_cast<Files*>(fontSource)) {}
   ecs::Entity block(const std::string& content, float width, float height) {
     const ecs::Entity e = reg().create();
     Text props;
@@ -82,9 +74,7 @@ struct TextBlocks {
     reg().emplace<scene::SceneRef>(e, scene::SceneRef{scene});
     return e;
   }
-  core::ServiceRegistry services;
   Files* fonts = nullptr;
-  ecs::Entity scene = ecs::nullEntity;
 };
 
 TEST(TextBlockLayout, RequestsTakeRunsFontSizesAndFontsFromTheBlock) {

@@ -19,6 +19,7 @@
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
@@ -43,17 +44,9 @@ namespace text_block_test {
 
 const std::string& kDejaVuSans = text::testing::kDejaVu;
 
-struct Fixture {
-  explicit Fixture(text::harfbuzz::HarfBuzzTextService::Clock clock = &std::chrono::steady_clock::now) {
-    services.add(std::make_unique<entities::SceneEntitiesService>());
-    services.add(std::make_unique<text::testing::FileFontSource>());
-    textService = &services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>(std::move(clock)));
-    scene = reg().create();
-    SceneProps props;
-    props.dpi = 72;
-    reg().emplace<SceneProps>(scene, props);
-  }
-  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+struct Fixture : testing::TextBlockServices {
+  explicit Fixture(text::harfbuzz::HarfBuzzTextService::Clock clock = &std::chrono::steady_clock::now)
+      : TextBlockServices(std::make_unique<text::testing::FileFontSource>(), std::move(clock)) {}
   ecs::Entity block(const char* key, const std::string& content) {
     const ecs::Entity e = reg().create();
     reg().emplace<DesignBlockType>(e, DesignBlockType{key});
@@ -70,9 +63,6 @@ struct Fixture {
   float heightAt(ecs::Entity e, float width) {
     return type.measure(services, e, {width, NAN}, layout::MeasureMode::Exactly, layout::MeasureMode::Undefined).y;
   }
-  core::ServiceRegistry services;
-  text::harfbuzz::HarfBuzzTextService* textService = nullptr;
-  ecs::Entity scene = ecs::nullEntity;
   TextBlock type;
 };
 

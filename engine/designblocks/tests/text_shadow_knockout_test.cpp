@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -18,6 +19,7 @@
 #include "engine/designblocks/blocks/text/text_drop_shadow.h"
 #include "engine/designblocks/blocks/text/text_knockout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
+#include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/matrix.h"
@@ -39,19 +41,8 @@ namespace {
 
 constexpr int kCanvasSide = 240;
 
-class TextShadowAndKnockout : public ::testing::Test {
+class TextShadowAndKnockout : public ::testing::Test, protected testing::TextBlockServices {
  protected:
-  TextShadowAndKnockout() {
-    services.add(std::make_unique<entities::SceneEntitiesService>());
-    services.add(std::make_unique<text::testing::FileFontSource>());
-    services.add(std::make_unique<text::harfbuzz::HarfBuzzTextService>());
-    scene = reg().create();
-    SceneProps props;
-    props.dpi = 72;  // points are pixels
-    reg().emplace<SceneProps>(scene, props);
-  }
-  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
-
   // "HH" in 40 pt DejaVu Sans, in `color`.
   ecs::Entity textBlock(const types::Color& color) {
     const ecs::Entity e = reg().create();
@@ -75,8 +66,25 @@ class TextShadowAndKnockout : public ::testing::Test {
   }
   static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < kCanvasSide && y < kCanvasSide; }
 
-  core::ServiceRegistry services;
-  ecs::Entity scene = ecs::nullEntity;
+  // Puts the "HH" block `e` on an opaque green background box of `box`'s
+  // paddings and corners, with the data the text system resolves for it:
+  // `resolved` with the text and the box's colour.
+  void onGreenBox(ecs::Entity e, ResolvedTextData resolved, types::BackgroundColor box = {}) {
+    box.enabled = true;
+    box.color = types::makeSRGBColor(0, 1, 0, 1);
+    reg().emplace<types::BackgroundColor>(e, box);
+    resolved.text = "HH";
+    resolved.backgroundColor = box.color;
+    reg().emplace<ResolvedTextData>(e, std::move(resolved));
+  }
+  // Resolved data whose fill is `color`, enabled or not.
+  static ResolvedTextData filledWith(const types::Color& color, bool enabled = true) {
+    ResolvedTextData resolved;
+    resolved.fillEnabled = enabled;
+    resolved.fillColor = color;
+    return resolved;
+  }
+
   std::vector<std::shared_ptr<gfx::Surface>> surfaces;
 };
 
@@ -192,16 +200,7 @@ TEST_F(TextShadowAndKnockout, TranslucentTextKnocksOutItsBackgroundBox) {
     const types::Color blue = types::makeSRGBColor(0, 0, 1, 0.5f);
     const ecs::Entity e = textBlock(blue);
     const gfx::Pixmap glyphs = draw(e, gfx::Matrix::translate(20, 20));
-    types::BackgroundColor background;
-    background.enabled = true;
-    background.color = types::makeSRGBColor(0, 1, 0, 1);
-    reg().emplace<types::BackgroundColor>(e, background);
-    ResolvedTextData resolved;
-    resolved.text = "HH";
-    resolved.backgroundColor = background.color;
-    resolved.fillEnabled = fillEnabled;
-    resolved.fillColor = blue;
-    reg().emplace<ResolvedTextData>(e, resolved);
+    onGreenBox(e, filledWith(blue, fillEnabled));
     const gfx::Pixmap boxed = draw(e, gfx::Matrix::translate(20, 20));
 
     int inGlyphs = 0, green = 0;
@@ -233,17 +232,9 @@ TEST_F(TextShadowAndKnockout, TextOnAPathKnocksOutItsBackgroundBoxToo) {
   updateTextOnPath(services, e, 1.0f);
   ASSERT_TRUE(reg().allOf<TextOnPathContours>(e));
   const gfx::Pixmap glyphs = draw(e, gfx::Matrix::translate(20, 40));
-  types::BackgroundColor background;
-  background.enabled = true;
-  background.color = types::makeSRGBColor(0, 1, 0, 1);
-  background.paddingTop = 40;
-  reg().emplace<types::BackgroundColor>(e, background);
-  ResolvedTextData resolved;
-  resolved.text = "HH";
-  resolved.backgroundColor = background.color;
-  resolved.fillEnabled = true;
-  resolved.fillColor = blue;
-  reg().emplace<ResolvedTextData>(e, resolved);
+  types::BackgroundColor padded;
+  padded.paddingTop = 40;
+  onGreenBox(e, filledWith(blue), padded);
   const gfx::Pixmap boxed = draw(e, gfx::Matrix::translate(20, 40));
   int inGlyphs = 0, green = 0;
   for (int y = 0; y < kCanvasSide; ++y) {
@@ -287,16 +278,7 @@ class KnockoutSpy final : public gfx::Canvas {
 TEST_F(TextShadowAndKnockout, PdfPagesCutTheGlyphsOutOfTheBox) {
   const types::Color blue = types::makeSRGBColor(0, 0, 1, 0.5f);
   const ecs::Entity e = textBlock(blue);
-  types::BackgroundColor background;
-  background.enabled = true;
-  background.color = types::makeSRGBColor(0, 1, 0, 1);
-  reg().emplace<types::BackgroundColor>(e, background);
-  ResolvedTextData resolved;
-  resolved.text = "HH";
-  resolved.backgroundColor = background.color;
-  resolved.fillEnabled = true;
-  resolved.fillColor = blue;
-  reg().emplace<ResolvedTextData>(e, resolved);
+  onGreenBox(e, filledWith(blue));
 
   for (const bool pdf : {false, true}) {
     SCOPED_TRACE(pdf);
@@ -319,16 +301,11 @@ TEST_F(TextShadowAndKnockout, MaskedTextHasNoAntialiasedEdges) {
   for (const bool outsideColorMask : {true, false}) {
     SCOPED_TRACE(outsideColorMask);
     const ecs::Entity e = textBlock(types::makeSRGBColor(0, 0, 1, 1));
-    types::BackgroundColor background;
-    background.enabled = true;
-    background.color = types::makeSRGBColor(0, 1, 0, 1);
-    background.cornerRadius = 9;
-    reg().emplace<types::BackgroundColor>(e, background);
     ResolvedTextData resolved;
-    resolved.text = "HH";
-    resolved.backgroundColor = background.color;
     resolved.outsideColorMask = outsideColorMask;
-    reg().emplace<ResolvedTextData>(e, resolved);
+    types::BackgroundColor rounded;
+    rounded.cornerRadius = 9;
+    onGreenBox(e, resolved, rounded);
     const gfx::Pixmap pixels = draw(e, gfx::Matrix::translate(20.3f, 20.3f));
     int partial = 0, mixed = 0;
     for (int y = 0; y < kCanvasSide; ++y) {

@@ -58,19 +58,6 @@ class SpyCanvas final : public gfx::Canvas {
   }
 };
 
-// The bounds of the pixels whose alpha is above a quarter.
-gfx::Rect inkBounds(const gfx::Pixmap& pixels) {
-  gfx::Rect ink{1e9f, 1e9f, -1e9f, -1e9f};
-  for (int y = 0; y < pixels.height(); ++y) {
-    for (int x = 0; x < pixels.width(); ++x) {
-      if (pixels.getColor(x, y).a < 0.25f) continue;
-      ink = {std::min(ink.left, float(x)), std::min(ink.top, float(y)), std::max(ink.right, float(x + 1)),
-             std::max(ink.bottom, float(y + 1))};
-    }
-  }
-  return ink;
-}
-
 TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
   TextEngine engine;
   TextShapingRequest request = oneRun("Hello\nWorld", kDejaVu, 40);
@@ -120,7 +107,7 @@ TEST(TextDrawing, AlignedTextInksInsideTheFrameOnARaster) {
     const ShapedTextBlock block = engine.layout(request, {300, 60});
     auto surface = gfx::Surface::makeRaster(300, 60);
     drawShapedText(*surface->getCanvas(), block, gfx::Matrix());
-    const gfx::Rect ink = inkBounds(surface->peekPixels());
+    const gfx::Rect ink = testing::coveredPixelBounds(surface->peekPixels());
     EXPECT_GE(ink.left, c.left) << int(c.alignment);
     EXPECT_LE(ink.right, c.right) << int(c.alignment);
     EXPECT_GT(ink.width(), 40.0f) << int(c.alignment);

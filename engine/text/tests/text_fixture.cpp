@@ -78,4 +78,16 @@ std::vector<std::string> lineTexts(const ShapedTextBlock& block) {
   return texts;
 }
 
+gfx::Rect coveredPixelBounds(const gfx::Pixmap& pixels) {
+  gfx::Rect covered{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      if (pixels.getColor(x, y).a < 0.25f) continue;
+      covered = {std::min(covered.left, float(x)), std::min(covered.top, float(y)), std::max(covered.right, float(x + 1)),
+                 std::max(covered.bottom, float(y + 1))};
+    }
+  }
+  return covered;
+}
+
 }  // namespace qor::text::testing

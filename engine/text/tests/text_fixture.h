@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/gfx/path.h"
+#include "engine/gfx/pixmap.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/text_service.h"
@@ -50,5 +52,9 @@ TextShapingRequest oneRun(const std::string& text, const std::string& font, floa
 
 // The text of each line.
 std::vector<std::string> lineTexts(const ShapedTextBlock& block);
+
+// The bounds of the pixels whose alpha is a quarter or more, each pixel the
+// unit square at its coordinates; {1e9, 1e9, -1e9, -1e9} when there are none.
+gfx::Rect coveredPixelBounds(const gfx::Pixmap& pixels);
 
 }  // namespace qor::text::testing

@@ -26,23 +26,6 @@ using testing::kEmoji;
 using testing::oneRun;
 using testing::TextEngine;
 
-struct PixelBox {
-  float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-};
-
-// The box of the pixels whose alpha is above a quarter.
-PixelBox coveredPixels(const gfx::Pixmap& pixels) {
-  PixelBox box;
-  for (int y = 0; y < pixels.height(); ++y) {
-    for (int x = 0; x < pixels.width(); ++x) {
-      if (pixels.getColor(x, y).a < 0.25f) continue;
-      box = {std::min(box.left, float(x)), std::min(box.top, float(y)), std::max(box.right, float(x + 1)),
-             std::max(box.bottom, float(y + 1))};
-    }
-  }
-  return box;
-}
-
 std::size_t glyphCount(const ShapedTextBlock& block) {
   std::size_t count = 0;
   for (const ShapedRun& run : block.runs) count += run.glyphs.size();
@@ -80,7 +63,7 @@ TEST(TextInkBoxes, AColourEmojiHasTheBoxItIsDrawnIn) {
   ASSERT_TRUE(face.hasInk);
   auto surface = gfx::Surface::makeRaster(200, 100);
   drawShapedText(*surface->getCanvas(), block, gfx::Matrix());
-  const PixelBox drawn = coveredPixels(surface->peekPixels());
+  const gfx::Rect drawn = testing::coveredPixelBounds(surface->peekPixels());
   // The emoji font has no "a": only the face is drawn, inside its box (the
   // bitmap's, with its transparent margin).
   EXPECT_LE(face.x0, drawn.left + 1.0f);

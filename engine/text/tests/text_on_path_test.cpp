@@ -200,21 +200,13 @@ TEST(TextOnPath, GlyphInkFollowsAVerticalPath) {
   gfx::Canvas& canvas = *surface->getCanvas();
   canvas.translate(30, 10);
   drawTextOnPath(canvas, text.block, *line, {}, nullptr);
-  const gfx::Pixmap pixels = surface->peekPixels();
-  int left = 100, right = -1, top = 200, bottom = -1;
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 100; ++x) {
-      if (pixels.getColor(x, y).a < 0.25f) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  ASSERT_GE(right, left);
-  EXPECT_GE(left, 30 - 20);
+  const gfx::Rect ink = testing::coveredPixelBounds(surface->peekPixels());
+  // The last inked column and row.
+  const float right = ink.right - 1, bottom = ink.bottom - 1;
+  ASSERT_GE(right, ink.left);
+  EXPECT_GE(ink.left, 30 - 20);
   EXPECT_LE(right, 30 + 20);
-  EXPECT_GT(bottom - top, 3 * text.advance);
+  EXPECT_GT(bottom - ink.top, 3 * text.advance);
   EXPECT_LT(bottom, 10 + 4 * text.advance + 2);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/caption_fill_sync.h"
 #include "engine/designblocks/camera/camera_maths.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
@@ -199,16 +200,7 @@ void TextBlock::createDefaultRenderBlocks(core::ServiceRegistry& services, Entit
   // are on.
   const auto* fill = reg.tryGet<Fill>(block);
   if (!reg.allOf<Caption>(block) || fill == nullptr || !reg.valid(fill->value)) return;
-  SyncedProperties sync;
-  sync.enabled = true;
-  sync.sameBlockTypeOnly = true;
-  sync.sameParentOnly = false;
-  sync.sameSceneOnly = true;
-  sync.sameGroupIdOnly = true;
-  sync.groupId = 2;
-  sync.outgoing = {"fill/color/value"};
-  sync.incoming = {"fill/color/value"};
-  reg.emplaceOrReplace<SyncedProperties>(fill->value, std::move(sync));
+  reg.emplaceOrReplace<SyncedProperties>(fill->value, captionFillSync());
 }
 
 void TextBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity block,

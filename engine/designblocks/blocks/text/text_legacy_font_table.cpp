@@ -15,6 +15,11 @@ struct LegacyTypefaceEntry {
   const char* suffixes;
 };
 
+// The suffixes of a typeface with all nine weights, each upright and italic.
+constexpr const char kNineWeightsUprightAndItalic[] =
+    "thin thin_italic extra_light extra_light_italic light light_italic regular italic medium medium_italic "
+    "semi_bold semi_bold_italic bold bold_italic extra_bold extra_bold_italic black black_italic";
+
 constexpr LegacyTypefaceEntry kLegacyTypefaces[] = {
     {"//velmar.dravik.legacy-fonts/codystar", "codystar", ". light"},
     {"//velmar.dravik.legacy-fonts/lobster", "lobster", "."},
@@ -27,29 +32,20 @@ constexpr LegacyTypefaceEntry kLegacyTypefaces[] = {
      "italic medium medium_italic semibold semibold_italic bold bold_italic extra_bold "
      "extra_bold_italic black black_italic"},
     {"//velmar.typeface/bangers", "bangers", "."},
-    {"//velmar.typeface/barlow_condensed", "barlowcondensed",
-     "thin thin_italic extra_light extra_light_italic light light_italic regular "
-     "italic medium medium_italic semi_bold semi_bold_italic bold bold_italic "
-     "extra_bold extra_bold_italic black black_italic"},
+    {"//velmar.typeface/barlow_condensed", "barlowcondensed", kNineWeightsUprightAndItalic},
     {"//velmar.typeface/bungee_inline", "bungee_inline", "."},
     {"//velmar.typeface/carter_one", "carter_one", "."},
     {"//velmar.typeface/caveat", "caveat", "regular medium semi_bold bold"},
     {"//velmar.typeface/coiny", "coiny", "regular"},
     {"//velmar.typeface/courier_prime", "courierprime", "regular italic bold bold_italic"},
     {"//velmar.typeface/elsie_swash_caps", "elsie_swash_caps", "regular black"},
-    {"//velmar.typeface/fira_sans", "fira_sans",
-     "thin thin_italic extra_light extra_light_italic light light_italic regular "
-     "italic medium medium_italic semi_bold semi_bold_italic bold bold_italic "
-     "extra_bold extra_bold_italic black black_italic"},
+    {"//velmar.typeface/fira_sans", "fira_sans", kNineWeightsUprightAndItalic},
     {"//velmar.typeface/krona_one", "krona_one", "."},
     {"//velmar.typeface/kumar_one_outline", "kumar_one_outline", "."},
     {"//velmar.typeface/lobstertwo", "lobstertwo", "regular italic bold bold_italic"},
     {"//velmar.typeface/manrope", "manrope", "extra_light light regular medium semi_bold bold extra_bold"},
     {"//velmar.typeface/monoton", "monoton", "."},
-    {"//velmar.typeface/montserrat", "montserrat",
-     "thin thin_italic extra_light extra_light_italic light light_italic regular "
-     "italic medium medium_italic semi_bold semi_bold_italic bold bold_italic "
-     "extra_bold extra_bold_italic black black_italic"},
+    {"//velmar.typeface/montserrat", "montserrat", kNineWeightsUprightAndItalic},
     {"//velmar.typeface/nixie_one", "nixie_one", "."},
     {"//velmar.typeface/notable", "notable", "."},
     {"//velmar.typeface/nunito", "nunito",

@@ -1,0 +1,37 @@
+// Reading the text of exported PDF files with poppler's pdftotext, for the
+// module's tests (scripts/setup.sh installs poppler-utils).
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+// Whether pdftotext can be run here.
+function hasPdfToText() {
+  try {
+    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
+  } catch (error) {
+    if (error.code === 'ENOENT') return false;
+  }
+  return true;
+}
+
+// Skips the test when pdftotext cannot be run; true when it did.
+function skipsWithoutPdfToText(t) {
+  if (hasPdfToText()) return false;
+  t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+  return true;
+}
+
+// The text pdftotext reads from the PDF bytes, which it finds in a file of
+// a temporary folder that goes when the test ends. A failing pdftotext
+// throws with its error output.
+function pdfText(t, bytes) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'export.pdf');
+  fs.writeFileSync(file, Buffer.from(bytes));
+  return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+}
+
+module.exports = { hasPdfToText, skipsWithoutPdfToText, pdfText };
