@@ -16,6 +16,7 @@
 
 #include "engine/gfx/color4f.h"
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/path.h"
 
 namespace qor::render {
 
