@@ -32,11 +32,6 @@ void addTag(ecs::Registry& reg, Entity e) {
   reg.getOrEmplace<T>(e);
 }
 
-// Whether the culling service takes pages out of this pass's walk.
-bool cullingHidesPages(const viewport::ViewportCullingService* culling) {
-  return culling != nullptr && !culling->allVisible;
-}
-
 // Keeps the tracker from taking the walk's own bookkeeping for a change of
 // the tree while it lives.
 class MutedWalkSignals {
