@@ -13,6 +13,7 @@
 #include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_decorations_record.h"
+#include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
@@ -621,10 +622,16 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   const std::optional<glm::vec2> size = frameSizeOf(reg, page);
   const bool rectangularMargin = props.marginEnabled && props.marginScale <= 1.0f && hasRectangleShape(reg, page);
 
-  const double duration = DesignBlockUtils::computePageDuration(entities, page);
-  const auto* pageDuration = reg.tryGet<Duration>(page);
-  if (pageDuration == nullptr || !(pageDuration->value == duration)) {
-    reg.emplaceOrReplace<Duration>(page, Duration{duration});
+  // Computed again only after a change of what it is computed from.
+  auto* durations = services.getService<PageDurationTracker>();
+  if (durations != nullptr) durations->connect(reg);
+  if (durations == nullptr || !durations->upToDate(page)) {
+    const double duration = DesignBlockUtils::computePageDuration(entities, page);
+    if (durations != nullptr) durations->computed(page);
+    const auto* pageDuration = reg.tryGet<Duration>(page);
+    if (pageDuration == nullptr || !(pageDuration->value == duration)) {
+      reg.emplaceOrReplace<Duration>(page, Duration{duration});
+    }
   }
 
   const bool free = isFreeLayoutPage(reg, page);
