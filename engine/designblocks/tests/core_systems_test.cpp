@@ -133,16 +133,35 @@ TEST_F(SystemsTest, AGeneratorThatKeepsItsBlocksKeepsThemAtTheEndOfItsChildren) 
   const Entity fill = fillOf(made[0]);
   const std::vector<Entity> withRenderBlocks = reg().get<GeneratedBlocks>(g).value;
 
+  int reordered = 0;
+  ecs::ScopedConnection listChanges = reg().onUpdate<scene::Children>().connectCallable(
+      [&](ecs::Registry&, Entity e) { reordered += e == g ? 1 : 0; });
   runBlocks();
   EXPECT_EQ(children(g), made);
   EXPECT_TRUE(alive(fill));
   EXPECT_EQ(reg().get<GeneratedBlocks>(g).value, withRenderBlocks);
+  EXPECT_EQ(reordered, 0) << "back where they were: the list did not change";
 
-  // A child added after them comes first once they are back.
+  // A child added after them comes first once they are back, and so does
+  // one put between them; the list changed.
   const Entity added = create(kGraphic);
   attach(added, g);
+  reordered = 0;
   runBlocks();
   EXPECT_EQ(children(g), (std::vector<Entity>{added, made[0], made[1]}));
+  EXPECT_EQ(reordered, 1);
+  const Entity between = create(kGraphic);
+  attach(between, g);
+  DesignBlockActions::insertChild(scene(), between, 2, false);
+  ASSERT_EQ(children(g), (std::vector<Entity>{added, made[0], between, made[1]}));
+  reordered = 0;
+  runBlocks();
+  EXPECT_EQ(children(g), (std::vector<Entity>{added, between, made[0], made[1]}));
+  EXPECT_EQ(reordered, 1);
+  reordered = 0;
+  runBlocks();
+  EXPECT_EQ(children(g), (std::vector<Entity>{added, between, made[0], made[1]}));
+  EXPECT_EQ(reordered, 0);
 
   // One of them gone: all are made anew, the rest destroyed.
   scene().destroyEntity(made[0]);
@@ -154,7 +173,7 @@ TEST_F(SystemsTest, AGeneratorThatKeepsItsBlocksKeepsThemAtTheEndOfItsChildren) 
   EXPECT_NE(remade[0], made[0]);
   std::vector<Entity> live = children(g);
   std::erase_if(live, [&](Entity e) { return !alive(e); });
-  EXPECT_EQ(live, (std::vector<Entity>{added, remade[0], remade[1]}));
+  EXPECT_EQ(live, (std::vector<Entity>{added, between, remade[0], remade[1]}));
 
   // A generator that stops keeping regenerates.
   reg().patch<TestGeneratorProps>(g, [](TestGeneratorProps& p) { p.keep = false; });
