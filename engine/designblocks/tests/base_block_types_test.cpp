@@ -743,6 +743,17 @@ TEST_F(BaseBlocksTest, EditorFramesGenerateDecorationsAndTheLayoutMargin) {
   EXPECT_EQ(reg().get<SolidColorFillProps>(made[2]).holeSize, glm::vec2(100, 50));
   ASSERT_TRUE(reg().allOf<CachedShapePath>(page));
   EXPECT_TRUE(reg().get<CachedShapePath>(page).path->isRect());
+  // The same with more children than margin fills, and with a margin fill
+  // of another page, which keeps its hole.
+  for (int i = 0; i < 3; ++i) attach(create(kGraphicTypeKey), page);
+  const Entity otherPage = create(kPageTypeKey);
+  const Entity otherFill = create(kSolidColorFillTypeKey);
+  reg().emplace<MarginFillTag>(otherFill);
+  attach(otherFill, otherPage);
+  reg().patch<SolidColorFillProps>(made[2], [](SolidColorFillProps& props) { props.holeSize = {0, 0}; });
+  typeOf(page).postLayout(services, page);
+  EXPECT_EQ(reg().get<SolidColorFillProps>(made[2]).holeSize, glm::vec2(100, 50));
+  EXPECT_EQ(reg().get<SolidColorFillProps>(otherFill).holeSize, glm::vec2(0, 0));
 
   // While an export renders: the margin, no decorations.
   getSingletonComponent<EngineState>(main_->registry).mode = 1;

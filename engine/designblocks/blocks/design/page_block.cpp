@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 #include <cereal/archives/json.hpp>
 
@@ -665,9 +667,26 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   }
   if (const auto* children = reg.tryGet<scene::Children>(page); children != nullptr && rectangular) {
     if (const std::optional<glm::vec2> size = frameSizeOf(reg, page)) {
-      for (const Entity child : children->value) {
-        if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
+      const auto holeIsPage = [&reg, &size](Entity child) {
         reg.patch<SolidColorFillProps>(child, [&size](SolidColorFillProps& props) { props.holeSize = *size; });
+      };
+      // The margin fills of the page are its children with the tag: found
+      // through the shorter of its list of children and the list of tagged
+      // blocks, when there are any.
+      const auto* fills = reg.findStorage<MarginFillTag>();
+      const std::size_t tagged = fills != nullptr ? fills->size() : 0;
+      if (tagged > 0 && tagged < children->value.size()) {
+        std::vector<Entity> own;
+        for (const Entity fill : *fills) {
+          const auto* parent = reg.tryGet<scene::Parent>(fill);
+          if (parent != nullptr && parent->value == page && reg.allOf<SolidColorFillProps>(fill)) own.push_back(fill);
+        }
+        for (const Entity fill : own) holeIsPage(fill);
+      } else if (tagged > 0) {
+        for (const Entity child : children->value) {
+          if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
+          holeIsPage(child);
+        }
       }
     }
   }
