@@ -127,6 +127,14 @@ Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
   }
 }
 
+// Destroys the blocks of a reading on the side in one batch.
+void destroyAll(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& made) {
+  std::vector<Entity> batch;
+  batch.reserve(made.size());
+  for (const auto& [id, e] : made) batch.push_back(e);
+  registry.destroyBatch(batch);
+}
+
 // --- JSON text ---------------------------------------------------------------
 
 // Parses strict JSON (one value, no comments) iteratively.
@@ -864,10 +872,10 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
       });
       checkReferenceKinds(registry, trialBlocks, parents);
     } catch (...) {
-      for (const auto& [id, e] : trialBlocks) registry.destroy(e);
+      destroyAll(registry, trialBlocks);
       throw;
     }
-    for (const auto& [id, e] : trialBlocks) registry.destroy(e);
+    destroyAll(registry, trialBlocks);
   });
   if (!trial) return trial;
 
