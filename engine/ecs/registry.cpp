@@ -92,14 +92,16 @@ void Registry::destroy(Entity e) {
 }
 
 void Registry::destroyBatch(std::span<const Entity> batch) {
-  // By entity index: the entity's place in the batch plus one, so that a
-  // storage smaller than the batch is searched through its own entities.
-  // Two versions of one index in the batch: every storage goes through the
-  // batch.
+  // By entity index: the entity's place in the batch plus one, so that in a
+  // large batch a storage smaller than the batch is searched through its own
+  // entities. Two versions of one index in the batch: every storage goes
+  // through the batch.
+  if (batch.empty()) return;
+  constexpr std::size_t kLargeBatch = 256;
   std::vector<std::uint32_t> place;
   std::vector<std::uint32_t> found;
-  bool byStorage = true;
-  for (std::size_t i = 0; i < batch.size(); ++i) {
+  bool byStorage = batch.size() >= kLargeBatch;
+  for (std::size_t i = 0; byStorage && i < batch.size(); ++i) {
     const std::uint32_t index = entityIndex(batch[i]);
     if (index >= place.size()) place.resize(index + 1, 0);
     if (place[index] == 0) {

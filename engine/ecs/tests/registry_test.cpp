@@ -319,14 +319,21 @@ TEST(Registry, DestroyingARangeSignalsEveryStorageBeforeReleasingAny) {
   EXPECT_EQ(lines.size(), 4u);  // three tags and one position
 }
 
-// A storage smaller than the batch is gone through by its own entities, but
-// its components still go in batch order; a stale id of a batch entity's
-// index, and a listener that gives a batch entity the component meanwhile,
-// leave no component behind.
-TEST(Registry, BatchDestroyOfFewComponentsKeepsTheBatchOrder) {
+// In a large batch, a storage smaller than the batch is gone through by its
+// own entities, but its components still go in batch order; a stale id of a
+// batch entity's index, and a listener that gives a batch entity the
+// component meanwhile, leave no component behind. An empty batch is nothing
+// to do.
+TEST(Registry, LargeBatchDestroyOfFewComponentsKeepsTheBatchOrder) {
+  constexpr int kLarge = 300;
   Registry r;
-  std::vector<Entity> batch;
-  for (int i = 0; i < 6; ++i) batch.push_back(r.create());
+  const auto make = [&r](int count) {
+    std::vector<Entity> made;
+    for (int i = 0; i < count; ++i) made.push_back(r.create());
+    for (const Entity e : made) r.emplace<Position>(e);
+    return made;
+  };
+  std::vector<Entity> batch = make(kLarge);
   const Entity keep = r.create();
   std::vector<std::string> lines;
   struct OrderProbe {
@@ -336,8 +343,7 @@ TEST(Registry, BatchDestroyOfFewComponentsKeepsTheBatchOrder) {
   r.onDestroy<Name>().connect<&OrderProbe::onDestroy>(probe);
   for (const int i : {4, 1, 3}) r.emplace<Name>(batch[i]);
   r.emplace<Name>(keep);
-  for (const Entity e : batch) r.emplace<Position>(e);
-  std::reverse(batch.begin(), batch.end());  // indices 5 4 3 2 1 0
+  std::reverse(batch.begin(), batch.end());
   r.destroy(batch.begin(), batch.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"4", "3", "1"}));
   EXPECT_TRUE(r.allOf<Name>(keep));
@@ -350,19 +356,15 @@ TEST(Registry, BatchDestroyOfFewComponentsKeepsTheBatchOrder) {
   const Entity reused = r.create();
   ASSERT_EQ(entityIndex(reused), entityIndex(stale));
   r.emplace<Name>(reused);
-  std::vector<Entity> mixed{stale, r.create(), reused, r.create()};
-  for (const Entity e : mixed) {
-    if (r.valid(e)) r.emplace<Position>(e);
-  }
+  std::vector<Entity> mixed = make(kLarge);
+  mixed.insert(mixed.begin(), {stale, reused});
   r.destroy(mixed.begin(), mixed.end());
   EXPECT_FALSE(r.valid(reused));
   EXPECT_EQ(r.storage<Name>().size(), 1u) << "only the kept one";
   EXPECT_EQ(r.storage<Position>().size(), 0u);
 
   // A listener that gives the next batch entity the component.
-  std::vector<Entity> chained;
-  for (int i = 0; i < 4; ++i) chained.push_back(r.create());
-  for (const Entity e : chained) r.emplace<Position>(e);
+  const std::vector<Entity> chained = make(kLarge);
   r.emplace<Tag>(chained[0]);
   struct Giver {
     Entity next;
@@ -374,6 +376,10 @@ TEST(Registry, BatchDestroyOfFewComponentsKeepsTheBatchOrder) {
   r.destroy(chained.begin(), chained.end());
   EXPECT_EQ(r.storage<Tag>().size(), 0u);
   for (const Entity e : chained) EXPECT_FALSE(r.valid(e));
+
+  const std::vector<Entity> none;
+  r.destroy(none.begin(), none.end());
+  EXPECT_TRUE(r.valid(keep));
 }
 
 TEST(Registry, ClearEmptiesStoragesNewestFirstFromTheirLastElement) {
