@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/utils/abort.h"
@@ -122,11 +123,14 @@ void Registry::destroyBatch(std::span<const Entity> batch) {
       // The batch's entities the storage holds, removed in batch order. When
       // listeners changed the storage otherwise meanwhile, the batch is
       // gone through as well.
+      // From the last packed entity: a batch given newest first is found in
+      // its own order.
       found.clear();
-      for (const Entity e : s.packed()) {
-        if (const std::uint32_t at = inBatch(e)) found.push_back(at - 1);
+      const std::span<const Entity> packed = s.packed();
+      for (auto it = packed.rbegin(); it != packed.rend(); ++it) {
+        if (const std::uint32_t at = inBatch(*it)) found.push_back(at - 1);
       }
-      std::sort(found.begin(), found.end());
+      if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
       const std::uint64_t before = s.packedChanges();
       std::uint64_t removed = 0;
       for (const std::uint32_t i : found) {

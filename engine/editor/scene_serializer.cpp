@@ -127,12 +127,12 @@ Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
   }
 }
 
-// Destroys the blocks of a reading on the side in one batch.
-void destroyAll(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& made) {
-  std::vector<Entity> batch;
-  batch.reserve(made.size());
-  for (const auto& [id, e] : made) batch.push_back(e);
-  registry.destroyBatch(batch);
+// Destroys the blocks of a reading on the side in one batch, newest first:
+// their components are the last of each storage.
+void destroyAll(ecs::Registry& registry, std::vector<Entity>& made) {
+  std::reverse(made.begin(), made.end());
+  registry.destroyBatch(made);
+  made.clear();
 }
 
 // --- JSON text ---------------------------------------------------------------
@@ -863,19 +863,21 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
     }
 
     std::unordered_map<std::uint32_t, Entity> trialBlocks;
+    std::vector<Entity> made;
     entities::ComponentEventsMute mute(sceneEntities);
     try {
       readElements(archive, entries, oldForm, [&](std::uint32_t id) {
         const Entity e = registry.create();
         trialBlocks.emplace(id, e);
+        made.push_back(e);
         return e;
       });
       checkReferenceKinds(registry, trialBlocks, parents);
     } catch (...) {
-      destroyAll(registry, trialBlocks);
+      destroyAll(registry, made);
       throw;
     }
-    destroyAll(registry, trialBlocks);
+    destroyAll(registry, made);
   });
   if (!trial) return trial;
 
