@@ -1,5 +1,10 @@
 #include "engine/ecs/registry.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "engine/utils/abort.h"
 
 namespace qor::ecs {
@@ -88,9 +93,51 @@ void Registry::destroy(Entity e) {
 }
 
 void Registry::destroyBatch(std::span<const Entity> batch) {
+  // By entity index: the entity's place in the batch plus one, so that in a
+  // large batch a storage smaller than the batch is searched through its own
+  // entities. Two versions of one index in the batch: every storage goes
+  // through the batch.
+  if (batch.empty()) return;
+  constexpr std::size_t kLargeBatch = 256;
+  std::vector<std::uint32_t> place;
+  std::vector<std::uint32_t> found;
+  bool byStorage = batch.size() >= kLargeBatch;
+  for (std::size_t i = 0; byStorage && i < batch.size(); ++i) {
+    const std::uint32_t index = entityIndex(batch[i]);
+    if (index >= place.size()) place.resize(index + 1, 0);
+    if (place[index] == 0) {
+      place[index] = static_cast<std::uint32_t>(i + 1);
+    } else if (batch[place[index] - 1] != batch[i]) {
+      byStorage = false;
+    }
+  }
+  const auto inBatch = [&](Entity e) -> std::uint32_t {
+    const std::uint32_t index = entityIndex(e);
+    const std::uint32_t at = index < place.size() ? place[index] : 0;
+    return at != 0 && batch[at - 1] == e ? at : 0;
+  };
   for (std::size_t pos = storages_.size(); pos > 0; --pos) {
     if (pos > storages_.size()) continue;
     StorageBase& s = *storages_[pos - 1];
+    if (byStorage && s.size() < batch.size()) {
+      // The batch's entities the storage holds, removed in batch order. When
+      // listeners changed the storage otherwise meanwhile, the batch is
+      // gone through as well.
+      // From the last packed entity: a batch given newest first is found in
+      // its own order.
+      found.clear();
+      const std::span<const Entity> packed = s.packed();
+      for (auto it = packed.rbegin(); it != packed.rend(); ++it) {
+        if (const std::uint32_t at = inBatch(*it)) found.push_back(at - 1);
+      }
+      if (!std::is_sorted(found.begin(), found.end())) std::sort(found.begin(), found.end());
+      const std::uint64_t before = s.packedChanges();
+      std::uint64_t removed = 0;
+      for (const std::uint32_t i : found) {
+        if (valid(batch[i]) && s.remove(batch[i])) ++removed;
+      }
+      if (s.packedChanges() == before + removed) continue;
+    }
     for (const Entity e : batch) {
       if (valid(e)) s.remove(e);
     }

@@ -131,6 +131,14 @@ Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
   }
 }
 
+// Destroys the blocks of a reading on the side in one batch, newest first:
+// their components are the last of each storage.
+void destroyAll(ecs::Registry& registry, std::vector<Entity>& made) {
+  std::reverse(made.begin(), made.end());
+  registry.destroyBatch(made);
+  made.clear();
+}
+
 // --- JSON text ---------------------------------------------------------------
 
 // Parses strict JSON (one value, no comments) iteratively.
@@ -912,19 +920,21 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
     }
 
     std::unordered_map<std::uint32_t, Entity> trialBlocks;
+    std::vector<Entity> made;
     entities::ComponentEventsMute mute(sceneEntities);
     try {
       readElements(archive, entries, oldForm, [&](std::uint32_t id) {
         const Entity e = registry.create();
         trialBlocks.emplace(id, e);
+        made.push_back(e);
         return e;
       });
       checkReferenceKinds(registry, trialBlocks, parents);
     } catch (...) {
-      for (const auto& [id, e] : trialBlocks) registry.destroy(e);
+      destroyAll(registry, made);
       throw;
     }
-    for (const auto& [id, e] : trialBlocks) registry.destroy(e);
+    destroyAll(registry, made);
   });
   if (!trial) return trial;
 

@@ -25,6 +25,7 @@
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -32,6 +33,7 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -153,6 +155,31 @@ std::shared_ptr<SystemGroup> designBlocksGroup(ScheduleContext& context) {
   return group;
 }
 
+// The playback frame walks every block of every page: it runs only after a
+// change of what the walk reads (page times, spans, the tree, the playing,
+// solo and export marks, the settings) or of what it writes, when someone
+// else wrote it. Its own writes do not call it again.
+std::unique_ptr<editor::PlaybackSystem> playbackFrameSystem(ScheduleContext& context) {
+  SceneEntitiesService& scene = context.scene;
+  auto system = std::make_unique<editor::PlaybackSystem>();
+  system->addUpdateDependency<designblocks::Page>(scene);
+  system->addUpdateDependency<scene::SceneRef>(scene);
+  system->addUpdateDependency<scene::Children>(scene);
+  system->addUpdateDependency<designblocks::GeneratedDesignBlockTag>(scene);
+  system->addUpdateDependency<designblocks::PlaybackTime>(scene);
+  system->addUpdateDependency<designblocks::Duration>(scene);
+  system->addUpdateDependency<designblocks::TimeOffset>(scene);
+  system->addUpdateDependency<designblocks::IsPlayingTag>(scene);
+  system->addUpdateDependency<designblocks::SoloPlaybackTag>(scene);
+  system->addUpdateDependency<designblocks::RenderBlockConnections>(scene);
+  system->addUpdateDependency<designblocks::InExportHierarchyTag>(scene);
+  system->addUpdateDependency<scene::ExportSceneTag>(scene);
+  system->addUpdateDependency<designblocks::LocalPlaybackTime>(scene);
+  system->addUpdateDependency<designblocks::ExcludedInCurrentPlaybackFrameTag>(scene);
+  system->addUpdateDependency<settings::QORSettings>(context.main);
+  return system;
+}
+
 std::shared_ptr<SystemGroup> videoGroup(ScheduleContext& context) {
   SceneEntitiesService& scene = context.scene;
   MainEntitiesService& main = context.main;
@@ -164,7 +191,7 @@ std::shared_ptr<SystemGroup> videoGroup(ScheduleContext& context) {
   group->addUpdateDependency<designblocks::TimeOffset>(scene);
   group->addUpdateDependency<designblocks::Duration>(scene);
   group->addUpdateDependency<designblocks::SoloPlaybackTag>(scene);
-  group->addSystem(std::make_unique<editor::PlaybackSystem>());
+  group->addSystem(playbackFrameSystem(context));
   group->addSystem(std::make_unique<editor::VideoPlaybackSystem>());
   auto thumbnails = std::make_unique<media::ThumbnailGeneratorSystem>();
   thumbnails->condition = [services = &context.services, main = &main] { return thumbnailWork(*services, *main); };

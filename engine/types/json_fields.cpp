@@ -30,7 +30,8 @@ template <typename T>
 T readRaw(In& archive, const char* name) {
   T value{};
   guardKind(name, [&] {
-    seekMember(archive, name);
+    // The archive's own read fails with its own error.
+    if (readMemberInPlace(archive, name, value)) return;
     archive(cereal::make_nvp(name, value));
   });
   return value;

@@ -1,8 +1,9 @@
 #include "engine/types/json_member_seek.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <type_traits>
+#include <string>
 
 #include <cereal/archives/json.hpp>
 
@@ -41,26 +42,81 @@ bool namesMatch(const char* memberName, std::size_t memberLength, const char* na
   return memberLength >= length && memberName[length] == '\0' && std::memcmp(memberName, name, length) == 0;
 }
 
-}  // namespace
-
-void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept {
+// The value of the member where the archive's read of `name` lands, moving
+// the archive there; null when the archive is not in an object with members
+// or no member has the name.
+const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* name) noexcept {
   auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
-  if (walk.empty()) return;
+  if (walk.empty()) return nullptr;
   auto& at = walk.back();
   const auto begin = at.*seekMemberPointer(SeekMembersBeginTag{});
   const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
   // Arrays and empty objects have no member range.
-  if (begin == end) return;
-  const char* next = at.name();
-  if (next != nullptr && std::strcmp(next, name) == 0) return;
+  if (begin == end) return nullptr;
   const std::size_t length = std::strlen(name);
-  std::size_t index = 0;
-  for (auto member = begin; member != end; ++member, ++index) {
+  auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  if (index < static_cast<std::size_t>(end - begin)) {
+    const auto next = begin + static_cast<std::ptrdiff_t>(index);
+    if (namesMatch(next->name.GetString(), next->name.GetStringLength(), name, length)) return &next->value;
+  }
+  std::size_t position = 0;
+  for (auto member = begin; member != end; ++member, ++position) {
     if (namesMatch(member->name.GetString(), member->name.GetStringLength(), name, length)) {
-      at.*seekMemberPointer(SeekIndexTag{}) = index;
-      return;
+      index = position;
+      return &member->value;
     }
   }
+  return nullptr;
+}
+
+// Reads the value of the member the archive lands on with `take`, which
+// answers whether the value has the kind the archive's read accepts, and
+// moves the archive past it.
+template <typename Take>
+bool readInPlace(cereal::JSONInputArchive& archive, const char* name, Take&& take) {
+  const rapidjson::Value* value = landOn(archive, name);
+  if (value == nullptr || !take(*value)) return false;
+  ++(archive.*seekMemberPointer(SeekWalkTag{})).back();
+  return true;
+}
+
+}  // namespace
+
+void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept { (void)landOn(archive, name); }
+
+// The archive's reads check the kind as the parser's getters do: GetBool,
+// GetInt64, GetDouble (any number) and GetString.
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, bool& value) noexcept {
+  return readInPlace(archive, name, [&](const rapidjson::Value& json) {
+    if (!json.IsBool()) return false;
+    value = json.GetBool();
+    return true;
+  });
+}
+
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::int64_t& value) noexcept {
+  return readInPlace(archive, name, [&](const rapidjson::Value& json) {
+    if (!json.IsInt64()) return false;
+    value = json.GetInt64();
+    return true;
+  });
+}
+
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, double& value) noexcept {
+  return readInPlace(archive, name, [&](const rapidjson::Value& json) {
+    if (!json.IsNumber()) return false;
+    value = json.GetDouble();
+    return true;
+  });
+}
+
+// The archive assigns the value as a C string: it ends at a NUL.
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::string& value) {
+  return readInPlace(archive, name, [&](const rapidjson::Value& json) {
+    if (!json.IsString()) return false;
+    value = json.GetString();
+    return true;
+  });
 }
 
 }  // namespace qor::types::jsonfields

@@ -8,8 +8,13 @@
 // archive exactly where its own search would (the first member of that name,
 // by the same C-string comparison), comparing each name with the text's
 // known length first, so that the archive's search then finds the name in
-// place.
+// place. The in-place reads go one step further for plain values: they take
+// the value from the member they land on, without the archive's second
+// comparison of the name.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace cereal {
 class JSONInputArchive;
@@ -22,5 +27,16 @@ namespace qor::types::jsonfields {
 // an array, at an object's end or when no member has the name (the read that
 // follows then fails as before, with the archive's own error).
 void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept;
+
+// Reads the member named `name` as the archive's own read of that name does
+// (the same member, the same value, the archive moved past it), straight
+// from the parsed document: true when it did. False, with the archive left
+// as seekMember leaves it, when the archive is not in an object, no member
+// has the name or the value is not of the kind the archive's read accepts,
+// so that the archive's own read then fails as it always did.
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, bool& value) noexcept;
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::int64_t& value) noexcept;
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, double& value) noexcept;
+bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::string& value);
 
 }  // namespace qor::types::jsonfields

@@ -30,4 +30,11 @@ bool culledPage(Culling* culling, const ecs::Registry& reg, ecs::Entity block) {
   }
 }
 
+// Whether the culling service takes pages out of this pass's walks (some
+// page is out of view).
+template <typename Culling>
+bool cullingHidesPages(const Culling* culling) {
+  return culling != nullptr && !culling->allVisible;
+}
+
 }  // namespace qor::designblocks

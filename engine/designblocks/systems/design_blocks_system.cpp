@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstddef>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -30,11 +33,6 @@ void copyNewestFirst(const ecs::Registry& reg, std::vector<Entity>& out) {
 template <typename T>
 void addTag(ecs::Registry& reg, Entity e) {
   reg.getOrEmplace<T>(e);
-}
-
-// Whether the culling service takes pages out of this pass's walk.
-bool cullingHidesPages(const viewport::ViewportCullingService* culling) {
-  return culling != nullptr && !culling->allVisible;
 }
 
 // Keeps the tracker from taking the walk's own bookkeeping for a change of
@@ -230,16 +228,19 @@ class Run {
     std::vector<Entity>& children = reg_.get<scene::Children>(block).value;
     takenOut_.clear();
     bool takenFromTheEnd = true;
-    std::erase_if(children, [&](Entity child) {
-      const auto* relation =
-          reg_.allOf<GeneratedDesignBlockTag>(child) ? reg_.tryGet<GeneratorRelationship>(child) : nullptr;
-      if (relation == nullptr || relation->generator != block) {
-        if (!takenOut_.empty()) takenFromTheEnd = false;
-        return false;
-      }
-      takenOut_.push_back(child);
-      return true;
-    });
+    if (const std::optional<std::size_t> atTheEnd = generatedAtTheEnd(block, children)) {
+      takenOut_.assign(children.end() - static_cast<std::ptrdiff_t>(*atTheEnd), children.end());
+      children.resize(children.size() - *atTheEnd);
+    } else {
+      std::erase_if(children, [&](Entity child) {
+        if (!generatedBy(child, block)) {
+          if (!takenOut_.empty()) takenFromTheEnd = false;
+          return false;
+        }
+        takenOut_.push_back(child);
+        return true;
+      });
+    }
     previous_ = std::move(reg_.get<GeneratedBlocks>(block).value);
     reg_.get<GeneratedBlocks>(block).value.clear();
     kept_ = false;
@@ -284,6 +285,35 @@ class Run {
       }
     }
     return (type != nullptr && type->updatesEveryFrame()) || !reg_.get<GeneratedBlocks>(block).value.empty();
+  }
+
+  bool generatedBy(Entity child, Entity block) const {
+    const auto* relation =
+        reg_.allOf<GeneratedDesignBlockTag>(child) ? reg_.tryGet<GeneratorRelationship>(child) : nullptr;
+    return relation != nullptr && relation->generator == block;
+  }
+
+  // How many children at the end of the list are the design blocks the
+  // block generated last frame, when those are all of them (the walk puts
+  // them there), so that the rest of the list need not be searched; nothing
+  // otherwise, and when it generated none or too many to tell quickly.
+  std::optional<std::size_t> generatedAtTheEnd(Entity block, const std::vector<Entity>& children) const {
+    constexpr std::size_t kQuickCheck = 16;
+    const std::vector<Entity>& last = reg_.get<GeneratedBlocks>(block).value;
+    if (last.empty() || last.size() > kQuickCheck) return std::nullopt;
+    std::size_t attached = 0;
+    for (const Entity g : last) {
+      const auto* parent = reg_.valid(g) ? reg_.tryGet<scene::Parent>(g) : nullptr;
+      if (parent != nullptr && parent->value == block && generatedBy(g, block)) ++attached;
+    }
+    std::size_t atTheEnd = 0;
+    while (atTheEnd < children.size() && atTheEnd <= attached) {
+      const Entity child = children[children.size() - 1 - atTheEnd];
+      if (!generatedBy(child, block) || std::find(last.begin(), last.end(), child) == last.end()) break;
+      ++atTheEnd;
+    }
+    if (atTheEnd != attached) return std::nullopt;
+    return atTheEnd;
   }
 
   GeneratedBlocks& generatedOf(Entity block) {

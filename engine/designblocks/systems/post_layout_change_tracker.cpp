@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/types/enums.h"
 
 namespace qor::designblocks {
 
@@ -19,6 +22,29 @@ void listen(ecs::Registry& registry, PostLayoutChangeTracker& tracker, std::vect
   out.emplace_back(registry.onUpdate<T>().template connect<&PostLayoutChangeTracker::record>(tracker));
 }
 
+// Construct, update and destroy of T change the walk; with `alsoRecord`,
+// construct and update record the entity as well.
+template <typename T>
+void listenToWalk(ecs::Registry& registry, PostLayoutChangeTracker& tracker, std::vector<ecs::ScopedConnection>& out,
+                  bool alsoRecord = false) {
+  if (alsoRecord) {
+    out.emplace_back(registry.onConstruct<T>().template connect<&PostLayoutChangeTracker::recordBoth>(tracker));
+    out.emplace_back(registry.onUpdate<T>().template connect<&PostLayoutChangeTracker::recordBoth>(tracker));
+  } else {
+    out.emplace_back(registry.onConstruct<T>().template connect<&PostLayoutChangeTracker::recordWalkChange>(tracker));
+    out.emplace_back(registry.onUpdate<T>().template connect<&PostLayoutChangeTracker::recordWalkChange>(tracker));
+  }
+  out.emplace_back(registry.onDestroy<T>().template connect<&PostLayoutChangeTracker::recordWalkChange>(tracker));
+}
+
+// Construct and destroy of T change the walk.
+template <typename T>
+void listenToPresence(ecs::Registry& registry, PostLayoutChangeTracker& tracker,
+                      std::vector<ecs::ScopedConnection>& out) {
+  out.emplace_back(registry.onConstruct<T>().template connect<&PostLayoutChangeTracker::recordWalkChange>(tracker));
+  out.emplace_back(registry.onDestroy<T>().template connect<&PostLayoutChangeTracker::recordWalkChange>(tracker));
+}
+
 }  // namespace
 
 PostLayoutChangeTracker::~PostLayoutChangeTracker() { disconnect(); }
@@ -27,10 +53,20 @@ void PostLayoutChangeTracker::connect(ecs::Registry& registry) {
   if (registry_ == &registry) return;
   disconnect();
   registry_ = &registry;
-  listen<DesignBlockFrame>(registry, *this, connections_);
+  // A new frame makes a block the walk post-lays out.
+  connections_.emplace_back(
+      registry.onConstruct<DesignBlockFrame>().connect<&PostLayoutChangeTracker::recordBoth>(*this));
+  connections_.emplace_back(registry.onUpdate<DesignBlockFrame>().connect<&PostLayoutChangeTracker::record>(*this));
   listen<DesignBlockShape>(registry, *this, connections_);
-  listen<DesignBlockType>(registry, *this, connections_);
+  listenToWalk<DesignBlockType>(registry, *this, connections_, true);
   listen<scene::Parent>(registry, *this, connections_);
+  listenToWalk<scene::Children>(registry, *this, connections_);
+  listenToWalk<scene::RootSceneTag>(registry, *this, connections_);
+  listenToWalk<types::ContentFillMode>(registry, *this, connections_);
+  listenToWalk<Fill>(registry, *this, connections_);
+  listenToWalk<DesignBlockKind>(registry, *this, connections_);
+  listenToPresence<GraphicProps>(registry, *this, connections_);
+  listenToPresence<editor::CroppableTag>(registry, *this, connections_);
   listen<RenderBlockConnections>(registry, *this, connections_);
   listen<RectShape>(registry, *this, connections_);
   listen<EllipseShape>(registry, *this, connections_);
@@ -41,6 +77,7 @@ void PostLayoutChangeTracker::connect(ecs::Registry& registry) {
   connections_.emplace_back(registry.onDestroy<CachedShapePath>().connect<&PostLayoutChangeTracker::record>(*this));
   // Everything before the connection is unknown.
   everything = true;
+  walkChanged = true;
 }
 
 void PostLayoutChangeTracker::disconnect() {
@@ -48,6 +85,21 @@ void PostLayoutChangeTracker::disconnect() {
   registry_ = nullptr;
   changes_.clear();
   everything = true;
+  walkChanged = true;
+  startWalk();
+}
+
+void PostLayoutChangeTracker::startWalk() {
+  ++walk_;
+  places_ = 0;
+  everyPass.clear();
+}
+
+void PostLayoutChangeTracker::keepWalked(ecs::Entity block, const IDesignBlock& type, bool postLaidOutEveryPass) {
+  const std::uint32_t index = ecs::entityIndex(block);
+  if (index >= walked_.size()) walked_.resize(std::max<std::size_t>(index + 1, walked_.size() * 2));
+  walked_[index] = WalkedBlock{block, walk_, places_++, &type, postLaidOutEveryPass};
+  if (postLaidOutEveryPass) everyPass.push_back(block);
 }
 
 void PostLayoutChangeTracker::take(std::vector<ecs::Entity>& out) {

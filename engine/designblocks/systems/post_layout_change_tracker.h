@@ -6,6 +6,19 @@
 // calls the post-layout of a graphic block only when the record names the
 // block or one of the shape blocks that serve it.
 //
+// It also keeps what a pass over an unchanged block tree needs, so that
+// such a pass costs only the blocks it post-lays out:
+//   - `walkChanged`: set by the signals of everything that decides which
+//     blocks a whole walk reaches, in which order, and which of them it
+//     post-lays out in every pass (lists of children, type keys, new
+//     frames, graphic props, content fill modes, fills, kinds, croppable
+//     marks, the root scene tag). A whole walk clears it before
+//     it starts, so a change made during the walk leads to another whole
+//     walk.
+//   - each block the last whole walk reached, by entity index: its place
+//     in the walk, its type object and whether it is post-laid out in every
+//     pass; `everyPass` lists those in walk order.
+//
 // A service, so that the service registry disconnects
 // it (reset) before the scene registry goes.
 #pragma once
@@ -23,6 +36,8 @@ class Registry;
 }
 
 namespace qor::designblocks {
+
+class IDesignBlock;
 
 class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTracker> {
  public:
@@ -50,12 +65,43 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
   bool everything = true;
 
   void record(ecs::Registry& /*registry*/, ecs::Entity entity) { note(entity); }
+  void recordWalkChange(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { walkChanged = true; }
+  void recordBoth(ecs::Registry& /*registry*/, ecs::Entity entity) {
+    note(entity);
+    walkChanged = true;
+  }
+
+  bool walkChanged = true;
+  std::vector<ecs::Entity> everyPass;
+
+  struct WalkedBlock {
+    ecs::Entity block = ecs::nullEntity;
+    std::uint32_t walk = 0;
+    std::uint32_t place = 0;
+    const IDesignBlock* type = nullptr;
+    bool everyPass = false;
+  };
+  // Forgets the last whole walk.
+  void startWalk();
+  // The next place of the walk goes to `block`.
+  void keepWalked(ecs::Entity block, const IDesignBlock& type, bool postLaidOutEveryPass);
+  // What the last whole walk kept of `block`, or null when it did not reach it.
+  const WalkedBlock* walked(ecs::Entity block) const {
+    const std::uint32_t index = ecs::entityIndex(block);
+    if (index >= walked_.size()) return nullptr;
+    const WalkedBlock& kept = walked_[index];
+    return kept.block == block && kept.walk == walk_ ? &kept : nullptr;
+  }
 
  private:
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
   ecs::EntityChangeSet changes_;
   std::vector<ecs::EntityChange> taken_;
+  std::vector<WalkedBlock> walked_;
+  // Numbers the whole walks, so that starting one forgets the last in one step.
+  std::uint32_t walk_ = 0;
+  std::uint32_t places_ = 0;
 };
 
 }  // namespace qor::designblocks

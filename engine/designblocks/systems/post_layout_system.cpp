@@ -103,27 +103,63 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
 
   std::vector<Entity> queue = std::move(scratchOf(main).queue);
   queue.clear();
-  queue.push_back(root);
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const Entity entry = queue[next];
-    if (!reg.valid(entry)) continue;
-    if (reg.allOf<DesignBlockFrame>(entry)) {
-      // An entity without a type key is no block and has no post-layout.
-      if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
-        const bool touched = isMarked(marks, entry);
-        if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
-        // GraphicProps marks exactly the blocks of the graphic type.
-        if (all || touched || !reg.allOf<GraphicProps>(entry) || fillFollowsContent(entities, entry)) {
-          types.get(key->key).postLayout(services, entry);
+  if (all || tracker->walkChanged || cullingHidesPages(culling)) {
+    // The whole tree, breadth first from the root.
+    tracker->walkChanged = false;
+    tracker->startWalk();
+    queue.push_back(root);
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+      const Entity entry = queue[next];
+      if (!reg.valid(entry)) continue;
+      if (reg.allOf<DesignBlockFrame>(entry)) {
+        // An entity without a type key is no block and has no post-layout.
+        if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
+          const bool touched = isMarked(marks, entry);
+          if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
+          // GraphicProps marks exactly the blocks of the graphic type.
+          const bool everyPass = !reg.allOf<GraphicProps>(entry) || fillFollowsContent(entities, entry);
+          const IDesignBlock& type = types.get(key->key);
+          tracker->keepWalked(entry, type, everyPass);
+          if (all || touched || everyPass) type.postLayout(services, entry);
+        }
+      }
+      if (!reg.valid(entry)) continue;
+      if (const auto* children = reg.tryGet<scene::Children>(entry)) {
+        for (const Entity child : children->value) {
+          if (culledPage(culling, reg, child)) continue;
+          queue.push_back(child);
         }
       }
     }
-    if (!reg.valid(entry)) continue;
-    if (const auto* children = reg.tryGet<scene::Children>(entry)) {
-      for (const Entity child : children->value) {
-        if (culledPage(culling, reg, child)) continue;
-        queue.push_back(child);
-      }
+    // Pages left out of this walk are not in what it kept.
+    if (cullingHidesPages(culling)) tracker->walkChanged = true;
+  } else {
+    // The tree is as the last whole walk left it: the blocks it post-lays
+    // out in every pass, and the touched ones it reached, in its order.
+    for (const Entity entity : changed) {
+      if (!isMarked(marks, entity)) continue;
+      const auto* walked = tracker->walked(entity);
+      if (walked == nullptr) continue;
+      marks[ecs::entityIndex(entity)] = ecs::nullEntity;
+      if (!walked->everyPass) queue.push_back(entity);
+    }
+    const auto placeOf = [tracker](Entity entity) { return tracker->walked(entity)->place; };
+    std::sort(queue.begin(), queue.end(), [&](Entity a, Entity b) { return placeOf(a) < placeOf(b); });
+    const std::vector<Entity>& everyPass = tracker->everyPass;
+    const std::size_t touched = queue.size();
+    std::size_t nextTouched = 0;
+    std::size_t nextEveryPass = 0;
+    while (nextTouched < touched || nextEveryPass < everyPass.size()) {
+      const bool takeTouched =
+          nextEveryPass == everyPass.size() ||
+          (nextTouched < touched && placeOf(queue[nextTouched]) < placeOf(everyPass[nextEveryPass]));
+      const Entity entry = takeTouched ? queue[nextTouched++] : everyPass[nextEveryPass++];
+      if (!reg.valid(entry) || !reg.allOf<DesignBlockFrame>(entry)) continue;
+      const auto* key = reg.tryGet<DesignBlockType>(entry);
+      if (key == nullptr) continue;
+      // A type key changed by an earlier post-layout of this pass counts.
+      const IDesignBlock& type = tracker->walkChanged ? types.get(key->key) : *tracker->walked(entry)->type;
+      type.postLayout(services, entry);
     }
   }
   // Changed blocks the walk did not reach (on a culled page, outside the

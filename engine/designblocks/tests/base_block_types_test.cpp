@@ -1,6 +1,7 @@
 // The scene, page, graphic, group and frame block types, the rectangle shape
 // and the colour fill, on a scene registry with the real block types.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
@@ -585,6 +587,60 @@ TEST_F(BaseBlocksTest, APageTakesTheDurationOfItsContentOnEveryUpdate) {
   EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 10.0);
 }
 
+// With the tracker, the page searches its content again only after a change
+// of what its duration is computed from, and each such change reaches it.
+TEST_F(BaseBlocksTest, APageComputesItsDurationAgainAfterEachChangeOfWhatItIsComputedFrom) {
+  services.add(std::make_unique<PageDurationTracker>());
+  // As while exporting: the update generates no decorations (new blocks
+  // with spans of their own) every time.
+  getSingletonComponent<EngineState>(main_->registry).mode = 1;
+  const Entity page = create(kPageTypeKey);
+  reg().remove<PageDurationSourceTag>(page);
+  const Entity clip = create(kGraphicTypeKey);
+  attach(clip, page);
+  reg().emplaceOrReplace<TimeOffset>(clip, TimeOffset{1.0});
+  reg().emplaceOrReplace<Duration>(clip, Duration{4.0});
+  updatePage(page);
+  ASSERT_DOUBLE_EQ(reg().get<Duration>(page).value, 5.0);
+  updatePage(page);  // the page's own new duration counts as a change once
+  // A write that tells nobody is not seen: the content is not searched again.
+  reg().get<Duration>(clip).value = 20.0;
+  updatePage(page);
+  EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, 5.0);
+  reg().get<Duration>(clip).value = 4.0;
+
+  const Entity later = create(kGraphicTypeKey);
+  reg().emplaceOrReplace<Duration>(later, Duration{11.0});
+  const Entity source = create(kGraphicTypeKey);
+  reg().emplaceOrReplace<Duration>(source, Duration{3.0});
+  reg().emplaceOrReplace<PageRef>(source, PageRef{page});
+  updatePage(page);
+  ASSERT_DOUBLE_EQ(reg().get<Duration>(page).value, 5.0);
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    double duration;
+  };
+  const Step steps[] = {
+      {"a child's duration", [&] { reg().replace<Duration>(clip, Duration{6.0}); }, 7.0},
+      {"a child's time offset", [&] { reg().replace<TimeOffset>(clip, TimeOffset{2.0}); }, 8.0},
+      {"a new child", [&] { attach(later, page); }, 11.0},
+      {"a child out of the list",
+       [&] { reg().patch<scene::Children>(page, [&](scene::Children& c) { std::erase(c.value, later); }); }, 8.0},
+      {"the generated mark", [&] { reg().emplace<GeneratedDesignBlockTag>(clip); }, 0.0},
+      {"the generated mark gone", [&] { reg().remove<GeneratedDesignBlockTag>(clip); }, 8.0},
+      {"a duration source", [&] { reg().emplace<PageDurationSourceTag>(source); }, 3.0},
+      {"the source's page", [&] { reg().replace<PageRef>(source, PageRef{source}); }, 8.0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    updatePage(page);  // settled: the last step's new duration seen
+    step.make();
+    updatePage(page);
+    EXPECT_DOUBLE_EQ(reg().get<Duration>(page).value, step.duration);
+  }
+}
+
 TEST_F(BaseBlocksTest, NewPagesInFreeLayoutArePlacedBesideTheSelectedPage) {
   const Entity scene = makeScene();
   const Entity first = create(kPageTypeKey);
@@ -687,6 +743,17 @@ TEST_F(BaseBlocksTest, EditorFramesGenerateDecorationsAndTheLayoutMargin) {
   EXPECT_EQ(reg().get<SolidColorFillProps>(made[2]).holeSize, glm::vec2(100, 50));
   ASSERT_TRUE(reg().allOf<CachedShapePath>(page));
   EXPECT_TRUE(reg().get<CachedShapePath>(page).path->isRect());
+  // The same with more children than margin fills, and with a margin fill
+  // of another page, which keeps its hole.
+  for (int i = 0; i < 3; ++i) attach(create(kGraphicTypeKey), page);
+  const Entity otherPage = create(kPageTypeKey);
+  const Entity otherFill = create(kSolidColorFillTypeKey);
+  reg().emplace<MarginFillTag>(otherFill);
+  attach(otherFill, otherPage);
+  reg().patch<SolidColorFillProps>(made[2], [](SolidColorFillProps& props) { props.holeSize = {0, 0}; });
+  typeOf(page).postLayout(services, page);
+  EXPECT_EQ(reg().get<SolidColorFillProps>(made[2]).holeSize, glm::vec2(100, 50));
+  EXPECT_EQ(reg().get<SolidColorFillProps>(otherFill).holeSize, glm::vec2(0, 0));
 
   // While an export renders: the margin, no decorations.
   getSingletonComponent<EngineState>(main_->registry).mode = 1;

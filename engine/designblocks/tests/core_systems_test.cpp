@@ -17,10 +17,12 @@
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/entities/functional_system.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -31,6 +33,7 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
+#include "engine/types/enums.h"
 
 namespace qor::designblocks::testing {
 namespace {
@@ -135,16 +138,35 @@ TEST_F(SystemsTest, AGeneratorThatKeepsItsBlocksKeepsThemAtTheEndOfItsChildren) 
   const Entity fill = fillOf(made[0]);
   const std::vector<Entity> withRenderBlocks = reg().get<GeneratedBlocks>(g).value;
 
+  int reordered = 0;
+  ecs::ScopedConnection listChanges = reg().onUpdate<scene::Children>().connectCallable(
+      [&](ecs::Registry&, Entity e) { reordered += e == g ? 1 : 0; });
   runBlocks();
   EXPECT_EQ(children(g), made);
   EXPECT_TRUE(alive(fill));
   EXPECT_EQ(reg().get<GeneratedBlocks>(g).value, withRenderBlocks);
+  EXPECT_EQ(reordered, 0) << "back where they were: the list did not change";
 
-  // A child added after them comes first once they are back.
+  // A child added after them comes first once they are back, and so does
+  // one put between them; the list changed.
   const Entity added = create(kGraphic);
   attach(added, g);
+  reordered = 0;
   runBlocks();
   EXPECT_EQ(children(g), (std::vector<Entity>{added, made[0], made[1]}));
+  EXPECT_EQ(reordered, 1);
+  const Entity between = create(kGraphic);
+  attach(between, g);
+  DesignBlockActions::insertChild(scene(), between, 2, false);
+  ASSERT_EQ(children(g), (std::vector<Entity>{added, made[0], between, made[1]}));
+  reordered = 0;
+  runBlocks();
+  EXPECT_EQ(children(g), (std::vector<Entity>{added, between, made[0], made[1]}));
+  EXPECT_EQ(reordered, 1);
+  reordered = 0;
+  runBlocks();
+  EXPECT_EQ(children(g), (std::vector<Entity>{added, between, made[0], made[1]}));
+  EXPECT_EQ(reordered, 0);
 
   // One of them gone: all are made anew, the rest destroyed.
   scene().destroyEntity(made[0]);
@@ -156,7 +178,7 @@ TEST_F(SystemsTest, AGeneratorThatKeepsItsBlocksKeepsThemAtTheEndOfItsChildren) 
   EXPECT_NE(remade[0], made[0]);
   std::vector<Entity> live = children(g);
   std::erase_if(live, [&](Entity e) { return !alive(e); });
-  EXPECT_EQ(live, (std::vector<Entity>{added, remade[0], remade[1]}));
+  EXPECT_EQ(live, (std::vector<Entity>{added, between, remade[0], remade[1]}));
 
   // A generator that stops keeping regenerates.
   reg().patch<TestGeneratorProps>(g, [](TestGeneratorProps& p) { p.keep = false; });
@@ -597,6 +619,138 @@ TEST(TrackedWalk, EveryPassMatchesAWalkOfTheWholeTree) {
     EXPECT_EQ(tracked[i].children, whole[i].children);
     EXPECT_EQ(tracked[i].blocks, whole[i].blocks);
   }
+}
+
+// A post-layout run that passes over an unchanged tree without walking it
+// and one that walks the whole tree in every pass (both tracking what
+// changed) must post-lay out the same blocks in the same order, pass after
+// pass, through changes of everything that decides the walk: new blocks and
+// lists of children, frames and type keys given to blocks, graphic props
+// taken and given back, a fill that starts and stops following its content
+// (fill mode, croppable mark, kind, fill) and another root scene.
+class PostLayoutWorld : public SystemsTest {
+ public:
+  explicit PostLayoutWorld(bool wholeWalks) : wholeWalks_(wholeWalks) {
+    tracker_ = &services.add(std::make_unique<PostLayoutChangeTracker>());
+  }
+  void TestBody() override {}
+
+  // Framed blocks of the test graphic type carry GraphicProps, so that the
+  // system takes them for graphics: post-laid out only when touched.
+  Entity graphicIn(Entity parent) {
+    const Entity g = create(kGraphic);
+    attach(g, parent);
+    reg().emplace<DesignBlockFrame>(g);
+    reg().emplace<GraphicProps>(g);
+    return g;
+  }
+
+  std::vector<std::vector<Entity>> play() {
+    std::vector<std::vector<Entity>> out;
+    const auto pass = [&] {
+      callLog().postLaidOut.clear();
+      if (wholeWalks_) tracker_->walkChanged = true;
+      runPostLayout();
+      out.push_back(callLog().postLaidOut);
+    };
+    tree = makeScene();
+    reg().emplace<DesignBlockFrame>(tree.scene);
+    reg().emplace<DesignBlockFrame>(tree.page);
+    a = graphicIn(tree.page);
+    b = graphicIn(tree.page);
+    inner = create(kGroup);
+    attach(inner, a);
+    reg().emplace<DesignBlockFrame>(inner);
+    const Entity unframed = create(kGroup);
+    attach(unframed, tree.page);
+    const Entity otherScene = create(kScene);
+    reg().emplace<DesignBlockFrame>(otherScene);
+    attach(create(kCamera), otherScene);
+    const Entity otherPage = create(kPage);
+    attach(otherPage, otherScene);
+    reg().emplace<DesignBlockFrame>(otherPage);
+    const auto move = [&](Entity block) {
+      reg().patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.origin.x += 1.0f; });
+    };
+
+    pass();
+    pass();
+    move(b);
+    pass();
+    move(b);
+    move(a);
+    pass();
+    graphicIn(tree.page);
+    pass();
+    pass();
+    reg().patch<scene::Children>(a, [&](scene::Children& c) { std::erase(c.value, inner); });
+    pass();
+    reg().emplace<DesignBlockFrame>(unframed);
+    pass();
+    const Entity untyped = reg().create();
+    reg().emplace<DesignBlockFrame>(untyped);
+    reg().patch<scene::Children>(tree.page, [&](scene::Children& c) { c.value.push_back(untyped); });
+    pass();
+    reg().emplace<DesignBlockType>(untyped, DesignBlockType{kGroup});
+    pass();
+    reg().remove<GraphicProps>(a);
+    pass();
+    reg().emplace<GraphicProps>(a);
+    pass();
+    reg().emplaceOrReplace<types::ContentFillMode>(b, types::ContentFillMode::Cover);
+    pass();
+    reg().emplace<editor::CroppableTag>(fillOf(b));
+    pass();
+    pass();
+    const auto* kind = reg().tryGet<DesignBlockKind>(b);
+    const DesignBlockKind ownKind = kind != nullptr ? *kind : DesignBlockKind{};
+    reg().emplaceOrReplace<DesignBlockKind>(b, DesignBlockKind{"sticker"});
+    pass();
+    reg().replace<DesignBlockKind>(b, ownKind);
+    pass();
+    reg().replace<types::ContentFillMode>(b, types::ContentFillMode::Crop);
+    pass();
+    reg().replace<types::ContentFillMode>(b, types::ContentFillMode::Contain);
+    pass();
+    reg().replace<Fill>(b, Fill{true, ecs::nullEntity});
+    pass();
+    reg().replace<Fill>(b, Fill{true, fillOf(a)});
+    pass();
+    reg().remove<editor::CroppableTag>(fillOf(b));
+    pass();
+    reg().remove<scene::RootSceneTag>(tree.scene);
+    reg().emplace<scene::RootSceneTag>(otherScene);
+    pass();
+    pass();
+    return out;
+  }
+
+  SceneTree tree;
+  Entity a = ecs::nullEntity;
+  Entity b = ecs::nullEntity;
+  Entity inner = ecs::nullEntity;
+
+ private:
+  bool wholeWalks_;
+  PostLayoutChangeTracker* tracker_ = nullptr;
+};
+
+TEST(TrackedPostLayout, EveryPassMatchesAWalkOfTheWholeTree) {
+  PostLayoutWorld quietWorld(false);
+  const std::vector<std::vector<Entity>> quiet = quietWorld.play();
+  const std::vector<std::vector<Entity>> whole = PostLayoutWorld(true).play();
+  ASSERT_EQ(quiet.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE("pass " + std::to_string(i));
+    EXPECT_EQ(quiet[i], whole[i]);
+  }
+  // The passes over the unchanged tree left the untouched graphics out.
+  const auto& w = quietWorld;
+  const std::vector<Entity> all{w.tree.scene, w.tree.page, w.a, w.b, w.inner};
+  EXPECT_EQ(quiet[0], all);
+  EXPECT_EQ(quiet[1], (std::vector<Entity>{w.tree.scene, w.tree.page, w.inner}));
+  EXPECT_EQ(quiet[2], (std::vector<Entity>{w.tree.scene, w.tree.page, w.b, w.inner}));
+  EXPECT_EQ(quiet[3], all) << "touched blocks in walk order";
 }
 
 }  // namespace

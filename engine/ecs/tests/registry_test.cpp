@@ -319,6 +319,69 @@ TEST(Registry, DestroyingARangeSignalsEveryStorageBeforeReleasingAny) {
   EXPECT_EQ(lines.size(), 4u);  // three tags and one position
 }
 
+// In a large batch, a storage smaller than the batch is gone through by its
+// own entities, but its components still go in batch order; a stale id of a
+// batch entity's index, and a listener that gives a batch entity the
+// component meanwhile, leave no component behind. An empty batch is nothing
+// to do.
+TEST(Registry, LargeBatchDestroyOfFewComponentsKeepsTheBatchOrder) {
+  constexpr int kLarge = 300;
+  Registry r;
+  const auto make = [&r](int count) {
+    std::vector<Entity> made;
+    for (int i = 0; i < count; ++i) made.push_back(r.create());
+    for (const Entity e : made) r.emplace<Position>(e);
+    return made;
+  };
+  std::vector<Entity> batch = make(kLarge);
+  const Entity keep = r.create();
+  std::vector<std::string> lines;
+  struct OrderProbe {
+    std::vector<std::string>* lines;
+    void onDestroy(Registry&, Entity e) { lines->push_back(std::to_string(entityIndex(e))); }
+  } probe{&lines};
+  r.onDestroy<Name>().connect<&OrderProbe::onDestroy>(probe);
+  for (const int i : {4, 1, 3}) r.emplace<Name>(batch[i]);
+  r.emplace<Name>(keep);
+  std::reverse(batch.begin(), batch.end());
+  r.destroy(batch.begin(), batch.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"4", "3", "1"}));
+  EXPECT_TRUE(r.allOf<Name>(keep));
+  EXPECT_EQ(r.storage<Name>().size(), 1u);
+  EXPECT_EQ(r.storage<Position>().size(), 0u);
+
+  // A stale id before the live one of the same index.
+  const Entity stale = r.create();
+  r.destroy(stale);
+  const Entity reused = r.create();
+  ASSERT_EQ(entityIndex(reused), entityIndex(stale));
+  r.emplace<Name>(reused);
+  std::vector<Entity> mixed = make(kLarge);
+  mixed.insert(mixed.begin(), {stale, reused});
+  r.destroy(mixed.begin(), mixed.end());
+  EXPECT_FALSE(r.valid(reused));
+  EXPECT_EQ(r.storage<Name>().size(), 1u) << "only the kept one";
+  EXPECT_EQ(r.storage<Position>().size(), 0u);
+
+  // A listener that gives the next batch entity the component.
+  const std::vector<Entity> chained = make(kLarge);
+  r.emplace<Tag>(chained[0]);
+  struct Giver {
+    Entity next;
+    void onDestroy(Registry& reg, Entity) {
+      if (reg.valid(next) && !reg.allOf<Tag>(next)) reg.emplace<Tag>(next);
+    }
+  } giver{chained[2]};
+  r.onDestroy<Tag>().connect<&Giver::onDestroy>(giver);
+  r.destroy(chained.begin(), chained.end());
+  EXPECT_EQ(r.storage<Tag>().size(), 0u);
+  for (const Entity e : chained) EXPECT_FALSE(r.valid(e));
+
+  const std::vector<Entity> none;
+  r.destroy(none.begin(), none.end());
+  EXPECT_TRUE(r.valid(keep));
+}
+
 TEST(Registry, ClearEmptiesStoragesNewestFirstFromTheirLastElement) {
   Registry r;
   SignalLog posLog, tagLog;

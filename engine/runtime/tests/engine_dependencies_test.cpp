@@ -112,7 +112,12 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
        {"Camera Clamping Group", "DesignBlocks System Group", "Hittest Data Reset System Group",
         "qor::hittest::AlphaCoverageUpdateSystem", "qor::editor::TransformEditHandleSystem",
         "qor::editor::CropEditHandleSystem", "qor::editor::VectorEditHandleSystem",
-        "qor::selection::AutoSelectPageSystem"}},
+        "qor::selection::AutoSelectPageSystem", "qor::editor::PlaybackSystem"}},
+      {"playback time of a block (the video group runs in every update)",
+       [](WarmEngine& w) {
+         w.harness.scene().registry.emplace<designblocks::PlaybackTime>(w.harness.scene().registry.create());
+       },
+       {"qor::editor::PlaybackSystem"}},
       {"engine state update",
        [](WarmEngine& w) { w.patchSingleton<EngineState>(); },
        {"DesignBlocks System Group"}},

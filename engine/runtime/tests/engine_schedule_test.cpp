@@ -263,6 +263,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"qor::scene::ScenePropertiesChangedSystem", 1},
       {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", command},
       {"Video", 7},
+      {"qor::editor::PlaybackSystem", 15},
       {"qor::editor::ZoomAutoFitSystem", 5},
       {"qor::hittest::SelectionToHitpointSystem", 1},
       {"qor::hittest::SelectionFrameToHitFrameSystem", 1},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <exception>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,81 @@ TEST(JsonMemberSeekTest, FieldReadersKeepTheMissingMemberError) {
   } catch (const cereal::Exception& e) {
     EXPECT_STREQ(e.what(), "JSON Parsing failed - provided NVP (c) not found");
   }
+}
+
+// Reads "kind:name" steps ("b" bool, "i" 64-bit integer, "d" double, "s"
+// text) through the field readers, or through the archive's own read of the
+// name under the same error guard; "{name" and "}" enter and leave objects.
+// Each step gives its value or its error message.
+std::string readTyped(const std::string& json, const std::vector<std::string>& steps, bool fieldReaders) {
+  std::istringstream text(json);
+  cereal::JSONInputArchive archive(text);
+  std::string out;
+  for (const std::string& step : steps) {
+    if (step == "}") {
+      archive.finishNode();
+      continue;
+    }
+    try {
+      if (step.front() == '{') {
+        enterNode(archive, step.substr(1).c_str());
+        out += "{ ";
+        continue;
+      }
+      const char kind = step.front();
+      const std::string name = step.substr(2);
+      const auto plain = [&](auto& value) { guardKind(name.c_str(), [&] { archive(cereal::make_nvp(name.c_str(), value)); }); };
+      if (kind == 'b') {
+        bool value = false;
+        fieldReaders ? void(value = readBool(archive, name.c_str())) : plain(value);
+        out += value ? "true " : "false ";
+      } else if (kind == 'i') {
+        std::int64_t value = 0;
+        fieldReaders ? void(value = readInt64(archive, name.c_str())) : plain(value);
+        out += std::to_string(value) + " ";
+      } else if (kind == 'd') {
+        double value = 0.0;
+        fieldReaders ? void(value = readDouble(archive, name.c_str())) : plain(value);
+        out += std::to_string(value) + " ";
+      } else {
+        std::string value;
+        fieldReaders ? void(value = readString(archive, name.c_str())) : plain(value);
+        out += "'" + value + "' ";
+      }
+    } catch (const std::exception& e) {
+      out += std::string("<") + e.what() + "> ";
+    }
+  }
+  return out;
+}
+
+// The field readers take plain values from where the archive's own read of
+// the name lands: in and out of order, the first of repeated names, names
+// that are prefixes of others or hold a NUL, text that holds a NUL, numbers
+// of every kind, values of the wrong kind (the same error, and the reads
+// after it land as they would), missing names and nested objects.
+TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
+  const std::vector<SeekCase> cases = {
+      {R"({"a": true, "b": 2, "c": 1.5, "d": "x"})", {"b:a", "i:b", "d:c", "s:d"}, nullptr},
+      {R"({"a": true, "b": 2, "c": 1.5, "d": "x"})", {"s:d", "b:a", "d:c", "i:b", "b:a"}, nullptr},
+      {R"({"a": 1, "b": 2, "a": 3, "c": 4})", {"i:b", "i:a", "i:a", "i:c", "i:a"}, nullptr},
+      {R"({"ab": 1, "a": 2, "abc": 3})", {"i:a", "i:abc", "i:ab"}, nullptr},
+      {R"({"a\u0000b": 1, "a": 2, "b": 3})", {"i:b", "i:a", "i:a"}, nullptr},
+      {R"({"t": "x\u0000y", "u": ""})", {"s:u", "s:t"}, nullptr},
+      {R"({"n": 3, "m": -4, "big": 18446744073709551615, "f": 2.5})",
+       {"d:n", "i:m", "d:big", "i:big", "i:f", "d:f", "i:n"}, nullptr},
+      {R"({"a": 1, "b": "2", "c": true, "d": null})", {"b:a", "i:b", "s:c", "d:d", "i:a", "s:b", "b:c"}, nullptr},
+      {R"({"a": 1, "b": 2})", {"i:x", "i:b", "i:a", "i:x", "i:b"}, nullptr},
+      {R"({"n": {"x": 1, "y": "z"}, "m": false})", {"b:m", "{n", "s:y", "i:x", "}", "b:m"}, nullptr},
+      {R"({"l": [1, 2], "m": 5})", {"{l", "i:x", "}", "i:m"}, nullptr},
+  };
+  for (const SeekCase& c : cases) {
+    const std::string plain = readTyped(c.json, c.names, false);
+    EXPECT_EQ(readTyped(c.json, c.names, true), plain) << c.json;
+  }
+  // The cases do reach values and errors.
+  EXPECT_EQ(readTyped(R"({"a": 1, "b": "x\u0000y"})", {"s:b", "i:a", "b:a"}, true),
+            "'x' 1 <Serialization JSON error - member (a) has the wrong type> ");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 #include <cereal/archives/json.hpp>
 
@@ -13,6 +15,7 @@
 #include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_decorations_record.h"
+#include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
@@ -621,10 +624,16 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   const std::optional<glm::vec2> size = frameSizeOf(reg, page);
   const bool rectangularMargin = props.marginEnabled && props.marginScale <= 1.0f && hasRectangleShape(reg, page);
 
-  const double duration = DesignBlockUtils::computePageDuration(entities, page);
-  const auto* pageDuration = reg.tryGet<Duration>(page);
-  if (pageDuration == nullptr || !(pageDuration->value == duration)) {
-    reg.emplaceOrReplace<Duration>(page, Duration{duration});
+  // Computed again only after a change of what it is computed from.
+  auto* durations = services.getService<PageDurationTracker>();
+  if (durations != nullptr) durations->connect(reg);
+  if (durations == nullptr || !durations->upToDate(page)) {
+    const double duration = DesignBlockUtils::computePageDuration(entities, page);
+    if (durations != nullptr) durations->computed(page);
+    const auto* pageDuration = reg.tryGet<Duration>(page);
+    if (pageDuration == nullptr || !(pageDuration->value == duration)) {
+      reg.emplaceOrReplace<Duration>(page, Duration{duration});
+    }
   }
 
   const bool free = isFreeLayoutPage(reg, page);
@@ -658,9 +667,26 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   }
   if (const auto* children = reg.tryGet<scene::Children>(page); children != nullptr && rectangular) {
     if (const std::optional<glm::vec2> size = frameSizeOf(reg, page)) {
-      for (const Entity child : children->value) {
-        if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
+      const auto holeIsPage = [&reg, &size](Entity child) {
         reg.patch<SolidColorFillProps>(child, [&size](SolidColorFillProps& props) { props.holeSize = *size; });
+      };
+      // The margin fills of the page are its children with the tag: found
+      // through the shorter of its list of children and the list of tagged
+      // blocks, when there are any.
+      const auto* fills = reg.findStorage<MarginFillTag>();
+      const std::size_t tagged = fills != nullptr ? fills->size() : 0;
+      if (tagged > 0 && tagged < children->value.size()) {
+        std::vector<Entity> own;
+        for (const Entity fill : *fills) {
+          const auto* parent = reg.tryGet<scene::Parent>(fill);
+          if (parent != nullptr && parent->value == page && reg.allOf<SolidColorFillProps>(fill)) own.push_back(fill);
+        }
+        for (const Entity fill : own) holeIsPage(fill);
+      } else if (tagged > 0) {
+        for (const Entity child : children->value) {
+          if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
+          holeIsPage(child);
+        }
       }
     }
   }
