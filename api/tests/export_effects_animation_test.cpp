@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "api/tests/cpu_export_fixture.h"
+#include "api/tests/png_export_capture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
@@ -38,23 +39,12 @@ class ExportEffectsAnimationTest : public CpuExportTest {
 
   // The exported pixels of `block` as PNG, decoded.
   gfx::Bitmap exportPng(Block block) {
-    std::optional<gfx::Bitmap> image;
-    std::optional<std::string> error;
-    qor().exportToBuffer(
-        block, "image/png",
-        [&](QORResult<types::Data> result) {
-          if (!result.hasValue()) {
-            error = std::string(result.error().id());
-            return;
-          }
-          const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
-          if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
-        },
-        ExportOptions{});
-    for (int i = 0; i < 20 && !image && !error; ++i) qor().update();
-    EXPECT_FALSE(error) << *error;
-    EXPECT_TRUE(image);
-    return image ? std::move(*image) : gfx::Bitmap{};
+    PngExportCapture exported;
+    startPngExport(qor(), block, exported);
+    for (int i = 0; i < 20 && !exported.answered(); ++i) qor().update();
+    EXPECT_FALSE(exported.error) << *exported.error;
+    EXPECT_TRUE(exported.image);
+    return exported.image ? std::move(*exported.image) : gfx::Bitmap{};
   }
 
   gfx::Color4f centre(Block block) {
@@ -177,22 +167,10 @@ TEST_F(ExportEffectsAnimationTest, AnEffectWaitsForItsShaderSourceFromTheLibrary
 
   // While the source loads the export waits, with the effect pending on
   // the shader; it is never delivered without its effect.
-  std::optional<gfx::Bitmap> image;
-  std::optional<std::string> error;
-  qor().exportToBuffer(
-      graphic, "image/png",
-      [&](QORResult<types::Data> result) {
-        if (!result.hasValue()) {
-          error = std::string(result.error().id());
-          return;
-        }
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
-        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
-      },
-      ExportOptions{});
+  PngExportCapture exported;
+  startPngExport(qor(), graphic, exported);
   for (int i = 0; i < 3; ++i) qor().update();
-  EXPECT_FALSE(image);
-  EXPECT_FALSE(error);
+  EXPECT_FALSE(exported.answered());
   EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(entity));
   ASSERT_TRUE(scene().registry.allOf<designblocks::WaitingOnResource>(entity));
   EXPECT_EQ(scene().registry.get<designblocks::WaitingOnResource>(entity).uri, "//velmar.dravik/shader/adjustments");
@@ -201,10 +179,11 @@ TEST_F(ExportEffectsAnimationTest, AnEffectWaitsForItsShaderSourceFromTheLibrary
   // is woken and compiled, and the export delivers the brighter fill.
   putAdjustmentsSource(resources, *gfx::builtInShaderSource("adjustments"));
   scene().registry.getOrEmplace<designblocks::PendingDoneTag>(entity);
-  for (int i = 0; i < 10 && !image && !error; ++i) qor().update();
-  ASSERT_FALSE(error) << *error;
-  ASSERT_TRUE(image);
-  EXPECT_GT(image->pixmap().getColor(image->width() / 2, image->height() / 2).r, plain.r + 0.1f);
+  for (int i = 0; i < 10 && !exported.answered(); ++i) qor().update();
+  ASSERT_FALSE(exported.error) << *exported.error;
+  ASSERT_TRUE(exported.image);
+  const gfx::Bitmap& image = *exported.image;
+  EXPECT_GT(image.pixmap().getColor(image.width() / 2, image.height() / 2).r, plain.r + 0.1f);
   EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(entity));
   EXPECT_FALSE(scene().registry.allOf<designblocks::ErrorState>(entity));
 }
@@ -216,18 +195,11 @@ TEST_F(ExportEffectsAnimationTest, AShaderSourceThatDoesNotCompileMarksTheEffect
   ASSERT_TRUE(qor().appendEffect(graphic, effect).hasValue());
   // The effect carries the shader error, and an export stops at it as at
   // any failed block.
-  std::optional<std::string> error;
-  bool delivered = false;
-  qor().exportToBuffer(
-      graphic, "image/png",
-      [&](QORResult<types::Data> result) {
-        if (result.hasValue()) delivered = true;
-        else error = std::string(result.error().id());
-      },
-      ExportOptions{});
-  for (int i = 0; i < 5 && !delivered && !error; ++i) qor().update();
-  EXPECT_FALSE(delivered);
-  EXPECT_EQ(error, std::optional<std::string>("ENCODE.CANCELLED_BY_BLOCK_ERROR"));
+  PngExportCapture exported;
+  startPngExport(qor(), graphic, exported);
+  for (int i = 0; i < 5 && !exported.answered(); ++i) qor().update();
+  EXPECT_FALSE(exported.image);
+  EXPECT_EQ(exported.error, std::optional<std::string>("ENCODE.CANCELLED_BY_BLOCK_ERROR"));
   ASSERT_TRUE(scene().registry.allOf<designblocks::ErrorState>(toEntity(effect)));
   EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(effect)).type,
             designblocks::BlockErrorType::SHADER_COMPILATION_FAILED);
@@ -293,26 +265,20 @@ TEST_F(ExportEffectsAnimationTest, AnExportWaitsForALutTableAndDrawsThroughIt) {
   ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
   const ecs::Entity effect = toEntity(lut);
 
-  std::optional<gfx::Bitmap> image;
-  qor().exportToBuffer(
-      graphic, "image/png",
-      [&](QORResult<types::Data> result) {
-        ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
-        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
-      },
-      ExportOptions{});
+  PngExportCapture exported;
+  startPngExport(qor(), graphic, exported);
   for (int i = 0; i < 5; ++i) qor().update();
   // While the table loads the export waits, and the effect waits on it.
-  EXPECT_FALSE(image);
+  EXPECT_FALSE(exported.answered());
   EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(effect));
   ASSERT_TRUE(scene().registry.allOf<designblocks::WaitingOnResource>(effect));
   EXPECT_EQ(scene().registry.get<designblocks::WaitingOnResource>(effect).uri, uri);
 
   putResource(resources, uri, greenTablePng());
-  for (int i = 0; i < 20 && !image; ++i) qor().update();
-  ASSERT_TRUE(image);
-  const gfx::Color4f c = image->pixmap().getColor(image->width() / 2, image->height() / 2);
+  for (int i = 0; i < 20 && !exported.answered(); ++i) qor().update();
+  ASSERT_FALSE(exported.error) << *exported.error;
+  ASSERT_TRUE(exported.image);
+  const gfx::Color4f c = exported.image->pixmap().getColor(exported.image->width() / 2, exported.image->height() / 2);
   EXPECT_NEAR(c.r, 0.0f, 0.02f);
   EXPECT_NEAR(c.g, 1.0f, 0.02f);
   EXPECT_NEAR(c.b, 0.0f, 0.02f);
@@ -323,15 +289,11 @@ TEST_F(ExportEffectsAnimationTest, AnExportWaitsForALutTableAndDrawsThroughIt) {
 TEST_F(ExportEffectsAnimationTest, ALutWithoutATableFailsTheExport) {
   const Block lut = qor().createEffect("lut_filter").value();  // its URI is empty
   ASSERT_TRUE(qor().appendEffect(graphic, lut).hasValue());
-  std::optional<std::string> error;
-  qor().exportToBuffer(
-      graphic, "image/png",
-      [&](QORResult<types::Data> result) {
-        if (!result.hasValue()) error = std::string(result.error().id());
-      },
-      ExportOptions{});
-  for (int i = 0; i < 5 && !error; ++i) qor().update();
-  EXPECT_EQ(error, "ENCODE.CANCELLED_BY_BLOCK_ERROR");
+  PngExportCapture exported;
+  startPngExport(qor(), graphic, exported);
+  for (int i = 0; i < 5 && !exported.answered(); ++i) qor().update();
+  EXPECT_FALSE(exported.image);
+  EXPECT_EQ(exported.error, "ENCODE.CANCELLED_BY_BLOCK_ERROR");
   ASSERT_TRUE(scene().registry.allOf<designblocks::ErrorState>(toEntity(lut)));
   EXPECT_EQ(scene().registry.get<designblocks::ErrorState>(toEntity(lut)).uri, "");
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/tests/png_export_capture.h"
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/system_service.h"
@@ -64,6 +65,27 @@ class OffscreenUpdateTest : public SceneRenderFrameTest {
     return spy().display ? spy().display->draws.size() + spy().display->paints.size() : 0;
   }
 
+  // Exports the block while its shader source loads: the export waits with
+  // the effect pending; once the source arrives and wakes the effect, as the
+  // resource progression does, it delivers the adjusted fill.
+  void expectTheExportToWaitForTheShader() {
+    PngExportCapture exported;
+    startPngExport(qor(), toBlock(block), exported);
+    for (int i = 0; i < 3; ++i) api->update();
+    EXPECT_FALSE(exported.answered());
+    EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
+
+    putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
+    scene().registry.getOrEmplace<designblocks::PendingDoneTag>(toEntity(effect));
+    for (int i = 0; i < 5 && !exported.answered(); ++i) api->update();
+    ASSERT_FALSE(exported.error) << *exported.error;
+    ASSERT_TRUE(exported.image);
+    ASSERT_EQ(exported.image->width(), 40);
+    const gfx::Color4f centre = exported.image->pixmap().getColor(20, 10);
+    EXPECT_GT(centre.r, 0.5f);  // the plain fill is 0.4
+    EXPECT_GT(centre.g, 0.3f);  // and 0.2
+  }
+
   ecs::Entity block = ecs::nullEntity;
   Block effect = 0;
 };
@@ -101,35 +123,7 @@ TEST_F(OffscreenUpdateTest, DrawsTheSceneIntoItsOwnCanvasAndNothingOnTheDisplay)
 // drawn the block: it waits for the shader instead of delivering the fill
 // without its effect.
 TEST_F(OffscreenUpdateTest, AnExportWaitsForAShaderThatOnlyDrawingAsksFor) {
-  std::optional<gfx::Bitmap> image;
-  std::optional<std::string> error;
-  qor().exportToBuffer(
-      toBlock(block), "image/png",
-      [&](QORResult<types::Data> result) {
-        if (!result.hasValue()) {
-          error = std::string(result.error().id());
-          return;
-        }
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
-        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
-      },
-      ExportOptions{});
-  for (int i = 0; i < 3; ++i) api->update();
-  EXPECT_FALSE(image);
-  EXPECT_FALSE(error);
-  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
-
-  // The source arrives and wakes the effect as the resource progression
-  // does; the export then delivers the adjusted fill.
-  putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
-  scene().registry.getOrEmplace<designblocks::PendingDoneTag>(toEntity(effect));
-  for (int i = 0; i < 5 && !image && !error; ++i) api->update();
-  ASSERT_FALSE(error) << *error;
-  ASSERT_TRUE(image);
-  ASSERT_EQ(image->width(), 40);
-  const gfx::Color4f centre = image->pixmap().getColor(20, 10);
-  EXPECT_GT(centre.r, 0.5f);  // the plain fill is 0.4
-  EXPECT_GT(centre.g, 0.3f);  // and 0.2
+  expectTheExportToWaitForTheShader();
 }
 
 // The exported blocks' effects are asked for their shaders whether or not
@@ -139,35 +133,7 @@ TEST_F(OffscreenUpdateTest, AnExportOutOfTheCamerasViewWaitsForItsShaderToo) {
   ASSERT_TRUE(qor().setPositionY(toBlock(block), 50000.0f).hasValue());
   api->update();
   EXPECT_FALSE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect))) << "not drawn while out of view";
-  std::optional<gfx::Bitmap> image;
-  std::optional<std::string> error;
-  qor().exportToBuffer(
-      toBlock(block), "image/png",
-      [&](QORResult<types::Data> result) {
-        if (!result.hasValue()) {
-          error = std::string(result.error().id());
-          return;
-        }
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.value().bytes.get());
-        if (auto decoded = gfx::decodeImage(std::span(bytes, result.value().size))) image = std::move(*decoded);
-      },
-      ExportOptions{});
-  for (int i = 0; i < 3; ++i) api->update();
-  EXPECT_FALSE(image);
-  EXPECT_FALSE(error);
-  EXPECT_TRUE(scene().registry.allOf<designblocks::PendingState>(toEntity(effect)));
-
-  // The source arrives and wakes the effect as the resource progression
-  // does; the export then delivers the adjusted fill.
-  putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
-  scene().registry.getOrEmplace<designblocks::PendingDoneTag>(toEntity(effect));
-  for (int i = 0; i < 5 && !image && !error; ++i) api->update();
-  ASSERT_FALSE(error) << *error;
-  ASSERT_TRUE(image);
-  ASSERT_EQ(image->width(), 40);
-  const gfx::Color4f centre = image->pixmap().getColor(20, 10);
-  EXPECT_GT(centre.r, 0.5f);  // the plain fill is 0.4
-  EXPECT_GT(centre.g, 0.3f);  // and 0.2
+  expectTheExportToWaitForTheShader();
 }
 
 // Records the scale of every one-pixel canvas installed while the engine's
