@@ -28,6 +28,19 @@ const EffectShaderBinding* runningEffect(SceneEntitiesService& entities, DesignB
   return effectShaderBinding(typeKey->key);
 }
 
+// The effect's shader as `lookupShader` answers (the built-in effects
+// without one), with its state recorded on the effect.
+std::optional<std::shared_ptr<const gfx::RuntimeEffect>> requestShader(SceneEntitiesService& entities, Entity effect,
+                                                                       const EffectShaderBinding& binding,
+                                                                       const EffectShaderLookup& lookupShader) {
+  const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding.shaderName;
+  std::optional<std::shared_ptr<const gfx::RuntimeEffect>> answer =
+      lookupShader ? lookupShader(shaderKey)
+                   : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding.shaderName));
+  BlockStateOps::applyShaderState(entities, effect, shaderKey, answer);
+  return answer;
+}
+
 }  // namespace
 
 bool blockEffectsApply(core::ServiceRegistry& services, Entity block, glm::vec2 imageSize) {
@@ -50,13 +63,9 @@ void requestEffectShaders(core::ServiceRegistry& services, Entity block, const E
   if (types == nullptr || stack == nullptr) return;
   const std::vector<Entity> effects = stack->effects;
   for (const Entity effect : effects) {
-    const EffectShaderBinding* binding = runningEffect(entities, *types, effect);
-    if (binding == nullptr) continue;
-    const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding->shaderName;
-    BlockStateOps::applyShaderState(
-        entities, effect, shaderKey,
-        lookupShader ? lookupShader(shaderKey)
-                     : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding->shaderName)));
+    if (const EffectShaderBinding* binding = runningEffect(entities, *types, effect)) {
+      (void)requestShader(entities, effect, *binding, lookupShader);
+    }
   }
 }
 
@@ -78,11 +87,8 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
     performLegacyDuoToneLookup(services, effect);
     const EffectShaderBinding* binding = runningEffect(entities, *types, effect);
     if (binding == nullptr) continue;
-    const std::string shaderKey = std::string("//velmar.dravik/shader/") + binding->shaderName;
     const std::optional<std::shared_ptr<const gfx::RuntimeEffect>> answer =
-        lookupShader ? lookupShader(shaderKey)
-                     : std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(gfx::builtInEffect(binding->shaderName));
-    BlockStateOps::applyShaderState(entities, effect, shaderKey, answer);
+        requestShader(entities, effect, *binding, lookupShader);
     if (answer && !*answer) continue;  // not compiled: the input passes through
     // A LUT's table is asked for and its state recorded on every draw.
     const bool lut = registry.allOf<LUTFilter>(effect);
