@@ -11,6 +11,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
+#include "api/tests/ready_resource.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -28,14 +29,8 @@ class SourceSetLoadingTest : public AppearanceTest {
  protected:
   // A ready resource under `uri` holding `bytes`.
   void serve(const std::string& uri, const std::vector<std::uint8_t>& bytes) {
-    auto copy = std::make_unique<std::byte[]>(bytes.size());
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    resource::Resource ready;
-    ready.state = resource::ResourceState::Ready;
-    ready.mimeType = types::MimeType::ImagePng;
-    ready.data =
-        std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(copy), std::uint32_t(bytes.size())));
-    services().get<resource::ResourceRegistry>().setResource(uri, ready);
+    putReadyResource(services().get<resource::ResourceRegistry>(), uri, bytes.data(), bytes.size(),
+                     types::MimeType::ImagePng);
   }
   // A real PNG of the given size.
   void servePng(const std::string& uri, int width, int height) {

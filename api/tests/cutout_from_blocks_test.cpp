@@ -10,6 +10,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
+#include "api/tests/ready_resource.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/gfx/path_flatten.h"
 #include "engine/gfx/path_ops.h"
@@ -107,13 +108,7 @@ TEST_F(CutoutFromBlocksTest, AnSvgImageFillGivesItsDrawnShapesStretchedOverTheFr
   // A 100 x 50 document whose left half holds a circle.
   const std::string svg =
       R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50"><circle cx="25" cy="25" r="25"/></svg>)~";
-  auto bytes = std::make_unique<std::byte[]>(svg.size());
-  std::memcpy(bytes.get(), svg.data(), svg.size());
-  resource::Resource ready;
-  ready.state = resource::ResourceState::Ready;
-  ready.mimeType = types::MimeType::ImageSvg;
-  ready.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(svg.size())));
-  services().get<resource::ResourceRegistry>().setResource("mem://circle.svg", ready);
+  putReadyResource(services().get<resource::ResourceRegistry>(), "mem://circle.svg", svg, types::MimeType::ImageSvg);
 
   const Block block = shaped("//velmar.qor/shape/rect", 10, 10, 200, 100);
   const Block fill = qor().createFill("image").value();

@@ -15,6 +15,7 @@
 
 #include "api/tests/cpu_export_fixture.h"
 #include "api/tests/png_export_capture.h"
+#include "api/tests/ready_resource.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
@@ -147,13 +148,7 @@ TEST_F(ExportEffectsAnimationTest, DocumentsRasterOnlyFillsThatEffectsChange) {
 
 // The shader source of the adjustments effect as the bundle gives it.
 void putAdjustmentsSource(resource::ResourceRegistry& resources, std::string_view text) {
-  auto bytes = std::make_unique<std::byte[]>(text.size());
-  std::memcpy(bytes.get(), text.data(), text.size());
-  resource::Resource entry;
-  entry.state = resource::ResourceState::Ready;
-  entry.mimeType = types::MimeType::None;
-  entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(text.size())));
-  resources.setResource("bundle://velmar.dravik/shaders/adjustments.sksl", entry);
+  putReadyResource(resources, "bundle://velmar.dravik/shaders/adjustments.sksl", text, types::MimeType::None);
 }
 
 TEST_F(ExportEffectsAnimationTest, AnEffectWaitsForItsShaderSourceFromTheLibrary) {
@@ -243,15 +238,11 @@ std::vector<std::uint8_t> greenTablePng() {
 // A resource of the registry: loading (without bytes) or ready with them.
 void putResource(resource::ResourceRegistry& resources, const std::string& uri,
                  const std::optional<std::vector<std::uint8_t>>& bytes) {
-  resource::Resource entry;
   if (bytes) {
-    auto data = std::make_unique<std::byte[]>(bytes->size());
-    std::memcpy(data.get(), bytes->data(), bytes->size());
-    entry.state = resource::ResourceState::Ready;
-    entry.mimeType = types::MimeType::ImagePng;
-    entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(data), std::uint32_t(bytes->size())));
+    putReadyResource(resources, uri, bytes->data(), bytes->size(), types::MimeType::ImagePng);
+  } else {
+    resources.setResource(uri, resource::Resource{});
   }
-  resources.setResource(uri, entry);
 }
 
 TEST_F(ExportEffectsAnimationTest, AnExportWaitsForALutTableAndDrawsThroughIt) {

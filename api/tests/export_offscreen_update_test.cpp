@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/tests/png_export_capture.h"
+#include "api/tests/ready_resource.h"
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/system_service.h"
@@ -33,13 +34,7 @@ namespace {
 constexpr const char* kAdjustmentsSource = "bundle://velmar.dravik/shaders/adjustments.sksl";
 
 void putShaderSource(resource::ResourceRegistry& resources, std::string_view text) {
-  auto bytes = std::make_unique<std::byte[]>(text.size());
-  std::memcpy(bytes.get(), text.data(), text.size());
-  resource::Resource entry;
-  entry.state = resource::ResourceState::Ready;
-  entry.mimeType = types::MimeType::None;
-  entry.data = std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(text.size())));
-  resources.setResource(kAdjustmentsSource, entry);
+  putReadyResource(resources, kAdjustmentsSource, text, types::MimeType::None);
 }
 
 class OffscreenUpdateTest : public SceneRenderFrameTest {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
+#include "api/tests/ready_resource.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image.h"
@@ -476,14 +477,7 @@ class RenderOverlayTest : public RenderDrawingTest {
   void provideIcon(const std::string& uri) {
     const std::string svg =
         R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)~";
-    auto bytes = std::make_unique<std::byte[]>(svg.size());
-    std::memcpy(bytes.get(), svg.data(), svg.size());
-    resource::Resource ready;
-    ready.state = resource::ResourceState::Ready;
-    ready.mimeType = types::MimeType::ImageSvg;
-    ready.data =
-        std::make_shared<compute::MemoryDataProvider>(types::Data(std::move(bytes), std::uint32_t(svg.size())));
-    services().get<resource::ResourceRegistry>().setResource(uri, ready);
+    putReadyResource(services().get<resource::ResourceRegistry>(), uri, svg, types::MimeType::ImageSvg);
   }
   // Draws of the block itself and after it (the page background is first).
   std::vector<DrawRecord> blockDraws(const Recording& r) { return {r.draws.begin() + 1, r.draws.end()}; }
