@@ -149,6 +149,19 @@ IRect clipExtents(cairo_t* cr) {
 // rasterised (filters work on pixels; a page has none of its own).
 constexpr double kDocumentFilterScale = 2.0;
 
+// An image surface over a filter's result, placed at its origin in device
+// pixels; the surface owns the pixels (user data frees them with it).
+cairo_surface_t* surfaceOwning(FilterResult&& filtered) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(filtered.pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                           filtered.pixels.width(), filtered.pixels.height(),
+                                                           int(filtered.pixels.rowBytes()));
+  auto* keep = new Bitmap(std::move(filtered.pixels));
+  static cairo_user_data_key_t filteredPixelsKey;
+  cairo_surface_set_user_data(s, &filteredPixelsKey, keep, [](void* p) { delete static_cast<Bitmap*>(p); });
+  cairo_surface_set_device_offset(s, -filtered.origin.x, -filtered.origin.y);
+  return s;
+}
+
 // A filtered layer of a document page: the layer's recorded drawing
 // rasterised over the clip at kDocumentFilterScale, run through the
 // filter, and returned as an image pattern in device units; null when
@@ -177,13 +190,7 @@ cairo_pattern_t* filterDocumentLayer(cairo_pattern_t* layer, const IRect& clip, 
   const FilterRect needed{origin.x, origin.y, origin.x + int(w), origin.y + int(h)};
   auto filtered = filter.filter(bitmap->pixmap(), origin, Matrix::scale(float(k), float(k)) * ctm, needed);
   if (!filtered || filtered->pixels.width() < 1 || filtered->pixels.height() < 1) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(filtered->pixels.data(), CAIRO_FORMAT_ARGB32,
-                                                           filtered->pixels.width(), filtered->pixels.height(),
-                                                           int(filtered->pixels.rowBytes()));
-  auto* keep = new Bitmap(std::move(filtered->pixels));
-  static cairo_user_data_key_t documentLayerKey;
-  cairo_surface_set_user_data(s, &documentLayerKey, keep, [](void* p) { delete static_cast<Bitmap*>(p); });
-  cairo_surface_set_device_offset(s, -filtered->origin.x, -filtered->origin.y);
+  cairo_surface_t* s = surfaceOwning(std::move(*filtered));
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(s);
   cairo_surface_destroy(s);
   cairo_matrix_t scale;
@@ -480,14 +487,7 @@ void CairoCanvas::onRestore(bool layer) {
     pattern = nullptr;
     layerSurface = nullptr;
     if (filtered) {
-      cairo_surface_t* s = cairo_image_surface_create_for_data(filtered->pixels.data(), CAIRO_FORMAT_ARGB32,
-                                                               filtered->pixels.width(), filtered->pixels.height(),
-                                                               int(filtered->pixels.rowBytes()));
-      // The pattern keeps the filtered pixels alive through user data.
-      auto* keep = new Bitmap(std::move(filtered->pixels));
-      static cairo_user_data_key_t key;
-      cairo_surface_set_user_data(s, &key, keep, [](void* p) { delete static_cast<Bitmap*>(p); });
-      cairo_surface_set_device_offset(s, -filtered->origin.x, -filtered->origin.y);
+      cairo_surface_t* s = surfaceOwning(std::move(*filtered));
       pattern = cairo_pattern_create_for_surface(s);
       layerSurface = s;
       cairo_surface_destroy(s);
