@@ -35,7 +35,7 @@ Entity Registry::create() {
     }
   }
   ++alive_;
-  created_.publish(*this, e);
+  if (!signalsHeld_) created_.publish(*this, e);
   return e;
 }
 
@@ -64,7 +64,7 @@ Entity Registry::create(Entity hint) {
   }
   entities_[alive_] = hint;
   ++alive_;
-  created_.publish(*this, hint);
+  if (!signalsHeld_) created_.publish(*this, hint);
   return hint;
 }
 
@@ -153,6 +153,57 @@ void Registry::clear() {
     storages_[pos - 1]->clear();
   }
   while (alive_ > 0) release(entities_[alive_ - 1]);
+}
+
+StorageBase& Registry::storageLike(const StorageBase& like) {
+  if (StorageBase* found = storage(like.type())) return *found;
+  return addStorage(like.type(), like.makeEmpty(*this));
+}
+
+void Registry::swapContents(Registry& other) {
+  if (&other == this) return;
+  entities_.swap(other.entities_);
+  positions_.swap(other.positions_);
+  std::swap(alive_, other.alive_);
+  // Storages made here by storageLike are swapped with their model in the
+  // loop over the other registry's storages.
+  for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
+    StorageBase& own = *storages_[pos];
+    own.swapContents(other.storageLike(own));
+  }
+  for (std::size_t pos = 0; pos < other.storages_.size(); ++pos) {
+    StorageBase& theirs = *other.storages_[pos];
+    if (storage(theirs.type()) == nullptr) storageLike(theirs).swapContents(theirs);
+  }
+}
+
+bool Registry::adoptComponents(Registry& from) {
+  if (&from == this) return false;
+  for (std::size_t pos = 0; pos < from.storages_.size(); ++pos) {
+    const StorageBase& theirs = *from.storages_[pos];
+    if (theirs.empty()) continue;
+    if (const StorageBase* own = storage(theirs.type()); own != nullptr && !own->empty()) return false;
+    for (const Entity e : theirs.packed()) {
+      if (!valid(e)) return false;
+    }
+  }
+  std::vector<bool> received(byType_.size(), false);
+  for (std::size_t pos = 0; pos < from.storages_.size(); ++pos) {
+    StorageBase& theirs = *from.storages_[pos];
+    if (theirs.empty()) continue;
+    StorageBase& own = storageLike(theirs);
+    own.swapContents(theirs);
+    if (own.type() >= received.size()) received.resize(own.type() + 1, false);
+    received[own.type()] = true;
+  }
+  // Told once everything is in place, in this registry's storage order;
+  // storages that listeners make meanwhile are not visited.
+  const std::size_t count = storages_.size();
+  for (std::size_t pos = 0; pos < count; ++pos) {
+    StorageBase& own = *storages_[pos];
+    if (own.type() < received.size() && received[own.type()]) own.announceAll();
+  }
+  return true;
 }
 
 StorageBase& Registry::addStorage(TypeId id, std::unique_ptr<StorageBase> storage) {

@@ -76,6 +76,24 @@ class Registry {
   // Told with every entity made by create().
   SinkType onCreate() { return SinkType{created_}; }
 
+  // --- contents as a whole ---------------------------------------------
+
+  // Exchanges everything the two registries hold, their entities and every
+  // storage's entities and values; the storages themselves, with their
+  // signals and listeners, and both contexts stay where they are. A type
+  // that only one of them stores gets an (empty) storage in the other.
+  // Tells nothing.
+  void swapContents(Registry& other);
+  // Moves every component of `from` into this registry, which must hold
+  // every entity they belong to and no component of their types, then tells
+  // the construct signal of each storage that received components about
+  // each of them, storage by storage in this registry's order. When those
+  // conditions do not hold, nothing changes and the result is false.
+  bool adoptComponents(Registry& from);
+
+  // Whether a SignalHold holds the signals of this registry now.
+  bool signalsHeld() const { return signalsHeld_; }
+
   // --- storages --------------------------------------------------------
 
   // The storage of T, made when missing.
@@ -228,7 +246,13 @@ class Registry {
   const Context& ctx() const { return context_; }
 
  private:
+  friend class StorageBase;
+  friend class SignalHold;
+
   StorageBase& addStorage(TypeId id, std::unique_ptr<StorageBase> storage);
+  // This registry's storage of the type of `like` (a storage of another
+  // registry), made when missing.
+  StorageBase& storageLike(const StorageBase& like);
   void release(Entity e);
   void requireValid(Entity e, const char* what) const;
 
@@ -265,10 +289,29 @@ class Registry {
   std::vector<std::uint32_t> positions_;
   std::uint32_t alive_ = 0;
   Signal<void(Registry&, Entity)> created_;
+  bool signalsHeld_ = false;
 
   std::vector<std::unique_ptr<StorageBase>> storages_;
   std::vector<StorageBase*> byType_;
   Context context_;
+};
+
+// While it lives, neither the registry's creation signal nor any signal of
+// its storages tells a listener; then the state it found comes back, so
+// that holds nest and every way out (an exception too) ends the hold.
+// Changes made meanwhile are not told later either.
+class SignalHold {
+ public:
+  explicit SignalHold(Registry& registry) : registry_(registry), previous_(registry.signalsHeld_) {
+    registry.signalsHeld_ = true;
+  }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+  ~SignalHold() { registry_.signalsHeld_ = previous_; }
+
+ private:
+  Registry& registry_;
+  bool previous_;
 };
 
 }  // namespace qor::ecs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ecs/registry.h"
 #include "engine/utils/abort.h"
 
 namespace qor::ecs {
@@ -15,7 +16,7 @@ void storageFault(const char* what, TypeId type, Entity entity) {
 }  // namespace detail
 
 StorageBase::StorageBase(Registry& owner, TypeId type, bool storesValues)
-    : owner_(&owner), type_(type), storesValues_(storesValues) {}
+    : owner_(&owner), held_(&owner.signalsHeld_), type_(type), storesValues_(storesValues) {}
 
 StorageBase::~StorageBase() = default;
 
@@ -83,6 +84,27 @@ bool StorageBase::remove(Entity e) {
   if (!contains(e)) return false;
   eraseEntity(e);
   return true;
+}
+
+void StorageBase::swapContents(StorageBase& other) {
+  if (&other == this) return;
+  if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);
+  packed_.swap(other.packed_);
+  sparse_.swap(other.sparse_);
+  swapValues(other);
+  // Both change counts move past every count either had, so that no kept
+  // answer of inStepWith about either storage holds any more.
+  const std::uint64_t next = std::max(packedChanges_, other.packedChanges_) + 1;
+  packedChanges_ = next;
+  other.packedChanges_ = next;
+}
+
+void StorageBase::announceAll() {
+  if (*held_ || construct_.empty()) return;
+  const std::vector<Entity> stored = packed_;
+  for (const Entity e : stored) {
+    if (contains(e)) construct_.publish(*owner_, e);
+  }
 }
 
 void StorageBase::clear() {

@@ -9,7 +9,8 @@
 //
 // Every storage tells three signals, each with the registry and the entity:
 // construct after a component was stored, update after it was replaced or
-// patched, destroy before it is erased.
+// patched, destroy before it is erased. While its registry holds its signals
+// (SignalHold) a storage tells none of them.
 #pragma once
 
 #include <algorithm>
@@ -138,6 +139,17 @@ class StorageBase {
   SinkType onUpdate() { return SinkType{update_}; }
   SinkType onDestroy() { return SinkType{destroy_}; }
 
+  // Exchanges the stored entities and values with `other`, a storage of the
+  // same type; the signals and their listeners stay where they are. Tells
+  // nothing.
+  void swapContents(StorageBase& other);
+  // Tells the construct signal about every stored entity, the first packed
+  // first: the entities stored when the call began, and of those the ones
+  // still stored when their turn comes.
+  void announceAll();
+  // An empty storage of the same type, belonging to `owner`.
+  virtual std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const = 0;
+
  protected:
   static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
   static constexpr std::uint32_t kSparsePageBits = 12;
@@ -162,10 +174,19 @@ class StorageBase {
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
   virtual void popLastValue() = 0;
+  // Exchanges the values with `other`, of the same type, as swapContents
+  // exchanges the entities.
+  virtual void swapValues(StorageBase& other) = 0;
 
-  void publishConstruct(Entity e) { construct_.publish(*owner_, e); }
-  void publishUpdate(Entity e) { update_.publish(*owner_, e); }
-  void publishDestroy(Entity e) { destroy_.publish(*owner_, e); }
+  void publishConstruct(Entity e) {
+    if (!*held_) construct_.publish(*owner_, e);
+  }
+  void publishUpdate(Entity e) {
+    if (!*held_) update_.publish(*owner_, e);
+  }
+  void publishDestroy(Entity e) {
+    if (!*held_) destroy_.publish(*owner_, e);
+  }
 
  private:
   // One kept answer of inStepWith: valid while both change counts are the
@@ -179,6 +200,8 @@ class StorageBase {
   static constexpr std::size_t kStepRecords = 2;
 
   Registry* owner_;
+  // The owner's flag for held signals.
+  const bool* held_;
   TypeId type_;
   bool storesValues_;
   std::uint64_t packedChanges_ = 0;
@@ -398,6 +421,18 @@ class Storage final : public StorageBase {
   void popLastValue() override {
     if constexpr (kHasValues) std::destroy_at(&valueRef(size() - 1));
   }
+  void swapValues(StorageBase& other) override {
+    auto& typed = static_cast<Storage&>(other);
+    pages_.swap(typed.pages_);
+    chunks_.swap(typed.chunks_);
+  }
+
+ public:
+  std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const override {
+    return std::unique_ptr<StorageBase>(new Storage(owner));
+  }
+
+ private:
 
   std::vector<T*> pages_;   // page i holds the values of packed positions [i * kPageSize, (i + 1) * kPageSize)
   std::vector<T*> chunks_;  // the allocations the pages lie in

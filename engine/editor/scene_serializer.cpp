@@ -17,6 +17,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/editor/aside_reading.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
@@ -129,14 +130,6 @@ Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
   } catch (...) {
     return wrap("unknown failure");
   }
-}
-
-// Destroys the blocks of a reading on the side in one batch, newest first:
-// their components are the last of each storage.
-void destroyAll(ecs::Registry& registry, std::vector<Entity>& made) {
-  std::reverse(made.begin(), made.end());
-  registry.destroyBatch(made);
-  made.clear();
 }
 
 // --- JSON text ---------------------------------------------------------------
@@ -880,9 +873,12 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   });
   if (!checked) return checked;
 
-  // Everything read once on the side: the engine-state records and every
-  // element, into entities that are dropped again.
+  // Everything is read once: the engine-state records on the side, every
+  // element into the scene registry under its own id while the current
+  // scene waits aside and nobody hears of the reading. The elements move in
+  // once the current scene is gone.
   SceneDocumentState state;
+  AsideReading reading(registry);
   Result<void> trial = guardedLoad(invalidScene, [&] {
     serialize::JSONInputArchive archive(document, &services);
     cereal::JSONInputArchive& in = archive;
@@ -919,23 +915,15 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
       });
     }
 
-    std::unordered_map<std::uint32_t, Entity> trialBlocks;
-    std::vector<Entity> made;
-    entities::ComponentEventsMute mute(sceneEntities);
-    try {
-      readElements(archive, entries, oldForm, [&](std::uint32_t id) {
-        const Entity e = registry.create();
-        trialBlocks.emplace(id, e);
-        made.push_back(e);
-        return e;
-      });
-      checkReferenceKinds(registry, trialBlocks, parents);
-    } catch (...) {
-      destroyAll(registry, made);
-      throw;
-    }
-    destroyAll(registry, made);
+    std::unordered_map<std::uint32_t, Entity> readBlocks;
+    readElements(archive, entries, oldForm, [&](std::uint32_t id) {
+      const Entity e = registry.create(Entity{id});
+      readBlocks.emplace(id, e);
+      return e;
+    });
+    checkReferenceKinds(registry, readBlocks, parents);
   });
+  reading.end();
   if (!trial) return trial;
 
   // From here on the engine changes. 5. spot colours
@@ -968,19 +956,28 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   sceneEntities.clear();
   std::unordered_map<std::uint32_t, Entity> blocks;
   std::vector<Entity> order;
-  Result<void> built = guardedLoad(invalidScene, [&] {
-    serialize::JSONInputArchive archive(document, &services);
-    readElements(archive, entries, oldForm, [&](std::uint32_t id) {
-      const Entity e = registry.create(Entity{id});
-      blocks.emplace(id, e);
-      order.push_back(e);
-      return e;
+  order.reserve(entries.size());
+  for (const auto& entry : entries) order.push_back(Entity{entry.id});
+  if (reading.moveIn(order)) {
+    for (const Entity e : order) blocks.emplace(ecs::toIntegral(e), e);
+  } else {
+    // Something took one of the document's ids while the old scene went:
+    // the document is read again, into whatever ids are free.
+    order.clear();
+    Result<void> built = guardedLoad(invalidScene, [&] {
+      serialize::JSONInputArchive archive(document, &services);
+      readElements(archive, entries, oldForm, [&](std::uint32_t id) {
+        const Entity e = registry.create(Entity{id});
+        blocks.emplace(id, e);
+        order.push_back(e);
+        return e;
+      });
     });
-  });
-  if (!built) {
-    // Only reachable when a block type reads differently the second time.
-    sceneEntities.clear();
-    return built;
+    if (!built) {
+      // Only reachable when a block type reads differently the second time.
+      sceneEntities.clear();
+      return built;
+    }
   }
   auto mapped = [&](Entity e) {
     const auto it = blocks.find(ecs::toIntegral(e));

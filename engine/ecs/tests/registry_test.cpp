@@ -792,6 +792,146 @@ TEST(TypeId, StablePerTypeIgnoringQualifiers) {
   EXPECT_EQ(typeId<Velocity>(), typeId<Velocity>());
 }
 
+TEST(Registry, HeldSignalsTellNothingAndHoldsNest) {
+  Registry r;
+  SignalLog log;
+  watch<Position>(r, log, "pos");
+  int created = 0;
+  struct Counter {
+    int* count;
+    void on(Registry&, Entity) { ++*count; }
+  } counter{&created};
+  r.onCreate().connect<&Counter::on>(counter);
+  const Entity kept = r.create();
+  {
+    SignalHold outer(r);
+    {
+      SignalHold inner(r);
+      const Entity e = r.create();
+      r.emplace<Position>(e);
+      r.patch<Position>(e, [](Position& p) { p.x = 1; });
+    }
+    EXPECT_TRUE(r.signalsHeld());
+    r.emplace<Position>(kept);
+    r.remove<Position>(kept);
+  }
+  EXPECT_FALSE(r.signalsHeld());
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(created, 1);
+  r.emplace<Position>(kept);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"construct:pos:" + std::to_string(entityIndex(kept))});
+}
+
+TEST(Registry, SwappedContentsCarryEntitiesAndValuesButNotListeners) {
+  Registry live;
+  SignalLog log;
+  watch<Position>(live, log, "pos");
+  const Entity a = live.create();
+  const Entity b = live.create();
+  live.emplace<Position>(a, 1.f, 2.f);
+  live.emplace<Tag>(b);
+  live.destroy(live.create());  // a released slot with a grown version
+  log.lines.clear();
+
+  Registry aside;
+  aside.emplace<Name>(aside.create(Entity{7}), Name{"aside"});
+  live.swapContents(aside);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(live.alive(), 1u);
+  EXPECT_TRUE(live.valid(Entity{7}));
+  EXPECT_FALSE(live.valid(a));
+  EXPECT_EQ(live.get<Name>(Entity{7}).text, "aside");
+  EXPECT_EQ(live.findStorage<Position>()->size(), 0u);
+  EXPECT_TRUE(aside.valid(a) && aside.valid(b));
+  EXPECT_EQ(aside.get<Position>(a).y, 2.f);
+  EXPECT_TRUE(aside.allOf<Tag>(b));
+
+  // Back again: the live registry's listeners hear its changes, the other's
+  // storages have none.
+  live.swapContents(aside);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(live.get<Position>(a).x, 1.f);
+  EXPECT_FALSE(live.valid(Entity{7}));
+  EXPECT_EQ(aside.get<Name>(Entity{7}).text, "aside");
+  const Entity c = live.create();
+  EXPECT_EQ(entityIndex(c), 2u);
+  EXPECT_EQ(entityVersion(c), 1u);  // the released slot kept its version
+  live.patch<Position>(a, [](Position& p) { p.x = 5; });
+  EXPECT_EQ(log.lines, std::vector<std::string>{"update:pos:" + std::to_string(entityIndex(a))});
+}
+
+TEST(Registry, ViewsSeeSwappedContents) {
+  Registry r;
+  const Entity a = r.create();
+  r.emplace<Position>(a);
+  r.emplace<Velocity>(a);
+  auto view = r.view<Position, Velocity>();
+  int seen = 0;
+  for (Entity e : view) seen += e == a;
+  EXPECT_EQ(seen, 1);
+  Registry other;
+  const Entity x = other.create(Entity{3});
+  const Entity y = other.create(Entity{4});
+  other.emplace<Position>(x);
+  other.emplace<Position>(y);
+  other.emplace<Velocity>(y);
+  other.emplace<Velocity>(x);
+  r.swapContents(other);
+  std::vector<Entity> walked;
+  for (Entity e : view) walked.push_back(e);
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, (std::vector<Entity>{x, y}));
+}
+
+TEST(Registry, AdoptedComponentsAreToldOnceEverythingIsInPlace) {
+  Registry live;
+  std::vector<std::string> told;
+  struct Observer {
+    std::vector<std::string>* told;
+    std::string what;
+    void on(Registry& r, Entity e) {
+      // Every adopted component is there when the first is told.
+      told->push_back(what + ":" + std::to_string(entityIndex(e)) + (r.allOf<Position, Velocity>(e) ? ":both" : ""));
+    }
+  };
+  Observer onPosition{&told, "pos"};
+  Observer onVelocity{&told, "vel"};
+  live.onConstruct<Velocity>().connect<&Observer::on>(onVelocity);
+  live.onConstruct<Position>().connect<&Observer::on>(onPosition);
+
+  Registry read;
+  const Entity a = read.create(Entity{4});
+  const Entity b = read.create(Entity{9});
+  read.emplace<Position>(b, 9.f, 9.f);
+  read.emplace<Position>(a, 4.f, 4.f);
+  read.emplace<Velocity>(a);
+  read.emplace<Velocity>(b);
+  read.emplace<Name>(a, Name{"a"});
+
+  // Not all of its entities exist here: nothing moves.
+  EXPECT_EQ(live.create(a), a);
+  EXPECT_FALSE(live.adoptComponents(read));
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(read.get<Position>(b).x, 9.f);
+
+  EXPECT_EQ(live.create(b), b);
+  EXPECT_TRUE(live.adoptComponents(read));
+  // Velocity's storage was made first here, so it is told first; each
+  // storage in its stored order.
+  EXPECT_EQ(told, (std::vector<std::string>{"vel:4:both", "vel:9:both", "pos:9:both", "pos:4:both"}));
+  EXPECT_EQ(live.get<Position>(a).x, 4.f);
+  EXPECT_EQ(live.get<Name>(a).text, "a");
+  EXPECT_EQ(read.findStorage<Position>()->size(), 0u);
+
+  // A type that already holds components here refuses the adoption.
+  Registry more;
+  const Entity c = more.create(Entity{12});
+  more.emplace<Position>(c);
+  EXPECT_EQ(live.create(c), c);
+  EXPECT_FALSE(live.adoptComponents(more));
+  EXPECT_FALSE(live.allOf<Position>(c));
+}
+
 using RegistryDeathTest = ::testing::Test;
 
 TEST(RegistryDeathTest, ProgrammingFaultsEndTheProcessWithAMessage) {

@@ -165,6 +165,27 @@ TEST_F(SceneDocumentTest, PageTitlesAreNotWritten) {
   EXPECT_EQ(doc["hierarchy"]["children"].size(), doc["designElements"].size());
 }
 
+// What listeners of the scene registry hear: "+<index>" when a block's type
+// is stored (with "*" when the block is read in full by then: its props and
+// its parent are there), "-<index>" when a block is announced gone.
+struct LoadListener {
+  std::vector<std::string> heard;
+  void typed(ecs::Registry& r, Entity e) {
+    const bool whole = r.allOf<db::CommonDesignBlockProps, db::UUID>(e) &&
+                       (!r.allOf<TestGraphicProps>(e) || r.get<TestGraphicProps>(e).opacity == 0.25f);
+    heard.push_back("+" + std::to_string(ecs::entityIndex(e)) + (whole ? "*" : ""));
+  }
+  void gone(const entities::EntityDestroyedEvent& event) {
+    heard.push_back("-" + std::to_string(ecs::entityIndex(event.entity)));
+  }
+  void listen(entities::SceneEntitiesService& scene) {
+    connections.emplace_back(scene.registry.onConstruct<db::DesignBlockType>().connect<&LoadListener::typed>(*this));
+    connections.emplace_back(scene.registry.onUpdate<db::DesignBlockType>().connect<&LoadListener::typed>(*this));
+    connections.emplace_back(ecs::Sink{scene.getEntityDestroyedSignal()}.connect<&LoadListener::gone>(*this));
+  }
+  std::vector<ecs::ScopedConnection> connections;
+};
+
 struct RefusedCase {
   const char* name;
   std::function<void(json&)> damage;
@@ -232,6 +253,8 @@ TEST_F(SceneDocumentTest, RefusedDocumentsLeaveTheSceneAlone) {
   };
   spots->setRGBApproximation("Existing", {0.1f, 0.2f, 0.3f});
   const Snapshot before = snapshot();
+  LoadListener listener;
+  listener.listen(*scene);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     json doc = documentOf(good);
@@ -242,7 +265,33 @@ TEST_F(SceneDocumentTest, RefusedDocumentsLeaveTheSceneAlone) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().id(), errorDefinition(c.expected).id) << result.error().getFullMessage();
     expectUnchanged(before);
+    // Not even the blocks read before the damaged part were told.
+    EXPECT_EQ(listener.heard, std::vector<std::string>{});
   }
+}
+
+TEST_F(SceneDocumentTest, ListenersHearTheOldSceneGoBeforeEachLoadedBlockArrivesWhole) {
+  const Built b = buildScene();
+  const std::string text = saveText();
+  const auto index = [](Entity e) { return std::to_string(ecs::entityIndex(e)); };
+  LoadListener listener;
+  listener.listen(*scene);
+  ASSERT_TRUE(loadText(text));
+  const std::vector<std::string>& heard = listener.heard;
+  ASSERT_EQ(heard.size(), 8u) << ::testing::PrintToString(heard);
+  // The old scene's four blocks go first (newest first) ...
+  std::vector<std::string> gone(heard.begin(), heard.begin() + 4);
+  EXPECT_EQ(gone, (std::vector<std::string>{"-" + index(b.fill), "-" + index(b.graphic), "-" + index(b.page),
+                                            "-" + index(b.scene)}));
+  // ... then each block of the document is told once, already read whole.
+  std::vector<std::string> arrived(heard.begin() + 4, heard.end());
+  std::sort(arrived.begin(), arrived.end());
+  std::vector<std::string> expected{"+" + index(b.scene) + "*", "+" + index(b.page) + "*",
+                                    "+" + index(b.graphic) + "*", "+" + index(b.fill) + "*"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(arrived, expected);
+  EXPECT_EQ(reg().get<TestGraphicProps>(b.graphic).opacity, 0.25f);
+  EXPECT_EQ(canonical(saveText()), canonical(text));
 }
 
 TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {

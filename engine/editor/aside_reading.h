@@ -1,0 +1,50 @@
+// A reading into a registry that nobody hears, while what the registry held
+// waits aside: a reading that fails leaves the registry as it was and told
+// nothing; a reading that succeeds is kept apart until the caller has
+// removed what the registry held (announced as usual), then moves in under
+// the same entity ids and is announced once it is all in place.
+//
+// While it reads, the registry holds only what the reading made, exactly as
+// an emptied registry would, so readers see what they would see after the
+// old contents were cleared; the entity ids a reading takes are therefore
+// free whatever the old contents used.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "engine/ecs/registry.h"
+
+namespace qor::editor {
+
+class AsideReading {
+ public:
+  // Moves the registry's contents aside and holds its signals.
+  explicit AsideReading(ecs::Registry& registry);
+  AsideReading(const AsideReading&) = delete;
+  AsideReading& operator=(const AsideReading&) = delete;
+  // Ends the reading when it was not ended; what was read and not moved in
+  // goes without being told.
+  ~AsideReading();
+
+  // Ends the reading: what was read moves apart, the old contents come
+  // back and the signals are heard again. Called once; later calls do
+  // nothing.
+  void end();
+
+  // After end(), with the old contents removed: makes the read entities
+  // again under their ids, `first` in that order and then the others in
+  // the registry's order, moves their components in and tells each
+  // storage's construct signal about them. False when an id is taken by
+  // then or a storage of the read types is not empty: the entities made
+  // for it are destroyed again and nothing else changes.
+  bool moveIn(std::span<const ecs::Entity> first);
+
+ private:
+  ecs::Registry& registry_;
+  ecs::Registry aside_;
+  ecs::Registry read_;
+  std::optional<ecs::SignalHold> hold_;
+};
+
+}  // namespace qor::editor
