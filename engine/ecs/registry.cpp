@@ -162,18 +162,17 @@ StorageBase& Registry::storageLike(const StorageBase& like) {
 
 void Registry::swapContents(Registry& other) {
   if (&other == this) return;
+  // Every storage either side lacks is made first: making one may throw,
+  // and then nothing has been exchanged yet. The exchange itself only swaps
+  // vectors.
+  for (std::size_t pos = 0; pos < storages_.size(); ++pos) other.storageLike(*storages_[pos]);
+  for (std::size_t pos = 0; pos < other.storages_.size(); ++pos) storageLike(*other.storages_[pos]);
   entities_.swap(other.entities_);
   positions_.swap(other.positions_);
   std::swap(alive_, other.alive_);
-  // Storages made here by storageLike are swapped with their model in the
-  // loop over the other registry's storages.
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
     StorageBase& own = *storages_[pos];
-    own.swapContents(other.storageLike(own));
-  }
-  for (std::size_t pos = 0; pos < other.storages_.size(); ++pos) {
-    StorageBase& theirs = *other.storages_[pos];
-    if (storage(theirs.type()) == nullptr) storageLike(theirs).swapContents(theirs);
+    own.swapContents(*other.storage(own.type()));
   }
 }
 
@@ -187,14 +186,18 @@ bool Registry::adoptComponents(Registry& from) {
       if (!valid(e)) return false;
     }
   }
+  // As in swapContents: the storages are made before anything moves.
   std::vector<bool> received(byType_.size(), false);
   for (std::size_t pos = 0; pos < from.storages_.size(); ++pos) {
-    StorageBase& theirs = *from.storages_[pos];
+    const StorageBase& theirs = *from.storages_[pos];
     if (theirs.empty()) continue;
-    StorageBase& own = storageLike(theirs);
-    own.swapContents(theirs);
-    if (own.type() >= received.size()) received.resize(own.type() + 1, false);
-    received[own.type()] = true;
+    storageLike(theirs);
+    if (theirs.type() >= received.size()) received.resize(theirs.type() + 1, false);
+    received[theirs.type()] = true;
+  }
+  for (std::size_t pos = 0; pos < from.storages_.size(); ++pos) {
+    StorageBase& theirs = *from.storages_[pos];
+    if (theirs.type() < received.size() && received[theirs.type()]) storage(theirs.type())->swapContents(theirs);
   }
   // Told once everything is in place, in this registry's storage order;
   // storages that listeners make meanwhile are not visited.

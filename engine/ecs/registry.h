@@ -82,13 +82,14 @@ class Registry {
   // storage's entities and values; the storages themselves, with their
   // signals and listeners, and both contexts stay where they are. A type
   // that only one of them stores gets an (empty) storage in the other.
-  // Tells nothing.
+  // Tells nothing. When making a storage throws, nothing was exchanged.
   void swapContents(Registry& other);
   // Moves every component of `from` into this registry, which must hold
   // every entity they belong to and no component of their types, then tells
   // the construct signal of each storage that received components about
   // each of them, storage by storage in this registry's order. When those
-  // conditions do not hold, nothing changes and the result is false.
+  // conditions do not hold, nothing changes and the result is false; when
+  // making a storage throws, nothing has moved.
   bool adoptComponents(Registry& from);
 
   // Whether a SignalHold holds the signals of this registry now.

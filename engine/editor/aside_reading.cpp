@@ -13,16 +13,21 @@ AsideReading::AsideReading(ecs::Registry& registry) : registry_(registry) {
 AsideReading::~AsideReading() { end(); }
 
 void AsideReading::end() {
-  if (!hold_) return;
-  registry_.swapContents(read_);
+  if (!reading_) return;
+  // When the exchange throws, nothing was exchanged: the reading stays in
+  // the registry, the old contents aside, and the signals stay held.
   registry_.swapContents(aside_);
   hold_.reset();
+  reading_ = false;
 }
 
 bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
-  if (hold_) return false;
+  if (reading_) return false;
+  for (const ecs::Entity e : first) {
+    if (!aside_.valid(e)) return false;
+  }
   std::vector<ecs::Entity> made;
-  made.reserve(read_.alive());
+  made.reserve(aside_.alive());
   std::vector<bool> madeIndex;
   auto make = [&](ecs::Entity e) {
     made.push_back(registry_.create(e));
@@ -33,17 +38,16 @@ bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
   };
   bool sameIds = true;
   for (const ecs::Entity e : first) {
-    if (!read_.valid(e)) continue;
     if (!(sameIds = make(e))) break;
   }
-  if (sameIds && made.size() < read_.alive()) {
-    for (const ecs::Entity e : read_.entities()) {
+  if (sameIds && made.size() < aside_.alive()) {
+    for (const ecs::Entity e : aside_.entities()) {
       const std::uint32_t index = ecs::entityIndex(e);
       if (index < madeIndex.size() && madeIndex[index]) continue;
       if (!(sameIds = make(e))) break;
     }
   }
-  if (sameIds && registry_.adoptComponents(read_)) return true;
+  if (sameIds && registry_.adoptComponents(aside_)) return true;
   registry_.destroyBatch(made);
   return false;
 }

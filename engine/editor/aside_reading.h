@@ -27,24 +27,25 @@ class AsideReading {
   // goes without being told.
   ~AsideReading();
 
-  // Ends the reading: what was read moves apart, the old contents come
-  // back and the signals are heard again. Called once; later calls do
-  // nothing.
+  // Ends the reading: the old contents come back, what was read takes their
+  // place aside and the signals are heard again. Later calls do nothing.
   void end();
 
   // After end(), with the old contents removed: makes the read entities
   // again under their ids, `first` in that order and then the others in
-  // the registry's order, moves their components in and tells each
-  // storage's construct signal about them. False when an id is taken by
-  // then or a storage of the read types is not empty: the entities made
-  // for it are destroyed again and nothing else changes.
+  // the order the reading left them, moves their components in and tells
+  // each storage's construct signal about them. False when an entity of
+  // `first` is not one the reading made, an id is taken by then, or a
+  // storage of the read types is not empty: the entities made for it are
+  // destroyed again and nothing else changes.
   bool moveIn(std::span<const ecs::Entity> first);
 
  private:
   ecs::Registry& registry_;
+  // The old contents while reading; what was read after end().
   ecs::Registry aside_;
-  ecs::Registry read_;
   std::optional<ecs::SignalHold> hold_;
+  bool reading_ = true;
 };
 
 }  // namespace qor::editor

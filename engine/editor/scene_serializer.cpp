@@ -961,8 +961,10 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   if (reading.moveIn(order)) {
     for (const Entity e : order) blocks.emplace(ecs::toIntegral(e), e);
   } else {
-    // Something took one of the document's ids while the old scene went:
-    // the document is read again, into whatever ids are free.
+    // An element did not get its own id (two ids of the document share an
+    // entity index, or something took an id while the old scene went): the
+    // document is read again, each element into its id where that is free
+    // and into a new one otherwise.
     order.clear();
     Result<void> built = guardedLoad(invalidScene, [&] {
       serialize::JSONInputArchive archive(document, &services);

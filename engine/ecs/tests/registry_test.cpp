@@ -883,6 +883,36 @@ TEST(Registry, ViewsSeeSwappedContents) {
   EXPECT_EQ(walked, (std::vector<Entity>{x, y}));
 }
 
+TEST(Registry, ViewsOverStoragesInStepPairValuesRightAfterASwap) {
+  Registry r;
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    const Entity e = r.create();
+    r.emplace<Position>(e, static_cast<float>(entityIndex(e)), 0.f);
+    r.emplace<Velocity>(e, static_cast<float>(entityIndex(e)), 0.f);
+  }
+  auto view = r.view<Position, Velocity>();
+  auto expectPaired = [&] {
+    int walked = 0;
+    view.each([&](Entity e, Position& p, Velocity& v) {
+      EXPECT_EQ(p.x, static_cast<float>(entityIndex(e)));
+      EXPECT_EQ(v.dx, static_cast<float>(entityIndex(e)));
+      ++walked;
+    });
+    EXPECT_EQ(walked, 2);
+  };
+  expectPaired();  // the storages are in step, and the view keeps that answer
+  // Storages of the same sizes and change counts, filled in other orders.
+  Registry other;
+  const Entity x = other.create(Entity{5});
+  const Entity y = other.create(Entity{6});
+  other.emplace<Position>(x, 5.f, 0.f);
+  other.emplace<Position>(y, 6.f, 0.f);
+  other.emplace<Velocity>(y, 6.f, 0.f);
+  other.emplace<Velocity>(x, 5.f, 0.f);
+  r.swapContents(other);
+  expectPaired();
+}
+
 TEST(Registry, AdoptedComponentsAreToldOnceEverythingIsInPlace) {
   Registry live;
   std::vector<std::string> told;

@@ -166,8 +166,9 @@ TEST_F(SceneDocumentTest, PageTitlesAreNotWritten) {
 }
 
 // What listeners of the scene registry hear: "+<index>" when a block's type
-// is stored (with "*" when the block is read in full by then: its props and
-// its parent are there), "-<index>" when a block is announced gone.
+// is stored (with "*" when the block is read in full by then: its common
+// props, its UUID and a graphic's opacity are there), "-<index>" when a
+// block is announced gone.
 struct LoadListener {
   std::vector<std::string> heard;
   void typed(ecs::Registry& r, Entity e) {
@@ -292,6 +293,50 @@ TEST_F(SceneDocumentTest, ListenersHearTheOldSceneGoBeforeEachLoadedBlockArrives
   EXPECT_EQ(arrived, expected);
   EXPECT_EQ(reg().get<TestGraphicProps>(b.graphic).opacity, 0.25f);
   EXPECT_EQ(canonical(saveText()), canonical(text));
+}
+
+TEST_F(SceneDocumentTest, TwoIdsOfOneEntityIndexBothLoad) {
+  const Built b = buildScene();
+  const Entity second = create("//velmar.qor/graphic");
+  reg().get<TestGraphicProps>(second).opacity = 0.75f;
+  attach(second, b.page);
+  reg().emplaceOrReplace<scene::SceneRef>(second, scene::SceneRef{b.scene});
+  // The second graphic's id names the first graphic's index, one version on.
+  const std::uint32_t from = ecs::toIntegral(second);
+  const std::uint32_t to = ecs::toIntegral(ecs::makeEntity(ecs::entityIndex(b.graphic), 1));
+  json doc = documentOf(saveText());
+  for (auto& element : doc["designElements"]) {
+    if (element["entity"] == from) element["entity"] = to;
+  }
+  for (auto& entry : doc["hierarchy"]["children"]) {
+    if (entry["key"] == from) entry["key"] = to;
+    for (auto& child : entry["value"]) {
+      if (child == from) child = to;
+    }
+  }
+  ASSERT_TRUE(loadText(doc.dump()));
+  // The element read first keeps the index; the other takes a free one.
+  const auto* roots = reg().findStorage<scene::RootSceneTag>();
+  ASSERT_TRUE(roots != nullptr && roots->size() == 1);
+  const Entity root = roots->at(0);
+  const Entity page = reg().get<scene::Children>(root).value.at(0);
+  const auto& children = reg().get<scene::Children>(page).value;
+  ASSERT_EQ(children.size(), 2u);
+  std::vector<float> opacities;
+  for (const Entity child : children) {
+    ASSERT_TRUE(reg().valid(child));
+    EXPECT_EQ(reg().get<scene::Parent>(child).value, page);
+    EXPECT_EQ(reg().get<scene::SceneRef>(child).value, root);
+    const float opacity = reg().get<TestGraphicProps>(child).opacity;
+    opacities.push_back(opacity);
+    if (opacity == 0.25f) {
+      const Entity fill = reg().get<db::Fill>(child).value;
+      ASSERT_TRUE(reg().valid(fill));
+      EXPECT_EQ(reg().get<TestFillProps>(fill).uri, "https://example.test/a.png");
+    }
+  }
+  std::sort(opacities.begin(), opacities.end());
+  EXPECT_EQ(opacities, (std::vector<float>{0.25f, 0.75f}));
 }
 
 TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
