@@ -20,6 +20,7 @@
 #include "engine/ecs/storage.h"
 #include "engine/ecs/type_id.h"
 #include "engine/ecs/view.h"
+#include "engine/utils/flag_scope.h"
 
 namespace qor::ecs {
 
@@ -303,16 +304,10 @@ class Registry {
 // Changes made meanwhile are not told later either.
 class SignalHold {
  public:
-  explicit SignalHold(Registry& registry) : registry_(registry), previous_(registry.signalsHeld_) {
-    registry.signalsHeld_ = true;
-  }
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-  ~SignalHold() { registry_.signalsHeld_ = previous_; }
+  explicit SignalHold(Registry& registry) : held_(registry.signalsHeld_) {}
 
  private:
-  Registry& registry_;
-  bool previous_;
+  utils::FlagScope held_;
 };
 
 }  // namespace qor::ecs

@@ -18,6 +18,7 @@
 #include "engine/ecs/signal.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entity_events.h"
+#include "engine/utils/flag_scope.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor::entities {
@@ -137,17 +138,10 @@ class BaseEntitiesService {
 // every way out (an exception too) ends the muting.
 class ComponentEventsMute {
  public:
-  explicit ComponentEventsMute(BaseEntitiesService& service)
-      : service_(service), previous_(service.componentEventsMuted) {
-    service.componentEventsMuted = true;
-  }
-  ComponentEventsMute(const ComponentEventsMute&) = delete;
-  ComponentEventsMute& operator=(const ComponentEventsMute&) = delete;
-  ~ComponentEventsMute() { service_.componentEventsMuted = previous_; }
+  explicit ComponentEventsMute(BaseEntitiesService& service) : muted_(service.componentEventsMuted) {}
 
  private:
-  BaseEntitiesService& service_;
-  bool previous_;
+  utils::FlagScope muted_;
 };
 
 // Registry tags.

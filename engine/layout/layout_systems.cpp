@@ -26,6 +26,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/viewport_culling_service.h"
+#include "engine/utils/flag_scope.h"
 
 namespace qor::layout {
 
@@ -376,20 +377,6 @@ class LayoutPass {
   Culling culling_;
 };
 
-// Stops the change record for as long as the pass writes.
-class PauseChanges {
- public:
-  explicit PauseChanges(LayoutChangeTracker& changes) : changes_(changes), previous_(changes.paused) {
-    changes.paused = true;
-  }
-  PauseChanges(const PauseChanges&) = delete;
-  PauseChanges& operator=(const PauseChanges&) = delete;
-  ~PauseChanges() { changes_.paused = previous_; }
-
- private:
-  LayoutChangeTracker& changes_;
-  bool previous_;
-};
 
 }  // namespace
 
@@ -405,7 +392,8 @@ void LayoutSystem::update(core::ServiceRegistry& services) const {
     }
   }
   LayoutSystemScratch& work = scratch<LayoutSystemScratch>(main);
-  PauseChanges pause(changes);
+  // The change record stops for as long as the pass writes.
+  const utils::FlagScope pause(changes.paused);
   LayoutPass pass(services, work);
   try {
     {

@@ -26,8 +26,10 @@ struct Grant {
 template struct Grant<DocumentMember, &cereal::JSONInputArchive::itsDocument>;
 template struct Grant<WalkMember, &cereal::JSONInputArchive::itsIteratorStack>;
 
-// The stream of the base's own parse, alive until the base is built.
-std::istream& emptyObject(std::istringstream&& text) { return text; }
+// The stream of the base's own parse, alive until the base is built. The
+// cast keeps `text` an lvalue: a returned rvalue-reference parameter is
+// moved from in C++23.
+std::istream& emptyObject(std::istringstream&& text) { return static_cast<std::istream&>(text); }
 
 }  // namespace
 

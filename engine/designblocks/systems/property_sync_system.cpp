@@ -6,6 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/utils/flag_scope.h"
 
 namespace qor::designblocks {
 
@@ -19,21 +20,6 @@ std::vector<ecs::Entity> snapshot(const ecs::StorageBase* storage) {
   return out;
 }
 
-// Marks the replay for its whole length, also when a callable throws.
-class ReplayScope {
- public:
-  explicit ReplayScope(ecs::Registry& registry) : guard_(registry.ctx().emplace<SyncReplayInProgress>()) {
-    previous_ = guard_.active;
-    guard_.active = true;
-  }
-  ReplayScope(const ReplayScope&) = delete;
-  ReplayScope& operator=(const ReplayScope&) = delete;
-  ~ReplayScope() { guard_.active = previous_; }
-
- private:
-  SyncReplayInProgress& guard_;
-  bool previous_ = false;
-};
 
 }  // namespace
 
@@ -69,7 +55,8 @@ void PropertySyncSystem::update(core::ServiceRegistry& services) const {
       continue;
     }
     {
-      const ReplayScope replay(registry);
+      // Marks the replay for its whole length, also when a callable throws.
+      const utils::FlagScope replay(registry.ctx().emplace<SyncReplayInProgress>().active);
       for (ecs::Entity target : targets) {
         if (target == source || !registry.valid(target)) continue;
         const auto* rules = registry.tryGet<SyncedProperties>(target);
