@@ -18,5 +18,7 @@ QOR_FUZZ_WRITE_SEEDS="$build/corpus" "$build/qor_scene_document_fuzzer"
 workers=$(( jobs > 1 ? jobs - 1 : 1 ))
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 export UBSAN_OPTIONS=print_stacktrace=1
+# libFuzzer writes a log per job into the working folder: the build's.
+cd "$build"
 "$build/qor_scene_document_fuzzer" "$build/corpus" -dict="$root/engine/runtime/fuzz/scene_document.dict" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
   -rss_limit_mb=4096 -artifact_prefix="$build/crashes/" -jobs="$workers" -workers="$workers"
