@@ -96,6 +96,12 @@ class Registry {
   // Whether a SignalHold holds the signals of this registry now.
   bool signalsHeld() const { return signalsHeld_; }
 
+  // An update a storage did not tell while its signals were held.
+  struct HeldUpdate {
+    TypeId type;
+    Entity entity;
+  };
+
   // --- storages --------------------------------------------------------
 
   // The storage of T, made when missing.
@@ -292,6 +298,8 @@ class Registry {
   std::uint32_t alive_ = 0;
   Signal<void(Registry&, Entity)> created_;
   bool signalsHeld_ = false;
+  // Where a hold keeps the updates it silences; null when it keeps none.
+  std::vector<HeldUpdate>* heldUpdates_ = nullptr;
 
   std::vector<std::unique_ptr<StorageBase>> storages_;
   std::vector<StorageBase*> byType_;
@@ -301,13 +309,24 @@ class Registry {
 // While it lives, neither the registry's creation signal nor any signal of
 // its storages tells a listener; then the state it found comes back, so
 // that holds nest and every way out (an exception too) ends the hold.
-// Changes made meanwhile are not told later either.
+// Changes made meanwhile are not told later. A hold given a list appends to
+// it every update it silences, in order, for the caller to tell later
+// (telling it again is up to the caller; a nested hold without a list
+// keeps the outer one's).
 class SignalHold {
  public:
-  explicit SignalHold(Registry& registry) : held_(registry.signalsHeld_) {}
+  explicit SignalHold(Registry& registry, std::vector<Registry::HeldUpdate>* keepUpdates = nullptr)
+      : registry_(registry), held_(registry.signalsHeld_), previousUpdates_(registry.heldUpdates_) {
+    if (keepUpdates != nullptr) registry.heldUpdates_ = keepUpdates;
+  }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+  ~SignalHold() { registry_.heldUpdates_ = previousUpdates_; }
 
  private:
+  Registry& registry_;
   utils::FlagScope held_;
+  std::vector<Registry::HeldUpdate>* previousUpdates_;
 };
 
 }  // namespace qor::ecs

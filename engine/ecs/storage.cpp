@@ -86,6 +86,10 @@ bool StorageBase::remove(Entity e) {
   return true;
 }
 
+void StorageBase::keepHeldUpdate(Entity e) {
+  if (owner_->heldUpdates_ != nullptr) owner_->heldUpdates_->push_back(Registry::HeldUpdate{type_, e});
+}
+
 void StorageBase::swapContents(StorageBase& other) {
   if (&other == this) return;
   if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);

@@ -182,8 +182,14 @@ class StorageBase {
     if (!*held_) construct_.publish(*owner_, e);
   }
   void publishUpdate(Entity e) {
-    if (!*held_) update_.publish(*owner_, e);
+    if (!*held_) {
+      update_.publish(*owner_, e);
+    } else {
+      keepHeldUpdate(e);
+    }
   }
+  // Appends the update to the list of the hold that silenced it, if any.
+  void keepHeldUpdate(Entity e);
   void publishDestroy(Entity e) {
     if (!*held_) destroy_.publish(*owner_, e);
   }

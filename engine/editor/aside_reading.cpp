@@ -7,7 +7,7 @@ namespace qor::editor {
 
 AsideReading::AsideReading(ecs::Registry& registry) : registry_(registry) {
   registry_.swapContents(aside_);
-  hold_.emplace(registry_);
+  hold_.emplace(registry_, &updates_);
 }
 
 AsideReading::~AsideReading() { end(); }
@@ -47,7 +47,14 @@ bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
       if (!(sameIds = make(e))) break;
     }
   }
-  if (sameIds && registry_.adoptComponents(aside_)) return true;
+  if (sameIds && registry_.adoptComponents(aside_)) {
+    for (const ecs::Registry::HeldUpdate& update : updates_) {
+      ecs::StorageBase* storage = registry_.storage(update.type);
+      if (storage != nullptr && storage->contains(update.entity)) storage->notifyUpdate(update.entity);
+    }
+    updates_.clear();
+    return true;
+  }
   registry_.destroyBatch(made);
   return false;
 }

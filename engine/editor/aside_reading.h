@@ -2,7 +2,8 @@
 // waits aside: a reading that fails leaves the registry as it was and told
 // nothing; a reading that succeeds is kept apart until the caller has
 // removed what the registry held (announced as usual), then moves in under
-// the same entity ids and is announced once it is all in place.
+// the same entity ids and is announced once it is all in place: each
+// component as constructed, then the updates the reading made, in order.
 //
 // While it reads, the registry holds only what the reading made, exactly as
 // an emptied registry would, so readers see what they would see after the
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/ecs/registry.h"
 
@@ -34,7 +36,8 @@ class AsideReading {
   // After end(), with the old contents removed: makes the read entities
   // again under their ids, `first` in that order and then the others in
   // the order the reading left them, moves their components in and tells
-  // each storage's construct signal about them. False when an entity of
+  // each storage's construct signal about them, then tells the updates the
+  // reading made of components that are still there. False when an entity of
   // `first` is not one the reading made, an id is taken by then, or a
   // storage of the read types is not empty: the entities made for it are
   // destroyed again and nothing else changes.
@@ -45,6 +48,8 @@ class AsideReading {
   // The old contents while reading; what was read after end().
   ecs::Registry aside_;
   std::optional<ecs::SignalHold> hold_;
+  // The updates the reading made, silenced by the hold.
+  std::vector<ecs::Registry::HeldUpdate> updates_;
   bool reading_ = true;
 };
 

@@ -822,6 +822,38 @@ TEST(Registry, HeldSignalsTellNothingAndHoldsNest) {
   EXPECT_EQ(log.lines, std::vector<std::string>{"construct:pos:" + std::to_string(entityIndex(kept))});
 }
 
+TEST(Registry, AHoldGivenAListKeepsTheUpdatesItSilencesInOrder) {
+  Registry r;
+  const Entity a = r.create();
+  const Entity b = r.create();
+  r.emplace<Position>(a);
+  r.emplace<Tag>(b);
+  std::vector<Registry::HeldUpdate> kept;
+  {
+    SignalHold hold(r, &kept);
+    r.patch<Position>(a, [](Position& p) { p.x = 1; });
+    {
+      SignalHold inner(r);  // keeps into the outer list
+      r.patch<Tag>(b);
+    }
+    r.replace<Position>(a, 2.f, 2.f);
+    r.emplace<Velocity>(b);  // constructs and removals are not kept
+    r.remove<Velocity>(b);
+  }
+  r.patch<Position>(a, [](Position& p) { p.x = 3; });  // told, not kept
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].type, typeId<Position>());
+  EXPECT_EQ(kept[0].entity, a);
+  EXPECT_EQ(kept[1].type, typeId<Tag>());
+  EXPECT_EQ(kept[1].entity, b);
+  EXPECT_EQ(kept[2].type, typeId<Position>());
+  {
+    SignalHold plain(r);
+    r.patch<Position>(a, [](Position& p) { p.x = 4; });
+  }
+  EXPECT_EQ(kept.size(), 3u);
+}
+
 TEST(Registry, SwappedContentsCarryEntitiesAndValuesButNotListeners) {
   Registry live;
   SignalLog log;

@@ -18,13 +18,16 @@ struct Label {
   std::string text;
 };
 
-// Every construct and destroy of Value, as "+index" and "-index".
+// Every construct, update and destroy of Value, as "+index", "~index" and
+// "-index".
 struct Heard {
   std::vector<std::string> lines;
   void constructed(Registry&, Entity e) { lines.push_back("+" + std::to_string(ecs::entityIndex(e))); }
   void destroyed(Registry&, Entity e) { lines.push_back("-" + std::to_string(ecs::entityIndex(e))); }
+  void updated(Registry&, Entity e) { lines.push_back("~" + std::to_string(ecs::entityIndex(e))); }
   void listen(Registry& r) {
     r.onConstruct<Value>().connect<&Heard::constructed>(*this);
+    r.onUpdate<Value>().connect<&Heard::updated>(*this);
     r.onDestroy<Value>().connect<&Heard::destroyed>(*this);
   }
 };
@@ -50,6 +53,7 @@ TEST_F(AsideReadingTest, AFailedReadingLeavesTheRegistryAsItWasAndTellsNothing) 
     EXPECT_EQ(registry.alive(), 0u);
     EXPECT_EQ(registry.create(oldA), oldA);
     registry.emplace<Value>(oldA, 10);
+    registry.patch<Value>(oldA, [](Value& v) { ++v.n; });
     registry.emplace<Label>(oldA, Label{"read"});
     reading.end();
     EXPECT_EQ(registry.get<Value>(oldA).n, 1);
@@ -61,7 +65,8 @@ TEST_F(AsideReadingTest, AFailedReadingLeavesTheRegistryAsItWasAndTellsNothing) 
   // Listeners hear the registry again.
   registry.patch<Value>(oldB, [](Value& v) { v.n = 3; });
   registry.remove<Value>(oldB);
-  EXPECT_EQ(heard.lines, std::vector<std::string>{"-" + std::to_string(ecs::entityIndex(oldB))});
+  const std::string b = std::to_string(ecs::entityIndex(oldB));
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"~" + b, "-" + b}));
 }
 
 TEST_F(AsideReadingTest, AnEndedReadingMovesInUnderItsIdsOnceTheOldContentsAreGone) {
@@ -69,9 +74,14 @@ TEST_F(AsideReadingTest, AnEndedReadingMovesInUnderItsIdsOnceTheOldContentsAreGo
   const Entity doc0 = registry.create(Entity{0});
   const Entity doc5 = registry.create(Entity{5});
   const Entity extra = registry.create();  // made by a reader, not named by the document
-  registry.emplace<Value>(doc5, 50);
+  registry.emplace<Value>(doc5, 49);
   registry.emplace<Value>(doc0, 0);
+  registry.patch<Value>(doc5, [](Value& v) { ++v.n; });
+  registry.emplace<Value>(extra, 7);
+  registry.patch<Value>(extra, [](Value& v) { ++v.n; });
+  registry.remove<Value>(extra);  // an update of a component that is gone by the end
   registry.emplace<Label>(extra, Label{"extra"});
+  registry.patch<Value>(doc0, [](Value& v) { v.n = 0; });
   reading.end();
   registry.clear();
   EXPECT_EQ(heard.lines, (std::vector<std::string>{"-" + std::to_string(ecs::entityIndex(oldB)),
@@ -83,8 +93,9 @@ TEST_F(AsideReadingTest, AnEndedReadingMovesInUnderItsIdsOnceTheOldContentsAreGo
   EXPECT_TRUE(registry.valid(doc0) && registry.valid(doc5) && registry.valid(extra));
   EXPECT_EQ(registry.get<Value>(doc5).n, 50);
   EXPECT_EQ(registry.get<Label>(extra).text, "extra");
-  // Told in the order they were stored.
-  EXPECT_EQ(heard.lines, (std::vector<std::string>{"+5", "+0"}));
+  // Told in the order they were stored, then the updates in the order they
+  // were made.
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"+5", "+0", "~5", "~0"}));
   // The document's entities were made first, in its order, as reading them
   // into the emptied registry would have.
   EXPECT_EQ(registry.entities()[0], doc0);
@@ -97,6 +108,7 @@ TEST_F(AsideReadingTest, AnIdTakenBeforeTheMoveRefusesItAndUndoesWhatItMade) {
   const Entity doc4 = registry.create(Entity{4});
   registry.emplace<Value>(doc3, 3);
   registry.emplace<Value>(doc4, 4);
+  registry.patch<Value>(doc3, [](Value& v) { ++v.n; });
   reading.end();
   registry.clear();
   const Entity taken = registry.create(Entity{4});
