@@ -154,8 +154,15 @@ class View<TypeList<Get...>, TypeList<Exclude...>> {
 #pragma GCC unroll 4
             for (; pos > pageStart; --pos) fn(s->at(pos - 1), values[pos - 1 - pageStart]);
           } else {
-#pragma GCC unroll 4
-            for (T* it = values + (pos - pageStart); it != values;) fn(*--it);
+            // Two calls a round, in the walk's order, so that the compiler
+            // may do both with one vector operation where they do not
+            // depend on each other (a reversed loop keeps it from that).
+            T* it = values + (pos - pageStart);
+            for (; it - values >= 2; it -= 2) {
+              fn(it[-1]);
+              fn(it[-2]);
+            }
+            if (it != values) fn(*--it);
             pos = pageStart;
           }
         }
@@ -230,9 +237,13 @@ class View<TypeList<Get...>, TypeList<Exclude...>> {
                                             valueIn<Get>(std::get<I>(pages), pos - 1 - pageStart)...));
             }
           } else {
-            for (std::size_t offset = pos - pageStart; offset-- > 0;) {
-              std::apply(fn, std::tuple_cat(valueIn<Get>(std::get<I>(pages), offset)...));
+            // Two calls a round, in the walk's order (as for one type).
+            std::size_t offset = pos - pageStart;
+            for (; offset >= 2; offset -= 2) {
+              std::apply(fn, std::tuple_cat(valueIn<Get>(std::get<I>(pages), offset - 1)...));
+              std::apply(fn, std::tuple_cat(valueIn<Get>(std::get<I>(pages), offset - 2)...));
             }
+            if (offset == 1) std::apply(fn, std::tuple_cat(valueIn<Get>(std::get<I>(pages), 0)...));
             pos = pageStart;
           }
           if (pos > lead->size()) pos = lead->size();
