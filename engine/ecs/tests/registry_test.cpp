@@ -498,6 +498,30 @@ TEST(View, WalksTheSmallestStorageFromLastToFirstAndSkipsOthers) {
   EXPECT_EQ(view.sizeHint(), 4u);
 }
 
+TEST(View, EachOverStoragesInStepKeepsTheOrderFromTheLastElementToTheFirst) {
+  // Pages of 1,024 values, and an odd count in the last one.
+  for (const int count : {1, 2, 3, 1025, 2501}) {
+    SCOPED_TRACE(count);
+    Registry r;
+    for (int i = 0; i < count; ++i) {
+      const Entity e = r.create();
+      r.emplace<Position>(e, float(i), 0.f);
+      r.emplace<Velocity>(e, float(i), 0.f);
+    }
+    std::vector<float> xs;
+    r.view<Position, Velocity>().each([&](Position& p, Velocity& v) {
+      EXPECT_EQ(p.x, v.dx);
+      xs.push_back(p.x);
+    });
+    std::vector<float> ys;
+    r.view<Position>().each([&](Position& p) { ys.push_back(p.x); });
+    std::vector<float> want;
+    for (int i = count - 1; i >= 0; --i) want.push_back(float(i));
+    EXPECT_EQ(xs, want);
+    EXPECT_EQ(ys, want);
+  }
+}
+
 TEST(View, EachCrossesValuePagesFromTheLastElementToTheFirst) {
   Registry r;
   std::vector<Entity> es;
