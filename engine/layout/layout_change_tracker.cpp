@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/designblocks/blocks/design/group_block.h"
+#include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -12,18 +13,6 @@
 
 namespace qor::layout {
 
-namespace {
-
-// Construct, update and destroy of T record `Flags`.
-template <typename T, std::uint8_t Flags>
-void listen(ecs::Registry& registry, LayoutChangeTracker& tracker, std::vector<ecs::ScopedConnection>& out) {
-  out.emplace_back(registry.onConstruct<T>().template connect<&LayoutChangeTracker::record<Flags>>(tracker));
-  out.emplace_back(registry.onUpdate<T>().template connect<&LayoutChangeTracker::record<Flags>>(tracker));
-  out.emplace_back(registry.onDestroy<T>().template connect<&LayoutChangeTracker::record<Flags>>(tracker));
-}
-
-}  // namespace
-
 LayoutChangeTracker::~LayoutChangeTracker() { disconnect(); }
 
 void LayoutChangeTracker::connect(ecs::Registry& registry) {
@@ -31,19 +20,19 @@ void LayoutChangeTracker::connect(ecs::Registry& registry) {
   disconnect();
   registry_ = &registry;
   using T = LayoutChangeTracker;
-  listen<Position, T::kStyle>(registry, *this, connections_);
-  listen<Size, T::kStyle>(registry, *this, connections_);
-  listen<Margin, T::kStyle>(registry, *this, connections_);
-  listen<FlexDirection, T::kStyle>(registry, *this, connections_);
-  listen<scene::EulerRotation, T::kStyle>(registry, *this, connections_);
-  listen<scene::Children, T::kChildren>(registry, *this, connections_);
-  listen<scene::Parent, T::kParent>(registry, *this, connections_);
-  listen<DoNotLayoutTag, T::kKind>(registry, *this, connections_);
-  listen<designblocks::RenderBlockTag, T::kKind>(registry, *this, connections_);
-  listen<designblocks::CanMeasureTag, T::kKind>(registry, *this, connections_);
-  listen<designblocks::Group, T::kKind>(registry, *this, connections_);
-  listen<designblocks::Track, T::kKind>(registry, *this, connections_);
-  listen<designblocks::PageTag, T::kKind>(registry, *this, connections_);
+  ecs::listenToChanges<Position, &T::record<T::kStyle>>(registry, *this, connections_);
+  ecs::listenToChanges<Size, &T::record<T::kStyle>>(registry, *this, connections_);
+  ecs::listenToChanges<Margin, &T::record<T::kStyle>>(registry, *this, connections_);
+  ecs::listenToChanges<FlexDirection, &T::record<T::kStyle>>(registry, *this, connections_);
+  ecs::listenToChanges<scene::EulerRotation, &T::record<T::kStyle>>(registry, *this, connections_);
+  ecs::listenToChanges<scene::Children, &T::record<T::kChildren>>(registry, *this, connections_);
+  ecs::listenToChanges<scene::Parent, &T::record<T::kParent>>(registry, *this, connections_);
+  ecs::listenToChanges<DoNotLayoutTag, &T::record<T::kKind>>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::RenderBlockTag, &T::record<T::kKind>>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::CanMeasureTag, &T::record<T::kKind>>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::Group, &T::record<T::kKind>>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::Track, &T::record<T::kKind>>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::PageTag, &T::record<T::kKind>>(registry, *this, connections_);
   connections_.emplace_back(registry.onConstruct<NeedsLayoutTag>().connect<&T::record<T::kNeedsLayout>>(*this));
   connections_.emplace_back(
       registry.onConstruct<designblocks::DesignBlockFrame>().connect<&T::record<T::kFrame>>(*this));

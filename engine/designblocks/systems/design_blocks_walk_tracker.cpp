@@ -3,24 +3,12 @@
 #include <algorithm>
 
 #include "engine/designblocks/model/design_block.h"
+#include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
-
-namespace {
-
-// Construct, update and destroy of T mark the tree changed.
-template <typename T>
-void listenToTreeChange(ecs::Registry& registry, DesignBlocksWalkTracker& tracker,
-                        std::vector<ecs::ScopedConnection>& out) {
-  out.emplace_back(registry.onConstruct<T>().template connect<&DesignBlocksWalkTracker::record>(tracker));
-  out.emplace_back(registry.onUpdate<T>().template connect<&DesignBlocksWalkTracker::record>(tracker));
-  out.emplace_back(registry.onDestroy<T>().template connect<&DesignBlocksWalkTracker::record>(tracker));
-}
-
-}  // namespace
 
 DesignBlocksWalkTracker::~DesignBlocksWalkTracker() { disconnect(); }
 
@@ -28,14 +16,14 @@ void DesignBlocksWalkTracker::connect(ecs::Registry& registry) {
   if (registry_ == &registry) return;
   disconnect();
   registry_ = &registry;
-  listenToTreeChange<scene::Parent>(registry, *this, connections_);
-  listenToTreeChange<scene::Children>(registry, *this, connections_);
-  listenToTreeChange<scene::SceneRef>(registry, *this, connections_);
-  listenToTreeChange<scene::RootSceneTag>(registry, *this, connections_);
-  listenToTreeChange<RootElement>(registry, *this, connections_);
-  listenToTreeChange<GeneratedDesignBlockTag>(registry, *this, connections_);
-  listenToTreeChange<GeneratorRelationship>(registry, *this, connections_);
-  listenToTreeChange<GeneratedBlocks>(registry, *this, connections_);
+  ecs::listenToChanges<scene::Parent, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<scene::Children, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<scene::SceneRef, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<scene::RootSceneTag, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<RootElement, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<GeneratedDesignBlockTag, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<GeneratorRelationship, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<GeneratedBlocks, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
   connections_.emplace_back(registry.onConstruct<DesignBlockType>().connect<&DesignBlocksWalkTracker::record>(*this));
   connections_.emplace_back(registry.onUpdate<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
   connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));

@@ -4,23 +4,12 @@
 #include <cstddef>
 
 #include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
-
-namespace {
-
-// Construct, update and destroy of T count as a change.
-template <typename T>
-void countChangesOf(ecs::Registry& registry, PageDurationTracker& tracker, std::vector<ecs::ScopedConnection>& out) {
-  out.emplace_back(registry.onConstruct<T>().template connect<&PageDurationTracker::record>(tracker));
-  out.emplace_back(registry.onUpdate<T>().template connect<&PageDurationTracker::record>(tracker));
-  out.emplace_back(registry.onDestroy<T>().template connect<&PageDurationTracker::record>(tracker));
-}
-
-}  // namespace
 
 PageDurationTracker::~PageDurationTracker() { disconnect(); }
 
@@ -28,14 +17,12 @@ void PageDurationTracker::connect(ecs::Registry& registry) {
   if (registry_ == &registry) return;
   disconnect();
   registry_ = &registry;
-  countChangesOf<scene::Children>(registry, *this, connections_);
-  countChangesOf<Duration>(registry, *this, connections_);
-  countChangesOf<TimeOffset>(registry, *this, connections_);
-  countChangesOf<GeneratedDesignBlockTag>(registry, *this, connections_);
-  countChangesOf<PageDurationSourceTag>(registry, *this, connections_);
-  connections_.emplace_back(registry.onConstruct<PageRef>().connect<&PageDurationTracker::recordSourcePage>(*this));
-  connections_.emplace_back(registry.onUpdate<PageRef>().connect<&PageDurationTracker::recordSourcePage>(*this));
-  connections_.emplace_back(registry.onDestroy<PageRef>().connect<&PageDurationTracker::recordSourcePage>(*this));
+  ecs::listenToChanges<scene::Children, &PageDurationTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<Duration, &PageDurationTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<TimeOffset, &PageDurationTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<GeneratedDesignBlockTag, &PageDurationTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<PageDurationSourceTag, &PageDurationTracker::record>(registry, *this, connections_);
+  ecs::listenToChanges<PageRef, &PageDurationTracker::recordSourcePage>(registry, *this, connections_);
 }
 
 void PageDurationTracker::recordSourcePage(ecs::Registry& registry, ecs::Entity entity) {
