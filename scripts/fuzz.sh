@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Builds the document fuzzer with clang 19 (older clangs cannot compile the
-# standard library parts the engine uses), libFuzzer and the sanitizers, and runs
-# it for the given number of seconds (default 600) on every core but one.
-# Crashing inputs land in build/fuzz/crashes/.
+# Builds the fuzzers with clang 19 (older clangs cannot compile the standard
+# library parts the engine uses), libFuzzer and the sanitizers, and runs each
+# for the given number of seconds (default 600) on every core but one.
+#
+#   scripts/fuzz.sh [name] [seconds]
+#
+# A fuzzer is engine/<area>/fuzz/<name>_fuzzer.cpp; without a name every one
+# runs, one after the other. Its starting corpus comes from
+# scripts/fuzz_seeds.sh, its dictionary (when there is one) from <name>.dict
+# beside it. Crashing inputs land in build/fuzz/crashes/<name>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+name=""
+if [[ $# -gt 0 && ! $1 =~ ^[0-9]+$ ]]; then name=$1; shift; fi
 seconds=${1:-600}
+mapfile -t sources < <(cd "$root" && ls engine/*/fuzz/*_fuzzer.cpp)
+if [[ -n $name ]]; then
+  mapfile -t sources < <(printf '%s\n' "${sources[@]}" | grep "/${name}_fuzzer\.cpp$" || true)
+  [[ ${#sources[@]} -eq 1 ]] || { echo "fuzz: no fuzzer named '$name'" >&2; exit 2; }
+fi
 # llvm-19 brings llvm-symbolizer, which names the frames of crash reports.
 QOR_EXTRA_PACKAGES="clang-19 libclang-rt-19-dev llvm-19" "$root/scripts/setup.sh"
 build="$root/build/fuzz"
 jobs=${JOBS:-$(nproc)}
 CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DQOR_SANITIZE=ON -DQOR_TESTS=OFF -DQOR_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target qor_scene_document_fuzzer
-mkdir -p "$build/corpus" "$build/crashes"
-QOR_FUZZ_WRITE_SEEDS="$build/corpus" "$build/qor_scene_document_fuzzer"
+targets=()
+for source in "${sources[@]}"; do targets+=("qor_$(basename "$source" .cpp)"); done
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 workers=$(( jobs > 1 ? jobs - 1 : 1 ))
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 export UBSAN_OPTIONS=print_stacktrace=1
-# libFuzzer writes a log per job into the working folder: the build's.
-cd "$build"
-"$build/qor_scene_document_fuzzer" "$build/corpus" -dict="$root/engine/runtime/fuzz/scene_document.dict" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-  -rss_limit_mb=4096 -artifact_prefix="$build/crashes/" -jobs="$workers" -workers="$workers"
+for source in "${sources[@]}"; do
+  fuzzer=$(basename "$source" _fuzzer.cpp)
+  binary="$build/qor_${fuzzer}_fuzzer"
+  corpus="$build/corpus/$fuzzer"
+  crashes="$build/crashes/$fuzzer"
+  mkdir -p "$corpus" "$crashes"
+  "$root/scripts/fuzz_seeds.sh" "$fuzzer" "$corpus" "$binary"
+  options=(-max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096
+           -artifact_prefix="$crashes/" -jobs="$workers" -workers="$workers")
+  dict="$root/${source%_fuzzer.cpp}.dict"
+  [[ -f $dict ]] && options+=(-dict="$dict")
+  echo "fuzz: $fuzzer for ${seconds}s"
+  # libFuzzer writes a log per job into the working folder: the build's.
+  (cd "$build" && mkdir -p "logs/$fuzzer" && cd "logs/$fuzzer" && "$binary" "$corpus" "${options[@]}")
+done
