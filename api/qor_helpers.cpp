@@ -5,8 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/service_registry.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/scene/scene_components.h"
+#include "engine/scene/block_checks.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/color.h"
 
@@ -71,19 +70,11 @@ const std::unordered_map<std::string, std::string>& scopeDenialSentences() {
 }  // namespace
 
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block) {
-  const auto entity = static_cast<ecs::Entity>(block);
-  const ecs::Registry& registry = entities.registry;
-  if (registry.valid(entity) && registry.allOf<designblocks::DesignBlockType>(entity) &&
-      !registry.allOf<designblocks::GeneratedDesignBlockTag>(entity)) {
-    return std::nullopt;
-  }
-  return Error(ErrorId::BLOCK_UNKNOWN, {{"block", static_cast<std::int64_t>(block)}});
+  return scene::unknownBlockError(entities, toEntity(block));
 }
 
 std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& entities, Block block) {
-  const auto entity = static_cast<ecs::Entity>(block);
-  if (entities.registry.anyOf<scene::SceneRef, scene::SceneTag>(entity)) return std::nullopt;
-  return Error(ErrorId::BLOCK_NOT_ATTACHED_TO_SCENE, {{"block", static_cast<std::int64_t>(block)}});
+  return scene::notAttachedToSceneError(entities, toEntity(block));
 }
 
 std::string scopeDenialMessage(const std::string& scope) {

@@ -36,11 +36,11 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/block_drawing_state.h"
 #include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
@@ -88,39 +88,6 @@ gfx::StrokeCap toCap(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
-// Puts back, when it ends, the animation results a block had before an
-// export evaluated its animations for itself: frames after the export show
-// what the animation system wrote, not what the export did.
-class AnimationResultsRestore {
- public:
-  AnimationResultsRestore(ecs::Registry& registry, ecs::Entity block) : registry_(registry), block_(block) {
-    if (const auto* o = registry.tryGet<animation::AnimationOverrides>(block)) overrides_ = *o;
-    if (const auto* c = registry.tryGet<animation::Animated<types::Crop>>(block)) crop_ = *c;
-  }
-  ~AnimationResultsRestore() {
-    if (!registry_.valid(block_)) return;
-    putBack(overrides_);
-    putBack(crop_);
-  }
-  AnimationResultsRestore(const AnimationResultsRestore&) = delete;
-  AnimationResultsRestore& operator=(const AnimationResultsRestore&) = delete;
-
- private:
-  template <typename T>
-  void putBack(const std::optional<T>& before) {
-    if (before) {
-      registry_.emplaceOrReplace<T>(block_, *before);
-    } else if (registry_.allOf<T>(block_)) {
-      registry_.remove<T>(block_);
-    }
-  }
-
-  ecs::Registry& registry_;
-  ecs::Entity block_;
-  std::optional<animation::AnimationOverrides> overrides_;
-  std::optional<animation::Animated<types::Crop>> crop_;
-};
-
 class TreeDrawer {
  public:
   TreeDrawer(core::ServiceRegistry& services, gfx::Canvas& canvas, const BlockDrawOptions& options)
@@ -147,27 +114,23 @@ class TreeDrawer {
     // (none while block animations are off) and leave the animation results
     // as they found them; frames show what the animation system wrote for
     // the current time.
-    std::optional<animation::AnimatedBlockState> animated;
+    const BlockAnimationSource source = !options_.exporting ? BlockAnimationSource::AnimationSystem
+                                        : exportAnimates_   ? BlockAnimationSource::PlaybackTime
+                                                            : BlockAnimationSource::None;
     std::optional<AnimationResultsRestore> restoreAnimationResults;
-    if (frame != nullptr && !isScene && (!options_.exporting || exportAnimates_)) {
-      if (options_.exporting) {
-        restoreAnimationResults.emplace(entities_.registry, block);
-        animated = animation::animatedBlockState(services_, block, true);
-      } else {
-        animated = animationSystemState(block, *frame);
-      }
-      if (!animated->animated) animated.reset();
+    if (source == BlockAnimationSource::PlaybackTime && frame != nullptr && !isScene) {
+      restoreAnimationResults.emplace(entities_.registry, block);
     }
-    float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
-    if (animated) opacity = animated->opacity;
+    const BlockDrawingState state = blockDrawingState(services_, block, source);
+    const std::optional<animation::AnimatedBlockState>& animated = state.animated;
+    const float opacity = state.opacity;
     if (!(opacity > 0.0f)) {
       // A block swipe still covers a block that its animation hides.
       if (animated) drawBlockSwipe(block, animatedSize(*frame, *animated), drawnWorldOf(block, frame, animated));
       return;
     }
     const bool group = isGroup(block);
-    const types::BlendMode blend =
-        registry.allOf<types::BlendMode>(block) ? registry.get<types::BlendMode>(block) : types::BlendMode::Normal;
+    const types::BlendMode blend = state.blend;
     const int saveCount = canvas_.getSaveCount();
     const gfx::Matrix savedAdjust = worldAdjust_;
     // A group composites its children as one picture; any other block only
@@ -334,29 +297,6 @@ class TreeDrawer {
                                gfx::Matrix::scale(scaleX, scaleY) * gfx::Matrix::translate(-centre.x, -centre.y);
     if (!result.isFinite()) return std::nullopt;
     return result;
-  }
-
-  // What the animation system wrote for the block at the current playback
-  // time: its animated opacity, clip rectangle and blur (its animated world
-  // matrix is read with the block's own); `animated` is set when it wrote
-  // any of them.
-  animation::AnimatedBlockState animationSystemState(ecs::Entity block,
-                                                     const designblocks::DesignBlockFrame& frame) const {
-    const auto& registry = entities_.registry;
-    animation::AnimatedBlockState state;
-    state.position = {frame.origin.x, frame.origin.y};
-    state.size = {frame.dimensions.x, frame.dimensions.y};
-    state.opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
-    if (const auto* opacity = registry.tryGet<animation::Animated<types::Opacity>>(block)) {
-      state.opacity = opacity->value;
-      state.animated = true;
-    }
-    if (const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block)) {
-      state.animated = true;
-      if (overrides->clipRect) state.clipRect = *overrides->clipRect;
-      state.blurSigma = animation::animatedBlurSigma(*overrides);
-    }
-    return state;
   }
 
   bool isDrawn(ecs::Entity block) const {
@@ -708,14 +648,7 @@ void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
                    const BlockDrawOptions& options) {
   // Drawing sets the canvas matrix; the save gives the caller's back.
   const int saveCount = canvas.save();
-  TreeDrawer(services, canvas, options).drawRoot(root);
-  canvas.restoreToCount(saveCount);
-}
-
-void drawSingleBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
-                     const BlockDrawOptions& options) {
-  const int saveCount = canvas.save();
-  TreeDrawer(services, canvas, options).drawRoot(block, false);
+  TreeDrawer(services, canvas, options).drawRoot(root, options.withChildren);
   canvas.restoreToCount(saveCount);
 }
 

@@ -5,7 +5,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/ecs/entity.h"
 
-namespace qor {
+namespace qor::exports {
 
 // The axis-aligned world box of the block's frame, joined for a text block
 // with the ink of its glyphs and then with the boxes of its children that
@@ -13,4 +13,4 @@ namespace qor {
 // nothing; the empty box (min +inf, max -inf) when none has any.
 designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& services, ecs::Entity block);
 
-}  // namespace qor
+}  // namespace qor::exports

@@ -1,4 +1,4 @@
-#include "api/qor_export_encoding.h"
+#include "engine/export/export_encoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <limits>
 #include <new>
 
-#include "api/qor_export_options.h"
+#include "engine/export/export_options.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/pixmap.h"
 
-namespace qor {
+namespace qor::exports {
 
 namespace {
 
@@ -55,4 +55,4 @@ Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeTyp
   return Error(ErrorId::ENCODE_IMAGE_UNKNOWN_MIME, {{"mimeType", mimeText}});
 }
 
-}  // namespace qor
+}  // namespace qor::exports

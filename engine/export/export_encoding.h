@@ -14,7 +14,7 @@ namespace qor::gfx {
 class Pixmap;
 }
 
-namespace qor {
+namespace qor::exports {
 
 struct ExportOptions;
 
@@ -31,4 +31,4 @@ Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeTyp
 // when it cannot be allocated or exceeds a buffer's size field.
 Result<types::Data> copyToData(const void* bytes, std::size_t size);
 
-}  // namespace qor
+}  // namespace qor::exports

@@ -15,7 +15,7 @@
 #include "engine/types/mime_type.h"
 #include "engine/types/value_types.h"
 
-namespace qor {
+namespace qor::exports {
 
 struct ExportOptions;
 
@@ -26,6 +26,10 @@ struct ExportArea {
   gfx::Matrix worldToOutput;  // world coordinates to output pixels (points for PDF)
 };
 
+// Pixels per point of the PDF pages of `scene`: its DPI over 72, or 1
+// without a usable DPI. A PDF page's pictures are drawn at this density.
+float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene);
+
 // Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side that is zero,
 // negative or not finite, and for a target size that leaves the output
 // below one pixel; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side
@@ -35,4 +39,4 @@ struct ExportArea {
 Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                                      types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide);
 
-}  // namespace qor
+}  // namespace qor::exports

@@ -1,4 +1,4 @@
-#include "api/qor_export_underlayer.h"
+#include "engine/export/underlayer.h"
 
 #include <cmath>
 #include <string>
@@ -7,20 +7,22 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
-#include "api/qor_export.h"
-#include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/appearance_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/export_options.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/render/contour_extraction.h"
 
-namespace qor {
+namespace qor::exports {
 
 namespace {
 
@@ -50,17 +52,16 @@ class PageFillOff {
 
 }  // namespace
 
-Block createUnderlayerBlockForPage(QOR& api, Block page, const InternalExportOptions& options) {
-  auto& services = api.getServices();
-  auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const ecs::Entity pageEntity = toEntity(page);
+ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
   gfx::Path outline;
   {
-    PageFillOff fillOff(registry, pageEntity);
-    outline = render::PathUtils::extractHierarchyContour(services, pageEntity, options.underlayerMaxError,
+    PageFillOff fillOff(registry, page);
+    outline = render::PathUtils::extractHierarchyContour(services, page, options.underlayerMaxError,
                                                          options.underlayerRenderRatio);
   }
-  if (const auto* world = registry.tryGet<scene::LocalToWorld>(pageEntity)) {
+  if (const auto* world = registry.tryGet<scene::LocalToWorld>(page)) {
     const glm::mat4 inverse = glm::inverse(world->value);
     glm::mat3 toPage(1.0f);
     toPage[0] = glm::vec3(inverse[0][0], inverse[0][1], inverse[0][3]);
@@ -77,7 +78,7 @@ Block createUnderlayerBlockForPage(QOR& api, Block page, const InternalExportOpt
                   std::string_view("createUnderlayerBlockForPage: extracted contour is empty; no underlayer will be "
                                    "attached"));
     }
-    return toBlock(ecs::nullEntity);
+    return ecs::nullEntity;
   }
   const gfx::Rect bounds = outline.bounds();
   {
@@ -88,29 +89,30 @@ Block createUnderlayerBlockForPage(QOR& api, Block page, const InternalExportOpt
   const float width = bounds.right - bounds.left;
   const float height = bounds.bottom - bounds.top;
 
-  const Block graphic = api.create("//velmar.qor/graphic").value();
-  registry.emplaceOrReplace<layout::Position>(toEntity(graphic), layout::Position(bounds.left, bounds.top));
-  registry.emplaceOrReplace<layout::Size>(toEntity(graphic), layout::Size(width, height));
+  namespace actions = designblocks::DesignBlockActions;
+  const ecs::Entity graphic = actions::createBlock(services, "//velmar.qor/graphic");
+  registry.emplaceOrReplace<layout::Position>(graphic, layout::Position(bounds.left, bounds.top));
+  registry.emplaceOrReplace<layout::Size>(graphic, layout::Size(width, height));
 
-  const Block shape = api.createShape("//velmar.qor/shape/vector_path").value();
+  const ecs::Entity shape = actions::createBlock(services, "//velmar.qor/shape/vector_path");
   const std::string pathData = gfx::toSvgPathData(outline);
-  registry.patch<designblocks::VectorPath>(toEntity(shape), [&](designblocks::VectorPath& props) {
+  registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
     props.path = pathData;
     props.width = width;
     props.height = height;
   });
-  (void)api.setShape(graphic, shape);
+  actions::setShape(entities, graphic, shape, false);
 
-  const Block fill = api.createFill("//velmar.qor/fill/color").value();
+  const ecs::Entity fill = actions::createBlock(services, "//velmar.qor/fill/color");
   types::Color spot;
   spot.colorSpace = types::ColorSpace::SpotColor;
   spot.spotColorName = options.underlayerSpotColorName;
   spot.tint = 1.0f;
-  (void)api.setColor(fill, "fill/color/value", spot);
-  (void)api.setFill(graphic, fill);
-  (void)api.appendChild(page, graphic);
-  (void)api.sendToBack(graphic);
+  registry.patch<designblocks::SolidColor>(fill, [&](designblocks::SolidColor& color) { color.value = spot; });
+  actions::setFill(entities, graphic, fill);
+  (void)actions::addToParent(entities, graphic, page);
+  actions::sendToBack(entities, graphic);
   return graphic;
 }
 
-}  // namespace qor
+}  // namespace qor::exports

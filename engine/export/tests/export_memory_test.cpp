@@ -4,12 +4,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
-#include "api/qor_export_memory.h"
-#include "api/tests/appearance_test_support.h"
+#include "engine/export/export_memory.h"
 
-namespace qor::testing {
+namespace qor::exports {
 namespace {
+
+// The whole-number parameter of the error; -1 when it has none by the name.
+std::int64_t intParam(const Error& error, const std::string& name) {
+  const auto& params = error.entries().front().info.params;
+  const auto it = params.find(name);
+  return it != params.end() && std::holds_alternative<std::int64_t>(it->second) ? std::get<std::int64_t>(it->second) : -1;
+}
 
 std::string memoryErrorId(const std::optional<Error>& error) { return error ? std::string(error->id()) : std::string(); }
 
@@ -50,12 +57,12 @@ TEST(ExportMemoryTest, PixelBuffersMustFitOnceAndTogether) {
     ASSERT_EQ(error.has_value(), c.fails) << c.available << " for " << c.buffers;
     if (!error) continue;
     EXPECT_EQ(memoryErrorId(error), "ENCODE.OUTPUT_SIZE_INSUFFICIENT_RESOURCES");
-    EXPECT_EQ(appearance::intParam(*error, "width"), 100);
-    EXPECT_EQ(appearance::intParam(*error, "height"), 50);
+    EXPECT_EQ(intParam(*error, "width"), 100);
+    EXPECT_EQ(intParam(*error, "height"), 50);
   }
   // Sizes far beyond any memory do not wrap around.
   EXPECT_TRUE(checkPixelBufferMemory(std::int64_t(1) << 40, 2000000000, 2000000000, 4, 2));
 }
 
 }  // namespace
-}  // namespace qor::testing
+}  // namespace qor::exports

@@ -1,6 +1,6 @@
-#include "api/qor_export_memory.h"
+#include "engine/export/export_memory.h"
 
-namespace qor {
+namespace qor::exports {
 
 namespace {
 
@@ -24,4 +24,4 @@ std::optional<Error> checkPixelBufferMemory(std::int64_t available, std::int32_t
                {{"width", std::int64_t(width)}, {"height", std::int64_t(height)}});
 }
 
-}  // namespace qor
+}  // namespace qor::exports

@@ -8,7 +8,7 @@
 
 #include "engine/result/result.h"
 
-namespace qor {
+namespace qor::exports {
 
 // Drawing on the CPU needs a canvas of width x height RGBA pixels:
 // "ENCODE.INSUFFICIENT_RESOURCES" when the available memory is not larger.
@@ -22,4 +22,4 @@ std::optional<Error> checkCanvasMemory(std::int64_t available, bool cpuRendering
 std::optional<Error> checkPixelBufferMemory(std::int64_t available, std::int32_t width, std::int32_t height,
                                             std::int32_t bytesPerPixel, std::int32_t buffers);
 
-}  // namespace qor
+}  // namespace qor::exports

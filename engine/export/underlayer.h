@@ -4,16 +4,17 @@
 // colour.
 #pragma once
 
-#include "api/qor.h"
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
 
-namespace qor {
+namespace qor::exports {
 
-struct InternalExportOptions;
+struct ExportOptions;
 
 // Builds the underlayer of `page` from the options' spot colour name,
 // offset, render ratio and tolerance and returns its graphic; the null
-// block when the outline is empty. The page's own fill never contributes
+// entity when the outline is empty. The page's own fill never contributes
 // and is as enabled afterwards as before.
-Block createUnderlayerBlockForPage(QOR& api, Block page, const InternalExportOptions& options);
+ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options);
 
-}  // namespace qor
+}  // namespace qor::exports

@@ -1,4 +1,4 @@
-#include "api/qor_hierarchy_bounds.h"
+#include "engine/export/hierarchy_bounds.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -14,7 +14,7 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 
-namespace qor {
+namespace qor::exports {
 
 namespace {
 
@@ -65,4 +65,4 @@ designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& service
   return result;
 }
 
-}  // namespace qor
+}  // namespace qor::exports

@@ -1,4 +1,4 @@
-#include "api/qor_export_area.h"
+#include "engine/export/export_area.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
-#include "api/qor_export_options.h"
-#include "api/qor_hierarchy_bounds.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/export_options.h"
+#include "engine/export/hierarchy_bounds.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -22,7 +22,7 @@
 #include "engine/scene/scene_queries.h"
 #include "engine/types/appearance.h"
 
-namespace qor {
+namespace qor::exports {
 
 namespace {
 
@@ -76,6 +76,11 @@ void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::ve
 }
 
 }  // namespace
+
+float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene) {
+  const auto* props = services.get<entities::SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
+  return props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
+}
 
 Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                                      types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide) {
@@ -176,4 +181,4 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entit
   return area;
 }
 
-}  // namespace qor
+}  // namespace qor::exports

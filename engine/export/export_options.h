@@ -1,11 +1,17 @@
-// The options of the image and document export methods, as the host passes
-// them.
+// The options of an export: those the host passes with an image or
+// document export, and the state a running export carries from pass to
+// pass.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-namespace qor {
+namespace qor::gfx {
+class DocumentWriter;
+}
+
+namespace qor::exports {
 
 struct ExportOptions {
   float jpegQuality = 0.9f;           // 0..1, used as a percentage
@@ -24,4 +30,12 @@ struct ExportOptions {
   bool exportPdfWithDeviceCMYK = false;
 };
 
-}  // namespace qor
+// The options plus the state of a running export. A copy shares the PDF
+// document.
+struct ExportJob : ExportOptions {
+  bool withColorMask = false;
+  // Not null while the pages of one PDF export are drawn.
+  std::shared_ptr<gfx::DocumentWriter> pdfDocument;
+};
+
+}  // namespace qor::exports
