@@ -99,6 +99,11 @@ std::optional<Error> checkPermission(QOR& api, Block block, const std::string& s
   return Error(ErrorId::BLOCK_SCOPE_PERMISSION_DENIED, {{"scope", scope}, {"message", scopeDenialMessage(scope)}});
 }
 
+std::optional<Error> isNotFinite(double value) {
+  if (std::isfinite(value)) return std::nullopt;
+  return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}});
+}
+
 std::optional<Error> hasInvalidColorRange(const types::Color& color) {
   const auto componentError = [](const char* name, float value) {
     return Error(ErrorId::BLOCK_COLOR_COMPONENT_OUT_OF_RANGE,

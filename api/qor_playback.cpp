@@ -99,7 +99,8 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
 QORResult<void> QOR::setPlaybackTime(Block block, double seconds) {
   auto& entities = getServices().get<entities::SceneEntitiesService>();
   if (auto error = playbackTimeCheck(entities, block)) return std::move(*error);
-  const double value = seconds > 0.0 ? seconds : 0.0;  // NaN and negative times give 0
+  if (auto error = isNotFinite(seconds)) return std::move(*error);
+  const double value = seconds > 0.0 ? seconds : 0.0;  // negative times give 0
   entities.registry.patch<PlaybackTime>(toEntity(block), [value](PlaybackTime& t) { t.value = value; });
   refreshPlaybackFrame(getServices());
   return {};

@@ -75,8 +75,10 @@ QORResult<void> QOR::setDuration(Block block, double seconds) {
   auto supported = supportsDuration(entities, block);
   if (!supported.hasValue() || !supported.value()) return makeError(ErrorId::EDITOR_BLOCK_NO_DURATION_SUPPORT);
   if (seconds < 0.0) return makeError(ErrorId::EDITOR_NEGATIVE_DURATION);
-  // NaN is no duration: refused before anything changes.
+  // NaN is no duration and an endless one cannot be saved: both are refused
+  // before anything changes.
   if (std::isnan(seconds)) return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", seconds}});
+  if (auto error = isNotFinite(seconds)) return std::move(*error);
   const ecs::Entity e = toEntity(block);
   auto& registry = entities.registry;
   if (registry.allOf<designblocks::Page>(e) && !registry.allOf<designblocks::PageDurationSourceTag>(e)) {
@@ -102,6 +104,7 @@ QORResult<void> QOR::setTimeOffset(Block block, double seconds) {
   auto& entities = getServices().get<entities::SceneEntitiesService>();
   auto supported = supportsTimeOffset(entities, block);
   if (!supported.hasValue() || !supported.value()) return makeError(ErrorId::EDITOR_BLOCK_NO_TIME_OFFSET_SUPPORT);
+  if (auto error = isNotFinite(seconds)) return std::move(*error);
   entities.registry.patch<TimeOffset>(toEntity(block), [seconds](TimeOffset& o) { o.value = seconds; });
   return {};
 }

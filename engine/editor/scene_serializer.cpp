@@ -56,6 +56,7 @@
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_version.h"
+#include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/text_envelope.h"
@@ -859,6 +860,7 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
     for (const auto& entry : entries) known.insert(entry.id);
     ForestCheck forest(known);
     hierarchy = readHierarchy(required(document, "hierarchy"), forest);
+    serialize::requireKnownHierarchyParents(hierarchy.children, known);
     forest.requireAcyclic();
     parents = forest.parents();
     if (hierarchy.root != ecs::toIntegral(ecs::nullEntity) && !known.contains(hierarchy.root)) {
@@ -1357,6 +1359,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
     if (!records.IsArray()) failWrongType("hierarchies");
     for (const JsonValue& record : records.GetArray()) {
       hierarchies.push_back(readHierarchy(record, forest));
+      serialize::requireKnownHierarchyParents(hierarchies.back().children, known);
       if (!known.contains(hierarchies.back().root)) {
         throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document",
                                             hierarchies.back().root));

@@ -34,9 +34,13 @@ std::string_view blockErrorTypeName(BlockErrorType type) {
 
 namespace {
 
+// A URI that no loader serves (an unsupported scheme, a resolver that gave
+// no answer) is a file that could not be fetched, as is one that could not
+// be read.
 BlockErrorType kindOfResourceError(resource::ResourceError error) {
   switch (static_cast<std::int32_t>(error)) {
     case 3:
+    case 7:
       return BlockErrorType::FILE_FETCH_FAILED;
     case 4:
       return BlockErrorType::IMAGE_DECODING_UNSUPPORTED;

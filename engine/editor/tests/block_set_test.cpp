@@ -111,6 +111,8 @@ TEST_F(BlockSetTest, FailedLoadsDestroyWhatTheyMade) {
       {"cycle",
        [&](json& d) { d["designElements"]["hierarchies"][0]["children"].push_back({{"key", graphicId}, {"value", {pageId}}}); }},
       {"unknown child", [](json& d) { d["designElements"]["hierarchies"][0]["children"][0]["value"].push_back(12345); }},
+      {"unknown parent without children",
+       [](json& d) { d["designElements"]["hierarchies"][0]["children"].push_back({{"key", 12345}, {"value", json::array()}}); }},
       {"render block as child",
        [&](json& d) { d["designElements"]["hierarchies"][0]["children"][0]["value"].push_back(fillId); }},
       {"fill naming a design block",

@@ -33,7 +33,9 @@ void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, te
   if (!entities.registry.valid(target)) return;
   resource::Resource font;
   font.state = resourceStateOf(state);
-  BlockStateOps::applyResourceState(entities, target, font, uri, BlockErrorType::UNKNOWN);
+  // A font fails only when its file could not be had (unreadable, outside
+  // the folders the engine may read, a scheme no loader serves).
+  BlockStateOps::applyResourceState(entities, target, font, uri, BlockErrorType::FILE_FETCH_FAILED);
 }
 
 }  // namespace qor::designblocks
