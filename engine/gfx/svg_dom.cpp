@@ -8,7 +8,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/image_scale.h"
+#include "engine/gfx/surface.h"
 #include "engine/gfx/svg_sanitizer.h"
 #include "engine/gfx/svg_style_inliner.h"
 
@@ -112,9 +112,11 @@ std::shared_ptr<Image> SvgDom::rasterize(int width, int height) const {
   const RasterSize size = rasterSize(width, height);
   if (size.width == width && size.height == height) return draw(width, height);
   auto small = draw(size.width, size.height);
-  if (!small) return nullptr;
-  auto scaled = scalePixels(small->bitmap()->pixmap(), width, height);
-  return scaled ? Image::makeFromBitmap(std::move(*scaled)) : nullptr;
+  auto surface = small ? Surface::makeRaster(width, height) : nullptr;
+  if (!surface) return nullptr;
+  surface->getCanvas()->drawImageRect(small, {0, 0, float(size.width), float(size.height)},
+                                      {0, 0, float(width), float(height)}, SamplingOptions::linear());
+  return surface->makeImageSnapshot();
 }
 
 std::shared_ptr<Image> SvgDom::draw(int width, int height) const {

@@ -51,8 +51,9 @@ class SvgDom {
 };
 
 // The largest glyph, in device pixels, the renderer is given: its cost per
-// glyph grows steeply above (about 1 ms at 10^4 pixels, 20 ms at 10^5).
-inline constexpr double kSvgMaxGlyphPixels = 16384;
+// glyph grows steeply with the size (here about 0.6 ms at 256 pixels, 2.5 ms
+// at 8192, 10 ms at 16384 and 20 ms at 10^5).
+inline constexpr double kSvgMaxGlyphPixels = 8192;
 
 // Pixels of a root length: `value` in the unit numbered as the SVG DOM
 // numbers them (1 number, 2 percentage, 3 em, 4 ex, 5 px, 6 cm, 7 mm, 8 in,

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/gfx/contour_measure.h"
 #include "engine/gfx/svg_declarations.h"
+#include "engine/gfx/svg_path.h"
 #include "engine/gfx/svg_limits.h"
 #include "engine/gfx/svg_sanitizer_pass.h"
 #include "engine/gfx/svg_scan.h"
@@ -117,12 +119,68 @@ void addFontCandidate(FontSpec& font, const SvgLimitedValue& value, double paren
   }
 }
 
+// A dash array's period: 0 for "none", nothing for a value that inherits.
+std::optional<double> dashPeriodOf(const SvgLimitedValue& value) {
+  const string_view text = trimSvgSpace(value.text);
+  if (text == "none") return 0.0;
+  if (text == "inherit" || text.empty() || std::isalpha(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  return value.sum;
+}
+
+std::vector<double> numbersOf(string_view text) {
+  std::vector<double> numbers;
+  while (!text.empty()) {
+    if (auto v = takeSvgNumber<double>(text)) {
+      numbers.push_back(*v);
+    } else if (!text.empty()) {
+      text.remove_prefix(1);  // what reads as no number
+    }
+  }
+  return numbers;
+}
+
+// Path data's length; where single precision cannot hold it, a bound from
+// its numbers (no segment is longer than its control polygon, nor that than
+// twice the sum of its coordinates' sizes).
+double pathLength(string_view d) {
+  const auto path = parseSvgPathData(d);
+  double length = 0;
+  if (path.hasValue()) {
+    ContourMeasureIter contours(path.value(), false);
+    while (auto contour = contours.next()) length += contour->length();
+    return length;
+  }
+  for (double v : numbersOf(d)) length += 4 * std::abs(v);
+  return length;
+}
+
+// Closed or not, the closing segment counts (a bound for both).
+double polylineLength(string_view points) {
+  const std::vector<double> v = numbersOf(points);
+  const std::size_t pairs = v.size() / 2;
+  double length = 0;
+  for (std::size_t i = 1; i < pairs; ++i) length += std::hypot(v[2 * i] - v[2 * i - 2], v[2 * i + 1] - v[2 * i - 1]);
+  if (pairs >= 2) length += std::hypot(v[0] - v[2 * pairs - 2], v[1] - v[2 * pairs - 1]);
+  return length;
+}
+
+std::size_t ownCharacters(const xmlNode* node) {
+  std::size_t count = 0;
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content) {
+      count += std::string_view(reinterpret_cast<const char*>(child->content)).size();
+    }
+  }
+  return count;
+}
+
 struct ElementPass {
   PassState& state;
   xmlNode* node;
   ElementInfo& info;
   std::vector<SvgAttribute> attributes;
   std::vector<xmlAttr*> drop;
+  std::optional<double> attributeDash, styleDash;
 
   void set(xmlAttr* attr, const std::string& value) {
     xmlSetNsProp(node, attr->ns, attr->name, reinterpret_cast<const xmlChar*>(value.c_str()));
@@ -178,6 +236,7 @@ struct ElementPass {
         d.value = limited->text;
         changed = true;
       }
+      if (limited && d.name == "stroke-dasharray") styleDash = dashPeriodOf(*limited);
     }
   }
 
@@ -215,6 +274,26 @@ struct ElementPass {
     const auto limited = limitSvgValue(*limit, a.value, base);
     if (!limited) return drop.push_back(a.attr);
     if (limited->changed) set(a.attr, limited->text);
+    if (a.name == "stroke-dasharray") attributeDash = dashPeriodOf(*limited);
+  }
+
+  std::string valueOf(string_view name) const {
+    for (const SvgAttribute& a : attributes) {
+      if (a.attr->ns == nullptr && a.name == name) return a.value;
+    }
+    return {};
+  }
+
+  // A bound on the outline's length, for the dashes it may be cut into.
+  double outline(string_view name, const SvgLengthBase& base) const {
+    auto length = [&](string_view attribute) { return std::abs(lengthOf(attribute, base).value_or(0)); };
+    if (name == "rect") return 2 * (length("width") + length("height"));
+    if (name == "circle") return 2 * std::numbers::pi * length("r");
+    if (name == "ellipse") return 2 * std::numbers::pi * std::max(length("rx"), length("ry"));
+    if (name == "line") return length("x1") + length("y1") + length("x2") + length("y2");
+    if (name == "polyline" || name == "polygon") return polylineLength(valueOf("points"));
+    if (name == "path") return pathLength(valueOf("d"));
+    return 0;
   }
 
   std::optional<double> lengthOf(string_view name, const SvgLengthBase& base) const {
@@ -266,6 +345,9 @@ struct ElementPass {
     const string_view name = localName(node);
     if (name == "svg" || name == "symbol") own.viewport = viewportElement(parent, base);
     info.text = name == "text" || name == "tspan" || name == "textPath" || name == "tref";
+    info.dashPeriod = styleDash ? styleDash : attributeDash;
+    info.outline = outline(name, base);
+    if (info.text) info.characters = ownCharacters(node);
     if (styleAttr && styleChanged) {
       std::erase_if(style, [](const SvgDeclaration& d) { return d.name.empty(); });
       set(styleAttr, writeSvgDeclarations(style));

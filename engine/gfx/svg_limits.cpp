@@ -18,6 +18,7 @@ constexpr std::pair<string_view, SvgLimit> kLimitedProperties[] = {
     {"font-size", SvgLimit::FontSize},
     {"font", SvgLimit::FontShorthand},
     {"numOctaves", SvgLimit::Octaves},
+    {"kernelMatrix", SvgLimit::Kernel},
     // Lists: text positions, dashes, filter radii.
     {"x", SvgLimit::LengthList},
     {"y", SvgLimit::LengthList},
@@ -200,6 +201,7 @@ std::optional<SvgLimitedValue> limitLengthList(string_view value, const SvgLengt
   if (isKeyword(text)) return SvgLimitedValue{std::string(value), false, std::nullopt, false};
   std::string out;
   bool changed = false;
+  double sum = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && (isSvgSpace(text[i]) || text[i] == ',')) ++i;
@@ -211,9 +213,10 @@ std::optional<SvgLimitedValue> limitLengthList(string_view value, const SvgLengt
     if (!out.empty()) out += ' ';
     out += limited->changed ? numberText(limited->value) : std::string(text.substr(i, j - i));
     changed = changed || limited->changed;
+    sum += std::abs(limited->value);
     i = j;
   }
-  return SvgLimitedValue{changed ? out : std::string(value), changed, std::nullopt, false};
+  return SvgLimitedValue{changed ? out : std::string(value), changed, std::nullopt, false, sum};
 }
 
 }  // namespace
@@ -244,6 +247,15 @@ std::optional<SvgLimitedValue> limitSvgValue(SvgLimit limit, std::string_view va
       if (!octaves || !trimSvgSpace(s).empty()) return std::nullopt;
       if (*octaves <= kSvgMaxOctaves) return SvgLimitedValue{std::string(value), false, std::nullopt, false};
       return SvgLimitedValue{numberText(kSvgMaxOctaves), true, std::nullopt, false};
+    }
+    case SvgLimit::Kernel: {
+      // Dropped past the most values (the primitive then draws nothing).
+      string_view s = value;
+      std::size_t count = 0;
+      while (takeSvgNumber<double>(s) && ++count <= kSvgMaxKernelValues) {
+      }
+      if (count > kSvgMaxKernelValues) return std::nullopt;
+      return SvgLimitedValue{std::string(value), false, std::nullopt, false};
     }
   }
   return std::nullopt;

@@ -20,10 +20,13 @@ inline constexpr double kSvgMaxLength = 1e6;
 // The most turbulence octaves: each costs a pass over every pixel, and
 // those past the tenth change no colour by a whole step.
 inline constexpr double kSvgMaxOctaves = 10;
+// The most values of a convolution kernel: the renderer aborts the process
+// on a longer kernelMatrix, whatever the order says.
+inline constexpr std::size_t kSvgMaxKernelValues = 400;
 // The font size of "medium" and of a document that names none.
 inline constexpr double kSvgDefaultFontSize = 16;
 
-enum class SvgLimit { FontSize, FontShorthand, Length, LengthList, Octaves };
+enum class SvgLimit { FontSize, FontShorthand, Length, LengthList, Octaves, Kernel };
 
 // The limit of a presentation attribute or style property, by name; nothing
 // for the names without one.
@@ -47,6 +50,9 @@ struct SvgLimitedValue {
   // Font sizes only: the size is a multiple of the parent's (em, ex,
   // percentages, "larger", "smaller").
   bool relative = false;
+  // Lists only: the sum of the values' sizes in user units (0 for a
+  // keyword).
+  double sum = 0;
 };
 
 // Nothing when the value does not read as the property's syntax: the

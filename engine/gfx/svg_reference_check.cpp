@@ -13,6 +13,10 @@ namespace {
 constexpr const char* kTooDeep = "Failed to parse SVG. Its elements and references nest too deeply.";
 constexpr const char* kTooMany = "Failed to parse SVG. Its <use> elements make too many instances.";
 constexpr const char* kFontTooLarge = "Failed to parse SVG. A <use> element makes a font size too large.";
+constexpr const char* kTooManyDashes = "Failed to parse SVG. Its dash patterns are too fine for its outlines.";
+// A bound on a glyph's outline, in em: the most intricate scripts' glyphs
+// run to about this.
+constexpr double kGlyphOutlineEm = 16;
 
 template <typename Visit>
 void forEachChild(ElementInfo& info, Visit&& visit) {
@@ -44,6 +48,7 @@ int longestChain(ElementInfo& info, int level) {
 struct Instances {
   long visits = 0;
   double largestText = 0;
+  double dashes = 0;
   const char* error = nullptr;
 
   double viewBoxScale(const ElementInfo& info, const ElementInfo* use) const {
@@ -55,8 +60,8 @@ struct Instances {
 
   // `use` is the <use> element whose target `info` is, if it is one;
   // `instanced` tells whether `info` is inside an instance.
-  void walk(ElementInfo& info, double parentFontSize, double parentScale, const ElementInfo* use, bool instanced,
-            int level) {
+  void walk(ElementInfo& info, double parentFontSize, double parentScale, double parentDash, const ElementInfo* use,
+            bool instanced, int level) {
     if (error) return;
     if (level > kSvgMaxDepth) {
       error = kTooDeep;
@@ -75,12 +80,21 @@ struct Instances {
     }
     const double scale = parentScale * info.transformScale * viewBoxScale(info, use);
     if (info.text) largestText = std::max(largestText, fontSize * scale);
-    forEachChild(info, [&](ElementInfo& child) { walk(child, fontSize, scale, nullptr, instanced, level + 1); });
+    // Dash lengths and outlines are both in the element's user units.
+    const double dash = info.dashPeriod.value_or(parentDash);
+    if (dash > 0) {
+      dashes += (info.outline + double(info.characters) * fontSize * kGlyphOutlineEm) / dash;
+      if (!(dashes <= kSvgMaxDashes)) {
+        error = kTooManyDashes;
+        return;
+      }
+    }
+    forEachChild(info, [&](ElementInfo& child) { walk(child, fontSize, scale, dash, nullptr, instanced, level + 1); });
     // A target already being instanced on the way here is a cycle, which
     // the renderer refuses.
     if (ElementInfo* target = info.useTarget; target && !target->visiting) {
       target->visiting = true;
-      walk(*target, fontSize, scale, &info, true, level + 1);
+      walk(*target, fontSize, scale, dash, &info, true, level + 1);
       target->visiting = false;
     }
   }
@@ -93,7 +107,7 @@ std::expected<double, std::string> checkReferences(xmlNode* root) {
   if (info == nullptr) return 0.0;
   if (longestChain(*info, 1) > kSvgMaxDepth) return std::unexpected(kTooDeep);
   Instances instances;
-  instances.walk(*info, kSvgDefaultFontSize, 1, nullptr, false, 1);
+  instances.walk(*info, kSvgDefaultFontSize, 1, 0, nullptr, false, 1);
   if (instances.error) return std::unexpected(instances.error);
   return std::isfinite(instances.largestText) ? instances.largestText : 0.0;
 }

@@ -16,8 +16,9 @@
 // pass themselves; the document type declaration goes after its internal
 // entities are expanded (external ones are never read). A document whose
 // chain of elements and references (children, <use>, url(#...), href) is
-// deeper than kSvgMaxDepth, or whose <use> instances pass
-// kSvgMaxInstances, is refused.
+// deeper than kSvgMaxDepth, whose <use> instances pass kSvgMaxInstances
+// or whose dash patterns would cut its outlines (bounded from above, <use>
+// instances included) into more than kSvgMaxDashes dashes is refused.
 #pragma once
 
 #include <expected>
@@ -32,6 +33,10 @@ inline constexpr int kSvgMaxDepth = 256;
 // The renderer refuses a document past as many referenced elements, after
 // having spent seconds on it.
 inline constexpr int kSvgMaxInstances = 500000;
+// The most dashes the outlines of a document may be cut into (about 10 bytes
+// and 60 ns each in the renderer's stroker): a dash pattern far finer than
+// its path is long costs gigabytes.
+inline constexpr double kSvgMaxDashes = 4e6;
 
 struct SanitizedSvg {
   // The document to render.

@@ -43,6 +43,13 @@ struct ElementInfo {
   double width = 0, height = 0;
   bool text = false;
   bool root = false;
+  // The sum of its stroke-dasharray in user units: 0 for "none", nothing
+  // when it inherits.
+  std::optional<double> dashPeriod;
+  // A bound on the length of its outline in user units (shapes), and the
+  // characters of its own text.
+  double outline = 0;
+  std::size_t characters = 0;
   // The fragments it names: url(#...) values and href="#..." (a <use>
   // element's own target apart).
   std::vector<std::string> referenceIds;

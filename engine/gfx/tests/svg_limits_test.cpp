@@ -9,11 +9,17 @@ namespace {
 
 struct LimitCase {
   const char* property;
-  const char* value;
+  std::string value;
   // Nothing: the value does not read and is dropped.
   std::optional<std::string> expected;
   SvgLengthBase base = {};
 };
+
+std::string kernel(int values) {
+  std::string text = "1";
+  for (int i = 1; i < values; ++i) text += " 1";
+  return text;
+}
 
 TEST(SvgLimitsTest, BringsValuesWithinTheirLimits) {
   const LimitCase cases[] = {
@@ -59,6 +65,9 @@ TEST(SvgLimitsTest, BringsValuesWithinTheirLimits) {
       {"stdDeviation", "1e30 1", "1000000 1"},
       {"numOctaves", "1e9", "10"},
       {"numOctaves", "3", "3"},
+      {"kernelMatrix", "1 2 3", "1 2 3"},
+      {"kernelMatrix", kernel(400), kernel(400)},
+      {"kernelMatrix", kernel(401), std::nullopt},
   };
   for (const LimitCase& c : cases) {
     const auto limit = svgLimitOf(c.property);

@@ -150,6 +150,14 @@ TEST(SvgSanitizerTest, RefusesWhatOnlyReferencesMakeTooLarge) {
   }
   laughs += R"(</defs><use href="#l29"/>)";
   EXPECT_FALSE(sanitizeSvg(document(laughs)).has_value());
+  // Dashes finer than their outlines are long: a line of 10^6 cut every
+  // 0.01, a dash pattern on a group that <use> elements repeat, text.
+  EXPECT_FALSE(sanitizeSvg(document(R"(<path d="M0 0L1e6 1" stroke="red" stroke-dasharray="0.01"/>)")).has_value());
+  std::string repeated = R"(<g id="d" style="stroke-dasharray:0.5"><circle r="1000" stroke="red"/></g>)";
+  for (int i = 0; i < 400; ++i) repeated += R"(<use href="#d"/>)";
+  EXPECT_FALSE(sanitizeSvg(document(repeated)).has_value());
+  EXPECT_FALSE(sanitizeSvg(document(R"(<text stroke="red" stroke-dasharray="1e-4" font-size="100">Hello</text>)")));
+  EXPECT_TRUE(sanitizeSvg(document(R"(<rect width="1000" height="1000" stroke="red" stroke-dasharray="2 1"/>)")));
   // Cycles are the renderer's to refuse; a short chain is fine.
   EXPECT_TRUE(sanitizeSvg(document(R"(<g id="c"><use href="#c"/></g><use href="#u"/><rect id="u"/>)")).has_value());
 }
