@@ -36,6 +36,7 @@
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
+#include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -438,6 +439,18 @@ std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, e
   return pages;
 }
 
+// Names the fonts whose text the document shows as outlines because they
+// cannot be embedded: the text looks and sits as it should but cannot be
+// selected or searched.
+void warnOfUnembeddedFonts(core::ServiceRegistry& services, const gfx::DocumentWriter& document) {
+  auto* logger = services.getService<logger::ILoggerService>();
+  if (logger == nullptr) return;
+  for (const std::string& uri : document.unembeddedFonts()) {
+    logger->log(logger::LogLevel::Warning, "The font '{}' cannot be embedded in the PDF: its text is drawn as outlines.",
+                uri);
+  }
+}
+
 // `delivered` runs just before the completion receives the document.
 void deliverDocument(gfx::DocumentWriter& document, const InternalExportCompletion& completion,
                      const std::function<void()>& delivered) {
@@ -546,6 +559,7 @@ void internalExport(QOR& api, Block block, const std::string& mimeText, Internal
     if (size.width * size.height > largest.width * largest.height) largest = size;
     ++pageOptions.pageCount;
   }
+  warnOfUnembeddedFonts(services, *pageOptions.pdfDocument);
   deliverDocument(*pageOptions.pdfDocument, completion, [&] {
     recordImageExport(services, largest, std::int32_t(pages.size()), mimeText);
   });

@@ -16,6 +16,7 @@
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/tests/hostile_font_files.h"
+#include "engine/logger/logger_service.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/text/text_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -262,6 +263,34 @@ TEST_F(ExportTextTest, FontsHarfBuzzRefusesFailTheBlockAndCancelItsExports) {
     ASSERT_FALSE(metrics->hasValue());
     EXPECT_EQ(metrics->error().id(), "EDITOR.FONT_DATA_LOAD_FAILED");
   }
+}
+
+// A font whose 'name' table ended the process in Cairo's PDF font
+// subsetting: the PDF shows its text as outlines and the log names it.
+TEST_F(ExportTextTest, APdfDrawsTheTextOfAFontItCannotEmbedAsOutlinesAndSaysWhich) {
+  const auto dejaVu = gfx::testing::readFontFile(gfx::testing::kDejaVuSansFile);
+  const std::string uri = useFontBytes(gfx::testing::withRunawayNameRecords(dejaVu));
+  EXPECT_EQ(qor().getState(text).value(), BlockState(BlockStateReady{}));
+  EXPECT_GT(inkOfExport().pixels, 200);
+  services().get<logger::ILoggerService>().threshold = logger::LogLevel::Warning;
+  ::testing::internal::CaptureStdout();
+  const auto result = exportResult("application/pdf");
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
+  const std::string pdf(reinterpret_cast<const char*>(result.value().bytes.get()), result.value().size);
+  EXPECT_TRUE(pdf.starts_with("%PDF-"));
+  EXPECT_EQ(pdf.find("/FontFile"), std::string::npos);
+  EXPECT_NE(printed.find("The font '" + uri + "' cannot be embedded in the PDF: its text is drawn as outlines."),
+            std::string::npos)
+      << printed;
+  // The same text in the font as it came is embedded, without a word.
+  useFontBytes(dejaVu);
+  ::testing::internal::CaptureStdout();
+  const auto good = exportResult("application/pdf");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("cannot be embedded"), std::string::npos);
+  ASSERT_TRUE(good.hasValue());
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(good.value().bytes.get()), good.value().size).find("/FontFile"),
+            std::string::npos);
 }
 
 }  // namespace

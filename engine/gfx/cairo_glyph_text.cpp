@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/embeddable_font.h"
 #include "engine/gfx/glyph_run.h"
 
 namespace qor::gfx {
@@ -21,7 +22,7 @@ namespace {
 struct FaceOwner {
   FT_Face face = nullptr;
   std::shared_ptr<FT_LibraryRec_> library;
-  std::shared_ptr<const std::byte[]> data;
+  std::shared_ptr<const EmbeddableFont> font;
 };
 
 cairo_user_data_key_t kOwnerKey;
@@ -140,12 +141,14 @@ cairo_font_face_t* CairoGlyphFonts::faceFor(const GlyphRun& run) {
   const auto key = std::make_pair(font.data.get(), unsigned(font.faceIndex));
   if (auto found = faces_.find(key); found != faces_.end()) return found->second;
   cairo_font_face_t* result = nullptr;
+  const std::shared_ptr<const EmbeddableFont> embeddable =
+      library_ ? embeddableFont(font.data, font.size, font.faceIndex) : nullptr;
   FT_Face face = nullptr;
-  if (library_ && font.data && font.size > 0 &&
-      FT_New_Memory_Face(library_.get(), reinterpret_cast<const FT_Byte*>(font.data.get()), FT_Long(font.size),
-                         FT_Long(font.faceIndex), &face) == 0) {
+  if (embeddable != nullptr &&
+      FT_New_Memory_Face(library_.get(), reinterpret_cast<const FT_Byte*>(embeddable->bytes().data()),
+                         FT_Long(embeddable->bytes().size()), 0, &face) == 0) {
     if ((face->face_flags & FT_FACE_FLAG_SCALABLE) != 0) {
-      auto* owner = new FaceOwner{face, library_, font.data};
+      auto* owner = new FaceOwner{face, library_, embeddable};
       result = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
       if (cairo_font_face_set_user_data(result, &kOwnerKey, owner, releaseOwner) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(result);
@@ -156,6 +159,7 @@ cairo_font_face_t* CairoGlyphFonts::faceFor(const GlyphRun& run) {
       FT_Done_Face(face);
     }
   }
+  if (result == nullptr && library_ && font.data && font.size > 0) unembedded_.push_back(font.uri);
   faces_.emplace(key, result);
   return result;
 }

@@ -1,7 +1,8 @@
 // Font files users upload may be built to hurt: the engine refuses those
-// HarfBuzz's sanitizer refuses (though FreeType opens them), and none of
-// them takes the process down. The files are fonts Debian ships with a few
-// bytes patched.
+// HarfBuzz's sanitizer refuses (though FreeType opens them), and exports
+// to PDF those that ended Cairo's font subsetting, with their text drawn as
+// outlines; none of them takes the process down. The files are fonts
+// Debian ships with a few bytes patched.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,6 +10,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine, waitFor } = require('./support.js');
+const { decodePng } = require('./image_files.js');
+const { hasPdfToText, pdfText, pdfPageImage } = require('./pdf_text.js');
 
 const DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 const INTER_CFF = '/usr/share/fonts/opentype/inter/Inter-Regular.otf';
@@ -40,6 +43,16 @@ const patches = {
   maxpWithoutGlyphs(bytes) {
     const b = Buffer.from(bytes);
     b.writeUInt16BE(0, tableOffset(b, 'maxp') + 4);
+    return b;
+  },
+  // 'name' claims 65535 records, none of its own of a platform anybody
+  // reads: Cairo's name lookup walked off the table.
+  runawayNameRecords(bytes) {
+    const b = Buffer.from(bytes);
+    const name = tableOffset(b, 'name');
+    const count = b.readUInt16BE(name + 2);
+    b.writeUInt16BE(0xffff, name + 2);
+    for (let i = 0; i < count; ++i) b.writeUInt16BE(7, name + 6 + 12 * i);
     return b;
   },
 };
@@ -81,6 +94,22 @@ async function textInFont(engine, dir, name, bytes) {
   return { uri, page, block };
 }
 
+// The smallest box holding every pixel darker than the white page.
+function inkBox(image) {
+  let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let y = 0; y < image.height; ++y) {
+    for (let x = 0; x < image.width; ++x) {
+      const [r, g, b] = image.at(x, y);
+      if (r + g + b > 3 * 128) continue;
+      left = Math.min(left, x);
+      top = Math.min(top, y);
+      right = Math.max(right, x + 1);
+      bottom = Math.max(bottom, y + 1);
+    }
+  }
+  return { left, top, right, bottom };
+}
+
 test('a font file HarfBuzz refuses fails its text block and the exports of it, and is no font', async (t) => {
   const cases = [
     ['65535 tables in the directory', 'tables.ttf', patches.tableCount(fs.readFileSync(DEJAVU))],
@@ -101,5 +130,27 @@ test('a font file HarfBuzz refuses fails its text block and the exports of it, a
     }
     await assert.rejects(engine.getFontMetrics(uri),
       { message: `Font resource ready but failed to load font data: ${uri}.\n` }, what);
+  }
+});
+
+test('a font that ended Cairo\'s font subsetting exports to PDF with its text drawn in place', async (t) => {
+  const { engine, dir } = engineWithFontFolder(t);
+  const { page, block } = await textInFont(engine, dir, 'names.ttf', patches.runawayNameRecords(fs.readFileSync(DEJAVU)));
+  assert.deepEqual(engine.getState(block), { type: 'Ready' });
+  const png = inkBox(decodePng(await engine.exportToBuffer(page, 'image/png')));
+  assert.ok(png.right - png.left > 150 && png.bottom - png.top > 20, `the text inks the PNG: ${JSON.stringify(png)}`);
+
+  const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
+  assert.equal(pdf.toString('latin1', 0, 5), '%PDF-');
+  assert.doesNotMatch(pdf.toString('latin1'), /\/FontFile/, 'the font is not embedded');
+  if (!hasPdfToText()) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  assert.equal(pdfText(t, pdf).trim(), '', 'outlines, no text');
+  // A pixel scene of 300 DPI rendered at 300 DPI: one pixel per pixel.
+  const rendered = inkBox(pdfPageImage(t, pdf, 300));
+  for (const side of ['left', 'top', 'right', 'bottom']) {
+    assert.ok(Math.abs(rendered[side] - png[side]) <= 2, `${side}: PDF ${rendered[side]}, PNG ${png[side]}`);
   }
 });
