@@ -251,7 +251,7 @@ TEST_F(ExportTextTest, FontsHarfBuzzRefusesFailTheBlockAndCancelItsExports) {
     const std::string uri = useFontBytes(bytes);
     EXPECT_EQ(qor().getState(text).value(), BlockState(BlockStateError{BlockStateErrorType::Unknown})) << uri;
     EXPECT_GT(qor().getWidth(text).value(), 0.0f);
-    for (const std::string mime : {"image/png", "application/pdf"}) {
+    for (const char* mime : {"image/png", "application/pdf"}) {
       const auto result = exportResult(mime);
       ASSERT_FALSE(result.hasValue()) << mime;
       EXPECT_EQ(result.error().id(), "ENCODE.CANCELLED_BY_BLOCK_ERROR") << mime;

@@ -1,18 +1,22 @@
 #include "engine/gfx/embeddable_font.h"
 
+#include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <list>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/gfx/font_file_check.h"
 
 namespace qor::gfx {
 
-EmbeddableFont::EmbeddableFont(hb_blob_t* blob) : blob_(blob) {
+EmbeddableFont::EmbeddableFont(hb_blob_t* blob, FontAxisValues defaults) : blob_(blob), defaults_(std::move(defaults)) {
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
   bytes_ = {reinterpret_cast<const std::byte*>(data), length};
@@ -20,11 +24,30 @@ EmbeddableFont::EmbeddableFont(hb_blob_t* blob) : blob_(blob) {
 
 EmbeddableFont::~EmbeddableFont() { hb_blob_destroy(blob_); }
 
+bool EmbeddableFont::isAtDefault(const FontAxisValues& position) const {
+  for (const auto& [tag, value] : position) {
+    for (const auto& [axis, standard] : defaults_) {
+      if (axis == tag && !(std::abs(value - standard) < 1e-3f)) return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
+// The face's axes at their defaults.
+FontAxisValues defaultPosition(hb_face_t* face) {
+  std::vector<hb_ot_var_axis_info_t> axes(hb_ot_var_get_axis_count(face));
+  unsigned count = unsigned(axes.size());
+  hb_ot_var_get_axis_infos(face, 0, &count, axes.data());
+  FontAxisValues defaults;
+  for (unsigned i = 0; i < count; ++i) defaults.emplace_back(axes[i].tag, axes[i].default_value);
+  return defaults;
+}
+
 // What a document needs of a font: its outlines, metrics, names and
-// character map, with every glyph. Layout tables only serve shaping, which
-// is done by then.
+// character map, with every glyph, of the default instance. Layout tables
+// only serve shaping, which is done by then.
 hb_subset_input_t* embeddingInput(hb_face_t* face) {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (input == nullptr) return nullptr;
@@ -33,7 +56,8 @@ hb_subset_input_t* embeddingInput(hb_face_t* face) {
   hb_subset_input_set_flags(input, hb_subset_flags_t(HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE |
                                                      HB_SUBSET_FLAGS_NAME_LEGACY));
   hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "mort", "kerx", "feat"}) {
+  for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "mort", "kerx", "feat", "fvar",
+                          "gvar", "avar", "cvar", "HVAR", "VVAR", "MVAR", "STAT"}) {
     hb_set_add(dropped, hb_tag_from_string(tag, 4));
   }
   return input;
@@ -73,12 +97,13 @@ std::shared_ptr<const EmbeddableFont> EmbeddableFont::make(std::span<const std::
   hb_blob_t* bytes = written != nullptr ? hb_face_reference_blob(written) : nullptr;
   if (written != nullptr) hb_face_destroy(written);
   const bool kept = bytes != nullptr && keepsOutlines(face, bytes);
+  FontAxisValues defaults = defaultPosition(face);
   hb_face_destroy(face);
   if (!kept) {
     hb_blob_destroy(bytes);
     return nullptr;
   }
-  return std::shared_ptr<const EmbeddableFont>(new EmbeddableFont(bytes));
+  return std::shared_ptr<const EmbeddableFont>(new EmbeddableFont(bytes, std::move(defaults)));
 }
 
 namespace {
