@@ -25,6 +25,60 @@ function tableRecord(bytes, tag) {
 }
 const tableOffset = (bytes, tag) => bytes.readUInt32BE(tableRecord(bytes, tag) + 8);
 
+// The operators of the CFF DICT in [at, end) with their operands.
+function dictOperators(b, at, end) {
+  const ops = new Map();
+  let operands = [];
+  while (at < end) {
+    const v = b[at];
+    if (v <= 21) {
+      ops.set(v === 12 ? 1200 + b[at + 1] : v, operands);
+      operands = [];
+      at += v === 12 ? 2 : 1;
+    } else if (v === 28) {
+      operands.push(b.readInt16BE(at + 1));
+      at += 3;
+    } else if (v === 29) {
+      operands.push(b.readInt32BE(at + 1));
+      at += 5;
+    } else if (v === 30) {
+      do ++at; while ((b[at] & 0x0f) !== 0x0f && (b[at] >> 4) !== 0x0f);
+      ++at;
+      operands.push(0);
+    } else if (v <= 246) {
+      operands.push(v - 139);
+      ++at;
+    } else if (v <= 250) {
+      operands.push((v - 247) * 256 + b[at + 1] + 108);
+      at += 2;
+    } else {
+      operands.push(-(v - 251) * 256 - b[at + 1] - 108);
+      at += 2;
+    }
+  }
+  return ops;
+}
+
+// The offset just past the CFF INDEX at `at`.
+function indexEnd(b, at) {
+  const count = b.readUInt16BE(at);
+  if (count === 0) return at + 2;
+  const offSize = b[at + 2];
+  return at + 2 + (count + 1) * offSize + b.readUIntBE(at + 3 + count * offSize, offSize);
+}
+
+// Where the CFF table's Private DICT lies, and its Local Subrs INDEX.
+function cffPrivate(b) {
+  const cff = tableOffset(b, 'CFF ');
+  const tops = indexEnd(b, cff + b[cff + 2]);  // past the Name INDEX
+  const offSize = b[tops + 2];
+  const data = tops + 2 + 2 * offSize;
+  const top = dictOperators(b, data + b.readUIntBE(tops + 3, offSize), data + b.readUIntBE(tops + 3 + offSize, offSize));
+  const [size, offset] = top.get(18);
+  const start = cff + offset;
+  return { start, size, subrs: start + dictOperators(b, start, start + size).get(19)[0] };
+}
+
 // Patches of a font file's bytes, each returning new bytes.
 const patches = {
   // The directory claims 65535 tables.
@@ -53,6 +107,30 @@ const patches = {
     const count = b.readUInt16BE(name + 2);
     b.writeUInt16BE(0xffff, name + 2);
     for (let i = 0; i < count; ++i) b.writeUInt16BE(7, name + 6 + 12 * i);
+    return b;
+  },
+  // The Private DICT loses its Subrs operator (its last byte) while the
+  // charstrings call local subroutines: Cairo's subsetter failed an
+  // assertion and aborted.
+  withoutLocalSubrs(bytes) {
+    const b = Buffer.from(bytes);
+    const { start, size } = cffPrivate(b);
+    assert.equal(b[start + size - 1], 19);
+    b[start + size - 1] = 139;
+    return b;
+  },
+  // Every offset inside the Local Subrs INDEX lies 8 KiB further on, past
+  // the table's end: Cairo's subsetter copied from there (heap overflow).
+  localSubrsPastTheEnd(bytes) {
+    const b = Buffer.from(bytes);
+    const { subrs } = cffPrivate(b);
+    const count = b.readUInt16BE(subrs);
+    const offSize = b[subrs + 2];
+    const limit = 2 ** (8 * offSize) - 1;
+    for (let i = 1; i < count; ++i) {
+      const at = subrs + 3 + i * offSize;
+      b.writeUIntBE(Math.min(b.readUIntBE(at, offSize) + 0x2000, limit), at, offSize);
+    }
     return b;
   },
 };
@@ -152,5 +230,16 @@ test('a font that ended Cairo\'s font subsetting exports to PDF with its text dr
   const rendered = inkBox(pdfPageImage(t, pdf, 300));
   for (const side of ['left', 'top', 'right', 'bottom']) {
     assert.ok(Math.abs(rendered[side] - png[side]) <= 2, `${side}: PDF ${rendered[side]}, PNG ${png[side]}`);
+  }
+});
+
+test('CFF fonts that ended Cairo\'s font subsetting export to PDF all the same', async (t) => {
+  for (const patch of ['withoutLocalSubrs', 'localSubrsPastTheEnd']) {
+    const { engine, dir } = engineWithFontFolder(t);
+    const { page, block } = await textInFont(engine, dir, `${patch}.otf`, patches[patch](fs.readFileSync(INTER_CFF)));
+    assert.deepEqual(engine.getState(block), { type: 'Ready' }, patch);
+    const pdf = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
+    assert.equal(pdf.toString('latin1', 0, 5), '%PDF-', patch);
+    assert.doesNotMatch(pdf.toString('latin1'), /\/FontFile/, `${patch}: the font is not embedded`);
   }
 });
