@@ -22,6 +22,24 @@ case "$name" in
       cp "$file" "$dir/installed-$i.svg"
       i=$((i + 1))
     done < <(find /usr/share/icons /usr/share/pixmaps /usr/share/doc -name '*.svg' -size -65k 2>/dev/null | sort) ;;
+  font)
+    # Small fonts as they are installed (a few dozen of the Noto fonts of
+    # single scripts), and subsets of larger ones, which HarfBuzz's
+    # subsetter writes: CFF, CID-keyed CFF, variable TrueType and TrueType
+    # with hinting, each within the fuzzer's input size.
+    mapfile -t small < <(find /usr/share/fonts -type f \( -name '*.ttf' -o -name '*.otf' \) -size -24k | sort)
+    for font in "${small[@]:0:40}"; do cp "$font" "$dir/"; done
+    latin="Hello World ffi fl 123 $(printf '\xc3\xa9\xce\xa9')"
+    subset() { hb-subset --font-file="$1" --text="$2" --output-file="$dir/$3" 2>/dev/null || true; }
+    subset /usr/share/fonts/opentype/inter/Inter-Regular.otf "$latin" inter-cff.otf
+    subset /usr/share/fonts/opentype/inter/Inter-BoldItalic.otf "$latin" inter-bold-italic-cff.otf
+    subset /usr/share/fonts/truetype/inter-vf/Inter.var.ttf "$latin" inter-variable.ttf
+    subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$latin" dejavu.ttf
+    subset /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf "$latin" dejavu-serif-bold.ttf
+    subset /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "Hello $(printf '\xe4\xb8\xad\xe6\x96\x87')" cjk-cid.otf
+    subset /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf "$(printf '\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85')" arabic.ttf
+    subset /usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf "$(printf '\xe0\xa4\xb8\xe0\xa4\xa4\xe0\xa5\x8d\xe0\xa4\xaf')" devanagari.ttf
+    ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac

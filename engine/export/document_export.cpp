@@ -7,6 +7,7 @@
 #include "engine/export/export_encoding.h"
 #include "engine/export/export_options.h"
 #include "engine/gfx/document_writer.h"
+#include "engine/logger/logger_service.h"
 
 namespace qor::exports {
 
@@ -43,7 +44,13 @@ std::int32_t pdfRenderLimit(core::ServiceRegistry& services) {
   return compute->context()->getMaxTextureSize().value_or(0);
 }
 
-Result<types::Data> closePdfDocument(gfx::DocumentWriter& document) {
+Result<types::Data> closePdfDocument(core::ServiceRegistry& services, gfx::DocumentWriter& document) {
+  if (auto* logger = services.getService<logger::ILoggerService>()) {
+    for (const std::string& uri : document.unembeddedFonts()) {
+      logger->log(logger::LogLevel::Warning,
+                  "The font '{}' cannot be embedded in the PDF: its text is drawn as outlines.", uri);
+    }
+  }
   auto bytes = document.close();
   if (!bytes) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
   auto data = copyToData(bytes->data(), bytes->size());

@@ -35,7 +35,9 @@ std::int32_t pdfRenderLimit(core::ServiceRegistry& services);
 
 // The bytes of the finished document: "ENCODE.PDF_CREATE_FAILED" when it
 // does not close, "ENCODE.PDF_CREATE_FAILED_RESOURCES" when its bytes
-// cannot be copied.
-Result<types::Data> closePdfDocument(gfx::DocumentWriter& document);
+// cannot be copied. A warning names each font whose text the document
+// shows as outlines because it cannot be embedded: that text looks and sits
+// as it should but cannot be selected or searched.
+Result<types::Data> closePdfDocument(core::ServiceRegistry& services, gfx::DocumentWriter& document);
 
 }  // namespace qor::exports

@@ -108,7 +108,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
     const types::Size2 size = result.value().size;
     if (size.width * size.height > largest.width * largest.height) largest = size;
   }
-  auto document = closePdfDocument(*pageJob.pdfDocument);
+  auto document = closePdfDocument(services, *pageJob.pdfDocument);
   if (!document.hasValue()) return completion(document.error());
   recordImageExport(services, largest, std::int32_t(pages.size()), mimeText);
   completion(ExportedFile{std::move(document).value(), std::nullopt, types::Size2{}});

@@ -69,6 +69,7 @@ struct DocumentWriter::Impl {
   bool closed = false;
   std::string title;
   std::string creator;
+  std::vector<std::string> unembeddedFonts;
 
   ~Impl() {
     page.reset();
@@ -128,9 +129,16 @@ void DocumentWriter::setInfo(std::string title, std::string creator) {
 void DocumentWriter::endPage() {
   Impl& d = *impl_;
   if (!d.page) return;
+  for (std::string& uri : d.page->unembeddedFonts()) {
+    if (std::find(d.unembeddedFonts.begin(), d.unembeddedFonts.end(), uri) == d.unembeddedFonts.end()) {
+      d.unembeddedFonts.push_back(std::move(uri));
+    }
+  }
   d.page.reset();
   cairo_surface_show_page(d.surface);
 }
+
+const std::vector<std::string>& DocumentWriter::unembeddedFonts() const { return impl_->unembeddedFonts; }
 
 std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   Impl& d = *impl_;

@@ -32,6 +32,9 @@ class DocumentWriter {
   void endPage();
   // Ends an open page and returns the document's bytes.
   std::expected<std::vector<std::uint8_t>, std::string> close();
+  // The URIs of the fonts whose glyphs the pages ended so far show as
+  // outlines because the fonts cannot be embedded, each once.
+  const std::vector<std::string>& unembeddedFonts() const;
 
  private:
   DocumentWriter() = default;
