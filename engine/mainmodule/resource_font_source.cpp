@@ -21,7 +21,8 @@ text::FontDataState ResourceFontSource::requestFont(core::ServiceRegistry& servi
   if (found.state != resource::ResourceState::Ready) return static_cast<text::FontDataState>(found.state);
   if (!found.data) return text::FontDataState::Failed;
   const Result<types::Data> data = found.data->getData();
-  return data.hasValue() && usable(services, uri, data.value()) ? text::FontDataState::Ready : text::FontDataState::Failed;
+  if (!data.hasValue()) return text::FontDataState::Failed;
+  return usable(services, uri, data.value()) ? text::FontDataState::Ready : text::FontDataState::Unusable;
 }
 
 bool ResourceFontSource::usable(core::ServiceRegistry& services, const std::string& uri, const types::Data& data) {

@@ -14,7 +14,8 @@ resource::ResourceState resourceStateOf(text::FontDataState state) {
   switch (state) {
     case text::FontDataState::Pending: return resource::ResourceState::Pending;
     case text::FontDataState::Ready: return resource::ResourceState::Ready;
-    case text::FontDataState::Failed: break;
+    case text::FontDataState::Failed:
+    case text::FontDataState::Unusable: break;
   }
   return resource::ResourceState::Failed;
 }
@@ -33,9 +34,9 @@ void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, te
   if (!entities.registry.valid(target)) return;
   resource::Resource font;
   font.state = resourceStateOf(state);
-  // A font fails only when its file could not be had (unreadable, outside
-  // the folders the engine may read, a scheme no loader serves).
-  BlockStateOps::applyResourceState(entities, target, font, uri, BlockErrorType::FILE_FETCH_FAILED);
+  const BlockErrorType error =
+      state == text::FontDataState::Unusable ? BlockErrorType::UNKNOWN : BlockErrorType::FILE_FETCH_FAILED;
+  BlockStateOps::applyResourceState(entities, target, font, uri, error);
 }
 
 }  // namespace qor::designblocks
