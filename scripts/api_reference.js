@@ -38,8 +38,8 @@ function methodTable(text) {
   return rows;
 }
 
-// Splits `text` at the commas that are not inside brackets of any kind.
-function splitTopLevel(text) {
+// Splits `text` at the separators that are not inside brackets of any kind.
+function splitTopLevel(text, separator = ',') {
   const parts = [];
   let depth = 0;
   let start = 0;
@@ -47,7 +47,7 @@ function splitTopLevel(text) {
     const c = text[i];
     if ('([{<'.includes(c)) depth++;
     else if (')]}>'.includes(c) && text[i - 1] !== '=') depth--;
-    else if (c === ',' && depth === 0) {
+    else if (c === separator && depth === 0) {
       parts.push(text.slice(start, i));
       start = i + 1;
     }

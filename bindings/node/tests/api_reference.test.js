@@ -56,7 +56,7 @@ function typeTables() {
     const start = i;
     while (depth > 0) depth += text[i] === '{' ? 1 : text[i] === '}' ? -1 : 0, i++;
     const fields = {};
-    for (const field of splitFields(text.slice(start, i - 1))) {
+    for (const field of reference.splitTopLevel(text.slice(start, i - 1), ';')) {
       const parsed = /^(\w+)(\?)?: ([\s\S]+)$/.exec(field);
       if (parsed) fields[parsed[1]] = { optional: parsed[2] === '?', type: parsed[3].trim() };
     }
@@ -66,33 +66,9 @@ function typeTables() {
   for (const [name, names] of Object.entries(input.unions)) aliases[name] = names.map((n) => `'${n}'`).join(' | ');
   return { interfaces, aliases };
 }
-function splitFields(body) {
-  const out = [];
-  let depth = 0;
-  let start = 0;
-  for (let i = 0; i < body.length; i++) {
-    if (body[i] === '{') depth++;
-    else if (body[i] === '}') depth--;
-    else if (body[i] === ';' && depth === 0) out.push(body.slice(start, i).trim()), (start = i + 1);
-  }
-  if (body.slice(start).trim()) out.push(body.slice(start).trim());
-  return out;
-}
 const types = typeTables();
 
-function splitUnion(type) {
-  const parts = [];
-  let depth = 0;
-  let start = 0;
-  for (let i = 0; i < type.length; i++) {
-    const c = type[i];
-    if ('([{<'.includes(c)) depth++;
-    else if (')]}>'.includes(c) && type[i - 1] !== '=') depth--;
-    else if (c === '|' && depth === 0) parts.push(type.slice(start, i)), (start = i + 1);
-  }
-  parts.push(type.slice(start));
-  return parts.map((p) => p.trim()).filter(Boolean);
-}
+const splitUnion = (type) => reference.splitTopLevel(type, '|').filter(Boolean);
 
 // Whether `value` has `type`; types this checker does not read (mapped and
 // intersection types) pass any object.
