@@ -218,7 +218,7 @@ export declare class VantorEngine {
   isValid(block: BlockId): boolean;
   /** Every design block of the scene. */
   findAll(): BlockId[];
-  /** The blocks with placeholder behaviour enabled. */
+  /** The blocks marked as placeholders (setPlaceholderEnabled). */
   findAllPlaceholders(): BlockId[];
   /** Blocks that belong to no scene. */
   findAllUnused(): BlockId[];
@@ -424,9 +424,9 @@ export declare class VantorEngine {
   ungroup(group: BlockId): void;
   /** Whether the blocks can be grouped. */
   isGroupable(blocks: BlockId[]): boolean;
-  /** Selects into the group. */
+  /** Moves the selection from the group to its first child. */
   enterGroup(group: BlockId): void;
-  /** Selects the group of the block. */
+  /** Moves the selection from the block to its nearest enclosing group. */
   exitGroup(block: BlockId): void;
   /** Combines the blocks' shapes into a new block. */
   combine(blocks: BlockId[], operation: BooleanOperation): BlockId;
@@ -642,9 +642,9 @@ export declare class VantorEngine {
   getDropShadowBlurRadiusY(block: BlockId): number;
   /** Sets the drop shadow's vertical blur radius. */
   setDropShadowBlurRadiusY(block: BlockId, radius: number): void;
-  /** Whether the drop shadow is clipped to the parent. */
+  /** Whether the shadow is left out under the block's own shape. */
   getDropShadowClip(block: BlockId): boolean;
-  /** Sets whether the drop shadow is clipped to the parent. */
+  /** Sets whether the shadow is left out under the block's own shape. */
   setDropShadowClip(block: BlockId, clip: boolean): void;
 
   // ---- Blend mode, background colour and visibility ----
@@ -886,7 +886,7 @@ export declare class VantorEngine {
   isMuted(block: BlockId): boolean;
   /** Mutes or unmutes the audio. */
   setMuted(block: BlockId, muted: boolean): void;
-  /** Whether the audio is muted by the engine (fast playback). */
+  /** Whether the engine mutes the audio (a video fill played faster than 3×). */
   isForceMuted(block: BlockId): boolean;
   /** The volume, 0 to 1. */
   getVolume(block: BlockId): number;
