@@ -178,9 +178,9 @@ export declare class VantorEngine {
   dispose(): void;
 
   // ---- Scenes ----
-  /** Creates an empty scene (design unit Pixel, font sizes in points, 300 DPI) and makes it the current one. */
+  /** Creates an empty scene (design unit Pixel, font sizes in points, 300 DPI; layout Free unless given). */
   createScene(layout?: SceneLayout): BlockId;
-  /** Creates an empty scene in the free layout for video work. */
+  /** Creates an empty scene in the free layout, as createScene does. */
   createVideoScene(): BlockId;
   /** Loads a saved scene and resolves with its id; with waitForResources only once its resources have loaded. */
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
@@ -216,7 +216,7 @@ export declare class VantorEngine {
   destroy(block: BlockId): void;
   /** Whether the id names a live design block. */
   isValid(block: BlockId): boolean;
-  /** Every design block of the scene. */
+  /** Every design block of the engine, attached or not, sorted by id. */
   findAll(): BlockId[];
   /** The blocks marked as placeholders (setPlaceholderEnabled). */
   findAllPlaceholders(): BlockId[];
@@ -344,7 +344,7 @@ export declare class VantorEngine {
   getHeight(block: BlockId): number;
   /** Sets the height. */
   setHeight(block: BlockId, value: number): void;
-  /** The rotation in radians. */
+  /** The rotation in radians, about the frame's centre. */
   getRotation(block: BlockId): number;
   /** Sets the rotation in radians. */
   setRotation(block: BlockId, value: number): void;
@@ -370,9 +370,9 @@ export declare class VantorEngine {
   setFlipHorizontal(block: BlockId, flip: boolean): void;
   /** Flips the block vertically. */
   setFlipVertical(block: BlockId, flip: boolean): void;
-  /** The left edge of the block's bounds on the page. */
+  /** The left edge of the block's bounds in scene coordinates. */
   getGlobalBoundingBoxX(block: BlockId): number;
-  /** The top edge of the block's bounds on the page. */
+  /** The top edge of the block's bounds in scene coordinates. */
   getGlobalBoundingBoxY(block: BlockId): number;
   /** The width of the block's bounds. */
   getGlobalBoundingBoxWidth(block: BlockId): number;
@@ -1028,7 +1028,7 @@ export declare class VantorEngine {
   getTextVisibleLineCount(block: BlockId): number;
   /** The text of a drawn line. */
   getTextVisibleLineContent(block: BlockId, line: number): string;
-  /** The bounds of a drawn line on the page. */
+  /** The bounds of a drawn line in scene coordinates. */
   getTextVisibleLineGlobalBoundingBoxXYWH(block: BlockId, line: number): BoundingBox;
   /** The ink boxes of the range's characters. */
   getTextCharacterInkBoxes(block: BlockId, from?: number, to?: number): CharacterInkBox[];
