@@ -41,6 +41,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_type.h"
+#include "engine/scene/block_checks.h"
 #include "engine/scene/block_duplication.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
@@ -301,7 +302,7 @@ QORResult<void> QOR::destroy(Block block) {
   return {};
 }
 
-bool QOR::isValid(Block block) { return !isInvalid(sceneEntities(*this), block).has_value(); }
+bool QOR::isValid(Block block) { return scene::isKnownBlock(sceneEntities(*this), toEntity(block)); }
 
 // --- lookup and identity -----------------------------------------------------
 

@@ -5,6 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# The committed type declarations and reference match their sources (the
+# build rewrites them, so a stale commit would otherwise pass here).
+node "$root/scripts/api_reference.js" --check
 build="$root/build/test"
 jobs=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_UNITY_TESTS=ON -DQOR_UNITY_LIBRARIES=ON >/dev/null

@@ -41,7 +41,10 @@ void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
   if (infoRef == std::string_view::npos) return;
   const std::size_t numberEnd = text.find(' ', infoRef + 6);
   if (numberEnd == std::string_view::npos) return;
-  const std::string header = "\n" + std::string(text.substr(infoRef + 6, numberEnd - infoRef - 6)) + " 0 obj";
+  // Appended piece by piece: `"\n" + std::string(...)` inserts at the front,
+  // where GCC 12 warns of a memcpy overlap that cannot happen (-Wrestrict).
+  std::string header = "\n";
+  header.append(text.substr(infoRef + 6, numberEnd - infoRef - 6)).append(" 0 obj");
   const std::size_t begin = text.find(header);
   if (begin == std::string_view::npos) return;
   const std::size_t end = text.find("endobj", begin);

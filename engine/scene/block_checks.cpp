@@ -14,12 +14,14 @@ std::int64_t blockNumber(ecs::Entity block) { return static_cast<std::int64_t>(s
 
 }  // namespace
 
-std::optional<Error> unknownBlockError(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+bool isKnownBlock(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Registry& registry = entities.registry;
-  if (registry.valid(block) && registry.allOf<designblocks::DesignBlockType>(block) &&
-      !registry.allOf<designblocks::GeneratedDesignBlockTag>(block)) {
-    return std::nullopt;
-  }
+  return registry.valid(block) && registry.allOf<designblocks::DesignBlockType>(block) &&
+         !registry.allOf<designblocks::GeneratedDesignBlockTag>(block);
+}
+
+std::optional<Error> unknownBlockError(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  if (isKnownBlock(entities, block)) return std::nullopt;
   return Error(ErrorId::BLOCK_UNKNOWN, {{"block", blockNumber(block)}});
 }
 

@@ -10,8 +10,12 @@
 
 namespace qor::scene {
 
-// "BLOCK.UNKNOWN" unless the entity is live in the scene registry, has a
-// DesignBlockType and is not generated. Render blocks pass.
+// Whether the entity is live in the scene registry, has a DesignBlockType
+// and is not generated. Render blocks pass. Builds no error: the cheap test
+// where the answer is all that is wanted.
+bool isKnownBlock(const entities::SceneEntitiesService& entities, ecs::Entity block);
+
+// "BLOCK.UNKNOWN" unless isKnownBlock.
 std::optional<Error> unknownBlockError(const entities::SceneEntitiesService& entities, ecs::Entity block);
 
 // "BLOCK.NOT_ATTACHED_TO_SCENE" unless the block is a scene or belongs to

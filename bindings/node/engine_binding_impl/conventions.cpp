@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "engine/types/color.h"
@@ -127,7 +128,14 @@ Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color) {
   return object;
 }
 
-qor::types::Color napiValueToColor(Napi::Env /*env*/, const Napi::Object& object) {
+qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
+  // Keys left out take their defaults, but an object with none of them is
+  // not a colour at all (such as the {r, g, b, a} of the RGBA getters): it
+  // would be stored as transparent black without a word.
+  constexpr const char* kColorKeys[] = {"colorSpace", "components", "tint", "spotColorName", "externalReference"};
+  if (std::none_of(std::begin(kColorKeys), std::end(kColorKeys), [&](const char* key) { return object.Has(key); })) {
+    throw Napi::TypeError::New(env, kColorObjectExpected);
+  }
   qor::types::Color color;  // sRGB, components 0, tint 1, empty texts
   // Number reads below throw node-addon-api's TypeError for a non-number.
   const auto readNumber = [](const Napi::Value& value) { return value.As<Napi::Number>(); };

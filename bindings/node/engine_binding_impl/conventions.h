@@ -72,7 +72,13 @@ Napi::Value blockToNapiValue(Napi::Env env, Block block);
 Napi::String stringToNapiValue(Napi::Env env, const std::string& text);
 
 Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color);
+// A colour object: keys it leaves out take their defaults (sRGB, components
+// 0, tint 1, empty names). An object with none of the five keys throws a
+// TypeError with kColorObjectExpected.
 qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
+inline constexpr const char* kColorObjectExpected =
+    "A color object was expected: { colorSpace, components: { x, y, z, w }, tint, spotColorName, "
+    "externalReference } (an { r, g, b, a } object goes to the ...RGBA methods)";
 Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks);
 // Every element must be a number (a hole counts as undefined): otherwise a
 // TypeError, and no partial list is returned.
