@@ -45,12 +45,22 @@ void initCurlOnce() {
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<HttpTransfer*>(user);
   const std::size_t bytes = size * count;
-  if (transfer->body->size() + bytes > transfer->maxBody) {
+  std::vector<std::byte>& body = *transfer->body;
+  if (body.size() + bytes > transfer->maxBody) {
     transfer->bodyTooLarge = true;
     return 0;  // aborts the transfer
   }
+  if (body.size() + bytes > body.capacity()) {
+    // A declared length (within the cap, or the transfer would not have
+    // started) is taken at once; else the buffer doubles, never past the cap.
+    curl_off_t declared = -1;
+    curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    std::uint64_t wanted = std::max<std::uint64_t>(body.size() + bytes, 2 * std::uint64_t(body.capacity()));
+    if (declared > 0 && std::uint64_t(declared) >= body.size() + bytes) wanted = std::uint64_t(declared);
+    body.reserve(std::size_t(std::min(wanted, transfer->maxBody)));
+  }
   const auto* first = reinterpret_cast<const std::byte*>(data);
-  transfer->body->insert(transfer->body->end(), first, first + bytes);
+  body.insert(body.end(), first, first + bytes);
   return bytes;
 }
 
@@ -200,7 +210,7 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
 
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->handle = handle;
-  transfer->maxBody = limits.maxBodyBytes;
+  transfer->maxBody = std::min(limits.maxBodyBytes, request.maxBodyBytes.value_or(limits.maxBodyBytes));
   transfer->easy = curl_easy_init();
   if (transfer->easy == nullptr) return failedFetch("Could not create an HTTP transfer.", -1);
   CURL* easy = transfer->easy;
@@ -218,7 +228,8 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+  // A declared length above the cap fails before the body is read.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBody));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, self);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, self->errorText);
