@@ -99,14 +99,20 @@ async function bigBody(engine, bytes, declared) {
   engine.appendChild(page, graphic);
   const started = Date.now();
   engine.setString(fill, 'fill/image/imageFileURI', `http://127.0.0.1:${server.address().port}/body`);
-  while (engine.getState(fill).type !== 'Error' && engine.getState(fill).type !== 'Ready') {
+  // An export loads the fill while the engine updates.
+  let settled = false;
+  let outcome = 'exported';
+  engine.exportToBuffer(graphic, 'image/png').then(
+    () => { settled = true; },
+    (error) => { settled = true; outcome = error.message.slice(0, 60).trim(); });
+  while (!settled) {
     engine.update();
     await new Promise((resolve) => setTimeout(resolve, 5));
   }
   const ms = Date.now() - started;
   server.closeAllConnections();
   server.close();
-  return { ms, outcome: JSON.stringify(engine.getState(fill)) };
+  return { ms, outcome: `${outcome}; fill ${JSON.stringify(engine.getState(fill))}` };
 }
 
 const cases = {

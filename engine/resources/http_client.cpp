@@ -50,15 +50,6 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     transfer->bodyTooLarge = true;
     return 0;  // aborts the transfer
   }
-  if (body.size() + bytes > body.capacity()) {
-    // A declared length (within the cap, or the transfer would not have
-    // started) is taken at once; else the buffer doubles, never past the cap.
-    curl_off_t declared = -1;
-    curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-    std::uint64_t wanted = std::max<std::uint64_t>(body.size() + bytes, 2 * std::uint64_t(body.capacity()));
-    if (declared > 0 && std::uint64_t(declared) >= body.size() + bytes) wanted = std::uint64_t(declared);
-    body.reserve(std::size_t(std::min(wanted, transfer->maxBody)));
-  }
   const auto* first = reinterpret_cast<const std::byte*>(data);
   body.insert(body.end(), first, first + bytes);
   return bytes;
