@@ -100,6 +100,32 @@ async function layOutText({ engine }, size) {
   return `${engine.getTextVisibleLineCount(block)} lines, height ${Math.round(engine.getHeight(block))}`;
 }
 
+// A local server that sends `size` bytes of zeros, declaring the length or
+// not (chunked), fetched as an image fill.
+async function fetchBody(engine, size, declared) {
+  const chunk = Buffer.alloc(1 << 20);
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, declared ? { 'Content-Type': 'image/png', 'Content-Length': size } : { 'Content-Type': 'image/png' });
+    let sent = 0;
+    const pump = () => {
+      while (!response.destroyed && sent < size) {
+        sent += chunk.length;
+        if (!response.write(chunk)) return response.once('drain', pump);
+      }
+      response.end();
+    };
+    response.on('error', () => {});
+    pump();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    return await exportFill(engine, `http://127.0.0.1:${server.address().port}/big.png`);
+  } finally {
+    server.closeAllConnections();
+    server.close();
+  }
+}
+
 function patchedFont(patch) {
   const bytes = Buffer.from(fs.readFileSync(FONT));
   patch(bytes);
@@ -179,32 +205,8 @@ const cases = {
   'text-256k': (context) => layOutText(context, 256 * 1024),
   'text-1m': (context) => layOutText(context, 1024 * 1024),
   'uri-500m': ({ engine, dir }) => exportFill(engine, `file://${dir}/${'a'.repeat(500 * 1024 * 1024)}.png`),
-  async 'http-body-3g'({ engine }) {
-    // A local server that sends 3 GB of zeros without declaring the length
-    // (a declared length over the cap is refused before the body).
-    const size = 3 * 1024 ** 3;
-    const chunk = Buffer.alloc(1 << 20);
-    const server = http.createServer((request, response) => {
-      response.writeHead(200, { 'Content-Type': 'image/png' });
-      let sent = 0;
-      const pump = () => {
-        while (sent < size) {
-          sent += chunk.length;
-          if (!response.write(chunk)) return response.once('drain', pump);
-        }
-        response.end();
-      };
-      response.on('error', () => {});
-      pump();
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    try {
-      return await exportFill(engine, `http://127.0.0.1:${server.address().port}/big.png`);
-    } finally {
-      server.closeAllConnections();
-      server.close();
-    }
-  },
+  'http-body-3g': ({ engine }) => fetchBody(engine, 3 * 1024 ** 3, false),
+  'http-body-3g-declared': ({ engine }) => fetchBody(engine, 3 * 1024 ** 3, true),
 };
 
 // The image bombs come from the generator the module's tests use.

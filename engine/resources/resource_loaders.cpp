@@ -83,7 +83,14 @@ URIResolvingResourceLoader::URIResolvingResourceLoader(std::string text, bool is
 void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) const {
   std::shared_ptr<ResolveState> state = resolveState;
   state->started = true;
-  auto parsed = types::URI::fromString(uri);
+  const std::size_t maxLength = settings::uriLengthLimit(settingsOf(services));
+  if (uri.size() > maxLength) {
+    // Refused before the resolver or the parser copies it.
+    state->error = 7;
+    state->resolved = true;
+    return;
+  }
+  auto parsed = types::URI::fromString(uri, maxLength);
   if (parsed.hasValue() && parsed->getScheme() == "buffer") {
     // Buffers need no resolution.
     state->resolvedUri = std::move(parsed).value();
@@ -92,9 +99,9 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
   }
   auto& resolver = services.get<uriresolver::URIResolverService>();
   resolver.resolve(services.get<logger::ILoggerService>(), settingsOf(services), uri,
-                   [state](QORResult<std::string> result) {
+                   [state, maxLength](QORResult<std::string> result) {
                      if (result.hasValue()) {
-                       auto resolved = types::URI::fromString(*result);
+                       auto resolved = types::URI::fromString(*result, maxLength);
                        if (resolved.hasValue()) {
                          state->resolvedUri = std::move(resolved).value();
                        } else {
@@ -133,7 +140,7 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
     inner = std::make_unique<FileResourceLoader>(std::move(target));
   } else if (scheme == "http" || scheme == "https") {
     inner = std::make_unique<HTTPResourceLoader>(std::move(target), services.get<fetch::FetchAsyncService>(),
-                                                 settings.web.fetchCredentials);
+                                                 settings.web.fetchCredentials, settings::responseBodyLimit(settings));
   } else {
     resolveState->error = 7;
     return failed(lifetime, ResourceError::Unresolved);
@@ -205,11 +212,13 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
 
 // ---- HTTPResourceLoader ----
 
-HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials)
+HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials,
+                                       std::optional<std::uint64_t> maxBodyBytes)
     : uri(std::move(address)), fetchService(&service), credentialsMode(std::move(credentials)) {
   fetch::FetchRequest request;
   request.uri = uri;
   request.method = fetch::FetchMethod::Get;
+  request.maxBodyBytes = maxBodyBytes;
   downloadHandle = fetchService->fetchAsync(request, credentialsMode);
 }
 

@@ -84,8 +84,9 @@ class HTTPResourceLoader final : public IResourceLoader {
  public:
   enum class State : std::int32_t { Downloading = 3, Stopped = 4 };
 
-  // Starts the GET of `uri` at once.
-  HTTPResourceLoader(types::URI uri, fetch::FetchAsyncService& fetchService, std::string credentialsMode);
+  // Starts the GET of `uri` at once; a body above `maxBodyBytes` fails.
+  HTTPResourceLoader(types::URI uri, fetch::FetchAsyncService& fetchService, std::string credentialsMode,
+                     std::optional<std::uint64_t> maxBodyBytes = std::nullopt);
   HTTPResourceLoader(const HTTPResourceLoader&) = delete;
   HTTPResourceLoader& operator=(const HTTPResourceLoader&) = delete;
   ~HTTPResourceLoader() override;
