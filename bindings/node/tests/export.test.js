@@ -281,7 +281,7 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
 
   const svg = Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml')).toString('utf8');
   assert.match(svg, /^<\?xml/);
-  assert.match(svg, /<svg[^>]* width="100pt" height="80pt"/);
+  assert.match(svg, /<svg[^>]* width="100px" height="80px" viewBox="0 0 100 80"/, 'sized in pixels');
 
   const pdf = Buffer.from(await engine.exportToBuffer(scene, 'application/pdf'));
   assert.equal(pdf.toString('latin1', 0, 5), '%PDF-');
@@ -317,6 +317,25 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
   assert.deepEqual([rendered.width, rendered.height], [100, 80]);
   assertPixel(rendered.at(20, 15), [255, 0, 0, 255], 2, 'rectangle interior');
   assertPixel(rendered.at(80, 60), WHITE, 2, 'page');
+});
+
+test('an SVG export gives the same bytes each time, whatever the process wrote before', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [shadowed, blurred] } = pageWith(engine, [
+    ['rect', 10, 10, 30, 20, [1, 0, 0, 1]],
+    ['ellipse', 50, 20, 40, 40, [0, 0, 1, 1]],
+  ]);
+  // Both become pictures: Cairo names them with numbers it counts over the
+  // whole process.
+  engine.setDropShadowEnabled(shadowed, true);
+  engine.setBlur(blurred, engine.createBlur('uniform'));
+  engine.setBlurEnabled(blurred, true);
+  engine.update();
+  const first = Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml'));
+  assert.match(first.toString('utf8'), /<image id="image0"/);
+  for (let i = 0; i < 2; i++) {
+    assert.deepEqual(Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml')), first, `export ${i + 2}`);
+  }
 });
 
 test('the cpu and gpu engines export the same pixels', async (t) => {
