@@ -338,6 +338,35 @@ test('an SVG export gives the same bytes each time, whatever the process wrote b
   }
 });
 
+test('a PDF page whose size in points is not whole is drawn at the exact scale', async (t) => {
+  const engine = cpuEngine(t);
+  // 1080 px at 300 DPI are 259.2 pt.
+  const { page } = pageWith(engine, [['rect', 1070, 1070, 10, 10, null]], [1080, 1080]);
+  engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 0.2, 0.4, 0.6, 1);
+  engine.update();
+  const png = await exportPng(engine, page);
+  if (!tool('pdfinfo') || !tool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'page.pdf');
+  fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf'));
+  assert.match(execFileSync('pdfinfo', [file], { encoding: 'utf8' }), /^Page size:\s+259\.2 x 259\.2 pts/m);
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+  const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+  assert.deepEqual([rendered.width, rendered.height], [1080, 1080]);
+  const cases = [
+    [1079, 1079, 'the bottom-right pixel: the black square reaches the corner'],
+    [1079, 500, 'the right edge: the page colour, no blank strip'],
+    [500, 1079, 'the bottom edge'],
+    [1069, 1075, 'the page beside the square'],
+    [1070, 1075, 'the square\'s left edge'],
+  ];
+  for (const [x, y, what] of cases) assertPixel(rendered.at(x, y), png.at(x, y), 8, what);
+});
+
 test('the cpu and gpu engines export the same pixels', async (t) => {
   let gpu;
   try {
