@@ -5,6 +5,9 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/resources/resource.h"
+#include "engine/settings/settings_access.h"
+#include "engine/settings/settings_uri.h"
+#include "engine/text/font_variation_uri.h"
 
 namespace qor::designblocks {
 
@@ -34,8 +37,15 @@ void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, te
   resource::Resource font;
   font.state = resourceStateOf(state);
   // A font fails only when its file could not be had (unreadable, outside
-  // the folders the engine may read, a scheme no loader serves).
-  BlockStateOps::applyResourceState(entities, target, font, uri, BlockErrorType::FILE_FETCH_FAILED);
+  // the folders the engine may read, a scheme no loader serves). A font that
+  // a setting chose names the setting, which is where to mend it.
+  std::string origin;
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main != nullptr && font.state == resource::ResourceState::Failed) {
+    origin = settings::describeFontSetting(settings::getSettings(main->registry),
+                                           text::parseFontVariationUri(uri).baseUri);
+  }
+  BlockStateOps::applyResourceState(entities, target, font, uri, BlockErrorType::FILE_FETCH_FAILED, origin);
 }
 
 }  // namespace qor::designblocks
