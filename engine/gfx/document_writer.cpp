@@ -42,7 +42,9 @@ void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
   if (infoRef == std::string_view::npos) return;
   const std::size_t numberEnd = text.find(' ', infoRef + 6);
   if (numberEnd == std::string_view::npos) return;
-  const std::string header = "\n" + std::string(text.substr(infoRef + 6, numberEnd - infoRef - 6)) + " 0 obj";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "\n" + string.
+  std::string header(1, '\n');
+  header.append(text.substr(infoRef + 6, numberEnd - infoRef - 6)).append(" 0 obj");
   const std::size_t begin = text.find(header);
   if (begin == std::string_view::npos) return;
   const std::size_t end = text.find("endobj", begin);
