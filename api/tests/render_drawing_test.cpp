@@ -122,7 +122,11 @@ class RenderDrawingTest : public FacadeTest {
     options.pixelRatio = pixelRatio;
     options.worldToDevice = worldToDevice;
     options.exporting = exporting;
-    options.pdfRasterScale = pdfRasterScale;
+    // A PDF page for simple viewers at `pdfRasterScale` pixels per point.
+    if (pdfRasterScale > 0.0f) {
+      options.rasterDensity = pdfRasterScale;
+      options.rasterizeFills = true;
+    }
     render::drawBlockTree(services(), canvas, toEntity(root), options);
     EXPECT_EQ(canvas.getSaveCount(), 1);
     return static_cast<const Recording&>(canvas);

@@ -16,6 +16,7 @@
 #include "engine/resources/uri_resolver_service.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
+#include "engine/settings/settings_uri.h"
 #include "engine/types/uri_path.h"
 #include "engine/utils/abort.h"
 #include "engine/utils/string_utils.h"
@@ -137,7 +138,7 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
     if (id == 0) return failed(lifetime, ResourceError::Unknown);
     inner = std::make_unique<BufferResourceLoader>(std::move(target), id);
   } else if (scheme == "bundle" || scheme == "file" || scheme.empty()) {
-    inner = std::make_unique<FileResourceLoader>(std::move(target));
+    inner = std::make_unique<FileResourceLoader>(std::move(target), settings::getBundledEmojiFontFallback(settings, uri));
   } else if (scheme == "http" || scheme == "https") {
     inner = std::make_unique<HTTPResourceLoader>(std::move(target), services.get<fetch::FetchAsyncService>(),
                                                  settings.web.fetchCredentials, settings::responseBodyLimit(settings));
@@ -204,6 +205,11 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
   if (!data.hasValue()) {
     if (auto* log = services.getService<logger::ILoggerService>()) {
       log->log(logger::LogLevel::Debug, "Reading {} failed: {}", text, data.error().getMessage());
+    }
+    if (fallback) {
+      if (auto replacement = types::URI::fromString(*fallback); replacement.hasValue()) {
+        return FileResourceLoader(std::move(replacement).value()).process(services, lifetime);
+      }
     }
     return failed(lifetime, ResourceError::FetchFailed);
   }
