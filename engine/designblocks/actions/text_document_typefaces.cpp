@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 
 #include <string>
 #include <unordered_set>
