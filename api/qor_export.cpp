@@ -45,7 +45,7 @@
 #include "engine/render/block_drawing.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/effect_image_lookup.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/model/designblocks/export_hierarchy.h"

@@ -78,7 +78,7 @@ std::string defaultFontFileUri(QOR& api) {
 std::unordered_map<std::string, std::string> registerTypeface(assets::AssetRegistry& registry,
                                                               const assets::Typeface& typeface) {
   std::unordered_map<std::string, std::string> substitutions;
-  if (auto* source = editor::documentTypefaceSource(registry)) source->mergeTypeface(typeface, substitutions);
+  if (auto* source = assets::documentTypefaceSource(registry)) source->mergeTypeface(typeface, substitutions);
   return substitutions;
 }
 

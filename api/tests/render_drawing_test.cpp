@@ -23,7 +23,7 @@
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/settings_access.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_overlays.h"

@@ -57,7 +57,7 @@
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/render/placeholder_button.h"
 #include "engine/render/placeholder_overlay.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
 namespace qor::render {

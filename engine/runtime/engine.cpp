@@ -15,7 +15,7 @@
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/entities/component_events.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"

@@ -15,7 +15,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"

@@ -12,7 +12,7 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/model/synced_properties.h"
-#include "engine/editor/tests/serializer_fixture.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"

@@ -1,4 +1,4 @@
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
-#include "engine/editor/aside_reading.h"
-#include "engine/editor/typeface_fonts.h"
+#include "engine/serialize/aside_reading.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -48,7 +47,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_version.h"
@@ -430,7 +429,7 @@ void rewriteSceneRootUris(core::ServiceRegistry& services, Entity block, const s
 // to `base`.
 void rewriteSceneRootFontUris(core::ServiceRegistry& services, const std::string& base) {
   auto* assets = services.getService<assets::AssetRegistry>();
-  assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  assets::LocalAssetSource* source = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr;
   if (source == nullptr) return;
   const auto* variables = services.getService<templates::TemplateStringsService>();
   for (assets::AssetDefinition& asset : source->getAssets()) {
@@ -445,7 +444,7 @@ std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& ser
                                                       const std::vector<Entity>& blocks) {
   std::vector<assets::AssetDefinition> out;
   auto* assets = services.getService<assets::AssetRegistry>();
-  const assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  const assets::LocalAssetSource* source = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr;
   if (source == nullptr) return out;
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::unordered_set<std::string> names;
@@ -1092,7 +1091,7 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
   // 18. the document's typefaces replace those of the previous one
   if (state.typefaces) {
     auto* assets = services.getService<assets::AssetRegistry>();
-    if (assets::LocalAssetSource* typefaces = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+    if (assets::LocalAssetSource* typefaces = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr) {
       typefaces->removeAllAssets();
       for (const assets::AssetDefinition& asset : *state.typefaces) (void)typefaces->addAsset(asset);
     }
@@ -1469,7 +1468,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   if (!typefaces.empty()) {
     std::unordered_map<std::string, std::string> replaced;
     auto* assets = services.getService<assets::AssetRegistry>();
-    if (assets::LocalAssetSource* into = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+    if (assets::LocalAssetSource* into = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr) {
       for (const assets::AssetDefinition& asset : typefaces) {
         if (asset.payload.typeface) into->mergeTypeface(*asset.payload.typeface, replaced);
       }

@@ -13,7 +13,7 @@
 #include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -23,7 +23,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::editor::testing {

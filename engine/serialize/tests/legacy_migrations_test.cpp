@@ -28,7 +28,7 @@
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/design/timeline_blocks.h"
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
@@ -41,7 +41,7 @@
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/settings/qor_settings.h"
 
