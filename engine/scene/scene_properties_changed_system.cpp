@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
@@ -18,16 +20,9 @@ namespace qor::scene {
 
 namespace {
 
-TextFontScaler& textFontScaler() {
-  static TextFontScaler scaler = nullptr;
-  return scaler;
-}
-
 bool positiveAndFinite(float value) { return std::isfinite(value) && value > 0.0f; }
 
 }  // namespace
-
-void setTextFontScaler(TextFontScaler scaler) { textFontScaler() = scaler; }
 
 void ScenePropertiesChangedSystem::update(core::ServiceRegistry& services) const {
   auto& entities = services.get<entities::SceneEntitiesService>();
@@ -46,11 +41,11 @@ void ScenePropertiesChangedSystem::update(core::ServiceRegistry& services) const
     // below zero, infinite or NaN on either side would give a factor that
     // destroys the sizes.
     if (previous && current.designUnit == types::DesignUnit::Pixel && previous->dpi != current.dpi &&
-        positiveAndFinite(previous->dpi) && positiveAndFinite(current.dpi) && textFontScaler()) {
+        positiveAndFinite(previous->dpi) && positiveAndFinite(current.dpi)) {
       const float factor = previous->dpi / current.dpi;
       std::vector<ecs::Entity> blocks;
       designblocks::DesignBlockUtils::collectChildren(scene, entities, true, false, blocks);
-      for (const ecs::Entity block : blocks) textFontScaler()(entities, block, factor);
+      for (const ecs::Entity block : blocks) designblocks::scaleTextFontSize(entities, block, factor);
     }
     registry.emplaceOrReplace<designblocks::PreviousSceneProps>(scene, current);
   }
