@@ -10,7 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_options.h"
 #include "engine/gfx/path_ops.h"

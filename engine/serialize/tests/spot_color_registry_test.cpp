@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::scene {

@@ -3,6 +3,7 @@
 // and vector path blocks carry while a document loads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,9 @@ namespace qor::designblocks {
 // only grows without changing its look.
 inline constexpr std::int32_t kMinShapeVertexCount = 1;
 inline constexpr std::int32_t kMaxShapeVertexCount = 1024;
-std::int32_t clampShapeVertexCount(std::int64_t count);
+inline std::int32_t clampShapeVertexCount(std::int64_t count) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, kMinShapeVertexCount, kMaxShapeVertexCount));
+}
 
 struct EllipseShape : BaseDesignBlockProps {
   bool operator==(const EllipseShape&) const = default;

@@ -1,4 +1,4 @@
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +17,16 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
-#include "engine/editor/aside_reading.h"
-#include "engine/editor/typeface_fonts.h"
+#include "engine/serialize/aside_reading.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -42,6 +36,8 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -52,7 +48,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_version.h"
@@ -435,7 +431,7 @@ void rewriteSceneRootUris(core::ServiceRegistry& services, Entity block, const s
 // to `base`.
 void rewriteSceneRootFontUris(core::ServiceRegistry& services, const std::string& base) {
   auto* assets = services.getService<assets::AssetRegistry>();
-  assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  assets::LocalAssetSource* source = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr;
   if (source == nullptr) return;
   const auto* variables = services.getService<templates::TemplateStringsService>();
   for (assets::AssetDefinition& asset : source->getAssets()) {
@@ -444,13 +440,26 @@ void rewriteSceneRootFontUris(core::ServiceRegistry& services, const std::string
   }
 }
 
+// Renders the resource URIs of `blocks` (and of their render blocks) and
+// the font URIs of the document typefaces with "scene_root" set to the
+// base of the document's location.
+void rewriteUrisFromSource(core::ServiceRegistry& services, const std::vector<Entity>& blocks,
+                           const std::string& source) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const std::string base = baseOfUri(source);
+  for (const Entity e : blocks) {
+    if (registry.valid(e)) rewriteSceneRootUris(services, e, base);
+  }
+  rewriteSceneRootFontUris(services, base);
+}
+
 // The typeface assets that the texts of `blocks` name, in the order of the
 // document typeface source.
 std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& services,
                                                       const std::vector<Entity>& blocks) {
   std::vector<assets::AssetDefinition> out;
   auto* assets = services.getService<assets::AssetRegistry>();
-  const assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr;
+  const assets::LocalAssetSource* source = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr;
   if (source == nullptr) return out;
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::unordered_set<std::string> names;
@@ -549,7 +558,6 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
 
 }  // namespace
 
-
 std::string renderSceneRootUri(const templates::TemplateStringsService* variables, const std::string& uri,
                                const std::string& base) {
   // Text without a tag renders as itself.
@@ -578,76 +586,112 @@ std::string baseOfUri(const std::string& uriText) {
 // ===========================================================================
 // Scene documents: writing
 
-Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
-                                             bool partOfArchive) {
-  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
-  auto& registry = sceneEntities.registry;
+namespace {
 
-  // 1. the scene
-  if (scene == ecs::nullEntity) {
-    if (const auto* types = registry.findStorage<designblocks::DesignBlockType>()) {
-      for (std::size_t pos = types->size(); pos > 0; --pos) {
-        const Entity e = types->at(pos - 1);
-        if (registry.get<designblocks::DesignBlockType>(e).key == "//velmar.qor/scene") {
-          scene = e;
-          break;
-        }
-      }
+// The scene a save writes: `scene`, or without one the scene block made
+// last.
+Entity sceneToWrite(ecs::Registry& registry, Entity scene) {
+  if (scene != ecs::nullEntity) return scene;
+  if (const auto* types = registry.findStorage<designblocks::DesignBlockType>()) {
+    for (std::size_t pos = types->size(); pos > 0; --pos) {
+      const Entity e = types->at(pos - 1);
+      if (registry.get<designblocks::DesignBlockType>(e).key == designblocks::kSceneTypeKey) return e;
     }
   }
+  return scene;
+}
 
-  // 2. the blocks to write
+// The blocks a scene document holds, the block made last first: the scene,
+// the design blocks of that scene or of none (neither generated nor page
+// titles) and every render block.
+std::vector<Entity> blocksToWrite(ecs::Registry& registry, Entity scene) {
   std::vector<Entity> elements;
-  if (const auto* tags = registry.findStorage<designblocks::DesignBlockTag>()) {
-    for (std::size_t pos = tags->size(); pos > 0; --pos) {
-      const Entity e = tags->at(pos - 1);
-      if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) || isPageTitle(registry, e)) continue;
-      if (registry.allOf<scene::SceneTag>(e)) {
-        if (e == scene) elements.push_back(e);
-        continue;
-      }
-      if (registry.allOf<designblocks::RenderBlockTag>(e)) {
-        elements.push_back(e);
-        continue;
-      }
-      const auto* ref = registry.tryGet<scene::SceneRef>(e);
-      if (!ref || ref->value == scene) elements.push_back(e);
+  const auto* tags = registry.findStorage<designblocks::DesignBlockTag>();
+  for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
+    const Entity e = tags->at(pos - 1);
+    if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) || isPageTitle(registry, e)) continue;
+    if (registry.allOf<scene::SceneTag>(e)) {
+      if (e == scene) elements.push_back(e);
+      continue;
     }
+    if (registry.allOf<designblocks::RenderBlockTag>(e)) {
+      elements.push_back(e);
+      continue;
+    }
+    const auto* ref = registry.tryGet<scene::SceneRef>(e);
+    if (!ref || ref->value == scene) elements.push_back(e);
   }
+  return elements;
+}
 
-  // 3. hierarchy and root
-  std::vector<std::pair<Entity, std::vector<Entity>>> hierarchy;
+// The hierarchy a scene document holds: the children of each written block
+// (page titles left out), and the root.
+struct WrittenHierarchy {
   Entity root = ecs::nullEntity;
+  std::vector<std::pair<Entity, std::vector<Entity>>> children;
+};
+
+WrittenHierarchy hierarchyToWrite(entities::SceneEntitiesService& sceneEntities, const std::vector<Entity>& elements) {
+  auto& registry = sceneEntities.registry;
+  WrittenHierarchy hierarchy;
   for (const Entity e : elements) {
     std::vector<Entity> children;
     designblocks::DesignBlockUtils::collectChildren(e, sceneEntities, false, false, children);
     std::erase_if(children, [&](Entity c) { return isPageTitle(registry, c); });
-    hierarchy.emplace_back(e, std::move(children));
-    if (registry.allOf<scene::RootSceneTag>(e)) root = e;
+    hierarchy.children.emplace_back(e, std::move(children));
+    if (registry.allOf<scene::RootSceneTag>(e)) hierarchy.root = e;
   }
+  return hierarchy;
+}
 
-  // 5. the typefaces of the written texts
-  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
-
-  // 4. selection
+// The selected design blocks, the one selected last first; generated blocks
+// and page titles are left out.
+std::vector<Entity> selectionToWrite(ecs::Registry& registry) {
   std::vector<Entity> selected;
-  if (const auto* tags = registry.findStorage<selection::SelectedTag>()) {
-    for (std::size_t pos = tags->size(); pos > 0; --pos) {
-      const Entity e = tags->at(pos - 1);
-      if (registry.allOf<designblocks::DesignBlockTag>(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) &&
-          !isPageTitle(registry, e)) {
-        selected.push_back(e);
-      }
+  const auto* tags = registry.findStorage<selection::SelectedTag>();
+  for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
+    const Entity e = tags->at(pos - 1);
+    if (registry.allOf<designblocks::DesignBlockTag>(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) &&
+        !isPageTitle(registry, e)) {
+      selected.push_back(e);
     }
   }
+  return selected;
+}
 
-  // 6. the document. The stream writes into room reserved for a few
-  // kilobytes per element, so that a large document is not copied each time
-  // the stream outgrows its buffer; room never written is never touched.
-  // The room of the last save is used again when it is large enough: its
-  // pages are mapped already.
+// The spot colours and cut-out colours of the engine (an empty and a
+// default registry without them).
+void writeSpotColors(cereal::JSONOutputArchive& out, core::ServiceRegistry& services) {
+  const auto* spots = services.getService<scene::SpotColorRegistry>();
+  const scene::SpotColorRegistry empty;
+  out(cereal::make_nvp("spotColors", spots ? *spots : empty));
+  const auto* cutouts = services.getService<scene::CutoutSpotColorRegistry>();
+  const scene::CutoutSpotColorRegistry defaults;
+  out(cereal::make_nvp("cutoutSpotColors", cutouts ? *cutouts : defaults));
+}
+
+void writeTemplateStrings(cereal::JSONOutputArchive& out, core::ServiceRegistry& services) {
+  writeNode(out, "templateStrings", [&] {
+    writeVersion(out, 1);
+    const std::vector<std::pair<std::string, std::string>> variables = templateVariables(services);
+    writeArray(out, "variables", [&] {
+      for (const auto& [key, value] : variables) {
+        writeElement(out, [&] {
+          writeString(out, "key", key);
+          writeString(out, "value", value);
+        });
+      }
+    });
+  });
+}
+
+// A stream over room reserved for a few kilobytes per element, so that a
+// large document is not copied each time the stream outgrows its buffer;
+// room never written is never touched. The room of the last save (`json`)
+// is used again when it is large enough: its pages are mapped already.
+std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
   constexpr std::size_t kReservedBytesPerElement = 4096;
-  const std::size_t room = (elements.size() + 1) * kReservedBytesPerElement;
+  const std::size_t room = (elements + 1) * kReservedBytesPerElement;
   std::string reserved = std::move(json);
   reserved.clear();
   if (reserved.capacity() < room) {
@@ -655,7 +699,22 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
     reserved.reserve(room);
     utils::adviseHugePages(reserved.data(), reserved.capacity());
   }
-  std::ostringstream stream(std::move(reserved));
+  return std::ostringstream(std::move(reserved));
+}
+
+}  // namespace
+
+Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
+                                             bool partOfArchive) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  scene = sceneToWrite(registry, scene);
+  const std::vector<Entity> elements = blocksToWrite(registry, scene);
+  const WrittenHierarchy hierarchy = hierarchyToWrite(sceneEntities, elements);
+  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
+  const std::vector<Entity> selected = selectionToWrite(registry);
+
+  std::ostringstream stream = streamWithRoomFor(elements.size(), std::move(json));
   Result<void> written = guardedLoad(
       [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
       [&] {
@@ -671,31 +730,12 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
             });
           }
         });
-        writeNode(out, "hierarchy", [&] { writeHierarchy(out, root, hierarchy); });
+        writeNode(out, "hierarchy", [&] { writeHierarchy(out, hierarchy.root, hierarchy.children); });
         writeIdArray(out, "selected", selected);
         writeBool(out, "isPartOfArchive", partOfArchive);
-        {
-          const auto* spots = services.getService<scene::SpotColorRegistry>();
-          const scene::SpotColorRegistry empty;
-          out(cereal::make_nvp("spotColors", spots ? *spots : empty));
-          const auto* cutouts = services.getService<scene::CutoutSpotColorRegistry>();
-          const scene::CutoutSpotColorRegistry defaults;
-          out(cereal::make_nvp("cutoutSpotColors", cutouts ? *cutouts : defaults));
-        }
+        writeSpotColors(out, services);
         writeDocumentTypefaces(out, typefaces);
-        writeNode(out, "templateStrings", [&] {
-          writeVersion(out, 1);
-          std::vector<std::pair<std::string, std::string>> variables;
-          variables = templateVariables(services);
-          writeArray(out, "variables", [&] {
-            for (const auto& [key, value] : variables) {
-              writeElement(out, [&] {
-                writeString(out, "key", key);
-                writeString(out, "value", value);
-              });
-            }
-          });
-        });
+        writeTemplateStrings(out, services);
         if (auto* main = services.getService<entities::MainEntitiesService>()) {
           const auto& record = getSingletonComponent<settings::QORSettings>(main->registry);
           writeNode(out, "settings", [&] {
@@ -798,137 +838,188 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
   return loadSceneFromString(services, textOf(bytes), source, applyDocumentState);
 }
 
-Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
-                                                  const std::optional<types::URI>& source,
-                                                  bool applyDocumentState) {
-  // 1.-2. envelope, syntax, required keys. The one parse: the checks below
-  // and both readings of the records walk this document.
-  std::string text = serialize::decodeQOR1String(input);
-  Json document;
+namespace {
+
+// --- scene documents: the steps of a load ------------------------------------------
+
+// The version of a document from its "version" text; `invalid` makes the
+// error of a version that is not one.
+Result<DocumentVersion> readDocumentVersion(const JsonValue& versionText, Error (*invalid)(std::string)) {
+  if (!versionText.IsString()) return invalid("\"version\" is not a text");
+  const auto parsed =
+      serialize::parseVersion(std::string_view(versionText.GetString(), versionText.GetStringLength()));
+  if (!parsed) return invalid("\"version\" is not a version");
+  return *parsed;
+}
+
+// What a scene document says about itself: its version and whether it is
+// part of an archive.
+struct SceneHeader {
+  DocumentVersion version;
+  bool partOfArchive = false;
+
+  bool atLeast(int major, int minor, int patch) const {
+    return serialize::isAtLeast(version, at(major, minor, patch));
+  }
+  bool below(int major, int minor, int patch) const { return serialize::isBelow(version, at(major, minor, patch)); }
+  // Documents up to 1.2.0 write each element as {"key": id, "value": record}.
+  bool oldForm() const { return serialize::isAtMost(version, DocumentVersion{1, 2, 0, {}}); }
+
+ private:
+  static DocumentVersion at(int major, int minor, int patch) {
+    return DocumentVersion{static_cast<std::int16_t>(major), static_cast<std::int16_t>(minor),
+                           static_cast<std::int16_t>(patch), {}};
+  }
+};
+
+// Parses the text (in place: `document` points into `text`) and checks the
+// keys every scene document has: the format, the version and, from 1.5.0,
+// whether the document is part of an archive, which needs its location.
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source) {
   if (!parseStrictInPlace(text, document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
-  if (!document.IsObject() || !member(document, "format")) {
-    return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string("format")}});
+  for (const char* key : {"format", "version"}) {
+    if (!document.IsObject() || !member(document, key)) {
+      return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string(key)}});
+    }
   }
-  if (!member(document, "version")) {
-    return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string("version")}});
-  }
-  // 3. format and version
   const JsonValue& format = *member(document, "format");
   if (!format.IsString() ||
       (std::string_view(format.GetString(), format.GetStringLength()) != kSceneFormat &&
        std::string_view(format.GetString(), format.GetStringLength()) != kLegacySceneFormat)) {
     return Error(ErrorId::EDITOR_UNSUPPORTED_SERIALIZATION_FORMAT);
   }
-  const JsonValue& versionText = *member(document, "version");
-  if (!versionText.IsString()) return invalidScene("\"version\" is not a text");
-  const auto parsed =
-      serialize::parseVersion(std::string_view(versionText.GetString(), versionText.GetStringLength()));
-  if (!parsed) return invalidScene("\"version\" is not a version");
-  const DocumentVersion v = *parsed;
-  auto atLeast = [&](int major, int minor, int patch) {
-    return serialize::isAtLeast(v, DocumentVersion{static_cast<std::int16_t>(major), static_cast<std::int16_t>(minor),
-                                                   static_cast<std::int16_t>(patch), {}});
-  };
-  auto below = [&](int major, int minor, int patch) {
-    return serialize::isBelow(v, DocumentVersion{static_cast<std::int16_t>(major), static_cast<std::int16_t>(minor),
-                                                 static_cast<std::int16_t>(patch), {}});
-  };
-  const bool oldForm = serialize::isAtMost(v, DocumentVersion{1, 2, 0, {}});
-
-  // 4. archive documents need their location
-  bool partOfArchive = false;
-  if (atLeast(1, 5, 0)) {
+  Result<DocumentVersion> version = readDocumentVersion(*member(document, "version"), invalidScene);
+  if (!version) return version.error();
+  SceneHeader header{*version};
+  if (header.atLeast(1, 5, 0)) {
     const JsonValue* flag = member(document, "isPartOfArchive");
     if (!flag) return invalidScene("JSON Parsing failed - provided NVP (isPartOfArchive) not found");
     if (!flag->IsBool()) return invalidScene("Serialization JSON error - member (isPartOfArchive) has the wrong type");
-    partOfArchive = flag->GetBool();
-    if (partOfArchive && !source) return Error(ErrorId::EDITOR_SCENE_REQUIRES_URL_LOAD);
+    header.partOfArchive = flag->GetBool();
+    if (header.partOfArchive && !source) return Error(ErrorId::EDITOR_SCENE_REQUIRES_URL_LOAD);
   }
+  return header;
+}
 
-  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
-  auto& registry = sceneEntities.registry;
-  auto* main = services.getService<entities::MainEntitiesService>();
-
-  // Structure: elements, hierarchy, selection.
+// The structure of a scene document: its elements, its hierarchy (a forest
+// of known blocks, rooted in one of them) and its selection.
+struct SceneStructure {
   std::vector<ElementEntry> entries;
-  std::unordered_set<std::uint32_t> known;
   HierarchyRecord hierarchy;
-  std::vector<std::uint32_t> selectedIds;
   std::unordered_map<std::uint32_t, std::uint32_t> parents;
+  std::vector<std::uint32_t> selectedIds;
+};
+
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header) {
+  SceneStructure structure;
   Result<void> checked = guardedLoad(invalidScene, [&] {
-    entries = scanElements(required(document, "designElements"), oldForm, true);
-    for (const auto& entry : entries) known.insert(entry.id);
+    structure.entries = scanElements(required(document, "designElements"), header.oldForm(), true);
+    std::unordered_set<std::uint32_t> known;
+    for (const auto& entry : structure.entries) known.insert(entry.id);
     ForestCheck forest(known);
-    hierarchy = readHierarchy(required(document, "hierarchy"), forest);
-    serialize::requireKnownHierarchyParents(hierarchy.children, known);
+    structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
+    serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
     forest.requireAcyclic();
-    parents = forest.parents();
-    if (hierarchy.root != ecs::toIntegral(ecs::nullEntity) && !known.contains(hierarchy.root)) {
-      throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document", hierarchy.root));
+    structure.parents = forest.parents();
+    const std::uint32_t root = structure.hierarchy.root;
+    if (root != ecs::toIntegral(ecs::nullEntity) && !known.contains(root)) {
+      throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document", root));
     }
-    if (v.major > 1 || (v.major == 1 && v.minor >= 1)) {
+    if (header.version.major > 1 || (header.version.major == 1 && header.version.minor >= 1)) {
       const JsonValue& selected = required(document, "selected");
       if (!selected.IsArray()) failWrongType("selected");
-      for (const JsonValue& id : selected.GetArray()) selectedIds.push_back(idOf(id, "selected"));
+      for (const JsonValue& id : selected.GetArray()) structure.selectedIds.push_back(idOf(id, "selected"));
     }
-    if (atLeast(1, 8, 0) && !required(document, "documentTypefaces").IsArray()) failWrongType("documentTypefaces");
+    if (header.atLeast(1, 8, 0) && !required(document, "documentTypefaces").IsArray()) {
+      failWrongType("documentTypefaces");
+    }
   });
-  if (!checked) return checked;
+  if (!checked) return checked.error();
+  return structure;
+}
 
-  // Everything is read once: the engine-state records on the side, every
-  // element into the scene registry under its own id while the current
-  // scene waits aside and nobody hears of the reading. The elements move in
-  // once the current scene is gone.
-  SceneDocumentState state;
-  AsideReading reading(registry);
-  Result<void> trial = guardedLoad(invalidScene, [&] {
-    serialize::JSONInputArchive archive(document, &services);
-    cereal::JSONInputArchive& in = archive;
-    if (atLeast(1, 7, 0)) {
-      state.spotColors.emplace();
-      in(cereal::make_nvp("spotColors", *state.spotColors));
-      if (applyDocumentState && atLeast(1, 9, 0)) {
-        state.cutoutColors.emplace();
-        in(cereal::make_nvp("cutoutSpotColors", *state.cutoutColors));
-      }
+// Reads the records that change engine state: spot colours, and with
+// `applyDocumentState` the cut-out colours, template strings and settings;
+// the document's typefaces. The image assets of documents from 1.2.0 to
+// before 1.6.0 are read over: their images are the fills' own.
+void readDocumentState(core::ServiceRegistry& services, cereal::JSONInputArchive& in, const SceneHeader& header,
+                       bool applyDocumentState, SceneDocumentState& state) {
+  if (header.atLeast(1, 7, 0)) {
+    state.spotColors.emplace();
+    in(cereal::make_nvp("spotColors", *state.spotColors));
+    if (applyDocumentState && header.atLeast(1, 9, 0)) {
+      state.cutoutColors.emplace();
+      in(cereal::make_nvp("cutoutSpotColors", *state.cutoutColors));
     }
-    if (applyDocumentState && atLeast(1, 9, 0)) {
-      state.templateStrings.emplace();
-      readTemplateStrings(in, *state.templateStrings);
-      if (main) {
-        state.settings = getSingletonComponent<settings::QORSettings>(main->registry);
-        readNode(in, "settings", [&] {
-          Result<void> loaded = settings::load(in, *state.settings);
-          if (!loaded) throw LoadFailure{invalidScene(loaded.error().getMessage())};
-        });
-      }
-    }
-    if (atLeast(1, 8, 0)) state.typefaces = serialize::loadAssetDefinitions(in, "documentTypefaces");
-    if (atLeast(1, 2, 0) && below(1, 6, 0)) {
-      readArray(in, "externalImageAssets", [&](std::size_t) {
-        readElement(in, [&] {
-          const int version = readVersion(in);
-          (void)readString(in, "id");
-          (void)readString(in, version < 2 ? "imageUri" : "imageFileURI");
-          (void)readString(in, "thumbPath");
-          (void)readInt(in, "width");
-          (void)readInt(in, "height");
-        });
+  }
+  if (applyDocumentState && header.atLeast(1, 9, 0)) {
+    state.templateStrings.emplace();
+    readTemplateStrings(in, *state.templateStrings);
+    if (auto* main = services.getService<entities::MainEntitiesService>()) {
+      state.settings = getSingletonComponent<settings::QORSettings>(main->registry);
+      readNode(in, "settings", [&] {
+        Result<void> loaded = settings::load(in, *state.settings);
+        if (!loaded) throw LoadFailure{invalidScene(loaded.error().getMessage())};
       });
     }
-
-    std::unordered_map<std::uint32_t, Entity> readBlocks;
-    readElements(archive, entries, oldForm, [&](std::uint32_t id) {
-      const Entity e = registry.create(Entity{id});
-      readBlocks.emplace(id, e);
-      return e;
+  }
+  if (header.atLeast(1, 8, 0)) state.typefaces = serialize::loadAssetDefinitions(in, "documentTypefaces");
+  if (header.atLeast(1, 2, 0) && header.below(1, 6, 0)) {
+    readArray(in, "externalImageAssets", [&](std::size_t) {
+      readElement(in, [&] {
+        const int version = readVersion(in);
+        (void)readString(in, "id");
+        (void)readString(in, version < 2 ? "imageUri" : "imageFileURI");
+        (void)readString(in, "thumbPath");
+        (void)readInt(in, "width");
+        (void)readInt(in, "height");
+      });
     });
-    checkReferenceKinds(registry, readBlocks, parents);
-  });
-  reading.end();
-  if (!trial) return trial;
+  }
+}
 
-  // From here on the engine changes. 5. spot colours
+// The blocks a load made: by document id, and in the order they were made.
+struct LoadedBlocks {
+  std::unordered_map<std::uint32_t, Entity> byId;
+  std::vector<Entity> order;
+};
+
+// Reads every element of the document into the entity of its own id
+// (where that id is free, else into a new one).
+LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& document,
+                                       const SceneStructure& structure, bool oldForm) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  LoadedBlocks blocks;
+  serialize::JSONInputArchive archive(document, &services);
+  readElements(archive, structure.entries, oldForm, [&](std::uint32_t id) {
+    const Entity e = registry.create(Entity{id});
+    blocks.byId.emplace(id, e);
+    blocks.order.push_back(e);
+    return e;
+  });
+  return blocks;
+}
+
+// The first reading, aside (see AsideReading): the engine-state records and
+// every element under its own id, with the kinds of their references
+// checked. Nobody hears of it.
+Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
+                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state) {
+  return guardedLoad(invalidScene, [&] {
+    {
+      serialize::JSONInputArchive archive(document, &services);
+      readDocumentState(services, archive, header, applyDocumentState, state);
+    }
+    const LoadedBlocks read = readElementsUnderTheirIds(services, document, structure, header.oldForm());
+    checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
+  });
+}
+
+// The document's spot colours join the engine's (a name the engine has
+// keeps its colour); with `applyDocumentState` the document sets the two
+// cut-out colours (magenta when it lacks them) and the colour of each kind
+// of cut-out line it names.
+void mergeSpotColors(core::ServiceRegistry& services, const SceneDocumentState& state, bool applyDocumentState) {
   if (auto* spots = services.getService<scene::SpotColorRegistry>(); spots && state.spotColors) {
     for (const auto& [name, color] : state.spotColors->colors) {
       if (spots->colors.contains(name)) continue;
@@ -953,43 +1044,49 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
       }
     }
   }
+}
 
-  // 6.-7. the scene is replaced
+// Maps the references of every block from document ids to the blocks made;
+// ids the document does not hold are dropped.
+void remapAllReferences(ecs::Registry& registry, const LoadedBlocks& blocks) {
+  auto mapped = [&](Entity e) {
+    const auto it = blocks.byId.find(ecs::toIntegral(e));
+    return it == blocks.byId.end() ? ecs::nullEntity : it->second;
+  };
+  for (const Entity e : blocks.order) remapReferences(registry, e, mapped);
+}
+
+// Clears the scene and moves the blocks read aside in under their ids.
+// When an element did not get its own id (two ids of the document share an
+// entity index, or something took an id while the old scene went), the
+// document is read again, each element into its id where that is free and
+// into a new one otherwise. The references are mapped to the blocks made.
+Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
+                                  const SceneStructure& structure, AsideReading& reading) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   sceneEntities.clear();
-  std::unordered_map<std::uint32_t, Entity> blocks;
-  std::vector<Entity> order;
-  order.reserve(entries.size());
-  for (const auto& entry : entries) order.push_back(Entity{entry.id});
-  if (reading.moveIn(order)) {
-    for (const Entity e : order) blocks.emplace(ecs::toIntegral(e), e);
+  LoadedBlocks blocks;
+  blocks.order.reserve(structure.entries.size());
+  for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});
+  if (reading.moveIn(blocks.order)) {
+    for (const Entity e : blocks.order) blocks.byId.emplace(ecs::toIntegral(e), e);
   } else {
-    // An element did not get its own id (two ids of the document share an
-    // entity index, or something took an id while the old scene went): the
-    // document is read again, each element into its id where that is free
-    // and into a new one otherwise.
-    order.clear();
     Result<void> built = guardedLoad(invalidScene, [&] {
-      serialize::JSONInputArchive archive(document, &services);
-      readElements(archive, entries, oldForm, [&](std::uint32_t id) {
-        const Entity e = registry.create(Entity{id});
-        blocks.emplace(id, e);
-        order.push_back(e);
-        return e;
-      });
+      blocks = readElementsUnderTheirIds(services, document, structure, header.oldForm());
     });
     if (!built) {
       // Only reachable when a block type reads differently the second time.
       sceneEntities.clear();
-      return built;
+      return built.error();
     }
   }
-  auto mapped = [&](Entity e) {
-    const auto it = blocks.find(ecs::toIntegral(e));
-    return it == blocks.end() ? ecs::nullEntity : it->second;
-  };
-  for (const Entity e : order) remapReferences(registry, e, mapped);
+  remapAllReferences(sceneEntities.registry, blocks);
+  return blocks;
+}
 
-  // 9. post-read fix-ups of the types
+// The post-read fix-ups of the blocks' types.
+void runPostDeserialize(core::ServiceRegistry& services, const std::vector<Entity>& order) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
   for (const Entity e : order) {
     if (!registry.valid(e)) continue;
@@ -997,32 +1094,41 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
       object->postDeserialize(services, e);
     }
   }
+}
 
-  // 10.-11. hierarchy and root
+// Gives each parent of the hierarchy record its children.
+void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy,
+                    const std::unordered_map<std::uint32_t, Entity>& byId) {
   for (const auto& [parent, list] : hierarchy.children) {
     std::vector<Entity> children;
-    for (const std::uint32_t id : list) children.push_back(blocks.at(id));
-    applyChildren(registry, blocks.at(parent), std::move(children));
+    for (const std::uint32_t id : list) children.push_back(byId.at(id));
+    applyChildren(registry, byId.at(parent), std::move(children));
   }
-  Entity root = ecs::nullEntity;
-  if (hierarchy.root != ecs::toIntegral(ecs::nullEntity)) {
-    root = blocks.at(hierarchy.root);
-    addTag<scene::RootSceneTag>(registry, root);
-  }
+}
 
-  // 12. font sizes of old text records, by the root's design unit
-  if (root != ecs::nullEntity) {
-    if (const auto* props = registry.tryGet<designblocks::SceneProps>(root)) {
-      designblocks::convertLegacyTextFontSizes(registry, *props);
+// The root of the loaded scene (marked as such), null for a document
+// without one. Old text records get their font sizes by the root's design
+// unit.
+Entity markRoot(ecs::Registry& registry, const HierarchyRecord& hierarchy, const LoadedBlocks& blocks) {
+  if (hierarchy.root == ecs::toIntegral(ecs::nullEntity)) return ecs::nullEntity;
+  const Entity root = blocks.byId.at(hierarchy.root);
+  addTag<scene::RootSceneTag>(registry, root);
+  if (const auto* props = registry.tryGet<designblocks::SceneProps>(root)) {
+    designblocks::convertLegacyTextFontSizes(registry, *props);
+  }
+  return root;
+}
+
+void markSelection(ecs::Registry& registry, const std::vector<std::uint32_t>& selectedIds, const LoadedBlocks& blocks) {
+  for (const std::uint32_t id : selectedIds) {
+    if (const auto it = blocks.byId.find(id); it != blocks.byId.end()) {
+      addTag<selection::SelectedTag>(registry, it->second);
     }
   }
+}
 
-  // 13. selection
-  for (const std::uint32_t id : selectedIds) {
-    if (const auto it = blocks.find(id); it != blocks.end()) addTag<selection::SelectedTag>(registry, it->second);
-  }
-
-  // 15. scene references
+// Gives every block the nearest scene among its ancestors as its SceneRef.
+void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& order) {
   for (const Entity e : order) {
     Entity sceneOf = ecs::nullEntity;
     const auto* parent = registry.tryGet<scene::Parent>(e);
@@ -1036,113 +1142,166 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
     }
     if (sceneOf != ecs::nullEntity) registry.emplaceOrReplace<scene::SceneRef>(e, scene::SceneRef{sceneOf});
   }
+}
 
-  const bool rootIsScene = root != ecs::nullEntity &&
-                           registry.get<designblocks::DesignBlockType>(root).key == "//velmar.qor/scene";
-  // 16. page dimensions
-  if (rootIsScene && registry.allOf<designblocks::SceneProps>(root)) {
-    registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
-      if (!props.pageFormatId.empty()) return;
-      const auto* typeStorage = registry.findStorage<designblocks::DesignBlockType>();
-      for (std::size_t pos = typeStorage ? typeStorage->size() : 0; pos > 0; --pos) {
-        const Entity e = typeStorage->at(pos - 1);
-        if (registry.get<designblocks::DesignBlockType>(e).key != "//velmar.qor/page" ||
-            registry.allOf<designblocks::GeneratedDesignBlockTag>(e)) {
-          continue;
-        }
-        const auto* size = registry.tryGet<layout::Size>(e);
-        if (size && size->width.unit == layout::LayoutUnit::DesignUnit &&
-            size->height.unit == layout::LayoutUnit::DesignUnit) {
-          props.pageDimensions = types::Size2{size->width.value, size->height.value};
-        } else {
-          props.pageDimensions = types::Size2{0.0f, 0.0f};
-        }
-        break;
+// A scene without a page format takes its page dimensions from the last
+// page of the document (none when that page's size is not fixed).
+void fillPageDimensions(ecs::Registry& registry, Entity root) {
+  if (root == ecs::nullEntity || registry.get<designblocks::DesignBlockType>(root).key != designblocks::kSceneTypeKey ||
+      !registry.allOf<designblocks::SceneProps>(root)) {
+    return;
+  }
+  registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
+    if (!props.pageFormatId.empty()) return;
+    const auto* typeStorage = registry.findStorage<designblocks::DesignBlockType>();
+    for (std::size_t pos = typeStorage ? typeStorage->size() : 0; pos > 0; --pos) {
+      const Entity e = typeStorage->at(pos - 1);
+      if (registry.get<designblocks::DesignBlockType>(e).key != designblocks::kPageTypeKey ||
+          registry.allOf<designblocks::GeneratedDesignBlockTag>(e)) {
+        continue;
       }
-    });
-  }
-
-  // 17. a stack layout without its stack gains one
-  if (root != ecs::nullEntity && registry.allOf<designblocks::SceneProps>(root) &&
-      registry.get<designblocks::SceneProps>(root).layout != types::SceneLayout::Free &&
-      services.get<designblocks::DesignBlocksRegistry>().tryGet("//velmar.qor/stack")) {
-    std::vector<Entity> children;
-    designblocks::DesignBlockUtils::collectChildren(root, sceneEntities, false, false, children);
-    const bool hasStack = std::any_of(children.begin(), children.end(),
-                                      [&](Entity c) { return registry.allOf<designblocks::Stack>(c); });
-    if (!hasStack) {
-      const Entity stack = services.get<designblocks::DesignBlocksRegistry>().get("//velmar.qor/stack").createEntity(
-          "//velmar.qor/stack", services, core::EditorRole::Creator);
-      addTag<designblocks::DisableSelectionTag>(registry, stack);
-      registry.emplaceOrReplace<layout::Size>(stack, layout::Size(layout::LayoutValue::autoValue(),
-                                                                  layout::LayoutValue::autoValue()));
-      designblocks::Stack props = registry.allOf<designblocks::Stack>(stack) ? registry.get<designblocks::Stack>(stack)
-                                                                             : designblocks::Stack{};
-      props.axis = types::StackAxis::Vertical;
-      props.spacing = 10.0f;
-      registry.emplaceOrReplace<designblocks::Stack>(stack, props);
-      std::vector<Entity> pages;
-      for (const Entity c : children) {
-        if (registry.allOf<designblocks::PageTag>(c)) pages.push_back(c);
+      const auto* size = registry.tryGet<layout::Size>(e);
+      if (size && size->width.unit == layout::LayoutUnit::DesignUnit &&
+          size->height.unit == layout::LayoutUnit::DesignUnit) {
+        props.pageDimensions = types::Size2{size->width.value, size->height.value};
+      } else {
+        props.pageDimensions = types::Size2{0.0f, 0.0f};
       }
-      std::erase_if(registry.get<scene::Children>(root).value,
-                    [&](Entity c) { return std::find(pages.begin(), pages.end(), c) != pages.end(); });
-      registry.get<scene::Children>(root).value.push_back(stack);
-      registry.emplaceOrReplace<scene::Parent>(stack, scene::Parent{root});
-      registry.emplaceOrReplace<scene::SceneRef>(stack, scene::SceneRef{root});
-      applyChildren(registry, stack, pages);
-      registry.patch<scene::Children>(root, [](auto&) {});
+      break;
     }
-  }
+  });
+}
 
-  // 18. the document's typefaces replace those of the previous one
-  if (state.typefaces) {
-    auto* assets = services.getService<assets::AssetRegistry>();
-    if (assets::LocalAssetSource* typefaces = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
-      typefaces->removeAllAssets();
-      for (const assets::AssetDefinition& asset : *state.typefaces) (void)typefaces->addAsset(asset);
-    }
-    designblocks::syncDocumentTypefaces(services);
-  }
+constexpr const char* kStackTypeKey = "//velmar.qor/stack";
 
-  // 19. archive documents: resources relative to the document
-  if (partOfArchive && source) {
-    const std::string base = baseOfUri(source->text);
-    for (const Entity e : order) {
-      if (registry.valid(e)) rewriteSceneRootUris(services, e, base);
-    }
-    rewriteSceneRootFontUris(services, base);
+// A scene in a stack layout whose children hold no stack gains one, a
+// vertical stack 10 units apart, that takes the scene's pages.
+void addMissingStack(core::ServiceRegistry& services, Entity root) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  if (root == ecs::nullEntity || !registry.allOf<designblocks::SceneProps>(root) ||
+      registry.get<designblocks::SceneProps>(root).layout == types::SceneLayout::Free ||
+      !types.tryGet(kStackTypeKey)) {
+    return;
   }
+  std::vector<Entity> children;
+  designblocks::DesignBlockUtils::collectChildren(root, sceneEntities, false, false, children);
+  if (std::any_of(children.begin(), children.end(), [&](Entity c) { return registry.allOf<designblocks::Stack>(c); })) {
+    return;
+  }
+  const Entity stack = types.get(kStackTypeKey).createEntity(kStackTypeKey, services, core::EditorRole::Creator);
+  addTag<designblocks::DisableSelectionTag>(registry, stack);
+  registry.emplaceOrReplace<layout::Size>(stack, layout::Size(layout::LayoutValue::autoValue(),
+                                                              layout::LayoutValue::autoValue()));
+  designblocks::Stack props = registry.allOf<designblocks::Stack>(stack) ? registry.get<designblocks::Stack>(stack)
+                                                                         : designblocks::Stack{};
+  props.axis = types::StackAxis::Vertical;
+  props.spacing = 10.0f;
+  registry.emplaceOrReplace<designblocks::Stack>(stack, props);
+  std::vector<Entity> pages;
+  for (const Entity c : children) {
+    if (registry.allOf<designblocks::PageTag>(c)) pages.push_back(c);
+  }
+  std::erase_if(registry.get<scene::Children>(root).value,
+                [&](Entity c) { return std::find(pages.begin(), pages.end(), c) != pages.end(); });
+  registry.get<scene::Children>(root).value.push_back(stack);
+  registry.emplaceOrReplace<scene::Parent>(stack, scene::Parent{root});
+  registry.emplaceOrReplace<scene::SceneRef>(stack, scene::SceneRef{root});
+  applyChildren(registry, stack, pages);
+  registry.patch<scene::Children>(root, [](auto&) {});
+}
 
-  // 20.-21. template strings and settings
+// The blocks of a loaded scene take their places: the types' fix-ups, the
+// hierarchy, the root, the selection, the scene references, the page
+// dimensions and the stack of a stack layout.
+void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& structure, const LoadedBlocks& blocks) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  runPostDeserialize(services, blocks.order);
+  applyHierarchy(registry, structure.hierarchy, blocks.byId);
+  const Entity root = markRoot(registry, structure.hierarchy, blocks);
+  markSelection(registry, structure.selectedIds, blocks);
+  setSceneReferences(registry, blocks.order);
+  fillPageDimensions(registry, root);
+  addMissingStack(services, root);
+}
+
+// The document's typefaces replace those of the previous one.
+void replaceDocumentTypefaces(core::ServiceRegistry& services, const std::vector<assets::AssetDefinition>& typefaces) {
+  auto* assets = services.getService<assets::AssetRegistry>();
+  if (assets::LocalAssetSource* source = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+    source->removeAllAssets();
+    for (const assets::AssetDefinition& asset : typefaces) (void)source->addAsset(asset);
+  }
+  designblocks::syncDocumentTypefaces(services);
+}
+
+// The template strings and the settings of the document replace the
+// engine's.
+void applyTemplateStringsAndSettings(core::ServiceRegistry& services, const SceneDocumentState& state) {
   auto* templateStrings = services.getService<templates::TemplateStringsService>();
   if (state.templateStrings && templateStrings != nullptr) {
     for (const auto& [name, value] : *state.templateStrings) templateStrings->setVariable(name, value);
   }
+  auto* main = services.getService<entities::MainEntitiesService>();
   if (state.settings && main) {
     auto& record = getSingletonComponent<settings::QORSettings>(main->registry);
     record = *state.settings;
     const auto* storage = main->registry.findStorage<settings::QORSettings>();
     main->registry.patch<settings::QORSettings>(storage->at(storage->size() - 1), [](auto&) {});
   }
+}
 
-  // 22.-23. legacy flips and migrations
+// After a load the editor is in transform mode with selection and hover
+// allowed and the arrow cursor.
+void resetEditorState(core::ServiceRegistry& services) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (!main) return;
+  auto& editorState = getSingletonComponent<EditorState>(main->registry);
+  editorState.editMode = kTransformEditModeId;
+  editorState.customEditModeName.clear();
+  editorState.selectionAllowed = true;
+  editorState.hoverHighlightAllowed = true;
+  editorState.cursorType = CursorType::Arrow;
+  editorState.cursorRotation = 0.0f;
+  editorState.textCursorScreenPosition = {0.0f, 0.0f};
+  const auto* storage = main->registry.findStorage<EditorState>();
+  main->registry.patch<EditorState>(storage->at(storage->size() - 1), [](auto&) {});
+}
+
+}  // namespace
+
+Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
+                                                  const std::optional<types::URI>& source,
+                                                  bool applyDocumentState) {
+  // The one parse: the checks and both readings of the records walk it.
+  std::string text = serialize::decodeQOR1String(input);
+  Json document;
+  Result<SceneHeader> header = readSceneHeader(text, document, source);
+  if (!header) return header.error();
+  Result<SceneStructure> structure = checkSceneStructure(document, *header);
+  if (!structure) return structure.error();
+
+  // Everything is read once while the current scene waits aside; the
+  // elements move in once the current scene is gone.
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  SceneDocumentState state;
+  AsideReading reading(registry);
+  Result<void> trial = readSceneAside(services, document, *header, *structure, applyDocumentState, state);
+  reading.end();
+  if (!trial) return trial;
+
+  // From here on the engine changes.
+  mergeSpotColors(services, state, applyDocumentState);
+  Result<LoadedBlocks> blocks = replaceScene(services, document, *header, *structure, reading);
+  if (!blocks) return blocks.error();
+  placeSceneBlocks(services, *structure, *blocks);
+  if (state.typefaces) replaceDocumentTypefaces(services, *state.typefaces);
+  if (header->partOfArchive && source) rewriteUrisFromSource(services, blocks->order, source->text);
+  applyTemplateStringsAndSettings(services, state);
   queueLegacyFlips(services, registry);
   runLegacyMigrations(services);
-
-  // 25. editor state
-  if (main) {
-    auto& editorState = getSingletonComponent<EditorState>(main->registry);
-    editorState.editMode = kTransformEditModeId;
-    editorState.customEditModeName.clear();
-    editorState.selectionAllowed = true;
-    editorState.hoverHighlightAllowed = true;
-    editorState.cursorType = CursorType::Arrow;
-    editorState.cursorRotation = 0.0f;
-    editorState.textCursorScreenPosition = {0.0f, 0.0f};
-    const auto* storage = main->registry.findStorage<EditorState>();
-    main->registry.patch<EditorState>(storage->at(storage->size() - 1), [](auto&) {});
-  }
+  resetEditorState(services);
   return {};
 }
 
@@ -1211,6 +1370,25 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
 // ===========================================================================
 // Block sets
 
+namespace {
+
+// The design unit the first of `blocks` that remembers one names (see
+// markNewBlocks), else pixels.
+types::DesignUnit rememberedDesignUnit(ecs::Registry& registry, const std::vector<Entity>& blocks) {
+  for (const Entity block : blocks) {
+    const auto* metadata = registry.valid(block) ? registry.tryGet<designblocks::DesignBlockMetadata>(block) : nullptr;
+    if (!metadata) continue;
+    const auto it = metadata->value.find("original_design_unit");
+    if (it == metadata->value.end()) continue;
+    if (it->second == "inch") return types::DesignUnit::Inch;
+    if (it->second == "millimeter") return types::DesignUnit::Millimeter;
+    if (it->second == "pixel") return types::DesignUnit::Pixel;
+  }
+  return types::DesignUnit::Pixel;
+}
+
+}  // namespace
+
 Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std::ostream& output,
                                            const std::vector<Entity>& blocks) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
@@ -1259,25 +1437,7 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
   if (current.root != ecs::nullEntity) records.push_back(std::move(current));
 
   // Design unit and DPI of the source.
-  types::DesignUnit unit = types::DesignUnit::Pixel;
-  for (const Entity block : blocks) {
-    const auto* metadata = registry.valid(block) ? registry.tryGet<designblocks::DesignBlockMetadata>(block) : nullptr;
-    if (!metadata) continue;
-    const auto it = metadata->value.find("original_design_unit");
-    if (it == metadata->value.end()) continue;
-    if (it->second == "inch") {
-      unit = types::DesignUnit::Inch;
-      break;
-    }
-    if (it->second == "millimeter") {
-      unit = types::DesignUnit::Millimeter;
-      break;
-    }
-    if (it->second == "pixel") {
-      unit = types::DesignUnit::Pixel;
-      break;
-    }
-  }
+  types::DesignUnit unit = rememberedDesignUnit(registry, blocks);
   float dpi = 0.0f;
   const Entity rootScene = designblocks::DesignBlockUtils::findRootScene(sceneEntities);
   if (rootScene != ecs::nullEntity) {
@@ -1316,6 +1476,144 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
       });
 }
 
+namespace {
+
+// --- block sets: the steps of a load -------------------------------------------------
+
+// The structure of a block set: its elements, one hierarchy per top block
+// with the id of that block's parent, and the design unit it was written in
+// (none before 1.1.0).
+struct BlockSetStructure {
+  std::vector<ElementEntry> entries;
+  std::vector<HierarchyRecord> hierarchies;
+  std::vector<std::uint32_t> parentIds;
+  std::unordered_map<std::uint32_t, std::uint32_t> parents;
+  std::optional<types::DesignUnit> unit;
+};
+
+Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const DocumentVersion& v) {
+  BlockSetStructure s;
+  Result<void> checked = guardedLoad(invalidBlocks, [&] {
+    const JsonValue& set = required(document, "designElements");
+    if (!set.IsObject()) failWrongType("designElements");
+    s.entries = scanElements(required(set, "designElements"), false, false);
+    std::unordered_set<std::uint32_t> known;
+    for (const auto& entry : s.entries) known.insert(entry.id);
+    ForestCheck forest(known);
+    const JsonValue& records = required(set, "hierarchies");
+    if (!records.IsArray()) failWrongType("hierarchies");
+    for (const JsonValue& record : records.GetArray()) {
+      s.hierarchies.push_back(readHierarchy(record, forest));
+      if (!known.contains(s.hierarchies.back().root)) {
+        throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document",
+                                            s.hierarchies.back().root));
+      }
+    }
+    forest.requireAcyclic();
+    s.parents = forest.parents();
+    const JsonValue& parentList = required(set, "parents");
+    if (!parentList.IsArray()) failWrongType("parents");
+    for (const JsonValue& id : parentList.GetArray()) s.parentIds.push_back(idOf(id, "parents"));
+    if (s.parentIds.size() < s.hierarchies.size()) throw cereal::Exception("\"parents\" is shorter than \"hierarchies\"");
+    if (serialize::isAtLeast(v, DocumentVersion{1, 1, 0, {}})) {
+      const JsonValue& u = required(document, "designUnit");
+      if (!u.IsUint()) failWrongType("designUnit");
+      if (u.GetUint() > 2) failOutOfRange("designUnit");
+      s.unit = static_cast<types::DesignUnit>(u.GetUint());
+    }
+    if (serialize::isAtLeast(v, DocumentVersion{1, 3, 0, {}})) {
+      const JsonValue& d = required(document, "dpi");
+      if (!d.IsNumber()) failWrongType("dpi");
+      if (!std::isfinite(d.GetDouble())) failOutOfRange("dpi");
+    }
+    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}}) && !required(document, "documentTypefaces").IsArray()) {
+      failWrongType("documentTypefaces");
+    }
+  });
+  if (!checked) return checked.error();
+  return s;
+}
+
+// Reads the elements of a block set, each into a new entity, and the
+// document's typefaces; a failure destroys them all. Of an id written twice
+// the last element counts: the earlier copy, which nothing refers to, is
+// destroyed.
+Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json& document, const DocumentVersion& v,
+                                          const BlockSetStructure& s, std::vector<assets::AssetDefinition>& typefaces) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  std::vector<std::pair<std::uint32_t, Entity>> created;
+  LoadedBlocks blocks;
+  Result<void> read = guardedLoad(invalidBlocks, [&] {
+    serialize::JSONInputArchive archive(document, &services);
+    readNode(archive, "designElements", [&] {
+      readElements(archive, s.entries, false, [&](std::uint32_t id) {
+        const Entity e = registry.create();
+        created.emplace_back(id, e);
+        return e;
+      });
+    });
+    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
+      typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
+    }
+    for (const auto& [id, e] : created) blocks.byId[id] = e;
+    checkReferenceKinds(registry, blocks.byId, s.parents);
+  });
+  if (!read) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);
+    return read.error();
+  }
+  for (const auto& [id, e] : created) {
+    if (blocks.byId.at(id) == e) {
+      blocks.order.push_back(e);
+    } else {
+      sceneEntities.destroyEntity(e);
+    }
+  }
+  return blocks;
+}
+
+// Fresh UUIDs; with no scene to join, the blocks remember the design unit
+// of the document.
+void markNewBlocks(ecs::Registry& registry, Entity rootScene, const std::vector<Entity>& order,
+                   std::optional<types::DesignUnit> unit) {
+  for (const Entity e : order) {
+    registry.emplaceOrReplace<designblocks::UUID>(e, designblocks::UUID{utils::generateUUID()});
+    if (unit && rootScene == ecs::nullEntity) {
+      designblocks::DesignBlockMetadata metadata = registry.allOf<designblocks::DesignBlockMetadata>(e)
+                                                       ? registry.get<designblocks::DesignBlockMetadata>(e)
+                                                       : designblocks::DesignBlockMetadata{};
+      metadata.value["original_design_unit"] =
+          *unit == types::DesignUnit::Inch ? "inch" : *unit == types::DesignUnit::Millimeter ? "millimeter" : "pixel";
+      registry.emplaceOrReplace<designblocks::DesignBlockMetadata>(e, std::move(metadata));
+    }
+  }
+}
+
+// The document's typefaces join the source; a font it already holds under
+// another URI is used under that URI by the texts of `order`.
+void mergeBlockSetTypefaces(core::ServiceRegistry& services, const std::vector<assets::AssetDefinition>& typefaces,
+                            const std::vector<Entity>& order) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::unordered_map<std::string, std::string> replaced;
+  auto* assets = services.getService<assets::AssetRegistry>();
+  if (assets::LocalAssetSource* into = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
+    for (const assets::AssetDefinition& asset : typefaces) {
+      if (asset.payload.typeface) into->mergeTypeface(*asset.payload.typeface, replaced);
+    }
+  }
+  for (const Entity e : order) {
+    const auto* props = registry.valid(e) ? registry.tryGet<designblocks::Text>(e) : nullptr;
+    if (props == nullptr) continue;
+    if (auto found = replaced.find(props->fontFileUri); found != replaced.end()) {
+      registry.patch<designblocks::Text>(e, [&](designblocks::Text& t) { t.fontFileUri = found->second; });
+    }
+  }
+  designblocks::syncDocumentTypefaces(services);
+}
+
+}  // namespace
+
 Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElements(
     core::ServiceRegistry& services, const std::string& input, const std::optional<types::URI>& source) {
   using Elements = std::vector<serialize::DeserializedElement>;
@@ -1328,178 +1626,49 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
       std::string_view(format->GetString(), format->GetStringLength()) != kBlockSetFormat) {
     return Elements{};
   }
-  // 4. version
+  // 4. version and structure
   const JsonValue* versionText = member(document, "version");
   if (!versionText) return invalidBlocks("JSON Parsing failed - provided NVP (version) not found");
-  if (!versionText->IsString()) return invalidBlocks("\"version\" is not a text");
-  const auto parsed =
-      serialize::parseVersion(std::string_view(versionText->GetString(), versionText->GetStringLength()));
-  if (!parsed) return invalidBlocks("\"version\" is not a version");
-  const DocumentVersion v = *parsed;
+  Result<DocumentVersion> v = readDocumentVersion(*versionText, invalidBlocks);
+  if (!v) return v.error();
+  Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v);
+  if (!structure) return structure.error();
 
+  // 5. the elements, each into a new entity
+  std::vector<assets::AssetDefinition> typefaces;
+  Result<LoadedBlocks> blocks = readBlockSetElements(services, document, *v, *structure, typefaces);
+  if (!blocks) return blocks.error();
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
 
-  // Structure first.
-  std::vector<ElementEntry> entries;
-  std::unordered_set<std::uint32_t> known;
-  std::vector<HierarchyRecord> hierarchies;
-  std::vector<std::uint32_t> parentIds;
-  std::unordered_map<std::uint32_t, std::uint32_t> parents;
-  bool unitPresent = false;
-  types::DesignUnit unit = types::DesignUnit::Pixel;
-  double documentDpi = 0.0;
-  Result<void> checked = guardedLoad(invalidBlocks, [&] {
-    const JsonValue& set = required(document, "designElements");
-    if (!set.IsObject()) failWrongType("designElements");
-    entries = scanElements(required(set, "designElements"), false, false);
-    for (const auto& entry : entries) known.insert(entry.id);
-    ForestCheck forest(known);
-    const JsonValue& records = required(set, "hierarchies");
-    if (!records.IsArray()) failWrongType("hierarchies");
-    for (const JsonValue& record : records.GetArray()) {
-      hierarchies.push_back(readHierarchy(record, forest));
-      serialize::requireKnownHierarchyParents(hierarchies.back().children, known);
-      if (!known.contains(hierarchies.back().root)) {
-        throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document",
-                                            hierarchies.back().root));
-      }
-    }
-    forest.requireAcyclic();
-    parents = forest.parents();
-    const JsonValue& parentList = required(set, "parents");
-    if (!parentList.IsArray()) failWrongType("parents");
-    for (const JsonValue& id : parentList.GetArray()) parentIds.push_back(idOf(id, "parents"));
-    if (parentIds.size() < hierarchies.size()) throw cereal::Exception("\"parents\" is shorter than \"hierarchies\"");
-    if (serialize::isAtLeast(v, DocumentVersion{1, 1, 0, {}})) {
-      const JsonValue& u = required(document, "designUnit");
-      if (!u.IsUint()) failWrongType("designUnit");
-      if (u.GetUint() > 2) failOutOfRange("designUnit");
-      unit = static_cast<types::DesignUnit>(u.GetUint());
-      unitPresent = true;
-    }
-    if (serialize::isAtLeast(v, DocumentVersion{1, 3, 0, {}})) {
-      const JsonValue& d = required(document, "dpi");
-      if (!d.IsNumber()) failWrongType("dpi");
-      documentDpi = d.GetDouble();
-      if (!std::isfinite(documentDpi)) failOutOfRange("dpi");
-    }
-    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}}) && !required(document, "documentTypefaces").IsArray()) {
-      failWrongType("documentTypefaces");
-    }
-  });
-  if (!checked) return checked.error();
-  const bool dpiValid = documentDpi > 0.0;
-  documentDpi = std::max(documentDpi, 0.0);
-
-  // 5. the elements, each into a new entity; a failure destroys them all.
-  std::vector<std::pair<std::uint32_t, Entity>> created;
-  std::unordered_map<std::uint32_t, Entity> byId;  // the last element of an id counts
-  std::vector<assets::AssetDefinition> typefaces;
-  Result<void> read = guardedLoad(invalidBlocks, [&] {
-    serialize::JSONInputArchive archive(document, &services);
-    readNode(archive, "designElements", [&] {
-      readElements(archive, entries, false, [&](std::uint32_t id) {
-        const Entity e = registry.create();
-        created.emplace_back(id, e);
-        return e;
-      });
-    });
-    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
-      typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
-    }
-    for (const auto& [id, e] : created) byId[id] = e;
-    checkReferenceKinds(registry, byId, parents);
-  });
-  if (!read) {
-    for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);
-    return read.error();
-  }
-  // An id written twice: the earlier copy is not referenced by anything.
-  std::vector<Entity> order;
-  for (const auto& [id, e] : created) {
-    if (byId.at(id) == e) {
-      order.push_back(e);
-    } else {
-      sceneEntities.destroyEntity(e);
-    }
-  }
-
-  // 7. fresh UUIDs; blocks outside any scene remember their unit.
-  const Entity rootScene = designblocks::DesignBlockUtils::findRootScene(sceneEntities);
-  for (const Entity e : order) {
-    registry.emplaceOrReplace<designblocks::UUID>(e, designblocks::UUID{utils::generateUUID()});
-    if (unitPresent && rootScene == ecs::nullEntity) {
-      designblocks::DesignBlockMetadata metadata = registry.allOf<designblocks::DesignBlockMetadata>(e)
-                                                       ? registry.get<designblocks::DesignBlockMetadata>(e)
-                                                       : designblocks::DesignBlockMetadata{};
-      metadata.value["original_design_unit"] =
-          unit == types::DesignUnit::Inch ? "inch" : unit == types::DesignUnit::Millimeter ? "millimeter" : "pixel";
-      registry.emplaceOrReplace<designblocks::DesignBlockMetadata>(e, std::move(metadata));
-    }
-  }
-
-  // 8. references through the map
-  auto mapped = [&](Entity e) {
-    const auto it = byId.find(ecs::toIntegral(e));
-    return it == byId.end() ? ecs::nullEntity : it->second;
-  };
-  for (const Entity e : order) remapReferences(registry, e, mapped);
-
-  // 9. post-read fix-ups
-  auto& types = services.get<designblocks::DesignBlocksRegistry>();
-  for (const Entity e : order) {
-    if (!registry.valid(e)) continue;
-    if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(e).key)) {
-      object->postDeserialize(services, e);
-    }
-  }
+  // 7.-9. fresh UUIDs, references through the map, post-read fix-ups
+  markNewBlocks(registry, designblocks::DesignBlockUtils::findRootScene(sceneEntities), blocks->order,
+                structure->unit);
+  remapAllReferences(registry, *blocks);
+  runPostDeserialize(services, blocks->order);
+    serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
 
   // 10.-11. hierarchy and result
   Elements result;
-  for (std::size_t i = 0; i < hierarchies.size(); ++i) {
-    for (const auto& [parent, list] : hierarchies[i].children) {
-      std::vector<Entity> children;
-      for (const std::uint32_t id : list) children.push_back(byId.at(id));
-      applyChildren(registry, byId.at(parent), std::move(children));
-    }
-    result.push_back({ecs::toIntegral(byId.at(hierarchies[i].root)), hierarchies[i].root, parentIds[i]});
+  for (std::size_t i = 0; i < structure->hierarchies.size(); ++i) {
+    const HierarchyRecord& hierarchy = structure->hierarchies[i];
+    applyHierarchy(registry, hierarchy, blocks->byId);
+    result.push_back({ecs::toIntegral(blocks->byId.at(hierarchy.root)), hierarchy.root, structure->parentIds[i]});
   }
 
   // 12. unit conversion: the design-unit rescale of blocks comes with the
   // block actions; documents of another DPI rescale their texts with the
   // text blocks. Both are left out until those exist.
-  (void)dpiValid;
 
-  // 13. the document's typefaces join the source; a font it already holds
-  // under another URI is used under that URI
-  if (!typefaces.empty()) {
-    std::unordered_map<std::string, std::string> replaced;
-    auto* assets = services.getService<assets::AssetRegistry>();
-    if (assets::LocalAssetSource* into = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
-      for (const assets::AssetDefinition& asset : typefaces) {
-        if (asset.payload.typeface) into->mergeTypeface(*asset.payload.typeface, replaced);
-      }
-    }
-    for (const Entity e : order) {
-      const auto* props = registry.valid(e) ? registry.tryGet<designblocks::Text>(e) : nullptr;
-      if (props == nullptr) continue;
-      if (auto found = replaced.find(props->fontFileUri); found != replaced.end()) {
-        registry.patch<designblocks::Text>(e, [&](designblocks::Text& t) { t.fontFileUri = found->second; });
-      }
-    }
-    designblocks::syncDocumentTypefaces(services);
-  }
-
-  // 14. resources relative to the document
+  // 13.-14. the document's typefaces; resources relative to the document
+  if (!typefaces.empty()) mergeBlockSetTypefaces(services, typefaces, blocks->order);
   if (source) {
-    const std::string base = baseOfUri(source->text);
+    std::vector<Entity> subtrees;
     for (const auto& element : result) {
-      std::vector<Entity> subtree{Entity{element.id}};
-      designblocks::DesignBlockUtils::collectChildren(Entity{element.id}, sceneEntities, true, false, subtree);
-      for (const Entity e : subtree) rewriteSceneRootUris(services, e, base);
+      subtrees.push_back(Entity{element.id});
+      designblocks::DesignBlockUtils::collectChildren(Entity{element.id}, sceneEntities, true, false, subtrees);
     }
-    rewriteSceneRootFontUris(services, base);
+    rewriteUrisFromSource(services, subtrees, source->text);
   }
 
   // 15. legacy flips and migrations

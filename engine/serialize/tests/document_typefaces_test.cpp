@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/editor/tests/serializer_fixture.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/json_archives.h"
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/editor/tests/serializer_fixture.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"

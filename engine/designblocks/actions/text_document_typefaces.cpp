@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 
 #include <string>
 #include <unordered_set>
@@ -17,8 +17,7 @@ namespace qor::designblocks {
 bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   auto* assets = services.getService<assets::AssetRegistry>();
   if (assets == nullptr) return false;
-  const std::string sourceId(assets::documentTypefacesSourceId);
-  auto* source = dynamic_cast<assets::LocalAssetSource*>(assets->find(sourceId));
+  assets::LocalAssetSource* source = assets::documentTypefaceSource(*assets);
   if (source == nullptr) return false;
 
   std::unordered_set<std::string> used;
@@ -38,7 +37,7 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   }
   for (const std::string& id : unused) (void)source->removeAsset(id);
   if (unused.empty()) return false;
-  assets->notifySourceContentsChanged(sourceId);
+  assets->notifySourceContentsChanged(std::string(assets::documentTypefacesSourceId));
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "engine/editor/aside_reading.h"
+#include "engine/serialize/aside_reading.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // The string operations of the scene serialisation actions.
 #include "engine/assets/asset_registry.h"
-#include "engine/editor/tests/serializer_fixture.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"

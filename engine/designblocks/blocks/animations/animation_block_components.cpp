@@ -1,10 +1,13 @@
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/types/component_values.h"
 
 namespace qor::designblocks::renderblocks {
 
-void addAnimationComponents(SceneEntitiesService& entities, Entity entity, const AnimationDefaults& defaults) {
+void addAnimationComponents(entities::SceneEntitiesService& entities, ecs::Entity entity,
+                            const AnimationDefaults& defaults) {
   auto& registry = entities.registry;
   registry.getOrEmplace<RenderBlockTag>(entity);
   registry.getOrEmplace<AnimationBlockTag>(entity);
@@ -26,19 +29,9 @@ void addAnimationComponents(SceneEntitiesService& entities, Entity entity, const
   }
 }
 
-float targetOpacity(SceneEntitiesService& entities, Entity target) {
+float targetOpacity(entities::SceneEntitiesService& entities, ecs::Entity target) {
   const types::Opacity* opacity = entities.registry.tryGet<types::Opacity>(target);
   return opacity != nullptr ? opacity->value : 1.0f;
-}
-
-bool effectEnabled(SceneEntitiesService& entities, Entity entity) {
-  return !entities.registry.allOf<DisabledTag>(entity);
-}
-
-void applyEffectEnabled(SceneEntitiesService& entities, Entity entity, std::optional<bool> enabled) {
-  if (enabled.has_value() && !*enabled && !entities.registry.allOf<DisabledTag>(entity)) {
-    entities.registry.emplace<DisabledTag>(entity);
-  }
 }
 
 }  // namespace qor::designblocks::renderblocks

@@ -1,4 +1,4 @@
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 
 #include <cereal/archives/json.hpp>
 

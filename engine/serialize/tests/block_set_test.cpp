@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/editor/tests/serializer_fixture.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/text/template_strings_service.h"
 
