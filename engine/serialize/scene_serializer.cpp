@@ -1504,6 +1504,7 @@ Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const Doc
     if (!records.IsArray()) failWrongType("hierarchies");
     for (const JsonValue& record : records.GetArray()) {
       s.hierarchies.push_back(readHierarchy(record, forest));
+      serialize::requireKnownHierarchyParents(s.hierarchies.back().children, known);
       if (!known.contains(s.hierarchies.back().root)) {
         throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document",
                                             s.hierarchies.back().root));
@@ -1646,7 +1647,6 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
                 structure->unit);
   remapAllReferences(registry, *blocks);
   runPostDeserialize(services, blocks->order);
-    serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
 
   // 10.-11. hierarchy and result
   Elements result;
