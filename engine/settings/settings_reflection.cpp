@@ -263,7 +263,11 @@ void registerPageAndRemainingGroups() {
       .member<&WebSettings::fetchCredentials>("fetchCredentials")
       .member<&WebSettings::localFileDirectories>("localFileDirectories");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
-      .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants");
+      .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
+      .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")
+      .member<&ArchivalSettings::maxTotalSize>("maxTotalSize")
+      .member<&ArchivalSettings::maxCompressionRatio>("maxCompressionRatio")
+      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
       .value<DoubleClickSelectionMode::Direct>("Direct")
       .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");
