@@ -66,6 +66,20 @@ TEXT
       fi
     done
     ;;
+  zip_stream_reader | archive_load)
+    # Archives of the fuzzer's own (the engine's saves for archive_load), and
+    # archives Debian's zip tool packs from them: deflated, stored, and
+    # written to a pipe, which gives every entry a data descriptor.
+    QOR_FUZZ_WRITE_SEEDS="$dir" "$binary"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    printf 'QOR1e30=' > "$work/scene.scene"
+    [[ -f $dir/scene.scene ]] && cp "$dir/scene.scene" "$work/scene.scene" && rm "$dir/scene.scene"
+    head -c 2000 /usr/share/common-licenses/GPL-3 > "$work/notes.txt"
+    mkdir -p "$work/images" && printf '\x89PNG\r\n\x1a\n' > "$work/images/1.png"
+    (cd "$work" && zip -q -X "$dir/zip-deflated.zip" scene.scene notes.txt images/1.png)
+    (cd "$work" && zip -q -X -0 "$dir/zip-stored.zip" scene.scene images/1.png)
+    (cd "$work" && zip -q -X - scene.scene notes.txt | cat > "$dir/zip-descriptors.zip") ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac

@@ -227,6 +227,13 @@ struct WebSettings {
 
 struct ArchivalSettings {
   bool bundleOnlyUsedFontVariants = false;
+  // What an archive loaded from outside may hold (0 or less: no limit):
+  // bytes of one entry, bytes of all entries, how many times an entry of
+  // more than 1 MiB may grow when inflated, and the number of entries.
+  int maxEntrySize = 1 << 30;
+  int maxTotalSize = 1 << 30;
+  int maxCompressionRatio = 250;
+  int maxEntryCount = 10000;
 
   bool operator==(const ArchivalSettings&) const = default;
 };

@@ -265,7 +265,11 @@ void registerPageAndRemainingGroups() {
       .member<&WebSettings::maxUriLength>("maxUriLength")
       .member<&WebSettings::maxResponseBodySize>("maxResponseBodySize");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
-      .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants");
+      .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
+      .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")
+      .member<&ArchivalSettings::maxTotalSize>("maxTotalSize")
+      .member<&ArchivalSettings::maxCompressionRatio>("maxCompressionRatio")
+      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
       .value<DoubleClickSelectionMode::Direct>("Direct")
       .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");
