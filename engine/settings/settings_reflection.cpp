@@ -117,6 +117,7 @@ void registerRecord() {
       .member<&QORSettings::colorMaskingSettings>("colorMaskingSettings")
       .member<&QORSettings::doubleClickSelectionMode>("doubleClickSelectionMode")
       .member<&QORSettings::maxImageSize>("maxImageSize")
+      .member<&QORSettings::imageDecoding>("imageDecoding")
       .member<&QORSettings::maxPreviewResolution>("maxPreviewResolution")
       .member<&QORSettings::clampThumbnailTextureSizes>("clampThumbnailTextureSizes")
       .member<&QORSettings::useSystemFontFallback>("useSystemFontFallback")
@@ -262,6 +263,9 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<WebSettings>("qor/core/WebSettings")
       .member<&WebSettings::fetchCredentials>("fetchCredentials")
       .member<&WebSettings::localFileDirectories>("localFileDirectories");
+  SettingsRecord<ImageDecodingSettings>("qor/core/ImageDecodingSettings")
+      .member<&ImageDecodingSettings::maxPixels>("maxPixels")
+      .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
