@@ -58,43 +58,86 @@ Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   return t;
 }
 
+// The horizontal pass of source rows, as floats, for the few rows that the
+// vertical taps of one output row reach: a window that slides down the
+// source (the taps' first rows only grow), so the pass takes memory for
+// those rows, not for the whole source height.
+class RowWindow {
+ public:
+  RowWindow(const Pixmap& src, const Taps& tx, int width, std::size_t rows)
+      : src_(src), tx_(tx), width_(width), capacity_(std::max<std::size_t>(rows, 1)) {
+    floats_.assign(capacity_ * std::size_t(width) * 4, 0.0f);
+  }
+
+  // Row `sy` of the pass; `sy` is never below the rows the current output
+  // row needs, and those fit the window.
+  const float* row(int sy) {
+    while (end_ <= sy) {
+      filter(end_, slot(end_));
+      ++end_;
+    }
+    return slot(sy);
+  }
+
+ private:
+  float* slot(int sy) { return &floats_[std::size_t(sy) % capacity_ * std::size_t(width_) * 4]; }
+
+  void filter(int sy, float* out) const {
+    const auto* s = static_cast<const std::uint8_t*>(src_.addr()) + std::size_t(sy) * src_.rowBytes();
+    for (int x = 0; x < width_; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      const auto& w = tx_.weights[x];
+      for (std::size_t k = 0; k < w.size(); ++k) {
+        const int sx = std::clamp(tx_.first[x] + int(k), 0, src_.width() - 1);
+        for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[sx * 4 + c];
+      }
+      std::copy_n(acc, 4, out + std::size_t(x) * 4);
+    }
+  }
+
+  const Pixmap& src_;
+  const Taps& tx_;
+  int width_;
+  std::size_t capacity_;
+  std::vector<float> floats_;
+  int end_ = 0;
+};
+
 }  // namespace
 
 std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic) {
   if (!src.addr() || src.info().isEmpty() || !src.info().isValid() || width < 1 || height < 1) return std::nullopt;
-  // Work on premultiplied BGRA.
-  auto n32 = Bitmap::allocate(ImageInfo::makeN32Premul(src.width(), src.height()));
-  if (!n32 || !src.readPixels(n32->pixmap())) return std::nullopt;
+  // Work on premultiplied BGRA, converting a copy only when the source is
+  // in another form.
+  const ImageInfo n32Info = ImageInfo::makeN32Premul(src.width(), src.height());
+  std::optional<Bitmap> converted;
+  if (src.info() != n32Info) {
+    converted = Bitmap::allocate(n32Info);
+    if (!converted || !src.readPixels(converted->pixmap())) return std::nullopt;
+  }
+  const Pixmap n32 = converted ? converted->pixmap() : src;
   auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!out) return std::nullopt;
   const Taps tx = makeTaps(src.width(), width, cubic), ty = makeTaps(src.height(), height, cubic);
-  std::vector<float> rows;
+  std::size_t mostTaps = 0;
+  for (const auto& w : ty.weights) mostTaps = std::max(mostTaps, w.size());
+  std::optional<RowWindow> window;
   try {
-    rows.assign(std::size_t(src.height()) * width * 4, 0.0f);
+    window.emplace(n32, tx, width, mostTaps);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  // Horizontal pass into floats, clamping at the edges.
-  for (int y = 0; y < src.height(); ++y) {
-    const std::uint8_t* s = n32->data() + std::size_t(y) * n32->rowBytes();
-    for (int x = 0; x < width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      const auto& w = tx.weights[x];
-      for (std::size_t k = 0; k < w.size(); ++k) {
-        const int sx = std::clamp(tx.first[x] + int(k), 0, src.width() - 1);
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[sx * 4 + c];
-      }
-      std::copy_n(acc, 4, &rows[(std::size_t(y) * width + x) * 4]);
-    }
-  }
+  std::vector<const float*> rows(mostTaps);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* d = out->data() + std::size_t(y) * out->rowBytes();
     const auto& w = ty.weights[y];
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      rows[k] = window->row(std::clamp(ty.first[y] + int(k), 0, src.height() - 1));
+    }
     for (int x = 0; x < width; ++x, d += 4) {
       float acc[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < w.size(); ++k) {
-        const int sy = std::clamp(ty.first[y] + int(k), 0, src.height() - 1);
-        const float* r = &rows[(std::size_t(sy) * width + x) * 4];
+        const float* r = rows[k] + std::size_t(x) * 4;
         for (int c = 0; c < 4; ++c) acc[c] += w[k] * r[c];
       }
       // Cubic filters overshoot: keep channels within [0, alpha].
