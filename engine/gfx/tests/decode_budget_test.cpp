@@ -272,12 +272,12 @@ TEST(DecodeBudgetTest, AJpegOfMoreScansThanEncodersWriteIsRefused) {
 }
 
 TEST(DecodeBudgetTest, AJpegWhoseScansGoOverItsCoefficientsTooOftenIsRefused) {
-  // 8 passes of 64 coefficients a block are allowed: 1 + 63 x 8 = 505, not
-  // 1 + 63 x 9 = 568.
-  auto decoded = decodeImage(jpegOfRefinements(7));
+  // 6 passes of 64 coefficients a block are allowed: 1 + 63 x 6 = 379, not
+  // 1 + 63 x 7 = 442.
+  auto decoded = decodeImage(jpegOfRefinements(5));
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(decoded->width(), 64);
-  auto refused = decodeImage(jpegOfRefinements(8));
+  auto refused = decodeImage(jpegOfRefinements(6));
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().find("more than " + std::to_string(kMaxJpegCoefficientPasses) + " times"), std::string::npos)
       << refused.error();
