@@ -27,11 +27,17 @@ float cubicWeight(float x, float B, float C) {
   return 0;
 }
 
-// For each destination index: the first source index and the normalised
-// weights of the source pixels that contribute.
+// For each destination index: the run of source pixels that contribute
+// (within the source: the weights of taps beyond an edge are added to the
+// edge pixel's) and their normalised weights, kept in one array.
 struct Taps {
   std::vector<int> first;
-  std::vector<std::vector<float>> weights;
+  std::vector<int> count;
+  std::vector<std::size_t> offset;
+  std::vector<float> weights;
+  std::size_t mostCount = 0;
+
+  const float* weightsOf(int i) const { return &weights[offset[std::size_t(i)]]; }
 };
 
 Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
@@ -39,21 +45,27 @@ Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   const float scale = float(srcSize) / float(dstSize);
   const float support = 2.0f * std::max(1.0f, scale);
   const float stretch = std::max(1.0f, scale);
-  t.first.resize(dstSize);
-  t.weights.resize(dstSize);
+  t.first.resize(std::size_t(dstSize));
+  t.count.resize(std::size_t(dstSize));
+  t.offset.resize(std::size_t(dstSize));
+  std::vector<float> w;
   for (int i = 0; i < dstSize; ++i) {
     const float centre = (i + 0.5f) * scale;
     const int lo = int(std::floor(centre - support)), hi = int(std::ceil(centre + support));
+    const int first = std::clamp(lo, 0, srcSize - 1), last = std::clamp(hi, 0, srcSize - 1);
+    w.assign(std::size_t(last - first + 1), 0.0f);
     float sum = 0;
-    std::vector<float> w;
     for (int s = lo; s <= hi; ++s) {
       const float v = cubicWeight((s + 0.5f - centre) / stretch, c.B, c.C);
-      w.push_back(v);
+      w[std::size_t(std::clamp(s, first, last) - first)] += v;
       sum += v;
     }
     if (sum != 0) for (float& v : w) v /= sum;
-    t.first[i] = lo;
-    t.weights[i] = std::move(w);
+    t.first[std::size_t(i)] = first;
+    t.count[std::size_t(i)] = int(w.size());
+    t.offset[std::size_t(i)] = t.weights.size();
+    t.weights.insert(t.weights.end(), w.begin(), w.end());
+    t.mostCount = std::max(t.mostCount, w.size());
   }
   return t;
 }
@@ -83,15 +95,15 @@ class RowWindow {
   float* slot(int sy) { return &floats_[std::size_t(sy) % capacity_ * std::size_t(width_) * 4]; }
 
   void filter(int sy, float* out) const {
-    const auto* s = static_cast<const std::uint8_t*>(src_.addr()) + std::size_t(sy) * src_.rowBytes();
-    for (int x = 0; x < width_; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      const auto& w = tx_.weights[x];
-      for (std::size_t k = 0; k < w.size(); ++k) {
-        const int sx = std::clamp(tx_.first[x] + int(k), 0, src_.width() - 1);
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[sx * 4 + c];
+    const auto* row = static_cast<const std::uint8_t*>(src_.addr()) + std::size_t(sy) * src_.rowBytes();
+    for (int x = 0; x < width_; ++x, out += 4) {
+      const float* w = tx_.weightsOf(x);
+      const std::uint8_t* p = row + std::size_t(tx_.first[std::size_t(x)]) * 4;
+      float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+      for (int k = 0, n = tx_.count[std::size_t(x)]; k < n; ++k, p += 4) {
+        a0 += w[k] * p[0], a1 += w[k] * p[1], a2 += w[k] * p[2], a3 += w[k] * p[3];
       }
-      std::copy_n(acc, 4, out + std::size_t(x) * 4);
+      out[0] = a0, out[1] = a1, out[2] = a2, out[3] = a3;
     }
   }
 
@@ -119,25 +131,22 @@ std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, cons
   auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!out) return std::nullopt;
   const Taps tx = makeTaps(src.width(), width, cubic), ty = makeTaps(src.height(), height, cubic);
-  std::size_t mostTaps = 0;
-  for (const auto& w : ty.weights) mostTaps = std::max(mostTaps, w.size());
   std::optional<RowWindow> window;
   try {
-    window.emplace(n32, tx, width, mostTaps);
+    window.emplace(n32, tx, width, ty.mostCount);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  std::vector<const float*> rows(mostTaps);
+  std::vector<const float*> rows(ty.mostCount);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* d = out->data() + std::size_t(y) * out->rowBytes();
-    const auto& w = ty.weights[y];
-    for (std::size_t k = 0; k < w.size(); ++k) {
-      rows[k] = window->row(std::clamp(ty.first[y] + int(k), 0, src.height() - 1));
-    }
+    const float* w = ty.weightsOf(y);
+    const int n = ty.count[std::size_t(y)];
+    for (int k = 0; k < n; ++k) rows[std::size_t(k)] = window->row(ty.first[std::size_t(y)] + k);
     for (int x = 0; x < width; ++x, d += 4) {
       float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < w.size(); ++k) {
-        const float* r = rows[k] + std::size_t(x) * 4;
+      for (int k = 0; k < n; ++k) {
+        const float* r = rows[std::size_t(k)] + std::size_t(x) * 4;
         for (int c = 0; c < 4; ++c) acc[c] += w[k] * r[c];
       }
       // Cubic filters overshoot: keep channels within [0, alpha].

@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the engine's raster image decoding as an image
-// fill reaches it: a ready resource of unknown type turned into an image
+// fill reaches it: a ready resource of the sniffed type turned into an image
 // with the default settings (and so the default decode budget), then its
-// pixels, which a lazy image decodes only now. Each input goes in twice:
-// with the engine's size limit alone and with a small caller limit, so that
-// both the lazy path and the reduced one (JPEG's DCT scaling, WebP's
-// scaling, the downscale) run. Built only with clang and libFuzzer (see
-// scripts/fuzz.sh); run it with an RSS limit so that a decode beyond its
-// budget shows as a crash.
+// pixels, which a lazy image decodes only now. An input of odd length is
+// decoded with a small caller limit, one of even length with the engine's
+// size limit alone, so that both the lazy path and the reduced one (JPEG's
+// DCT scaling, WebP's scaling, the downscale) run. Built only with clang
+// and libFuzzer (see scripts/fuzz.sh); raster_image.options beside this file
+// sets an RSS limit, so that a decode beyond its budget shows as a crash,
+// and a timeout that leaves room for the unoptimised build to decode and
+// scale the largest images the budget allows.
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // reads the PNG files in <dir> (images that Debian ships, which
@@ -34,6 +36,7 @@
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/memory_data_provider.h"
+#include "engine/resources/mime_sniffing.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
 #include "engine/settings/qor_settings.h"
@@ -114,12 +117,19 @@ void writeSeeds(const std::filesystem::path& dir) {
   }
 }
 
+// The resource a file loader makes of the bytes: its type sniffed from the
+// leading bytes, or left to the decoder's own detection (as for TGA, which
+// has no signature) when the sniffing knows none.
 void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize) {
   auto& d = decoding();
-  auto owner = std::make_shared<std::vector<std::uint8_t>>(data, data + size);
+  auto copy = std::make_unique<std::byte[]>(size);
+  std::memcpy(copy.get(), data, size);
+  const qor::types::Data bytes(std::move(copy), std::uint32_t(size));
   qor::resource::Resource resource;
   resource.state = qor::resource::ResourceState::Ready;
-  resource.data = std::make_shared<qor::compute::MemoryDataProvider>(owner, owner->data(), owner->size());
+  resource.mimeType = qor::utils::detectMimeType(bytes);
+  if (resource.mimeType == qor::types::MimeType::Unknown) resource.mimeType = qor::types::MimeType::None;
+  resource.data = std::make_shared<qor::compute::MemoryDataProvider>(bytes);
   auto image = qor::compute::decodeImage(d.services, resource, d.settings, maxSize);
   if (!image || image->getType() != qor::compute::ImageType::Raster) return;
   if (const auto& pixels = static_cast<const qor::compute::RasterImage&>(*image).image()) (void)pixels->bitmap();
@@ -138,7 +148,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  decodeAsAFill(data, size, 0);
-  decodeAsAFill(data, size, 48);
+  decodeAsAFill(data, size, size % 2 == 1 ? 48 : 0);
   return 0;
 }
