@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace qor::gfx {
@@ -70,53 +71,55 @@ Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   return t;
 }
 
-// The horizontal pass of source rows, as floats, for the few rows that the
-// vertical taps of one output row reach: a window that slides down the
-// source (the taps' first rows only grow), so the pass takes memory for
-// those rows, not for the whole source height.
-class RowWindow {
- public:
-  RowWindow(const Pixmap& src, const Taps& tx, int width, std::size_t rows)
-      : src_(src), tx_(tx), width_(width), capacity_(std::max<std::size_t>(rows, 1)) {
-    floats_.assign(capacity_ * std::size_t(width) * 4, 0.0f);
-  }
+// Four channels of one pixel as one vector.
+using Pixel4 = float __attribute__((vector_size(16)));
+Pixel4 load4(const float* p) {
+  Pixel4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
-  // Row `sy` of the pass; `sy` is never below the rows the current output
-  // row needs, and those fit the window.
-  const float* row(int sy) {
-    while (end_ <= sy) {
-      filter(end_, slot(end_));
-      ++end_;
+// The most output rows whose taps span one source row: the sums kept at
+// once.
+std::size_t mostOpenRows(const Taps& ty) {
+  std::size_t most = 1;
+  for (std::size_t begun = 0, done = 0, dst = ty.first.size(); begun < dst; ++begun) {
+    while (done < begun && ty.first[done] + ty.count[done] <= ty.first[begun]) ++done;
+    most = std::max(most, begun - done + 1);
+  }
+  return most;
+}
+
+// The horizontal pass of one row of vertical sums into output pixels. Cubic
+// filters overshoot: channels are kept within [0, alpha], rounded.
+void filterRow(const float* sums, const Taps& tx, std::uint8_t* d, int width) {
+  for (int x = 0; x < width; ++x, d += 4) {
+    const float* w = tx.weightsOf(x);
+    const float* p = sums + std::size_t(tx.first[std::size_t(x)]) * 4;
+    // Two sums, so that the additions of neighbouring taps overlap.
+    Pixel4 even{0, 0, 0, 0}, odd{0, 0, 0, 0};
+    const int n = tx.count[std::size_t(x)];
+    int k = 0;
+    for (; k + 1 < n; k += 2, p += 8) {
+      even += w[k] * load4(p);
+      odd += w[k + 1] * load4(p + 4);
     }
-    return slot(sy);
+    if (k < n) even += w[k] * load4(p);
+    const Pixel4 v = even + odd;
+    d[3] = std::uint8_t(std::clamp(v[3], 0.0f, 255.0f) + 0.5f);
+    const float top = float(d[3]) + 0.5f;
+    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(v[c] + 0.5f, 0.0f, top));
   }
-
- private:
-  float* slot(int sy) { return &floats_[std::size_t(sy) % capacity_ * std::size_t(width_) * 4]; }
-
-  void filter(int sy, float* out) const {
-    const auto* row = static_cast<const std::uint8_t*>(src_.addr()) + std::size_t(sy) * src_.rowBytes();
-    for (int x = 0; x < width_; ++x, out += 4) {
-      const float* w = tx_.weightsOf(x);
-      const std::uint8_t* p = row + std::size_t(tx_.first[std::size_t(x)]) * 4;
-      float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-      for (int k = 0, n = tx_.count[std::size_t(x)]; k < n; ++k, p += 4) {
-        a0 += w[k] * p[0], a1 += w[k] * p[1], a2 += w[k] * p[2], a3 += w[k] * p[3];
-      }
-      out[0] = a0, out[1] = a1, out[2] = a2, out[3] = a3;
-    }
-  }
-
-  const Pixmap& src_;
-  const Taps& tx_;
-  int width_;
-  std::size_t capacity_;
-  std::vector<float> floats_;
-  int end_ = 0;
-};
+}
 
 }  // namespace
 
+// The vertical pass comes first, a source row at a time: each row, as
+// floats, is added with its weight to the sums of the few output rows whose
+// taps reach it, and an output row whose last tap it was is filtered
+// horizontally into the result. So the work on whole source rows is plain
+// multiply-adds over long arrays, and the memory beside the result is a few
+// rows of sums.
 std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic) {
   if (!src.addr() || src.info().isEmpty() || !src.info().isValid() || width < 1 || height < 1) return std::nullopt;
   // Work on premultiplied BGRA, converting a copy only when the source is
@@ -131,28 +134,27 @@ std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, cons
   auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!out) return std::nullopt;
   const Taps tx = makeTaps(src.width(), width, cubic), ty = makeTaps(src.height(), height, cubic);
-  std::optional<RowWindow> window;
+  const std::size_t rowFloats = std::size_t(src.width()) * 4, open = mostOpenRows(ty);
+  std::vector<float> row, sums;
   try {
-    window.emplace(n32, tx, width, ty.mostCount);
+    row.resize(rowFloats);
+    sums.resize(open * rowFloats);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  std::vector<const float*> rows(ty.mostCount);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* d = out->data() + std::size_t(y) * out->rowBytes();
-    const float* w = ty.weightsOf(y);
-    const int n = ty.count[std::size_t(y)];
-    for (int k = 0; k < n; ++k) rows[std::size_t(k)] = window->row(ty.first[std::size_t(y)] + k);
-    for (int x = 0; x < width; ++x, d += 4) {
-      float acc[4] = {0, 0, 0, 0};
-      for (int k = 0; k < n; ++k) {
-        const float* r = rows[std::size_t(k)] + std::size_t(x) * 4;
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * r[c];
-      }
-      // Cubic filters overshoot: keep channels within [0, alpha].
-      const float a = std::clamp(std::round(acc[3]), 0.0f, 255.0f);
-      for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(std::round(acc[c]), 0.0f, a));
-      d[3] = std::uint8_t(a);
+  auto sumsOf = [&](int y) { return &sums[std::size_t(y) % open * rowFloats]; };
+  int begun = 0, done = 0;
+  for (int sy = 0; sy < src.height() && done < height; ++sy) {
+    const auto* pixels = static_cast<const std::uint8_t*>(n32.addr()) + std::size_t(sy) * n32.rowBytes();
+    for (std::size_t i = 0; i < rowFloats; ++i) row[i] = float(pixels[i]);
+    for (; begun < height && ty.first[std::size_t(begun)] <= sy; ++begun) std::fill_n(sumsOf(begun), rowFloats, 0.0f);
+    for (int y = done; y < begun; ++y) {
+      const float weight = ty.weightsOf(y)[sy - ty.first[std::size_t(y)]];
+      float* sum = sumsOf(y);
+      for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += weight * row[i];
+    }
+    for (; done < begun && ty.first[std::size_t(done)] + ty.count[std::size_t(done)] - 1 == sy; ++done) {
+      filterRow(sumsOf(done), tx, out->data() + std::size_t(done) * out->rowBytes(), width);
     }
   }
   return out;
