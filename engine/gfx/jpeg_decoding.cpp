@@ -8,6 +8,8 @@
 #include <optional>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "engine/gfx/decode_budget.h"
 
@@ -47,11 +49,27 @@ void jpegErrorExit(j_common_ptr cinfo) {
   jumpOut(cinfo);
 }
 
-// A warning (level -1) is corrupt or truncated data, which libjpeg would
-// paper over with grey for the rest of the image: here it ends the call at
-// once. Trace messages (levels 0 and above) are dropped.
+// The warnings that mean the image data is missing or corrupt, which
+// libjpeg would paper over with grey for the rest of the image (so that a
+// short file stands for a whole image's decoding): here they end the call at
+// once. Warnings about metadata (padding before a marker, an unknown JFIF
+// revision or colour transform, a bad ICC marker) and trace messages are
+// dropped.
+bool isDamage(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL: return true;
+    default: return false;
+  }
+}
+
 void jpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) jpegErrorExit(cinfo);
+  if (level < 0 && isDamage(cinfo->err->msg_code)) jpegErrorExit(cinfo);
 }
 
 [[noreturn]] void refuseScans(j_decompress_ptr cinfo, const char* format, int limit) {

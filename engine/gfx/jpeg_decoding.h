@@ -1,6 +1,6 @@
 // JPEG through libjpeg: the header, what a decode takes under the budget
 // (the DCT scale it decodes at) and the decode. libjpeg's error exits and
-// its warnings (corrupt or truncated data) both end a call with an error.
+// its warnings of missing or corrupt data both end a call with an error.
 #pragma once
 
 #include <cstdint>

@@ -259,6 +259,18 @@ TEST(DecodeBudgetTest, AHugeBaselineJpegDecodesReducedAndItsDataMustHoldEveryBlo
   EXPECT_NE(refused.error().find("Could not decode the JPEG"), std::string::npos) << refused.error();
 }
 
+TEST(DecodeBudgetTest, PaddingBeforeAJpegMarkerIsNoDamage) {
+  // "Corrupt JPEG data: 2 extraneous bytes before marker 0xdb" (after the
+  // first segment) is only a warning about what lies between the segments.
+  Bytes padded = jpeg(64, 48, 3);
+  const std::size_t afterFirst = 4 + std::size_t(padded[4] << 8 | padded[5]);
+  ASSERT_EQ(padded[afterFirst], 0xff);
+  padded.insert(padded.begin() + std::ptrdiff_t(afterFirst), {0x00, 0x00});
+  auto decoded = decodeImage(padded);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->width(), 64);
+}
+
 TEST(DecodeBudgetTest, AJpegOfMoreScansThanEncodersWriteIsRefused) {
   const Bytes most = jpegOfScans(kMaxJpegScans);
   const Bytes more = jpegOfScans(kMaxJpegScans + 1);
