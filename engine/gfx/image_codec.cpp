@@ -67,11 +67,14 @@ Decoded decodePng(Bytes bytes, const DecodeLimits& limits) {
   if (!plan) return std::unexpected(plan.error());
   auto bitmap = allocateN32(plan->width, plan->height);
   if (!bitmap) return std::unexpected("Out of memory for the PNG's pixels.");
+  // (Whether the file has alpha: a colour type with it, or transparency.)
+  const bool opaque = (reader.image.format & PNG_FORMAT_FLAG_ALPHA) == 0;
   reader.image.format = PNG_FORMAT_BGRA;
   // libpng writes unpremultiplied BGRA; premultiply in place afterwards.
   if (!png_image_finish_read(&reader.image, nullptr, bitmap->data(), 0, nullptr)) {
     return std::unexpected(std::string("Could not decode the PNG: ") + reader.image.message);
   }
+  if (opaque) return std::move(*bitmap);
   std::uint8_t* p = bitmap->data();
   for (std::size_t i = 0, n = std::size_t(bitmap->width()) * bitmap->height(); i < n; ++i, p += 4) {
     const unsigned a = p[3];

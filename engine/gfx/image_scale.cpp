@@ -142,16 +142,17 @@ std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, cons
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  auto sumsOf = [&](int y) { return &sums[std::size_t(y) % open * rowFloats]; };
+  float* const rowOfFloats = row.data();
+  auto sumsOf = [&](int y) { return sums.data() + std::size_t(y) % open * rowFloats; };
   int begun = 0, done = 0;
   for (int sy = 0; sy < src.height() && done < height; ++sy) {
     const auto* pixels = static_cast<const std::uint8_t*>(n32.addr()) + std::size_t(sy) * n32.rowBytes();
-    for (std::size_t i = 0; i < rowFloats; ++i) row[i] = float(pixels[i]);
+    for (std::size_t i = 0; i < rowFloats; ++i) rowOfFloats[i] = float(pixels[i]);
     for (; begun < height && ty.first[std::size_t(begun)] <= sy; ++begun) std::fill_n(sumsOf(begun), rowFloats, 0.0f);
     for (int y = done; y < begun; ++y) {
       const float weight = ty.weightsOf(y)[sy - ty.first[std::size_t(y)]];
       float* sum = sumsOf(y);
-      for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += weight * row[i];
+      for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += weight * rowOfFloats[i];
     }
     for (; done < begun && ty.first[std::size_t(done)] + ty.count[std::size_t(done)] - 1 == sy; ++done) {
       filterRow(sumsOf(done), tx, out->data() + std::size_t(done) * out->rowBytes(), width);
