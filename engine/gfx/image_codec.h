@@ -27,7 +27,7 @@ struct DecodeLimits {
   // The pixels the decoder produces and works through: the declared size,
   // except that a Huffman-coded JPEG counts at the size it is decoded at
   // (its data holds every block, so a short file cannot declare long work).
-  std::uint64_t maxPixels = std::uint64_t(64) << 20;
+  std::uint64_t maxPixels = std::uint64_t(32) << 20;
   // The memory a decode takes at its peak: the decoded pixels (4 bytes
   // each) and the buffers the format's decoder keeps for the whole image
   // (the coefficients of a progressive JPEG, the canvas of a GIF, the

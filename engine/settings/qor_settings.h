@@ -229,7 +229,7 @@ struct ArchivalSettings {
 // never carry these.
 struct ImageDecodingSettings {
   // The pixels a decode produces and works through.
-  int maxPixels = 64 << 20;
+  int maxPixels = 32 << 20;
   // The memory a decode takes at its peak (the pixels and the decoder's
   // whole-image buffers), in MiB.
   int maxMemoryMiB = 256;

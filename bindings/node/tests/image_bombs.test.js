@@ -70,7 +70,7 @@ test('the decode budget is a setting: a screen within it decodes, and a smaller 
   // A 2048 × 2048 screen: 4.2 million pixels, 36 MiB for a GIF.
   const gif = bombs.gifScreenBomb(2048);
   const within = pageWithImageFile(t, gif);
-  assert.equal(within.engine.getSettingInt('imageDecoding/maxPixels'), 64 * 2 ** 20);
+  assert.equal(within.engine.getSettingInt('imageDecoding/maxPixels'), 32 * 2 ** 20);
   assert.equal(within.engine.getSettingInt('imageDecoding/maxMemoryMiB'), 256);
   await within.engine.exportToBuffer(within.page, 'image/png');
   assert.deepEqual(within.engine.getState(within.graphic), { type: 'Ready' });

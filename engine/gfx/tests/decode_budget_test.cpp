@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,19 @@ Bytes declaredJpeg(bool progressive, int width, int height, int components, std:
   b.resize(b.size() + data, 0);
   b.insert(b.end(), {0xff, 0xd9});
   return b;
+}
+
+// A 1 x 1 PNG whose header then declares width x height pixels.
+Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
+  auto one = Bitmap::allocate(ImageInfo::makeN32Premul(1, 1));
+  Bytes png = *encodePng(one->pixmap(), 6);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+  };
+  put32(16, width);
+  put32(20, height);
+  put32(29, std::uint32_t(crc32(0, png.data() + 12, 17)));  // IHDR type and data
+  return png;
 }
 
 struct Cost {
@@ -316,10 +330,10 @@ TEST(DecodeBudgetTest, TheDefaultBudgetRefusesTheSmallFilesThatDeclareHugePictur
     EXPECT_FALSE(planDecode(bomb, DecodeLimits{.maxSide = 4096}).has_value());
     EXPECT_FALSE(decodeImage(bomb, DecodeLimits{.maxSide = 4096}).has_value());
   }
-  // Just inside the default: 8192 x 8192 pixels, 256 MiB for a PNG.
-  const DecodeLimits defaults;
-  EXPECT_EQ(defaults.maxPixels, 8192u * 8192u);
-  EXPECT_EQ(defaults.maxBytes, 8192u * 8192u * 4u);
+  // A PNG of 8192 x 4096 pixels (128 MiB) is just inside the default, one
+  // row more is not.
+  EXPECT_TRUE(planDecode(pngDeclaring(8192, 4096), DecodeLimits{}).has_value());
+  EXPECT_FALSE(planDecode(pngDeclaring(8192, 4097), DecodeLimits{}).has_value());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"defaultFontFileUri", std::string("bundle://velmar.dravik/fonts/velmar_font_inter_semibold.otf")},
       {"forceSystemEmojis", true},
       {"maxImageSize", 4096},
-      {"imageDecoding/maxPixels", 64 << 20},
+      {"imageDecoding/maxPixels", 32 << 20},
       {"imageDecoding/maxMemoryMiB", 256},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
