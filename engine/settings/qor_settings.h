@@ -238,6 +238,21 @@ struct ArchivalSettings {
   bool operator==(const ArchivalSettings&) const = default;
 };
 
+// The decode budget of one raster image ("imageDecoding/<name>"), judged
+// from the image's header before any pixel is decoded: an image whose
+// decoding needs more is refused as undecodable. The defaults are those of
+// the decoder (gfx::DecodeLimits); 0 or less sets no limit. Scene documents
+// never carry these.
+struct ImageDecodingSettings {
+  // The pixels a decode produces and works through.
+  int maxPixels = 32 << 20;
+  // The memory a decode takes at its peak (the pixels and the decoder's
+  // whole-image buffers), in MiB.
+  int maxMemoryMiB = 256;
+
+  bool operator==(const ImageDecodingSettings&) const = default;
+};
+
 // How a click on a block inside groups picks the block to select.
 enum class DoubleClickSelectionMode : std::uint32_t { Direct = 0, Hierarchical = 1 };
 
@@ -288,6 +303,7 @@ struct QORSettings {
   // The longest side of a decoded image; 0 or less means no limit
   // (imageSizeLimit in settings_access.h).
   int maxImageSize = 4096;
+  ImageDecodingSettings imageDecoding;
   // 0 or less means no limit.
   int maxPreviewResolution = -1;
   bool clampThumbnailTextureSizes = true;
