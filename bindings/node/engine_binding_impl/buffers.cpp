@@ -116,8 +116,12 @@ Napi::Value EngineWrapper::RestoreBuffers(const Napi::CallbackInfo& info) {
   BufferList buffers;
   // The length is read again before each element.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
-    const auto entry = array.Get(i).As<Napi::Object>();
-    std::string uri = entry.Get("uri").As<Napi::String>().Utf8Value();
+    const Napi::Value element = array.Get(i);
+    if (!element.IsObject()) throw Napi::TypeError::New(env, "Buffer data entries must be objects with uri and data");
+    const auto entry = element.As<Napi::Object>();
+    const Napi::Value uriValue = entry.Get("uri");
+    if (!uriValue.IsString()) throw Napi::TypeError::New(env, "Buffer data entry's uri must be a string");
+    std::string uri = uriValue.As<Napi::String>().Utf8Value();
     // Typed arrays and ArrayBuffers give their bytes; anything else an
     // empty buffer.
     std::optional<qor::types::Data> bytes = bytesOf(env, entry.Get("data"));

@@ -66,6 +66,9 @@ test('restored buffers take ArrayBuffer data and their ids are never handed out 
   assert.equal(Number(created.slice('buffer://'.length)), id + 51);
   assert.equal(engine.getBufferLength(high), 4);
   assert.throws(() => engine.restoreBuffers({}), { name: 'TypeError', message: 'Buffer data array expected' });
+  for (const entry of [7, null, { uri: 5, data: bytes }, { data: bytes }]) {
+    assert.throws(() => engine.restoreBuffers([entry]), { name: 'TypeError' }, JSON.stringify(entry));
+  }
   throwsEngineError(() => engine.restoreBuffers([{ uri: 'buffer://x', data: new Uint8Array(1) }]),
     'Invalid buffer URI: buffer://x');
   assert.equal(engine.getBufferLength(high), 4);
