@@ -3,6 +3,7 @@
 // arrive), and what a streamed load makes of its entries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <tuple>
@@ -210,6 +211,31 @@ TEST_F(ArchiveLoadingTest, StreamedEntriesWithDescriptorsVideosAndCompressedDocu
   auto length = qor().getBufferLength(uri);
   ASSERT_TRUE(length.hasValue());
   EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()), video);
+}
+
+TEST_F(ArchiveLoadingTest, AVideoEntryWithoutATemporaryFileFailsTheStreamedLoad) {
+  createSceneWithPage();
+  const ecs::Entity before = rootScene();
+  const std::string video = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(3000, 'v');
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/videos/1.mp4");
+  streamFrom(buildZip({{.name = "blocks.blocks", .content = document}, {.name = "videos/1.mp4", .content = video}}).bytes);
+  const std::size_t buffers = bufferCount();
+  const char* previous = std::getenv("TMPDIR");
+  const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+  ::setenv("TMPDIR", "/nonexistent/folder", 1);
+  auto loaded = loadBlocks(kStreamedUrl);
+  if (kept) {
+    ::setenv("TMPDIR", kept->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_FALSE(loaded.hasValue());
+  EXPECT_EQ(errorText(loaded.error()).find(
+                "Archival request failed: Failed to create a temporary file for entry 'videos/1.mp4'."),
+            0u)
+      << errorText(loaded.error());
+  EXPECT_EQ(bufferCount(), buffers);
+  EXPECT_EQ(rootScene(), before);
 }
 
 }  // namespace
