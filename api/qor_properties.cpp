@@ -128,6 +128,10 @@ std::optional<float> pixelFontDpi(QOR& qor) {
 
 Error notFinite(double value) { return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}}); }
 
+// The font size a text or caption is drawn in: zero or less cannot be
+// drawn. (The automatic size bounds take -1 for "no bound".)
+bool isDrawnFontSizeProperty(const std::string& key) { return key == "text/fontSize" || key == "caption/fontSize"; }
+
 }  // namespace
 
 QORResult<bool> QOR::getBool(Block block, const std::string& key) {
@@ -153,6 +157,7 @@ QORResult<float> QOR::getFloat(Block block, const std::string& key) {
 
 QORResult<void> QOR::setFloat(Block block, const std::string& key, float value) {
   if (!std::isfinite(value)) return notFinite(static_cast<double>(value));
+  if (!(value > 0.0f) && isDrawnFontSizeProperty(key)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
   if (isFontSizeProperty(key) && value > 0.0f) {
     if (auto dpi = pixelFontDpi(*this)) value = value * 72.0f / *dpi;
   }
