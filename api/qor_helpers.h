@@ -4,9 +4,7 @@
 // the calling method returns unchanged.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,29 +79,6 @@ const std::array<TypeKeyNormaliser, 4>& typeKeyNormalisers();
 // Builds "BLOCK.MISSING_REQUESTED_COMPONENT" (kept out of line so the
 // template below stays small).
 Error missingRequestedComponentError();
-
-// A world-space box by its minimum and maximum corners; the empty box has
-// +inf minima and -inf maxima.
-struct SubtreeBoundingBox {
-  float minX = std::numeric_limits<float>::infinity();
-  float minY = std::numeric_limits<float>::infinity();
-  float maxX = -std::numeric_limits<float>::infinity();
-  float maxY = -std::numeric_limits<float>::infinity();
-
-  // Both extents positive (false for any NaN).
-  bool isProper() const { return minX < maxX && minY < maxY; }
-  void include(const SubtreeBoundingBox& other) {
-    minX = std::min(minX, other.minX);
-    minY = std::min(minY, other.minY);
-    maxX = std::max(maxX, other.maxX);
-    maxY = std::max(maxY, other.maxY);
-  }
-  bool operator==(const SubtreeBoundingBox&) const = default;
-};
-
-// The world box that the block and its non-generated descendants cover
-// (each taken only when its own box is proper); the empty box when none is.
-SubtreeBoundingBox getSubtreeBoundingBox(core::ServiceRegistry& services, Block block);
 
 // The block check, then a copy of the block's component T, or
 // "BLOCK.MISSING_REQUESTED_COMPONENT" when the block lacks it.
