@@ -9,4 +9,16 @@ const path = require('node:path');
 const file = process.env.VANTOR_MODULE || path.join(__dirname, 'build', 'release', 'vantor.node');
 const loaded = { exports: {} };
 process.dlopen(loaded, path.resolve(file), os.constants.dlopen.RTLD_NOW);
-module.exports = loaded.exports;
+
+// The engine's promises settle during update() (see docs/api.md): a script
+// that awaits one keeps the frame loop going until it settles.
+async function pump(engine, promise, intervalMs = 10) {
+  const frames = setInterval(() => engine.update(), intervalMs);
+  try {
+    return await promise;
+  } finally {
+    clearInterval(frames);
+  }
+}
+
+module.exports = { ...loaded.exports, pump };

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "api/qor_block_state.h"
-#include "api/qor_export_options.h"
 #include "api/qor_geometry_types.h"
 #include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/export/export_options.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/tracking/tracking_metadata.h"
@@ -93,6 +93,9 @@ class PropertyKeyCache;
 using Block = std::uint32_t;
 // The id of an event subscription.
 using Subscription = std::uint32_t;
+// The options of the image and document export methods, as the host passes
+// them.
+using exports::ExportOptions;
 // A history buffer as the host sees it: the id of its entity in the
 // engine-global registry.
 using History = std::uint32_t;

@@ -15,6 +15,7 @@
 #include "engine/operations/block_metadata.h"
 #include "engine/operations/block_scopes.h"
 #include "engine/operations/block_state.h"
+#include "engine/scene/block_checks.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor {
@@ -72,7 +73,7 @@ QORResult<Block> QOR::duplicate(Block block, bool attach) {
 QORResult<void> QOR::destroy(Block block) { return operations::destroy(getServices(), toEntity(block)); }
 
 bool QOR::isValid(Block block) {
-  return !isInvalid(getServices().get<entities::SceneEntitiesService>(), block).has_value();
+  return scene::isKnownBlock(getServices().get<entities::SceneEntitiesService>(), toEntity(block));
 }
 
 // --- lookup and identity -----------------------------------------------------

@@ -12,10 +12,6 @@
 
 namespace qor::documents {
 
-// One run of every top-level system, outside the frame loop, so that
-// components are current before the facade reads them.
-void runSystemsPass(core::ServiceRegistry& services);
-
 // Calls `visit` for the block, then for its fill, shape, effect blocks (in
 // stack order) and in, loop and out animation blocks, each only when it is
 // a live entity of the scene registry. Hierarchy children are not visited.

@@ -10,6 +10,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/entities/entities_service.h"
+#include "engine/settings/settings_access.h"
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/types/enums.h"
 
@@ -29,6 +30,8 @@ QORResult<void> setFillImageFileURI(QOR& qor, Block block, const std::string& ur
   if (!entities.registry.allOf<designblocks::ImageFill>(toEntity(block))) {
     return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
   }
+  const auto& settings = settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry);
+  if (auto error = settings::checkUriLength(settings, uri)) return std::move(*error);
   entities.registry.patch<designblocks::ImageFill>(toEntity(block),
                                                    [&uri](designblocks::ImageFill& fill) { fill.imageFileURI = uri; });
   return {};

@@ -1,6 +1,5 @@
 #include "api/qor_helpers.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "engine/operations/block_checks.h"
@@ -32,16 +31,18 @@ bool inUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
 }  // namespace
 
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block) {
-  return operations::checkKnownBlock(entities, toEntity(block));
+  return scene::unknownBlockError(entities, toEntity(block));
 }
 
 std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& entities, Block block) {
-  return operations::checkAttachedToScene(entities, toEntity(block));
+  return scene::notAttachedToSceneError(entities, toEntity(block));
 }
 
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {
   return operations::checkScope(api.getServices(), toEntity(block), scope);
 }
+
+std::optional<Error> isNotFinite(double value) { return operations::checkFinite(value); }
 
 std::optional<Error> hasInvalidColorRange(const types::Color& color) {
   const auto componentError = [](const char* name, float value) {

@@ -60,6 +60,9 @@ std::optional<Error> checkPermission(QOR& api, Block block, const std::string& s
 // (NaN included), "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.
 std::optional<Error> hasInvalidColorRange(const types::Color& color);
 
+// "BLOCK.VALUE_NOT_FINITE" naming the value for NaN and the infinities.
+std::optional<Error> isNotFinite(double value);
+
 // Type-key normalisers: the key unchanged when it already begins with the
 // family's prefix, else the prefix followed by the whole key.
 std::string toBlockTypeURI(const std::string& key);

@@ -142,12 +142,12 @@ QORResult<double> QOR::getDouble(Block block, const std::string& key) {
 }
 
 QORResult<void> QOR::setDouble(Block block, const std::string& key, double value) {
-  // Only a playback duration may be endless; NaN is never a number.
+  // NaN is no playback duration, and no value of any key is endless.
   if (std::isnan(value)) {
     if (key == "playback/duration") return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", value}});
     return notFinite(value);
   }
-  if (std::isinf(value) && !(key == "playback/duration" && value > 0.0)) return notFinite(value);
+  if (std::isinf(value)) return notFinite(value);
   return setValue<double>(*this, block, key, value, PropertyType::Double);
 }
 

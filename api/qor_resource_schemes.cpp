@@ -7,7 +7,6 @@
 #include "api/qor_documents.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/uri.h"
@@ -15,10 +14,6 @@
 namespace qor {
 
 namespace documents {
-
-void runSystemsPass(core::ServiceRegistry& services) {
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
-}
 
 void forEachBlockInGraph(core::ServiceRegistry& services, ecs::Entity block,
                          const std::function<void(ecs::Entity)>& visit) {

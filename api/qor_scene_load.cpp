@@ -9,9 +9,10 @@
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/content_aware_resize.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_actions.h"
@@ -47,7 +48,7 @@ void pollForResourceLoadCompletion(core::ServiceRegistry* services, QORResult<un
         services->get<commands::CommandQueue>().defer(commands::ExecuteFunction{[again] { (*again)(); }},
                                                       services->get<entities::MainEntitiesService>());
       }
-      documents::runSystemsPass(*services);
+      designblocks::DesignBlockUtils::runImplicitSystemsUpdate(*services, true);
       return;
     }
     callback(result);
@@ -59,7 +60,7 @@ void pollForResourceLoadCompletion(core::ServiceRegistry* services, QORResult<un
 // The common tail of the scene loads.
 void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded, const SceneCallback& callback,
                        bool waitForResources) {
-  documents::runSystemsPass(services);
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
   if (!callback) return;
   if (!loaded.hasValue()) {
     callback(loaded.error());
@@ -224,7 +225,7 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
       report(converted.error());
       return;
     }
-    documents::runSystemsPass(*services);
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(*services, true);
     const std::vector<ecs::Entity> pages = scene::getAllPages(sceneEntities);
     if (!layout::resizeContentAware(*services, sceneEntities, pages, remembered.pageDimensions.width,
                                     remembered.pageDimensions.height)) {

@@ -6,6 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor {
 
@@ -49,6 +50,8 @@ QORResult<std::string> getVideoFillFileURI(QOR& qor, Block block) {
 QORResult<void> setVideoFillFileURI(QOR& qor, Block block, const std::string& uri) {
   auto& entities = sceneOf(qor);
   if (auto error = checkWrite(entities, block)) return std::move(*error);
+  const auto& settings = settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry);
+  if (auto error = settings::checkUriLength(settings, uri)) return std::move(*error);
   auto& registry = entities.registry;
   const ecs::Entity e = toEntity(block);
   registry.patch<VideoFill>(e, [&uri](VideoFill& fill) { fill.fileURI = uri; });

@@ -6,8 +6,8 @@
 //   - one setPositionX followed by update() on those scenes;
 //   - loadSceneFromString against JSON.parse of the same document;
 //   - saveSceneToString against JSON.stringify of the parsed document;
-//   - an idle update() against a call into the module that does nothing
-//     (isValid of an unknown id);
+//   - an idle update() against the cheapest call into the module (isValid
+//     of a block of the scene: one lookup, nothing made);
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -102,7 +102,7 @@ async function measureSize(n) {
   const batch = 200;
   if (rowsWanted.has('idle')) {
     row.idleUpdateUs = median(51, () => { for (let i = 0; i < batch; i++) engine.update(); }) / batch;
-    row.noopCallUs = median(51, () => { for (let i = 0; i < batch; i++) engine.isValid(0x7fffffff); }) / batch;
+    row.noopCallUs = median(51, () => { for (let i = 0; i < batch; i++) engine.isValid(target); }) / batch;
   }
   if (!rowsWanted.has('document')) {
     engine.dispose();

@@ -16,6 +16,11 @@ target_compile_options(qor_options INTERFACE
   -Wno-missing-field-initializers)
 # (The two GCC-only checks are left out of clang builds, which make only the
 # fuzzer.)
+# The optimised build of the project's own code stays free of warnings: any
+# warning fails it (third-party sources such as Yoga do not take these
+# options). Warnings that only inlining at -O2 brings out show here and not
+# in the instrumented debug build of the tests.
+target_compile_options(qor_options INTERFACE $<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>>:-Werror>)
 # RapidJSON (used through cereal) is configured once, for every unit, by a
 # forced include: assertions throw, NaN and infinity are neither read nor
 # written, parsing is iterative so deep nesting cannot exhaust the stack.

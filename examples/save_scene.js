@@ -6,7 +6,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { createEngine } = require('..');
+const { createEngine, pump } = require('..');
 
 async function main() {
   const output = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'example.scene'));
@@ -38,7 +38,9 @@ async function main() {
     });
 
     // A title and a paragraph in two styles: the paragraph's last words in
-    // the title's colour.
+    // the title's colour. Font sizes are points, drawn at the scene's 300
+    // DPI: the 12 pt title is 50 px high and the 5 pt paragraph about 21 px
+    // on this 800 x 600 px page (docs/api.md, "Units").
     const title = engine.create('text');
     engine.setString(title, 'text/text', 'Vantor sample scene');
     engine.setFloat(title, 'text/fontSize', 12);
@@ -56,24 +58,24 @@ async function main() {
     engine.setWidth(paragraph, 600);
     engine.setHeightMode(paragraph, 'Auto');
     engine.appendChild(page, paragraph);
-    const highlighted = Buffer.byteLength('Three shapes, a title and this paragraph, ');
-    const blue = { colorSpace: 0, components: { x: 0.2, y: 0.5, z: 0.9, w: 1 }, tint: 1, spotColorName: '', externalReference: '' };
-    engine.setTextColor(paragraph, blue, highlighted, Buffer.byteLength(words));
-    // Layout and the fonts take a few updates.
-    for (let i = 0; i < 5; i++) {
-      engine.update();
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
+    // Text ranges count graphemes (what a reader sees as one character),
+    // not bytes or UTF-16 units.
+    const graphemes = (text) => [...new Intl.Segmenter('en', { granularity: 'grapheme' }).segment(text)].length;
+    const highlighted = graphemes('Three shapes, a title and this paragraph, ');
+    const blue = { colorSpace: 0, components: { x: 0.2, y: 0.5, z: 0.9, w: 1 } };
+    engine.setTextColor(paragraph, blue, highlighted, graphemes(words));
 
-    const document = await engine.saveSceneToString(scene);
+    // The engine's promises settle during update(): pump keeps it running.
+    // The export waits for the fonts, so the texts are laid out when the
+    // scene is saved after it.
+    const png = await pump(engine, engine.exportToBuffer(page, 'image/png'));
+    const document = await pump(engine, engine.saveSceneToString(scene));
     fs.mkdirSync(path.dirname(output), { recursive: true });
     fs.writeFileSync(output, document);
     console.log(`Saved a scene with 1 page, ${shapes.length} graphics and 2 text blocks (${document.length} bytes) to ${output}`);
-
-    const png = await engine.exportToBuffer(page, 'image/png');
     fs.writeFileSync(`${base}.png`, png);
     console.log(`Exported the page as an 800 x 600 PNG (${png.length} bytes) to ${base}.png`);
-    const pdf = await engine.exportToBuffer(scene, 'application/pdf');
+    const pdf = await pump(engine, engine.exportToBuffer(scene, 'application/pdf'));
     fs.writeFileSync(`${base}.pdf`, pdf);
     console.log(`Exported the scene as a PDF (${pdf.length} bytes) to ${base}.pdf`);
   } finally {

@@ -19,8 +19,10 @@ if [[ -n $name ]]; then
   mapfile -t sources < <(printf '%s\n' "${sources[@]}" | grep "/${name}_fuzzer\.cpp$" || true)
   [[ ${#sources[@]} -eq 1 ]] || { echo "fuzz: no fuzzer named '$name'" >&2; exit 2; }
 fi
-# llvm-19 brings llvm-symbolizer, which names the frames of crash reports.
-QOR_EXTRA_PACKAGES="clang-19 libclang-rt-19-dev llvm-19" "$root/scripts/setup.sh"
+# llvm-19 brings llvm-symbolizer, which names the frames of crash reports;
+# the icon theme's scalable icons are seeds of the SVG image fuzzer, and
+# libharfbuzz-bin's hb-subset makes the font fuzzer's.
+QOR_EXTRA_PACKAGES="clang-19 libclang-rt-19-dev llvm-19 adwaita-icon-theme libharfbuzz-bin" "$root/scripts/setup.sh"
 build="$root/build/fuzz"
 jobs=${JOBS:-$(nproc)}
 CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \

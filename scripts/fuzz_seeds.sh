@@ -12,6 +12,60 @@ case "$name" in
   scene_document)
     # The fuzzer writes a few valid documents of its own and exits.
     QOR_FUZZ_WRITE_SEEDS="$dir" "$binary" ;;
+  svg_image)
+    # Documents of the fuzzer's own, and the scalable images Debian's
+    # packages install (those within the fuzzer's 64 KiB input limit; the
+    # icon theme comes with scripts/fuzz.sh).
+    QOR_FUZZ_WRITE_SEEDS="$dir" "$binary"
+    i=0
+    while IFS= read -r file; do
+      cp "$file" "$dir/installed-$i.svg"
+      i=$((i + 1))
+    done < <(find /usr/share/icons /usr/share/pixmaps /usr/share/doc -name '*.svg' -size -65k 2>/dev/null | sort) ;;
+  font)
+    # Small fonts as they are installed (a few dozen of the Noto fonts of
+    # single scripts), and subsets of larger ones, which HarfBuzz's
+    # subsetter writes: CFF, CID-keyed CFF, variable TrueType and TrueType
+    # with hinting, each within the fuzzer's input size.
+    mapfile -t small < <(find /usr/share/fonts -type f \( -name '*.ttf' -o -name '*.otf' \) -size -24k | sort)
+    for font in "${small[@]:0:40}"; do cp "$font" "$dir/"; done
+    latin="Hello World ffi fl 123 $(printf '\xc3\xa9\xce\xa9')"
+    subset() { hb-subset --font-file="$1" --text="$2" --output-file="$dir/$3" 2>/dev/null || true; }
+    subset /usr/share/fonts/opentype/inter/Inter-Regular.otf "$latin" inter-cff.otf
+    subset /usr/share/fonts/opentype/inter/Inter-BoldItalic.otf "$latin" inter-bold-italic-cff.otf
+    subset /usr/share/fonts/truetype/inter-vf/Inter.var.ttf "$latin" inter-variable.ttf
+    subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$latin" dejavu.ttf
+    subset /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf "$latin" dejavu-serif-bold.ttf
+    subset /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc "Hello $(printf '\xe4\xb8\xad\xe6\x96\x87')" cjk-cid.otf
+    subset /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf "$(printf '\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85')" arabic.ttf
+    subset /usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf "$(printf '\xe0\xa4\xb8\xe0\xa4\xa4\xe0\xa5\x8d\xe0\xa4\xaf')" devanagari.ttf
+    ;;
+  text_layout)
+    # Eight bytes of layout choices (frame width, flags, letter spacing,
+    # fonts, three run cuts, font size), then the text.
+    seed() { printf "$1" > "$dir/$2"; cat >> "$dir/$2"; }
+    seed '\x30\x01\x00\x00\x40\x80\xc0\x10' latin <<'TEXT'
+The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs!
+TEXT
+    seed '\x10\x01\x00\x00\x00\x00\x00\x08' long_word <<'TEXT'
+Supercalifragilisticexpialidociousantidisestablishmentarianismpneumonoultramicroscopicsilicovolcanoconiosis
+TEXT
+    seed '\x28\x15\x00\x02\x20\x60\xa0\x0c' arabic <<'TEXT'
+مرحبا بالعالم، هذا نص عربي طويل مع أرقام 123 و English words في الوسط.
+TEXT
+    seed '\x20\x0d\xf0\x03\x10\x90\xf0\x14' devanagari <<'TEXT'
+नमस्ते दुनिया। यह एक लंबा वाक्य है जिसमें संयुक्ताक्षर क्ष त्र ज्ञ हैं।
+TEXT
+    seed '\x18\x05\x10\x40\x08\x50\x90\x18' emoji <<'TEXT'
+Family 👨‍👩‍👧‍👦 flags 🇩🇪🇫🇷 skin 👍🏽 keycap 1️⃣ text ☺︎ emoji ☺️ zwj 🏳️‍🌈
+TEXT
+    printf '\x08\x01\xc0\x00\x00\x80\xff\x00a\x00b\tc\rd\r\ne\x0bf\x0cg\xc2\x85h\xe2\x80\xa8i\xef\xbb\xbf\xff\xfe' > "$dir/controls"
+    for license in /usr/share/common-licenses/Apache-2.0 /usr/share/common-licenses/GPL-3; do
+      if [[ -f $license ]]; then
+        { printf '\xa0\x01\x00\x00\x30\x70\xb0\x0c'; head -c 16000 "$license"; } > "$dir/$(basename "$license")"
+      fi
+    done
+    ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac

@@ -20,6 +20,8 @@ packages=(
   libxml2-dev
   # PDF tools the export tests read exported documents with.
   poppler-utils
+  # The TypeScript compiler: the tests compile a sample against index.d.ts.
+  node-typescript
   # Fonts the text tests shape and draw: colour emoji and the Noto fonts of
   # the scripts the other fonts lack.
   fonts-noto-color-emoji fonts-noto-core

@@ -5,6 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# The committed type declarations and reference match their sources (the
+# build rewrites them, so a stale commit would otherwise pass here).
+node "$root/scripts/api_reference.js" --check
 build="$root/build/test"
 jobs=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_UNITY_TESTS=ON -DQOR_UNITY_LIBRARIES=ON >/dev/null
@@ -14,8 +17,9 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 # The instrumented module needs the sanitizer runtimes loaded before anything
 # else in the process, so node starts with them preloaded. Leak checking is
 # off: node itself keeps memory until exit on purpose; the C++ tests above
-# check the engine for leaks.
+# check the engine for leaks. Node installs a SIGSEGV handler of its own,
+# which would take a crash before the sanitizer could print its stack.
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 LD_PRELOAD="$preload" \
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
   VANTOR_MODULE="$build/vantor.node" node --test "$root/bindings/node/tests/"

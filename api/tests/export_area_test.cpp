@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "api/qor_export_area.h"
-#include "api/qor_export_options.h"
 #include "api/tests/api_test_support.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/export/export_area.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -43,9 +42,9 @@ class ExportAreaTest : public FacadeTest {
     });
   }
 
-  Result<ExportArea> measure(Block target, types::MimeType mime = types::MimeType::ImagePng,
+  Result<exports::ExportArea> measure(Block target, types::MimeType mime = types::MimeType::ImagePng,
                              const ExportOptions& options = {}, std::int32_t maxSide = 0) {
-    return measureExportArea(services(), toEntity(target), toEntity(sceneBlock), mime, options, maxSide);
+    return exports::measureExportArea(services(), toEntity(target), toEntity(sceneBlock), mime, options, maxSide);
   }
 
   Block sceneBlock = 0;

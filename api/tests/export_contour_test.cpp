@@ -1,6 +1,5 @@
-// Outlines traced from what blocks draw: single blocks, page hierarchies,
-// cut-outs from blocks without shape data, and the underlayer of a page;
-// text outlined by its glyphs.
+// Outlines traced from what blocks draw: single blocks, page hierarchies and
+// cut-outs from blocks without shape data; text outlined by its glyphs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,21 +10,17 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_export.h"
-#include "api/qor_export_underlayer.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
-#include "engine/gfx/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"
-#include "engine/model/scene/scene_components.h"
 #include "engine/render/block_outline_path.h"
 #include "engine/render/contour_extraction.h"
 #include "engine/types/appearance.h"
@@ -318,98 +313,6 @@ TEST_F(ContourTest, TheTracedBlocksDropShadowIsLeftOut) {
   // Outside the ellipse, inside where its shadow would lie.
   EXPECT_FALSE(round.contains({36, 36}));
   EXPECT_TRUE(reg().get<types::DropShadow>(toEntity(oval)).enabled);
-}
-
-class UnderlayerTest : public ContourTest {
- protected:
-  Block underlayer(float offset = 0.0f) {
-    InternalExportOptions options;
-    options.underlayerSpotColorName = "CutContour";
-    options.underlayerOffset = offset;
-    options.underlayerMaxError = 0.5f;
-    return createUnderlayerBlockForPage(qor(), page, options);
-  }
-  std::vector<Block> children() { return qor().getChildren(page).value(); }
-};
-
-TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentBehindIt) {
-  filled("rect", 10, 20, 100, 50);
-  const Block under = underlayer();
-  ASSERT_NE(under, kNullBlock);
-  EXPECT_EQ(children().front(), under);
-  const auto& position = reg().get<layout::Position>(toEntity(under));
-  const auto& size = reg().get<layout::Size>(toEntity(under));
-  EXPECT_NEAR(position.left.value, 10, 1);
-  EXPECT_NEAR(position.top.value, 20, 1);
-  EXPECT_NEAR(size.width.value, 100, 1);
-  EXPECT_NEAR(size.height.value, 50, 1);
-  const Block shape = qor().getShape(under).value();
-  const auto& vector = reg().get<db::VectorPath>(toEntity(shape));
-  const gfx::Rect bounds = gfx::parseSvgPathData(vector.path).value().bounds();
-  expectBounds(bounds, 0, 0, 100, 50, 1.0f, "path data");
-  const types::Color color = qor().getColor(qor().getFill(under).value(), "fill/color/value").value();
-  EXPECT_EQ(color.colorSpace, types::ColorSpace::SpotColor);
-  EXPECT_EQ(color.spotColorName, "CutContour");
-}
-
-TEST_F(UnderlayerTest, TheOffsetGrowsOrShrinksTheOutline) {
-  filled("rect", 10, 20, 100, 50);
-  const struct {
-    float offset;
-    float width;
-  } cases[] = {{10.0f, 110.0f}, {-10.0f, 90.0f}};
-  for (const auto& c : cases) {
-    const Block under = underlayer(c.offset);
-    ASSERT_NE(under, kNullBlock) << c.offset;
-    EXPECT_NEAR(reg().get<layout::Size>(toEntity(under)).width.value, c.width, 1.0f) << c.offset;
-    qor().destroy(under).value();
-  }
-}
-
-TEST_F(UnderlayerTest, AnEmptyPageGetsNoUnderlayerAndKeepsItsFill) {
-  for (const bool enabled : {true, false}) {
-    qor().setFillEnabled(page, enabled).value();
-    EXPECT_EQ(underlayer(), kNullBlock);
-    EXPECT_EQ(qor().isFillEnabled(page).value(), enabled);
-    EXPECT_TRUE(children().empty());
-  }
-  // A page whose content shrinks away entirely.
-  filled("rect", 10, 10, 4, 4);
-  EXPECT_EQ(underlayer(-20.0f), kNullBlock);
-}
-
-TEST_F(UnderlayerTest, ATranslatedPageGetsItsUnderlayerInPageCoordinates) {
-  qor().setPositionX(page, 300).value();
-  qor().setPositionY(page, 100).value();
-  qor().update();
-  filled("rect", 10, 20, 30, 30);
-  const Block under = underlayer();
-  ASSERT_NE(under, kNullBlock);
-  const auto& position = reg().get<layout::Position>(toEntity(under));
-  EXPECT_NEAR(position.left.value, 10, 1);
-  EXPECT_NEAR(position.top.value, 20, 1);
-}
-
-TEST_F(UnderlayerTest, APdfExportWithUnderlayerLeavesTheSceneAsItWas) {
-  qor().setWidth(page, 200.0f).value();
-  qor().setHeight(page, 100.0f).value();
-  filled("rect", 10, 20, 100, 50);
-  const std::size_t before = children().size();
-  ExportOptions options;
-  options.exportPdfWithUnderlayer = true;
-  options.underlayerSpotColorName = "CutContour";
-  bool called = false;
-  qor().exportToBuffer(
-      page, "application/pdf",
-      [&](QORResult<types::Data> result) {
-        called = true;
-        ASSERT_TRUE(result.hasValue()) << result.error().id();
-        EXPECT_GT(result.value().size, 0u);
-      },
-      options);
-  EXPECT_TRUE(called);
-  EXPECT_EQ(children().size(), before);
-  EXPECT_TRUE(qor().findByType("//velmar.qor/shape/vector_path").value().empty());
 }
 
 }  // namespace

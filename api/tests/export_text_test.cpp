@@ -15,6 +15,10 @@
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/gfx/tests/hostile_font_files.h"
+#include "engine/logger/logger_service.h"
+#include "engine/resources/buffer_registry.h"
+#include "engine/text/text_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
@@ -97,6 +101,30 @@ class ExportTextTest : public CpuExportTest {
       }
     }
     return ink;
+  }
+
+  // The outcome of an export of the page, after the updates it needs.
+  QORResult<types::Data> exportResult(const std::string& mime) {
+    std::optional<QORResult<types::Data>> out;
+    qor().exportToBuffer(page, mime, [&](QORResult<types::Data> result) { out.emplace(std::move(result)); }, {});
+    for (int i = 0; i < 500 && !out; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      qor().update();
+    }
+    if (!out) return Error(ErrorId::BLOCK_UNKNOWN, {{"block", std::int64_t(page)}});
+    return *std::move(out);
+  }
+
+  // Gives the text the font file `bytes` (as a buffer) and lets it load;
+  // returns its URI.
+  std::string useFontBytes(const std::vector<std::uint8_t>& bytes) {
+    auto& buffers = services().get<resource::BufferRegistry>();
+    const std::uint32_t id = buffers.createBuffer();
+    buffers.writeBuffer(id, [&](resource::BufferBytes& data) { data = bytes; });
+    const std::string uri = "buffer://" + std::to_string(id);
+    scene().registry.patch<designblocks::Text>(toEntity(text), [&](designblocks::Text& t) { t.fontFileUri = uri; });
+    for (int i = 0; i < 20; ++i) qor().update();
+    return uri;
   }
 
   void align(types::HorizontalTextAlignment alignment) {
@@ -212,6 +240,57 @@ TEST_F(ExportTextTest, PdfExportsKeepTheTextAsText) {
   // that text extraction reads.
   EXPECT_NE(pdf.find("/FontFile"), std::string::npos);
   EXPECT_NE(pdf.find("/ToUnicode"), std::string::npos);
+}
+
+// Font files FreeType opens but HarfBuzz's sanitizer refuses are no fonts:
+// the text shows in the default font, the block is in an error state and
+// exports are cancelled; the font's metrics fail with the data error.
+TEST_F(ExportTextTest, FontsHarfBuzzRefusesFailTheBlockAndCancelItsExports) {
+  const auto dejaVu = gfx::testing::readFontFile(gfx::testing::kDejaVuSansFile);
+  for (const auto& bytes : {gfx::testing::withTableCount0xFFFF(dejaVu), gfx::testing::withMaxpCutShort(dejaVu)}) {
+    const std::string uri = useFontBytes(bytes);
+    EXPECT_EQ(qor().getState(text).value(), BlockState(BlockStateError{BlockStateErrorType::Unknown})) << uri;
+    EXPECT_GT(qor().getWidth(text).value(), 0.0f);
+    for (const char* mime : {"image/png", "application/pdf"}) {
+      const auto result = exportResult(mime);
+      ASSERT_FALSE(result.hasValue()) << mime;
+      EXPECT_EQ(result.error().id(), "ENCODE.CANCELLED_BY_BLOCK_ERROR") << mime;
+    }
+    std::optional<QORResult<text::FontMetrics>> metrics;
+    qor().getFontMetrics(uri, [&](QORResult<text::FontMetrics> result) { metrics.emplace(std::move(result)); });
+    for (int i = 0; i < 100 && !metrics; ++i) qor().update();
+    ASSERT_TRUE(metrics.has_value());
+    ASSERT_FALSE(metrics->hasValue());
+    EXPECT_EQ(metrics->error().id(), "EDITOR.FONT_DATA_LOAD_FAILED");
+  }
+}
+
+// A font whose 'name' table ended the process in Cairo's PDF font
+// subsetting: the PDF shows its text as outlines and the log names it.
+TEST_F(ExportTextTest, APdfDrawsTheTextOfAFontItCannotEmbedAsOutlinesAndSaysWhich) {
+  const auto dejaVu = gfx::testing::readFontFile(gfx::testing::kDejaVuSansFile);
+  const std::string uri = useFontBytes(gfx::testing::withRunawayNameRecords(dejaVu));
+  EXPECT_EQ(qor().getState(text).value(), BlockState(BlockStateReady{}));
+  EXPECT_GT(inkOfExport().pixels, 200);
+  services().get<logger::ILoggerService>().threshold = logger::LogLevel::Warning;
+  ::testing::internal::CaptureStdout();
+  const auto result = exportResult("application/pdf");
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result.hasValue()) << result.error().getMessage();
+  const std::string pdf(reinterpret_cast<const char*>(result.value().bytes.get()), result.value().size);
+  EXPECT_TRUE(pdf.starts_with("%PDF-"));
+  EXPECT_EQ(pdf.find("/FontFile"), std::string::npos);
+  EXPECT_NE(printed.find("The font '" + uri + "' cannot be embedded in the PDF: its text is drawn as outlines."),
+            std::string::npos)
+      << printed;
+  // The same text in the font as it came is embedded, without a word.
+  useFontBytes(dejaVu);
+  ::testing::internal::CaptureStdout();
+  const auto good = exportResult("application/pdf");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().find("cannot be embedded"), std::string::npos);
+  ASSERT_TRUE(good.hasValue());
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(good.value().bytes.get()), good.value().size).find("/FontFile"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -163,9 +163,7 @@ TEST_F(PropertyAccessTest, NumberRulesOfTheTypedWrites) {
     double value;
     const char* id;
   } doubles[] = {
-      // +inf passes the number rule for the playback duration only: an
-      // endless block.
-      {"playback/duration", kInfD, ""},
+      {"playback/duration", kInfD, "BLOCK.VALUE_NOT_FINITE"},
       {"playback/duration", -kInfD, "BLOCK.VALUE_NOT_FINITE"},
       {"playback/duration", kNaND, "BLOCK.VALUE_NOT_NUMBER"},
       {"playback/trimLength", kInfD, "BLOCK.VALUE_NOT_FINITE"},

@@ -29,10 +29,7 @@ TEST_F(TimelinePlaybackTest, DurationsThroughTheFacadeAndTheKey) {
   EXPECT_EQ(qor().getDuration(block).value(), 3.0);
   ASSERT_TRUE(qor().setDouble(block, "playback/duration", 2.5).hasValue());
   EXPECT_EQ(qor().getDouble(block, "playback/duration").value(), 2.5);
-  ASSERT_TRUE(qor().setDuration(block, 0.0).hasValue());
   const double inf = std::numeric_limits<double>::infinity();
-  ASSERT_TRUE(qor().setDouble(block, "playback/duration", inf).hasValue());
-  EXPECT_EQ(qor().getDuration(block).value(), inf);
   const struct {
     Block block;
     double seconds;
@@ -40,11 +37,13 @@ TEST_F(TimelinePlaybackTest, DurationsThroughTheFacadeAndTheKey) {
   } refused[] = {
       {block, -0.001, "EDITOR.NEGATIVE_DURATION"},
       {block, std::nan(""), "BLOCK.VALUE_NOT_NUMBER"},
+      {block, inf, "BLOCK.VALUE_NOT_FINITE"},
       {qor().createFill("color").value(), 1.0, "EDITOR.BLOCK_NO_DURATION_SUPPORT"},
       {destroyedBlock(), 1.0, "EDITOR.BLOCK_NO_DURATION_SUPPORT"},
   };
   for (const auto& c : refused) EXPECT_EQ(errorIdOf(qor().setDuration(c.block, c.seconds)), c.error) << c.seconds;
-  EXPECT_EQ(qor().getDuration(block).value(), inf) << "a refused value changes nothing";
+  EXPECT_EQ(errorIdOf(qor().setDouble(block, "playback/duration", inf)), "BLOCK.VALUE_NOT_FINITE");
+  EXPECT_EQ(qor().getDuration(block).value(), 2.5) << "a refused value changes nothing";
   EXPECT_EQ(errorIdOf(qor().getDuration(qor().createFill("color").value())), "EDITOR.BLOCK_NO_DURATION");
   // The scene's duration is the sum of its pages'.
   ASSERT_TRUE(qor().setDuration(page, 4.0).hasValue());
@@ -81,6 +80,16 @@ TEST_F(TimelinePlaybackTest, TimeOffsetsAndPlaybackKeys) {
   EXPECT_EQ(qor().getTimeOffset(block).value(), -1.5);
   EXPECT_EQ(errorIdOf(qor().setTimeOffset(page, 1.0)), "EDITOR.BLOCK_NO_TIME_OFFSET_SUPPORT");
   ASSERT_TRUE(qor().setDouble(page, "playback/time", 2.0).hasValue());
+  EXPECT_EQ(qor().getPlaybackTime(page).value(), 2.0);
+  // Times that no document can hold are refused and change nothing.
+  for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+    const auto offset = qor().setTimeOffset(block, bad);
+    ASSERT_FALSE(offset.hasValue()) << bad;
+    EXPECT_EQ(offset.error().id(), "BLOCK.VALUE_NOT_FINITE");
+    EXPECT_EQ(errorIdOf(qor().setPlaybackTime(page, bad)), "BLOCK.VALUE_NOT_FINITE") << bad;
+  }
+  EXPECT_EQ(qor().getTimeOffset(block).value(), -1.5);
   EXPECT_EQ(qor().getPlaybackTime(page).value(), 2.0);
   // Pages carry playback control: looping, mute and a clamped volume.
   ASSERT_TRUE(qor().setBool(page, "playback/looping", false).hasValue());

@@ -53,7 +53,8 @@ Napi::Object EngineWrapper::Init(Napi::Env env, Napi::Object exports) {
   std::vector<Napi::ClassPropertyDescriptor<EngineWrapper>> methods;
   methods.reserve(std::size(kMethodTable));
   for (const auto& row : kMethodTable) {
-    if (row.member != nullptr) methods.push_back(InstanceMethod(row.name, row.member));
+    if (row.member == nullptr) continue;
+    methods.push_back(InstanceMethod(row.name, &EngineWrapper::Invoke, napi_default, const_cast<MethodRow*>(&row)));
   }
   Napi::Function cls = DefineClass(env, "VantorEngine", methods);
 
@@ -63,7 +64,9 @@ Napi::Object EngineWrapper::Init(Napi::Env env, Napi::Object exports) {
   env.SetInstanceData<ModuleData>(data);
 
   exports.Set("VantorEngine", cls);
-  exports.Set("createEngine", Napi::Function::New(env, CreateEngine));
+  exports.Set("createEngine", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+                return callMethod(info.Env(), "createEngine", [&] { return CreateEngine(info); });
+              }));
   return exports;
 }
 
@@ -104,6 +107,11 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
 }
 
 EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<EngineWrapper>(info) {}
+
+Napi::Value EngineWrapper::Invoke(const Napi::CallbackInfo& info) {
+  const auto& row = *static_cast<const MethodRow*>(info.Data());
+  return callMethod(info.Env(), row.name, [&] { return (this->*row.member)(info); });
+}
 
 EngineWrapper::~EngineWrapper() { releaseEngine(); }
 

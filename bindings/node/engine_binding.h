@@ -562,6 +562,10 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
  private:
   friend Napi::Value CreateEngine(const Napi::CallbackInfo& info);
 
+  // What the class calls for every method: the member of the method's row of
+  // the method table (the call's data), run through callMethod.
+  Napi::Value Invoke(const Napi::CallbackInfo& info);
+
   // Cancels every subscription in the engine, destroys the engine, then
   // releases the subscriptions' thread-safe functions. Safe to call twice.
   void releaseEngine();

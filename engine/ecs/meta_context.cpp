@@ -299,13 +299,15 @@ MetaAny MetaAny::convertTo(TypeNode* target) const {
   }
   std::shared_ptr<const meta_detail::ConvNode> conv;
   {
-    std::vector<std::shared_ptr<const meta_detail::ConvNode>> convs;
-    {
-      // Conversions are looked up without holding the lock while they run.
+    // Conversions are looked up without holding the lock while they run. The
+    // copy is made by construction: a copy assignment into the empty vector
+    // makes GCC 12 warn of freeing a pointer that is not one from new
+    // (-Wfree-nonheap-object), which cannot happen.
+    const auto convs = [this] {
       auto& ctx = meta_detail::context();
       std::shared_lock lock(ctx.mutex);
-      convs = node_->convs;
-    }
+      return node_->convs;
+    }();
     for (auto& c : convs) {
       if (c->target == target) {
         conv = c;

@@ -74,14 +74,14 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
 Result<TextRangeContext> prepareTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                           std::int32_t to, const std::string& scope) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = operations::checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!scope.empty()) {
     if (auto error = operations::checkScope(services, block, scope)) return std::move(*error);
   }
   if (!entities.registry.allOf<designblocks::Text>(block)) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
   bringTextUpToDate(services, entities.registry);
   // Read after the pass: a system may have changed the text, or ended the block.
-  if (auto error = operations::checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(block);
   if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
   TextRangeContext context{block, *text, textGraphemeBoundaries(services, text->text), std::nullopt};

@@ -743,6 +743,10 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 
 namespace qor::gfx {
 
+std::vector<std::string> CairoCanvas::unembeddedFonts() const {
+  return impl_->glyphFonts ? impl_->glyphFonts->unembeddedFonts() : std::vector<std::string>{};
+}
+
 void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   cairo_t* cr = impl_->cr;
   const cairo_surface_type_t type = cairo_surface_get_type(impl_->surface);

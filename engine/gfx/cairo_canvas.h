@@ -9,6 +9,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/pixmap.h"
@@ -36,6 +38,9 @@ class CairoCanvas final : public Canvas {
   // Makes every finished draw visible in the pixels (layers still open are
   // not composited).
   void flush();
+  // The URIs of the fonts whose glyphs went as outlines on this document
+  // page because they cannot be embedded.
+  std::vector<std::string> unembeddedFonts() const;
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;

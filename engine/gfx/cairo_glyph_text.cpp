@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/embeddable_font.h"
 #include "engine/gfx/glyph_run.h"
 
 namespace qor::gfx {
@@ -21,7 +22,7 @@ namespace {
 struct FaceOwner {
   FT_Face face = nullptr;
   std::shared_ptr<FT_LibraryRec_> library;
-  std::shared_ptr<const std::byte[]> data;
+  std::shared_ptr<const EmbeddableFont> font;
 };
 
 cairo_user_data_key_t kOwnerKey;
@@ -30,17 +31,6 @@ void releaseOwner(void* data) {
   auto* owner = static_cast<FaceOwner*>(data);
   FT_Done_Face(owner->face);
   delete owner;
-}
-
-std::string variationString(const GlyphRunFont& font) {
-  std::string out;
-  for (const auto& [tag, value] : font.variations) {
-    if (!std::isfinite(value)) continue;
-    if (!out.empty()) out += ',';
-    for (int shift = 24; shift >= 0; shift -= 8) out += char((tag >> shift) & 0xff);
-    out += '=' + std::to_string(value);
-  }
-  return out;
 }
 
 // Cairo's clusters for the run: consecutive glyphs of one character offset
@@ -131,21 +121,23 @@ CairoGlyphFonts::~CairoGlyphFonts() {
   // Document surfaces may still hold the faces; the owners release the
   // FreeType faces (and the library) when Cairo lets them go.
   for (auto& [key, face] : faces_) {
-    if (face != nullptr) cairo_font_face_destroy(face);
+    if (face.face != nullptr) cairo_font_face_destroy(face.face);
   }
 }
 
-cairo_font_face_t* CairoGlyphFonts::faceFor(const GlyphRun& run) {
+const CairoGlyphFonts::Face& CairoGlyphFonts::faceFor(const GlyphRun& run) {
   const GlyphRunFont& font = *run.font;
-  const auto key = std::make_pair(font.data.get(), unsigned(font.faceIndex));
+  const auto key = std::make_pair(font.data.get(), font.faceIndex);
   if (auto found = faces_.find(key); found != faces_.end()) return found->second;
   cairo_font_face_t* result = nullptr;
+  std::shared_ptr<const EmbeddableFont> embeddable =
+      library_ ? embeddableFont(font.data, font.size, font.faceIndex) : nullptr;
   FT_Face face = nullptr;
-  if (library_ && font.data && font.size > 0 &&
-      FT_New_Memory_Face(library_.get(), reinterpret_cast<const FT_Byte*>(font.data.get()), FT_Long(font.size),
-                         FT_Long(font.faceIndex), &face) == 0) {
+  if (embeddable != nullptr &&
+      FT_New_Memory_Face(library_.get(), reinterpret_cast<const FT_Byte*>(embeddable->bytes().data()),
+                         FT_Long(embeddable->bytes().size()), 0, &face) == 0) {
     if ((face->face_flags & FT_FACE_FLAG_SCALABLE) != 0) {
-      auto* owner = new FaceOwner{face, library_, font.data};
+      auto* owner = new FaceOwner{face, library_, embeddable};
       result = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
       if (cairo_font_face_set_user_data(result, &kOwnerKey, owner, releaseOwner) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(result);
@@ -156,14 +148,19 @@ cairo_font_face_t* CairoGlyphFonts::faceFor(const GlyphRun& run) {
       FT_Done_Face(face);
     }
   }
-  faces_.emplace(key, result);
-  return result;
+  if (result == nullptr && library_ && font.data && font.size > 0 &&
+      std::find(unembedded_.begin(), unembedded_.end(), font.uri) == unembedded_.end()) {
+    unembedded_.push_back(font.uri);
+  }
+  return faces_.emplace(key, Face{result, std::move(embeddable)}).first->second;
 }
 
 bool CairoGlyphFonts::show(cairo_t* cr, const GlyphRun& run) {
   if (run.font == nullptr || run.glyphs.empty() || !(run.fontSize > 0.0f) || !std::isfinite(run.fontSize)) return false;
-  cairo_font_face_t* face = faceFor(run);
-  if (face == nullptr) return false;
+  const Face& face = faceFor(run);
+  // The embedded font is the default instance of a variable font: text at
+  // another design position goes as outlines.
+  if (face.face == nullptr || !face.font->isAtDefault(run.font->variations)) return false;
   std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     glyphs[i] = {run.glyphs[i], double(run.positions[i].x), double(run.positions[i].y)};
@@ -174,15 +171,13 @@ bool CairoGlyphFonts::show(cairo_t* cr, const GlyphRun& run) {
       withText ? clustersOf(run, flags) : std::vector<cairo_text_cluster_t>{};
 
   cairo_save(cr);
-  cairo_set_font_face(cr, face);
+  cairo_set_font_face(cr, face.face);
   cairo_matrix_t size;
   cairo_matrix_init_scale(&size, run.fontSize, run.fontSize);
   cairo_set_font_matrix(cr, &size);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  const std::string variations = variationString(*run.font);
-  if (!variations.empty()) cairo_font_options_set_variations(options, variations.c_str());
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
   if (withText) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/gfx/cairo_canvas.h"
+#include "engine/gfx/svg_id_numbering.h"
 
 namespace qor::gfx {
 
@@ -41,7 +42,10 @@ void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
   if (infoRef == std::string_view::npos) return;
   const std::size_t numberEnd = text.find(' ', infoRef + 6);
   if (numberEnd == std::string_view::npos) return;
-  const std::string header = "\n" + std::string(text.substr(infoRef + 6, numberEnd - infoRef - 6)) + " 0 obj";
+  // Appended piece by piece: `"\n" + std::string(...)` inserts at the front,
+  // where GCC 12 warns of a memcpy overlap that cannot happen (-Wrestrict).
+  std::string header = "\n";
+  header.append(text.substr(infoRef + 6, numberEnd - infoRef - 6)).append(" 0 obj");
   const std::size_t begin = text.find(header);
   if (begin == std::string_view::npos) return;
   const std::size_t end = text.find("endobj", begin);
@@ -69,6 +73,7 @@ struct DocumentWriter::Impl {
   bool closed = false;
   std::string title;
   std::string creator;
+  std::vector<std::string> unembeddedFonts;
 
   ~Impl() {
     page.reset();
@@ -107,6 +112,8 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
     d.surface = d.kind == Kind::PDF ? cairo_pdf_surface_create_for_stream(Impl::write, &d, width, height)
                                     : cairo_svg_surface_create_for_stream(Impl::write, &d, width, height);
     if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    // An SVG's size is in pixels, its user unit.
+    if (d.kind == Kind::SVG) cairo_svg_surface_set_document_unit(d.surface, CAIRO_SVG_UNIT_PX);
     if (d.kind == Kind::PDF) {
       if (!d.title.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, d.title.c_str());
       if (!d.creator.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, d.creator.c_str());
@@ -128,9 +135,16 @@ void DocumentWriter::setInfo(std::string title, std::string creator) {
 void DocumentWriter::endPage() {
   Impl& d = *impl_;
   if (!d.page) return;
+  for (std::string& uri : d.page->unembeddedFonts()) {
+    if (std::find(d.unembeddedFonts.begin(), d.unembeddedFonts.end(), uri) == d.unembeddedFonts.end()) {
+      d.unembeddedFonts.push_back(std::move(uri));
+    }
+  }
   d.page.reset();
   cairo_surface_show_page(d.surface);
 }
+
+const std::vector<std::string>& DocumentWriter::unembeddedFonts() const { return impl_->unembeddedFonts; }
 
 std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   Impl& d = *impl_;
@@ -143,6 +157,15 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (d.oom) return std::unexpected("Out of memory while writing the document.");
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));
   if (d.kind == Kind::PDF) blankVolatileInfo(d.bytes);
+  if (d.kind == Kind::SVG) {
+    try {
+      const std::string numbered =
+          numberSvgIdsPerDocument({reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size()});
+      d.bytes.assign(numbered.begin(), numbered.end());
+    } catch (const std::bad_alloc&) {
+      return std::unexpected("Out of memory while writing the document.");
+    }
+  }
   return std::move(d.bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ namespace qor::gfx {
 
 // The bytes of a font file and the face and design-axis values to use.
 struct GlyphRunFont {
+  // Where the file came from, for messages.
+  std::string uri;
   std::shared_ptr<const std::byte[]> data;
   std::uint32_t size = 0;
   std::uint32_t faceIndex = 0;

@@ -43,6 +43,16 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// The name in single quotes, for messages. Built by appending: a message
+// made as `"'" + std::string(name) + ...` inserts at the front, where GCC 12
+// warns of a memcpy overlap that cannot happen (-Wrestrict).
+std::string quoted(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text.append(1, '\'').append(name).append(1, '\'');
+  return text;
+}
+
 // A shader that evaluates a runtime effect's kernel.
 class RuntimeShader final : public Shader {
  public:
@@ -149,8 +159,8 @@ std::expected<std::shared_ptr<const RuntimeEffect>, std::string> RuntimeEffect::
     const std::size_t space = body.find_first_of(" \t");
     if (space == std::string_view::npos) return fail("uniform declaration without a name");
     const std::string_view type = trim(body.substr(0, space)), name = trim(body.substr(space));
-    if (!isIdentifier(name)) return fail("'" + std::string(name) + "' is not a valid uniform name");
-    if (e->findUniform(name) || e->findChild(name)) return fail("'" + std::string(name) + "' is declared twice");
+    if (!isIdentifier(name)) return fail(quoted(name) + " is not a valid uniform name");
+    if (e->findUniform(name) || e->findChild(name)) return fail(quoted(name) + " is declared twice");
     if (type == "shader") {
       e->children_.emplace_back(name);
       continue;

@@ -8,6 +8,8 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/surface.h"
+#include "engine/gfx/svg_sanitizer.h"
 #include "engine/gfx/svg_style_inliner.h"
 
 namespace qor::gfx {
@@ -57,7 +59,12 @@ SvgDom::~SvgDom() = default;
 
 std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::unexpected("Failed to parse SVG.");
-  const std::string text = inlineSvgStyles(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string inlined =
+      inlineSvgStyles(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // The renderer sees only what the engine's own pass lets through.
+  auto sanitized = sanitizeSvg(inlined);
+  if (!sanitized) return std::unexpected(std::move(sanitized.error()));
+  const std::string& text = sanitized->text;
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
   if (!handle) {
@@ -82,11 +89,38 @@ std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const
   auto value = [](const RsvgLength& l) { return float(l.unit == RSVG_UNIT_PERCENT ? l.length * 100.0 : l.length); };
   dom->width_ = svgLengthToPixels(value(w), unitNumber(w.unit), hasViewBox ? &vbw : nullptr);
   dom->height_ = svgLengthToPixels(value(h), unitNumber(h.unit), hasViewBox ? &vbh : nullptr);
+  // The root's user units in document pixels.
+  const double rootScale =
+      hasViewBox && vbw > 0 && vbh > 0 ? std::max(double(dom->width_) / vbw, double(dom->height_) / vbh) : 1.0;
+  dom->largestText_ = sanitized->largestTextSize * rootScale;
   return dom;
+}
+
+SvgDom::RasterSize SvgDom::rasterSize(int width, int height) const {
+  // The renderer's cost per glyph grows steeply with its size on the
+  // device; a document whose text would be drawn larger is rasterised
+  // smaller and scaled up.
+  const double deviceScale = std::max(double(width) / width_, double(height) / height_);
+  const double glyph = largestText_ * deviceScale;
+  if (!(glyph > kSvgMaxGlyphPixels)) return {width, height};
+  const double factor = kSvgMaxGlyphPixels / glyph;
+  return {int(std::floor(width * factor)), int(std::floor(height * factor))};
 }
 
 std::shared_ptr<Image> SvgDom::rasterize(int width, int height) const {
   if (width < 1 || height < 1 || !(width_ > 0) || !(height_ > 0)) return nullptr;
+  const RasterSize size = rasterSize(width, height);
+  if (size.width == width && size.height == height) return draw(width, height);
+  auto small = draw(size.width, size.height);
+  auto surface = small ? Surface::makeRaster(width, height) : nullptr;
+  if (!surface) return nullptr;
+  surface->getCanvas()->drawImageRect(small, {0, 0, float(size.width), float(size.height)},
+                                      {0, 0, float(width), float(height)}, SamplingOptions::linear());
+  return surface->makeImageSnapshot();
+}
+
+std::shared_ptr<Image> SvgDom::draw(int width, int height) const {
+  if (width < 1 || height < 1) return nullptr;
   auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!bitmap) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap->data(), CAIRO_FORMAT_ARGB32, width, height,
@@ -109,9 +143,10 @@ void SvgDom::render(Canvas& canvas) const {
   // Rasterise at the size the document covers on the device.
   const Matrix& m = canvas.getTotalMatrix();
   const float scale = std::max(m.maxScale(), 1e-3f);
-  const int w = int(std::clamp(std::ceil(width_ * scale), 1.0f, 8192.0f));
-  const int h = int(std::clamp(std::ceil(height_ * scale), 1.0f, 8192.0f));
-  auto image = rasterize(w, h);
+  const RasterSize size = rasterSize(int(std::clamp(std::ceil(width_ * scale), 1.0f, 8192.0f)),
+                                     int(std::clamp(std::ceil(height_ * scale), 1.0f, 8192.0f)));
+  const int w = size.width, h = size.height;
+  auto image = draw(w, h);
   if (!image) return;
   canvas.drawImageRect(image, {0, 0, float(w), float(h)}, {0, 0, width_, height_}, SamplingOptions::linear());
 }

@@ -13,9 +13,10 @@ namespace qor::gfx {
 
 class SvgDom {
  public:
-  // Parses the text after inlining its class styles. Embedded data-URI
+  // Parses the text after inlining its class styles and passing it
+  // through the engine's limits (svg_sanitizer.h). Embedded data-URI
   // images are available to the document; nothing else is fetched. An
-  // error text for empty or unparsable data.
+  // error text for empty, unparsable or refused data.
   static std::expected<std::shared_ptr<SvgDom>, std::string> make(std::span<const std::uint8_t> bytes);
   ~SvgDom();
 
@@ -25,19 +26,34 @@ class SvgDom {
   float height() const { return height_; }
 
   // The document drawn into `width` x `height` pixels (scaled from its own
-  // size). Nothing for a size below 1 or a document without size.
+  // size). Nothing for a size below 1 or a document without size. Text
+  // that would be drawn larger than kSvgMaxGlyphPixels makes the document
+  // rasterise at the size that keeps it within, then scale up.
   std::shared_ptr<Image> rasterize(int width, int height) const;
   // Draws the document at its own size into `canvas` under the canvas's
-  // matrix, rasterised at the device resolution.
+  // matrix, rasterised at the device resolution (with the same bound on
+  // text).
   void render(Canvas& canvas) const;
 
  private:
   struct Impl;
+  struct RasterSize {
+    int width, height;
+  };
   SvgDom() = default;
+  RasterSize rasterSize(int width, int height) const;
+  std::shared_ptr<Image> draw(int width, int height) const;
   std::unique_ptr<Impl> impl_;
   float width_ = 0;
   float height_ = 0;
+  // Its largest text's font size in document pixels.
+  double largestText_ = 0;
 };
+
+// The largest glyph, in device pixels, the renderer is given: its cost per
+// glyph grows steeply with the size (here about 0.6 ms at 256 pixels, 2.5 ms
+// at 8192, 10 ms at 16384 and 20 ms at 10^5).
+inline constexpr double kSvgMaxGlyphPixels = 8192;
 
 // Pixels of a root length: `value` in the unit numbered as the SVG DOM
 // numbers them (1 number, 2 percentage, 3 em, 4 ex, 5 px, 6 cm, 7 mm, 8 in,

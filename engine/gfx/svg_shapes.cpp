@@ -13,6 +13,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg_scan.h"
 #include "engine/gfx/svg_style_inliner.h"
 
 namespace qor::gfx {
@@ -23,32 +24,7 @@ using std::string_view;
 
 // ---- small scanners ----
 
-bool isSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-string_view trimSvgSpace(string_view s) {
-  while (!s.empty() && isSvgSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSvgSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool equalsIgnoringCase(string_view a, string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-// A number at the front of `s` (leading separators skipped); `s` moves past
-// it. Nothing when there is none or it is not finite.
-std::optional<float> takeNumber(string_view& s) {
-  while (!s.empty() && (isSvgSpace(s.front()) || s.front() == ',')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  const char* begin = s.data();
-  if (*begin == '+') ++begin;
-  float value = 0;
-  const auto [end, error] = std::from_chars(begin, s.data() + s.size(), value);
-  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-  s.remove_prefix(std::size_t(end - s.data()));
-  return value;
-}
+std::optional<float> takeNumber(string_view& s) { return takeSvgNumber<float>(s); }
 
 std::vector<float> numberList(string_view s) {
   std::vector<float> values;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/gfx/font_file_check.h"
+
 namespace qor::gfx {
 
 // FreeType objects are not thread-safe: each typeface has its own library
@@ -65,7 +67,7 @@ std::shared_ptr<const Typeface> Typeface::makeFromData(std::shared_ptr<const std
 
 std::shared_ptr<const Typeface> Typeface::makeFromData(std::shared_ptr<const void> owner,
                                                        std::span<const std::uint8_t> bytes, int index) {
-  if (!owner || bytes.empty() || index < 0) return nullptr;
+  if (!owner || bytes.empty() || index < 0 || !isUsableFontFile(std::as_bytes(bytes), unsigned(index))) return nullptr;
   std::shared_ptr<Typeface> t(new Typeface());
   t->owner_ = std::move(owner);
   t->bytes_ = bytes;

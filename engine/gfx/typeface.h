@@ -33,7 +33,8 @@ struct VariationCoordinate {
 class Typeface {
  public:
   // Face `index` of the font file; the typeface shares the bytes (FreeType
-  // reads them in place). Nothing for bytes FreeType cannot read.
+  // reads them in place). Nothing for bytes FreeType cannot read or that
+  // HarfBuzz's sanitizer refuses (isUsableFontFile).
   static std::shared_ptr<const Typeface> makeFromData(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int index = 0);
   // The same over `bytes` that `owner` keeps alive (shared, not copied).
   static std::shared_ptr<const Typeface> makeFromData(std::shared_ptr<const void> owner,

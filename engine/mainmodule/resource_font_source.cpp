@@ -3,6 +3,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/gfx/font_file_check.h"
+#include "engine/logger/logger_service.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_uri.h"
@@ -16,7 +18,32 @@ text::FontDataState ResourceFontSource::requestFont(core::ServiceRegistry& servi
   const resource::Resource found = resources->getResource(
       services, uri, persistent ? resource::ResourceLifetime::Persistent : resource::ResourceLifetime::Referenced,
       false);
-  return static_cast<text::FontDataState>(found.state);
+  if (found.state != resource::ResourceState::Ready) return static_cast<text::FontDataState>(found.state);
+  if (!found.data) return text::FontDataState::Failed;
+  const Result<types::Data> data = found.data->getData();
+  if (!data.hasValue()) return text::FontDataState::Failed;
+  return usable(services, uri, data.value()) ? text::FontDataState::Ready : text::FontDataState::Unusable;
+}
+
+bool ResourceFontSource::usable(core::ServiceRegistry& services, const std::string& uri, const types::Data& data) {
+  const auto sameBytes = [&](const Verdict& verdict) {
+    return !verdict.owner.expired() && !verdict.owner.owner_before(data.bytes) && !data.bytes.owner_before(verdict.owner) &&
+           verdict.bytes == data.bytes.get() && verdict.size == data.size;
+  };
+  if (auto found = verdicts_.find(uri); found != verdicts_.end() && sameBytes(found->second)) {
+    return found->second.usable;
+  }
+  const bool answer = gfx::isUsableFontFile({data.bytes.get(), std::size_t(data.size)});
+  if (!answer) {
+    if (auto* logger = services.getService<logger::ILoggerService>()) {
+      std::string message = Error(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", uri}}).getMessage();
+      if (message.ends_with('\n')) message.pop_back();
+      logger->log(logger::LogLevel::Error, message);
+    }
+  }
+  std::erase_if(verdicts_, [](const auto& entry) { return entry.second.owner.expired(); });
+  verdicts_.insert_or_assign(uri, Verdict{data.bytes, data.bytes.get(), data.size, answer});
+  return answer;
 }
 
 std::optional<types::Data> ResourceFontSource::fontData(core::ServiceRegistry& services, const std::string& uri) {

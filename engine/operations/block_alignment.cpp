@@ -86,7 +86,7 @@ PreconditionVerdict checkAlignable(core::ServiceRegistry& services, const std::v
   std::size_t immovable = 0;
   bool synced = false;
   for (const ecs::Entity block : blocks) {
-    if (auto error = checkKnownBlock(entities, block)) return PreconditionVerdict::fail(std::move(*error));
+    if (auto error = scene::unknownBlockError(entities, block)) return PreconditionVerdict::fail(std::move(*error));
     const ecs::Entity top = topBlockOf(entities, block);
     if (isUnalignableTop(registry, top)) {
       return PreconditionVerdict::fail(cannotTakePart(block, registry, top, "aligned"));
@@ -108,7 +108,7 @@ PreconditionVerdict checkDistributable(core::ServiceRegistry& services, const st
   std::size_t movable = 0;
   bool synced = false;
   for (const ecs::Entity block : blocks) {
-    if (auto error = checkKnownBlock(entities, block)) return PreconditionVerdict::fail(std::move(*error));
+    if (auto error = scene::unknownBlockError(entities, block)) return PreconditionVerdict::fail(std::move(*error));
     if (isMovable(services, registry, block, block)) ++movable;
     const ecs::Entity top = topBlockOf(entities, block);
     if (isUnalignableTop(registry, top)) {

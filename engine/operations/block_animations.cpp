@@ -55,13 +55,13 @@ void fillSlot(entities::SceneEntitiesService& entities, ecs::Entity block, Anima
 
 Result<bool> supportsAnimation(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return !entities.registry.anyOf<designblocks::Camera, scene::SceneTag, designblocks::RenderBlockTag>(block);
 }
 
 Result<ecs::Entity> getAnimation(core::ServiceRegistry& services, ecs::Entity block, AnimationSlot slot) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto* animations = entities.registry.tryGet<BlockAnimations>(block);
   if (animations == nullptr) return ecs::nullEntity;
   switch (slot) {
@@ -78,7 +78,7 @@ Result<ecs::Entity> getAnimation(core::ServiceRegistry& services, ecs::Entity bl
 Result<void> setAnimation(core::ServiceRegistry& services, ecs::Entity block, AnimationSlot slot,
                           ecs::Entity animation) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "appearance/animation")) return std::move(*error);
   const ecs::Registry& registry = entities.registry;
   const auto animationId = static_cast<std::int64_t>(animation);

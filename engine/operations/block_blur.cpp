@@ -22,7 +22,7 @@ bool blurSupported(core::ServiceRegistry& services, ecs::Entity block) {
 
 Result<bool> supportsBlur(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return entities.registry.allOf<designblocks::Blur>(block);
 }
 

@@ -26,8 +26,8 @@ constexpr const char* kCameraTypeKey = "//velmar.qor/camera";
 
 // The block check, in a scene, not a render block.
 std::optional<Error> checkFramed(const SceneEntitiesService& entities, ecs::Entity block) {
-  if (auto error = checkKnownBlock(entities, block)) return error;
-  if (auto error = checkAttachedToScene(entities, block)) return error;
+  if (auto error = scene::unknownBlockError(entities, block)) return error;
+  if (auto error = scene::notAttachedToSceneError(entities, block)) return error;
   return refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_FRAME);
 }
 
@@ -83,8 +83,8 @@ std::optional<Error> widenByListed(const SceneEntitiesService& entities, ecs::En
 
 Result<designblocks::DesignBlockFrame> getLastFrame(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
-  if (auto error = checkAttachedToScene(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);
   using FrameResult = Result<designblocks::DesignBlockFrame>;
   return FrameResult(FrameResult::makeStorageFromExpected(designblocks::DesignBlockUtils::getFrame(services, block)));
 }

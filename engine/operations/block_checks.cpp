@@ -1,6 +1,6 @@
 #include "engine/operations/block_checks.h"
 
-#include <cstdint>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,31 +49,13 @@ const std::unordered_map<std::string, std::string>& scopeDenialSentences() {
   return table;
 }
 
-ErrorParameters blockParameter(ecs::Entity block) {
-  return {{"block", static_cast<std::int64_t>(static_cast<std::uint32_t>(block))}};
-}
-
 }  // namespace
-
-std::optional<Error> checkKnownBlock(const entities::SceneEntitiesService& entities, ecs::Entity block) {
-  const ecs::Registry& registry = entities.registry;
-  if (registry.valid(block) && registry.allOf<designblocks::DesignBlockType>(block) &&
-      !registry.allOf<designblocks::GeneratedDesignBlockTag>(block)) {
-    return std::nullopt;
-  }
-  return Error(ErrorId::BLOCK_UNKNOWN, blockParameter(block));
-}
-
-std::optional<Error> checkAttachedToScene(const entities::SceneEntitiesService& entities, ecs::Entity block) {
-  if (entities.registry.anyOf<scene::SceneRef, scene::SceneTag>(block)) return std::nullopt;
-  return Error(ErrorId::BLOCK_NOT_ATTACHED_TO_SCENE, blockParameter(block));
-}
 
 std::optional<Error> checkScope(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope) {
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   if (!settings.debug.enforceScopesInAPIs) return std::nullopt;
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return error;
+  if (auto error = scene::unknownBlockError(entities, block)) return error;
   auto allowed = designblocks::isAllowedByScopeWithResult(entities, settings, scope, block);
   if (!allowed.hasValue()) return std::move(allowed).error();
   if (allowed.value()) return std::nullopt;
@@ -102,6 +84,11 @@ std::optional<Error> refuseRenderBlock(const ecs::Registry& registry, ecs::Entit
 std::string typeKeyOf(const ecs::Registry& registry, ecs::Entity block) {
   const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
   return type ? type->key : std::string();
+}
+
+std::optional<Error> checkFinite(double value) {
+  if (std::isfinite(value)) return std::nullopt;
+  return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}});
 }
 
 Error notFiniteError(float value, std::source_location location) {

@@ -1,6 +1,8 @@
 // The checks that the editing operations run before they touch a block, in
 // the order each operation states. Every check answers with no value when
-// it passes, or with the error the operation returns unchanged.
+// it passes, or with the error the operation returns unchanged. The checks
+// that a block is known and attached to a scene are the scene area's
+// (scene::unknownBlockError, scene::notAttachedToSceneError).
 #pragma once
 
 #include <optional>
@@ -11,16 +13,9 @@
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/result/error.h"
+#include "engine/scene/block_checks.h"
 
 namespace qor::operations {
-
-// "BLOCK.UNKNOWN" unless the entity is live in the scene registry, has a
-// DesignBlockType and is not generated. Render blocks pass.
-std::optional<Error> checkKnownBlock(const entities::SceneEntitiesService& entities, ecs::Entity block);
-
-// "BLOCK.NOT_ATTACHED_TO_SCENE" unless the block is a scene or belongs to
-// one. Does not test validity: run checkKnownBlock first.
-std::optional<Error> checkAttachedToScene(const entities::SceneEntitiesService& entities, ecs::Entity block);
 
 // The scope gate of an edit: passes at once while the debug setting
 // enforceScopesInAPIs is off; otherwise the block check, then the scope
@@ -39,6 +34,10 @@ std::optional<Error> refuseRenderBlock(const ecs::Registry& registry, ecs::Entit
 
 // The type key of the block; empty for an entity without a type.
 std::string typeKeyOf(const ecs::Registry& registry, ecs::Entity block);
+
+// "BLOCK.VALUE_NOT_FINITE" naming the value for NaN and the infinities: the
+// check of timing values (durations, offsets, playback times).
+std::optional<Error> checkFinite(double value);
 
 // "EDITOR.VALUE_NOT_FINITE" naming the value.
 Error notFiniteError(float value, std::source_location location = std::source_location::current());

@@ -12,13 +12,13 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
@@ -216,7 +216,7 @@ void copyLook(core::ServiceRegistry& services, Entity lead, Entity graphic) {
     }
   }
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto blur = getBlur(services, lead); blur.hasValue() && !checkKnownBlock(entities, blur.value())) {
+  if (auto blur = getBlur(services, lead); blur.hasValue() && !scene::unknownBlockError(entities, blur.value())) {
     if (auto copy = duplicate(services, blur.value(), true); copy.hasValue()) {
       if (!setBlur(services, graphic, copy.value()).hasValue() && registry.valid(copy.value())) {
         designblocks::DesignBlockActions::destroyBlock(services, copy.value());
@@ -275,7 +275,7 @@ PreconditionVerdict checkCombinable(core::ServiceRegistry& services, const std::
   const auto& entities = services.get<entities::SceneEntitiesService>();
   const ecs::Registry& registry = entities.registry;
   for (const Entity block : blocks) {
-    if (auto error = checkKnownBlock(entities, block)) return PreconditionVerdict::fail(std::move(*error));
+    if (auto error = scene::unknownBlockError(entities, block)) return PreconditionVerdict::fail(std::move(*error));
     if (auto error = checkScope(services, block, "lifecycle/duplicate")) {
       return PreconditionVerdict::fail(std::move(*error));
     }
@@ -317,7 +317,7 @@ Result<Entity> combine(core::ServiceRegistry& services, const std::vector<Entity
   if (auto error = placeAtLead(services, lead, *graphic, bounds)) return std::move(*error);
 
   for (const Entity block : blocks) {
-    if (checkKnownBlock(entities, block)) continue;
+    if (scene::unknownBlockError(entities, block)) continue;
     if (checkScope(services, block, "lifecycle/destroy")) continue;
     (void)destroy(services, block);
   }

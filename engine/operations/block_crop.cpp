@@ -8,11 +8,11 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/operations/block_bounds.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/settings_access.h"
@@ -62,7 +62,7 @@ Crop currentCrop(const ecs::Registry& registry, ecs::Entity e) {
 
 // "BLOCK.NOT_VALID" unless the entity is a known block.
 std::optional<Error> checkValidForLock(core::ServiceRegistry& services, ecs::Entity block) {
-  if (checkKnownBlock(services.get<SceneEntitiesService>(), block)) return Error(ErrorId::BLOCK_NOT_VALID);
+  if (scene::unknownBlockError(services.get<SceneEntitiesService>(), block)) return Error(ErrorId::BLOCK_NOT_VALID);
   return std::nullopt;
 }
 
@@ -96,7 +96,7 @@ void swapPageDimensionsOnQuarterTurn(SceneEntitiesService& entities, ecs::Entity
 
 Result<bool> supportsCrop(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (entities.registry.allOf<designblocks::RenderBlockTag>(block)) return false;
   if (designblocks::DesignBlockUtils::isCroppable(entities, block)) return true;
   return entities.registry.allOf<Crop>(block);

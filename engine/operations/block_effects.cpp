@@ -54,19 +54,19 @@ std::optional<Error> checkEffectBlock(const SceneEntitiesService& entities, ecs:
   if (!entities.registry.valid(effect) || !entities.registry.allOf<designblocks::EffectBlockTag>(effect)) {
     return Error(ErrorId::BLOCK_EFFECT_NOT_AN_EFFECT);
   }
-  return checkKnownBlock(entities, effect);
+  return scene::unknownBlockError(entities, effect);
 }
 
 }  // namespace
 
 Result<bool> supportsEffects(const SceneEntitiesService& entities, ecs::Entity block) {
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return entities.registry.allOf<DesignBlockEffectsStack>(block);
 }
 
 Result<std::vector<ecs::Entity>> getEffects(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (checkKnownBlock(entities, block)) return Error(ErrorId::BLOCK_EFFECTS_UNSUPPORTED);
+  if (scene::unknownBlockError(entities, block)) return Error(ErrorId::BLOCK_EFFECTS_UNSUPPORTED);
   const auto* stack = entities.registry.tryGet<DesignBlockEffectsStack>(block);
   if (stack == nullptr) return Error(ErrorId::BLOCK_EFFECTS_UNSUPPORTED);
   return stack->effects;
@@ -111,7 +111,7 @@ Result<void> removeEffect(core::ServiceRegistry& services, ecs::Entity block, st
 
 Result<bool> hasEffectEnabled(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return entities.registry.allOf<designblocks::EffectBlockTag>(block);
 }
 

@@ -67,7 +67,7 @@ ecs::Entity solidColorFillOf(const ecs::Registry& registry, ecs::Entity block) {
 Result<ecs::Entity> solidColorFillBlock(const SceneEntitiesService& entities, ecs::Entity block, ErrorId wrongType) {
   const auto* fill = entities.registry.tryGet<designblocks::Fill>(block);
   const ecs::Entity fillBlock = fill ? fill->value : ecs::nullEntity;
-  if (checkKnownBlock(entities, fillBlock) || typeKeyOf(entities.registry, fillBlock) != kColorFillKey) {
+  if (scene::unknownBlockError(entities, fillBlock) || typeKeyOf(entities.registry, fillBlock) != kColorFillKey) {
     return Error(wrongType);
   }
   if (!entities.registry.allOf<designblocks::SolidColor>(fillBlock)) return Error(ErrorId::BLOCK_FILL_NO_SOLID_COLOR);
@@ -77,7 +77,7 @@ Result<ecs::Entity> solidColorFillBlock(const SceneEntitiesService& entities, ec
 }  // namespace
 
 Result<bool> supportsFill(const SceneEntitiesService& entities, ecs::Entity block) {
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return entities.registry.anyOf<designblocks::Fill, types::FillColor>(block);
 }
 
@@ -104,7 +104,7 @@ Result<bool> isFillEnabled(core::ServiceRegistry& services, ecs::Entity block) {
 
 Result<bool> hasFillColor(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (entities.registry.allOf<types::FillColor>(block)) return true;
   return solidColorFillOf(entities.registry, block) != ecs::nullEntity;
 }

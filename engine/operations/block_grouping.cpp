@@ -6,10 +6,10 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/grouping.h"
-#include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
@@ -36,7 +36,7 @@ std::string blockNumber(ecs::Entity block) { return std::to_string(static_cast<s
 // ungroup, enterGroup and exitGroup (the first without a scope).
 std::optional<Error> checkGroupTarget(core::ServiceRegistry& services, ecs::Entity block, const char* scope) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return error;
+  if (auto error = scene::unknownBlockError(entities, block)) return error;
   if (scope != nullptr) {
     if (auto error = checkScope(services, block, scope)) return error;
   }
@@ -50,7 +50,7 @@ PreconditionVerdict checkGroupable(const entities::SceneEntitiesService& entitie
   if (blocks.empty()) return PreconditionVerdict::fail("A group cannot be empty.");
   const ecs::Registry& registry = entities.registry;
   for (const ecs::Entity block : blocks) {
-    if (auto error = checkKnownBlock(entities, block)) return PreconditionVerdict::fail(std::move(*error));
+    if (auto error = scene::unknownBlockError(entities, block)) return PreconditionVerdict::fail(std::move(*error));
     if (registry.anyOf<designblocks::RenderBlockTag, designblocks::PageTag>(block)) {
       return PreconditionVerdict::fail("Object " + blockNumber(block) + " of type " + typeKeyOf(registry, block) +
                                        " cannot be grouped.");

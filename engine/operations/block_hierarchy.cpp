@@ -20,8 +20,8 @@ using entities::SceneEntitiesService;
 // The checks that insertChild and appendChild share, in their order.
 std::optional<Error> checkChildPlacement(core::ServiceRegistry& services, ecs::Entity parent, ecs::Entity child) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, parent)) return error;
-  if (auto error = checkKnownBlock(entities, child)) return error;
+  if (auto error = scene::unknownBlockError(entities, parent)) return error;
+  if (auto error = scene::unknownBlockError(entities, child)) return error;
   if (auto error = checkScope(services, child, "editor/add")) return error;
   if (auto error = refuseRenderBlock(entities.registry, parent, ErrorId::BLOCK_TYPE_NO_ADDING_CHILDREN)) return error;
   return refuseRenderBlock(entities.registry, child, ErrorId::BLOCK_TYPE_NOT_A_CHILD);
@@ -37,13 +37,13 @@ bool isListedChild(const ecs::Registry& registry, ecs::Entity parent, ecs::Entit
 
 Result<bool> hasParent(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return entities.registry.allOf<scene::Parent>(block);
 }
 
 Result<ecs::Entity> getParent(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_PARENT)) return std::move(*error);
   const auto* parent = entities.registry.tryGet<scene::Parent>(block);
   if (parent == nullptr) return Error(ErrorId::BLOCK_NO_PARENT);
@@ -52,7 +52,7 @@ Result<ecs::Entity> getParent(core::ServiceRegistry& services, ecs::Entity block
 
 Result<std::vector<ecs::Entity>> getChildren(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const ecs::Registry& registry = entities.registry;
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_CHILDREN)) return std::move(*error);
   std::vector<ecs::Entity> children;

@@ -7,11 +7,11 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/scene/block_duplication.h"
@@ -84,7 +84,7 @@ Result<ecs::Entity> createRenderBlock(core::ServiceRegistry& services, const std
 
 Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block, bool attach) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "lifecycle/duplicate")) return std::move(*error);
 
   auto copied = scene::duplicateBlock(services, block, attach);
@@ -105,7 +105,7 @@ Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block
 
 Result<void> destroy(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "lifecycle/destroy")) return std::move(*error);
   if (typeKeyOf(entities.registry, block) == "//velmar.qor/camera") {
     return Error(ErrorId::BLOCK_CAMERA_DESTRUCTION_NOT_ALLOWED);

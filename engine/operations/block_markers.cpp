@@ -27,7 +27,7 @@ void setMarker(ecs::Registry& registry, ecs::Entity block, bool present) {
 
 // The block check, then the refusal of render blocks with `id`.
 std::optional<Error> checkMarkable(const entities::SceneEntitiesService& entities, ecs::Entity block, ErrorId id) {
-  if (auto error = checkKnownBlock(entities, block)) return error;
+  if (auto error = scene::unknownBlockError(entities, block)) return error;
   return refuseRenderBlock(entities.registry, block, id);
 }
 
@@ -44,7 +44,7 @@ template <typename Tag>
 Result<void> setScopedMarker(core::ServiceRegistry& services, ecs::Entity block, const char* scope, ErrorId id,
                              bool present) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, scope)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, id)) return std::move(*error);
   setMarker<Tag>(entities.registry, block, present);

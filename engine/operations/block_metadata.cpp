@@ -22,7 +22,7 @@ Error metadataKeyNotFound(const std::string& key, ecs::Entity block) {
 // The block check, then the registry.
 Result<ecs::Registry*> checkedRegistry(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return &entities.registry;
 }
 

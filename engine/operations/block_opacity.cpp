@@ -14,7 +14,7 @@ namespace {
 template <typename T>
 Result<bool> carries(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return entities.registry.allOf<T>(block);
 }
 
@@ -29,7 +29,7 @@ Result<bool> supportsOpacity(core::ServiceRegistry& services, ecs::Entity block)
 
 Result<float> getOpacity(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto* opacity = entities.registry.tryGet<types::Opacity>(block);
   if (opacity == nullptr) return Error(ErrorId::BLOCK_MISSING_REQUESTED_COMPONENT);
   return opacity->value;
@@ -37,7 +37,7 @@ Result<float> getOpacity(core::ServiceRegistry& services, ecs::Entity block) {
 
 Result<void> setOpacity(core::ServiceRegistry& services, ecs::Entity block, float opacity) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/opacity")) return std::move(*error);
   if (!isUnitValue(opacity)) {
     return Error(ErrorId::BLOCK_VALUE_NOT_FINITE_IN_UNIT_RANGE, {{"value", static_cast<double>(opacity)}});
@@ -53,7 +53,7 @@ Result<bool> supportsBlendMode(core::ServiceRegistry& services, ecs::Entity bloc
 
 Result<types::BlendMode> getBlendMode(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto* mode = entities.registry.tryGet<types::BlendMode>(block);
   if (mode == nullptr) return Error(ErrorId::BLOCK_BLEND_MODE_UNSUPPORTED);
   return *mode;
@@ -61,7 +61,7 @@ Result<types::BlendMode> getBlendMode(core::ServiceRegistry& services, ecs::Enti
 
 Result<void> setBlendMode(core::ServiceRegistry& services, ecs::Entity block, types::BlendMode mode) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!entities.registry.allOf<types::BlendMode>(block)) return Error(ErrorId::BLOCK_BLEND_MODE_UNSUPPORTED);
   if (auto error = checkScope(services, block, "layer/blendMode")) return std::move(*error);
   entities.registry.patch<types::BlendMode>(block, [mode](types::BlendMode& value) { value = mode; });

@@ -5,12 +5,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/operations/block_checks.h"
 
 namespace qor::operations {
@@ -62,7 +62,7 @@ std::optional<Error> checkPlaceable(const SceneEntitiesService& entities, ecs::E
 Result<void> setPosition(core::ServiceRegistry& services, ecs::Entity block, Axis axis, float value) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!std::isfinite(value)) return notFiniteError(value);
   if (auto error = checkPlaceable(entities, block)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_POSITION_LOCKED);
@@ -89,7 +89,7 @@ Result<void> setPositionMode(core::ServiceRegistry& services, ecs::Entity block,
                              std::optional<layout::LayoutUnit> unit) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkPlaceable(entities, block)) return std::move(*error);
   const bool locked = registry.allOf<designblocks::TransformLockedTag>(block);
   const bool groupNotAbsolute = unit != layout::LayoutUnit::DesignUnit && registry.allOf<designblocks::Group>(block);
@@ -116,7 +116,7 @@ Result<void> setPositionMode(core::ServiceRegistry& services, ecs::Entity block,
 
 Result<layout::Position> getPosition(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_POSITION)) {
     return std::move(*error);
   }

@@ -47,7 +47,7 @@ std::vector<std::string> findAllScopes() {
 Result<void> setScopeEnabled(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope,
                              bool enabled) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto keys =
       designblocks::getCorrespondingScopeKeys(scope, entities.registry.get<designblocks::DesignBlockType>(block).key);
   return designblocks::setScopeEnabled(entities, keys, block, enabled);
@@ -55,13 +55,13 @@ Result<void> setScopeEnabled(core::ServiceRegistry& services, ecs::Entity block,
 
 Result<bool> isScopeEnabled(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return designblocks::isScopeEnabled(entities, scope, block);
 }
 
 Result<bool> isAllowedByScope(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   return designblocks::isAllowedByScopeWithResult(entities, settings, scope, block);
 }

@@ -19,7 +19,7 @@ using entities::SceneEntitiesService;
 
 // The block check, then the refusal of render blocks.
 std::optional<Error> checkSelectable(const SceneEntitiesService& entities, ecs::Entity block) {
-  if (auto error = checkKnownBlock(entities, block)) return error;
+  if (auto error = scene::unknownBlockError(entities, block)) return error;
   return refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_SELECTED);
 }
 
@@ -72,7 +72,7 @@ Result<void> setSelected(core::ServiceRegistry& services, ecs::Entity block, boo
 
 Result<void> select(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   designblocks::DesignBlockActions::deselectAll(entities);
   return setSelected(services, block, true);
 }

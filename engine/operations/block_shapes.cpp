@@ -22,7 +22,7 @@ bool shapeSupported(core::ServiceRegistry& services, ecs::Entity block) {
 
 Result<bool> supportsShape(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const ecs::Registry& registry = entities.registry;
   if (!registry.allOf<designblocks::DesignBlockShape>(block)) return false;
   if (registry.allOf<designblocks::PageTag>(block)) {
@@ -49,7 +49,7 @@ Result<void> setShape(core::ServiceRegistry& services, ecs::Entity block, ecs::E
 
 Result<bool> isLineOrigin(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (entities.registry.allOf<designblocks::RenderBlockTag>(block)) return false;
   return entities.registry.allOf<designblocks::LineOriginMarker>(block);
 }

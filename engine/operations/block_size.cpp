@@ -6,13 +6,13 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/crop_resize.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_transform.h"
 #include "engine/settings/settings_access.h"
@@ -81,7 +81,7 @@ std::optional<Error> checkResizable(core::ServiceRegistry& services, const ecs::
 Result<void> setSize(core::ServiceRegistry& services, ecs::Entity block, Axis axis, float value, bool maintainCrop) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!std::isfinite(value)) return notFiniteError(value);
   if (auto error = checkResizable(services, registry, block)) return std::move(*error);
   if (registry.allOf<designblocks::Group>(block)) return scaleGroupTo(services, block, axis, value);
@@ -119,7 +119,7 @@ Result<void> setSizeMode(core::ServiceRegistry& services, ecs::Entity block, Axi
                          std::optional<layout::LayoutUnit> unit) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkResizable(services, registry, block)) return std::move(*error);
 
   if (unit) {
@@ -137,7 +137,7 @@ Result<void> setSizeMode(core::ServiceRegistry& services, ecs::Entity block, Axi
 
 Result<layout::Size> getSize(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_SIZE)) return std::move(*error);
   const auto* size = entities.registry.tryGet<layout::Size>(block);
   if (size == nullptr) return Error(ErrorId::BLOCK_NO_SIZE);

@@ -15,7 +15,7 @@ namespace {
 // The block check, then the registry.
 Result<ecs::Registry*> stateRegistry(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   return &entities.registry;
 }
 
@@ -56,7 +56,7 @@ Result<void> setStatePending(core::ServiceRegistry& services, ecs::Entity block,
 
 Result<ReportedBlockState> getState(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   ReportedBlockState state;
   state.error = designblocks::DesignBlockUtils::getBlockError(entities, block);
   if (!state.error) state.pendingProgress = designblocks::DesignBlockUtils::getBlockPendingProgress(entities, block);

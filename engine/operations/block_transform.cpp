@@ -57,7 +57,7 @@ Error notFiniteThree(float first, float second, float third) {
 Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float factor, float anchorX, float anchorY) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
   if (!std::isfinite(factor) || !std::isfinite(anchorX) || !std::isfinite(anchorY)) {
     return notFiniteThree(factor, anchorX, anchorY);
@@ -96,8 +96,8 @@ Result<void> resizeContentAware(core::ServiceRegistry& services, const std::vect
                  {{"first", static_cast<double>(width)}, {"second", static_cast<double>(height)}});
   }
   for (const ecs::Entity block : blocks) {
-    if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
-    if (auto error = checkAttachedToScene(entities, block)) return std::move(*error);
+    if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+    if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);
     if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_RESIZE);
     if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
   }
@@ -110,7 +110,7 @@ Result<void> resizeContentAware(core::ServiceRegistry& services, const std::vect
 Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, float angle) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/rotate")) return std::move(*error);
   if (!std::isfinite(angle)) return notFiniteError(angle);
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_HAVE_ROTATION)) {
@@ -131,7 +131,7 @@ Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, flo
 
 Result<float> getRotation(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_ROTATION)) {
     return std::move(*error);
   }
@@ -142,8 +142,8 @@ Result<float> getRotation(core::ServiceRegistry& services, ecs::Entity block) {
 Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis axis, bool flip) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
-  if (auto error = checkAttachedToScene(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/flip")) return std::move(*error);
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_FLIP);
@@ -166,7 +166,7 @@ Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis ax
 
 Result<bool> isFlipped(core::ServiceRegistry& services, ecs::Entity block, Axis axis) {
   const auto& entities = services.get<SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) {
     return std::move(*error);
   }

@@ -17,15 +17,15 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
-#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_smoothing.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -218,7 +218,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
     return Error(ErrorId::BLOCK_THRESHOLD_NOT_FINITE);
   }
   for (const ecs::Entity block : blocks) {
-    if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+    if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   }
   std::vector<ecs::Entity> list = designblocks::DesignBlockUtils::expandGroups(blocks, entities);
   std::erase_if(list, [&](ecs::Entity e) {

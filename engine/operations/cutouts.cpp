@@ -81,7 +81,7 @@ Result<ecs::Entity> createCutoutFromOperation(core::ServiceRegistry& services, c
   std::vector<gfx::Path> outlines;
   outlines.reserve(blocks.size());
   for (const ecs::Entity entity : blocks) {
-    if (auto error = checkKnownBlock(entities, entity)) return std::move(*error);
+    if (auto error = scene::unknownBlockError(entities, entity)) return std::move(*error);
     const auto id = static_cast<std::int64_t>(entity);
     if (registry.get<designblocks::DesignBlockType>(entity).key != designblocks::kCutoutBlockKey ||
         !registry.allOf<designblocks::Cutout>(entity)) {

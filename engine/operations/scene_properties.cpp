@@ -17,7 +17,7 @@ using designblocks::SceneProps;
 // The block check, then the scene's props.
 Result<const SceneProps*> scenePropsOf(core::ServiceRegistry& services, ecs::Entity scene) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, scene)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, scene)) return std::move(*error);
   const auto* props = entities.registry.tryGet<SceneProps>(scene);
   if (props == nullptr) return Error(ErrorId::SCENE_NOT_VALID);
   return props;
@@ -57,7 +57,7 @@ Result<types::SceneLayout> getSceneLayout(core::ServiceRegistry& services, ecs::
 }
 
 Result<void> setSceneLayout(core::ServiceRegistry& services, ecs::Entity scene, types::SceneLayout layout) {
-  if (auto error = checkKnownBlock(services.get<entities::SceneEntitiesService>(), scene)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(services.get<entities::SceneEntitiesService>(), scene)) return std::move(*error);
   return scene::SceneActions::setSceneLayout(services, scene, layout);
 }
 
@@ -66,7 +66,7 @@ Result<types::DesignUnit> getDesignUnit(core::ServiceRegistry& services, ecs::En
 }
 
 Result<void> setDesignUnit(core::ServiceRegistry& services, ecs::Entity scene, types::DesignUnit unit) {
-  if (auto error = checkKnownBlock(services.get<entities::SceneEntitiesService>(), scene)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(services.get<entities::SceneEntitiesService>(), scene)) return std::move(*error);
   return scene::SceneActions::convertToDesignUnit(services, unit);
 }
 

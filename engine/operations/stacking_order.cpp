@@ -11,7 +11,7 @@ namespace qor::operations {
 
 Result<void> moveInStackingOrder(core::ServiceRegistry& services, ecs::Entity block, StackingMove move) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = checkKnownBlock(entities, block)) return std::move(*error);
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_ARRANGED)) {
     return std::move(*error);
   }

@@ -61,13 +61,14 @@ void drawBlock(const BlockDrawPass& pass, ecs::Entity block, bool skipViewportTe
   options.statusOverlays = !pass.lowZoom;
   options.pixelRatio = pass.camera.pixelRatio;
   options.elapsedSeconds = pass.clock != nullptr ? pass.clock->elapsedTime : 0.0;
+  options.withChildren = false;
   if (!failed) {
     canvas.save();
     canvas.concat(reduceTo3x3(world));
     typeObject->draw(*pass.services, block, pass.drawContext);
     canvas.restoreToCount(saveCount);
   }
-  render::drawSingleBlock(*pass.services, canvas, block, options);
+  render::drawBlockTree(*pass.services, canvas, block, options);
   canvas.restoreToCount(saveCount);
 }
 

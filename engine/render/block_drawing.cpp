@@ -12,11 +12,8 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
@@ -34,13 +31,18 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/solid_border_props.h"
+#include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/block_drawing_state.h"
 #include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
 #include "engine/render/color_resolution.h"
@@ -56,7 +58,7 @@
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/render/placeholder_button.h"
 #include "engine/render/placeholder_overlay.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
 namespace qor::render {
@@ -88,39 +90,6 @@ gfx::StrokeCap toCap(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
-// Puts back, when it ends, the animation results a block had before an
-// export evaluated its animations for itself: frames after the export show
-// what the animation system wrote, not what the export did.
-class AnimationResultsRestore {
- public:
-  AnimationResultsRestore(ecs::Registry& registry, ecs::Entity block) : registry_(registry), block_(block) {
-    if (const auto* o = registry.tryGet<animation::AnimationOverrides>(block)) overrides_ = *o;
-    if (const auto* c = registry.tryGet<animation::Animated<types::Crop>>(block)) crop_ = *c;
-  }
-  ~AnimationResultsRestore() {
-    if (!registry_.valid(block_)) return;
-    putBack(overrides_);
-    putBack(crop_);
-  }
-  AnimationResultsRestore(const AnimationResultsRestore&) = delete;
-  AnimationResultsRestore& operator=(const AnimationResultsRestore&) = delete;
-
- private:
-  template <typename T>
-  void putBack(const std::optional<T>& before) {
-    if (before) {
-      registry_.emplaceOrReplace<T>(block_, *before);
-    } else if (registry_.allOf<T>(block_)) {
-      registry_.remove<T>(block_);
-    }
-  }
-
-  ecs::Registry& registry_;
-  ecs::Entity block_;
-  std::optional<animation::AnimationOverrides> overrides_;
-  std::optional<animation::Animated<types::Crop>> crop_;
-};
-
 class TreeDrawer {
  public:
   TreeDrawer(core::ServiceRegistry& services, gfx::Canvas& canvas, const BlockDrawOptions& options)
@@ -147,27 +116,23 @@ class TreeDrawer {
     // (none while block animations are off) and leave the animation results
     // as they found them; frames show what the animation system wrote for
     // the current time.
-    std::optional<animation::AnimatedBlockState> animated;
+    const BlockAnimationSource source = !options_.exporting ? BlockAnimationSource::AnimationSystem
+                                        : exportAnimates_   ? BlockAnimationSource::PlaybackTime
+                                                            : BlockAnimationSource::None;
     std::optional<AnimationResultsRestore> restoreAnimationResults;
-    if (frame != nullptr && !isScene && (!options_.exporting || exportAnimates_)) {
-      if (options_.exporting) {
-        restoreAnimationResults.emplace(entities_.registry, block);
-        animated = animation::animatedBlockState(services_, block, true);
-      } else {
-        animated = animationSystemState(block, *frame);
-      }
-      if (!animated->animated) animated.reset();
+    if (source == BlockAnimationSource::PlaybackTime && frame != nullptr && !isScene) {
+      restoreAnimationResults.emplace(entities_.registry, block);
     }
-    float opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
-    if (animated) opacity = animated->opacity;
+    const BlockDrawingState state = blockDrawingState(services_, block, source);
+    const std::optional<animation::AnimatedBlockState>& animated = state.animated;
+    const float opacity = state.opacity;
     if (!(opacity > 0.0f)) {
       // A block swipe still covers a block that its animation hides.
       if (animated) drawBlockSwipe(block, animatedSize(*frame, *animated), drawnWorldOf(block, frame, animated));
       return;
     }
     const bool group = isGroup(block);
-    const types::BlendMode blend =
-        registry.allOf<types::BlendMode>(block) ? registry.get<types::BlendMode>(block) : types::BlendMode::Normal;
+    const types::BlendMode blend = state.blend;
     const int saveCount = canvas_.getSaveCount();
     const gfx::Matrix savedAdjust = worldAdjust_;
     // A group composites its children as one picture; any other block only
@@ -336,29 +301,6 @@ class TreeDrawer {
     return result;
   }
 
-  // What the animation system wrote for the block at the current playback
-  // time: its animated opacity, clip rectangle and blur (its animated world
-  // matrix is read with the block's own); `animated` is set when it wrote
-  // any of them.
-  animation::AnimatedBlockState animationSystemState(ecs::Entity block,
-                                                     const designblocks::DesignBlockFrame& frame) const {
-    const auto& registry = entities_.registry;
-    animation::AnimatedBlockState state;
-    state.position = {frame.origin.x, frame.origin.y};
-    state.size = {frame.dimensions.x, frame.dimensions.y};
-    state.opacity = registry.allOf<types::Opacity>(block) ? registry.get<types::Opacity>(block).value : 1.0f;
-    if (const auto* opacity = registry.tryGet<animation::Animated<types::Opacity>>(block)) {
-      state.opacity = opacity->value;
-      state.animated = true;
-    }
-    if (const auto* overrides = registry.tryGet<animation::AnimationOverrides>(block)) {
-      state.animated = true;
-      if (overrides->clipRect) state.clipRect = *overrides->clipRect;
-      state.blurSigma = animation::animatedBlurSigma(*overrides);
-    }
-    return state;
-  }
-
   bool isDrawn(ecs::Entity block) const {
     const auto& registry = entities_.registry;
     if (registry.allOf<designblocks::HiddenTag>(block)) return false;
@@ -489,10 +431,9 @@ class TreeDrawer {
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
-      if (designblocks::blockEffectsApply(services_, block, size)) {
-        drawEffectedFill(block, fill->value, path, size, local, 1.0f);
-      } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
-        drawEffectedFill(block, fill->value, path, size, local, options_.pdfRasterScale);
+      if (designblocks::blockEffectsApply(services_, block, size) ||
+          (options_.rasterizeFills && !isSolidColorFill(fill->value))) {
+        drawEffectedFill(block, fill->value, path, size, local);
       } else {
         drawFill(canvas_, block, fill->value, path, size);
       }
@@ -529,12 +470,17 @@ class TreeDrawer {
   }
 
   // The fill drawn into a raster of the frame at the device's resolution
-  // times `rasterScale`, run through the block's effects and blur, and the
-  // result drawn over the frame. Without memory for the raster the fill is
-  // drawn without effects.
+  // times the raster density, run through the block's effects and blur, and
+  // the result drawn over the frame. A blurred fill blurs its content over
+  // the whole frame (its edges mirrored) and is then cut to the block's
+  // shape: the blur keeps to the frame and to the shape. Without memory for
+  // the raster the fill is drawn without effects.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
-                        const gfx::Matrix& local, float rasterScale) {
-    const float scale = local.maxScale() * rasterScale;
+                        const gfx::Matrix& local) {
+    const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
+                              ? options_.rasterDensity
+                              : 1.0f;
+    const float scale = local.maxScale() * density;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
     const float limit = float(gfx::Surface::kMaxSide);
@@ -550,9 +496,12 @@ class TreeDrawer {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
+    const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
+    gfx::Path content;
+    if (blurred) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
     gfx::Canvas& offscreen = *surface->getCanvas();
     offscreen.scale(w / size.x, h / size.y);
-    drawFill(offscreen, block, fill, path, size);
+    drawFill(offscreen, block, fill, blurred ? content : path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
     identifyLutFilters(services_, block);
     auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
@@ -561,8 +510,11 @@ class TreeDrawer {
     const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
     if (!image) return;
     canvas_.setMatrix(local);
+    const int saved = canvas_.save();
+    if (blurred) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
     canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, w, h}, gfx::Rect{0.0f, 0.0f, size.x, size.y},
                           gfx::SamplingOptions::linear());
+    canvas_.restoreToCount(saved);
   }
 
   // The LUT tables of effects from the image cache with their load states,
@@ -600,7 +552,7 @@ class TreeDrawer {
                                                   {shadow->xOffset, shadow->yOffset});
     look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
     look.color = paintColor(shadow->color);
-    look.rasterDensity = options_.pdfRasterScale > 0.0f ? options_.pdfRasterScale : 1.0f;
+    look.rasterDensity = options_.rasterDensity;
     const int saved = canvas_.save();
     const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
     if (shadow->clip) {
@@ -708,14 +660,7 @@ void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
                    const BlockDrawOptions& options) {
   // Drawing sets the canvas matrix; the save gives the caller's back.
   const int saveCount = canvas.save();
-  TreeDrawer(services, canvas, options).drawRoot(root);
-  canvas.restoreToCount(saveCount);
-}
-
-void drawSingleBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
-                     const BlockDrawOptions& options) {
-  const int saveCount = canvas.save();
-  TreeDrawer(services, canvas, options).drawRoot(block, false);
+  TreeDrawer(services, canvas, options).drawRoot(root, options.withChildren);
   canvas.restoreToCount(saveCount);
 }
 

@@ -1,11 +1,16 @@
-// Drawing a block hierarchy into a canvas: every visible block in stacking
-// order (a parent before its children, children in their list order with
-// the always-on-bottom ones first and the always-on-top ones last), each
-// with its fill and stroke on its shape, inside a layer for its opacity and
-// blend mode. Groups composite their children as one layer, pages and
-// clipped blocks clip their children to their frame. Outside exports a
-// failed block shows its error veil in place of its content and a loading
-// block its loading overlay over it (block_overlays.h).
+// Drawing a block hierarchy into a canvas at the current playback time:
+// every visible block in stacking order (a parent before its children,
+// children in their list order with the always-on-bottom ones first and the
+// always-on-top ones last), each with its fill and stroke on its shape,
+// inside a layer for its opacity and blend mode. Groups composite their
+// children as one layer, pages and clipped blocks clip their children to
+// their frame. Outside exports a failed block shows its error veil in place
+// of its content and a loading block its loading overlay over it
+// (block_overlays.h). Frames and exports draw through the one entry here;
+// each block is drawn with its effective drawing state
+// (block_drawing_state.h): in frames as the animation system has it for the
+// current playback time, in exports with its animations evaluated at its
+// local playback time.
 #pragma once
 
 #include <optional>
@@ -35,28 +40,30 @@ struct BlockDrawOptions {
   // False draws failed and loading blocks like any other (frames zoomed
   // far out show no overlays).
   bool statusOverlays = true;
+  // Pixels per device unit of the pictures the drawing makes: fills drawn
+  // through their effects or blur, drop shadows, and the fills that
+  // `rasterizeFills` asks for. A PDF page, whose device unit is the point,
+  // draws them at its resolution.
+  float rasterDensity = 1.0f;
   // PDF pages for simple viewers: fills other than solid colours are drawn
-  // as pictures with this many pixels per device unit (point); 0 draws
-  // them as they are.
-  float pdfRasterScale = 0.0f;
+  // as pictures.
+  bool rasterizeFills = false;
   // Outline tracing: the root block is drawn without its stroke and its
   // drop shadow (its descendants keep theirs).
   bool rootWithoutStroke = false;
   // The canvas is a PDF page: translucent text cuts its glyphs out of its
   // background box.
   bool pdfPage = false;
+  // False draws the root alone, without its children, as the frame does
+  // for each block of its render list: its fill, stroke and effects inside
+  // a layer for its own opacity and blend mode (a group has no content of
+  // its own).
+  bool withChildren = true;
 };
 
-// Draws `root` and its descendants. The canvas's save count is the same
-// after the call as before.
+// Draws `root` and, unless the options say otherwise, its descendants. The
+// canvas's save count is the same after the call as before.
 void drawBlockTree(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity root,
                    const BlockDrawOptions& options);
-
-// Draws the block alone, as drawBlockTree draws it, without its children:
-// its fill, stroke and effects inside a layer for its own opacity and blend
-// mode. A group has no content of its own. The canvas's save count is the
-// same after the call as before.
-void drawSingleBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
-                     const BlockDrawOptions& options);
 
 }  // namespace qor::render

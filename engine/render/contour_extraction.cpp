@@ -12,7 +12,6 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/system_service.h"
 #include "engine/gfx/contour_trace.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/path_ops.h"
@@ -25,6 +24,7 @@
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/image_fill_loading.h"
+#include "engine/render/offscreen_update.h"
 
 namespace qor::render::PathUtils {
 
@@ -85,16 +85,7 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   if (blocks.empty()) return {};
   // The probe: the scene brought up to date and drawn offscreen once, and
   // pictures asked for so that what has loaded is drawn.
-  const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front());
-  auto& systems = services.get<qor::entities::SystemService>();
-  auto* compute = services.getService<compute::SkiaComputeService>();
-  auto* states = services.getService<designblocks::DesignBlockStateService>();
-  if (compute != nullptr && states != nullptr) {
-    states->runOffscreenUpdate(services, entities, scene, *compute, systems, 1.0f);
-  } else {
-    // Without a compute context there is no canvas to draw into.
-    systems.runSystems(services);
-  }
+  runOffscreenUpdate(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()), 1.0f);
   for (const ecs::Entity block : blocks) loadImageFills(services, block);
 
   glm::vec2 min{INFINITY, INFINITY};

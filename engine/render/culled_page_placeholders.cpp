@@ -44,7 +44,8 @@ void drawPlaceholderPage(const BlockDrawPass& pass, ecs::Entity page, const gfx:
   canvas.setMatrix(cameraToDevice);
   render::BlockDrawOptions options;
   options.worldToDevice = cameraToDevice;
-  render::drawSingleBlock(*pass.services, canvas, page, options);
+  options.withChildren = false;
+  render::drawBlockTree(*pass.services, canvas, page, options);
   canvas.setMatrix(pageMatrix);
 }
 

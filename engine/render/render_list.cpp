@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
@@ -16,13 +14,16 @@
 #include "engine/gfx/path_ops.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
-#include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/render/block_blend.h"
 #include "engine/render/block_draw_pass.h"
+#include "engine/render/block_drawing_state.h"
 #include "engine/render/drawn_world_matrix.h"
 #include "engine/render/page_region.h"
 #include "engine/render/scene_render_scratch.h"
@@ -124,14 +125,10 @@ void drawWithGroupLayers(const BlockDrawPass& pass, const std::vector<ecs::Entit
   for (std::size_t i = 0; i < content.size(); ++i) {
     const ecs::Entity block = content[i];
     if (registry.allOf<designblocks::Group>(block)) {
-      float opacity = 1.0f;
-      if (const auto* animated = registry.tryGet<animation::Animated<types::Opacity>>(block)) {
-        opacity = animated->value;
-      } else if (const auto* plain = registry.tryGet<types::Opacity>(block)) {
-        opacity = plain->value;
-      }
-      const types::BlendMode blend =
-          registry.allOf<types::BlendMode>(block) ? registry.get<types::BlendMode>(block) : types::BlendMode::Normal;
+      const render::BlockDrawingState state =
+          render::blockDrawingState(*pass.services, block, render::BlockAnimationSource::AnimationSystem);
+      const float opacity = state.opacity;
+      const types::BlendMode blend = state.blend;
       if (opacity < 1.0f || blend != types::BlendMode::PassThrough) {
         std::size_t span = 0;
         for (std::size_t j = i + 1; j < content.size(); ++j) {

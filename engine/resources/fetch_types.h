@@ -41,6 +41,8 @@ struct FetchRequest {
   std::optional<std::string> body;
   std::optional<FetchFormPart> formPart;
   std::optional<FetchByteRange> range;
+  // A cap on this response's body below the service's (maxBodyBytes).
+  std::optional<std::uint64_t> maxBodyBytes;
 };
 
 // A finished fetch before it is collected: the body on success, else an

@@ -45,12 +45,13 @@ void initCurlOnce() {
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<HttpTransfer*>(user);
   const std::size_t bytes = size * count;
-  if (transfer->body->size() + bytes > transfer->maxBody) {
+  std::vector<std::byte>& body = *transfer->body;
+  if (body.size() + bytes > transfer->maxBody) {
     transfer->bodyTooLarge = true;
     return 0;  // aborts the transfer
   }
   const auto* first = reinterpret_cast<const std::byte*>(data);
-  transfer->body->insert(transfer->body->end(), first, first + bytes);
+  body.insert(body.end(), first, first + bytes);
   return bytes;
 }
 
@@ -200,7 +201,7 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
 
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->handle = handle;
-  transfer->maxBody = limits.maxBodyBytes;
+  transfer->maxBody = std::min(limits.maxBodyBytes, request.maxBodyBytes.value_or(limits.maxBodyBytes));
   transfer->easy = curl_easy_init();
   if (transfer->easy == nullptr) return failedFetch("Could not create an HTTP transfer.", -1);
   CURL* easy = transfer->easy;
@@ -218,7 +219,8 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+  // A declared length above the cap fails before the body is read.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBody));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, self);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, self->errorText);

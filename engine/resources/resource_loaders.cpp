@@ -16,6 +16,7 @@
 #include "engine/resources/uri_resolver_service.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
+#include "engine/settings/settings_uri.h"
 #include "engine/types/uri_path.h"
 #include "engine/utils/abort.h"
 #include "engine/utils/string_utils.h"
@@ -83,7 +84,14 @@ URIResolvingResourceLoader::URIResolvingResourceLoader(std::string text, bool is
 void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) const {
   std::shared_ptr<ResolveState> state = resolveState;
   state->started = true;
-  auto parsed = types::URI::fromString(uri);
+  const std::size_t maxLength = settings::uriLengthLimit(settingsOf(services));
+  if (uri.size() > maxLength) {
+    // Refused before the resolver or the parser copies it.
+    state->error = 7;
+    state->resolved = true;
+    return;
+  }
+  auto parsed = types::URI::fromString(uri, maxLength);
   if (parsed.hasValue() && parsed->getScheme() == "buffer") {
     // Buffers need no resolution.
     state->resolvedUri = std::move(parsed).value();
@@ -92,9 +100,9 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
   }
   auto& resolver = services.get<uriresolver::URIResolverService>();
   resolver.resolve(services.get<logger::ILoggerService>(), settingsOf(services), uri,
-                   [state](QORResult<std::string> result) {
+                   [state, maxLength](QORResult<std::string> result) {
                      if (result.hasValue()) {
-                       auto resolved = types::URI::fromString(*result);
+                       auto resolved = types::URI::fromString(*result, maxLength);
                        if (resolved.hasValue()) {
                          state->resolvedUri = std::move(resolved).value();
                        } else {
@@ -130,10 +138,10 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
     if (id == 0) return failed(lifetime, ResourceError::Unknown);
     inner = std::make_unique<BufferResourceLoader>(std::move(target), id);
   } else if (scheme == "bundle" || scheme == "file" || scheme.empty()) {
-    inner = std::make_unique<FileResourceLoader>(std::move(target));
+    inner = std::make_unique<FileResourceLoader>(std::move(target), settings::getBundledEmojiFontFallback(settings, uri));
   } else if (scheme == "http" || scheme == "https") {
     inner = std::make_unique<HTTPResourceLoader>(std::move(target), services.get<fetch::FetchAsyncService>(),
-                                                 settings.web.fetchCredentials);
+                                                 settings.web.fetchCredentials, settings::responseBodyLimit(settings));
   } else {
     resolveState->error = 7;
     return failed(lifetime, ResourceError::Unresolved);
@@ -198,6 +206,11 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
     if (auto* log = services.getService<logger::ILoggerService>()) {
       log->log(logger::LogLevel::Debug, "Reading {} failed: {}", text, data.error().getMessage());
     }
+    if (fallback) {
+      if (auto replacement = types::URI::fromString(*fallback); replacement.hasValue()) {
+        return FileResourceLoader(std::move(replacement).value()).process(services, lifetime);
+      }
+    }
     return failed(lifetime, ResourceError::FetchFailed);
   }
   return ready(lifetime, *data);
@@ -205,11 +218,13 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
 
 // ---- HTTPResourceLoader ----
 
-HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials)
+HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials,
+                                       std::optional<std::uint64_t> maxBodyBytes)
     : uri(std::move(address)), fetchService(&service), credentialsMode(std::move(credentials)) {
   fetch::FetchRequest request;
   request.uri = uri;
   request.method = fetch::FetchMethod::Get;
+  request.maxBodyBytes = maxBodyBytes;
   downloadHandle = fetchService->fetchAsync(request, credentialsMode);
 }
 

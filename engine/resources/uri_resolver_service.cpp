@@ -6,6 +6,7 @@
 
 #include "engine/logger/logger_service.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
 #include "engine/types/uri.h"
 
 namespace qor::uriresolver {
@@ -41,7 +42,7 @@ void URIResolverService::setResolver(Resolver newResolver) { resolver = std::mov
 
 std::string URIResolverService::defaultResolve(const settings::QORSettings& settings, const std::string& uri) {
   if (isBlank(settings.basePath)) return uri;
-  auto parsed = types::URI::fromString(uri);
+  auto parsed = types::URI::fromString(uri, settings::uriLengthLimit(settings));
   if (!parsed.hasValue() || parsed->scheme.length > 0) return uri;
   auto base = types::URI::fromString(settings.basePath);
   if (!base.hasValue()) return uri;

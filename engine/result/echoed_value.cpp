@@ -27,4 +27,8 @@ std::string echoedValue(std::string_view value) {
   return std::string(value);
 }
 
+bool isEngineMadeList(std::string_view name) {
+  return name == "properties" || name == "members" || name == "validValues" || name == "choices";
+}
+
 }  // namespace qor

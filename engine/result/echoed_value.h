@@ -17,4 +17,10 @@ inline constexpr std::size_t kEchoedValueLimit = 200;
 // are not valid UTF-8 count one each.
 std::string echoedValue(std::string_view value);
 
+// Whether the catalogue placeholder `name` carries a list that the engine
+// makes itself (the valid names a message offers: "properties", "members",
+// "validValues", "choices"). Messages place such lists whole; every other
+// text parameter is a value from outside and is echoed.
+bool isEngineMadeList(std::string_view name);
+
 }  // namespace qor

@@ -21,7 +21,7 @@ const ErrorDefinition& errorDefinition(ErrorId id) {
 
 namespace {
 
-void appendArg(std::string& out, const ErrorArg& arg) {
+void appendArg(std::string& out, std::string_view name, const ErrorArg& arg) {
   switch (arg.index()) {
     case 0:
       out += std::get<bool>(arg) ? "true" : "false";
@@ -33,7 +33,7 @@ void appendArg(std::string& out, const ErrorArg& arg) {
       fmt::format_to(std::back_inserter(out), "{}", std::get<double>(arg));
       break;
     default:
-      out += echoedValue(std::get<std::string>(arg));
+      out += isEngineMadeList(name) ? std::get<std::string>(arg) : echoedValue(std::get<std::string>(arg));
       break;
   }
 }
@@ -51,7 +51,7 @@ std::string formatErrorTemplate(std::string_view text, const ErrorParameters& pa
       if (close != std::string_view::npos) {
         auto name = text.substr(i + 1, close - i - 1);
         if (auto it = params.find(name); it != params.end()) {
-          appendArg(out, it->second);
+          appendArg(out, name, it->second);
           i = close;
           continue;
         }

@@ -10,7 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/platform/platform_service.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 

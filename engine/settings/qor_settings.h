@@ -212,6 +212,15 @@ struct WebSettings {
   // Local folders, separated by ";", from which resources may be read
   // besides the "basePath" folder.
   std::string localFileDirectories;
+  // The longest URI text taken, in bytes: longer ones fail with the URI
+  // error before they are copied or parsed. 0 or less sets no limit
+  // (uriLengthLimit in settings_access.h).
+  int maxUriLength = 1 << 20;
+  // The largest HTTP(S) response body a fetch keeps, in bytes: a larger
+  // declared length fails before the body arrives, a larger body while it
+  // arrives. 0 or less leaves the fetch service's own cap of 1 GiB
+  // (responseBodyLimit in settings_access.h).
+  int maxResponseBodySize = 1 << 30;
 
   bool operator==(const WebSettings&) const = default;
 };

@@ -96,4 +96,19 @@ std::optional<int> imageSizeLimit(const QORSettings& settings, int callerMaximum
   return std::nullopt;
 }
 
+std::size_t uriLengthLimit(const QORSettings& settings) {
+  return settings.web.maxUriLength > 0 ? std::size_t(settings.web.maxUriLength) : std::numeric_limits<std::size_t>::max();
+}
+
+std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri) {
+  const std::size_t limit = uriLengthLimit(settings);
+  if (uri.size() <= limit) return std::nullopt;
+  return types::URI::tooLong(uri, limit);
+}
+
+std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings) {
+  if (settings.web.maxResponseBodySize <= 0) return std::nullopt;
+  return std::uint64_t(settings.web.maxResponseBodySize);
+}
+
 }  // namespace qor::settings

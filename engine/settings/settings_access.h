@@ -2,6 +2,9 @@
 // writing single settings by key path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,5 +58,17 @@ std::optional<double> findNonFiniteNumber(const reflection::MetaAny& value);
 // of it and `callerMaximum` when that is at least 1. A `maxImageSize` of 0 or
 // less sets no limit of its own; nothing means the image keeps its size.
 std::optional<int> imageSizeLimit(const QORSettings& settings, int callerMaximum = 0);
+
+// The longest URI text the engine takes: "web/maxUriLength", or no limit
+// (the largest size) when it is 0 or less.
+std::size_t uriLengthLimit(const QORSettings& settings);
+
+// Nothing for a URI text within uriLengthLimit, else the URI error of a text
+// that is too long (types::URI::tooLong).
+std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri);
+
+// The largest HTTP(S) response body to keep: "web/maxResponseBodySize", or
+// nothing (the fetch service's own cap) when it is 0 or less.
+std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings);
 
 }  // namespace qor::settings

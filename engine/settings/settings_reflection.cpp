@@ -261,7 +261,9 @@ void registerPageAndRemainingGroups() {
       .member<&UploadSettings::supportedMimeTypes>("supportedMimeTypes");
   SettingsRecord<WebSettings>("qor/core/WebSettings")
       .member<&WebSettings::fetchCredentials>("fetchCredentials")
-      .member<&WebSettings::localFileDirectories>("localFileDirectories");
+      .member<&WebSettings::localFileDirectories>("localFileDirectories")
+      .member<&WebSettings::maxUriLength>("maxUriLength")
+      .member<&WebSettings::maxResponseBodySize>("maxResponseBodySize");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")

@@ -13,7 +13,10 @@
 
 namespace qor::text {
 
-enum class FontDataState { Pending = 0, Ready = 1, Failed = 2 };
+// Failed: the font's file could not be had (unreadable, outside the folders
+// the engine may read, a scheme no loader serves). Unusable: the file came
+// but holds no font the engine can use.
+enum class FontDataState { Pending = 0, Ready = 1, Failed = 2, Unusable = 3 };
 
 // The settings the text service reads.
 struct TextSettings {

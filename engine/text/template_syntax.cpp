@@ -314,7 +314,10 @@ class ExpressionParser {
       if (!isSymbol(op)) continue;
       take();
       auto e = node(TemplateExpression::Kind::Compare);
-      e->name = op;
+      // A new string moved in: assigning the view into the empty name goes
+      // through std::string::_M_replace, where GCC 12 warns of an overlap
+      // that cannot happen (-Wrestrict).
+      e->name = std::string(op);
       e->operands.push_back(std::move(left));
       e->operands.push_back(primary());
       return e;

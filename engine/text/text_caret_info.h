@@ -8,8 +8,11 @@
 // (x, y) to its top point (x, y + height).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,15 +58,45 @@ CaretInfo getCaretInfo(const ShapedTextBlock& block, std::int32_t index, CaretIn
 
 // getCaretInfo for many carets of one block: the text ranges of each run's
 // glyphs are found once. The block must outlive it and stay unchanged.
+// Each lookup reads only the runs, lines and glyphs at the offset, so that
+// the carets of a long text cost their number, not that times the text.
 class CaretLocator {
  public:
   explicit CaretLocator(const ShapedTextBlock& block);
   CaretInfo at(std::int32_t index, CaretIndexMode mode) const;
 
  private:
-  const std::vector<std::pair<std::int32_t, std::int32_t>>& glyphRanges(std::size_t run) const;
+  // The distinct text ranges of a run's glyphs, by start, each with the
+  // first glyph that has it and the largest end up to it.
+  struct GlyphRange {
+    std::int32_t start;
+    std::int32_t end;
+    std::size_t glyph;
+    std::int32_t reach;
+  };
+  struct RunRanges {
+    std::vector<std::pair<std::int32_t, std::int32_t>> byGlyph;
+    std::vector<GlyphRange> byStart;
+  };
+  const RunRanges& glyphRanges(std::size_t run) const;
+  // The first glyph (in glyph order) of the run whose range holds the offset.
+  std::optional<std::size_t> glyphAt(std::size_t run, std::int32_t offset) const;
+  // The runs whose range holds the offset (ends included), in run order.
+  const std::vector<std::size_t>& runsAt(std::int32_t offset) const;
+  std::optional<std::int32_t> hardBreakLineEndingAt(std::int32_t offset) const;
+  bool runStartsAt(std::int32_t line, std::int32_t offset) const;
+  // The caret after a hard break: the start of the next line, at the height
+  // of its first run (or of the broken line's).
+  void placeAfterHardBreak(CaretInfo& info, std::int32_t nextLine, std::int32_t brokenLine) const;
+
   const ShapedTextBlock& block_;
-  mutable std::vector<std::optional<std::vector<std::pair<std::int32_t, std::int32_t>>>> ranges_;
+  mutable std::vector<std::optional<RunRanges>> ranges_;
+  std::vector<std::size_t> byStart_;       // run indices sorted by start
+  std::vector<std::int32_t> reachByStart_;  // the largest end up to each of them
+  std::unordered_map<std::int32_t, std::int32_t> hardBreakLines_;  // by text end, the first line
+  std::unordered_set<std::int64_t> lineStarts_;  // (line, start) of runs with glyphs and bytes
+  std::unordered_map<std::int32_t, std::size_t> firstPlacedRun_;  // by line, its first run with glyph positions
+  mutable std::vector<std::size_t> runsAt_;      // the last answer of runsAt
 };
 
 // The caret index of a byte offset: the position with that offset, else the

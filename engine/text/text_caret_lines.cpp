@@ -8,7 +8,6 @@
 #include <cmath>
 #include <memory>
 #include <cstdlib>
-#include <set>
 
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_breaks.h"
@@ -48,11 +47,12 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
   const CaretLocator carets(block);
   const std::vector<std::int32_t> graphemes = graphemeBoundaries(block.text);
   const std::vector<std::int32_t> words = caretWordBoundaries(block.text);
-  std::set<std::int32_t> wordStarts;
-  std::set<std::int32_t> wordEnds;
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    wordStarts.insert(words[i]);
-    wordEnds.insert(words[i + 1]);
+
+  // The runs of each line, in run order.
+  std::vector<std::vector<std::int32_t>> runsOfLine(block.lines.size());
+  for (std::size_t r = 0; r < block.runs.size(); ++r) {
+    const std::int32_t l = block.runs[r].lineIndex;
+    if (l >= 0 && std::size_t(l) < runsOfLine.size()) runsOfLine[std::size_t(l)].push_back(static_cast<std::int32_t>(r));
   }
 
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
@@ -63,14 +63,11 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
     // The last line's range holds the end-of-text position past the bytes.
     const std::int32_t e = std::clamp(line.textEnd, s, std::max(s, static_cast<std::int32_t>(block.text.size())));
 
-    std::vector<std::int32_t> lineRuns;
-    for (std::size_t r = 0; r < block.runs.size(); ++r) {
-      if (block.runs[r].lineIndex == static_cast<std::int32_t>(i)) lineRuns.push_back(static_cast<std::int32_t>(r));
-    }
-
+    const std::vector<std::int32_t>& lineRuns = runsOfLine[i];
     std::vector<std::int32_t> candidates{s, e};
-    for (const std::int32_t g : graphemes) {
-      if (s <= g && g <= e) candidates.push_back(g);
+    // The grapheme boundaries ascend: those in [s, e] follow each other.
+    for (auto g = std::lower_bound(graphemes.begin(), graphemes.end(), s); g != graphemes.end() && *g <= e; ++g) {
+      candidates.push_back(*g);
     }
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
@@ -81,8 +78,13 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
       });
     });
 
+    // The word boundaries ascend like the candidates: every one but the last
+    // starts a word, every one but the first ends one.
+    auto word = std::lower_bound(words.begin(), words.end(), s);
     for (const std::int32_t n : candidates) {
       CaretStop stop;
+      while (word != words.end() && *word < n) ++word;
+      const bool boundary = word != words.end() && *word == n;
       stop.offset = n;
       if (lineRuns.empty()) {
         stop.rightToLeft = line.isRightToLeft;
@@ -99,8 +101,8 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
         stop.rightToLeft = block.runs[static_cast<std::size_t>(stop.run)].direction == 2;
       }
       stop.x = carets.at(n, CaretIndexMode::ByteOffset).bottomX;
-      stop.wordEnd = wordEnds.contains(n);
-      stop.wordStart = wordStarts.contains(n);
+      stop.wordEnd = boundary && word != words.begin();
+      stop.wordStart = boundary && word + 1 != words.end();
       stop.lineEnd = n >= e;
       stop.caretIndex = std::max(caretIndexOfOffset(block, n), 0);
       caretLine.stops.push_back(stop);

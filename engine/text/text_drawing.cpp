@@ -159,6 +159,7 @@ bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_
 
 gfx::GlyphRunFont glyphRunFontOf(const ShapedRun& run) {
   gfx::GlyphRunFont font;
+  font.uri = run.shapeData->fontUri;
   font.data = run.shapeData->fontData;
   font.size = run.shapeData->fontDataSize;
   const FontVariationUri parsed = parseFontVariationUri(run.shapeData->fontUri);

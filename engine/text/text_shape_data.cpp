@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
+#include "engine/gfx/font_file_check.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/logger/logger_service.h"
 #include "engine/text/font_source.h"
@@ -18,7 +19,9 @@
 namespace qor::text {
 
 TextShapeData::~TextShapeData() {
+  // The font reads the face, the face the bytes.
   if (font != nullptr) hb_font_destroy(font);
+  face.reset();
 }
 
 }  // namespace qor::text
@@ -33,16 +36,73 @@ void logError(core::ServiceRegistry& services, const char* message, const std::s
   }
 }
 
-void replaceFont(TextShapeData& record, hb_font_t* font) {
+// The previous font goes before the face it read.
+void replaceFont(TextShapeData& record, hb_font_t* font, std::shared_ptr<FT_FaceRec_> face = nullptr) {
   if (record.font != nullptr) hb_font_destroy(record.font);
   record.font = font;
+  record.face = std::move(face);
+}
+
+// Sets the face's axes to the fragment's weight and italic flag.
+void applyVariations(FT_Face face, FT_Library library, core::ServiceRegistry& services, const FontVariationUri& parsed,
+                     const std::string& fontUri) {
+  FT_MM_Var* description = nullptr;
+  if (FT_Get_MM_Var(face, &description) != 0 || description == nullptr) {
+    logError(services, "Unable to get variation axes for font file URI: ", fontUri);
+    return;
+  }
+  std::vector<FT_Fixed> coordinates(description->num_axis);
+  for (FT_UInt i = 0; i < description->num_axis; ++i) {
+    const FT_Var_Axis& axis = description->axis[i];
+    coordinates[i] = axis.def;
+    if (axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't') && parsed.weight) coordinates[i] = FT_Fixed(*parsed.weight) * 65536;
+    if (axis.tag == FT_MAKE_TAG('i', 't', 'a', 'l') && parsed.italic) coordinates[i] = *parsed.italic ? 65536 : 0;
+  }
+  FT_Set_Var_Design_Coordinates(face, FT_UInt(coordinates.size()), coordinates.data());
+  FT_Done_MM_Var(library, description);
+}
+
+// The record's bytes as a scalable FreeType face ready for shaping: the
+// Unicode charmap, one em of units_per_EM 26.6 units, the fragment's axes.
+// Null when FreeType cannot open the bytes or they have no outlines. The
+// face keeps the library it was opened with.
+std::shared_ptr<FT_FaceRec_> openScalableFace(const TextShapeData& record, core::ServiceRegistry& services,
+                                              const FontVariationUri& parsed, const std::string& fontUri) {
+  FT_Face face = nullptr;
+  const auto* bytes = reinterpret_cast<const FT_Byte*>(record.fontData.get());
+  if (FT_New_Memory_Face(record.library.get(), bytes, FT_Long(record.fontDataSize), 0, &face) != 0) return nullptr;
+  std::shared_ptr<FT_FaceRec_> owned(face, [library = record.library](FT_Face f) {
+    FT_Done_Face(f);
+    (void)library;
+  });
+  if ((face->face_flags & FT_FACE_FLAG_SCALABLE) == 0) return nullptr;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    logError(services, "Unable to select unicode charmap for font file URI: ", fontUri);
+  }
+  if (FT_Set_Char_Size(face, face->units_per_EM, 0, 0, 0) != 0) {
+    logError(services, "Unable to set char size for font file URI: ", fontUri);
+  }
+  if (parsed.weight || parsed.italic) applyVariations(face, record.library.get(), services, parsed, fontUri);
+  return owned;
+}
+
+// A font on HarfBuzz's own functions over the record's bytes, or over no
+// bytes at all when `usable` is false: a font without glyphs.
+hb_font_t* harfBuzzFont(const TextShapeData& record, bool usable) {
+  hb_blob_t* blob = usable ? hb_blob_create(reinterpret_cast<const char*>(record.fontData.get()), record.fontDataSize,
+                                            HB_MEMORY_MODE_READONLY, nullptr, nullptr)
+                           : hb_blob_get_empty();
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(face);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return font;
 }
 
 }  // namespace
 
 void loadFontFace(TextShapeData& record, core::ServiceRegistry& services, const std::string& fontUri,
                   const std::shared_ptr<FT_LibraryRec_>& libraryOwner) {
-  FT_Library library = libraryOwner.get();
   const FontVariationUri parsed = parseFontVariationUri(fontUri);
   auto* source = services.getService<FontSource>();
   // The previous font reads the previous bytes and may use the previous
@@ -66,53 +126,20 @@ void loadFontFace(TextShapeData& record, core::ServiceRegistry& services, const 
     }
   }
   record.fontUri = fontUri;
-  record.isFont = false;
   record.library = libraryOwner;
 
-  const bool varies = parsed.weight.has_value() || parsed.italic.has_value();
-  FT_Face face = nullptr;
-  const auto* bytes = reinterpret_cast<const FT_Byte*>(record.fontData.get());
-  const FT_Error opened =
-      record.fontData ? FT_New_Memory_Face(library, bytes, FT_Long(record.fontDataSize), 0, &face) : FT_Err_Invalid_Argument;
-  if (opened == 0 && (face->face_flags & FT_FACE_FLAG_SCALABLE) != 0) {
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-      logError(services, "Unable to select unicode charmap for font file URI: ", fontUri);
-    }
-    if (FT_Set_Char_Size(face, face->units_per_EM, 0, 0, 0) != 0) {
-      logError(services, "Unable to set char size for font file URI: ", fontUri);
-    }
-    if (varies) {
-      FT_MM_Var* description = nullptr;
-      if (FT_Get_MM_Var(face, &description) != 0 || description == nullptr) {
-        logError(services, "Unable to get variation axes for font file URI: ", fontUri);
-      } else {
-        std::vector<FT_Fixed> coordinates(description->num_axis);
-        for (FT_UInt i = 0; i < description->num_axis; ++i) {
-          const FT_Var_Axis& axis = description->axis[i];
-          coordinates[i] = axis.def;
-          if (axis.tag == FT_MAKE_TAG('w', 'g', 'h', 't') && parsed.weight) coordinates[i] = FT_Fixed(*parsed.weight) * 65536;
-          if (axis.tag == FT_MAKE_TAG('i', 't', 'a', 'l') && parsed.italic) coordinates[i] = *parsed.italic ? 65536 : 0;
-        }
-        FT_Set_Var_Design_Coordinates(face, FT_UInt(coordinates.size()), coordinates.data());
-        FT_Done_MM_Var(library, description);
-      }
-    }
-    replaceFont(record, hb_ft_font_create_referenced(face));
-    FT_Done_Face(face);
-    record.isFont = true;
+  const bool usable = record.fontData != nullptr &&
+                      gfx::isUsableFontFile({record.fontData.get(), std::size_t(record.fontDataSize)});
+  record.isFont = usable;
+  if (std::shared_ptr<FT_FaceRec_> face = usable ? openScalableFace(record, services, parsed, fontUri) : nullptr) {
+    // The record holds the face: HarfBuzz's reference to it may end before
+    // the font does.
+    hb_font_t* font = hb_ft_font_create(face.get(), nullptr);
+    replaceFont(record, font, std::move(face));
   } else {
-    if (opened == 0) FT_Done_Face(face);
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(record.fontData.get()), record.fontDataSize,
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* hbFace = hb_face_create(blob, 0);
-    replaceFont(record, hb_font_create(hbFace));
-    // Bytes that are no font give a face without glyphs: no metrics are
-    // made up for them.
-    record.isFont = hb_face_get_glyph_count(hbFace) > 0;
-    hb_face_destroy(hbFace);
-    hb_blob_destroy(blob);
+    replaceFont(record, harfBuzzFont(record, usable));
   }
-  if (record.font != nullptr && varies) {
+  if (parsed.weight.has_value() || parsed.italic.has_value()) {
     std::vector<hb_variation_t> variations;
     if (parsed.weight) variations.push_back({HB_TAG('w', 'g', 'h', 't'), float(*parsed.weight)});
     if (parsed.italic) variations.push_back({HB_TAG('i', 't', 'a', 'l'), *parsed.italic ? 1.0f : 0.0f});

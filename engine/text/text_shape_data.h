@@ -13,6 +13,7 @@
 
 struct hb_font_t;
 struct FT_LibraryRec_;
+struct FT_FaceRec_;
 
 namespace qor::text {
 
@@ -20,7 +21,8 @@ struct ShapedRun;
 
 // Invariant: `font` is null only before the first load; after a load it is
 // a HarfBuzz font, with `isFont` false when the bytes were no font (such a
-// font has no glyphs and no metrics).
+// font has no glyphs and no metrics). A font on FreeType's functions reads
+// `face`, which the record holds for as long as the font.
 struct TextShapeData {
   TextShapeData() = default;
   TextShapeData(const TextShapeData&) = delete;
@@ -31,6 +33,9 @@ struct TextShapeData {
   // as long as the last record whose font uses it.
   std::shared_ptr<FT_LibraryRec_> library;
   std::string fontUri;  // as requested, variation fragment included
+  // The FreeType face under `font`; null for fonts on HarfBuzz's own
+  // functions.
+  std::shared_ptr<FT_FaceRec_> face;
   hb_font_t* font = nullptr;
   std::shared_ptr<const std::byte[]> fontData;
   std::uint32_t fontDataSize = 0;
@@ -46,7 +51,9 @@ namespace qor::text::harfbuzz {
 // Fills the record for the URI: the font's bytes from the registry's font
 // source (the default font's while the font is not loaded), a FreeType face
 // for scalable fonts (HarfBuzz's own font functions otherwise), the weight
-// and italic axes of the fragment. Never fails; problems are logged.
+// and italic axes of the fragment. Bytes that HarfBuzz's sanitizer refuses
+// (gfx::isUsableFontFile) are no font, whatever FreeType makes of them.
+// Never fails; problems are logged.
 void loadFontFace(TextShapeData& record, core::ServiceRegistry& services, const std::string& fontUri,
                   const std::shared_ptr<FT_LibraryRec_>& library);
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "engine/text/text_breaks.h"
 #include "engine/text/text_shape_data.h"
@@ -97,6 +99,20 @@ void loadRunMetrics(ShapedRun& run, hb_direction_t blockDirection, bool lineGapE
   metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE, run.strikeoutThickness, true);
 }
 
+// The glyphs of a shaped run that may belong to the clusters in [start,
+// end): HarfBuzz keeps clusters in order along the run, ascending left to
+// right and descending right to left.
+std::pair<std::size_t, std::size_t> glyphsOfRange(const ShapedRun& run, std::int32_t start, std::int32_t end) {
+  const auto& c = run.clusters;
+  const auto from = std::uint32_t(start), to = std::uint32_t(end);
+  if (run.direction == 2) {
+    const auto first = std::upper_bound(c.begin(), c.end(), to, std::greater<>());
+    return {std::size_t(first - c.begin()), std::size_t(std::upper_bound(first, c.end(), from, std::greater<>()) - c.begin())};
+  }
+  const auto first = std::lower_bound(c.begin(), c.end(), from);
+  return {std::size_t(first - c.begin()), std::size_t(std::lower_bound(first, c.end(), to) - c.begin())};
+}
+
 }  // namespace
 
 std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
@@ -181,9 +197,22 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
   hb_buffer_destroy(buffer);
 }
 
-float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& runs,
-                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing) {
+float measureRange(const ShapingContext& context, std::span<const ShapedRun> runs,
+                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing, float limit) {
   const auto [a, b] = range;
+  // Once the sum passes the limit by more than the trailing spacing it may
+  // lose, it is known to stay above it when no run of the range has a
+  // negative spacing (every advance is at least 0).
+  bool stopsEarly = limit < std::numeric_limits<float>::infinity();
+  float margin = 0.0f;
+  for (const ShapedRun& run : runs) {
+    if (!stopsEarly) break;
+    if (std::max(a, run.start) >= std::min(b, run.end)) continue;
+    const float spacing = spacingOf(run);
+    stopsEarly = spacing >= 0.0f;
+    margin = std::max(margin, 2.0f * spacing);
+  }
+  const float stop = limit + margin + std::fabs(limit) * 1e-5f;
   float total = 0.0f, trailing = 0.0f;
   for (const ShapedRun& run : runs) {
     const std::int32_t start = std::max(a, run.start);
@@ -194,18 +223,11 @@ float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& 
       // The run is shaped already: its glyphs' advances add up (shaping
       // every range anew costs a HarfBuzz call per word).
       float sum = 0.0f;
-      std::size_t first = 0, last = run.glyphs.size();
-      if (run.direction != 2) {
-        // Left to right: clusters never decrease.
-        first = std::size_t(std::lower_bound(run.clusters.begin(), run.clusters.end(), std::uint32_t(start)) -
-                            run.clusters.begin());
-        last = std::size_t(std::lower_bound(run.clusters.begin() + std::ptrdiff_t(first), run.clusters.end(),
-                                            std::uint32_t(end)) -
-                           run.clusters.begin());
-      }
+      const auto [first, last] = glyphsOfRange(run, start, end);
       for (std::size_t g = first; g < last; ++g) {
         const auto cluster = std::int32_t(run.clusters[g]);
         if (cluster >= start && cluster < end) sum += run.advances[g];
+        if (stopsEarly && total + sum > stop) return std::numeric_limits<float>::infinity();
       }
       total += sum;
       if (sum > 0.0f) trailing = spacing;
@@ -223,6 +245,7 @@ float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& 
     hb_buffer_destroy(buffer);
     total += sum;
     if (sum > 0.0f) trailing = spacing;
+    if (stopsEarly && total > stop) return std::numeric_limits<float>::infinity();
   }
   if (includeTrailingSpacing) return total;
   return total > 0.0f ? total - trailing : total;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,9 +43,13 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
 // Shapes the run in place with the text around it as context.
 void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction);
 
-// The advance width in pixels of the range as shaped with the runs.
-float measureRange(const ShapingContext& context, const std::vector<ShapedRun>& runs,
-                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing);
+// The advance width in pixels of the range as shaped with the runs. With a
+// limit the result is exact while it is at most the limit; a range found
+// wider than the limit before its end gives infinity (so a long range is not
+// measured to its end only to learn that it does not fit).
+float measureRange(const ShapingContext& context, std::span<const ShapedRun> runs,
+                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing,
+                   float limit = std::numeric_limits<float>::infinity());
 // The full width and the width without trailing white space and spacing.
 std::pair<float, float> measureRangeFullAndTrimmed(const ShapingContext& context, const std::vector<ShapedRun>& runs,
                                                    std::pair<std::int32_t, std::int32_t> range);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/result/echoed_value.h"
 #include "engine/types/uri_scan.h"
 #include "engine/utils/string_utils.h"
 
@@ -13,8 +14,10 @@ namespace qor::types {
 namespace {
 
 // Parsed texts by their space-replaced form. Emptied completely once it
-// holds more than this many entries; there is no eviction order.
+// holds more than this many entries; there is no eviction order. Longer
+// texts (data URIs) are parsed each time rather than kept.
 constexpr std::size_t kParseCacheLimit = 200;
+constexpr std::size_t kCachedTextLimit = 4096;
 
 struct ParseCache {
   std::mutex mutex;
@@ -28,11 +31,19 @@ ParseCache& parseCache() {
 
 }  // namespace
 
-Result<URI> URI::fromString(std::string_view input) {
+Error URI::tooLong(std::string_view text, std::size_t maxLength) {
+  Error error(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", echoedValue(text)}});
+  error.entries()[0].context = fmt::format("longer than {} bytes", maxLength);
+  return error;
+}
+
+Result<URI> URI::fromString(std::string_view input, std::size_t maxLength) {
+  if (input.size() > maxLength) return tooLong(input, maxLength);
   std::string replaced = utils::replaceAll(input, " ", "%20");
 
   auto& cache = parseCache();
-  {
+  const bool cached = replaced.size() <= kCachedTextLimit;
+  if (cached) {
     std::lock_guard lock(cache.mutex);
     if (auto it = cache.entries.find(replaced); it != cache.entries.end()) return it->second;
   }
@@ -52,8 +63,13 @@ Result<URI> URI::fromString(std::string_view input) {
     uri.query = {components.query.offset, components.query.length};
     end = uri.query.offset + uri.query.length;
   }
-  uri.text = replaced.substr(0, end);
   uri.fragment = replaced.substr(components.fragment.offset, components.fragment.length);
+  if (!cached) {
+    replaced.resize(end);
+    uri.text = std::move(replaced);
+    return uri;
+  }
+  uri.text = replaced.substr(0, end);
 
   {
     std::lock_guard lock(cache.mutex);

@@ -34,10 +34,21 @@ class URI {
   Span query;
 
   // Parses an RFC 3986 URI reference. Spaces are written as "%20" first.
-  // Errors: "UTILS.URI_NON_ASCII" for a byte above 0x7E,
-  // "UTILS.URI_PARSE_FAILED" for any other text outside the grammar.
-  // Results are cached; safe to call from several threads.
-  static Result<URI> fromString(std::string_view text);
+  // Errors: "UTILS.URI_PARSE_FAILED" for a text longer than `maxLength`
+  // (before anything is copied; see tooLong), "UTILS.URI_NON_ASCII" for a
+  // byte above 0x7E, "UTILS.URI_PARSE_FAILED" for any other text outside
+  // the grammar. Results of short texts are cached; safe to call from
+  // several threads.
+  static Result<URI> fromString(std::string_view text, std::size_t maxLength = kDefaultMaxLength);
+
+  // The longest URI text taken by default: 1 MiB, which holds the data and
+  // buffer URIs people write and keeps a huge text from being copied and
+  // scanned over and over.
+  static constexpr std::size_t kDefaultMaxLength = std::size_t(1) << 20;
+
+  // The error of a URI text longer than `maxLength`: "UTILS.URI_PARSE_FAILED"
+  // with the text's beginning as its uri and the limit as its context.
+  static Error tooLong(std::string_view text, std::size_t maxLength);
 
   // "UTILS.URI_NON_ASCII" for the first byte above 0x7E, else nothing.
   static std::optional<Error> validateEncoding(const std::string& text);

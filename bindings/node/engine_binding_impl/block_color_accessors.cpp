@@ -164,7 +164,7 @@ Napi::Value EngineWrapper::SetGradientColorStops(const Napi::CallbackInfo& info)
   const Block block = blockAt(info, 0);
   const std::string key = stringAt(info, 1);
   const Napi::Value list = info[2];
-  if (!list.IsArray()) throw Napi::Error::New(info.Env(), "An array was expected");
+  if (!list.IsArray()) throw Napi::TypeError::New(info.Env(), "An array was expected");
   const auto array = list.As<Napi::Array>();
   std::vector<qor::types::GradientColorStop> stops;
   // The length is read again before each element.

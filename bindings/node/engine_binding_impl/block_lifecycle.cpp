@@ -15,7 +15,7 @@ qor::entities::SceneEntitiesService& sceneEntities(qor::QOR& api) {
   return api.getServices().get<qor::entities::SceneEntitiesService>();
 }
 
-bool isLiveDesignBlock(qor::QOR& api, Block block) { return !qor::isInvalid(sceneEntities(api), block).has_value(); }
+bool isLiveDesignBlock(qor::QOR& api, Block block) { return api.isValid(block); }
 
 }  // namespace blocks
 

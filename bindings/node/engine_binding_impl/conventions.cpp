@@ -1,8 +1,11 @@
-// Argument checks, value conversions, engine errors and the promise bridge.
+// Argument checks, value conversions, engine errors, the promise bridge and
+// the method-call guard.
 #include "bindings/node/engine_binding_impl/conventions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "engine/types/color.h"
@@ -125,7 +128,14 @@ Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color) {
   return object;
 }
 
-qor::types::Color napiValueToColor(Napi::Env /*env*/, const Napi::Object& object) {
+qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
+  // Keys left out take their defaults, but an object with none of them is
+  // not a colour at all (such as the {r, g, b, a} of the RGBA getters): it
+  // would be stored as transparent black without a word.
+  constexpr const char* kColorKeys[] = {"colorSpace", "components", "tint", "spotColorName", "externalReference"};
+  if (std::none_of(std::begin(kColorKeys), std::end(kColorKeys), [&](const char* key) { return object.Has(key); })) {
+    throw Napi::TypeError::New(env, kColorObjectExpected);
+  }
   qor::types::Color color;  // sRGB, components 0, tint 1, empty texts
   // Number reads below throw node-addon-api's TypeError for a non-number.
   const auto readNumber = [](const Napi::Value& value) { return value.As<Napi::Number>(); };
@@ -277,6 +287,37 @@ void PendingCall::complete(std::function<void(Napi::Env, Napi::Promise::Deferred
     }
   });
   channel_->release();
+}
+
+thread_local MethodCallScope* MethodCallScope::current_ = nullptr;
+
+void MethodCallScope::notePromise(const std::shared_ptr<Napi::Promise::Deferred>& deferred,
+                                  const std::shared_ptr<PendingCall>& pending) {
+  MethodCallScope* scope = current_;
+  if (scope == nullptr || scope->deferred_ != nullptr) return;
+  scope->deferred_ = deferred;
+  scope->pending_ = pending;
+}
+
+Napi::Value MethodCallScope::reject(const Napi::Error& error) {
+  const Napi::Value value = error.Value();
+  if (!value.IsObject()) return reject(value.ToString().Utf8Value());
+  const Napi::Env env = error.Env();
+  const bool typeError = value.As<Napi::Object>().InstanceOf(env.Global().Get("TypeError").As<Napi::Function>());
+  return reject(error.Message(), typeError);
+}
+
+Napi::Value MethodCallScope::reject(std::string message, bool typeError) {
+  pending_->complete([message = std::move(message), typeError](Napi::Env jsEnv, Napi::Promise::Deferred& deferred) {
+    deferred.Reject(typeError ? Napi::TypeError::New(jsEnv, message).Value()
+                              : Napi::Error::New(jsEnv, message).Value());
+  });
+  return deferred_->Promise();
+}
+
+Napi::Error internalError(Napi::Env env, const char* method, const char* what) {
+  std::fprintf(stderr, "[dravik_native] Warning: %s failed inside the engine: %s\n", method, what);
+  return Napi::Error::New(env, kInternalErrorMessage);
 }
 
 PendingCall::~PendingCall() {

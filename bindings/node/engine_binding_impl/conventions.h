@@ -1,7 +1,8 @@
 // What every method of the engine object shares: argument checks with the
 // method's fixed TypeError text, conversions between JavaScript values and
-// engine values, unwrapOrThrow, the enumeration names, and the promise bridge
-// that settles a promise on the JavaScript thread when the engine completes.
+// engine values, unwrapOrThrow, the enumeration names, the promise bridge
+// that settles a promise on the JavaScript thread when the engine completes,
+// and callMethod, through which every method runs.
 //
 // A synchronous method reads:
 //
@@ -71,7 +72,13 @@ Napi::Value blockToNapiValue(Napi::Env env, Block block);
 Napi::String stringToNapiValue(Napi::Env env, const std::string& text);
 
 Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color);
+// A colour object: keys it leaves out take their defaults (sRGB, components
+// 0, tint 1, empty names). An object with none of the five keys throws a
+// TypeError with kColorObjectExpected.
 qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
+inline constexpr const char* kColorObjectExpected =
+    "A color object was expected: { colorSpace, components: { x, y, z, w }, tint, spotColorName, "
+    "externalReference } (an { r, g, b, a } object goes to the ...RGBA methods)";
 Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks);
 // Every element must be a number (a hole counts as undefined): otherwise a
 // TypeError, and no partial list is returned.
@@ -206,6 +213,77 @@ class JsChannel {
 
 namespace detail {
 
+class PendingCall;
+
+// The promise that the method call running on this thread made, if any
+// (one per call; a call made from inside another, through a JavaScript
+// callback, has its own). PromiseCall reports itself here.
+class MethodCallScope {
+ public:
+  MethodCallScope() : outer_(current_) { current_ = this; }
+  ~MethodCallScope() { current_ = outer_; }
+  MethodCallScope(const MethodCallScope&) = delete;
+  MethodCallScope& operator=(const MethodCallScope&) = delete;
+
+  static void notePromise(const std::shared_ptr<Napi::Promise::Deferred>& deferred,
+                          const std::shared_ptr<PendingCall>& pending);
+  bool madePromise() const { return deferred_ != nullptr; }
+  // Settles the promise made during the call, unless its result is already
+  // on the way, with an error of the same kind and message as `error` (or
+  // an Error of `message`), and returns it.
+  Napi::Value reject(const Napi::Error& error);
+  Napi::Value reject(std::string message, bool typeError = false);
+
+ private:
+  static thread_local MethodCallScope* current_;
+  MethodCallScope* outer_;
+  std::shared_ptr<Napi::Promise::Deferred> deferred_;
+  std::shared_ptr<PendingCall> pending_;
+};
+
+// Writes "[dravik_native] Warning: <method> failed inside the engine: <what>"
+// to standard error and returns the Error that JavaScript gets instead.
+Napi::Error internalError(Napi::Env env, const char* method, const char* what);
+
+}  // namespace detail
+
+// ---- Method calls ----
+//
+// Every method of the engine object, and createEngine, runs its body through
+// callMethod. A JavaScript error the body throws (argument checks, engine
+// errors) reaches the caller unchanged. Any other exception, a failure inside
+// the engine, becomes an Error with the fixed text kInternalErrorMessage: its
+// own text is written to standard error, never handed to JavaScript.
+//
+// A promise method therefore either throws before it makes its promise (a
+// failed argument check) or returns that promise and settles it exactly
+// once: an exception thrown after the PromiseCall was made rejects the
+// promise with the error the call would have thrown (unless the engine's
+// result is already on its way), and the call returns the promise.
+
+inline constexpr const char* kInternalErrorMessage = "Internal engine error";
+
+template <typename Body>
+Napi::Value callMethod(Napi::Env env, const char* method, Body&& body) {
+  detail::MethodCallScope scope;
+  try {
+    return body();
+  } catch (const Napi::Error& error) {
+    if (!scope.madePromise()) throw;
+    return scope.reject(error);
+  } catch (const std::exception& failure) {
+    Napi::Error error = detail::internalError(env, method, failure.what());
+    if (!scope.madePromise()) throw error;
+    return scope.reject(kInternalErrorMessage);
+  } catch (...) {
+    Napi::Error error = detail::internalError(env, method, "an exception of unknown type");
+    if (!scope.madePromise()) throw error;
+    return scope.reject(kInternalErrorMessage);
+  }
+}
+
+namespace detail {
+
 // Converts a result value on the JavaScript thread.
 inline Napi::Value resultToNapiValue(Napi::Env env, Block block) { return blockToNapiValue(env, block); }
 inline Napi::Value resultToNapiValue(Napi::Env env, const std::string& text) { return stringToNapiValue(env, text); }
@@ -242,7 +320,9 @@ class PromiseCall {
   // Creates the promise and the thread-safe function named `resourceName`.
   PromiseCall(Napi::Env env, const char* resourceName)
       : deferred_(std::make_shared<Napi::Promise::Deferred>(Napi::Promise::Deferred::New(env))),
-        pending_(std::make_shared<detail::PendingCall>(env, resourceName, deferred_)) {}
+        pending_(std::make_shared<detail::PendingCall>(env, resourceName, deferred_)) {
+    detail::MethodCallScope::notePromise(deferred_, pending_);
+  }
 
   Napi::Promise promise() const { return deferred_->Promise(); }
 

@@ -3,7 +3,6 @@
 // names an enumeration setting takes. The key path goes to the engine as
 // given.
 #include <array>
-#include <exception>
 #include <string>
 
 #include "api/qor.h"
@@ -26,21 +25,6 @@ std::string keypathArgument(const Napi::CallbackInfo& info) {
   return toString(info[0]);
 }
 
-// Runs `call` so that a native failure reaches JavaScript as an Error: the
-// binding's own errors pass unchanged, other exceptions carry their text.
-template <typename Call>
-Napi::Value guarded(Napi::Env env, const char* unknownMessage, Call call) {
-  try {
-    return call();
-  } catch (const Napi::Error&) {
-    throw;
-  } catch (const std::exception& exception) {
-    throw Napi::Error::New(env, exception.what());
-  } catch (...) {
-    throw Napi::Error::New(env, unknownMessage);
-  }
-}
-
 Napi::Object rgbaToNapiValue(Napi::Env env, const std::array<float, 4>& rgba) {
   Napi::Object object = Napi::Object::New(env);
   object.Set("r", static_cast<double>(rgba[0]));
@@ -55,8 +39,7 @@ Napi::Object rgbaToNapiValue(Napi::Env env, const std::array<float, 4>& rgba) {
 Napi::Value EngineWrapper::GetSettingBool(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const std::string keypath = keypathArgument(info);
-  return guarded(info.Env(), "Unknown error in getSettingBool",
-                 [&] { return booleanResult(info.Env(), api.getSettingBool(keypath)); });
+  return booleanResult(info.Env(), api.getSettingBool(keypath));
 }
 
 Napi::Value EngineWrapper::SetSettingBool(const Napi::CallbackInfo& info) {
@@ -126,8 +109,7 @@ Napi::Value EngineWrapper::SetSettingEnum(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::String, Arg::String}, "Keypath and enum value expected");
   const std::string keypath = toString(info[0]);
   const std::string value = toString(info[1]);
-  return guarded(info.Env(), "Unknown error in setSettingEnum",
-                 [&] { return undefinedResult(info.Env(), api.setSettingEnum(keypath, value)); });
+  return undefinedResult(info.Env(), api.setSettingEnum(keypath, value));
 }
 
 // The two RGBA accessors read their arguments without a type test of their
@@ -157,10 +139,8 @@ Napi::Value EngineWrapper::GetSettingType(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, kSettingKeyExpected);
   const std::string keypath = toString(info[0]);
-  return guarded(info.Env(), "Unknown error in getSettingType", [&] {
-    const auto type = unwrapOrThrow(info.Env(), api.getSettingType(keypath));
-    return Napi::Value(stringToNapiValue(info.Env(), std::string(qor::reflection::propertyTypeName(type))));
-  });
+  const auto type = unwrapOrThrow(info.Env(), api.getSettingType(keypath));
+  return stringToNapiValue(info.Env(), std::string(qor::reflection::propertyTypeName(type)));
 }
 
 Napi::Value EngineWrapper::GetSettingEnumOptions(const Napi::CallbackInfo& info) {

@@ -69,7 +69,7 @@ test('gradient stops by key: objects in engine order, the engine\'s rules, nothi
     'Gradient color stops must be sorted in ascending order.');
   assert.throws(() => engine.setGradientColorStops(fill, 'fill/gradient/colors', [{ stop: 0.5, color: red }, { stop: 'x', color: red }]),
     { name: 'TypeError' });
-  assert.throws(() => engine.setGradientColorStops(fill, 'fill/gradient/colors', 5), { message: 'An array was expected' });
+  assert.throws(() => engine.setGradientColorStops(fill, 'fill/gradient/colors', 5), { name: 'TypeError', message: 'An array was expected' });
   assert.deepEqual(engine.getGradientColorStops(fill), stops);
   throwsEngineError(() => engine.getGradientColorStops(fill, 'stroke/dashArray'), 'Incorrect function used, expected getStruct.');
 });
@@ -106,4 +106,38 @@ test('video fill file URI and source set by key', (t) => {
   assert.equal(engine.getSourceSet(fill, 'fill/video/sourceSet').length, 2);
   throwsEngineError(() => engine.getString(engine.createFill('color'), 'fill/video/fileURI'),
     'The target block is not a video fill.');
+});
+
+test('every colour argument refuses an object that carries none of a colour\'s keys and keeps the colour', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  const text = engine.create('text');
+  engine.setString(text, 'text/text', 'abc');
+  const fill = engine.createFill('gradient/linear');
+  const red = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' };
+  // [what, write a colour, read back what the write would change]
+  const writes = [
+    ['setColor', (c) => engine.setColor(graphic, 'stroke/color', c), () => engine.getColor(graphic, 'stroke/color')],
+    ['setStrokeColor', (c) => engine.setStrokeColor(graphic, c), () => engine.getStrokeColor(graphic)],
+    ['setDropShadowColor', (c) => engine.setDropShadowColor(graphic, c), () => engine.getDropShadowColor(graphic)],
+    ['setTextColor', (c) => engine.setTextColor(text, c, 1, 2), () => engine.getTextColors(text)],
+    ['setSettingColor', (c) => engine.setSettingColor('highlightColor', c), () => engine.getSettingColor('highlightColor')],
+    ['setGradientColorStops', (c) => engine.setGradientColorStops(fill, 'fill/gradient/colors', [{ stop: 0, color: c }]),
+      () => engine.getGradientColorStops(fill)],
+    ['setTextDecoration', (c) => engine.setTextDecoration(text, { lines: ['Underline'], underlineColor: c }),
+      () => engine.getTextDecorations(text)],
+  ];
+  for (const [what, write, read] of writes) {
+    write(red);
+    const before = read();
+    for (const wrong of [{ r: 1, g: 0, b: 0, a: 1 }, { foo: 1 }, {}]) {
+      assert.throws(() => write(wrong), { name: 'TypeError', message: /^A color object was expected: \{ colorSpace, components/ },
+        `${what}(${JSON.stringify(wrong)})`);
+    }
+    assert.deepEqual(read(), before, what);
+  }
+  // A colour with some of its keys still takes the defaults for the others.
+  engine.setStrokeColor(graphic, { components: { x: 0, y: 1, z: 0, w: 1 } });
+  assert.deepEqual(engine.getStrokeColor(graphic),
+    { colorSpace: 0, components: { x: 0, y: 1, z: 0, w: 1 }, spotColorName: '', tint: 1, externalReference: '' });
 });

@@ -72,9 +72,11 @@ test('engine errors for wrong kind, unreadable, unwritable and unknown keys', (t
   assert.throws(() => engine.getFloat(graphic, 'nope'), (error) => {
     assert.ok(!(error instanceof TypeError));
     assert.ok(error.message.startsWith('Property not found: "nope".\nValid properties, as listed by `findAllProperties(id)`, are:\n'));
-    // The engine cuts echoed values to 200 characters: the list starts with
-    // the block's first keys in order.
-    assert.ok(error.message.includes(keys.slice(0, 3).map((key) => `"${key}"`).join(', ')));
+    // The whole list, in the block's order: it is the engine's own text,
+    // not a value echoed from the caller.
+    assert.ok(keys.join(', ').length > 200);
+    assert.ok(error.message.endsWith(`\n${keys.map((key) => `"${key}"`).join(', ')}.\n`), error.message);
+    assert.ok(error.message.includes('"opacity"'));
     return true;
   });
 });

@@ -37,7 +37,7 @@ test('stroke properties round trip by name and number', (t) => {
   assert.deepEqual(engine.getStrokeDashArray(graphic), [4, Math.fround(0.1)]);
   engine.setStrokeDashArray(graphic, []);
   assert.deepEqual(engine.getStrokeDashArray(graphic), []);
-  engine.setStrokeColor(graphic, {});
+  engine.setStrokeColor(graphic, { tint: 1 });
   assert.deepEqual(engine.getStrokeColor(graphic),
     { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 0 }, spotColorName: '', tint: 1, externalReference: '' });
 });

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { cpuEngine, mod } = require('./support.js');
-const { colorFill, pageWithGraphic } = require('./blocks_support.js');
+const { addGraphic, colorFill, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
 // PNG chunks carry a CRC-32 of their type and body.
@@ -115,4 +115,40 @@ test('an adjustments effect makes an exported image fill brighter', async (t) =>
   const after = (await exportPng(engine, graphic)).at(20, 10);
   // Brightness adds 0.3 (76.5 of 255) to red, green and blue.
   assertPixel(after, [179, 128, 128, 255], 3, `brighter: ${before} → ${after}`);
+});
+
+test('an image or font the engine may not read fails the export as a file that could not be fetched', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-content-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const picture = path.join(dir, 'picture.png');
+  fs.writeFileSync(picture, encodePng(2, 2, () => [255, 0, 0, 255]));
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const dejavu = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+  // Schemes compare case-sensitively: FILE is none the engine reads.
+  const images = [`FILE://${picture}`, 'gopher://example.test/a.png', 'ftp://example.test/a.png',
+    'data:image/png;base64,iVBORw0KGgo=', 'file:///etc/hostname'];
+  const { page } = graphicOnPage(engine, colorFill(engine, [0, 0, 1, 1]));
+  for (const uri of images) {
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    const graphic = addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);
+    await assert.rejects(engine.exportToBuffer(graphic, 'image/png'), (error) => {
+      assert.match(error.message, /having an error: FILE_FETCH_FAILED \((.*)\)\n$/, uri);
+      assert.ok(error.message.endsWith(`(${uri})\n`), error.message);
+      return true;
+    });
+    assert.deepEqual(engine.getState(graphic), { type: 'Error', errorType: 'FileFetch' }, uri);
+  }
+  // A font outside the engine's folders, and one of a scheme no loader serves.
+  for (const [name, uri] of [['Outside', `file://${dejavu}`], ['Gopher', `gopher://example.test${dejavu}`]]) {
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.replaceText(text, 'Hello');
+    engine.setFont(text, uri, { name, fonts: [{ uri, subFamily: 'Book', weight: 'normal', style: 'normal' }] });
+    await assert.rejects(engine.exportToBuffer(text, 'image/png'), (error) => {
+      assert.ok(error.message.endsWith(`having an error: FILE_FETCH_FAILED (${uri})\n`), error.message);
+      return true;
+    });
+  }
 });

@@ -4,8 +4,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod, methodTable, cpuEngine } = require('./support.js');
 
-test('the module exports exactly VantorEngine and createEngine, in that order', () => {
-  assert.deepEqual(Object.getOwnPropertyNames(mod), ['VantorEngine', 'createEngine']);
+test('the module exports exactly VantorEngine and createEngine, in that order, and index.js adds pump', () => {
+  assert.deepEqual(Object.getOwnPropertyNames(mod), ['VantorEngine', 'createEngine', 'pump']);
   assert.equal(typeof mod.VantorEngine, 'function');
   assert.equal(mod.VantorEngine.name, 'VantorEngine');
   assert.equal(mod.createEngine.name, '');

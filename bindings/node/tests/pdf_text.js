@@ -1,10 +1,12 @@
-// Reading the text of exported PDF files with poppler's pdftotext, for the
-// module's tests (scripts/setup.sh installs poppler-utils).
+// Reading the text of exported PDF files with poppler's pdftotext, and
+// their first page as pixels with pdftoppm, for the module's tests
+// (scripts/setup.sh installs poppler-utils).
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { decodePng } = require('./image_files.js');
 
 // Whether pdftotext can be run here.
 function hasPdfToText() {
@@ -34,4 +36,15 @@ function pdfText(t, bytes) {
   return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
 }
 
-module.exports = { hasPdfToText, skipsWithoutPdfToText, pdfText };
+// The first page of the PDF bytes rendered at `dpi` as a decoded PNG (see
+// image_files.js), made in a temporary folder that goes when the test ends.
+function pdfPageImage(t, bytes, dpi) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'export.pdf');
+  fs.writeFileSync(file, Buffer.from(bytes));
+  execFileSync('pdftoppm', ['-png', '-r', String(dpi), '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
+  return decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+}
+
+module.exports = { hasPdfToText, skipsWithoutPdfToText, pdfText, pdfPageImage };

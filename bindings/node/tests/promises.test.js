@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
+const { spawnSync } = require('node:child_process');
 const { mod, cpuEngine, nextTurn, track } = require('./support.js');
 
 test('a result the engine reports during the call still settles later', async (t) => {
@@ -83,4 +84,74 @@ test('a load still waiting for its document is rejected when the engine is dispo
   assert.equal(state.settled, false);
   engine.dispose();
   await assert.rejects(pending, { name: 'Error', message: 'Engine has been disposed' });
+});
+
+test('a promise method whose arguments are refused throws at once and leaves no promise behind', async (t) => {
+  const engine = cpuEngine(t);
+  const rejections = [];
+  const onRejection = (reason) => rejections.push(reason);
+  process.on('unhandledRejection', onRejection);
+  t.after(() => process.off('unhandledRejection', onRejection));
+  const calls = [
+    ['loadSceneFromString', [7]], ['loadSceneFromURL', [{}]], ['saveSceneToString', ['scene']],
+    ['applyTemplateFromString', [null]], ['loadBlocksFromString', [1]], ['saveBlocksToString', ['x']],
+    ['exportToBuffer', ['block', 'image/png']], ['getFontMetrics', [3]],
+    ['addImageFileURIToSourceSet', [1, 'fill/image/sourceSet']],
+  ];
+  for (const [name, args] of calls) {
+    let returned;
+    assert.throws(() => { returned = engine[name](...args); }, { name: 'TypeError' }, name);
+    assert.equal(returned, undefined, name);
+  }
+  await nextTurn();
+  await nextTurn();
+  assert.deepEqual(rejections, []);
+});
+
+// Runs `body` (the text of an async function of `mod`) in a child process
+// and returns its exit status and what it wrote.
+function inChild(body) {
+  const script = `
+    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
+    (${body})(mod).then((out) => process.stdout.write(JSON.stringify(out)));
+  `;
+  return spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000 });
+}
+
+test('a document whose hierarchy names a block it does not hold rejects with the document error; the process ends well', () => {
+  const result = inChild(`async (mod) => {
+    const engine = mod.createEngine('', 'cpu');
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+    const encode = (doc) => 'QOR1' + Buffer.from(JSON.stringify(doc)).toString('base64');
+    const sceneDoc = decode(await engine.saveSceneToString(scene));
+    sceneDoc.hierarchy.children.push({ key: 999999, value: [] });
+    const blocksDoc = decode(await engine.saveBlocksToString([page]));
+    blocksDoc.designElements.hierarchies[0].children.push({ key: 999999, value: [] });
+    const outcome = async (call) => {
+      let promise;
+      try { promise = call(); } catch (error) { return 'threw: ' + error.message; }
+      if (!(promise instanceof Promise)) return 'no promise';
+      return promise.then((value) => 'resolved: ' + value, (error) => 'rejected: ' + error.message);
+    };
+    const out = {
+      scene: await outcome(() => engine.loadSceneFromString(encode(sceneDoc))),
+      blocks: await outcome(() => engine.loadBlocksFromString(encode(blocksDoc))),
+      kept: engine.getChildren(scene).includes(page),
+    };
+    // Disposed with such a load just made: nothing is left to reject unheard.
+    const late = engine.loadSceneFromString(encode(sceneDoc));
+    engine.dispose();
+    out.late = await outcome(() => late);
+    return out;
+  }`);
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(JSON.parse(result.stdout), {
+    scene: 'rejected: Received scene input is not a valid serialization.\n',
+    blocks: 'rejected: Received blocks input is not a valid serialization.\n',
+    kept: true,
+    late: 'rejected: Received scene input is not a valid serialization.\n',
+  });
 });

@@ -51,9 +51,10 @@ test('setting methods refuse wrong argument types with their own texts', (t) => 
   // The RGBA forms have no check of their own: the conversion fails.
   assert.throws(() => engine.getSettingColorRGBA(), TypeError);
   assert.throws(() => engine.setSettingColorRGBA('clearColor', 1, 1, 1), TypeError);
-  // A function passes the colour object test.
-  engine.setSettingColor('clearColor', () => {});
-  assert.deepEqual(engine.getSettingColorRGBA('clearColor'), { r: 0, g: 0, b: 0, a: 0 });
+  // A function passes the object test, but carries none of a colour's keys.
+  const before = engine.getSettingColorRGBA('clearColor');
+  assert.throws(() => engine.setSettingColor('clearColor', () => {}), { name: 'TypeError', message: /^A color object was expected/ });
+  assert.deepEqual(engine.getSettingColorRGBA('clearColor'), before);
 });
 
 test('engine errors of the setting methods leave the setting as it was', (t) => {

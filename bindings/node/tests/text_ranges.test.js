@@ -11,7 +11,7 @@ const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const METHODS = [
   ['replaceText', (b) => [b, 'x'], 'Block ID and text string expected', [[], [1], ['1', 'x'], [1, 2]]],
   ['removeText', (b) => [b], 'Block ID expected', [[], ['1'], [null]]],
-  ['setTextColor', (b) => [b, { r: 1, g: 0, b: 0, a: 1 }], 'Block ID and color expected',
+  ['setTextColor', (b) => [b, { components: { x: 1, y: 0, z: 0, w: 1 } }], 'Block ID and color expected',
     [[], [1], [1, 'red'], [1, 3], [1, null], ['1', {}]]],
   ['getTextColors', (b) => [b], 'Block ID expected', [[], ['1'], [true]]],
   ['setTextCase', (b) => [b, 'Uppercase'], 'Block ID and text case expected', [[], [1], [1, 1], ['1', 'Normal']]],

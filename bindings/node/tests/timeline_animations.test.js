@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine } = require('./support.js');
+const { mod, cpuEngine } = require('./support.js');
 const { sceneWithPage, colorFill, pageWithGraphic, throwsEngineError } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
@@ -33,6 +33,38 @@ test('a host sets durations and time offsets', (t) => {
   assert.equal(engine.getDuration(scene), 4);
   assert.equal(engine.getTotalSceneDuration(scene), 4);
   throwsEngineError(() => engine.getTotalSceneDuration(page), 'No scene available.');
+});
+
+test('times that are not finite are refused with the value as given, and the block keeps its time', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.setDuration(graphic, 3);
+  engine.setTimeOffset(graphic, 0.5);
+  engine.setPlaybackTime(page, 1);
+  const cases = [
+    ['setTimeOffset', graphic, NaN, 'The value nan must be a finite number.'],
+    ['setTimeOffset', graphic, Infinity, 'The value inf must be a finite number.'],
+    ['setTimeOffset', graphic, -Infinity, 'The value -inf must be a finite number.'],
+    ['setDuration', graphic, Infinity, 'The value inf must be a finite number.'],
+    ['setDuration', page, Infinity, 'The value inf must be a finite number.'],
+    ['setDuration', graphic, NaN, 'The value nan must be a number.'],
+    ['setPlaybackTime', page, NaN, 'The value nan must be a finite number.'],
+    ['setPlaybackTime', page, Infinity, 'The value inf must be a finite number.'],
+  ];
+  for (const [method, block, value, message] of cases) {
+    throwsEngineError(() => engine[method](block, value), message, `${method}(${value})`);
+  }
+  throwsEngineError(() => engine.setDouble(graphic, 'playback/duration', Infinity),
+    'The value inf must be a finite number.');
+  assert.deepEqual([engine.getDuration(graphic), engine.getTimeOffset(graphic), engine.getPlaybackTime(page)], [3, 0.5, 1]);
+  // A time beyond single precision is still a time: kept as given, and through a saved document.
+  engine.setTimeOffset(graphic, -1e39);
+  const text = await engine.saveSceneToString(scene);
+  const other = mod.createEngine('', 'cpu');
+  t.after(() => other.dispose());
+  const loaded = await other.loadSceneFromString(text);
+  assert.equal(typeof loaded, 'number');
+  assert.deepEqual(other.findByType('graphic').map((block) => other.getTimeOffset(block)), [-1e39]);
 });
 
 test('pages carry playback settings and playing one enters the playback mode', (t) => {

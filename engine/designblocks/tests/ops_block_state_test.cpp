@@ -69,7 +69,7 @@ TEST_F(BlockStateTest, FailedResourcesRecordTheirKind) {
       {ResourceError::ImageDecodingFailed, BlockErrorType::UNKNOWN, BlockErrorType::IMAGE_DECODING_UNSUPPORTED},
       {ResourceError::VideoDecodingFailed, BlockErrorType::UNKNOWN, BlockErrorType::VIDEO_DECODING_UNSUPPORTED},
       {ResourceError::AudioDecodingFailed, BlockErrorType::UNKNOWN, BlockErrorType::AUDIO_DECODING_UNSUPPORTED},
-      {ResourceError::Unresolved, BlockErrorType::UNKNOWN, BlockErrorType::UNKNOWN},
+      {ResourceError::Unresolved, BlockErrorType::UNKNOWN, BlockErrorType::FILE_FETCH_FAILED},
       {ResourceError::Cancelled, BlockErrorType::UNKNOWN, BlockErrorType::UNKNOWN},
       {ResourceError::Unresolved, BlockErrorType::FILE_FETCH_FAILED, BlockErrorType::FILE_FETCH_FAILED},
   };

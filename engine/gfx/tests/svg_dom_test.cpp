@@ -68,6 +68,34 @@ TEST(SvgDomTest, RasterizesAtTheRequestedSize) {
   EXPECT_EQ(s->peekPixels().getPremulARGB(30, 10), 0u);
 }
 
+TEST(SvgDomTest, LargeTextRasterisesSmallerAndScalesUp) {
+  // Glyphs of 10^4 device pixels (5000 at twice the size) would cost the
+  // renderer 10 ms each: the document rasterises at the size that keeps
+  // them within the bound and comes back at the size asked for.
+  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50">)"
+                           R"(<rect width="50" height="50" fill="#ff0000"/><rect x="50" width="50" height="50")"
+                           R"( fill="#0000ff"/><text y="40" font-size="5000">Hi</text></svg>)";
+  auto dom = parseSvg(text);
+  ASSERT_TRUE(dom);
+  auto image = dom->rasterize(200, 100);
+  ASSERT_TRUE(image);
+  const Pixmap p = image->bitmap()->pixmap();
+  EXPECT_EQ(p.width(), 200);
+  EXPECT_EQ(p.height(), 100);
+  // The raster was smaller: the sharp edge between the halves (between
+  // pixels 99 and 100 at the full size) comes back soft.
+  const std::uint32_t edge = p.getPremulARGB(100, 15);
+  EXPECT_GT(int(edge >> 16 & 255), 30) << std::hex << edge;
+  EXPECT_GT(int(edge & 255), 30) << std::hex << edge;
+  // Red on the left, blue on the right, above the text.
+  for (const auto& [x, argb] : {std::pair{50, 0xffff0000u}, std::pair{150, 0xff0000ffu}}) {
+    const std::uint32_t got = p.getPremulARGB(x, 15);
+    for (int shift : {0, 8, 16, 24}) {
+      EXPECT_NEAR(int(got >> shift & 255), int(argb >> shift & 255), 8) << x << ": " << std::hex << got;
+    }
+  }
+}
+
 TEST(SvgStyleInlinerTest, ClassRulesBecomeStyleAttributes) {
   const std::string text =
       "<svg><style type=\"text/css\">.a {fill:red} .b{stroke:blue}\n.a{fill:green}</style>"

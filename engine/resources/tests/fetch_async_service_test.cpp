@@ -69,6 +69,10 @@ TestHttpResponse route(const TestHttpRequest& request) {
   } else if (target.starts_with("/unsized/")) {
     response.body.assign(std::stoul(target.substr(9)), 'y');
     response.omitLength = true;
+  } else if (target.starts_with("/declared/")) {
+    // Announces its length, then sends nothing.
+    response.body.assign(std::stoul(target.substr(10)), 'd');
+    response.stallAfterHeaders = true;
   } else if (target == "/stall") {
     response.stall = true;
   } else if (target == "/trickle") {
@@ -282,6 +286,36 @@ TEST_F(FetchServiceTest, BodiesAboveTheCapFail) {
   for (const auto& c : cases) {
     const FetchHandle handle = service.fetchAsync(request(server.url(c.path)));
     EXPECT_EQ(waitDone(service, handle), c.expected) << c.path;
+  }
+  EXPECT_TRUE(logger.contains("Response body exceeds the limit of 1000 bytes."));
+}
+
+TEST_F(FetchServiceTest, ARequestsOwnCapStopsItsBodyAndNeverRaisesTheServicesCap) {
+  struct Case {
+    std::uint64_t serviceCap;
+    std::uint64_t requestCap;
+    const char* path;
+    FetchState expected;
+  } cases[] = {
+      {1ull << 30, 1000, "/bytes/1000", FetchState::Succeeded},
+      {1ull << 30, 1000, "/bytes/1001", FetchState::Failed},
+      {1ull << 30, 1000, "/unsized/1000", FetchState::Succeeded},
+      {1ull << 30, 1000, "/unsized/50000", FetchState::Failed},
+      // Refused by the announced length: no body ever arrives.
+      {1ull << 30, 1000, "/declared/5000", FetchState::Failed},
+      {1000, 1ull << 30, "/bytes/1001", FetchState::Failed},
+  };
+  for (const auto& c : cases) {
+    FetchLimits limits;
+    limits.maxBodyBytes = c.serviceCap;
+    FetchAsyncService service(logger, limits);
+    FetchRequest get = request(server.url(c.path));
+    get.maxBodyBytes = c.requestCap;
+    const FetchHandle handle = service.fetchAsync(get);
+    EXPECT_EQ(waitDone(service, handle, 5s), c.expected) << c.path;
+    if (c.expected == FetchState::Succeeded) {
+      EXPECT_EQ(service.getFetchResult(handle)->size, 1000u) << c.path;
+    }
   }
   EXPECT_TRUE(logger.contains("Response body exceeds the limit of 1000 bytes."));
 }

@@ -45,5 +45,17 @@ TEST(EchoedValue, ErrorMessagesEchoLongParametersCut) {
   EXPECT_EQ(std::get<std::string>(error.entries()[0].info.params.at("uri")).size(), huge.size());
 }
 
+TEST(EchoedValue, ListsTheEngineMakesAreNotCut) {
+  std::string keys;
+  for (int i = 0; i < 40; ++i) keys += (i ? ", \"" : "\"") + std::string("key/number") + std::to_string(i) + "\"";
+  const std::string hugeKey(1000, 'k');
+  Error error(ErrorId::BLOCK_PROPERTY_NOT_FOUND_WITH_HINT, {{"prefix", hugeKey}, {"properties", keys}});
+  const std::string message = error.getMessage();
+  EXPECT_NE(message.find(keys + ".\n"), std::string::npos) << message;
+  // The value from outside beside it is still cut.
+  EXPECT_EQ(message.find(hugeKey), std::string::npos);
+  EXPECT_NE(message.find(std::string(200, 'k') + "\u2026"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qor

@@ -70,6 +70,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"page/allowResizeInteraction", false},
       {"grid/color", types::makeSRGBColor(0.5176471f, 0.5176471f, 0.5176471f, 0.3f)},
       {"web/fetchCredentials", std::string("same-origin")},
+      {"web/maxUriLength", 1 << 20},
+      {"web/maxResponseBodySize", 1 << 30},
       {"colorMaskingSettings/secondPass", false},
       {"placeholderControls/showButton", true},
   };
@@ -329,6 +331,30 @@ TEST_F(SettingsRecordTest, ImageSizeLimitTreatsZeroAndBelowAsNoLimit) {
     settings.maxImageSize = c.maxImageSize;
     EXPECT_EQ(imageSizeLimit(settings, c.callerMaximum), c.limit) << c.maxImageSize << " " << c.callerMaximum;
   }
+}
+
+TEST_F(SettingsRecordTest, UriAndResponseBodyLimitsTreatZeroAndBelowAsTheirOwnDefault) {
+  struct Case {
+    int setting;
+    std::size_t uriLimit;
+    std::optional<std::uint64_t> bodyLimit;
+  };
+  const std::size_t none = std::numeric_limits<std::size_t>::max();
+  for (const auto& c : std::vector<Case>{{100, 100, 100}, {1 << 20, 1 << 20, 1 << 20}, {0, none, std::nullopt},
+                                         {-7, none, std::nullopt}}) {
+    QORSettings settings;
+    settings.web.maxUriLength = c.setting;
+    settings.web.maxResponseBodySize = c.setting;
+    EXPECT_EQ(uriLengthLimit(settings), c.uriLimit) << c.setting;
+    EXPECT_EQ(responseBodyLimit(settings), c.bodyLimit) << c.setting;
+  }
+  QORSettings settings;
+  settings.web.maxUriLength = 10;
+  EXPECT_FALSE(checkUriLength(settings, "buffer://1").has_value());
+  const auto refused = checkUriLength(settings, "buffer://12");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->contains(ErrorId::UTILS_URI_PARSE_FAILED));
+  EXPECT_EQ(refused->getMessage(), "[longer than 10 bytes] Failed to parse URI: buffer://12\n");
 }
 
 }  // namespace

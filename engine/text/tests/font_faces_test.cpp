@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/tests/hostile_font_files.h"
 #include "engine/text/tests/text_fixture.h"
+#include "engine/text/text_drawing.h"
 #include "engine/text/text_shape_data.h"
 
 namespace qor::text {
@@ -107,11 +109,19 @@ TEST(FontFaces, BytesThatAreNoFontGiveNoMetricsAndNeverCrash) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>((*whole).bytes.get());
     truncated.assign(bytes, bytes + 300);
   }
+  namespace hostile = gfx::testing;
+  const auto dejaVu = hostile::readFontFile(hostile::kDejaVuSansFile);
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inputs = {
       {"bytes://text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
       {"bytes://empty", {}},
       {"bytes://truncated", truncated},
       {"bytes://header", {0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      // FreeType opens these, HarfBuzz's sanitizer refuses them. The first
+      // was read after HarfBuzz had let go of its FreeType face.
+      {"bytes://table-directory", hostile::withTableCount0xFFFF(dejaVu)},
+      {"bytes://maxp-cut-short", hostile::withMaxpCutShort(dejaVu)},
+      {"bytes://cff-maxp-without-glyphs",
+       hostile::withMaxpCountingNoGlyphs(hostile::readFontFile(hostile::kInterCffFile))},
   };
   engine.fonts->memoryFonts = inputs;
   for (const auto& [uri, bytes] : inputs) {
@@ -123,6 +133,9 @@ TEST(FontFaces, BytesThatAreNoFontGiveNoMetricsAndNeverCrash) {
     // Shaping and laying out with it gives no glyph outlines but a block.
     const ShapedTextBlock block = engine.layout(testing::oneRun("Abc def", uri, 20), {100, 100});
     EXPECT_EQ(block.lines.size(), 1u) << uri;
+    for (const ShapedRun& run : block.runs) {
+      for (const std::uint32_t glyph : run.glyphs) EXPECT_TRUE(glyphOutline(run, glyph).isEmpty()) << uri;
+    }
   }
   // A real font has metrics in font units; those it lacks are 0.
   TextShapeData* dejavu = engine.text->getFont(engine.services, kDejaVu);

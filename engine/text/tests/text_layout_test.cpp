@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <fstream>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,86 @@ TEST(TextLayout, AlignmentStacksAndPlacesLines) {
   ShapedTextBlock empty;
   empty.offsetY = 3;
   EXPECT_EQ(harfbuzz::alignLines(empty, {100, 100}).offsetY, 3);
+}
+
+// The largest resident size of the process since the last reset, in MB.
+double peakMemoryMB(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+
+TEST(TextLayout, ALongTextLaysOutInMemoryOfItsOwnSize) {
+  // One run over a thousand lines, of words and of one long word. Cutting
+  // each line's piece from a copy of the rest of the run took memory (and
+  // time) of the text's length for every line: gigabytes here.
+  TextEngine engine;
+  std::string words;
+  while (words.size() < 32000) words += "lorem ipsum dolor sit amet ";
+  const std::string word(32000, 'w');
+  for (const std::string& text : {words, word}) {
+    const double before = peakMemoryMB(true);
+    const ShapedTextBlock block = engine.layout(oneRun(text, kDejaVu, 16), {300, kUnbounded});
+    const double grown = peakMemoryMB(false) - before;
+    EXPECT_GT(block.lines.size(), 800u);
+    EXPECT_LT(grown, 300.0) << text.substr(0, 20);
+    std::size_t glyphs = 0;
+    for (const ShapedRun& run : block.runs) glyphs += run.glyphs.size();
+    EXPECT_EQ(glyphs, text.size());
+  }
+}
+
+TEST(TextLayout, MeasuringUpToALimitIsExactBelowItAndInfiniteAbove) {
+  TextEngine engine;
+  const std::string text = "hello world, this is a text";
+  const ShapedTextBlock block = engine.layout(oneRun(text, kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  harfbuzz::ShapingContext context;
+  context.text = block.text;
+  const std::int32_t n = std::int32_t(text.size());
+  const float full = harfbuzz::measureRange(context, block.runs, {0, n}, false);
+  const float half = harfbuzz::measureRange(context, block.runs, {0, n / 2}, false);
+  ASSERT_GT(half, 0.0f);
+  struct Case {
+    std::pair<std::int32_t, std::int32_t> range;
+    float limit;
+    float expected;
+  } cases[] = {
+      {{0, n}, full, full},
+      {{0, n}, full * 2, full},
+      {{0, n / 2}, full / 2 + 30, half},
+      {{0, n}, half, std::numeric_limits<float>::infinity()},
+      {{0, n}, 0.0f, std::numeric_limits<float>::infinity()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(harfbuzz::measureRange(context, block.runs, c.range, false, c.limit), c.expected) << c.limit;
+  }
+}
+
+TEST(TextLayout, RightToLeftRangesMeasureTheirOwnGlyphs) {
+  // A right-to-left run keeps its glyphs in visual order (clusters
+  // descending); a range sums exactly the glyphs of its clusters.
+  TextEngine engine;
+  const std::string text = "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD";
+  const ShapedTextBlock block = engine.layout(oneRun(text, kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  harfbuzz::ShapingContext context;
+  context.text = block.text;
+  const ShapedRun* rtl = nullptr;
+  for (const ShapedRun& run : block.runs) {
+    if (run.direction == 2 && run.glyphs.size() > 4) rtl = &run;
+  }
+  ASSERT_NE(rtl, nullptr);
+  for (std::int32_t from = rtl->start; from < rtl->end; from += 2) {
+    for (std::int32_t to = from + 1; to <= rtl->end; to += 3) {
+      float expected = 0.0f;
+      for (std::size_t g = 0; g < rtl->glyphs.size(); ++g) {
+        if (std::int32_t(rtl->clusters[g]) >= from && std::int32_t(rtl->clusters[g]) < to) expected += rtl->advances[g];
+      }
+      EXPECT_FLOAT_EQ(harfbuzz::measureRange(context, std::span(rtl, 1), {from, to}, true), expected) << from << " " << to;
+    }
+  }
 }
 
 TEST(TextLayout, RangesEndingBeforeTheyStartMeasureNothing) {

@@ -116,6 +116,38 @@ TEST(URIFromString, RepeatedParsesAreEqual) {
   EXPECT_EQ(third.value(), second.value());
 }
 
+TEST(URIFromString, TextsLongerThanTheLimitAreRefusedWithTheirBeginning) {
+  // A data URI of exactly the limit parses, one byte more does not.
+  const std::string head = "data:text/plain;base64,";
+  const std::string fits = head + std::string(URI::kDefaultMaxLength - head.size(), 'A');
+  const auto parsed = URI::fromString(fits);
+  ASSERT_TRUE(parsed.hasValue()) << parsed.error().getMessage();
+  EXPECT_EQ(parsed->getScheme(), "data");
+  EXPECT_EQ(parsed->text.size(), fits.size());
+
+  struct Case {
+    std::string text;
+    std::size_t limit;
+  } cases[] = {
+      {fits + "A", URI::kDefaultMaxLength},
+      {"https://h/" + std::string(40, 'x'), 40},
+      // The grammar is not looked at: an invalid text past the limit fails the same way.
+      {std::string(3000, ' '), 100},
+  };
+  for (const Case& c : cases) {
+    const auto refused = URI::fromString(c.text, c.limit);
+    ASSERT_FALSE(refused.hasValue()) << c.limit;
+    const auto& entry = refused.error().entries()[0];
+    EXPECT_EQ(entry.info.id, "UTILS.URI_PARSE_FAILED");
+    EXPECT_EQ(entry.context, "longer than " + std::to_string(c.limit) + " bytes");
+    // The error keeps the text's beginning only.
+    const auto& echoed = std::get<std::string>(entry.info.params.at("uri"));
+    EXPECT_LT(echoed.size(), 1000u);
+    EXPECT_TRUE(c.text.starts_with(echoed.substr(0, 100)));
+  }
+  EXPECT_TRUE(URI::fromString("https://h/" + std::string(30, 'x'), 40).hasValue());
+}
+
 TEST(URIFromString, SharedCacheIsSafeAcrossThreads) {
   // Many distinct texts force the cache to grow, rehash and be emptied while
   // other threads read it.

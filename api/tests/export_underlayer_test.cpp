@@ -1,0 +1,168 @@
+// The underlayer of a page exported to PDF: built behind the page's content
+// from its traced outline, grown or shrunk by the offset, in the spot colour
+// named, and gone again when the export ends.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/tests/appearance_test_support.h"
+#include "engine/model/designblocks/shape_props.h"
+#include "engine/export/underlayer.h"
+#include "engine/gfx/svg_path.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/settings/global_scopes.h"
+
+namespace qor::testing::appearance {
+namespace {
+
+namespace db = designblocks;
+
+class UnderlayerTest : public AppearanceTest {
+ protected:
+  Block underlayer(float offset = 0.0f) {
+    exports::ExportOptions options;
+    options.underlayerSpotColorName = "CutContour";
+    options.underlayerOffset = offset;
+    options.underlayerMaxError = 0.5f;
+    return toBlock(exports::createUnderlayerForPage(services(), toEntity(page), options));
+  }
+  std::vector<Block> children() { return qor().getChildren(page).value(); }
+  // A filled graphic of the shape type on the page.
+  Block filled(const std::string& shapeType, float x, float y, float w, float h) {
+    const Block block = graphic();
+    EXPECT_TRUE(qor().setShape(block, qor().createShape(shapeType).value()).hasValue());
+    EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
+    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
+    qor().update();
+    return block;
+  }
+  // The page as a PDF with its underlayer.
+  std::optional<types::Data> pdfWithUnderlayer() {
+    ExportOptions options;
+    options.exportPdfWithUnderlayer = true;
+    options.underlayerSpotColorName = "CutContour";
+    std::optional<types::Data> pdf;
+    qor().exportToBuffer(
+        page, "application/pdf",
+        [&](QORResult<types::Data> result) {
+          ASSERT_TRUE(result.hasValue()) << result.error().id();
+          pdf = result.value();
+        },
+        options);
+    return pdf;
+  }
+};
+
+std::vector<std::byte> pdfBytes(const types::Data& data) {
+  return std::vector<std::byte>(data.bytes.get(), data.bytes.get() + data.size);
+}
+
+void expectRectNear(const gfx::Rect& r, float l, float t, float right, float b, float tolerance, const char* what) {
+  EXPECT_NEAR(r.left, l, tolerance) << what;
+  EXPECT_NEAR(r.top, t, tolerance) << what;
+  EXPECT_NEAR(r.right, right, tolerance) << what;
+  EXPECT_NEAR(r.bottom, b, tolerance) << what;
+}
+
+TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentBehindIt) {
+  filled("rect", 10, 20, 100, 50);
+  const Block under = underlayer();
+  ASSERT_NE(under, kNullBlock);
+  EXPECT_EQ(children().front(), under);
+  const auto& position = reg().get<layout::Position>(toEntity(under));
+  const auto& size = reg().get<layout::Size>(toEntity(under));
+  EXPECT_NEAR(position.left.value, 10, 1);
+  EXPECT_NEAR(position.top.value, 20, 1);
+  EXPECT_NEAR(size.width.value, 100, 1);
+  EXPECT_NEAR(size.height.value, 50, 1);
+  const Block shape = qor().getShape(under).value();
+  const auto& vector = reg().get<db::VectorPath>(toEntity(shape));
+  const gfx::Rect bounds = gfx::parseSvgPathData(vector.path).value().bounds();
+  expectRectNear(bounds, 0, 0, 100, 50, 1.0f, "path data");
+  const types::Color color = qor().getColor(qor().getFill(under).value(), "fill/color/value").value();
+  EXPECT_EQ(color.colorSpace, types::ColorSpace::SpotColor);
+  EXPECT_EQ(color.spotColorName, "CutContour");
+}
+
+TEST_F(UnderlayerTest, TheOffsetGrowsOrShrinksTheOutline) {
+  filled("rect", 10, 20, 100, 50);
+  const struct {
+    float offset;
+    float width;
+  } cases[] = {{10.0f, 110.0f}, {-10.0f, 90.0f}};
+  for (const auto& c : cases) {
+    const Block under = underlayer(c.offset);
+    ASSERT_NE(under, kNullBlock) << c.offset;
+    EXPECT_NEAR(reg().get<layout::Size>(toEntity(under)).width.value, c.width, 1.0f) << c.offset;
+    qor().destroy(under).value();
+  }
+}
+
+TEST_F(UnderlayerTest, AnEmptyPageGetsNoUnderlayerAndKeepsItsFill) {
+  for (const bool enabled : {true, false}) {
+    qor().setFillEnabled(page, enabled).value();
+    EXPECT_EQ(underlayer(), kNullBlock);
+    EXPECT_EQ(qor().isFillEnabled(page).value(), enabled);
+    EXPECT_TRUE(children().empty());
+  }
+  // A page whose content shrinks away entirely.
+  filled("rect", 10, 10, 4, 4);
+  EXPECT_EQ(underlayer(-20.0f), kNullBlock);
+}
+
+TEST_F(UnderlayerTest, ATranslatedPageGetsItsUnderlayerInPageCoordinates) {
+  qor().setPositionX(page, 300).value();
+  qor().setPositionY(page, 100).value();
+  qor().update();
+  filled("rect", 10, 20, 30, 30);
+  const Block under = underlayer();
+  ASSERT_NE(under, kNullBlock);
+  const auto& position = reg().get<layout::Position>(toEntity(under));
+  EXPECT_NEAR(position.left.value, 10, 1);
+  EXPECT_NEAR(position.top.value, 20, 1);
+}
+
+TEST_F(UnderlayerTest, APdfExportWithUnderlayerLeavesTheSceneAsItWas) {
+  qor().setWidth(page, 200.0f).value();
+  qor().setHeight(page, 100.0f).value();
+  filled("rect", 10, 20, 100, 50);
+  const std::size_t before = children().size();
+  const auto pdf = pdfWithUnderlayer();
+  ASSERT_TRUE(pdf);
+  EXPECT_GT(pdf->size, 0u);
+  EXPECT_EQ(children().size(), before);
+  EXPECT_TRUE(qor().findByType("//velmar.qor/shape/vector_path").value().empty());
+}
+
+// The underlayer is the export's own block: the scopes the host denies to
+// its edits neither keep it from the page nor leave it behind.
+TEST_F(UnderlayerTest, TheHostsScopesNeitherChangeNorOutlastTheUnderlayer) {
+  qor().setWidth(page, 200.0f).value();
+  qor().setHeight(page, 100.0f).value();
+  filled("rect", 10, 20, 100, 50);
+  const auto free = pdfWithUnderlayer();
+  ASSERT_TRUE(free);
+  const std::vector<Block> before = children();
+  enforceScopes();
+  auto& scopes = settings().globalScopes;
+  scopes.editor.add = types::GlobalScopeState::Deny;
+  scopes.lifecycle.destroy = types::GlobalScopeState::Deny;
+  scopes.fill.change = types::GlobalScopeState::Deny;
+  scopes.shape.change = types::GlobalScopeState::Deny;
+  const auto scoped = pdfWithUnderlayer();
+  ASSERT_TRUE(scoped);
+  EXPECT_EQ(pdfBytes(*scoped), pdfBytes(*free));
+  EXPECT_EQ(children(), before);
+  EXPECT_EQ(qor().findByType("//velmar.qor/graphic").value().size(), before.size());
+  EXPECT_TRUE(qor().findByType("//velmar.qor/shape/vector_path").value().empty());
+}
+
+}  // namespace
+}  // namespace qor::testing::appearance

@@ -1,0 +1,315 @@
+// Hostile inputs through the paths a render server's user takes: each case
+// runs in a child process of its own, which reports its peak memory; the
+// parent measures the wall time and sees a crash or a time-out.
+//
+//   node bench/hostile_inputs.js [--cases name,name] [--limit-seconds 180] [--limit-mb 4096]
+//
+// A child that takes longer or grows past the memory limit is stopped (the
+// parent reads its resident memory from /proc every 20 ms), so that a case
+// that would take the machine's memory reports "stopped at N MB" instead.
+//
+// VANTOR_MODULE picks the build (index.js loads build/release/vantor.node by
+// default). Each row: the case, its outcome (what the engine answered, or
+// "crash (SIGSEGV)", "time-out"), the wall time and the peak resident memory.
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+
+const FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+
+// A page of 400 x 300 with one graphic whose fill is the given fill block.
+function pageWithFill(engine, fill) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 400);
+  engine.setHeight(page, 300);
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setWidth(graphic, 400);
+  engine.setHeight(graphic, 300);
+  engine.setFill(graphic, fill);
+  engine.appendChild(page, graphic);
+  return { scene, page, graphic };
+}
+
+// Promises of the engine settle during update(): pump it while one is awaited.
+async function pumped(engine, promise) {
+  const pump = setInterval(() => engine.update(), 5);
+  try {
+    return await promise;
+  } finally {
+    clearInterval(pump);
+  }
+}
+
+function describeError(error) {
+  return `refused: ${String(error && error.message ? error.message : error).slice(0, 100)}`;
+}
+
+// A page drawn with an image fill of the given URI, exported to PNG: what the
+// export answered. (Without a display, resources load when an export needs them.)
+async function exportFill(engine, uri) {
+  const fill = engine.createFill('image');
+  try {
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+  } catch (error) {
+    return describeError(error);
+  }
+  const { page } = pageWithFill(engine, fill);
+  try {
+    return `exported ${(await pumped(engine, engine.exportToBuffer(page, 'image/png'))).length} bytes`;
+  } catch (error) {
+    return describeError(error);
+  }
+}
+
+// An image file below the engine's base path, drawn on a page and exported.
+function exportImage({ engine, dir }, bytes, name) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, bytes);
+  return exportFill(engine, `file://${file}`);
+}
+
+// A text block of `size` characters: words of 1 to 9 letters, a line break
+// every 80 words, on a 1000-pixel-wide block that grows with its lines.
+async function layOutText({ engine }, size) {
+  const scene = engine.createScene();
+  engine.setFontSizeUnit(scene, 'Pixel');
+  const page = engine.create('page');
+  engine.setWidth(page, 1000);
+  engine.setHeight(page, 1000);
+  engine.appendChild(scene, page);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 1000);
+  engine.setHeightMode(block, 'Auto');
+  const parts = [];
+  let length = 0;
+  for (let word = 0; length < size; word++) {
+    const text = 'abcdefghi'.slice(0, 1 + ((word * 7) % 9)) + (word % 80 === 79 ? '\n' : ' ');
+    parts.push(text);
+    length += text.length;
+  }
+  engine.replaceText(block, parts.join('').slice(0, size));
+  engine.setTextFontSize(block, 16);
+  for (let i = 0; i < 3; i++) engine.update();
+  return `${engine.getTextVisibleLineCount(block)} lines, height ${Math.round(engine.getHeight(block))}`;
+}
+
+// A local server that sends `size` bytes of zeros, declaring the length or
+// not (chunked), fetched as an image fill.
+async function fetchBody(engine, size, declared) {
+  const chunk = Buffer.alloc(1 << 20);
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, declared ? { 'Content-Type': 'image/png', 'Content-Length': size } : { 'Content-Type': 'image/png' });
+    let sent = 0;
+    const pump = () => {
+      while (!response.destroyed && sent < size) {
+        sent += chunk.length;
+        if (!response.write(chunk)) return response.once('drain', pump);
+      }
+      response.end();
+    };
+    response.on('error', () => {});
+    pump();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    return await exportFill(engine, `http://127.0.0.1:${server.address().port}/big.png`);
+  } finally {
+    server.closeAllConnections();
+    server.close();
+  }
+}
+
+function patchedFont(patch) {
+  const bytes = Buffer.from(fs.readFileSync(FONT));
+  patch(bytes);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'hostile-font-')), 'font.ttf');
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+// A text block whose font is the given file, laid out and exported to PNG and PDF.
+async function exportWithFont(file) {
+  const engine = require('..').createEngine(path.dirname(file), 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 400);
+  engine.setHeight(page, 200);
+  engine.appendChild(scene, page);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 380);
+  engine.replaceText(block, 'Hostile font');
+  const typeface = { name: 'Hostile', fonts: [{ uri: `file://${file}`, subFamily: 'Regular', weight: 'normal', style: 'normal' }] };
+  engine.setFont(block, `file://${file}`, typeface);
+  engine.update();
+  const outcomes = [];
+  for (const mime of ['image/png', 'application/pdf']) {
+    try {
+      outcomes.push(`${mime} ${(await pumped(engine, engine.exportToBuffer(page, mime))).length} bytes`);
+    } catch (error) {
+      outcomes.push(`${mime} ${describeError(error)}`);
+    }
+  }
+  engine.dispose();
+  return outcomes.join(', ');
+}
+
+// The cases, by name: each returns a short text of what the engine did.
+const cases = {
+  async 'font-table-directory'() {
+    // The table directory claims 0xFFFF tables.
+    return exportWithFont(patchedFont((bytes) => bytes.writeUInt16BE(0xffff, 4)));
+  },
+  async 'font-harfbuzz-rejects'() {
+    // Every table record points past the end of the file: FreeType still
+    // finds what it needs in the first bytes, HarfBuzz's sanitizer drops the tables.
+    return exportWithFont(patchedFont((bytes) => {
+      const tables = bytes.readUInt16BE(4);
+      for (let i = 0; i < tables; i++) {
+        const record = 12 + i * 16;
+        if (bytes.toString('latin1', record, record + 4) === 'maxp') bytes.writeUInt32BE(0x7fffff00, record + 12);
+      }
+    }));
+  },
+  async 'svg-font-size-1e9'(context) {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">' +
+      '<text x="10" y="50" font-size="1e9">A</text></svg>';
+    return exportImage(context, Buffer.from(svg), 'huge-text.svg');
+  },
+  async 'document-missing-entity'({ engine }) {
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    const text = await pumped(engine, engine.saveSceneToString(scene));
+    const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+    document.hierarchy.children.push({ key: 987654, value: [987655] });
+    const bad = `QOR1${Buffer.from(JSON.stringify(document)).toString('base64')}`;
+    let outcome;
+    try {
+      await pumped(engine, engine.loadSceneFromString(bad));
+      outcome = 'loaded';
+    } catch (error) {
+      outcome = describeError(error);
+    }
+    return outcome;
+  },
+  ...imageBombCases(),
+  'text-64k': (context) => layOutText(context, 64 * 1024),
+  'text-256k': (context) => layOutText(context, 256 * 1024),
+  'text-1m': (context) => layOutText(context, 1024 * 1024),
+  'uri-500m': ({ engine, dir }) => exportFill(engine, `file://${dir}/${'a'.repeat(500 * 1024 * 1024)}.png`),
+  'http-body-3g': ({ engine }) => fetchBody(engine, 3 * 1024 ** 3, false),
+  'http-body-3g-declared': ({ engine }) => fetchBody(engine, 3 * 1024 ** 3, true),
+};
+
+// The image bombs come from the generator the module's tests use.
+function imageBombCases() {
+  let bombs;
+  try {
+    bombs = require('../bindings/node/tests/fixtures/image_bombs.js');
+  } catch {
+    return {};
+  }
+  const rows = {};
+  for (const [name, make] of Object.entries(bombs)) {
+    if (typeof make !== 'function') continue;
+    rows[`image-${name}`] = (context) => exportImage(context, make(), name);
+  }
+  return rows;
+}
+
+async function runChild(name) {
+  // Local files load only from below the engine's base path.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostile-'));
+  const engine = require('..').createEngine(dir, 'cpu');
+  let outcome;
+  try {
+    outcome = await cases[name]({ engine, dir });
+  } catch (error) {
+    outcome = describeError(error);
+  }
+  engine.dispose();
+  fs.rmSync(dir, { recursive: true, force: true });
+  process.stdout.write(`${JSON.stringify({ outcome, maxRssKb: process.resourceUsage().maxRSS })}\n`);
+}
+
+function residentMb(pid) {
+  try {
+    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+  } catch {
+    return 0;
+  }
+}
+
+function runCase(name, limitSeconds, limitMb) {
+  return new Promise((resolve) => {
+    const start = process.hrtime.bigint();
+    const child = spawn(process.execPath, [__filename, '--child', name], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (data) => { out += data; });
+    child.stderr.on('data', (data) => { err = (err + data).slice(-2000); });
+    let timedOut = false;
+    let stoppedAtMb = 0;
+    let watchedPeakMb = 0;
+    const timer = setTimeout(() => { timedOut = true; child.kill('SIGKILL'); }, limitSeconds * 1000);
+    const watch = setInterval(() => {
+      const mb = residentMb(child.pid);
+      watchedPeakMb = Math.max(watchedPeakMb, mb);
+      if (mb > limitMb && !stoppedAtMb) {
+        stoppedAtMb = mb;
+        child.kill('SIGKILL');
+      }
+    }, 20);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      clearInterval(watch);
+      const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+      const last = out.trim().split('\n').pop();
+      let report = null;
+      try { report = JSON.parse(last); } catch { /* no report: the child died */ }
+      let outcome;
+      if (stoppedAtMb) outcome = `stopped at ${stoppedAtMb.toFixed(0)} MB`;
+      else if (timedOut) outcome = `time-out after ${limitSeconds} s`;
+      else if (report) outcome = report.outcome + (code ? ` (exit ${code})` : '');
+      else if (signal) outcome = `crash (${signal})`;
+      else outcome = `exit ${code}: ${err.trim().split('\n').pop() || ''}`.slice(0, 120);
+      resolve({ name, outcome, seconds, peakMb: report ? report.maxRssKb / 1024 : watchedPeakMb || null });
+    });
+  });
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  if (args[0] === '--child') return runChild(args[1]);
+  const option = (flag, fallback) => {
+    const at = args.indexOf(flag);
+    return at >= 0 ? args[at + 1] : fallback;
+  };
+  const names = option('--cases', Object.keys(cases).join(',')).split(',');
+  const limitSeconds = Number(option('--limit-seconds', '180'));
+  const limitMb = Number(option('--limit-mb', '4096'));
+  for (const name of names) {
+    if (!cases[name]) throw new Error(`no case named ${name}; cases: ${Object.keys(cases).join(', ')}`);
+  }
+  console.log(`module: ${process.env.VANTOR_MODULE || 'build/release/vantor.node'}`);
+  console.log('case'.padEnd(26) + 'time (s)'.padStart(10) + 'peak (MB)'.padStart(11) + '  outcome');
+  for (const name of names) {
+    const row = await runCase(name, limitSeconds, limitMb);
+    const peak = row.peakMb === null ? '-' : row.peakMb.toFixed(0);
+    console.log(row.name.padEnd(26) + row.seconds.toFixed(2).padStart(10) + peak.padStart(11) + `  ${row.outcome}`);
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

@@ -1,0 +1,141 @@
+// The records and unions that the method signatures name, as the binding's
+// conversions read and write them (conventions.cpp and the method families
+// in engine_binding_impl/). The enumerations of enums.cpp are added beside
+// these when index.d.ts is made.
+
+/** A block id: a 32-bit unsigned integer. */
+export type BlockId = number;
+
+/** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
+export interface Color {
+  colorSpace: number;
+  components: { x: number; y: number; z: number; w: number };
+  spotColorName: string;
+  tint: number;
+  externalReference: string;
+}
+/** A colour argument: keys left out take their defaults (sRGB, components 0, tint 1, empty names), but at least one of them must be there. */
+export type ColorInput = Partial<Omit<Color, 'components'>> & { components?: Partial<Color['components']> } &
+  ({ colorSpace: number } | { components: Partial<Color['components']> } | { tint: number } | { spotColorName: string } |
+    { externalReference: string });
+/** A colour as four numbers, each 0 to 1. */
+export interface RGBA { r: number; g: number; b: number; a: number }
+/** setFillSolidColor's colour: a missing `a` is opaque. */
+export interface RGBAInput { r: number; g: number; b: number; a?: number }
+export interface GradientColorStop { stop: number; color: Color }
+export interface GradientColorStopInput { stop: number; color: ColorInput }
+
+/** Export settings; keys left out keep their defaults. */
+export interface ExportOptions {
+  targetWidth?: number;
+  targetHeight?: number;
+  useTargetSize?: boolean;
+  jpegQuality?: number;
+  webpQuality?: number;
+  pngCompressionLevel?: number;
+  exportPdfWithHighCompatibility?: boolean;
+  exportPdfWithDeviceCMYK?: boolean;
+  exportPdfWithUnderlayer?: boolean;
+  underlayerSpotColorName?: string;
+  underlayerOffset?: number;
+  underlayerRenderRatio?: number;
+  underlayerMaxError?: number;
+  allowTextOverhang?: boolean;
+}
+/** The colour-mask export reads the same keys but these three. */
+export type ColorMaskExportOptions = Omit<ExportOptions, 'exportPdfWithDeviceCMYK' | 'underlayerRenderRatio' | 'underlayerMaxError'>;
+export type ExportMimeType =
+  | 'image/png' | 'image/jpeg' | 'image/webp' | 'image/x-tga' | 'application/octet-stream' | 'image/svg+xml'
+  | 'application/pdf';
+/** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
+export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
+
+/** A font of a typeface. */
+export interface Font { uri: string; subFamily: string; weight: FontWeight; style: FontStyle }
+/** A typeface: a family name and its fonts. */
+export interface Typeface { name: string; fonts: Font[] }
+/** One rendition of an image or video fill. */
+export interface Source { uri: string; width: number; height: number }
+/** Vertical metrics of a font file, in font units. */
+export interface FontMetrics {
+  ascender: number;
+  descender: number;
+  unitsPerEm: number;
+  lineGap: number;
+  capHeight: number;
+  xHeight: number;
+  underlineOffset: number;
+  underlineSize: number;
+  strikeoutOffset: number;
+  strikeoutSize: number;
+}
+
+export type BlockEventType = 'Created' | 'Updated' | 'Destroyed';
+export interface BlockEvent { block: BlockId; type: BlockEventType }
+export type BlockState =
+  | { type: 'Ready' }
+  | { type: 'Pending'; progress: number }
+  | { type: 'Error'; errorType: BlockStateErrorType };
+
+export interface Flip { horizontal: boolean; vertical: boolean }
+export interface BoundingBox { x: number; y: number; width: number; height: number }
+export interface CharacterInkBox { x: number; y: number; width: number; height: number; baselineY: number }
+export interface TextCursorRange { from: number; to: number }
+export interface TextStartEnd { start: number; end: number }
+
+export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
+export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
+export interface TextDecoration {
+  lines: TextDecorationLine[];
+  style: TextDecorationStyle;
+  underlineColor?: Color;
+  underlineThickness: number;
+  underlineOffset: number;
+  skipInk: boolean;
+}
+/** A decoration argument: keys left out (or of another type) keep their defaults. */
+export type TextDecorationInput = Partial<Omit<TextDecoration, 'underlineColor'>> & { underlineColor?: ColorInput };
+export type ListStyle = 'None' | 'Unordered' | 'Ordered';
+export type CutoutOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
+export type SizeMode = PositionMode;
+export type FontSizeUnit = 'Pixel' | 'Point';
+export type SceneMode = 'Design' | 'Video';
+export type PropertyType = 'Bool' | 'Int' | 'Float' | 'String' | 'Color' | 'Enum' | 'Struct' | 'Double' | 'SourceSet';
+export interface TrackingMetadata { userId: string; deviceId: string; sessionId: string; endpoint: string }
+export type RenderDevice = 'auto' | 'gpu' | 'cpu';
+
+/**
+ * Creates an engine. `basePath` is where relative URIs, the `bundle://`
+ * files (the default font among them) and the default emoji font resolve;
+ * `renderDevice` picks the drawing context ("auto": GPU, else CPU).
+ */
+export function createEngine(basePath?: string, renderDevice?: RenderDevice): VantorEngine;
+
+/**
+ * Calls `engine.update()` every `intervalMs` milliseconds until `promise`
+ * settles and returns its result: the engine's promises settle during
+ * update(), so a script that awaits one keeps the frame loop going with it.
+ */
+export function pump<T>(engine: VantorEngine, promise: Promise<T>, intervalMs?: number): Promise<T>;
+
+// The type names the engine registers (scenes come from createScene,
+// groups from group; stacks and cameras are the engine's own), by the
+// short name that create,
+// createShape, createFill, createEffect, createBlur and createAnimation
+// complete to "//velmar.qor/<family>/<name>" (bindings/node/tests/
+// api_reference.test.js creates a block of each).
+export type BlockType =
+  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout';
+export type ShapeType = 'rect' | 'ellipse' | 'line' | 'star' | 'polygon' | 'vector_path';
+export type FillType =
+  | 'color' | 'gradient/linear' | 'gradient/radial' | 'gradient/conical' | 'image' | 'video' | 'pixelStream';
+export type EffectType =
+  | 'adjustments' | 'cross_cut' | 'lut_filter' | 'duotone_filter' | 'hsp_selective_adjustments' | 'pixelize'
+  | 'radial_pixel' | 'liquid' | 'outliner' | 'dot_pattern' | 'posterize' | 'tv_glitch' | 'half_tone' | 'linocut'
+  | 'shifter' | 'mirror' | 'glow' | 'vignette' | 'tilt_shift' | 'extrude_blur' | 'sharpie' | 'mask_color'
+  | 'recolor' | 'green_screen';
+export type BlurType = 'uniform' | 'linear' | 'mirrored' | 'radial';
+export type AnimationType =
+  | 'fade' | 'slide' | 'pan' | 'wipe' | 'zoom' | 'grow' | 'pop' | 'spin' | 'ken_burns' | 'blur' | 'baseline'
+  | 'crop_zoom' | 'block_swipe_text' | 'merge_text' | 'spread_text' | 'typewriter_text' | 'fade_loop' | 'jump_loop'
+  | 'pulsating_loop' | 'sway_loop' | 'spin_loop' | 'squeeze_loop' | 'scale_loop' | 'blur_loop' | 'breathing_loop';

@@ -1,0 +1,123 @@
+// Long inputs cost what their length says: a long text lays out without
+// copies of itself per line, a URI past the length limit is refused before
+// it is kept, and an HTTP body past the body limit ends its transfer.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const { cpuEngine, track, waitFor } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { textBlockOn } = require('./text_support.js');
+
+// The largest resident size the process has had since the last call, in MB.
+function resetPeakMemory() {
+  fs.writeFileSync('/proc/self/clear_refs', '5');
+}
+function peakMemoryMB() {
+  const status = fs.readFileSync('/proc/self/status', 'utf8');
+  return Number(/VmHWM:\s+(\d+) kB/.exec(status)[1]) / 1024;
+}
+
+test('a long text lays out without holding copies of itself for each line', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  let text = '';
+  while (text.length < 16000) text += 'lorem ipsum dolor sit amet consectetur ';
+  engine.update();
+  const before = (resetPeakMemory(), peakMemoryMB());
+  const block = await textBlockOn(engine, page, { width: 300, text, fontSize: 16 });
+  assert.ok(engine.getHeight(block) > 100 * 16, `${engine.getHeight(block)}`);
+  // Copies of the rest of the text per line took well over a gigabyte here.
+  const grown = peakMemoryMB() - before;
+  assert.ok(grown < 500, `the process grew by ${grown.toFixed(0)} MB`);
+});
+
+// A data URI of `length` bytes.
+function dataUri(length) {
+  const head = 'data:image/png;base64,';
+  return head + 'A'.repeat(length - head.length);
+}
+
+test('URIs longer than the URI length limit are refused with the URI error', (t) => {
+  const engine = cpuEngine(t);
+  sceneWithPage(engine);
+  const image = engine.createFill('image');
+  const video = engine.createFill('video');
+  const limit = 1 << 20;
+  assert.equal(engine.getSettingInt('web/maxUriLength'), limit);
+  engine.setString(image, 'fill/image/imageFileURI', dataUri(limit));
+  assert.equal(engine.getString(image, 'fill/image/imageFileURI').length, limit);
+  const refused = (length) => `[longer than ${length} bytes] Failed to parse URI: ${dataUri(length + 1).slice(0, 200)}…`;
+  throwsEngineError(() => engine.setString(image, 'fill/image/imageFileURI', dataUri(limit + 1)), refused(limit));
+  throwsEngineError(() => engine.setString(video, 'fill/video/fileURI', dataUri(limit + 1)), refused(limit));
+  assert.equal(engine.getString(image, 'fill/image/imageFileURI').length, limit, 'the refused URI changed nothing');
+  // The limit is a setting.
+  engine.setSettingInt('web/maxUriLength', 100);
+  throwsEngineError(() => engine.setString(image, 'fill/image/imageFileURI', dataUri(101)),
+    `[longer than 100 bytes] Failed to parse URI: ${dataUri(101).slice(0, 200)}`);
+  engine.setString(image, 'fill/image/imageFileURI', dataUri(100));
+});
+
+// A local server whose routes send `/declared` (a length far above the
+// limit, then nothing) and `/streamed` (bytes without a length until the
+// client leaves); it counts what it sent.
+async function bigBodyServer(t) {
+  const sent = { streamed: 0, closed: false };
+  const server = http.createServer((request, response) => {
+    if (request.url === '/declared') {
+      response.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': String(3 * 1024 ** 3) });
+      response.flushHeaders();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'image/png' });
+    const chunk = Buffer.alloc(16384, 0x41);
+    const pump = () => {
+      while (!response.destroyed && sent.streamed < 256 * 1024 ** 2) {
+        sent.streamed += chunk.length;
+        if (!response.write(chunk)) return response.once('drain', pump);
+      }
+      response.end();
+    };
+    response.on('close', () => { sent.closed = true; });
+    pump();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+  return { url: (route) => `http://127.0.0.1:${server.address().port}${route}`, sent };
+}
+
+test('HTTP bodies above the body size limit fail: a declared length at once, a stream as it passes the limit',
+  async (t) => {
+    const server = await bigBodyServer(t);
+    const engine = cpuEngine(t);
+    const { page } = sceneWithPage(engine);
+    engine.setSettingInt('web/maxResponseBodySize', 64 * 1024);
+    for (const route of ['/declared', '/streamed']) {
+      const fill = engine.createFill('image');
+      engine.setString(fill, 'fill/image/imageFileURI', server.url(route));
+      const graphic = engine.create('graphic');
+      engine.setShape(graphic, engine.createShape('rect'));
+      engine.setFill(graphic, fill);
+      engine.setWidth(graphic, 10);
+      engine.setHeight(graphic, 10);
+      engine.appendChild(page, graphic);
+      // The export loads the fill (while the engine updates); the failed
+      // fetch cancels it.
+      const exported = track(engine.exportToBuffer(graphic, 'image/png'));
+      await waitFor(() => {
+        engine.update();
+        return exported.settled;
+      }, 10000);
+      assert.match(exported.error?.message ?? 'not settled', /^The export was cancelled due to block \d+ having an error/,
+        route);
+      assert.equal(engine.getState(fill).type, 'Error', route);
+    }
+    // The stream was cut soon after the limit, long before its end.
+    await waitFor(() => server.sent.closed, 5000);
+    assert.ok(server.sent.closed, 'the client left');
+    assert.ok(server.sent.streamed < 64 * 1024 ** 2, `${server.sent.streamed} bytes sent`);
+  });

@@ -1,0 +1,187 @@
+#include "engine/export/export_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_ink_bounds.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/entities/entities_service.h"
+#include "engine/export/export_options.h"
+#include "engine/export/hierarchy_bounds.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/types/appearance.h"
+
+namespace qor::exports {
+
+namespace {
+
+bool usableExtent(float v) { return std::isfinite(v) && v > 0.0f; }
+
+Error sizeZero() { return Error(ErrorId::ENCODE_BLOCK_SIZE_ZERO); }
+
+float unitFactor(const designblocks::SceneProps& props) {
+  switch (props.designUnit) {
+    case types::DesignUnit::Pixel: return props.pixelScaleFactor;
+    case types::DesignUnit::Millimeter: return props.dpi / 25.4f;
+    case types::DesignUnit::Inch: return props.dpi;
+  }
+  return 1.0f;
+}
+
+bool spans(const designblocks::BoundingBox& box) { return box.max.x > box.min.x && box.min.y < box.max.y; }
+
+// The area of a block with its overhang, in the block's own coordinates: a
+// block with children covers their bounds, a text block the ink of its
+// glyphs together with its frame. `size` and `centre` hold the frame's on
+// entry and keep it where there is no overhang to measure.
+void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::vec2& size, glm::vec2& centre) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (registry.allOf<scene::Children>(block)) {
+    const auto* world = registry.tryGet<scene::LocalToWorld>(block);
+    const designblocks::BoundingBox box = getHierarchyBoundingBox(services, block);
+    if (world == nullptr || !spans(box)) return;
+    const glm::mat4 inverse = types::invertTransform(world->value);
+    const glm::vec2 p0 = glm::vec2(inverse * glm::vec4(box.min, 0.0f, 1.0f));
+    const glm::vec2 p1 = glm::vec2(inverse * glm::vec4(box.max, 0.0f, 1.0f));
+    const glm::vec2 d = p1 - p0;
+    if (!(d.x > 0.0f && d.y > 0.0f)) return;
+    size = d;
+    centre = p0 + d * 0.5f;
+    return;
+  }
+  if (!registry.allOf<designblocks::Text>(block)) return;
+  const auto ink = designblocks::getTextInkBounds(services, block);
+  if (!ink) return;
+  gfx::Rect area{0.0f, 0.0f, size.x, size.y};
+  const auto empty = [](const gfx::Rect& r) { return !(r.right > r.left) || !(r.bottom > r.top); };
+  if (empty(area)) {
+    area = *ink;
+  } else if (!empty(*ink)) {
+    area = gfx::Rect{std::min(area.left, ink->left), std::min(area.top, ink->top), std::max(area.right, ink->right),
+                     std::max(area.bottom, ink->bottom)};
+  }
+  size = {area.right - area.left, area.bottom - area.top};
+  centre = {(area.left + area.right) * 0.5f, (area.top + area.bottom) * 0.5f};
+}
+
+}  // namespace
+
+float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene) {
+  const auto* props = services.get<entities::SceneEntitiesService>().registry.tryGet<designblocks::SceneProps>(scene);
+  return props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
+}
+
+Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                                     types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  glm::vec2 worldCentre{0.0f, 0.0f};
+  glm::vec2 worldSize{0.0f, 0.0f};
+  float angle = 0.0f;
+  if (registry.allOf<scene::SceneTag>(block)) {
+    // A scene covers its content, in world coordinates; with overhang, the
+    // bounds of everything below it.
+    auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
+    if (options.allowTextOverhang) {
+      if (const auto hierarchy = getHierarchyBoundingBox(services, block); spans(hierarchy)) box = hierarchy;
+    }
+    worldSize = box.max - box.min;
+    worldCentre = box.min + worldSize * 0.5f;
+    if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
+  } else {
+    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    if (frame == nullptr) return sizeZero();
+    glm::vec2 extent{frame->dimensions.x, frame->dimensions.y};
+    glm::vec2 centre = extent * 0.5f;
+    if (options.allowTextOverhang) measureOverhang(services, block, extent, centre);
+    float w = extent.x;
+    float h = extent.y;
+    // Checked before margins and strokes widen the area: a block without
+    // extent exports nothing, whatever surrounds it.
+    if (!usableExtent(w) || !usableExtent(h)) return sizeZero();
+    if (const auto* margin = registry.tryGet<layout::Margin>(block)) {
+      w += margin->left + margin->right;
+      h += margin->top + margin->bottom;
+      centre += glm::vec2{(margin->right - margin->left) * 0.5f, (margin->bottom - margin->top) * 0.5f};
+    }
+    if (const auto* stroke = registry.tryGet<types::Stroke>(block);
+        stroke && stroke->enabled && stroke->width > 0.0f && !registry.allOf<designblocks::PageTag>(block)) {
+      const float grow = stroke->position == types::StrokePosition::Outer   ? 2.0f * stroke->width
+                         : stroke->position == types::StrokePosition::Center ? stroke->width
+                                                                             : 0.0f;
+      w += grow;
+      h += grow;
+    }
+    const glm::mat4 world =
+        registry.allOf<scene::LocalToWorld>(block) ? registry.get<scene::LocalToWorld>(block).value : glm::mat4(1.0f);
+    glm::vec3 scale{1.0f, 1.0f, 1.0f};
+    if (const auto* s = registry.tryGet<scene::Scale>(block)) scale = s->value;
+    const glm::vec4 c = world * glm::vec4(centre.x, centre.y, 0.0f, 1.0f);
+    worldCentre = {c.x, c.y};
+    const glm::vec4 a = scale.x * world[0];
+    const glm::vec4 b = scale.y * world[1];
+    angle = std::atan(a.y / a.x);
+    if (a.x < 0.0f) angle += std::numbers::pi_v<float>;
+    if (!std::isfinite(angle)) angle = 0.0f;
+    worldSize = {w * glm::length(glm::vec3(a)), h * glm::length(glm::vec3(b))};
+  }
+  if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
+
+  const auto* sceneProps = registry.tryGet<designblocks::SceneProps>(scene);
+  const designblocks::SceneProps props = sceneProps ? *sceneProps : designblocks::SceneProps{};
+  const float pdfFactor = mimeType == types::MimeType::Pdf && props.dpi > 0.0f ? 72.0f / props.dpi : 1.0f;
+  float factor = unitFactor(props);
+  if (options.useTargetSize) {
+    const float tw = std::isfinite(options.targetWidth) ? options.targetWidth : 0.0f;
+    const float th = std::isfinite(options.targetHeight) ? options.targetHeight : 0.0f;
+    if (tw < 1.0f && th < 1.0f) return sizeZero();
+    factor = std::max(tw / worldSize.x, th / worldSize.y);
+  }
+  const float scale = pdfFactor * factor;
+  const types::Size2 exact{worldSize.x * scale, worldSize.y * scale};
+  const float rw = std::round(exact.width);
+  const float rh = std::round(exact.height);
+  if (!(rw >= 1.0f) || !(rh >= 1.0f) || !std::isfinite(rw) || !std::isfinite(rh)) return sizeZero();
+  if (mimeType == types::MimeType::Pdf) {
+    // What a PDF page rasterises is drawn at the scene's DPI (in double, so
+    // that 144 pt at 300 DPI is 600 px exactly).
+    const double dpi = pdfFactor != 1.0f ? double(props.dpi) : 72.0;
+    const double width = double(rw) * dpi / 72.0;
+    const double height = double(rh) * dpi / 72.0;
+    if (maxSide > 0 && std::max(width, height) > double(maxSide)) {
+      return Error(ErrorId::ENCODE_PDF_RENDER_SIZE_EXCEEDS_MAX, {{"width", width},
+                                                                  {"height", height},
+                                                                  {"dpi", double(props.dpi)},
+                                                                  {"maxSize", std::int64_t(maxSide)}});
+    }
+  } else if (maxSide > 0 && std::max(rw, rh) > float(maxSide)) {
+    return Error(ErrorId::ENCODE_OUTPUT_SIZE_EXCEEDS_MAX,
+                 {{"width", double(rw)}, {"height", double(rh)}, {"maxSize", std::int64_t(maxSide)}});
+  }
+  // A raster has whole pixels: rounding up enlarges it a little, and the
+  // zoom grows with it so the area still fills it. SVG and PDF pages have
+  // the exact size and draw at the exact scale.
+  const bool document = mimeType == types::MimeType::Pdf || mimeType == types::MimeType::ImageSvg;
+  const float zoom = document ? scale : scale * std::max(rw / exact.width, rh / exact.height);
+  const glm::vec2 outputCentre = document ? glm::vec2(exact.width, exact.height) * 0.5f : glm::vec2(rw, rh) * 0.5f;
+  ExportArea area;
+  area.exact = exact;
+  area.width = std::int32_t(rw);
+  area.height = std::int32_t(rh);
+  area.worldToOutput = gfx::Matrix::translate(outputCentre.x, outputCentre.y) * gfx::Matrix::scale(zoom, zoom) *
+                       gfx::Matrix::rotate(-angle * 180.0f / std::numbers::pi_v<float>) *
+                       gfx::Matrix::translate(-worldCentre.x, -worldCentre.y);
+  return area;
+}
+
+}  // namespace qor::exports

@@ -1,0 +1,44 @@
+// The area an export covers and the output it becomes: the block's frame
+// (or a scene's content), with `allowTextOverhang` grown to what sticks out
+// of it (the ink of a text block's glyphs, the bounds of a block's
+// descendants), widened by margins and an outer stroke, placed in the
+// world, and scaled by the scene's design unit and DPI or to a target size.
+// PDF sizes come out in points.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/gfx/matrix.h"
+#include "engine/result/result.h"
+#include "engine/types/mime_type.h"
+#include "engine/types/value_types.h"
+
+namespace qor::exports {
+
+struct ExportOptions;
+
+struct ExportArea {
+  types::Size2 exact;         // output size before rounding
+  std::int32_t width = 0;     // rounded half away from zero
+  std::int32_t height = 0;
+  // World coordinates to output pixels (points for PDF): onto the rounded
+  // size for rasters, the exact size for SVG and PDF.
+  gfx::Matrix worldToOutput;
+};
+
+// Pixels per point of the PDF pages of `scene`: its DPI over 72, or 1
+// without a usable DPI. A PDF page's pictures are drawn at this density.
+float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene);
+
+// Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side that is zero,
+// negative or not finite, and for a target size that leaves the output
+// below one pixel; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side
+// above `maxSide` (no limit when `maxSide` is 0). For PDF, `maxSide` limits
+// the page as it is rasterised at the scene's DPI
+// ("ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX").
+Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                                     types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide);
+
+}  // namespace qor::exports

@@ -1,0 +1,34 @@
+// Encoding the pixels of a raster export. Every export encodes through this
+// one function, so that it can move to the image encode service as a whole.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+#include "engine/types/mime_type.h"
+
+namespace qor::gfx {
+class Pixmap;
+}
+
+namespace qor::exports {
+
+struct ExportOptions;
+
+// PNG, JPEG and WebP take pixels of any layout; TGA and the octet stream
+// (the pixels themselves) take unpremultiplied RGBA 8888 without row gaps.
+// The options give the quality settings; PNG, JPEG and WebP carry
+// `colorProfile` when it is not empty. Errors: the encoder's, or
+// "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.
+Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
+                                       const std::string& mimeText, const ExportOptions& options,
+                                       std::span<const std::uint8_t> colorProfile = {});
+
+// A buffer holding a copy of `size` bytes; "ENCODE.RESULT_BUFFER_FAILED"
+// when it cannot be allocated or exceeds a buffer's size field.
+Result<types::Data> copyToData(const void* bytes, std::size_t size);
+
+}  // namespace qor::exports

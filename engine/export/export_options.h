@@ -1,0 +1,41 @@
+// The options of an export: those the host passes with an image or
+// document export, and the state a running export carries from pass to
+// pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qor::gfx {
+class DocumentWriter;
+}
+
+namespace qor::exports {
+
+struct ExportOptions {
+  float jpegQuality = 0.9f;           // 0..1, used as a percentage
+  float webpQuality = 1.0f;           // 0..1; 1 writes lossless WebP
+  std::int32_t pngCompressionLevel = 5;  // zlib level 0..9
+  bool useTargetSize = false;         // scale to cover the target size instead of the design unit
+  float targetWidth = 0.0f;           // pixels
+  float targetHeight = 0.0f;          // pixels
+  bool exportPdfWithHighCompatibility = true;
+  bool exportPdfWithUnderlayer = false;
+  std::string underlayerSpotColorName;
+  float underlayerOffset = 0.0f;
+  float underlayerRenderRatio = 1.0f;
+  float underlayerMaxError = 2.0f;
+  bool allowTextOverhang = false;
+  bool exportPdfWithDeviceCMYK = false;
+};
+
+// The options plus the state of a running export. A copy shares the PDF
+// document.
+struct ExportJob : ExportOptions {
+  bool withColorMask = false;
+  // Not null while the pages of one PDF export are drawn.
+  std::shared_ptr<gfx::DocumentWriter> pdfDocument;
+};
+
+}  // namespace qor::exports

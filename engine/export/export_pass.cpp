@@ -1,0 +1,96 @@
+#include "engine/export/export_pass.h"
+
+#include <optional>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/export/document_export.h"
+#include "engine/export/export_area.h"
+#include "engine/export/export_marks.h"
+#include "engine/export/export_options.h"
+#include "engine/export/export_readiness.h"
+#include "engine/export/raster_export.h"
+#include "engine/export/underlayer.h"
+#include "engine/model/editor/editor_state_components.h"
+
+namespace qor::exports {
+
+namespace {
+
+// Names the format of the running export in the engine state for the time
+// of one pass, and Unknown again afterwards; update listeners see both
+// changes.
+class ExportMimeScope {
+ public:
+  ExportMimeScope(ecs::Registry& main, types::MimeType mimeType) : main_(main) { set(mimeType); }
+  ~ExportMimeScope() { set(types::MimeType::Unknown); }
+  ExportMimeScope(const ExportMimeScope&) = delete;
+  ExportMimeScope& operator=(const ExportMimeScope&) = delete;
+
+ private:
+  void set(types::MimeType value) {
+    getSingletonComponent<EngineState>(main_);
+    const auto& storage = main_.storage<EngineState>();
+    main_.patch<EngineState>(storage.at(storage.size() - 1),
+                             [value](EngineState& state) { state.exportMimeType = value; });
+  }
+
+  ecs::Registry& main_;
+};
+
+// The underlayer of a page for the time of one PDF page: destroyed when the
+// pass ends, however it ends.
+class UnderlayerScope {
+ public:
+  UnderlayerScope(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options)
+      : services_(services), block_(createUnderlayerForPage(services, page, options)) {
+    // The new block gets its frame and place before the page is drawn.
+    if (block_ != ecs::nullEntity) designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services_, true);
+  }
+  ~UnderlayerScope() {
+    auto& registry = services_.get<entities::SceneEntitiesService>().registry;
+    if (block_ != ecs::nullEntity && registry.valid(block_)) {
+      designblocks::DesignBlockActions::destroyBlock(services_, block_);
+    }
+  }
+  UnderlayerScope(const UnderlayerScope&) = delete;
+  UnderlayerScope& operator=(const UnderlayerScope&) = delete;
+
+ private:
+  core::ServiceRegistry& services_;
+  ecs::Entity block_;
+};
+
+// The largest side the format may have; 0 for none.
+std::int32_t sideLimit(core::ServiceRegistry& services, types::MimeType mimeType) {
+  if (mimeType == types::MimeType::Pdf) return pdfRenderLimit(services);
+  if (mimeType == types::MimeType::ImageSvg) return 0;
+  return rasterSideLimit(services);
+}
+
+}  // namespace
+
+PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
+                       const std::string& mimeText, const ExportJob& job) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  ExportMarks marks(entities, block, scene);
+  ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
+  prepareHierarchy(services, block, scene, mimeType);
+  if (designblocks::DesignBlockStateService::isBlockPending(entities, block) || isHierarchyLoading(entities, block)) {
+    return Pending{};
+  }
+  if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
+  std::optional<UnderlayerScope> underlayer;
+  if (mimeType == types::MimeType::Pdf && job.exportPdfWithUnderlayer) underlayer.emplace(services, block, job);
+  auto area = measureExportArea(services, block, scene, mimeType, job, sideLimit(services, mimeType));
+  if (!area.hasValue()) return Result<ExportedFile>(area.error());
+  if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());
+  if (mimeType == types::MimeType::Pdf) return exportPdfPage(services, block, scene, job, area.value());
+  return exportRaster(services, block, mimeType, mimeText, job, area.value());
+}
+
+}  // namespace qor::exports

@@ -1,0 +1,37 @@
+#include "engine/export/export_readiness.h"
+
+#include <cstdint>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/entities/entities_service.h"
+#include "engine/export/export_area.h"
+#include "engine/render/effect_image_lookup.h"
+#include "engine/render/image_fill_loading.h"
+#include "engine/render/offscreen_update.h"
+
+namespace qor::exports {
+
+void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType) {
+  const float pixelRatio = mimeType == types::MimeType::Pdf ? pdfPixelsPerPoint(services, scene) : 1.0f;
+  render::runOffscreenUpdate(services, scene, pixelRatio);
+  render::loadImageFills(services, block);
+  render::loadEffectResources(services, block);
+}
+
+bool isHierarchyLoading(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  return designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, block, true, true);
+}
+
+std::optional<Error> hierarchyFailure(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& entities = services.get<entities::SceneEntitiesService>();
+  const ecs::Entity failed =
+      services.get<designblocks::DesignBlockStateService>().getFirstBlockWithErrorStateInHierarchy(entities, block);
+  if (!entities.registry.valid(failed)) return std::nullopt;
+  return Error(ErrorId::ENCODE_CANCELLED_BY_BLOCK_ERROR,
+               {{"block", std::int64_t(static_cast<std::uint32_t>(failed))},
+                {"reason", designblocks::collectBlockErrorReasons(entities, failed)}});
+}
+
+}  // namespace qor::exports

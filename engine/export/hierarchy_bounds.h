@@ -1,0 +1,16 @@
+// The world bounds of a block together with everything below it.
+#pragma once
+
+#include "engine/core/core_fwd.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/ecs/entity.h"
+
+namespace qor::exports {
+
+// The axis-aligned world box of the block's frame, joined for a text block
+// with the ink of its glyphs and then with the boxes of its children that
+// are not generated blocks, at any depth. Blocks without bounds add
+// nothing; the empty box (min +inf, max -inf) when none has any.
+designblocks::BoundingBox getHierarchyBoundingBox(core::ServiceRegistry& services, ecs::Entity block);
+
+}  // namespace qor::exports

@@ -1,0 +1,193 @@
+#include "engine/export/image_export.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/commands/command.h"
+#include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/export/document_export.h"
+#include "engine/export/export_marks.h"
+#include "engine/export/export_options.h"
+#include "engine/export/export_pass.h"
+#include "engine/export/export_readiness.h"
+#include "engine/gfx/document_writer.h"
+#include "engine/scene/block_checks.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
+#include "engine/tracking/tracking_service.h"
+
+namespace qor::exports {
+
+namespace {
+
+using entities::SceneEntitiesService;
+using ExportCompletion = std::function<void(const Result<ExportedFile>&)>;
+
+void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
+                   ExportCompletion completion, const ExportJob& job);
+
+// The pages a scene's PDF holds: its visible pages in the order they are
+// stacked in the document.
+std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, ecs::Entity sceneBlock) {
+  std::vector<ecs::Entity> pages;
+  const auto& registry = entities.registry;
+  scene::visitHierarchy(entities, sceneBlock, [&](ecs::Entity, ecs::Entity entity) {
+    if (!registry.allOf<designblocks::PageTag>(entity)) return;
+    if (registry.allOf<designblocks::HiddenTag>(entity) ||
+        registry.allOf<designblocks::ExcludedInCurrentPlaybackFrameTag>(entity)) {
+      return;
+    }
+    const auto* ref = registry.tryGet<scene::SceneRef>(entity);
+    if (ref != nullptr && ref->value == sceneBlock) pages.push_back(entity);
+  });
+  return pages;
+}
+
+// Reports a finished export to usage tracking: the output size rounded to
+// whole pixels, the page count and the MIME text the caller passed.
+void recordImageExport(core::ServiceRegistry& services, types::Size2 size, std::int32_t pageCount,
+                       const std::string& mimeText) {
+  auto* tracking = services.getService<tracking::TrackingService>();
+  if (tracking == nullptr) return;
+  const auto pixels = [](float value) {
+    const float rounded = std::round(value);
+    return rounded >= 0.0f && rounded <= 2147483520.0f ? std::int32_t(rounded) : 0;
+  };
+  tracking->trackImageExport(pixels(size.width), pixels(size.height), pageCount, mimeText);
+}
+
+// Tries the export again in the next update, in a command of its own; the
+// command holds the completion, so an engine destroyed before it runs drops
+// the completion unanswered.
+void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
+                 ExportCompletion completion, const ExportJob& job) {
+  services.get<commands::CommandQueue>().defer(
+      commands::ExecuteFunction{[&services, block, mimeText, completion = std::move(completion), job]() mutable {
+        attemptExport(services, block, mimeText, std::move(completion), job);
+      }},
+      services.get<entities::MainEntitiesService>());
+}
+
+// Every page of a scene, or the block alone, into one PDF document. The
+// whole export waits while anything it covers is loading.
+void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, const std::string& mimeText,
+               ExportCompletion completion, const ExportJob& job) {
+  auto& entities = services.get<SceneEntitiesService>();
+  {
+    ExportMarks marks(entities, block, scene);
+    prepareHierarchy(services, block, scene, types::MimeType::Pdf);
+    if (isHierarchyLoading(entities, block)) return deferExport(services, block, mimeText, std::move(completion), job);
+  }
+  const std::vector<ecs::Entity> pages =
+      entities.registry.allOf<scene::SceneTag>(block) ? exportablePages(entities, block) : std::vector{block};
+  ExportJob pageJob = job;
+  pageJob.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
+  if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(block)) {
+    pageJob.pdfDocument->setInfo(common->name, "VELMAR");
+  } else {
+    pageJob.pdfDocument->setInfo({}, "VELMAR");
+  }
+  if (pages.empty()) return completion(ExportedFile{});
+  // The largest page by area, for usage tracking.
+  types::Size2 largest;
+  for (const ecs::Entity page : pages) {
+    auto outcome = exportPass(services, page, scene, types::MimeType::Pdf, mimeText, pageJob);
+    if (std::holds_alternative<Pending>(outcome)) {
+      return deferExport(services, block, mimeText, std::move(completion), job);
+    }
+    const auto& result = std::get<Result<ExportedFile>>(outcome);
+    if (!result.hasValue()) return completion(result.error());
+    const types::Size2 size = result.value().size;
+    if (size.width * size.height > largest.width * largest.height) largest = size;
+  }
+  auto document = closePdfDocument(services, *pageJob.pdfDocument);
+  if (!document.hasValue()) return completion(document.error());
+  recordImageExport(services, largest, std::int32_t(pages.size()), mimeText);
+  completion(ExportedFile{std::move(document).value(), std::nullopt, types::Size2{}});
+}
+
+// The checks of the block and the mask, then one pass for a file of one
+// block, the pages for a PDF.
+void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
+                   ExportCompletion completion, const ExportJob& job) {
+  auto& entities = services.get<SceneEntitiesService>();
+  const types::MimeType mimeType = types::mimeTypeFromString(mimeText).value_or(types::MimeType::Unknown);
+  if (auto error = scene::unknownBlockError(entities, block)) return completion(*error);
+  if (auto error = scene::notAttachedToSceneError(entities, block)) return completion(*error);
+  if (mimeType == types::MimeType::ImageSvg && job.withColorMask) {
+    return completion(Error(ErrorId::ENCODE_SVG_COLOR_MASK_UNSUPPORTED));
+  }
+  if (job.withColorMask) {
+    const auto& maskColor = settings::getSettings(services.get<entities::MainEntitiesService>().registry)
+                                .colorMaskingSettings.maskColor;
+    if (maskColor == types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)) {
+      return completion(Error(ErrorId::ENCODE_COLOR_MASK_DISABLED));
+    }
+  }
+  const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, block);
+  if (mimeType == types::MimeType::Pdf) return exportPdf(services, block, scene, mimeText, std::move(completion), job);
+  auto outcome = exportPass(services, block, scene, mimeType, mimeText, job);
+  if (std::holds_alternative<Pending>(outcome)) {
+    return deferExport(services, block, mimeText, std::move(completion), job);
+  }
+  const auto& result = std::get<Result<ExportedFile>>(outcome);
+  if (result.hasValue()) recordImageExport(services, result.value().size, 1, mimeText);
+  completion(result);
+}
+
+void writeMaskColor(core::ServiceRegistry& services, const types::Color& color) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  auto& masking = settings::getSettings(main).colorMaskingSettings;
+  masking.maskColor = color;
+  masking.secondPass = false;
+  settings::notifySettingsChanged(main);
+}
+
+}  // namespace
+
+void exportBlock(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeType,
+                 const ExportOptions& options, ExportCallback callback) {
+  ExportJob job;
+  static_cast<ExportOptions&>(job) = options;
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  attemptExport(services, block, mimeType,
+                [callback = std::move(callback)](const Result<ExportedFile>& result) {
+                  if (!result.hasValue()) return callback(result.error());
+                  callback(result.value().data);
+                },
+                job);
+}
+
+void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeType,
+                              const types::Color& maskColor, const ExportOptions& options,
+                              MaskedExportCallback callback) {
+  ExportJob job;
+  static_cast<ExportOptions&>(job) = options;
+  job.withColorMask = true;
+  const types::Color saved =
+      settings::getSettings(services.get<entities::MainEntitiesService>().registry).colorMaskingSettings.maskColor;
+  writeMaskColor(services, maskColor);
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  attemptExport(
+      services, block, mimeType,
+      [services = &services, saved, callback = std::move(callback)](const Result<ExportedFile>& result) {
+        // The caller's colour goes back first, on every path.
+        writeMaskColor(*services, saved);
+        if (!result.hasValue()) return callback(result.error(), result.error());
+        if (!result.value().mask) {
+          return callback(Error(ErrorId::ENCODE_COLOR_MASK_DATA_FAILED), Error(ErrorId::ENCODE_COLOR_MASK_DATA_FAILED));
+        }
+        callback(result.value().data, *result.value().mask);
+      },
+      job);
+}
+
+}  // namespace qor::exports

@@ -1,0 +1,118 @@
+#include "engine/export/underlayer.h"
+
+#include <cmath>
+#include <string>
+
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/appearance_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/model/designblocks/shape_props.h"
+#include "engine/entities/entities_service.h"
+#include "engine/export/export_options.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/svg_path.h"
+#include "engine/logger/logger_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/render/contour_extraction.h"
+
+namespace qor::exports {
+
+namespace {
+
+// Switches the page's fill off for the time of the tracing and back to what
+// it was on every way out.
+class PageFillOff {
+ public:
+  PageFillOff(ecs::Registry& registry, ecs::Entity page) : registry_(registry), page_(page) {
+    if (const auto* fill = registry_.tryGet<designblocks::Fill>(page_)) {
+      wasEnabled_ = fill->enabled;
+      registry_.patch<designblocks::Fill>(page_, [](designblocks::Fill& f) { f.enabled = false; });
+    }
+  }
+  ~PageFillOff() {
+    if (wasEnabled_ && registry_.valid(page_) && registry_.allOf<designblocks::Fill>(page_)) {
+      registry_.patch<designblocks::Fill>(page_, [&](designblocks::Fill& f) { f.enabled = *wasEnabled_; });
+    }
+  }
+  PageFillOff(const PageFillOff&) = delete;
+  PageFillOff& operator=(const PageFillOff&) = delete;
+
+ private:
+  ecs::Registry& registry_;
+  ecs::Entity page_;
+  std::optional<bool> wasEnabled_;
+};
+
+}  // namespace
+
+ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  gfx::Path outline;
+  {
+    PageFillOff fillOff(registry, page);
+    outline = render::PathUtils::extractHierarchyContour(services, page, options.underlayerMaxError,
+                                                         options.underlayerRenderRatio);
+  }
+  if (const auto* world = registry.tryGet<scene::LocalToWorld>(page)) {
+    const glm::mat4 inverse = glm::inverse(world->value);
+    glm::mat3 toPage(1.0f);
+    toPage[0] = glm::vec3(inverse[0][0], inverse[0][1], inverse[0][3]);
+    toPage[1] = glm::vec3(inverse[1][0], inverse[1][1], inverse[1][3]);
+    toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
+    outline.transform(toPage);
+  }
+  // An offset that is not a number grows nothing.
+  const float offset = std::isfinite(options.underlayerOffset) ? options.underlayerOffset : 0.0f;
+  outline = gfx::offsetPath(outline, false, offset);
+  if (outline.isEmpty()) {
+    if (auto* logger = services.getService<logger::ILoggerService>()) {
+      logger->log(logger::LogLevel::Warning,
+                  std::string_view("createUnderlayerBlockForPage: extracted contour is empty; no underlayer will be "
+                                   "attached"));
+    }
+    return ecs::nullEntity;
+  }
+  const gfx::Rect bounds = outline.bounds();
+  {
+    glm::mat3 move(1.0f);
+    move[2] = glm::vec3(-bounds.left, -bounds.top, 1.0f);
+    outline.transform(move);
+  }
+  const float width = bounds.right - bounds.left;
+  const float height = bounds.bottom - bounds.top;
+
+  namespace actions = designblocks::DesignBlockActions;
+  const ecs::Entity graphic = actions::createBlock(services, "//velmar.qor/graphic");
+  registry.emplaceOrReplace<layout::Position>(graphic, layout::Position(bounds.left, bounds.top));
+  registry.emplaceOrReplace<layout::Size>(graphic, layout::Size(width, height));
+
+  const ecs::Entity shape = actions::createBlock(services, "//velmar.qor/shape/vector_path");
+  const std::string pathData = gfx::toSvgPathData(outline);
+  registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
+    props.path = pathData;
+    props.width = width;
+    props.height = height;
+  });
+  actions::setShape(entities, graphic, shape, false);
+
+  const ecs::Entity fill = actions::createBlock(services, "//velmar.qor/fill/color");
+  types::Color spot;
+  spot.colorSpace = types::ColorSpace::SpotColor;
+  spot.spotColorName = options.underlayerSpotColorName;
+  spot.tint = 1.0f;
+  registry.patch<designblocks::SolidColor>(fill, [&](designblocks::SolidColor& color) { color.value = spot; });
+  actions::setFill(entities, graphic, fill);
+  (void)actions::addToParent(entities, graphic, page);
+  actions::sendToBack(entities, graphic);
+  return graphic;
+}
+
+}  // namespace qor::exports

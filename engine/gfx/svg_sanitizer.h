@@ -1,0 +1,54 @@
+// The engine's own pass over an SVG document before the renderer sees it:
+// the renderer aborts the process or runs out of stack on some numbers and
+// structures, so they are brought within limits here or the document is
+// refused.
+//
+// Numbers: font sizes, lengths, positions, spacings, stroke widths and
+// turbulence octaves beyond their limits (svg_limits.h) are brought to the
+// limit, in attributes and in style attributes, after resolving units; a
+// value of such a property that does not read is dropped. Relative font
+// sizes are followed down the tree and through <use>.
+// Structure: style sheets (<style> elements left after inlining, the
+// xml-stylesheet instruction), XInclude elements and references to other
+// documents (hrefs and url() values that are not "#fragment") are removed;
+// embedded data-URI images stay when they are PNG, JPEG, WebP, GIF or BMP
+// within the decoder's pixel limit, or SVG documents, which go through this
+// pass themselves; the document type declaration goes after its internal
+// entities are expanded (external ones are never read). A document whose
+// chain of elements and references (children, <use>, url(#...), href) is
+// deeper than kSvgMaxDepth, whose <use> instances pass kSvgMaxInstances
+// or whose dash patterns would cut its outlines (bounded from above, <use>
+// instances included) into more than kSvgMaxDashes dashes is refused.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace qor::gfx {
+
+// Deep enough for any drawing; shallow enough that the renderer, which
+// recurses per element and per reference, stays within a 4 MiB stack.
+inline constexpr int kSvgMaxDepth = 256;
+// The renderer refuses a document past as many referenced elements, after
+// having spent seconds on it.
+inline constexpr int kSvgMaxInstances = 500000;
+// The most dashes the outlines of a document may be cut into (about 10 bytes
+// and 60 ns each in the renderer's stroker): a dash pattern far finer than
+// its path is long costs gigabytes.
+inline constexpr double kSvgMaxDashes = 4e6;
+
+struct SanitizedSvg {
+  // The document to render.
+  std::string text;
+  // The largest font size of its text in the root's user units: the size
+  // times the scales of the transforms, nested viewports and <use>
+  // elements on its way; 0 without text.
+  double largestTextSize = 0;
+};
+
+// An error text for a document that is not well-formed XML or that is
+// refused.
+std::expected<SanitizedSvg, std::string> sanitizeSvg(std::string_view text);
+
+}  // namespace qor::gfx

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "engine/gfx/svg_sanitizer.h"
+
+namespace qor::gfx {
+namespace {
+
+constexpr const char* kOpen = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+
+std::string document(const std::string& body) { return kOpen + body + "</svg>"; }
+
+std::string passed(const std::string& text) {
+  auto result = sanitizeSvg(text);
+  EXPECT_TRUE(result.has_value()) << text;
+  return result ? result->text : std::string();
+}
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, text.size() - i);
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? static_cast<unsigned char>(text[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(bits >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+std::string unbase64(const std::string& text) {
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const std::size_t v = kAlphabet.find(c);
+    if (v == std::string_view::npos) continue;
+    bits = bits << 6 | unsigned(v);
+    if (++count == 4) {
+      for (int k = 2; k >= 0; --k) out += char((bits >> (8 * k)) & 255);
+      bits = 0;
+      count = 0;
+    }
+  }
+  for (int k = 0; k < count - 1; ++k) out += char((bits << (6 * (4 - count))) >> (16 - 8 * k) & 255);
+  return out;
+}
+
+TEST(SvgSanitizerTest, LimitsAttributesAndStyleDeclarations) {
+  struct Case {
+    std::string body;
+    std::string kept;     // in the result
+    std::string dropped;  // not in the result
+  } cases[] = {
+      {R"(<text font-size="1e9">A</text>)", R"(font-size="100000")", "1e9"},
+      {R"(<text style="font-size:3e8px">A</text>)", "font-size: 100000", "3e8"},
+      {R"(<text style="fill:red; font: bold 1e9px serif !important">A</text>)",
+       "fill: red; font: bold 100000 serif !important", "1e9"},
+      {R"(<text style="font-size:/* ; */5e8em">A</text>)", "font-size: 100000", "5e8"},
+      {R"(<text style="font\-size:1e9px">A</text>)", "<text", "1e9"},
+      {R"(<text font-size="1e9zz">A</text>)", "<text", "font-size"},
+      {R"(<g font-size="1e5"><text font-size="3em" letter-spacing="1e9">A</text></g>)",
+       R"(font-size="100000" letter-spacing="1000000")", "3em"},
+      {R"(<rect width="1e12" height="1e9%" stroke-width="1e30" rx="10"/>)",
+       R"(width="1000000" height="1000000" stroke-width="1000000" rx="10")", "e12"},
+      {R"(<filter id="f"><feTurbulence numOctaves="1000000000"/></filter>)", R"(numOctaves="10")", "1000000000"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = passed(document(c.body));
+    EXPECT_NE(out.find(c.kept), std::string::npos) << c.body << "\n" << out;
+    EXPECT_EQ(out.find(c.dropped), std::string::npos) << c.body << "\n" << out;
+  }
+}
+
+TEST(SvgSanitizerTest, RemovesStyleSheetsInclusionsAndOtherDocuments) {
+  const std::string inner = base64(document(R"(<text id="t" font-size="1e9">A</text>)"));
+  const std::string cases[] = {
+      R"(<?xml-stylesheet type="text/css" href="data:text/css,text%7Bfont-size:1e9px%7D"?>)" + document("<text>A</text>"),
+      R"(<svg:svg xmlns:svg="http://www.w3.org/2000/svg"><svg:style>text{font-size:1e9px}</svg:style></svg:svg>)",
+      document(R"(<xi:include xmlns:xi="http://www.w3.org/2001/XInclude" href="data:text/plain,1e9"/>)"),
+      document(R"(<use href="data:image/svg+xml;base64,)" + inner + R"(#t"/>)"),
+      document(R"(<rect width="9" height="9" fill="url(data:image/svg+xml;base64,)" + inner + R"(#p) red"/>)"),
+      document(R"s(<rect width="9" height="9" style="fill:url('file:///x.svg#p')"/>)s"),
+      document(R"(<image width="9" height="9" href="file:///etc/passwd#1e9"/>)"),
+  };
+  for (const std::string& text : cases) {
+    const std::string out = passed(text);
+    EXPECT_EQ(out.find("1e9"), std::string::npos) << text << "\n" << out;
+    EXPECT_EQ(out.find(inner), std::string::npos) << text << "\n" << out;
+    EXPECT_EQ(out.find("passwd"), std::string::npos) << text << "\n" << out;
+  }
+  const std::string local = passed(document(R"s(<rect id="r" width="9" height="9" fill="url(#p)"/><use href="#r"/>)s"));
+  EXPECT_NE(local.find(R"s(fill="url(#p)")s"), std::string::npos) << local;
+  EXPECT_NE(local.find(R"(href="#r")"), std::string::npos) << local;
+}
+
+TEST(SvgSanitizerTest, PassesEmbeddedDocumentsThemselves) {
+  const std::string inner = document(R"(<text font-size="1e9">A</text>)");
+  for (const std::string& uri : {"data:image/svg+xml;base64," + base64(inner), "data:;base64," + base64(inner),
+                                 std::string("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg'%3E"
+                                             "%3Ctext font-size='1e9'%3EA%3C/text%3E%3C/svg%3E")}) {
+    const std::string out = passed(document(R"(<image width="9" height="9" href=")" + uri + R"("/>)"));
+    const std::size_t at = out.find("data:image/svg+xml;base64,");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::size_t end = out.find('"', at);
+    const std::string payload = out.substr(at + 26, end - at - 26);
+    const std::string nested = unbase64(payload);
+    EXPECT_NE(nested.find(R"(font-size="100000")"), std::string::npos) << nested;
+  }
+  // Neither XML nor a known image format: left out.
+  const std::string out = passed(document(R"(<image width="9" height="9" href="data:;base64,H4sIAAAA"/>)"));
+  EXPECT_EQ(out.find("href"), std::string::npos) << out;
+}
+
+TEST(SvgSanitizerTest, ExpandsInternalEntitiesAndReadsNoExternalOnes) {
+  const std::string internal = R"(<!DOCTYPE svg [<!ENTITY size "1e9"><!ENTITY t "<text font-size='&size;'>A</text>">]>)" +
+                               document("&t;");
+  const std::string out = passed(internal);
+  EXPECT_NE(out.find(R"(font-size="100000")"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ENTITY"), std::string::npos) << out;
+  const std::string external = R"(<!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)" + document("<text>&x;</text>");
+  const auto result = sanitizeSvg(external);
+  if (result) {
+    EXPECT_EQ(result->text.find("root:"), std::string::npos) << result->text;
+  }
+}
+
+TEST(SvgSanitizerTest, RefusesWhatOnlyReferencesMakeTooLarge) {
+  // Relative sizes grow through <use> instances past the tree's limits.
+  std::string chain = R"(<defs><text id="a0" font-size="2em">A</text>)";
+  for (int i = 1; i < 20; ++i) {
+    chain += "<g id=\"a" + std::to_string(i) + "\" font-size=\"2em\"><use href=\"#a" + std::to_string(i - 1) + "\"/></g>";
+  }
+  chain += R"(</defs><use href="#a19"/>)";
+  EXPECT_FALSE(sanitizeSvg(document(chain)).has_value());
+  // A chain of 300 <use> elements, each naming the one before.
+  std::string deep = R"(<defs><rect id="u0" width="1" height="1"/>)";
+  for (int i = 1; i < 300; ++i) deep += "<use id=\"u" + std::to_string(i) + "\" href=\"#u" + std::to_string(i - 1) + "\"/>";
+  deep += R"(</defs><use href="#u299"/>)";
+  EXPECT_FALSE(sanitizeSvg(document(deep)).has_value());
+  // Instances doubling at each of 30 levels.
+  std::string laughs = R"(<defs><rect id="l0" width="1" height="1"/>)";
+  for (int i = 1; i < 30; ++i) {
+    const std::string previous = "#l" + std::to_string(i - 1);
+    laughs += "<g id=\"l" + std::to_string(i) + "\"><use href=\"" + previous + "\"/><use href=\"" + previous + "\"/></g>";
+  }
+  laughs += R"(</defs><use href="#l29"/>)";
+  EXPECT_FALSE(sanitizeSvg(document(laughs)).has_value());
+  // Dashes finer than their outlines are long: a line of 10^6 cut every
+  // 0.01, a dash pattern on a group that <use> elements repeat, text.
+  EXPECT_FALSE(sanitizeSvg(document(R"(<path d="M0 0L1e6 1" stroke="red" stroke-dasharray="0.01"/>)")).has_value());
+  std::string repeated = R"(<g id="d" style="stroke-dasharray:0.5"><circle r="1000" stroke="red"/></g>)";
+  for (int i = 0; i < 400; ++i) repeated += R"(<use href="#d"/>)";
+  EXPECT_FALSE(sanitizeSvg(document(repeated)).has_value());
+  EXPECT_FALSE(sanitizeSvg(document(R"(<text stroke="red" stroke-dasharray="1e-4" font-size="100">Hello</text>)")));
+  EXPECT_TRUE(sanitizeSvg(document(R"(<rect width="1000" height="1000" stroke="red" stroke-dasharray="2 1"/>)")));
+  // Cycles are the renderer's to refuse; a short chain is fine.
+  EXPECT_TRUE(sanitizeSvg(document(R"(<g id="c"><use href="#c"/></g><use href="#u"/><rect id="u"/>)")).has_value());
+}
+
+TEST(SvgSanitizerTest, TellsTheLargestTextThroughScalesAndInstances) {
+  struct Case {
+    std::string body;
+    double largest;
+  } cases[] = {
+      {"<rect width=\"10\" height=\"10\"/>", 0},
+      {R"(<text font-size="20">A</text>)", 20},
+      {R"s(<g transform="translate(5) scale(3)"><text font-size="20">A</text></g>)s", 60},
+      {R"(<svg width="100" height="100" viewBox="0 0 1 1"><text font-size="2">A</text></svg>)", 200},
+      {R"s(<defs><text id="t" font-size="2em">A</text></defs><use href="#t" font-size="10" transform="scale(4)"/>)s", 80},
+  };
+  for (const Case& c : cases) {
+    const auto result = sanitizeSvg(document(c.body));
+    ASSERT_TRUE(result) << c.body;
+    EXPECT_NEAR(result->largestTextSize, c.largest, 1e-9) << c.body;
+  }
+}
+
+TEST(SvgSanitizerTest, RefusesWhatIsNotAnSvgDocument) {
+  for (const char* text : {"", "<svg", "<html/>", "not xml", "<svg xmlns='http://www.w3.org/2000/svg'>&undefined;</svg>"}) {
+    EXPECT_FALSE(sanitizeSvg(text).has_value()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace qor::gfx

@@ -1,0 +1,113 @@
+// Feeds arbitrary bytes to the SVG image path an image fill takes: the MIME
+// sniffer, the document (the engine's own pass, then the renderer) and its
+// shapes, drawn into a 256 x 256 frame as the fill drawing does, plainly
+// and recoloured. Built only with clang and libFuzzer (see scripts/fuzz.sh).
+//
+// With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
+// writes a few documents of its own (text, <use>, style text, filters,
+// patterns, markers, nested viewports and images) into <dir> as a starting
+// corpus beside the icons scripts/fuzz_seeds.sh copies, and exits.
+// svg_image.dict beside this file lists element, attribute and property
+// names for libFuzzer's mutations.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/gfx/surface.h"
+#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg_shapes.h"
+#include "engine/resources/mime_sniffing.h"
+#include "engine/resources/svg_image.h"
+
+namespace {
+
+constexpr float kFrame = 256;
+
+constexpr const char* kSeeds[][2] = {
+    {"text.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60" viewBox="0 0 120 60">
+<g font-size="12" font-family="sans-serif"><text x="4" y="20" letter-spacing="1" word-spacing="2">Hello <tspan
+dy="4" font-size="1.5em" style="font-weight:bold">world</tspan></text><text x="4" y="50"
+style="font: italic 2em serif; fill: #c00">Aa</text></g></svg>)svg"},
+    {"use.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">
+<defs><symbol id="s" viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" stroke="#000" stroke-width="0.5"/></symbol>
+<g id="g"><use xlink:href="#s" width="20" height="20"/><use href="#s" x="20" width="20" height="20"/></g></defs>
+<use href="#g" transform="scale(2)"/><use href="#g" y="50" font-size="2em"/></svg>)svg"},
+    {"style.svg", R"svg(<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY red "#f00">]>
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><style>.a{fill:&red;;stroke-width:3}</style>
+<rect class="a" x="2" y="2" width="60" height="60" rx="8" style="stroke:#000;stroke-dasharray:4 2"/></svg>)svg"},
+    {"filters.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="80"><defs><filter id="f" x="-10%"
+y="-10%" width="120%" height="120%"><feGaussianBlur stdDeviation="2"/><feMorphology radius="1"/><feOffset dx="2"
+dy="2"/><feTurbulence baseFrequency="0.05" numOctaves="2"/><feComposite in2="SourceGraphic" operator="in"/>
+</filter><linearGradient id="l"><stop offset="0" stop-color="#00f"/><stop offset="1" stop-color="#0f0"/>
+</linearGradient></defs><circle cx="40" cy="40" r="30" fill="url(#l)" filter="url(#f)"/></svg>)svg"},
+    {"paint.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="90"><defs><pattern id="p" width="10"
+height="10" patternUnits="userSpaceOnUse"><path d="M0 0L10 10" stroke="#000"/></pattern><marker id="m"
+markerWidth="4" markerHeight="4" refX="2" refY="2"><circle cx="2" cy="2" r="2"/></marker><clipPath id="c">
+<rect width="80" height="80"/></clipPath><mask id="k"><rect width="90" height="90" fill="#fff"/></mask></defs>
+<g clip-path="url(#c)" mask="url(#k)"><rect width="90" height="90" fill="url(#p)"/><polyline points="5,5 40,80 85,5"
+fill="none" stroke="#f0f" marker-mid="url(#m)"/></g><svg x="50" y="50" width="40" height="40" viewBox="0 0 4 4">
+<ellipse cx="2" cy="2" rx="2" ry="1"/></svg></svg>)svg"},
+    {"image.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"><image width="40" height="40"
+href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='4' height='4'%3E%3Ctext y='3'
+font-size='3'%3EA%3C/text%3E%3C/svg%3E"/></svg>)svg"},
+};
+
+void writeSeeds(const std::string& dir) {
+  for (const auto& [name, text] : kSeeds) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    out << text;
+  }
+}
+
+void draw(const qor::compute::SVGImage& image, bool recoloured) {
+  const float width = image.getWidth(), height = image.getHeight();
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+  auto surface = qor::gfx::Surface::makeRaster(int(kFrame), int(kFrame));
+  if (!surface) return;
+  qor::gfx::Canvas& canvas = *surface->getCanvas();
+  // As the fill drawing does: the document's size scaled to the frame.
+  canvas.scale(kFrame / width, kFrame / height);
+  if (recoloured) {
+    image.render(canvas, 0xff336699u, 0xff000000u);
+  } else {
+    image.render(canvas);
+  }
+}
+
+}  // namespace
+
+// Font configuration caches live as long as the process: the renderer's
+// text layout fills them on first use (and with each new fallback font).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("QOR_FUZZ_WRITE_SEEDS")) {
+    writeSeeds(dir);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The sniffer reads the bytes whatever they are; the decoder takes them
+  // as SVG when the resource says so.
+  auto copy = std::make_unique<std::byte[]>(size);
+  std::memcpy(copy.get(), data, size);
+  (void)qor::utils::detectMimeType(qor::types::Data(std::move(copy), std::uint32_t(size)));
+  const std::span<const std::uint8_t> bytes(data, size);
+  auto document = qor::gfx::SvgDom::make(bytes);
+  if (!document) return 0;
+  auto shapes = qor::gfx::SvgShapes::parse(bytes);
+  const qor::compute::SVGImage image(std::move(*document), shapes ? std::move(*shapes) : qor::gfx::SvgShapes{});
+  draw(image, false);
+  draw(image, true);
+  return 0;
+}

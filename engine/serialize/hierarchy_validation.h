@@ -1,0 +1,23 @@
+// Checks of a document's block hierarchy against the blocks the document
+// holds, made before anything of the document is built.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace qor::serialize {
+
+// One entry of a hierarchy's child lists: a parent id and its children's ids.
+using HierarchyEntry = std::pair<std::uint32_t, std::vector<std::uint32_t>>;
+
+// Every parent id of `entries` must name a block of the document (`known`),
+// also one whose child list is empty. Throws cereal::Exception "the
+// hierarchy names the unknown block <id>" for the first that does not, the
+// failure the document readers report as the document's own error.
+void requireKnownHierarchyParents(std::span<const HierarchyEntry> entries,
+                                  const std::unordered_set<std::uint32_t>& known);
+
+}  // namespace qor::serialize

@@ -1,0 +1,1145 @@
+// The type declarations of the Vantor engine's Node.js module. Made by
+// scripts/api_reference.js from the method table and the signatures beside
+// it (bindings/node/engine_binding_impl/); do not edit: edit those and build.
+
+// The enumerations of the binding (bindings/node/engine_binding_impl/enums.cpp).
+export type PositionMode = 'Absolute' | 'Percent' | 'Auto';
+export type HorizontalBlockAlignment = 'Left' | 'Right' | 'Center';
+export type VerticalBlockAlignment = 'Top' | 'Bottom' | 'Center';
+export type BooleanOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
+export type ContentFillMode = 'Crop' | 'Cover' | 'Contain';
+export type HorizontalContentFillAlignment = 'Left' | 'Center' | 'Right';
+export type VerticalContentFillAlignment = 'Top' | 'Center' | 'Bottom';
+export type BlendMode = 'PassThrough' | 'Normal' | 'Darken' | 'Multiply' | 'ColorBurn' | 'LinearBurn' | 'DarkenColor' | 'Lighten' | 'Screen' | 'ColorDodge' | 'LinearDodge' | 'LightenColor' | 'Overlay' | 'SoftLight' | 'HardLight' | 'VividLight' | 'LinearLight' | 'PinLight' | 'HardMix' | 'Difference' | 'Exclusion' | 'Subtract' | 'Divide' | 'Hue' | 'Saturation' | 'Color' | 'Luminosity';
+export type StrokeStyle = 'Dashed' | 'DashedRound' | 'Dotted' | 'LongDashed' | 'LongDashedRound' | 'Solid';
+export type StrokePosition = 'Center' | 'Inner' | 'Outer';
+export type StrokeCornerGeometry = 'Bevel' | 'Miter' | 'Round';
+export type StrokeCap = 'Butt' | 'Round' | 'Square';
+export type SceneLayout = 'Free' | 'VerticalStack' | 'HorizontalStack' | 'DepthStack';
+export type DesignUnit = 'Pixel' | 'Millimeter' | 'Inch';
+export type FontWeight = 'thin' | 'extraLight' | 'light' | 'Light' | 'normal' | 'medium' | 'semiBold' | 'bold' | 'extraBold' | 'heavy';
+export type TextCase = 'Normal' | 'Uppercase' | 'Lowercase' | 'Titlecase';
+export type HorizontalTextAlignment = 'Left' | 'Right' | 'Center' | 'Auto';
+export type FontStyle = 'normal' | 'italic';
+export type GlobalScopeState = 'Allow' | 'Deny' | 'Defer';
+export type BlockStateType = 'Ready' | 'Error' | 'Pending';
+export type BlockStateErrorType = 'AudioDecoding' | 'ImageDecoding' | 'FileFetch' | 'Unknown' | 'VideoDecoding';
+
+// The records and unions that the method signatures name, as the binding's
+// conversions read and write them (conventions.cpp and the method families
+// in engine_binding_impl/). The enumerations of enums.cpp are added beside
+// these when index.d.ts is made.
+
+/** A block id: a 32-bit unsigned integer. */
+export type BlockId = number;
+
+/** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
+export interface Color {
+  colorSpace: number;
+  components: { x: number; y: number; z: number; w: number };
+  spotColorName: string;
+  tint: number;
+  externalReference: string;
+}
+/** A colour argument: keys left out take their defaults (sRGB, components 0, tint 1, empty names), but at least one of them must be there. */
+export type ColorInput = Partial<Omit<Color, 'components'>> & { components?: Partial<Color['components']> } &
+  ({ colorSpace: number } | { components: Partial<Color['components']> } | { tint: number } | { spotColorName: string } |
+    { externalReference: string });
+/** A colour as four numbers, each 0 to 1. */
+export interface RGBA { r: number; g: number; b: number; a: number }
+/** setFillSolidColor's colour: a missing `a` is opaque. */
+export interface RGBAInput { r: number; g: number; b: number; a?: number }
+export interface GradientColorStop { stop: number; color: Color }
+export interface GradientColorStopInput { stop: number; color: ColorInput }
+
+/** Export settings; keys left out keep their defaults. */
+export interface ExportOptions {
+  targetWidth?: number;
+  targetHeight?: number;
+  useTargetSize?: boolean;
+  jpegQuality?: number;
+  webpQuality?: number;
+  pngCompressionLevel?: number;
+  exportPdfWithHighCompatibility?: boolean;
+  exportPdfWithDeviceCMYK?: boolean;
+  exportPdfWithUnderlayer?: boolean;
+  underlayerSpotColorName?: string;
+  underlayerOffset?: number;
+  underlayerRenderRatio?: number;
+  underlayerMaxError?: number;
+  allowTextOverhang?: boolean;
+}
+/** The colour-mask export reads the same keys but these three. */
+export type ColorMaskExportOptions = Omit<ExportOptions, 'exportPdfWithDeviceCMYK' | 'underlayerRenderRatio' | 'underlayerMaxError'>;
+export type ExportMimeType =
+  | 'image/png' | 'image/jpeg' | 'image/webp' | 'image/x-tga' | 'application/octet-stream' | 'image/svg+xml'
+  | 'application/pdf';
+/** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
+export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
+
+/** A font of a typeface. */
+export interface Font { uri: string; subFamily: string; weight: FontWeight; style: FontStyle }
+/** A typeface: a family name and its fonts. */
+export interface Typeface { name: string; fonts: Font[] }
+/** One rendition of an image or video fill. */
+export interface Source { uri: string; width: number; height: number }
+/** Vertical metrics of a font file, in font units. */
+export interface FontMetrics {
+  ascender: number;
+  descender: number;
+  unitsPerEm: number;
+  lineGap: number;
+  capHeight: number;
+  xHeight: number;
+  underlineOffset: number;
+  underlineSize: number;
+  strikeoutOffset: number;
+  strikeoutSize: number;
+}
+
+export type BlockEventType = 'Created' | 'Updated' | 'Destroyed';
+export interface BlockEvent { block: BlockId; type: BlockEventType }
+export type BlockState =
+  | { type: 'Ready' }
+  | { type: 'Pending'; progress: number }
+  | { type: 'Error'; errorType: BlockStateErrorType };
+
+export interface Flip { horizontal: boolean; vertical: boolean }
+export interface BoundingBox { x: number; y: number; width: number; height: number }
+export interface CharacterInkBox { x: number; y: number; width: number; height: number; baselineY: number }
+export interface TextCursorRange { from: number; to: number }
+export interface TextStartEnd { start: number; end: number }
+
+export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
+export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
+export interface TextDecoration {
+  lines: TextDecorationLine[];
+  style: TextDecorationStyle;
+  underlineColor?: Color;
+  underlineThickness: number;
+  underlineOffset: number;
+  skipInk: boolean;
+}
+/** A decoration argument: keys left out (or of another type) keep their defaults. */
+export type TextDecorationInput = Partial<Omit<TextDecoration, 'underlineColor'>> & { underlineColor?: ColorInput };
+export type ListStyle = 'None' | 'Unordered' | 'Ordered';
+export type CutoutOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
+export type SizeMode = PositionMode;
+export type FontSizeUnit = 'Pixel' | 'Point';
+export type SceneMode = 'Design' | 'Video';
+export type PropertyType = 'Bool' | 'Int' | 'Float' | 'String' | 'Color' | 'Enum' | 'Struct' | 'Double' | 'SourceSet';
+export interface TrackingMetadata { userId: string; deviceId: string; sessionId: string; endpoint: string }
+export type RenderDevice = 'auto' | 'gpu' | 'cpu';
+
+/**
+ * Creates an engine. `basePath` is where relative URIs, the `bundle://`
+ * files (the default font among them) and the default emoji font resolve;
+ * `renderDevice` picks the drawing context ("auto": GPU, else CPU).
+ */
+export function createEngine(basePath?: string, renderDevice?: RenderDevice): VantorEngine;
+
+/**
+ * Calls `engine.update()` every `intervalMs` milliseconds until `promise`
+ * settles and returns its result: the engine's promises settle during
+ * update(), so a script that awaits one keeps the frame loop going with it.
+ */
+export function pump<T>(engine: VantorEngine, promise: Promise<T>, intervalMs?: number): Promise<T>;
+
+// The type names the engine registers (scenes come from createScene,
+// groups from group; stacks and cameras are the engine's own), by the
+// short name that create,
+// createShape, createFill, createEffect, createBlur and createAnimation
+// complete to "//velmar.qor/<family>/<name>" (bindings/node/tests/
+// api_reference.test.js creates a block of each).
+export type BlockType =
+  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout';
+export type ShapeType = 'rect' | 'ellipse' | 'line' | 'star' | 'polygon' | 'vector_path';
+export type FillType =
+  | 'color' | 'gradient/linear' | 'gradient/radial' | 'gradient/conical' | 'image' | 'video' | 'pixelStream';
+export type EffectType =
+  | 'adjustments' | 'cross_cut' | 'lut_filter' | 'duotone_filter' | 'hsp_selective_adjustments' | 'pixelize'
+  | 'radial_pixel' | 'liquid' | 'outliner' | 'dot_pattern' | 'posterize' | 'tv_glitch' | 'half_tone' | 'linocut'
+  | 'shifter' | 'mirror' | 'glow' | 'vignette' | 'tilt_shift' | 'extrude_blur' | 'sharpie' | 'mask_color'
+  | 'recolor' | 'green_screen';
+export type BlurType = 'uniform' | 'linear' | 'mirrored' | 'radial';
+export type AnimationType =
+  | 'fade' | 'slide' | 'pan' | 'wipe' | 'zoom' | 'grow' | 'pop' | 'spin' | 'ken_burns' | 'blur' | 'baseline'
+  | 'crop_zoom' | 'block_swipe_text' | 'merge_text' | 'spread_text' | 'typewriter_text' | 'fade_loop' | 'jump_loop'
+  | 'pulsating_loop' | 'sway_loop' | 'spin_loop' | 'squeeze_loop' | 'scale_loop' | 'blur_loop' | 'breathing_loop';
+
+/** An engine: every method the module builds. See docs/api.md. */
+export declare class VantorEngine {
+  private constructor();
+
+  // ---- The engine object ----
+  /** Runs one frame: systems, layout, loading and the callbacks of finished work; promises of the engine settle during it. False once disposed. */
+  update(): boolean;
+  /** Destroys the engine; every later call but update and dispose throws "Engine has been disposed". */
+  dispose(): void;
+
+  // ---- Scenes ----
+  /** Creates an empty scene (design unit Pixel, font sizes in points, 300 DPI; layout Free unless given). */
+  createScene(layout?: SceneLayout): BlockId;
+  /** Creates an empty scene in the free layout, as createScene does. */
+  createVideoScene(): BlockId;
+  /** Loads a saved scene and resolves with its id; with waitForResources only once its resources have loaded. */
+  loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
+  /** Fetches a scene document (a relative URL resolves against the base path) and loads it. */
+  loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
+  /** Saves the scene as a document string ("QOR1" envelope). */
+  saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
+  /** Applies a saved scene to the current scene as a template. */
+  applyTemplateFromString(content: string): Promise<void>;
+  /** Fetches a saved scene and applies it to the current scene as a template. */
+  applyTemplateFromURL(url: string): Promise<void>;
+
+  // ---- Events ----
+  /** Calls back once per update with the created, updated and destroyed blocks (all blocks when the list is empty); returns the subscription id. */
+  subscribe(blocks: BlockId[], callback: (events: BlockEvent[]) => void): number;
+  /** Ends a subscription; an unknown id is no error. */
+  unsubscribe(subscription: number): void;
+  /** Calls back once per update with the blocks whose state changed. */
+  subscribeToBlockState(blocks: BlockId[], callback: (blocks: BlockId[]) => void): number;
+  /** Calls back once per update in which a setting changed. */
+  subscribeToSettings(callback: () => void): number;
+  /** Calls back with the new role's name, during update. */
+  subscribeToRoleChange(callback: (role: string) => void): number;
+
+  // ---- Block lifecycle and search ----
+  /** Creates a design block of the type ("graphic", "page", "text", or a full type key). */
+  create(type: BlockType | string): BlockId;
+  /** Creates a fill block ("color", "gradient/linear", "image", ...). */
+  createFill(type: FillType | string): BlockId;
+  /** Copies the block and its children; attached to the original's parent unless attachToParent is false. */
+  duplicate(block: BlockId, attachToParent?: boolean): BlockId;
+  /** Destroys the block and its children. */
+  destroy(block: BlockId): void;
+  /** Whether the id names a live design block. */
+  isValid(block: BlockId): boolean;
+  /** Every design block of the engine, attached or not, sorted by id. */
+  findAll(): BlockId[];
+  /** The blocks marked as placeholders (setPlaceholderEnabled). */
+  findAllPlaceholders(): BlockId[];
+  /** Blocks that belong to no scene. */
+  findAllUnused(): BlockId[];
+  /** The blocks of that name. */
+  findByName(name: string): BlockId[];
+  /** The blocks of that type. */
+  findByType(type: BlockType | string): BlockId[];
+  /** The blocks of that kind. */
+  findByKind(kind: string): BlockId[];
+  /** The scene's current page, or null. */
+  getCurrentPage(scene: BlockId): BlockId | null;
+
+  // ---- Block hierarchy ----
+  /** The parent block. */
+  getParent(block: BlockId): BlockId;
+  /** The children in stacking order. */
+  getChildren(block: BlockId): BlockId[];
+  /** Inserts the child at the index (0 is the bottom). */
+  insertChild(parent: BlockId, child: BlockId, index: number): void;
+  /** Adds the child on top of the parent's children. */
+  appendChild(parent: BlockId, child: BlockId): void;
+  /** The block's full type key ("//velmar.qor/graphic"). */
+  getType(block: BlockId): string;
+  /** The block's kind. */
+  getKind(block: BlockId): string;
+  /** Sets the block's kind. */
+  setKind(block: BlockId, kind: string): void;
+  /** The pages of the current scene in scene order. */
+  getPages(): BlockId[];
+
+  // ---- Block documents ----
+  /** Loads saved blocks (not attached to the scene) and resolves with their ids. */
+  loadBlocksFromString(content: string): Promise<BlockId[]>;
+  /** Fetches a saved blocks document and loads it. */
+  loadBlocksFromURL(url: string): Promise<BlockId[]>;
+  /** Loads blocks from an archive (not available in this build: rejects). */
+  loadBlocksFromArchiveURL(url: string): Promise<BlockId[]>;
+  /** Saves the blocks as a document string. */
+  saveBlocksToString(blocks: BlockId[]): Promise<string>;
+  /** Saves the blocks as an archive (a Buffer). */
+  saveBlocksToArchive(blocks: BlockId[]): Promise<Uint8Array>;
+
+  // ---- Name, opacity and stacking flags ----
+  /** The block's name. */
+  getName(block: BlockId): string;
+  /** Sets the block's name. */
+  setName(block: BlockId, name: string): void;
+  /** The block's UUID. */
+  getUUID(block: BlockId): string;
+  /** The opacity, 0 to 1. */
+  getOpacity(block: BlockId): number;
+  /** Sets the opacity, 0 to 1. */
+  setOpacity(block: BlockId, opacity: number): void;
+  /** Whether the block has a stroke. */
+  hasStroke(block: BlockId): boolean;
+  /** Whether the stroke is drawn. */
+  getStrokeEnabled(block: BlockId): boolean;
+  /** Turns the stroke on or off. */
+  setStrokeEnabled(block: BlockId, enabled: boolean): void;
+  /** Keeps the block above its siblings. */
+  setAlwaysOnTop(block: BlockId, enabled: boolean): void;
+  /** Keeps the block below its siblings. */
+  setAlwaysOnBottom(block: BlockId, enabled: boolean): void;
+  /** Whether the block stays above its siblings. */
+  isAlwaysOnTop(block: BlockId): boolean;
+  /** Whether the block stays below its siblings. */
+  isAlwaysOnBottom(block: BlockId): boolean;
+
+  // ---- Properties by key ----
+  /** Reads a boolean property. */
+  getBool(block: BlockId, key: string): boolean;
+  /** Writes a boolean property. */
+  setBool(block: BlockId, key: string, value: boolean): void;
+  /** Reads an integer property. */
+  getInt(block: BlockId, key: string): number;
+  /** Writes an integer property (truncated to 32 bits). */
+  setInt(block: BlockId, key: string, value: number): void;
+  /** Reads a float property (font sizes in the scene's font size unit). */
+  getFloat(block: BlockId, key: string): number;
+  /** Writes a float property, narrowed to single precision. */
+  setFloat(block: BlockId, key: string, value: number): void;
+  /** Reads a double property. */
+  getDouble(block: BlockId, key: string): number;
+  /** Writes a double property. */
+  setDouble(block: BlockId, key: string, value: number): void;
+  /** Reads a string property. */
+  getString(block: BlockId, key: string): string;
+  /** Writes a string property ("text/text" is the text of a text block). */
+  setString(block: BlockId, key: string, value: string): void;
+  /** Reads a colour property. */
+  getColor(block: BlockId, key: string): Color;
+  /** Writes a colour property. */
+  setColor(block: BlockId, key: string, color: ColorInput): void;
+  /** Reads an enumeration property by name. */
+  getEnum(block: BlockId, key: string): string;
+  /** Writes an enumeration property by name. */
+  setEnum(block: BlockId, key: string, value: string): void;
+  /** The property keys of the block. */
+  findAllProperties(block: BlockId): string[];
+  /** The value type of a property key. */
+  getPropertyType(key: string): PropertyType;
+  /** Whether the key can be read. */
+  isPropertyReadable(key: string): boolean;
+  /** Whether the key can be written. */
+  isPropertyWritable(key: string): boolean;
+  /** The names an enumeration property takes. */
+  getEnumValues(key: string): string[];
+
+  // ---- Position, size and rotation ----
+  /** The x position in the design unit. */
+  getPositionX(block: BlockId): number;
+  /** Sets the x position. */
+  setPositionX(block: BlockId, value: number): void;
+  /** The y position in the design unit. */
+  getPositionY(block: BlockId): number;
+  /** Sets the y position. */
+  setPositionY(block: BlockId, value: number): void;
+  /** The width in the design unit. */
+  getWidth(block: BlockId): number;
+  /** Sets the width. */
+  setWidth(block: BlockId, value: number): void;
+  /** The height in the design unit. */
+  getHeight(block: BlockId): number;
+  /** Sets the height. */
+  setHeight(block: BlockId, value: number): void;
+  /** The rotation in radians, about the frame's centre. */
+  getRotation(block: BlockId): number;
+  /** Sets the rotation in radians. */
+  setRotation(block: BlockId, value: number): void;
+  /** How the x position is read. */
+  getPositionXMode(block: BlockId): PositionMode;
+  /** Sets how the x position is read. */
+  setPositionXMode(block: BlockId, mode: PositionMode): void;
+  /** How the y position is read. */
+  getPositionYMode(block: BlockId): PositionMode;
+  /** Sets how the y position is read. */
+  setPositionYMode(block: BlockId, mode: PositionMode): void;
+  /** How the width is read ("Auto": from the content). */
+  getWidthMode(block: BlockId): SizeMode;
+  /** Sets how the width is read. */
+  setWidthMode(block: BlockId, mode: SizeMode): void;
+  /** How the height is read ("Auto": from the content). */
+  getHeightMode(block: BlockId): SizeMode;
+  /** Sets how the height is read. */
+  setHeightMode(block: BlockId, mode: SizeMode): void;
+  /** The horizontal and vertical flip. */
+  getFlip(block: BlockId): Flip;
+  /** Flips the block horizontally. */
+  setFlipHorizontal(block: BlockId, flip: boolean): void;
+  /** Flips the block vertically. */
+  setFlipVertical(block: BlockId, flip: boolean): void;
+  /** The left edge of the block's bounds in scene coordinates. */
+  getGlobalBoundingBoxX(block: BlockId): number;
+  /** The top edge of the block's bounds in scene coordinates. */
+  getGlobalBoundingBoxY(block: BlockId): number;
+  /** The width of the block's bounds. */
+  getGlobalBoundingBoxWidth(block: BlockId): number;
+  /** The height of the block's bounds. */
+  getGlobalBoundingBoxHeight(block: BlockId): number;
+  /** The blocks' bounds in screen space. */
+  getScreenSpaceBoundingBoxXYWH(blocks: BlockId[]): BoundingBox;
+  /** The x of the frame computed by the last layout. */
+  getLastFrameX(block: BlockId): number;
+  /** The y of the frame computed by the last layout. */
+  getLastFrameY(block: BlockId): number;
+  /** The width of the frame computed by the last layout. */
+  getLastFrameWidth(block: BlockId): number;
+  /** The height of the frame computed by the last layout. */
+  getLastFrameHeight(block: BlockId): number;
+  /** Whether the block has a parent. */
+  hasParent(block: BlockId): boolean;
+  /** Scales the block and its content about the anchor (0.5, 0.5 by default). */
+  scale(block: BlockId, factor: number, anchorX?: number, anchorY?: number): void;
+  /** Sizes and places the block to cover its parent. */
+  fillParent(block: BlockId): void;
+  /** Resizes the blocks, their content following. */
+  resizeContentAware(blocks: BlockId[], width: number, height: number): void;
+
+  // ---- Stacking, alignment, groups and combination ----
+  /** Moves the block above its siblings. */
+  bringToFront(block: BlockId): void;
+  /** Moves the block below its siblings. */
+  sendToBack(block: BlockId): void;
+  /** Moves the block one place up. */
+  bringForward(block: BlockId): void;
+  /** Moves the block one place down. */
+  sendBackward(block: BlockId): void;
+  /** Aligns the blocks horizontally. */
+  alignHorizontally(blocks: BlockId[], alignment: HorizontalBlockAlignment): void;
+  /** Aligns the blocks vertically. */
+  alignVertically(blocks: BlockId[], alignment: VerticalBlockAlignment): void;
+  /** Whether the blocks can be aligned. */
+  isAlignable(blocks: BlockId[]): boolean;
+  /** Spaces the blocks evenly across. */
+  distributeHorizontally(blocks: BlockId[]): void;
+  /** Spaces the blocks evenly down. */
+  distributeVertically(blocks: BlockId[]): void;
+  /** Whether the blocks can be distributed. */
+  isDistributable(blocks: BlockId[]): boolean;
+  /** Groups the blocks and returns the group. */
+  group(blocks: BlockId[]): BlockId;
+  /** Dissolves the group. */
+  ungroup(group: BlockId): void;
+  /** Whether the blocks can be grouped. */
+  isGroupable(blocks: BlockId[]): boolean;
+  /** Moves the selection from the group to its first child. */
+  enterGroup(group: BlockId): void;
+  /** Moves the selection from the block to its nearest enclosing group. */
+  exitGroup(block: BlockId): void;
+  /** Combines the blocks' shapes into a new block. */
+  combine(blocks: BlockId[], operation: BooleanOperation): BlockId;
+  /** Whether the blocks can be combined. */
+  isCombinable(blocks: BlockId[]): boolean;
+
+  // ---- Fill ----
+  /** Whether the block can have a fill. */
+  hasFill(block: BlockId): boolean;
+  /** Whether the block can have a fill. */
+  supportsFill(block: BlockId): boolean;
+  /** The fill block. */
+  getFill(block: BlockId): BlockId;
+  /** Sets the fill block. */
+  setFill(block: BlockId, fill: BlockId): void;
+  /** Whether the fill is drawn. */
+  getFillEnabled(block: BlockId): boolean;
+  /** Turns the fill on or off. */
+  setFillEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the fill is drawn. */
+  isFillEnabled(block: BlockId): boolean;
+  /** Whether the fill is drawn. */
+  isFillColorEnabled(block: BlockId): boolean;
+  /** Turns the fill on or off. */
+  setFillColorEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block has a fill colour. */
+  hasFillColor(block: BlockId): boolean;
+  /** The solid fill colour as r, g, b, a. */
+  getFillSolidColor(block: BlockId): RGBA;
+  /** Sets the solid fill colour (a missing a is opaque). */
+  setFillSolidColor(block: BlockId, color: RGBAInput): void;
+  /** The gradient's stops ("fill/gradient/colors" by default). */
+  getGradientColorStops(block: BlockId, key?: string): GradientColorStop[];
+  /** Sets the gradient's stops, in ascending order. */
+  setGradientColorStops(block: BlockId, key: string, stops: GradientColorStopInput[]): void;
+  /** The renditions of an image or video fill, widest first. */
+  getSourceSet(block: BlockId, key: string): Source[];
+  /** Sets the renditions of an image or video fill. */
+  setSourceSet(block: BlockId, key: string, sources: Source[]): void;
+  /** Loads the image to learn its size and adds it to the source set. */
+  addImageFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
+  /** Adds a video file to the source set (not available in this build: rejects). */
+  addVideoFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
+
+  // ---- Colours as numbers and spot colours ----
+  /** A colour property as r, g, b, a. */
+  getColorRGBA(block: BlockId, key: string): RGBA;
+  /** Sets a colour property from r, g, b, a (each 0 to 1). */
+  setColorRGBA(block: BlockId, key: string, r: number, g: number, b: number, a: number): void;
+  /** The background colour as r, g, b, a. */
+  getBackgroundColorRGBA(block: BlockId): RGBA;
+  /** Sets the background colour. */
+  setBackgroundColorRGBA(block: BlockId, r: number, g: number, b: number, a: number): void;
+  /** The solid fill colour as r, g, b, a. */
+  getFillColorRGBA(block: BlockId): RGBA;
+  /** Sets the solid fill colour. */
+  setFillColorRGBA(block: BlockId, r: number, g: number, b: number, a: number): void;
+  /** The stroke colour as r, g, b, a. */
+  getStrokeColorRGBA(block: BlockId): RGBA;
+  /** Sets the stroke colour. */
+  setStrokeColorRGBA(block: BlockId, r: number, g: number, b: number, a: number): void;
+  /** The drop shadow colour as r, g, b, a. */
+  getDropShadowColorRGBA(block: BlockId): RGBA;
+  /** Sets the drop shadow colour. */
+  setDropShadowColorRGBA(block: BlockId, r: number, g: number, b: number, a: number): void;
+  /** The spot colour name of a colour property. */
+  getColorSpotName(block: BlockId, key: string): string;
+  /** The spot colour tint of a colour property. */
+  getColorSpotTint(block: BlockId, key: string): number;
+  /** Sets a colour property to a spot colour. */
+  setColorSpot(block: BlockId, key: string, name: string, tint: number): void;
+  /** Not available from this module: throws, naming what to use. */
+  getSpotColorRGBA(): never;
+  /** The names of the defined spot colours. */
+  findAllSpotColors(): string[];
+  /** The RGB approximation of a spot colour (magenta when unknown), alpha last. */
+  getSpotColorRGB(name: string): [number, number, number, number];
+  /** The CMYK approximation of a spot colour. */
+  getSpotColorCMYK(name: string): [number, number, number, number];
+  /** Sets the RGB approximation of a spot colour. */
+  setSpotColorRGB(name: string, r: number, g: number, b: number): void;
+  /** Sets the CMYK approximation of a spot colour. */
+  setSpotColorCMYK(name: string, c: number, m: number, y: number, k: number): void;
+  /** Removes a spot colour. */
+  removeSpotColor(name: string): void;
+  /** Whether the engine's context can draw in Display P3. */
+  supportsP3(): boolean;
+
+  // ---- Stroke ----
+  /** Whether the block can have a stroke. */
+  supportsStroke(block: BlockId): boolean;
+  /** Whether the stroke is drawn. */
+  isStrokeEnabled(block: BlockId): boolean;
+  /** Retired: throws, naming the stroke property methods. */
+  getStroke(): never;
+  /** Retired: throws, naming the stroke property methods. */
+  setStroke(): never;
+  /** The stroke colour. */
+  getStrokeColor(block: BlockId): Color;
+  /** Sets the stroke colour. */
+  setStrokeColor(block: BlockId, color: ColorInput): void;
+  /** The stroke width. */
+  getStrokeWidth(block: BlockId): number;
+  /** Sets the stroke width (finite, 0 or more). */
+  setStrokeWidth(block: BlockId, width: number): void;
+  /** The stroke style. */
+  getStrokeStyle(block: BlockId): StrokeStyle;
+  /** Sets the stroke style. */
+  setStrokeStyle(block: BlockId, style: StrokeStyle): void;
+  /** Where the stroke lies on the outline. */
+  getStrokePosition(block: BlockId): StrokePosition;
+  /** Sets where the stroke lies on the outline. */
+  setStrokePosition(block: BlockId, position: StrokePosition): void;
+  /** The stroke's corner joins. */
+  getStrokeCornerGeometry(block: BlockId): StrokeCornerGeometry;
+  /** Sets the stroke's corner joins. */
+  setStrokeCornerGeometry(block: BlockId, geometry: StrokeCornerGeometry): void;
+  /** The stroke's cap. */
+  getStrokeCap(block: BlockId): StrokeCap;
+  /** Sets every cap of the stroke. */
+  setStrokeCap(block: BlockId, cap: StrokeCap): void;
+  /** The cap at the start of an open stroke. */
+  getStrokeStartCap(block: BlockId): StrokeCap;
+  /** Sets the cap at the start of an open stroke. */
+  setStrokeStartCap(block: BlockId, cap: StrokeCap): void;
+  /** The cap at the end of an open stroke. */
+  getStrokeEndCap(block: BlockId): StrokeCap;
+  /** Sets the cap at the end of an open stroke. */
+  setStrokeEndCap(block: BlockId, cap: StrokeCap): void;
+  /** The cap at the start of each dash. */
+  getStrokeDashStartCap(block: BlockId): StrokeCap;
+  /** Sets the cap at the start of each dash. */
+  setStrokeDashStartCap(block: BlockId, cap: StrokeCap): void;
+  /** The cap at the end of each dash. */
+  getStrokeDashEndCap(block: BlockId): StrokeCap;
+  /** Sets the cap at the end of each dash. */
+  setStrokeDashEndCap(block: BlockId, cap: StrokeCap): void;
+  /** The dash and gap lengths. */
+  getStrokeDashArray(block: BlockId): number[];
+  /** Sets the dash and gap lengths. */
+  setStrokeDashArray(block: BlockId, dashes: number[]): void;
+  /** The offset of the dash pattern. */
+  getStrokeDashOffset(block: BlockId): number;
+  /** Sets the offset of the dash pattern. */
+  setStrokeDashOffset(block: BlockId, offset: number): void;
+  /** Whether the block is the origin of a line. */
+  isLineOrigin(block: BlockId): boolean;
+
+  // ---- Effects and blur ----
+  /** Whether the block can have effects. */
+  hasEffects(block: BlockId): boolean;
+  /** Whether the block can have effects. */
+  supportsEffects(block: BlockId): boolean;
+  /** Creates an effect block. */
+  createEffect(type: EffectType | string): BlockId;
+  /** The block's effects in order. */
+  getEffects(block: BlockId): BlockId[];
+  /** Adds an effect last. */
+  appendEffect(block: BlockId, effect: BlockId): void;
+  /** Inserts an effect at the index. */
+  insertEffect(block: BlockId, effect: BlockId, index: number): void;
+  /** Removes the effect at the index. */
+  removeEffect(block: BlockId, index: number): void;
+  /** Whether the effect is applied. */
+  isEffectEnabled(effect: BlockId): boolean;
+  /** Turns the effect on or off. */
+  setEffectEnabled(effect: BlockId, enabled: boolean): void;
+  /** Whether the block has an effect-enabled flag. */
+  hasEffectEnabled(block: BlockId): boolean;
+  /** Whether the block can have a blur. */
+  hasBlur(block: BlockId): boolean;
+  /** Whether the block can have a blur. */
+  supportsBlur(block: BlockId): boolean;
+  /** Creates a blur block. */
+  createBlur(type: BlurType | string): BlockId;
+  /** The block's blur. */
+  getBlur(block: BlockId): BlockId;
+  /** Sets the block's blur. */
+  setBlur(block: BlockId, blur: BlockId): void;
+  /** Whether the blur is applied. */
+  getBlurEnabled(block: BlockId): boolean;
+  /** Turns the blur on or off. */
+  setBlurEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the blur is applied. */
+  isBlurEnabled(block: BlockId): boolean;
+
+  // ---- Drop shadow ----
+  /** Whether the block can have a drop shadow. */
+  supportsDropShadow(block: BlockId): boolean;
+  /** Whether the block can have a drop shadow. */
+  hasDropShadow(block: BlockId): boolean;
+  /** Whether the drop shadow is drawn. */
+  isDropShadowEnabled(block: BlockId): boolean;
+  /** Turns the drop shadow on or off. */
+  setDropShadowEnabled(block: BlockId, enabled: boolean): void;
+  /** The drop shadow colour. */
+  getDropShadowColor(block: BlockId): Color;
+  /** Sets the drop shadow colour. */
+  setDropShadowColor(block: BlockId, color: ColorInput): void;
+  /** The drop shadow's horizontal offset. */
+  getDropShadowOffsetX(block: BlockId): number;
+  /** Sets the drop shadow's horizontal offset. */
+  setDropShadowOffsetX(block: BlockId, offset: number): void;
+  /** The drop shadow's vertical offset. */
+  getDropShadowOffsetY(block: BlockId): number;
+  /** Sets the drop shadow's vertical offset. */
+  setDropShadowOffsetY(block: BlockId, offset: number): void;
+  /** The drop shadow's horizontal blur radius. */
+  getDropShadowBlurRadiusX(block: BlockId): number;
+  /** Sets the drop shadow's horizontal blur radius. */
+  setDropShadowBlurRadiusX(block: BlockId, radius: number): void;
+  /** The drop shadow's vertical blur radius. */
+  getDropShadowBlurRadiusY(block: BlockId): number;
+  /** Sets the drop shadow's vertical blur radius. */
+  setDropShadowBlurRadiusY(block: BlockId, radius: number): void;
+  /** Whether the shadow is left out under the block's own shape. */
+  getDropShadowClip(block: BlockId): boolean;
+  /** Sets whether the shadow is left out under the block's own shape. */
+  setDropShadowClip(block: BlockId, clip: boolean): void;
+
+  // ---- Blend mode, background colour and visibility ----
+  /** Whether the block has a blend mode. */
+  supportsBlendMode(block: BlockId): boolean;
+  /** Whether the block has a blend mode. */
+  hasBlendMode(block: BlockId): boolean;
+  /** The blend mode. */
+  getBlendMode(block: BlockId): BlendMode;
+  /** Sets the blend mode. */
+  setBlendMode(block: BlockId, mode: BlendMode): void;
+  /** Whether the block has an opacity. */
+  supportsOpacity(block: BlockId): boolean;
+  /** Whether the block has an opacity. */
+  hasOpacity(block: BlockId): boolean;
+  /** Whether the block has a background colour. */
+  supportsBackgroundColor(block: BlockId): boolean;
+  /** Whether the block has a background colour. */
+  hasBackgroundColor(block: BlockId): boolean;
+  /** Whether the background colour is drawn. */
+  isBackgroundColorEnabled(block: BlockId): boolean;
+  /** Turns the background colour on or off. */
+  setBackgroundColorEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block is visible. */
+  getVisible(block: BlockId): boolean;
+  /** Shows or hides the block. */
+  setVisible(block: BlockId, visible: boolean): void;
+  /** Whether the block is visible. */
+  isVisible(block: BlockId): boolean;
+  /** Whether the block clips its content to its frame. */
+  getClipped(block: BlockId): boolean;
+  /** Sets whether the block clips its content to its frame. */
+  setClipped(block: BlockId, clipped: boolean): void;
+  /** Whether the block clips its content to its frame. */
+  isClipped(block: BlockId): boolean;
+
+  // ---- Selection and editing flags ----
+  /** The selected blocks. */
+  findAllSelected(): BlockId[];
+  /** Selects or deselects the block. */
+  setSelected(block: BlockId, selected: boolean): void;
+  /** Whether the block is selected. */
+  isSelected(block: BlockId): boolean;
+  /** Selects only this block. */
+  select(block: BlockId): void;
+  /** Whether moving, resizing and rotating are locked. */
+  isTransformLocked(block: BlockId): boolean;
+  /** Locks or unlocks moving, resizing and rotating. */
+  setTransformLocked(block: BlockId, locked: boolean): void;
+  /** Whether the block is highlighted on hover. */
+  isHighlightingEnabled(block: BlockId): boolean;
+  /** Sets whether the block is highlighted on hover. */
+  setHighlightingEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block can be selected. */
+  isSelectionEnabled(block: BlockId): boolean;
+  /** Sets whether the block can be selected. */
+  setSelectionEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether exports draw the block. */
+  isIncludedInExport(block: BlockId): boolean;
+  /** Sets whether exports draw the block. */
+  setIncludedInExport(block: BlockId, included: boolean): void;
+  /** Whether the block is a placeholder. */
+  isPlaceholderEnabled(block: BlockId): boolean;
+  /** Makes the block a placeholder or not. */
+  setPlaceholderEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block can behave as a placeholder. */
+  supportsPlaceholderBehavior(block: BlockId): boolean;
+  /** Whether the block can behave as a placeholder. */
+  hasPlaceholderBehavior(block: BlockId): boolean;
+  /** Whether the placeholder behaviour is on. */
+  isPlaceholderBehaviorEnabled(block: BlockId): boolean;
+  /** Turns the placeholder behaviour on or off. */
+  setPlaceholderBehaviorEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block has placeholder controls. */
+  supportsPlaceholderControls(block: BlockId): boolean;
+  /** Whether the block has placeholder controls. */
+  hasPlaceholderControls(block: BlockId): boolean;
+  /** Whether the placeholder overlay shows. */
+  isPlaceholderControlsOverlayEnabled(block: BlockId): boolean;
+  /** Shows or hides the placeholder overlay. */
+  setPlaceholderControlsOverlayEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the placeholder button shows. */
+  isPlaceholderControlsButtonEnabled(block: BlockId): boolean;
+  /** Shows or hides the placeholder button. */
+  setPlaceholderControlsButtonEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block has metadata under the key. */
+  hasMetadata(block: BlockId, key: string): boolean;
+  /** The metadata under the key. */
+  getMetadata(block: BlockId, key: string): string;
+  /** Stores metadata under the key. */
+  setMetadata(block: BlockId, key: string, value: string): void;
+  /** Removes the metadata under the key. */
+  removeMetadata(block: BlockId, key: string): void;
+  /** The block's metadata keys. */
+  findAllMetadata(block: BlockId): string[];
+
+  // ---- Scopes and role ----
+  /** The names of all scopes. */
+  findAllScopes(): string[];
+  /** The engine-wide state of a scope. */
+  getGlobalScope(scope: string): GlobalScopeState;
+  /** Sets the engine-wide state of a scope. */
+  setGlobalScope(scope: string, state: GlobalScopeState): void;
+  /** Whether the block enables the scope itself. */
+  isScopeEnabled(block: BlockId, scope: string): boolean;
+  /** Enables or disables the scope on the block. */
+  setScopeEnabled(block: BlockId, scope: string, enabled: boolean): void;
+  /** Whether the scope allows the action on the block, global state and role included. */
+  isAllowedByScope(block: BlockId, scope: string): boolean;
+  /** The editing role. */
+  getRole(): string;
+  /** Sets the editing role. */
+  setRole(role: string): void;
+
+  // ---- Shapes, crop and content fill ----
+  /** Creates a shape block ("rect", "ellipse", "star", ...). */
+  createShape(type: ShapeType | string): BlockId;
+  /** Whether the block can have a shape. */
+  supportsShape(block: BlockId): boolean;
+  /** Whether the block can have a shape. */
+  hasShape(block: BlockId): boolean;
+  /** The block's shape. */
+  getShape(block: BlockId): BlockId;
+  /** Sets the block's shape. */
+  setShape(block: BlockId, shape: BlockId): void;
+  /** Whether the block has a content fill mode. */
+  supportsContentFillMode(block: BlockId): boolean;
+  /** Whether the block has a content fill mode. */
+  hasContentFillMode(block: BlockId): boolean;
+  /** How the content fills the frame. */
+  getContentFillMode(block: BlockId): ContentFillMode;
+  /** Sets how the content fills the frame. */
+  setContentFillMode(block: BlockId, mode: ContentFillMode): void;
+  /** The content's horizontal alignment. */
+  getContentFillHorizontalAlignment(block: BlockId): HorizontalContentFillAlignment;
+  /** Sets the content's horizontal alignment. */
+  setContentFillHorizontalAlignment(block: BlockId, alignment: HorizontalContentFillAlignment): void;
+  /** The content's vertical alignment. */
+  getContentFillVerticalAlignment(block: BlockId): VerticalContentFillAlignment;
+  /** Sets the content's vertical alignment. */
+  setContentFillVerticalAlignment(block: BlockId, alignment: VerticalContentFillAlignment): void;
+  /** Whether the block can be cropped. */
+  supportsCrop(block: BlockId): boolean;
+  /** Whether the block can be cropped. */
+  hasCrop(block: BlockId): boolean;
+  /** Resets the crop. */
+  resetCrop(block: BlockId): void;
+  /** Adjusts the crop so the content covers the frame. */
+  adjustCropToFillFrame(block: BlockId, minScaleRatio?: number): void;
+  /** The crop rotation in radians. */
+  getCropRotation(block: BlockId): number;
+  /** Sets the crop rotation. */
+  setCropRotation(block: BlockId, rotation: number): void;
+  /** The crop's horizontal scale. */
+  getCropScaleX(block: BlockId): number;
+  /** Sets the crop's horizontal scale. */
+  setCropScaleX(block: BlockId, scale: number): void;
+  /** The crop's vertical scale. */
+  getCropScaleY(block: BlockId): number;
+  /** Sets the crop's vertical scale. */
+  setCropScaleY(block: BlockId, scale: number): void;
+  /** The crop's uniform scale ratio. */
+  getCropScaleRatio(block: BlockId): number;
+  /** Sets the crop's uniform scale ratio. */
+  setCropScaleRatio(block: BlockId, ratio: number): void;
+  /** The crop's horizontal offset. */
+  getCropTranslationX(block: BlockId): number;
+  /** Sets the crop's horizontal offset. */
+  setCropTranslationX(block: BlockId, translation: number): void;
+  /** The crop's vertical offset. */
+  getCropTranslationY(block: BlockId): number;
+  /** Sets the crop's vertical offset. */
+  setCropTranslationY(block: BlockId, translation: number): void;
+  /** Whether the crop keeps its aspect ratio. */
+  isCropAspectRatioLocked(block: BlockId): boolean;
+  /** Sets whether the crop keeps its aspect ratio. */
+  setCropAspectRatioLocked(block: BlockId, locked: boolean): void;
+  /** Flips the cropped content horizontally. */
+  flipCropHorizontal(block: BlockId): void;
+  /** Flips the cropped content vertically. */
+  flipCropVertical(block: BlockId): void;
+  /** Creates a cut-out from SVG path data. */
+  createCutoutFromPath(path: string): BlockId;
+  /** Combines cut-outs into a new one. */
+  createCutoutFromOperation(blocks: BlockId[], operation: CutoutOperation): BlockId;
+  /** Creates a cut-out from the blocks' outlines (tolerances 2 and 4 by default). */
+  createCutoutFromBlocks(blocks: BlockId[], contourTolerance?: number, curveFitTolerance?: number, useShapeData?: boolean): BlockId;
+
+  // ---- Animations ----
+  /** Creates an animation block ("fade", "slide", ...). */
+  createAnimation(type: AnimationType | string): BlockId;
+  /** Whether the block can be animated. */
+  supportsAnimation(block: BlockId): boolean;
+  /** The block's in animation. */
+  getInAnimation(block: BlockId): BlockId;
+  /** Sets the block's in animation. */
+  setInAnimation(block: BlockId, animation: BlockId): void;
+  /** The block's out animation. */
+  getOutAnimation(block: BlockId): BlockId;
+  /** Sets the block's out animation. */
+  setOutAnimation(block: BlockId, animation: BlockId): void;
+  /** The block's loop animation. */
+  getLoopAnimation(block: BlockId): BlockId;
+  /** Sets the block's loop animation. */
+  setLoopAnimation(block: BlockId, animation: BlockId): void;
+
+  // ---- Timeline and playback ----
+  /** Whether the block has a duration. */
+  supportsDuration(block: BlockId): boolean;
+  /** Whether the block has a duration. */
+  hasDuration(block: BlockId): boolean;
+  /** The duration in seconds. */
+  getDuration(block: BlockId): number;
+  /** Sets the duration in seconds (0 or more). */
+  setDuration(block: BlockId, seconds: number): void;
+  /** Whether the block has a time offset. */
+  supportsTimeOffset(block: BlockId): boolean;
+  /** Whether the block has a time offset. */
+  hasTimeOffset(block: BlockId): boolean;
+  /** The start relative to the parent, in seconds. */
+  getTimeOffset(block: BlockId): number;
+  /** Sets the start relative to the parent. */
+  setTimeOffset(block: BlockId, seconds: number): void;
+  /** Whether the block can be trimmed. */
+  supportsTrim(block: BlockId): boolean;
+  /** Whether the block can be trimmed. */
+  hasTrim(block: BlockId): boolean;
+  /** The scene's duration in seconds. */
+  getTotalSceneDuration(scene: BlockId): number;
+  /** Whether the block has playback settings. */
+  supportsPlaybackControl(block: BlockId): boolean;
+  /** Whether the block has playback settings. */
+  hasPlaybackControl(block: BlockId): boolean;
+  /** Whether playback loops. */
+  isLooping(block: BlockId): boolean;
+  /** Sets whether playback loops. */
+  setLooping(block: BlockId, looping: boolean): void;
+  /** Whether the audio is muted. */
+  isMuted(block: BlockId): boolean;
+  /** Mutes or unmutes the audio. */
+  setMuted(block: BlockId, muted: boolean): void;
+  /** Whether the engine mutes the audio (a video fill played faster than 3×). */
+  isForceMuted(block: BlockId): boolean;
+  /** The volume, 0 to 1. */
+  getVolume(block: BlockId): number;
+  /** Sets the volume (clamped to 0 to 1). */
+  setVolume(block: BlockId, volume: number): void;
+  /** The playback speed. */
+  getPlaybackSpeed(block: BlockId): number;
+  /** Whether the block has a playback time. */
+  supportsPlaybackTime(block: BlockId): boolean;
+  /** Whether the block has a playback time. */
+  hasPlaybackTime(block: BlockId): boolean;
+  /** The playback time in seconds. */
+  getPlaybackTime(block: BlockId): number;
+  /** Sets the playback time. */
+  setPlaybackTime(block: BlockId, seconds: number): void;
+  /** Whether the block is playing. */
+  isPlaying(block: BlockId): boolean;
+  /** Starts or stops playback. */
+  setPlaying(block: BlockId, playing: boolean): void;
+  /** Whether the block plays alone. */
+  isSoloPlaybackEnabled(block: BlockId): boolean;
+  /** Sets whether the block plays alone. */
+  setSoloPlaybackEnabled(block: BlockId, enabled: boolean): void;
+  /** Whether the block shows at the playback time. */
+  isVisibleAtCurrentPlaybackTime(block: BlockId): boolean;
+  /** Whether the block may define the page's duration. */
+  supportsPageDurationSource(page: BlockId, block: BlockId): boolean;
+  /** Makes the block the page's only duration source. */
+  setPageDurationSource(page: BlockId, source: BlockId): void;
+  /** Clears the duration sources below the block and its own mark. */
+  removePageDurationSource(block: BlockId): void;
+  /** Whether the block defines its page's duration. */
+  isPageDurationSource(block: BlockId): boolean;
+  /** The edit mode ("Transform", "Text", ...). */
+  getEditMode(): string;
+  /** Sets the edit mode. */
+  setEditMode(mode: string, baseMode?: string): void;
+
+  // ---- Scene units ----
+  /** Whether the scene is a design or a video scene. */
+  getSceneMode(scene: BlockId): SceneMode;
+  /** How the scene places its pages. */
+  getSceneLayout(scene: BlockId): SceneLayout;
+  /** Sets how the scene places its pages. */
+  setSceneLayout(scene: BlockId, layout: SceneLayout): void;
+  /** The unit of positions and sizes. */
+  getDesignUnit(scene: BlockId): DesignUnit;
+  /** Sets the unit of positions and sizes. */
+  setDesignUnit(scene: BlockId, unit: DesignUnit): void;
+  /** The unit font sizes are exchanged in ("Point" by default). */
+  getFontSizeUnit(scene: BlockId): FontSizeUnit;
+  /** Sets the unit font sizes are exchanged in. */
+  setFontSizeUnit(scene: BlockId, unit: FontSizeUnit): void;
+
+  // ---- Text ranges and styles ----
+  /** Replaces the range's text (whole text by default; only from given inserts there). */
+  replaceText(block: BlockId, text: string, from?: number, to?: number): void;
+  /** Removes the range's text (an empty range removes the grapheme before it). */
+  removeText(block: BlockId, from?: number, to?: number): void;
+  /** Retired: throws, naming getString with "text/string". */
+  getTextCharacters(): never;
+  /** Retired: throws, naming setString with "text/string". */
+  setTextCharacters(): never;
+  /** Colours the range. */
+  setTextColor(block: BlockId, color: ColorInput, from?: number, to?: number): void;
+  /** The distinct colours of the range, in text order. */
+  getTextColors(block: BlockId, from?: number, to?: number): Color[];
+  /** Sets the case of the range. */
+  setTextCase(block: BlockId, textCase: TextCase, from?: number, to?: number): void;
+  /** The cases of the range. */
+  getTextCases(block: BlockId, from?: number, to?: number): TextCase[];
+  /** Sets the letter spacing of the range. */
+  setTextKerning(block: BlockId, kerning: number, from?: number, to?: number): void;
+  /** The letter spacings of the range. */
+  getTextKernings(block: BlockId, from?: number, to?: number): number[];
+  /** Sets the font size of the range in the scene's font size unit. */
+  setTextFontSize(block: BlockId, size: number, from?: number, to?: number): void;
+  /** The font sizes of the range in the scene's font size unit. */
+  getTextFontSizes(block: BlockId, from?: number, to?: number): number[];
+  /** Sets the font weight of the range. */
+  setTextFontWeight(block: BlockId, weight: FontWeight, from?: number, to?: number): void;
+  /** The font weights of the range. */
+  getTextFontWeights(block: BlockId, from?: number, to?: number): FontWeight[];
+  /** Sets the font style of the range. */
+  setTextFontStyle(block: BlockId, style: FontStyle, from?: number, to?: number): void;
+  /** The font styles of the range. */
+  getTextFontStyles(block: BlockId, from?: number, to?: number): FontStyle[];
+  /** Whether the text can switch between bold and normal. */
+  canToggleBoldFont(block: BlockId): boolean;
+  /** Switches the text between bold and normal. */
+  toggleBoldFont(block: BlockId): void;
+  /** Whether the text can switch between italic and normal. */
+  canToggleItalicFont(block: BlockId): boolean;
+  /** Switches the text between italic and normal. */
+  toggleItalicFont(block: BlockId): void;
+  /** Sets the typeface of the range, keeping weights and styles where it has them. */
+  setTypeface(block: BlockId, typeface: Typeface, from?: number, to?: number): void;
+  /** The typefaces of the range. */
+  getTypefaces(block: BlockId, from?: number, to?: number): Typeface[];
+  /** The block's typeface. */
+  getTypeface(block: BlockId): Typeface;
+  /** Sets the whole text in the font file of the typeface. */
+  setFont(block: BlockId, fontFileUri: string, typeface: Typeface): void;
+  /** The vertical metrics of a font file, in font units. */
+  getFontMetrics(fontFileUri: string): Promise<FontMetrics>;
+  /** Sets underline, strikethrough and overline of the range. */
+  setTextDecoration(block: BlockId, decoration: TextDecorationInput, from?: number, to?: number): void;
+  /** The decorations of the range. */
+  getTextDecorations(block: BlockId, from?: number, to?: number): TextDecoration[];
+  /** Toggles the underline of the range. */
+  toggleTextDecorationUnderline(block: BlockId, from?: number, to?: number): void;
+  /** Toggles the strikethrough of the range. */
+  toggleTextDecorationStrikethrough(block: BlockId, from?: number, to?: number): void;
+  /** Toggles the overline of the range. */
+  toggleTextDecorationOverline(block: BlockId, from?: number, to?: number): void;
+
+  // ---- Paragraphs and lines ----
+  /** The alignment of a paragraph, or of the block. */
+  getTextHorizontalAlignment(block: BlockId, paragraph?: number): HorizontalTextAlignment | undefined;
+  /** Sets the alignment (every paragraph unless one is given; none removes it). */
+  setTextHorizontalAlignment(block: BlockId, alignment?: HorizontalTextAlignment, paragraph?: number): void;
+  /** The alignment the text is drawn with. */
+  getTextEffectiveHorizontalAlignment(block: BlockId): HorizontalTextAlignment;
+  /** The list style of a paragraph. */
+  getTextListStyle(block: BlockId, paragraph: number): ListStyle;
+  /** Sets the list style (every paragraph unless one is given). */
+  setTextListStyle(block: BlockId, style: ListStyle, paragraph?: number, level?: number): void;
+  /** The list level of a paragraph. */
+  getTextListLevel(block: BlockId, paragraph: number): number;
+  /** Sets the list level. */
+  setTextListLevel(block: BlockId, level: number, paragraph?: number): void;
+  /** The line height of a paragraph, a multiple of the font's own line height. */
+  getTextLineHeight(block: BlockId, paragraph: number): number;
+  /** Sets the line height (none removes the paragraph's own). */
+  setTextLineHeight(block: BlockId, lineHeight?: number, paragraph?: number): void;
+  /** The paragraphs the range touches. */
+  getTextParagraphIndices(block: BlockId, from?: number, to?: number): number[];
+  /** The number of drawn lines. */
+  getTextVisibleLineCount(block: BlockId): number;
+  /** The text of a drawn line. */
+  getTextVisibleLineContent(block: BlockId, line: number): string;
+  /** The bounds of a drawn line in scene coordinates. */
+  getTextVisibleLineGlobalBoundingBoxXYWH(block: BlockId, line: number): BoundingBox;
+  /** The ink boxes of the range's characters. */
+  getTextCharacterInkBoxes(block: BlockId, from?: number, to?: number): CharacterInkBox[];
+  /** Sets text along SVG path data; anything but a string removes the path. */
+  setTextOnPath(block: BlockId, svgPath?: string | null): void;
+  /** The path the text follows, if any. */
+  getTextOnPath(block: BlockId): string | undefined;
+  /** Sets where along the path the text starts. */
+  setTextOnPathOffset(block: BlockId, offset: number): void;
+  /** Where along the path the text starts. */
+  getTextOnPathOffset(block: BlockId): number;
+  /** Sets the direction along the path. */
+  setTextOnPathFlipped(block: BlockId, flipped: boolean): void;
+  /** The direction along the path. */
+  getTextOnPathFlipped(block: BlockId): boolean;
+
+  // ---- Text cursor ----
+  /** The selected range of the edited text, -1 when none. */
+  getTextCursorRange(): TextCursorRange;
+  /** Selects a range of the edited text. */
+  setTextCursorRange(from?: number, to?: number): void;
+  /** The caret's x on screen. */
+  getTextCursorPositionInScreenSpaceX(): number;
+  /** The caret's y on screen. */
+  getTextCursorPositionInScreenSpaceY(): number;
+  /** The caret position. */
+  unstable_getCursorPosition(): TextStartEnd;
+  /** The input method's composition range. */
+  unstable_getCompositionRange(): TextStartEnd;
+  /** Whether the caret lies in the composition. */
+  unstable_isTextCursorInCompositionRange(): boolean;
+
+  // ---- Variables and history ----
+  /** The names of the text variables. */
+  findAllVariables(): string[];
+  /** The value of a text variable. */
+  getVariableString(name: string): string;
+  /** Sets a text variable. */
+  setVariableString(name: string, value: string): void;
+  /** Removes a text variable. */
+  removeVariable(name: string): void;
+  /** Whether the block's text uses variables. */
+  referencesAnyVariables(block: BlockId): boolean;
+  /** Creates an undo history and returns its id. */
+  createHistory(): number;
+  /** Destroys an undo history. */
+  destroyHistory(history: number): void;
+
+  // ---- Block state ----
+  /** Whether the block is ready, loading or failed. */
+  getState(block: BlockId): BlockState;
+  /** Reports the state of a block the host provides content for. */
+  setState(block: BlockId, state: BlockState): void;
+
+  // ---- Settings ----
+  /** Reads a boolean setting. */
+  getSettingBool(keypath: string): boolean;
+  /** Writes a boolean setting. */
+  setSettingBool(keypath: string, value: boolean): void;
+  /** Reads an integer setting. */
+  getSettingInt(keypath: string): number;
+  /** Writes an integer setting. */
+  setSettingInt(keypath: string, value: number): void;
+  /** Reads a float setting. */
+  getSettingFloat(keypath: string): number;
+  /** Writes a float setting. */
+  setSettingFloat(keypath: string, value: number): void;
+  /** Reads a string setting. */
+  getSettingString(keypath: string): string;
+  /** Writes a string setting ("basePath" among them). */
+  setSettingString(keypath: string, value: string): void;
+  /** Reads a colour setting. */
+  getSettingColor(keypath: string): Color;
+  /** Writes a colour setting. */
+  setSettingColor(keypath: string, color: ColorInput): void;
+  /** Reads a colour setting as r, g, b, a. */
+  getSettingColorRGBA(keypath: string): RGBA;
+  /** Writes a colour setting from r, g, b, a. */
+  setSettingColorRGBA(keypath: string, r: number, g: number, b: number, a: number): void;
+  /** Reads an enumeration setting by name. */
+  getSettingEnum(keypath: string): string;
+  /** Writes an enumeration setting by name. */
+  setSettingEnum(keypath: string, value: string): void;
+  /** Every setting's key path. */
+  findAllSettings(): string[];
+  /** The value type of a setting. */
+  getSettingType(keypath: string): PropertyType;
+  /** The names an enumeration setting takes. */
+  getSettingEnumOptions(keypath: string): string[];
+
+  // ---- Asset sources ----
+  /** Registers an empty local asset source. */
+  addLocalAssetSource(id: string, supportedMimeTypes: string[]): void;
+  /** Removes an asset source. */
+  removeAssetSource(id: string): void;
+  /** The ids of the asset sources. */
+  findAllAssetSources(): string[];
+
+  // ---- Export ----
+  /** Exports a page, a block or the scene (PDF: one page per page) as image or document bytes. */
+  exportToBuffer(block: BlockId, mimeType: ExportMimeType, options?: ExportOptions): Promise<Uint8Array>;
+  /** Exports the block and a mask of the pixels in the mask colour. */
+  exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
+
+  // ---- Usage tracking ----
+  /** Starts usage tracking (events go only to an endpoint the host names). */
+  startTracking(userId: string, deviceId: string): void;
+  /** Sets the endpoint usage events are posted to. */
+  overrideTrackingEndpoint(url: string): void;
+  /** Sets the identity one engine hands to another. */
+  setTrackingMetadata(metadata: Partial<TrackingMetadata>): void;
+  /** The tracking identity. */
+  getTrackingMetadata(): TrackingMetadata;
+}
