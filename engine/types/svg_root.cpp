@@ -1,16 +1,13 @@
-#include "engine/resources/mime_sniffing.h"
+#include "engine/types/svg_root.h"
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 namespace qor::utils {
 
 namespace {
 
-bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.starts_with(prefix); }
-
-bool holds(std::string_view bytes, std::size_t offset, std::string_view text) {
+bool holdsText(std::string_view bytes, std::size_t offset, std::string_view text) {
   return bytes.size() >= offset + text.size() && bytes.substr(offset, text.size()) == text;
 }
 
@@ -89,36 +86,16 @@ bool startsWithSvgElement(std::string_view text) {
   std::size_t i = 1;
   while (i < text.size() && text[i] != ':' && text[i] != '>' && text[i] != '/' && !isXmlSpace(text[i])) ++i;
   const std::size_t local = i < text.size() && text[i] == ':' ? i + 1 : 1;
-  if (!holds(text, local, "svg")) return false;
+  if (!holdsText(text, local, "svg")) return false;
   const std::size_t after = local + 3;
   return after == text.size() || text[after] == '>' || text[after] == '/' || isXmlSpace(text[after]);
 }
 
 }  // namespace
 
-types::MimeType detectMimeType(const types::Data& data) {
-  using types::MimeType;
-  if (!data.bytes || data.size == 0) return MimeType::Unknown;
-  const std::string_view bytes(reinterpret_cast<const char*>(data.bytes.get()), data.size);
-
-  if (startsWith(bytes, "\x89PNG\r\n\x1A\n")) return MimeType::ImagePng;
-  if (startsWith(bytes, "\xFF\xD8\xFF")) return MimeType::ImageJpeg;
-  if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return MimeType::ImageGif;
-  if (startsWith(bytes, "RIFF") && holds(bytes, 8, "WEBP")) return MimeType::ImageWebp;
-  if (startsWith(bytes, "RIFF") && holds(bytes, 8, "WAVE")) return MimeType::AudioWav;
-  if (startsWith(bytes, "%PDF-")) return MimeType::Pdf;
-  if (startsWith(bytes, "PK\x03\x04")) return MimeType::Zip;
-  if (startsWith(bytes, "ID3")) return MimeType::AudioMpeg;
-  if (holds(bytes, 4, "ftyp")) return holds(bytes, 8, "M4A ") ? MimeType::AudioMp4 : MimeType::VideoMp4;
-  if (startsWith(bytes, "\x1A\x45\xDF\xA3")) {
-    const std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 64));
-    return head.find("webm") != std::string_view::npos ? MimeType::VideoWebm : MimeType::VideoMatroska;
-  }
-  // "BM" alone is too weak a mark: require room for the file and core headers.
-  if (startsWith(bytes, "BM") && bytes.size() >= 26) return MimeType::ImageBmp;
+bool hasSvgRootElement(std::string_view bytes) {
   const auto root = skipProlog(skipLeadingSpace(bytes.substr(0, std::min(bytes.size(), kPrologScanLimit))));
-  if (root && startsWithSvgElement(*root)) return MimeType::ImageSvg;
-  return MimeType::Unknown;
+  return root && startsWithSvgElement(*root);
 }
 
 }  // namespace qor::utils
