@@ -1274,6 +1274,8 @@ export declare class VantorEngine {
   relocateResource(currentUri: string, relocatedUri: string): void;
   /** All bytes of a transient resource of the scene. */
   getResourceData(uri: string, chunkSize?: number): Promise<Uint8Array>;
+  /** Loads again the resources the blocks and their descendants use (all blocks for an empty list); rejects when one fails, and the failed blocks show the error. */
+  forceLoadResources(blocks: BlockId[]): Promise<void>;
   /** Hands a native pixel buffer's address to the engine (not supported on this platform: it throws for a valid block). */
   setNativePixelBuffer(block: BlockId, pointer: number): void;
 

@@ -1010,6 +1010,9 @@ class QOR {
   // once) until `onChunk` answers false.
   QORResult<void> getResourceData(const std::string& uri, std::uint32_t chunkSize,
                                   const std::function<bool(types::Data)>& onChunk);
+  // Loads again the resources the blocks (and what is below them; all
+  // blocks for an empty list) use; an invalid block gives its error at once.
+  void forceLoadResources(const std::vector<Block>& blocks, std::function<void(QORResult<void>)> callback);
   // ---- end of scene resources ----
 
   // ---- Media playback settings (qor_playback_control.cpp) ----

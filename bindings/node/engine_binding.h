@@ -421,6 +421,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value RelocateResource(const Napi::CallbackInfo& info);
   Napi::Value GetResourceData(const Napi::CallbackInfo& info);
   Napi::Value SetNativePixelBuffer(const Napi::CallbackInfo& info);
+  Napi::Value ForceLoadResources(const Napi::CallbackInfo& info);
   // Solid fill colour and stroke (engine_binding_impl/block_stroke.cpp).
   Napi::Value GetFillSolidColor(const Napi::CallbackInfo& info);
   Napi::Value SetFillSolidColor(const Napi::CallbackInfo& info);

@@ -1,7 +1,6 @@
 #include "engine/archives/scene_resources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,38 +17,22 @@
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/settings_access.h"
+#include "engine/utils/string_utils.h"
 #include "engine/types/uri.h"
 
 namespace qor::scene::archival {
 
 namespace {
 
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-}
-
 bool startsWith(const std::string& text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
-}
-
-// The design blocks and render blocks of the scene, without generated ones,
-// newest first (as a view over the type component walks them).
-std::vector<ecs::Entity> allBlocks(const entities::SceneEntitiesService& entities) {
-  std::vector<ecs::Entity> blocks;
-  const auto* storage = entities.registry.findStorage<designblocks::DesignBlockType>();
-  if (storage == nullptr) return blocks;
-  for (std::size_t i = storage->size(); i-- > 0;) {
-    const ecs::Entity block = storage->at(i);
-    if (!entities.registry.allOf<designblocks::GeneratedDesignBlockTag>(block)) blocks.push_back(block);
-  }
-  return blocks;
 }
 
 void forEachBlockType(core::ServiceRegistry& services,
                       const std::function<void(ecs::Entity, const std::string&, designblocks::IDesignBlock&)>& visit) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
-  for (const ecs::Entity block : allBlocks(entities)) {
+  for (const ecs::Entity block : allSceneBlocks(entities)) {
     const std::string key = entities.registry.get<designblocks::DesignBlockType>(block).key;
     visit(block, key, types.get(key));
   }
@@ -67,19 +50,30 @@ void addWhenReady(core::ServiceRegistry& services, const std::string& uri,
 
 }  // namespace
 
+std::vector<ecs::Entity> allSceneBlocks(const entities::SceneEntitiesService& entities) {
+  std::vector<ecs::Entity> blocks;
+  const auto* storage = entities.registry.findStorage<designblocks::DesignBlockType>();
+  if (storage == nullptr) return blocks;
+  for (std::size_t i = storage->size(); i-- > 0;) {
+    const ecs::Entity block = storage->at(i);
+    if (!entities.registry.allOf<designblocks::GeneratedDesignBlockTag>(block)) blocks.push_back(block);
+  }
+  return blocks;
+}
+
 std::vector<TransientResourceEntry> findTransientResources(core::ServiceRegistry& services) {
   std::vector<TransientResourceEntry> entries;
   auto& entities = services.get<entities::SceneEntitiesService>();
-  const std::vector<ecs::Entity> blocks = allBlocks(entities);
+  const std::vector<ecs::Entity> blocks = allSceneBlocks(entities);
   iterateResourcesInGraph(
       services, blocks,
       [&](const std::string& uri) {
-        if (!isBlank(uri) && !startsWith(uri, "http")) addWhenReady(services, uri, entries);
+        if (!utils::isWhitespace(uri) && !startsWith(uri, "http")) addWhenReady(services, uri, entries);
       },
       {}, std::nullopt);
   const settings::QORSettings current = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   for (const std::string* uri : {&current.defaultEmojiFontFileUri, &current.defaultFontFileUri, &current.fallbackFontUri}) {
-    if (!isBlank(*uri) && !startsWith(*uri, "http") && !startsWith(*uri, "bundle")) addWhenReady(services, *uri, entries);
+    if (!utils::isWhitespace(*uri) && !startsWith(*uri, "http") && !startsWith(*uri, "bundle")) addWhenReady(services, *uri, entries);
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
     return a.uri != b.uri ? a.uri < b.uri : a.size < b.size;
@@ -128,7 +122,7 @@ Result<void> relocateResource(core::ServiceRegistry& services, const std::string
 
 Result<void> streamResourceData(core::ServiceRegistry& services, const std::string& uri, std::uint32_t chunkSize,
                                 const std::function<bool(types::Data)>& onChunk) {
-  if (isBlank(uri)) return makeError(ErrorId::FETCH_URI_INVALID, {{"uri", uri}});
+  if (utils::isWhitespace(uri)) return makeError(ErrorId::FETCH_URI_INVALID, {{"uri", uri}});
   const std::vector<TransientResourceEntry> transient = findTransientResources(services);
   if (std::none_of(transient.begin(), transient.end(), [&](const auto& entry) { return entry.uri == uri; })) {
     return makeError(ErrorId::ASSET_RESOURCE_NOT_FOUND_AT_URI, {{"uri", uri}});

@@ -12,10 +12,16 @@
 #include <vector>
 
 #include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 
 namespace qor::scene::archival {
+
+// All blocks, newest first (as a view over the block type component walks
+// them).
+std::vector<ecs::Entity> allSceneBlocks(const entities::SceneEntitiesService& entities);
 
 struct TransientResourceEntry {
   std::string uri;

@@ -26,14 +26,14 @@ void AssetSourceCallbacks::release() {
 
 namespace {
 
-bool isObjectLike(const Napi::Value& value) {
+bool isObjectOrFunction(const Napi::Value& value) {
   return value.Type() == napi_object || value.Type() == napi_function;
 }
 
 // The text of a thrown value: its string "message", else empty.
 std::string thrownText(const Napi::Error& error) {
   Napi::Value value = error.Value();
-  if (!value.IsEmpty() && isObjectLike(value)) {
+  if (!value.IsEmpty() && isObjectOrFunction(value)) {
     const Napi::Object object = value.As<Napi::Object>();
     if (object.Has("message") && object.Get("message").IsString()) {
       return object.Get("message").As<Napi::String>().Utf8Value();
@@ -226,7 +226,7 @@ void bridgeQueries(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
             return std::vector<napi_value>{stringToNapiValue(env, id), options};
           },
           [](const Napi::CallbackInfo& info) -> qor::QORResult<std::optional<assets::FindAssetResult>> {
-            if (info.Length() < 2 || !isObjectLike(info[1])) return std::optional<assets::FindAssetResult>();
+            if (info.Length() < 2 || !isObjectOrFunction(info[1])) return std::optional<assets::FindAssetResult>();
             return std::optional<assets::FindAssetResult>(napiValueToFindAssetResult(info.Env(), info[1]));
           });
     };

@@ -86,6 +86,15 @@ Napi::Value EngineWrapper::GetResourceData(const Napi::CallbackInfo& info) {
   return call.promise();
 }
 
+Napi::Value EngineWrapper::ForceLoadResources(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Array}, "Block IDs array expected");
+  const std::vector<Block> blocks = napiArrayToBlocks(info[0].As<Napi::Array>());
+  PromiseCall<void> call(info.Env(), "ForceLoadResources");
+  api.forceLoadResources(blocks, call.completion());
+  return call.promise();
+}
+
 Napi::Value EngineWrapper::SetNativePixelBuffer(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and pixel buffer pointer expected");

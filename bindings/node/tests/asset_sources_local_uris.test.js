@@ -240,3 +240,21 @@ test('the spot colour of each cut-out type', (t) => {
   assert.throws(() => engine.setSpotColorForCutoutType('Solid'),
     { name: 'TypeError', message: 'Cutout type and spot color name expected' });
 });
+
+test('forced loading loads the resources of blocks again and marks the ones that fail', async (t) => {
+  const engine = cpuEngine(t);
+  const picture = bufferWith(engine, PNG);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', picture);
+  const { page, graphic } = pageWithGraphic(engine, [10, 10], 'rect', [0, 0, 10, 10], fill);
+  const missing = engine.createFill('image');
+  engine.setString(missing, 'fill/image/imageFileURI', 'buffer://987654');
+  addGraphic(engine, page, 'rect', [0, 0, 5, 5], missing);
+
+  await pump(engine, engine.forceLoadResources([graphic]));
+  assert.deepEqual(engine.getState(fill), { type: 'Ready' });
+  await assert.rejects(pump(engine, engine.forceLoadResources([])), { message: 'Not all resources were loaded.\n' });
+  assert.equal(engine.getState(missing).type, 'Error');
+  await assert.rejects(engine.forceLoadResources([123456]), { message: /123456/ });
+  assert.throws(() => engine.forceLoadResources(5), { name: 'TypeError', message: 'Block IDs array expected' });
+});
