@@ -142,9 +142,9 @@ function sampleValue(type, name, blocks, family) {
         BlockState: { type: 'Ready' },
         Typeface: { name: 'Sample', fonts: [] },
         AssetSourceConfig: { id: 'sample', findAssets: () => {} },
-        'Uint8Array | ArrayBuffer': new Uint8Array(1),
+        Uint8Array: new Uint8Array(1),
       };
-      return samples[type] ?? {};
+      return samples[splitUnion(type)[0]] ?? {};
     }
   }
 }
