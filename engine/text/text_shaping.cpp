@@ -4,6 +4,7 @@
 #include <hb.h>
 #include <unicode/ubidi.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -113,6 +114,26 @@ std::pair<std::size_t, std::size_t> glyphsOfRange(const ShapedRun& run, std::int
   return {std::size_t(first - c.begin()), std::size_t(std::lower_bound(first, c.end(), to) - c.begin())};
 }
 
+// The script HarfBuzz takes for a buffer of the bytes [start, end) (clamped
+// to the text): that of its first character whose script is not Common,
+// Inherited or Unknown; HB_SCRIPT_INVALID when it has none.
+std::uint32_t guessedScript(const std::string& text, std::int32_t start, std::int32_t end) {
+  const std::int32_t n = std::int32_t(text.size());
+  const std::int32_t from = std::clamp(start, 0, n);
+  const std::int32_t to = std::clamp(end, from, n);
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::int32_t p = from; p < to;) {
+    UChar32 c = 0;
+    U8_NEXT_OR_FFFD(bytes, p, to, c);
+    const hb_script_t script = hb_unicode_script(unicode, hb_codepoint_t(c));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+      return std::uint32_t(script);
+    }
+  }
+  return std::uint32_t(HB_SCRIPT_INVALID);
+}
+
 }  // namespace
 
 std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
@@ -161,7 +182,7 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
   return runs;
 }
 
-void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction) {
+void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction, RunTrace* trace) {
   hb_buffer_t* buffer = shapeRange(context, run, run.start, run.end, shapingDirection(direction));
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -174,6 +195,11 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
   run.glyphs.reserve(count);
   run.positions.reserve(count);
   run.clusters.reserve(count);
+  if (trace != nullptr) {
+    trace->glyphs.clear();
+    trace->glyphs.reserve(count);
+    trace->script = std::uint32_t(hb_buffer_get_script(buffer));
+  }
   const float s = emScaleOf(run);
   const float spacing = spacingOf(run);
   float x = 0.0f, y = 0.0f;
@@ -191,10 +217,58 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
     } else {
       run.advances.push_back(0.0f);
     }
+    if (trace != nullptr) {
+      const bool unsafe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+      trace->glyphs.push_back({positions[i].x_offset, positions[i].y_offset, positions[i].y_advance, unsafe});
+    }
   }
   const float width = x > 0.0f ? x - spacing : x;
   run.bounds = {0.0f, 0.0f, width, run.ascender - run.descender};
   hb_buffer_destroy(buffer);
+}
+
+bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunTrace& trace, ShapedRun& piece) {
+  const std::size_t count = whole.glyphs.size();
+  if (trace.glyphs.size() != count || whole.clusters.size() != count || whole.advances.size() != count ||
+      piece.direction != whole.direction || piece.start < whole.start || piece.end > whole.end) {
+    return false;
+  }
+  const auto n = std::int32_t(context.text.size());
+  // A cut inside the run is allowed where a glyph starts the cluster there
+  // and HarfBuzz marked none of that cluster's glyphs unsafe to break at.
+  // Past the last byte nothing is cut.
+  const auto cutAllowed = [&](std::int32_t at) {
+    if (at <= whole.start || at >= whole.end || at >= n) return true;
+    const auto [from, to] = glyphsOfRange(whole, at, at + 1);
+    if (from == to) return false;
+    for (std::size_t g = from; g < to; ++g) {
+      if (trace.glyphs[g].unsafeToBreak) return false;
+    }
+    return true;
+  };
+  if (!cutAllowed(piece.start) || !cutAllowed(piece.end)) return false;
+  if (guessedScript(context.text, piece.start, piece.end) != trace.script) return false;
+  const auto [first, last] = glyphsOfRange(whole, piece.start, piece.end);
+  piece.glyphs.assign(whole.glyphs.begin() + std::ptrdiff_t(first), whole.glyphs.begin() + std::ptrdiff_t(last));
+  piece.clusters.assign(whole.clusters.begin() + std::ptrdiff_t(first), whole.clusters.begin() + std::ptrdiff_t(last));
+  piece.advances.assign(whole.advances.begin() + std::ptrdiff_t(first), whole.advances.begin() + std::ptrdiff_t(last));
+  piece.positions.clear();
+  piece.positions.reserve(last - first);
+  // The pen as shapeRun moves it over the same glyphs.
+  const float s = emScaleOf(piece);
+  const float spacing = spacingOf(piece);
+  float x = 0.0f, y = 0.0f;
+  for (std::size_t g = first; g < last; ++g) {
+    const GlyphTrace& glyph = trace.glyphs[g];
+    piece.positions.push_back({x + float(glyph.xOffset) * s, y + float(glyph.yOffset) * s});
+    if (advances(context.text, whole.clusters[g])) {
+      x += whole.advances[g];
+      y += float(glyph.yAdvance) * s;
+    }
+  }
+  const float width = x > 0.0f ? x - spacing : x;
+  piece.bounds = {0.0f, 0.0f, width, piece.ascender - piece.descender};
+  return true;
 }
 
 float measureRange(const ShapingContext& context, std::span<const ShapedRun> runs,
@@ -315,6 +389,7 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
 
   const std::vector<BidiRun> bidiRuns = getBidiRuns(context.text, {0, n + 1});
   std::vector<ShapedRun> pieces;
+  std::vector<RunTrace> traces;
   for (const ShapedRun& run : result.runs) {
     bool any = false;
     for (const BidiRun& bidi : bidiRuns) {
@@ -335,19 +410,30 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
       piece.start = start;
       piece.end = end;
       piece.direction = bidi.direction == 1 ? 2 : 1;
-      shapeRun(context, piece, piece.direction);
+      shapeRun(context, piece, piece.direction, &traces.emplace_back());
       pieces.push_back(std::move(piece));
     }
     if (!any) {
       ShapedRun piece = run;
       piece.lineIndex = -1;
-      shapeRun(context, piece, piece.direction);
+      shapeRun(context, piece, piece.direction, &traces.emplace_back());
       pieces.push_back(std::move(piece));
     }
   }
-  std::stable_sort(pieces.begin(), pieces.end(), [](const ShapedRun& x, const ShapedRun& y) { return x.start < y.start; });
-  result.runs = std::move(pieces);
-  layoutLines(context, result, options, clusterStarts);
+  // The pieces by start, each with its trace.
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return pieces[x].start < pieces[y].start; });
+  result.runs.clear();
+  result.runs.reserve(pieces.size());
+  std::vector<RunTrace> sortedTraces;
+  sortedTraces.reserve(pieces.size());
+  for (const std::size_t i : order) {
+    result.runs.push_back(std::move(pieces[i]));
+    sortedTraces.push_back(std::move(traces[i]));
+  }
+  layoutLines(context, result, options, clusterStarts, sortedTraces);
   return result;
 }
 

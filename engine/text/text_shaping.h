@@ -40,8 +40,33 @@ struct ShapingContext {
 std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
                                  int* paragraphDirection = nullptr);
 
-// Shapes the run in place with the text around it as context.
-void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction);
+// What shaping a run gave beyond what the run keeps, so that a piece cut
+// from it can be made from its glyphs instead of being shaped again: each
+// glyph's offsets and vertical advance as HarfBuzz gave them, whether
+// HarfBuzz marked the glyph unsafe to break at (HB_GLYPH_FLAG_UNSAFE_TO_BREAK:
+// cutting the text at the start of its cluster and shaping both sides on
+// their own would give other glyphs), and the script HarfBuzz took for the
+// run.
+struct GlyphTrace {
+  std::int32_t xOffset = 0;
+  std::int32_t yOffset = 0;
+  std::int32_t yAdvance = 0;
+  bool unsafeToBreak = false;
+};
+struct RunTrace {
+  std::vector<GlyphTrace> glyphs;
+  std::uint32_t script = 0;  // hb_script_t
+};
+
+// Shapes the run in place with the text around it as context; with a trace,
+// also fills the trace.
+void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction, RunTrace* trace = nullptr);
+
+// Makes `piece` (the style of `whole` with a range inside it) from the glyphs
+// of `whole`, shaped with `trace`, when that gives exactly what shaping the
+// piece would: HarfBuzz allows both cuts and the piece's text takes the same
+// script. False (and `piece` unchanged) otherwise.
+bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunTrace& trace, ShapedRun& piece);
 
 // The advance width in pixels of the range as shaped with the runs. With a
 // limit the result is exact while it is at most the limit; a range found
@@ -70,9 +95,11 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
                                const ShapingOptions& options);
 
 // The second half of shapeTextBlock: lines, run assignment, visual order,
-// line metrics, paragraph properties and the block bounds.
+// line metrics, paragraph properties and the block bounds. `traces`, when
+// given, are those of the block's runs (one each, in order): a run cut at a
+// line end is then cut from its glyphs where cutShapedRun allows it.
 void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const ShapingOptions& options,
-                 const std::vector<std::int32_t>& clusterStarts);
+                 const std::vector<std::int32_t>& clusterStarts, std::span<const RunTrace> traces = {});
 
 // Places the lines and the block in the frame.
 ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame);

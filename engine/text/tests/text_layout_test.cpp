@@ -214,6 +214,56 @@ TEST(TextLayout, ALongTextLaysOutInMemoryOfItsOwnSize) {
   }
 }
 
+TEST(TextLayout, LinePiecesHoldTheGlyphsOfShapingThemOnTheirOwn) {
+  // A run that breaks across lines is cut into one piece per line. Each
+  // piece must hold exactly what shaping its bytes on their own gives:
+  // kerning pairs, ligatures and Arabic joining that a cut parts, a script
+  // that changes inside the run, and letter spacing.
+  TextEngine engine;
+  struct Case {
+    std::string text;
+    std::string font;
+    float letterSpacing;
+  } cases[] = {
+      {"AVAVAV To Wa Ty office affluent fjord AWAY Yo Vo", testing::kInter, 0.0f},
+      {"AVAVAV To Wa Ty office affluent fjord AWAY Yo Vo", testing::kInter, 0.05f},
+      {"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645", kDejaVu, 0.0f},
+      {"abc \u0391\u0392\u0393 def \u0434\u0435\u0436 ghi \u05D0\u05D1 jkl", kDejaVu, 0.0f},
+  };
+  hb_feature_t features[] = {{HB_TAG('l', 'i', 'g', 'a'), 1, 0, HB_FEATURE_GLOBAL_END},
+                             {HB_TAG('c', 'l', 'i', 'g'), 1, 0, HB_FEATURE_GLOBAL_END},
+                             {HB_TAG('d', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
+                             {HB_TAG('k', 'e', 'r', 'n'), 1, 0, HB_FEATURE_GLOBAL_END}};
+  std::size_t cut = 0;
+  for (const Case& c : cases) {
+    TextShapingRequest request = oneRun(c.text, c.font, 20);
+    request.runs[0].style.letterSpacing = c.letterSpacing;
+    harfbuzz::ShapingContext context;
+    context.text = c.text;
+    context.features.features.assign(std::begin(features), std::end(features));
+    if (c.letterSpacing != 0.0f) context.features.features[0].value = context.features.features[1].value = 0;
+    for (float width = 30.0f; width < 400.0f; width += 7.0f) {
+      const ShapedTextBlock block = engine.layout(request, {width, kUnbounded});
+      for (const ShapedRun& piece : block.runs) {
+        ShapedRun alone = piece;
+        harfbuzz::shapeRun(context, alone, alone.direction);
+        const std::string where = c.text.substr(0, 12) + " at " + std::to_string(width) + " [" +
+                                  std::to_string(piece.start) + ", " + std::to_string(piece.end) + ")";
+        ASSERT_EQ(piece.glyphs, alone.glyphs) << where;
+        ASSERT_EQ(piece.clusters, alone.clusters) << where;
+        ASSERT_EQ(piece.advances, alone.advances) << where;
+        for (std::size_t g = 0; g < piece.positions.size(); ++g) {
+          ASSERT_EQ(piece.positions[g].x, alone.positions[g].x) << where << " glyph " << g;
+          ASSERT_EQ(piece.positions[g].y, alone.positions[g].y) << where << " glyph " << g;
+        }
+        ASSERT_EQ(piece.bounds.width, alone.bounds.width) << where;
+      }
+      cut += block.runs.size();
+    }
+  }
+  EXPECT_GT(cut, 200u);
+}
+
 TEST(TextLayout, MeasuringUpToALimitIsExactBelowItAndInfiniteAbove) {
   TextEngine engine;
   const std::string text = "hello world, this is a text";
