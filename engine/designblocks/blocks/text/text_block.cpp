@@ -13,6 +13,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -246,10 +247,16 @@ void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
+  // Nothing the text reads changed since the last update (a whole walk of
+  // the tree reaches every block).
+  auto* changes = services.getService<TextChangeTracker>();
+  if (changes != nullptr && changes->connectedTo(reg) && !changes->takeUpdateDue(block)) return;
   if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
     if (auto* assets = services.getService<assets::AssetRegistry>()) {
       performLegacyAssetLookups(services, *assets, entities, block);
     }
+    // A lookup not yet answered is tried again in the next pass.
+    if (changes != nullptr && reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) changes->noteBlock(block);
   }
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;

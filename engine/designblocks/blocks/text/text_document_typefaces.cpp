@@ -1,5 +1,6 @@
 #include "engine/designblocks/blocks/text/text_document_typefaces.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,13 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   auto* source = dynamic_cast<assets::LocalAssetSource*>(assets->find(sourceId));
   if (source == nullptr) return false;
 
+  // Without document typefaces there is nothing to remove, and the texts
+  // need not be read.
+  const std::vector<assets::AssetDefinition>& defined = source->getAssets();
+  if (std::none_of(defined.begin(), defined.end(),
+                   [](const assets::AssetDefinition& asset) { return asset.payload.typeface.has_value(); })) {
+    return false;
+  }
   std::unordered_set<std::string> used;
   if (auto* scene = services.getService<entities::SceneEntitiesService>()) {
     for (const ecs::Entity block : scene->registry.view<Text>()) {
