@@ -5,6 +5,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -55,6 +56,7 @@ ShapedTextBlock HarfBuzzTextService::shapeText(core::ServiceRegistry& services, 
     if (record->complete) shapingFonts_.emplace(uri, SharedFont{record, now});
     return record;
   };
+  options.glyphCache = &glyphCache_;
   return shapeTextBlock(services, library_, block, options);
 }
 
@@ -133,6 +135,10 @@ std::optional<FontMetrics> HarfBuzzTextService::getFontMetrics(const TextShapeDa
 void HarfBuzzTextService::evictUnusedFonts() {
   const auto now = clock_();
   std::erase_if(shapingFonts_, [&](const auto& entry) { return now - entry.second.lastAccess > kFontIdleLimit; });
+  glyphCache_.dropFontsExcept([&](const TextShapeData* font) {
+    return std::any_of(shapingFonts_.begin(), shapingFonts_.end(),
+                       [font](const auto& entry) { return entry.second.font.get() == font; });
+  });
   for (auto it = fontCache_.begin(); it != fontCache_.end();) {
     if (now - it->second.lastAccess > kFontIdleLimit) {
       releaseFont(it->second.font);

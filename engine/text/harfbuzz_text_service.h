@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_service.h"
 
 struct FT_LibraryRec_;
@@ -52,6 +53,8 @@ class HarfBuzzTextService : public ITextService {
   }
 
   std::size_t sharedShapingFontCount() const { return shapingFonts_.size(); }
+  // The long runs whose glyphs are kept (run_glyph_cache.h).
+  std::size_t keptRunGlyphCount() const { return glyphCache_.size(); }
   // The fonts that coverage answers are kept for.
   std::size_t supportMemoCount() const { return textSupportCache_.size(); }
 
@@ -75,6 +78,8 @@ class HarfBuzzTextService : public ITextService {
     std::chrono::steady_clock::time_point lastAccess;
   };
   std::unordered_map<std::string, SharedFont> shapingFonts_;
+  // The glyphs of long runs, kept while their fonts are shared.
+  RunGlyphCache glyphCache_;
 };
 
 }  // namespace qor::text::harfbuzz

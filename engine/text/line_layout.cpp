@@ -307,11 +307,11 @@ ShapedRun unshapedCopy(ShapedRun& run) {
 // Cuts the runs at the line ends and gives every piece the line it lies
 // on. The block's runs come sorted by start; the pieces of each line follow
 // each other in text order, a run that lies on one line keeps its shaping
-// and every cut piece is cut from the run's glyphs where its trace allows
-// (cutShapedRun), else shaped on its own. A run that no line covers keeps
+// and every cut piece is cut from the run's shaped glyphs where HarfBuzz
+// allows it (cutShapedRun), else shaped on its own. A run that no line covers keeps
 // line -1 and its place among the pieces.
 void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std::vector<LineSegment>& lineSegments,
-                std::span<const RunTrace> traces) {
+                std::span<const std::shared_ptr<const RunGlyphs>> shaped) {
   std::vector<ShapedRun> source = std::move(block.runs);
   std::vector<ShapedRun>& runs = block.runs;
   runs.clear();
@@ -324,12 +324,14 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
     bool cut = false;
   };
   std::vector<Open> open;  // runs that reach into the current line, in order
-  const bool traced = traces.size() == source.size();
+  const bool cuttable = shaped.size() == source.size();
   auto place = [&](std::size_t index, ShapedRun piece, std::int32_t start, std::int32_t end, std::int32_t line) {
     piece.start = start;
     piece.end = end;
     piece.lineIndex = line;
-    if (!traced || !cutShapedRun(context, source[index], traces[index], piece)) shapeRun(context, piece, piece.direction);
+    if (!cuttable || shaped[index] == nullptr || !cutShapedRun(context, source[index], *shaped[index], piece)) {
+      shapeRun(context, piece, piece.direction);
+    }
     runs.push_back(std::move(piece));
   };
   auto finish = [&](Open& o, std::int32_t line) {
@@ -570,12 +572,12 @@ class CoveringRun {
 }  // namespace
 
 void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const ShapingOptions& options,
-                 const std::vector<std::int32_t>& clusterStarts, std::span<const RunTrace> traces) {
+                 const std::vector<std::int32_t>& clusterStarts, std::span<const std::shared_ptr<const RunGlyphs>> shaped) {
   const float paragraphSpacing = block.runs.front().paragraphSpacing;
   const ParagraphOverrides overrides(block);
   std::vector<LineSegment> lineSegments = lineSegmentsOf(context, block, options, overrides, clusterStarts);
 
-  assignRuns(context, block, lineSegments, traces);
+  assignRuns(context, block, lineSegments, shaped);
   for (std::size_t li = 0; li < block.lines.size(); ++li) orderVisually(context, block, li);
   const CoveringRun covering(block.runs);
 

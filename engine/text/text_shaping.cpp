@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_breaks.h"
 #include "engine/text/text_shape_data.h"
 
@@ -182,11 +183,63 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
   return runs;
 }
 
-void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction, RunTrace* trace) {
+namespace {
+
+// HarfBuzz's glyphs for the run's bytes in the direction.
+std::shared_ptr<const RunGlyphs> harfBuzzGlyphs(const ShapingContext& context, const ShapedRun& run,
+                                                std::uint8_t direction) {
   hb_buffer_t* buffer = shapeRange(context, run, run.start, run.end, shapingDirection(direction));
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  auto shaped = std::make_shared<RunGlyphs>();
+  shaped->script = std::uint32_t(hb_buffer_get_script(buffer));
+  shaped->glyphs.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    const bool unsafe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+    shaped->glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].y_advance,
+                              positions[i].x_offset, positions[i].y_offset, unsafe});
+  }
+  hb_buffer_destroy(buffer);
+  return shaped;
+}
+
+// What the run's shaping depends on besides its font: its bytes clamped to
+// the text, with 32 bytes around them (HarfBuzz reads up to five
+// characters of context on each side).
+RunGlyphKey glyphKeyOf(const ShapingContext& context, const ShapedRun& run, std::uint8_t direction) {
+  const std::int32_t n = std::int32_t(context.text.size());
+  RunGlyphKey key;
+  key.start = std::clamp(run.start, 0, n);
+  key.end = std::clamp(run.end, key.start, n);
+  key.windowStart = std::max(key.start - 32, 0);
+  const std::int32_t windowEnd = std::min(key.end + 32, n);
+  key.window = std::string_view(context.text).substr(std::size_t(key.windowStart), std::size_t(windowEnd - key.windowStart));
+  key.direction = direction;
+  for (std::size_t i = 0; i < context.features.features.size() && i < 32; ++i) {
+    if (context.features.features[i].value != 0) key.features |= 1u << i;
+  }
+  return key;
+}
+
+// The run's glyphs: those kept from shaping the same long run before, else
+// HarfBuzz's (kept when the run is long and its font loaded).
+std::shared_ptr<const RunGlyphs> glyphsOf(const ShapingContext& context, const ShapedRun& run, std::uint8_t direction) {
+  const bool keep = context.glyphCache != nullptr && run.shapeData != nullptr && run.shapeData->complete &&
+                    run.shapeData->font != nullptr && run.end - run.start >= RunGlyphCache::kMinimumBytes;
+  if (!keep) return harfBuzzGlyphs(context, run, direction);
+  const RunGlyphKey key = glyphKeyOf(context, run, direction);
+  if (auto kept = context.glyphCache->find(run.shapeData, key)) return kept;
+  std::shared_ptr<const RunGlyphs> shaped = harfBuzzGlyphs(context, run, direction);
+  context.glyphCache->store(run.shapeData, key, shaped);
+  return shaped;
+}
+
+// Makes the run's glyphs, clusters, pen positions (pixels, from the run's
+// origin) and advances from the shaped glyphs [first, last).
+void placeGlyphs(const ShapingContext& context, ShapedRun& run, const RunGlyphs& shaped, std::size_t first,
+                 std::size_t last) {
+  const std::size_t count = last - first;
   run.glyphs.clear();
   run.positions.clear();
   run.clusters.clear();
@@ -195,42 +248,41 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
   run.glyphs.reserve(count);
   run.positions.reserve(count);
   run.clusters.reserve(count);
-  if (trace != nullptr) {
-    trace->glyphs.clear();
-    trace->glyphs.reserve(count);
-    trace->script = std::uint32_t(hb_buffer_get_script(buffer));
-  }
   const float s = emScaleOf(run);
   const float spacing = spacingOf(run);
   float x = 0.0f, y = 0.0f;
-  for (unsigned i = 0; i < count; ++i) {
-    run.glyphs.push_back(infos[i].codepoint);
+  for (std::size_t i = first; i < last; ++i) {
+    const RunGlyph& glyph = shaped.glyphs[i];
+    run.glyphs.push_back(glyph.glyph);
     // The glyph sits at the pen moved by its offset (marks over their
     // bases, Arabic and Indic marks where the font puts them).
-    run.positions.push_back({x + float(positions[i].x_offset) * s, y + float(positions[i].y_offset) * s});
-    run.clusters.push_back(infos[i].cluster);
-    if (advances(context.text, infos[i].cluster)) {
-      const float advance = std::fabs(float(positions[i].x_advance) * s) + spacing;
+    run.positions.push_back({x + float(glyph.xOffset) * s, y + float(glyph.yOffset) * s});
+    run.clusters.push_back(glyph.cluster);
+    if (advances(context.text, glyph.cluster)) {
+      const float advance = std::fabs(float(glyph.xAdvance) * s) + spacing;
       run.advances.push_back(advance);
       x += advance;
-      y += float(positions[i].y_advance) * s;
+      y += float(glyph.yAdvance) * s;
     } else {
       run.advances.push_back(0.0f);
-    }
-    if (trace != nullptr) {
-      const bool unsafe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
-      trace->glyphs.push_back({positions[i].x_offset, positions[i].y_offset, positions[i].y_advance, unsafe});
     }
   }
   const float width = x > 0.0f ? x - spacing : x;
   run.bounds = {0.0f, 0.0f, width, run.ascender - run.descender};
-  hb_buffer_destroy(buffer);
 }
 
-bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunTrace& trace, ShapedRun& piece) {
+}  // namespace
+
+std::shared_ptr<const RunGlyphs> shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction) {
+  std::shared_ptr<const RunGlyphs> shaped = glyphsOf(context, run, direction);
+  placeGlyphs(context, run, *shaped, 0, shaped->glyphs.size());
+  return shaped;
+}
+
+bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunGlyphs& shaped, ShapedRun& piece) {
   const std::size_t count = whole.glyphs.size();
-  if (trace.glyphs.size() != count || whole.clusters.size() != count || whole.advances.size() != count ||
-      piece.direction != whole.direction || piece.start < whole.start || piece.end > whole.end) {
+  if (shaped.glyphs.size() != count || whole.clusters.size() != count || piece.direction != whole.direction ||
+      piece.start < whole.start || piece.end > whole.end) {
     return false;
   }
   const auto n = std::int32_t(context.text.size());
@@ -242,32 +294,14 @@ bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const R
     const auto [from, to] = glyphsOfRange(whole, at, at + 1);
     if (from == to) return false;
     for (std::size_t g = from; g < to; ++g) {
-      if (trace.glyphs[g].unsafeToBreak) return false;
+      if (shaped.glyphs[g].unsafeToBreak) return false;
     }
     return true;
   };
   if (!cutAllowed(piece.start) || !cutAllowed(piece.end)) return false;
-  if (guessedScript(context.text, piece.start, piece.end) != trace.script) return false;
+  if (guessedScript(context.text, piece.start, piece.end) != shaped.script) return false;
   const auto [first, last] = glyphsOfRange(whole, piece.start, piece.end);
-  piece.glyphs.assign(whole.glyphs.begin() + std::ptrdiff_t(first), whole.glyphs.begin() + std::ptrdiff_t(last));
-  piece.clusters.assign(whole.clusters.begin() + std::ptrdiff_t(first), whole.clusters.begin() + std::ptrdiff_t(last));
-  piece.advances.assign(whole.advances.begin() + std::ptrdiff_t(first), whole.advances.begin() + std::ptrdiff_t(last));
-  piece.positions.clear();
-  piece.positions.reserve(last - first);
-  // The pen as shapeRun moves it over the same glyphs.
-  const float s = emScaleOf(piece);
-  const float spacing = spacingOf(piece);
-  float x = 0.0f, y = 0.0f;
-  for (std::size_t g = first; g < last; ++g) {
-    const GlyphTrace& glyph = trace.glyphs[g];
-    piece.positions.push_back({x + float(glyph.xOffset) * s, y + float(glyph.yOffset) * s});
-    if (advances(context.text, whole.clusters[g])) {
-      x += whole.advances[g];
-      y += float(glyph.yAdvance) * s;
-    }
-  }
-  const float width = x > 0.0f ? x - spacing : x;
-  piece.bounds = {0.0f, 0.0f, width, piece.ascender - piece.descender};
+  placeGlyphs(context, piece, shaped, first, last);
   return true;
 }
 
@@ -342,6 +376,7 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   ShapingContext context;
   context.text = input.text;
   std::replace(context.text.begin(), context.text.end(), '\t', ' ');
+  context.glyphCache = options.glyphCache;
   const std::int32_t n = std::int32_t(context.text.size());
   if (result.runs.empty()) result.runs.emplace_back();
   if (result.runs.size() == 1 && result.runs[0].start == 0 && result.runs[0].end == 0) result.runs[0].end = n + 1;
@@ -389,7 +424,7 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
 
   const std::vector<BidiRun> bidiRuns = getBidiRuns(context.text, {0, n + 1});
   std::vector<ShapedRun> pieces;
-  std::vector<RunTrace> traces;
+  std::vector<std::shared_ptr<const RunGlyphs>> shaped;
   for (const ShapedRun& run : result.runs) {
     bool any = false;
     for (const BidiRun& bidi : bidiRuns) {
@@ -410,30 +445,30 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
       piece.start = start;
       piece.end = end;
       piece.direction = bidi.direction == 1 ? 2 : 1;
-      shapeRun(context, piece, piece.direction, &traces.emplace_back());
+      shaped.push_back(shapeRun(context, piece, piece.direction));
       pieces.push_back(std::move(piece));
     }
     if (!any) {
       ShapedRun piece = run;
       piece.lineIndex = -1;
-      shapeRun(context, piece, piece.direction, &traces.emplace_back());
+      shaped.push_back(shapeRun(context, piece, piece.direction));
       pieces.push_back(std::move(piece));
     }
   }
-  // The pieces by start, each with its trace.
+  // The pieces by start, each with its glyphs.
   std::vector<std::size_t> order(pieces.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t x, std::size_t y) { return pieces[x].start < pieces[y].start; });
   result.runs.clear();
   result.runs.reserve(pieces.size());
-  std::vector<RunTrace> sortedTraces;
-  sortedTraces.reserve(pieces.size());
+  std::vector<std::shared_ptr<const RunGlyphs>> sortedGlyphs;
+  sortedGlyphs.reserve(pieces.size());
   for (const std::size_t i : order) {
     result.runs.push_back(std::move(pieces[i]));
-    sortedTraces.push_back(std::move(traces[i]));
+    sortedGlyphs.push_back(std::move(shaped[i]));
   }
-  layoutLines(context, result, options, clusterStarts, sortedTraces);
+  layoutLines(context, result, options, clusterStarts, sortedGlyphs);
   return result;
 }
 

@@ -264,6 +264,46 @@ TEST(TextLayout, LinePiecesHoldTheGlyphsOfShapingThemOnTheirOwn) {
   EXPECT_GT(cut, 200u);
 }
 
+// The runs hold the same glyphs at the same places.
+void expectSameRuns(const ShapedTextBlock& a, const ShapedTextBlock& b, const std::string& what) {
+  ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
+  ASSERT_EQ(a.runs.size(), b.runs.size()) << what;
+  for (std::size_t r = 0; r < a.runs.size(); ++r) {
+    ASSERT_EQ(a.runs[r].glyphs, b.runs[r].glyphs) << what << " run " << r;
+    ASSERT_EQ(a.runs[r].advances, b.runs[r].advances) << what << " run " << r;
+    ASSERT_EQ(a.runs[r].positions.size(), b.runs[r].positions.size()) << what << " run " << r;
+    for (std::size_t g = 0; g < a.runs[r].positions.size(); ++g) {
+      ASSERT_EQ(a.runs[r].positions[g].x, b.runs[r].positions[g].x) << what << " run " << r << " glyph " << g;
+    }
+  }
+}
+
+TEST(TextLayout, ALongRunLaidOutAgainReusesItsGlyphsAtAnySize) {
+  // Shaping does not depend on the font size: a long run laid out again at
+  // another size or width takes the glyphs kept from before, and lays out
+  // as a service that never saw it does. Other bytes are shaped anew.
+  TextEngine engine;
+  std::string text;
+  while (text.size() < 9000) text += "Lorem ipsum AVAV office dolor sit amet, ";
+  std::string other = text;
+  other[5000] = 'W';
+  engine.layout(oneRun(text, kDejaVu, 16), {300, kUnbounded});
+  EXPECT_EQ(engine.text->keptRunGlyphCount(), 1u);
+  struct Case {
+    const std::string* text;
+    float size;
+    float width;
+    std::size_t kept;
+  } cases[] = {{&text, 24, 300, 1}, {&text, 16, 170, 1}, {&other, 24, 300, 2}};
+  for (const Case& c : cases) {
+    const ShapedTextBlock again = engine.layout(oneRun(*c.text, kDejaVu, c.size), {c.width, kUnbounded});
+    EXPECT_EQ(engine.text->keptRunGlyphCount(), c.kept);
+    TextEngine fresh;
+    expectSameRuns(again, fresh.layout(oneRun(*c.text, kDejaVu, c.size), {c.width, kUnbounded}),
+                   std::to_string(c.size) + " at " + std::to_string(c.width));
+  }
+}
+
 TEST(TextLayout, MeasuringUpToALimitIsExactBelowItAndInfiniteAbove) {
   TextEngine engine;
   const std::string text = "hello world, this is a text";
