@@ -57,13 +57,14 @@ ShapedTextBlock HarfBuzzTextService::shapeText(core::ServiceRegistry& services, 
     return record;
   };
   options.glyphCache = &glyphCache_;
+  options.graphemes = &graphemes_;
   return shapeTextBlock(services, library_, block, options);
 }
 
-ShapedTextBlock HarfBuzzTextService::processShapedText(const ShapedTextBlock& block, const FrameSize&) { return block; }
+ShapedTextBlock HarfBuzzTextService::processShapedText(ShapedTextBlock block, const FrameSize&) { return block; }
 
-ShapedTextBlock HarfBuzzTextService::alignShapedText(const ShapedTextBlock& block, const FrameSize& frame) {
-  return alignLines(block, frame);
+ShapedTextBlock HarfBuzzTextService::alignShapedText(ShapedTextBlock block, const FrameSize& frame) {
+  return alignLines(std::move(block), frame);
 }
 
 TextShapeData* HarfBuzzTextService::createFont(core::ServiceRegistry& services, const std::string& fontUri) {
@@ -154,7 +155,7 @@ void HarfBuzzTextService::evictUnusedFonts() {
 }
 
 std::vector<std::int32_t> HarfBuzzTextService::getGraphemeBoundaries(const std::string& text) {
-  return graphemeBoundaries(text);
+  return graphemes_.boundaries(text);
 }
 
 }  // namespace qor::text::harfbuzz

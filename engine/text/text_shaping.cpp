@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/text/grapheme_boundary_memo.h"
 #include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_breaks.h"
 #include "engine/text/text_shape_data.h"
@@ -143,6 +144,13 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
   const auto [a, b] = range;
   const std::int32_t from = std::clamp(a, 0, n);
   const std::int32_t to = std::clamp(b, from, n);
+  // ASCII has no right-to-left character: ICU gives one left-to-right run
+  // (the analysed position after the last byte joins it).
+  if (from < to && std::all_of(text.begin() + from, text.begin() + to,
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (paragraphDirection != nullptr) *paragraphDirection = int(UBIDI_LTR);
+    return {{std::clamp(from, a, b), b > to ? b : std::clamp(to, a, b), 0}};
+  }
   const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + from, to - from));
   std::vector<BidiRun> runs;
   UErrorCode status = U_ZERO_ERROR;
@@ -407,7 +415,8 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   std::string language = primaryLanguageSubtag(first.language);
   if (language.empty()) language = "en";
   result.lineBreaks = lineBreakCodes(context.text, language);
-  result.caretPositions = graphemeBoundaries(context.text);
+  result.caretPositions =
+      options.graphemes != nullptr ? options.graphemes->boundaries(context.text) : graphemeBoundaries(context.text);
   const std::vector<std::int32_t> clusterStarts = result.caretPositions;
   // Inside an atomic range only its first boundary stays.
   for (const AtomicRange& range : result.atomicRanges) {

@@ -18,6 +18,10 @@
 struct hb_feature_t;
 struct FT_LibraryRec_;
 
+namespace qor::text {
+class GraphemeBoundaryMemo;
+}
+
 namespace qor::text::harfbuzz {
 
 class RunGlyphCache;
@@ -76,6 +80,8 @@ struct ShapingOptions {
   std::function<std::shared_ptr<TextShapeData>(const std::string&)> loadedFont;
   // Where the glyphs of long runs are kept between shapings, or null.
   RunGlyphCache* glyphCache = nullptr;
+  // Where the grapheme boundaries of long texts are kept, or null.
+  GraphemeBoundaryMemo* graphemes = nullptr;
 };
 
 // Shapes the block's runs, breaks the text into lines and lays them out.
@@ -92,6 +98,6 @@ void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const Sh
                  std::span<const std::shared_ptr<const RunGlyphs>> shaped = {});
 
 // Places the lines and the block in the frame.
-ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame);
+ShapedTextBlock alignLines(ShapedTextBlock block, const FrameSize& frame);
 
 }  // namespace qor::text::harfbuzz

@@ -220,7 +220,7 @@ TEST(TextBlockLayout, MalformedRunBoundsAreKeptInsideTheText) {
     EXPECT_EQ(ranges, c.ranges);
   }
   // It shapes and draws without trouble.
-  EXPECT_EQ(shapeTextBlock(t.services, e, true, 100, 100).shaped.lines.size(), 1u);
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, 100, 100).shaped->lines.size(), 1u);
 }
 
 TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {
@@ -230,12 +230,12 @@ TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {
   float previousHeight = 0;
   for (float width : {kUnboundedTextSide, 400.0f, 150.0f}) {
     const TextShapingResult result = shapeTextBlock(t.services, e, true, width, kUnboundedTextSide);
-    EXPECT_GT(result.shaped.lines.size(), previous) << width;
-    EXPECT_GT(result.shaped.height, previousHeight) << width;
-    previous = result.shaped.lines.size();
-    previousHeight = result.shaped.height;
+    EXPECT_GT(result.shaped->lines.size(), previous) << width;
+    EXPECT_GT(result.shaped->height, previousHeight) << width;
+    previous = result.shaped->lines.size();
+    previousHeight = result.shaped->height;
   }
-  EXPECT_EQ(shapeTextBlock(t.services, e, true, std::nanf(""), 100).shaped.lines.size(), 1u);
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, std::nanf(""), 100).shaped->lines.size(), 1u);
 }
 
 TEST(TextBlockLayout, DrawsInsideTheFrame) {
@@ -469,8 +469,8 @@ TEST(TextBlockLayout, TextOnAPathIsOneLineAlongThePathMeasuredAfterLayout) {
   }
   t.reg().get<Text>(e).text = "Along\nthe path";
   // One line, though the frame is narrower than the text.
-  EXPECT_EQ(shapeTextBlock(t.services, e, true, 60, 30).shaped.lines.size(), 1u);
-  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped.width, 60.0f);
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, 60, 30).shaped->lines.size(), 1u);
+  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped->width, 60.0f);
 
   updateTextOnPath(t.services, e, 1.0f);
   EXPECT_EQ(t.reg().get<Text>(e).pathOffset, 1.0f);
@@ -512,8 +512,8 @@ TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {
   auto fitsAt = [&](float s) {
     const auto shaped = shapeTextBlock(t.services, e, false, 200, 40, s).shaped;
     bool narrow = true;
-    for (const auto& line : shaped.lines) narrow = narrow && line.bounds.width <= 200.0001f;
-    return narrow && shaped.height <= 40.0001f;
+    for (const auto& line : shaped->lines) narrow = narrow && line.bounds.width <= 200.0001f;
+    return narrow && shaped->height <= 40.0001f;
   };
   EXPECT_TRUE(fitsAt(scale));
   EXPECT_FALSE(fitsAt(scale + 0.1f / 20.0f * 2.0f));  // within the tolerance of the largest

@@ -290,15 +290,15 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
   // Text that fits on one line needs no clamp while it is edited.
   if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block);
       clamp != nullptr && clamp->clamped && reg.allOf<editor::TextIsBeingEditedTag>(block) &&
-      result.shaped.lines.size() == 1) {
+      result.shaped->lines.size() == 1) {
     reg.remove<TextClampedMaxWidth>(block);
     width = kUnboundedTextSide;
     result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
   }
-  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped->width);
   if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
   measuredWidth = std::max(measuredWidth, minimumTextWidth(entities, block));
-  return {measuredWidth, usableSide(result.shaped.height)};
+  return {measuredWidth, usableSide(result.shaped->height)};
 }
 
 layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
