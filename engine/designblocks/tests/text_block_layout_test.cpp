@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
@@ -221,6 +222,56 @@ TEST(TextBlockLayout, MalformedRunBoundsAreKeptInsideTheText) {
   }
   // It shapes and draws without trouble.
   EXPECT_EQ(shapeTextBlock(t.services, e, true, 100, 100).shaped->lines.size(), 1u);
+}
+
+// Text blocks whose shapes go through the shaped-text cache.
+struct CachedTextBlocks : TextBlocks {
+  CachedTextBlocks() {
+    auto& cleanup = services.add(std::make_unique<core::EngineCleanupService>());
+    services.add(std::make_unique<text::TextShapeCacheService>(cleanup));
+  }
+};
+
+TEST(TextBlockLayout, TextMeasuredAtOneHeightIsPlacedAtAnotherAsIfLaidOutThere) {
+  const std::string content = "Design blocks lay out their text in lines that fit the frame";
+  for (const auto alignment : {types::VerticalTextAlignment::Top, types::VerticalTextAlignment::Center,
+                               types::VerticalTextAlignment::Bottom}) {
+    for (const bool clip : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(alignment)) + (clip ? " clipped" : ""));
+      const auto style = [&](CachedTextBlocks& t, ecs::Entity e) {
+        t.reg().patch<Text>(e, [&](Text& p) {
+          p.verticalAlignment = alignment;
+          p.clipLinesOutsideOfFrame = clip;
+        });
+      };
+      CachedTextBlocks t;
+      const ecs::Entity e = t.block(content, 150, 60);
+      style(t, e);
+      shapeTextBlock(t.services, e, true, 150, kUnboundedTextSide);
+      const auto placed = shapeTextBlock(t.services, e, true, 150, 60).shaped;
+      CachedTextBlocks fresh;
+      const ecs::Entity f = fresh.block(content, 150, 60);
+      style(fresh, f);
+      const auto direct = shapeTextBlock(fresh.services, f, true, 150, 60).shaped;
+      ASSERT_GT(direct->lines.size(), 2u);
+      EXPECT_EQ(placed->height, direct->height);
+      EXPECT_EQ(placed->offsetX, direct->offsetX);
+      EXPECT_EQ(placed->offsetY, direct->offsetY);
+      ASSERT_EQ(placed->lines.size(), direct->lines.size());
+      for (std::size_t i = 0; i < direct->lines.size(); ++i) {
+        EXPECT_EQ(placed->lines[i].bounds.x, direct->lines[i].bounds.x) << i;
+        EXPECT_EQ(placed->lines[i].bounds.y, direct->lines[i].bounds.y) << i;
+        EXPECT_EQ(placed->lines[i].isHidden, direct->lines[i].isHidden) << i;
+        EXPECT_EQ(placed->lines[i].textEnd, direct->lines[i].textEnd) << i;
+      }
+      ASSERT_EQ(placed->runs.size(), direct->runs.size());
+      // Placed in the height it measured, top-aligned text places alike:
+      // one shape serves both.
+      const auto measured = shapeTextBlock(fresh.services, f, true, 150, kUnboundedTextSide).shaped;
+      const auto own = shapeTextBlock(fresh.services, f, true, 150, measured->height).shaped;
+      EXPECT_EQ(own.get() == measured.get(), alignment == types::VerticalTextAlignment::Top);
+    }
+  }
 }
 
 TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {

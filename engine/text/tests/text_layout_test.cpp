@@ -354,6 +354,24 @@ TEST(TextLayout, RightToLeftRangesMeasureTheirOwnGlyphs) {
   }
 }
 
+TEST(TextLayout, AsciiTextIsOneLeftToRightRun) {
+  // Also with digits, separators and controls; and the position after the
+  // last byte belongs to it.
+  for (const std::string& text : {std::string("abc"), std::string("12 34.5\n\r\tx"), std::string("\x1c\x1f ")}) {
+    const auto n = std::int32_t(text.size());
+    int direction = -1;
+    const std::vector<harfbuzz::BidiRun> runs = harfbuzz::getBidiRuns(text, {0, n + 1}, &direction);
+    ASSERT_EQ(runs.size(), 1u) << text;
+    EXPECT_EQ(runs[0].start, 0);
+    EXPECT_EQ(runs[0].end, n + 1);
+    EXPECT_EQ(runs[0].direction, 0);
+    EXPECT_EQ(direction, 0);
+  }
+  const std::vector<harfbuzz::BidiRun> mixed = harfbuzz::getBidiRuns("ab \u05D0\u05D1", {0, 7});
+  ASSERT_EQ(mixed.size(), 2u);
+  EXPECT_EQ(mixed[1].direction, 1);
+}
+
 TEST(TextLayout, RangesEndingBeforeTheyStartMeasureNothing) {
   TextEngine engine;
   const ShapedTextBlock block = engine.layout(oneRun("hello", kDejaVu, 20), {500, kUnbounded});
