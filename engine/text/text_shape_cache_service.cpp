@@ -25,24 +25,29 @@ bool sameParagraph(const TextShapingParagraph& a, const TextShapingParagraph& b)
          a.horizontalAlignment == b.horizontalAlignment && a.lineHeight == b.lineHeight;
 }
 
+// Whether the keys are equal, their heights left out.
+bool equalButHeight(const TextShapeCacheKey& a, const TextShapeCacheKey& b) {
+  if (a.width != b.width || a.request.text != b.request.text) return false;
+  if (a.request.atomicRanges != b.request.atomicRanges) return false;
+  if (a.request.runs.size() != b.request.runs.size() || a.request.paragraphs.size() != b.request.paragraphs.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.request.runs.size(); ++i) {
+    const TextShapingRun& x = a.request.runs[i];
+    const TextShapingRun& y = b.request.runs[i];
+    if (x.start != y.start || x.end != y.end || !(x.style == y.style)) return false;
+  }
+  for (std::size_t i = 0; i < a.request.paragraphs.size(); ++i) {
+    if (!sameParagraph(a.request.paragraphs[i], b.request.paragraphs[i])) return false;
+  }
+  return a.automaticFontSizeEnabled == b.automaticFontSizeEnabled && a.minimum == b.minimum &&
+         a.maximum == b.maximum && a.noWrap == b.noWrap;
+}
+
 }  // namespace
 
 bool TextShapeCacheKey::operator==(const TextShapeCacheKey& other) const {
-  if (width != other.width || height != other.height || request.text != other.request.text) return false;
-  if (request.atomicRanges != other.request.atomicRanges) return false;
-  if (request.runs.size() != other.request.runs.size() || request.paragraphs.size() != other.request.paragraphs.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < request.runs.size(); ++i) {
-    const TextShapingRun& a = request.runs[i];
-    const TextShapingRun& b = other.request.runs[i];
-    if (a.start != b.start || a.end != b.end || !(a.style == b.style)) return false;
-  }
-  for (std::size_t i = 0; i < request.paragraphs.size(); ++i) {
-    if (!sameParagraph(request.paragraphs[i], other.request.paragraphs[i])) return false;
-  }
-  return automaticFontSizeEnabled == other.automaticFontSizeEnabled && minimum == other.minimum &&
-         maximum == other.maximum && noWrap == other.noWrap;
+  return height == other.height && equalButHeight(*this, other);
 }
 
 std::size_t TextShapeCacheKeyHash::operator()(const TextShapeCacheKey& key) const {
@@ -66,7 +71,7 @@ std::size_t TextShapeCacheKeyHash::operator()(const TextShapeCacheKey& key) cons
 }
 
 struct TextShapeCacheService::State {
-  std::unordered_map<TextShapeCacheKey, ShapedTextBlock, TextShapeCacheKeyHash> entries;
+  std::unordered_map<TextShapeCacheKey, std::shared_ptr<const ShapedTextBlock>, TextShapeCacheKeyHash> entries;
   std::deque<TextShapeCacheKey> insertion;  // oldest first
   std::shared_ptr<core::CleanupState> cleanup;
   std::uint64_t capacity = 20;
@@ -80,14 +85,24 @@ TextShapeCacheService::TextShapeCacheService(core::EngineCleanupService& cleanup
 
 TextShapeCacheService::~TextShapeCacheService() = default;
 
-std::optional<ShapedTextBlock> TextShapeCacheService::lookup(const TextShapeCacheKey& key) const {
+std::shared_ptr<const ShapedTextBlock> TextShapeCacheService::lookup(const TextShapeCacheKey& key) const {
   auto found = state_->entries.find(key);
-  if (found == state_->entries.end()) return std::nullopt;
+  if (found == state_->entries.end()) return nullptr;
   return found->second;
 }
 
+std::shared_ptr<const ShapedTextBlock> TextShapeCacheService::lookupAtOtherHeight(const TextShapeCacheKey& key) const {
+  const std::deque<TextShapeCacheKey>& keys = state_->insertion;
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    if (it->block != key.block || !equalButHeight(*it, key)) continue;
+    if (auto found = state_->entries.find(*it); found != state_->entries.end()) return found->second;
+  }
+  return nullptr;
+}
+
 void TextShapeCacheService::store(core::ServiceRegistry& services, const TextShapeCacheKey& key,
-                                  const ShapedTextBlock& block) {
+                                  std::shared_ptr<const ShapedTextBlock> block) {
+  if (block == nullptr) return;
   if (auto* source = services.getService<FontSource>()) {
     for (const TextShapingRun& run : key.request.runs) {
       if (run.style.fontFileUri.empty()) continue;
@@ -110,7 +125,7 @@ void TextShapeCacheService::store(core::ServiceRegistry& services, const TextSha
     }
   }
   s.insertion.push_back(key);
-  s.entries.try_emplace(key, block);
+  s.entries.try_emplace(key, std::move(block));
   if (s.insertion.size() > s.capacity) {
     s.entries.erase(s.insertion.front());
     s.insertion.pop_front();

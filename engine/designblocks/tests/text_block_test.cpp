@@ -987,9 +987,9 @@ TEST(TextBlock, AnEditedTextStickingOutOfItsPageIsPulledBackOntoIt) {
   EXPECT_EQ(frame.dimensions.x, 500.0f);
   EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{500, true}));
   // Wrapped at 500 the text takes more lines; the frame's height follows.
-  const text::ShapedTextBlock wrapped = shapeTextBlock(f.services, f.block, true, 500, kUnboundedTextSide).shaped;
-  EXPECT_GT(wrapped.lines.size(), 1u);
-  EXPECT_EQ(frame.dimensions.y, wrapped.height);
+  const auto wrapped = shapeTextBlock(f.services, f.block, true, 500, kUnboundedTextSide).shaped;
+  EXPECT_GT(wrapped->lines.size(), 1u);
+  EXPECT_EQ(frame.dimensions.y, wrapped->height);
   ASSERT_TRUE(f.reg().allOf<scene::LocalToWorld>(f.block));
   EXPECT_EQ(f.reg().get<scene::LocalToWorld>(f.block).value[3][0], 0.0f) << "the world transform follows";
 

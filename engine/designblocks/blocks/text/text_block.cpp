@@ -13,6 +13,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -246,10 +247,16 @@ void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
+  // Nothing the text reads changed since the last update (a whole walk of
+  // the tree reaches every block).
+  auto* changes = services.getService<TextChangeTracker>();
+  if (changes != nullptr && changes->connectedTo(reg) && !changes->takeUpdateDue(block)) return;
   if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
     if (auto* assets = services.getService<assets::AssetRegistry>()) {
       performLegacyAssetLookups(services, *assets, entities, block);
     }
+    // A lookup not yet answered is tried again in the next pass.
+    if (changes != nullptr && reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) changes->noteBlock(block);
   }
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
@@ -283,15 +290,15 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
   // Text that fits on one line needs no clamp while it is edited.
   if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block);
       clamp != nullptr && clamp->clamped && reg.allOf<editor::TextIsBeingEditedTag>(block) &&
-      result.shaped.lines.size() == 1) {
+      result.shaped->lines.size() == 1) {
     reg.remove<TextClampedMaxWidth>(block);
     width = kUnboundedTextSide;
     result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
   }
-  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped->width);
   if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
   measuredWidth = std::max(measuredWidth, minimumTextWidth(entities, block));
-  return {measuredWidth, usableSide(result.shaped.height)};
+  return {measuredWidth, usableSide(result.shaped->height)};
 }
 
 layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesService& entities, Entity block,
