@@ -1,6 +1,73 @@
 #include "engine/gfx/pixel_convert.h"
 
+#include <array>
+#include <cstring>
+
 namespace qor::gfx {
+
+namespace {
+
+// unpremulByte(c, a) at [a * 256 + c].
+const std::uint8_t* unpremulTable() {
+  static const std::array<std::uint8_t, 256 * 256> table = [] {
+    std::array<std::uint8_t, 256 * 256> t{};
+    for (unsigned a = 0; a < 256; ++a) {
+      for (unsigned c = 0; c < 256; ++c) t[a * 256 + c] = unpremulByte(c, a);
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+std::uint32_t loadWord(const std::uint8_t* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Whether the four pixels at `p` are all opaque.
+bool fourOpaque(const std::uint8_t* p) {
+  return (loadWord(p) & loadWord(p + 4) & loadWord(p + 8) & loadWord(p + 12)) >> 24 == 0xff;
+}
+
+// Writes each pixel through `put(i, r, g, b, a)`, the colours divided by
+// alpha; opaque groups of four skip the division.
+template <typename Put>
+void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Put&& put) {
+  const std::uint8_t* table = unpremulTable();
+  const int red = bgra ? 2 : 0;
+  const int blue = 2 - red;
+  int i = 0;
+  while (i < count) {
+    if (i + 4 <= count && fourOpaque(src + std::size_t(i) * 4)) {
+      for (const int end = i + 4; i < end; ++i) {
+        const std::uint8_t* s = src + std::size_t(i) * 4;
+        put(i, s[red], s[1], s[blue], 255u);
+      }
+      continue;
+    }
+    const std::uint8_t* s = src + std::size_t(i) * 4;
+    const unsigned a = s[3];
+    const std::uint8_t* row = table + a * 256;
+    put(i, row[s[red]], row[s[1]], row[s[blue]], a);
+    ++i;
+  }
+}
+
+}  // namespace
+
+void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra) {
+  unpremultiplyRow(src, count, bgra, [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
+    std::uint8_t* d = dst + std::size_t(i) * 4;
+    d[0] = std::uint8_t(r), d[1] = std::uint8_t(g), d[2] = std::uint8_t(b), d[3] = std::uint8_t(a);
+  });
+}
+
+void unpremultiplyRowToARGB(const std::uint8_t* src, std::uint32_t* dst, int count, bool bgra) {
+  unpremultiplyRow(src, count, bgra, [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
+    dst[i] = a << 24 | r << 16 | g << 8 | b;
+  });
+}
 
 std::uint32_t loadPremulARGB(ColorType ct, AlphaType at, const std::uint8_t* s) {
   unsigned r = 0, g = 0, b = 0, a = 255;
