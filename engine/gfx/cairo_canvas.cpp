@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/gfx/cairo_document_resources.h"
 #include "engine/gfx/cairo_glyph_text.h"
 #include "engine/gfx/glyph_run.h"
 #include "engine/gfx/gradient_shader.h"
@@ -239,9 +240,10 @@ cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float a
 
 // A Cairo surface pattern over an image shader's pixels (premultiplied
 // BGRA, Cairo's own format), with the shader's tiling and filter. The
-// surface keeps the image alive. Null for shaders of other kinds and for
+// surface keeps the image alive; on document pages it comes from `images`,
+// one for all draws of the picture. Null for shaders of other kinds and for
 // matrices Cairo cannot use.
-cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
+cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images) {
   const auto* s = dynamic_cast<const ImageShader*>(&shader);
   if (!s || s->tileX() != s->tileY()) return nullptr;
   const Bitmap* bitmap = s->image()->bitmap();
@@ -262,16 +264,9 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
   }
   const auto inverse = total.invert();
   if (!inverse) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap->data()),
-                                                                 CAIRO_FORMAT_ARGB32, bitmap->width(), bitmap->height(),
-                                                                 int(bitmap->rowBytes()));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  static cairo_user_data_key_t key;
-  cairo_surface_set_user_data(surface, &key, new std::shared_ptr<const Image>(s->image()),
-                              [](void* p) { delete static_cast<std::shared_ptr<const Image>*>(p); });
+  cairo_surface_t* surface =
+      images != nullptr ? images->surfaceFor(s->image(), *bitmap) : makeImageSurface(s->image(), *bitmap);
+  if (surface == nullptr) return nullptr;
   cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
   cairo_surface_destroy(surface);
   switch (s->tileX()) {
@@ -293,8 +288,14 @@ struct CairoCanvas::Impl {
   cairo_t* cr = nullptr;
   // One entry per save: the layer's paint for layers, nothing for plain saves.
   std::vector<std::optional<Paint>> saves;
-  // Made on the first glyph run drawn onto a document surface.
-  std::unique_ptr<CairoGlyphFonts> glyphFonts;
+  // The document's, or made on the first draw onto a document surface that
+  // needs it.
+  std::shared_ptr<CairoDocumentResources> document;
+
+  CairoDocumentResources& documentResources() {
+    if (!document) document = std::make_shared<CairoDocumentResources>();
+    return *document;
+  }
 
   ~Impl() {
     if (cr) cairo_destroy(cr);
@@ -421,9 +422,11 @@ std::unique_ptr<CairoCanvas> CairoCanvas::make(const Pixmap& pixels) {
   return std::unique_ptr<CairoCanvas>(new CairoCanvas(info.width, info.height, std::move(impl)));
 }
 
-std::unique_ptr<CairoCanvas> CairoCanvas::makeForSurface(cairo_surface_t* surface, int width, int height) {
+std::unique_ptr<CairoCanvas> CairoCanvas::makeForSurface(cairo_surface_t* surface, int width, int height,
+                                                         std::shared_ptr<CairoDocumentResources> document) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return nullptr;
   auto impl = std::make_unique<Impl>();
+  impl->document = std::move(document);
   impl->surface = cairo_surface_reference(surface);
   impl->cr = cairo_create(surface);
   if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -683,7 +686,12 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;
   // Images draw from their pixels directly; a translucent paint then masks
   // a fill through a clip (strokes take the generic way).
-  cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt) ? nativeImage(*shader, m) : nullptr;
+  cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt)
+                               ? nativeImage(*shader, m,
+                                             cairo_surface_get_type(impl_->surface) != CAIRO_SURFACE_TYPE_IMAGE
+                                                 ? &impl_->documentResources().images
+                                                 : nullptr)
+                               : nullptr;
   if (solid) {
     cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
   } else if (gradient) {
@@ -744,7 +752,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 namespace qor::gfx {
 
 std::vector<std::string> CairoCanvas::unembeddedFonts() const {
-  return impl_->glyphFonts ? impl_->glyphFonts->unembeddedFonts() : std::vector<std::string>{};
+  return impl_->document ? impl_->document->fonts.unembeddedFonts() : std::vector<std::string>{};
 }
 
 void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
@@ -768,12 +776,11 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   }
   if (isClipEmpty()) return;
   auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-  if (!impl_->glyphFonts) impl_->glyphFonts = std::make_unique<CairoGlyphFonts>();
   cairo_save(cr);
   cairo_set_operator(cr, *op);
   cairo_set_source_rgba(cr, unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a));
   impl_->setMatrix(m);
-  const bool shown = impl_->glyphFonts->show(cr, run);
+  const bool shown = impl_->documentResources().fonts.show(cr, run);
   cairo_restore(cr);
   if (!shown) onDrawPath(*run.outlines, paint);
 }

@@ -20,6 +20,8 @@ struct _cairo_surface;
 
 namespace qor::gfx {
 
+struct CairoDocumentResources;
+
 class CairoCanvas final : public Canvas {
  public:
   // The largest side Cairo's raster surfaces take.
@@ -31,15 +33,19 @@ class CairoCanvas final : public Canvas {
   static std::unique_ptr<CairoCanvas> make(const Pixmap& pixels);
   // Draws onto a Cairo surface of `width` x `height` units (a document
   // page); the canvas takes a reference to the surface. Blenders without a
-  // Cairo operator draw source-over on surfaces that are not raster.
-  static std::unique_ptr<CairoCanvas> makeForSurface(_cairo_surface* surface, int width, int height);
+  // Cairo operator draw source-over on surfaces that are not raster. The
+  // pages of one document share `document`, so that each font and picture
+  // goes into the document once (a canvas without makes its own).
+  static std::unique_ptr<CairoCanvas> makeForSurface(_cairo_surface* surface, int width, int height,
+                                                     std::shared_ptr<CairoDocumentResources> document = nullptr);
   ~CairoCanvas() override;
 
   // Makes every finished draw visible in the pixels (layers still open are
   // not composited).
   void flush();
   // The URIs of the fonts whose glyphs went as outlines on this document
-  // page because they cannot be embedded.
+  // page (and the pages before it that shared its fonts) because they
+  // cannot be embedded.
   std::vector<std::string> unembeddedFonts() const;
 
  protected:
