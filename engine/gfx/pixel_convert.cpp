@@ -1,6 +1,7 @@
 #include "engine/gfx/pixel_convert.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace qor::gfx {
@@ -30,43 +31,77 @@ bool fourOpaque(const std::uint8_t* p) {
   return (loadWord(p) & loadWord(p + 4) & loadWord(p + 8) & loadWord(p + 12)) >> 24 == 0xff;
 }
 
-// Writes each pixel through `put(i, r, g, b, a)`, the colours divided by
-// alpha; opaque groups of four skip the division.
-template <typename Put>
-void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Put&& put) {
+// The pixel word with its first and third bytes swapped (red and blue of
+// a four-byte pixel), on little-endian machines.
+std::uint32_t swapFirstAndThird(std::uint32_t w) { return (w & 0xff00ff00u) | (w >> 16 & 0xffu) | (w & 0xffu) << 16; }
+
+// Converts a row: stretches of opaque groups of four through `opaque(first,
+// end)`, which only reorders bytes, every other pixel through
+// `put(i, r, g, b, a)` with its colours divided by alpha.
+template <typename Opaque, typename Put>
+void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Opaque&& opaque, Put&& put) {
   const std::uint8_t* table = unpremulTable();
   const int red = bgra ? 2 : 0;
   const int blue = 2 - red;
   int i = 0;
   while (i < count) {
-    if (i + 4 <= count && fourOpaque(src + std::size_t(i) * 4)) {
-      for (const int end = i + 4; i < end; ++i) {
-        const std::uint8_t* s = src + std::size_t(i) * 4;
-        put(i, s[red], s[1], s[blue], 255u);
-      }
+    int end = i;
+    while (end + 4 <= count && fourOpaque(src + std::size_t(end) * 4)) end += 4;
+    if (end > i) {
+      opaque(i, end);
+      i = end;
       continue;
     }
     const std::uint8_t* s = src + std::size_t(i) * 4;
-    const unsigned a = s[3];
-    const std::uint8_t* row = table + a * 256;
-    put(i, row[s[red]], row[s[1]], row[s[blue]], a);
+    const std::uint8_t* row = table + unsigned(s[3]) * 256;
+    put(i, row[s[red]], row[s[1]], row[s[blue]], unsigned(s[3]));
     ++i;
   }
 }
 
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
 }  // namespace
 
 void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra) {
-  unpremultiplyRow(src, count, bgra, [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
+  const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
     std::uint8_t* d = dst + std::size_t(i) * 4;
     d[0] = std::uint8_t(r), d[1] = std::uint8_t(g), d[2] = std::uint8_t(b), d[3] = std::uint8_t(a);
-  });
+  };
+  const auto opaque = [&](int first, int end) {
+    if (!bgra) {
+      if (src != dst) std::memmove(dst + std::size_t(first) * 4, src + std::size_t(first) * 4, std::size_t(end - first) * 4);
+      return;
+    }
+    for (int i = first; i < end; ++i) {
+      const std::uint8_t* s = src + std::size_t(i) * 4;
+      if constexpr (kLittleEndian) {
+        const std::uint32_t w = swapFirstAndThird(loadWord(s));
+        std::memcpy(dst + std::size_t(i) * 4, &w, 4);
+      } else {
+        put(i, s[2], s[1], s[0], 255u);
+      }
+    }
+  };
+  unpremultiplyRow(src, count, bgra, opaque, put);
 }
 
 void unpremultiplyRowToARGB(const std::uint8_t* src, std::uint32_t* dst, int count, bool bgra) {
-  unpremultiplyRow(src, count, bgra, [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
-    dst[i] = a << 24 | r << 16 | g << 8 | b;
-  });
+  const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) { dst[i] = a << 24 | r << 16 | g << 8 | b; };
+  const auto opaque = [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      const std::uint8_t* s = src + std::size_t(i) * 4;
+      if constexpr (kLittleEndian) {
+        // Blue, green, red, alpha in memory is the word 0xAARRGGBB.
+        const std::uint32_t w = loadWord(s);
+        dst[i] = bgra ? w : swapFirstAndThird(w);
+      } else {
+        dst[i] = bgra ? 0xff000000u | unsigned(s[2]) << 16 | unsigned(s[1]) << 8 | s[0]
+                      : 0xff000000u | unsigned(s[0]) << 16 | unsigned(s[1]) << 8 | s[2];
+      }
+    }
+  };
+  unpremultiplyRow(src, count, bgra, opaque, put);
 }
 
 std::uint32_t loadPremulARGB(ColorType ct, AlphaType at, const std::uint8_t* s) {
