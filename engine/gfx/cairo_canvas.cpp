@@ -8,14 +8,16 @@
 #include <thread>
 
 #include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/cairo_path.h"
 #include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/glyph_mask_cache.h"
 #include "engine/gfx/glyph_run.h"
+#include "engine/gfx/glyph_run_coverage.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/mipmaps.h"
-#include "engine/gfx/path_iter.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_effect.h"
 #include "engine/gfx/shader.h"
@@ -42,36 +44,6 @@ cairo_matrix_t toCairo(const Matrix& m) {
   cairo_matrix_init(&cm, m[Matrix::kScaleX], m[Matrix::kSkewY], m[Matrix::kSkewX], m[Matrix::kScaleY],
                     m[Matrix::kTransX], m[Matrix::kTransY]);
   return cm;
-}
-
-// Emits the path in the current user space. Quadratics become exact
-// cubics; conics become the cubic that matches their ends, tangents and
-// midpoint distance, which for circular arcs up to a quarter turn stays
-// within 0.03 % of the radius.
-void emitPath(cairo_t* cr, const Path& path) {
-  cairo_new_path(cr);
-  PathIter it(path);
-  PathSegment s;
-  while (it.next(s)) {
-    const auto& p = s.pts;
-    switch (s.verb) {
-      case PathVerb::Move: cairo_move_to(cr, p[0].x, p[0].y); break;
-      case PathVerb::Line: cairo_line_to(cr, p[1].x, p[1].y); break;
-      case PathVerb::Quad: {
-        const glm::vec2 c1 = p[0] + (p[1] - p[0]) * (2.0f / 3.0f), c2 = p[2] + (p[1] - p[2]) * (2.0f / 3.0f);
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[2].x, p[2].y);
-        break;
-      }
-      case PathVerb::Conic: {
-        const float k = 4.0f * s.weight / (3.0f * (1.0f + s.weight));
-        const glm::vec2 c1 = p[0] + (p[1] - p[0]) * k, c2 = p[2] + (p[1] - p[2]) * k;
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[2].x, p[2].y);
-        break;
-      }
-      case PathVerb::Cubic: cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
-      case PathVerb::Close: cairo_close_path(cr); break;
-    }
-  }
 }
 
 bool isFinitePath(const Path& path) {
@@ -564,7 +536,7 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
     cairo_identity_matrix(cr);
     return;
   }
-  emitPath(cr, device);
+  emitCairoPath(cr, device);
   if (op == ClipOp::Difference) {
     // Add a rectangle around everything and clip even-odd.
     double l, t, r, b;
@@ -626,7 +598,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     } else {
       impl_->setMatrix(m);
     }
-    emitPath(cr, local);
+    emitCairoPath(cr, local);
     if (!strokeIt) {
       cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_identity_matrix(cr);
@@ -710,7 +682,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
       } else {
         impl_->setMatrix(m);
       }
-      emitPath(cr, local);
+      emitCairoPath(cr, local);
       cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_clip(cr);
       cairo_identity_matrix(cr);
@@ -755,7 +727,29 @@ std::vector<std::string> CairoCanvas::unembeddedFonts() const {
   return impl_->document ? impl_->document->fonts.unembeddedFonts() : std::vector<std::string>{};
 }
 
+bool CairoCanvas::drawGlyphMasks(const GlyphRun& run, const Paint& paint, const Color4f& color) {
+  cairo_t* cr = impl_->cr;
+  const auto op = operatorFor(paint.blender().get());
+  if (!op || !paint.isAntiAlias() || paint.style() != Paint::Style::Fill || paint.pathEffect()) return false;
+  const IRect clip = clipExtents(cr).intersect({0, 0, width(), height()});
+  auto coverage = glyphRunCoverage(run, getTotalMatrix(), PixelBounds{clip.x0, clip.y0, clip.x1, clip.y1},
+                                   GlyphMaskCache::shared());
+  if (!coverage) return false;
+  if (coverage->bytes.empty()) return true;
+  cairo_surface_t* mask = cairo_image_surface_create_for_data(coverage->bytes.data(), CAIRO_FORMAT_A8, coverage->width,
+                                                              coverage->height, coverage->stride);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, *op);
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+  cairo_mask_surface(cr, mask, coverage->x, coverage->y);
+  cairo_restore(cr);
+  cairo_surface_destroy(mask);
+  return true;
+}
+
 void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
+  if (isClipEmpty()) return;
   cairo_t* cr = impl_->cr;
   const cairo_surface_type_t type = cairo_surface_get_type(impl_->surface);
   const bool document = type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_SVG;
@@ -767,22 +761,26 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   } else if (auto c = shader->asSolidColor()) {
     solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
   }
+  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  if (solid) *solid = Color4f{unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a)};
+  // Raster text comes from the glyph masks where it can.
+  if (!document && solid && drawGlyphMasks(run, paint, *solid)) return;
+  const Path outlines = run.outlinePath();
+  if (outlines.isEmpty()) return;
   const auto op = operatorFor(paint.blender().get());
   const bool plain = document && run.font != nullptr && solid && op && paint.style() == Paint::Style::Fill &&
                      !paint.pathEffect() && !paint.imageFilter() && m.isFinite() && m.invert() && !m.hasPerspective();
   if (!plain) {
-    onDrawPath(*run.outlines, paint);
+    onDrawPath(outlines, paint);
     return;
   }
-  if (isClipEmpty()) return;
-  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
   cairo_save(cr);
   cairo_set_operator(cr, *op);
-  cairo_set_source_rgba(cr, unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a));
+  cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
   impl_->setMatrix(m);
   const bool shown = impl_->documentResources().fonts.show(cr, run);
   cairo_restore(cr);
-  if (!shown) onDrawPath(*run.outlines, paint);
+  if (!shown) onDrawPath(outlines, paint);
 }
 
 }  // namespace qor::gfx

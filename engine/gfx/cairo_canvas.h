@@ -50,8 +50,9 @@ class CairoCanvas final : public Canvas {
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;
-  // On document surfaces solid fills write the glyphs with their text;
-  // everything else fills the outlines.
+  // On document surfaces solid fills write the glyphs with their text; on
+  // raster surfaces solid fills of antialiased glyphs come from the glyph
+  // mask cache (glyph_run_coverage.h); everything else fills the outlines.
   void onDrawGlyphRun(const GlyphRun& run, const Paint& paint) override;
   void onSave() override;
   void onSaveLayer(const SaveLayerRec& rec) override;
@@ -61,6 +62,9 @@ class CairoCanvas final : public Canvas {
  private:
   struct Impl;
   CairoCanvas(int width, int height, std::unique_ptr<Impl> impl);
+  // The run drawn from glyph masks in `color`; false, with nothing drawn,
+  // when the paint or the run needs its outlines filled.
+  bool drawGlyphMasks(const GlyphRun& run, const Paint& paint, const Color4f& color);
   std::unique_ptr<Impl> impl_;
 };
 
