@@ -765,8 +765,10 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   if (solid) *solid = Color4f{unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a)};
   // Raster text comes from the glyph masks where it can.
   if (!document && solid && drawGlyphMasks(run, paint, *solid)) return;
+  // A run that gives only the outlines of its single glyphs is not written
+  // when none of them has ink (as the text of blank glyphs would be).
   const Path outlines = run.outlinePath();
-  if (outlines.isEmpty()) return;
+  if (run.outlines == nullptr && outlines.isEmpty()) return;
   const auto op = operatorFor(paint.blender().get());
   const bool plain = document && run.font != nullptr && solid && op && paint.style() == Paint::Style::Fill &&
                      !paint.pathEffect() && !paint.imageFilter() && m.isFinite() && m.invert() && !m.hasPerspective();

@@ -91,7 +91,8 @@ class Canvas {
   void drawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                      const SamplingOptions& sampling = {}, const Paint* paint = nullptr);
   // Glyphs with their text; nothing for a run without outlines (neither
-  // their union nor those of single glyphs) or whose glyphs have no ink.
+  // their union nor those of single glyphs), nor for one that gives only
+  // the outlines of single glyphs, none of them with ink.
   void drawGlyphRun(const GlyphRun& run, const Paint& paint);
 
  protected:
