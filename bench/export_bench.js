@@ -48,6 +48,9 @@ const SHAPES = ['rect', 'ellipse', 'polygon'];
 const FILLS = ['color', 'gradient', 'color', 'image'];
 const PICTURE = 128;
 const DEJAVU = '/usr/share/fonts/truetype/dejavu';
+// DejaVu's ascent and descent per em (both faces).
+const ASCENT = 1901 / 2048;
+const DESCENT = 483 / 2048;
 const FACES = [
   { name: 'DejaVu Sans', regular: `${DEJAVU}/DejaVuSans.ttf`, bold: `${DEJAVU}/DejaVuSans-Bold.ttf` },
   { name: 'DejaVu Serif', regular: `${DEJAVU}/DejaVuSerif.ttf`, bold: `${DEJAVU}/DejaVuSerif-Bold.ttf` },
@@ -290,7 +293,10 @@ function drawTexts(ctx, texts) {
     const font = (size) => `${b.bold ? 'bold ' : ''}${size}px "${b.face.name}"`;
     let y = b.y;
     b.lines.forEach((line, l) => {
-      y += (l === 0 ? b.accentSize : b.size) * 1.2;
+      // Lines as the engine sets them: each one the face's ascent and
+      // descent high, the baseline an ascent below the line's top.
+      const sizeOf = (line) => (line === 0 ? b.accentSize : b.size);
+      y += (l === 0 ? 0 : DESCENT * sizeOf(l - 1)) + ASCENT * sizeOf(l);
       let x = b.x;
       if (l === 0) {
         const first = line.slice(0, line.indexOf(' '));
