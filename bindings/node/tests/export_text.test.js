@@ -122,9 +122,10 @@ test('a PDF of several pages embeds each font and each picture once and keeps ev
   t.after(() => engine.dispose());
   const dejavu = '/usr/share/fonts/truetype/dejavu';
   engine.setSettingString('web/localFileDirectories', dejavu);
-  // The picture of the image fills: a page of this engine, exported.
-  const { page: picturePage } = pageOfSize(engine, [8, 8]);
-  addGraphic(engine, picturePage, 'rect', [0, 0, 4, 8], colorFill(engine, [0.9, 0.2, 0.1, 1]));
+  // The picture of the image fills: a page of this engine, exported; the
+  // fills draw it reduced, at positions between pixels.
+  const { page: picturePage } = pageOfSize(engine, [64, 64]);
+  addGraphic(engine, picturePage, 'rect', [0, 0, 32, 64], colorFill(engine, [0.9, 0.2, 0.1, 1]));
   fs.writeFileSync(path.join(dir, 'picture.png'), await engine.exportToBuffer(picturePage, 'image/png'));
   const scene = engine.createScene();
   const fonts = ['DejaVuSans.ttf', 'DejaVuSerif.ttf'];
@@ -136,7 +137,7 @@ test('a PDF of several pages embeds each font and each picture once and keeps ev
     engine.appendChild(scene, page);
     const fill = engine.createFill('image');
     engine.setString(fill, 'fill/image/imageFileURI', `file://${path.join(dir, 'picture.png')}`);
-    addGraphic(engine, page, 'rect', [300, 100, 60, 60], fill);
+    addGraphic(engine, page, 'rect', [303.5, 103.5, 20, 20], fill);
     fonts.forEach((file, f) => {
       const text = engine.create('text');
       engine.appendChild(page, text);
