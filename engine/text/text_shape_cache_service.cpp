@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <optional>
 #include <unordered_map>
 
@@ -70,12 +70,31 @@ std::size_t TextShapeCacheKeyHash::operator()(const TextShapeCacheKey& key) cons
   return h;
 }
 
+// The keys in the order they were stored, and those of each block (not of
+// the shapes of no block) in that order, so that neither a store nor a
+// lookup at another height reads every key of a cache sized for many
+// blocks. Keys equal but for their block share one entry.
 struct TextShapeCacheService::State {
+  using Order = std::list<TextShapeCacheKey>;
   std::unordered_map<TextShapeCacheKey, std::shared_ptr<const ShapedTextBlock>, TextShapeCacheKeyHash> entries;
-  std::deque<TextShapeCacheKey> insertion;  // oldest first
+  Order order;  // oldest first
+  std::unordered_map<std::int32_t, std::vector<Order::iterator>> byBlock;
   std::shared_ptr<core::CleanupState> cleanup;
   std::uint64_t capacity = 20;
   std::uint64_t maxEntriesPerBlock = 2;
+
+  // Drops the key (its entry, and its place in the orders).
+  void drop(Order::iterator key) {
+    entries.erase(*key);
+    if (key->block != -1) {
+      auto found = byBlock.find(key->block);
+      if (found != byBlock.end()) {
+        std::erase(found->second, key);
+        if (found->second.empty()) byBlock.erase(found);
+      }
+    }
+    order.erase(key);
+  }
 };
 
 TextShapeCacheService::TextShapeCacheService(core::EngineCleanupService& cleanup) : state_(std::make_unique<State>()) {
@@ -92,10 +111,21 @@ std::shared_ptr<const ShapedTextBlock> TextShapeCacheService::lookup(const TextS
 }
 
 std::shared_ptr<const ShapedTextBlock> TextShapeCacheService::lookupAtOtherHeight(const TextShapeCacheKey& key) const {
-  const std::deque<TextShapeCacheKey>& keys = state_->insertion;
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    if (it->block != key.block || !equalButHeight(*it, key)) continue;
-    if (auto found = state_->entries.find(*it); found != state_->entries.end()) return found->second;
+  const auto find = [&](const TextShapeCacheKey& stored) -> std::shared_ptr<const ShapedTextBlock> {
+    if (stored.block != key.block || !equalButHeight(stored, key)) return nullptr;
+    const auto found = state_->entries.find(stored);
+    return found != state_->entries.end() ? found->second : nullptr;
+  };
+  if (key.block == -1) {
+    for (auto it = state_->order.rbegin(); it != state_->order.rend(); ++it) {
+      if (auto found = find(*it)) return found;
+    }
+    return nullptr;
+  }
+  const auto mine = state_->byBlock.find(key.block);
+  if (mine == state_->byBlock.end()) return nullptr;
+  for (auto it = mine->second.rbegin(); it != mine->second.rend(); ++it) {
+    if (auto found = find(**it)) return found;
   }
   return nullptr;
 }
@@ -111,30 +141,25 @@ void TextShapeCacheService::store(core::ServiceRegistry& services, const TextSha
     }
   }
   State& s = *state_;
-  // Two entries per block at most; shapes of no block (page titles, one per
-  // page) are exempt, or every title would be shaped anew every frame.
+  // Two entries per block at most, the newest kept; shapes of no block (page
+  // titles, one per page) are exempt, or every title would be shaped anew
+  // every frame.
   if (key.block != -1) {
-    std::uint64_t count = 0;
-    for (auto it = s.insertion.end(); it != s.insertion.begin();) {
-      --it;
-      if (it->block != key.block) continue;
-      if (++count >= s.maxEntriesPerBlock) {
-        s.entries.erase(*it);
-        it = s.insertion.erase(it);
-      }
+    for (auto mine = s.byBlock.find(key.block);
+         mine != s.byBlock.end() && mine->second.size() >= s.maxEntriesPerBlock; mine = s.byBlock.find(key.block)) {
+      s.drop(mine->second.front());
     }
   }
-  s.insertion.push_back(key);
+  s.order.push_back(key);
+  if (key.block != -1) s.byBlock[key.block].push_back(std::prev(s.order.end()));
   s.entries.try_emplace(key, std::move(block));
-  if (s.insertion.size() > s.capacity) {
-    s.entries.erase(s.insertion.front());
-    s.insertion.pop_front();
-  }
+  if (s.order.size() > s.capacity) s.drop(s.order.begin());
 }
 
 void TextShapeCacheService::clear() {
   state_->entries.clear();
-  state_->insertion.clear();
+  state_->byBlock.clear();
+  state_->order.clear();
 }
 
 void TextShapeCacheService::setCapacity(std::uint64_t capacity) { state_->capacity = capacity; }

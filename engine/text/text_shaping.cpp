@@ -102,18 +102,53 @@ void loadRunMetrics(ShapedRun& run, hb_direction_t blockDirection, bool lineGapE
   metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE, run.strikeoutThickness, true);
 }
 
+// std::partition_point over [begin, end), searched outwards from `guess` in
+// growing steps and then halved: a few steps when the guess is near.
+template <typename It, typename Before>
+It partitionPointNear(It begin, It end, It guess, Before before) {
+  if (guess != end && before(*guess)) {
+    It lo = guess + 1;
+    std::ptrdiff_t step = 1;
+    while (end - lo > step && before(*(lo + step - 1))) {
+      lo += step;
+      step *= 2;
+    }
+    return std::partition_point(lo, end - lo > step ? lo + step : end, before);
+  }
+  It hi = guess;
+  std::ptrdiff_t step = 1;
+  while (hi - begin > step && !before(*(hi - step))) {
+    hi -= step;
+    step *= 2;
+  }
+  return std::partition_point(hi - begin > step ? hi - step : begin, hi, before);
+}
+
 // The glyphs of a shaped run that may belong to the clusters in [start,
 // end): HarfBuzz keeps clusters in order along the run, ascending left to
-// right and descending right to left.
+// right and descending right to left. Each search starts where a run whose
+// clusters rise evenly holds the offset: in a long run a search over the
+// whole run misses the cache at every step, and line breaking searches once
+// per word.
 std::pair<std::size_t, std::size_t> glyphsOfRange(const ShapedRun& run, std::int32_t start, std::int32_t end) {
   const auto& c = run.clusters;
   const auto from = std::uint32_t(start), to = std::uint32_t(end);
-  if (run.direction == 2) {
-    const auto first = std::upper_bound(c.begin(), c.end(), to, std::greater<>());
-    return {std::size_t(first - c.begin()), std::size_t(std::upper_bound(first, c.end(), from, std::greater<>()) - c.begin())};
+  const bool rtl = run.direction == 2;
+  const std::int64_t bytes = std::max<std::int64_t>(std::int64_t(run.end) - run.start, 1);
+  const auto guess = [&](std::uint32_t offset, std::vector<std::uint32_t>::const_iterator floor) {
+    const std::int64_t along = rtl ? std::int64_t(run.end) - offset : std::int64_t(offset) - run.start;
+    const std::int64_t at = std::clamp<std::int64_t>(along * std::int64_t(c.size()) / bytes, floor - c.begin(),
+                                                     std::int64_t(c.size()));
+    return c.begin() + std::ptrdiff_t(at);
+  };
+  if (rtl) {
+    const auto first = partitionPointNear(c.begin(), c.end(), guess(to, c.begin()), [to](std::uint32_t k) { return k >= to; });
+    const auto last = partitionPointNear(first, c.end(), guess(from, first), [from](std::uint32_t k) { return k >= from; });
+    return {std::size_t(first - c.begin()), std::size_t(last - c.begin())};
   }
-  const auto first = std::lower_bound(c.begin(), c.end(), from);
-  return {std::size_t(first - c.begin()), std::size_t(std::lower_bound(first, c.end(), to) - c.begin())};
+  const auto first = partitionPointNear(c.begin(), c.end(), guess(from, c.begin()), [from](std::uint32_t k) { return k < from; });
+  const auto last = partitionPointNear(first, c.end(), guess(to, first), [to](std::uint32_t k) { return k < to; });
+  return {std::size_t(first - c.begin()), std::size_t(last - c.begin())};
 }
 
 // The script HarfBuzz takes for a buffer of the bytes [start, end) (clamped

@@ -244,6 +244,34 @@ void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, 
   DesignBlockUtils::addFrameSnapPoints(DesignBlockUtils::transformFrameBounds(transform, frame, paddings), points);
 }
 
+namespace {
+
+// The runs without their colours.
+std::vector<TextRunProps> uncoloured(std::vector<TextRunProps> runs) {
+  for (TextRunProps& run : runs) {
+    run.color.reset();
+    run.textDecorationUnderlineColor.reset();
+  }
+  return runs;
+}
+
+// Whether the two differ in colours at most (of the runs, the fill, the
+// background), which layout does not read.
+bool sameButColours(const ResolvedTextData& a, const ResolvedTextData& b) {
+  return a.text == b.text && a.atomicRanges == b.atomicRanges && a.clipLinesOutsideOfFrame == b.clipLinesOutsideOfFrame &&
+         uncoloured(a.runs) == uncoloured(b.runs);
+}
+
+bool sameButColours(const Text& a, const Text& b) {
+  Text x = a;
+  Text y = b;
+  x.textRuns = uncoloured(std::move(x.textRuns));
+  y.textRuns = uncoloured(std::move(y.textRuns));
+  return x == y;
+}
+
+}  // namespace
+
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
@@ -273,9 +301,13 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   const bool textChanged = laidOut == nullptr || laidOut->props != *text;
   const bool waitedForFonts = laidOut != nullptr && laidOut->fontsPending;
   if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts) return;
+  // New colours alone leave the size as it is: the block is drawn anew, not
+  // measured and laid out again.
+  const bool recolouredOnly = previous != nullptr && laidOut != nullptr && !fontsPending && !waitedForFonts &&
+                              sameButColours(*previous, resolved) && sameButColours(laidOut->props, *text);
   if (previous == nullptr || *previous != resolved) reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
   reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending});
-  addTextDefault<layout::NeedsLayoutTag>(reg, block);
+  if (!recolouredOnly) addTextDefault<layout::NeedsLayoutTag>(reg, block);
 }
 
 glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm::vec2 available,
