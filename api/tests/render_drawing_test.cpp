@@ -19,11 +19,11 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/gfx/surface.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/settings_access.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_overlays.h"
@@ -122,7 +122,11 @@ class RenderDrawingTest : public FacadeTest {
     options.pixelRatio = pixelRatio;
     options.worldToDevice = worldToDevice;
     options.exporting = exporting;
-    options.pdfRasterScale = pdfRasterScale;
+    // A PDF page for simple viewers at `pdfRasterScale` pixels per point.
+    if (pdfRasterScale > 0.0f) {
+      options.rasterDensity = pdfRasterScale;
+      options.rasterizeFills = true;
+    }
     render::drawBlockTree(services(), canvas, toEntity(root), options);
     EXPECT_EQ(canvas.getSaveCount(), 1);
     return static_cast<const Recording&>(canvas);

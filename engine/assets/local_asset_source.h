@@ -25,6 +25,8 @@
 
 namespace qor::assets {
 
+class AssetRegistry;
+
 class LocalAssetSource final : public IAssetSource {
  public:
   using ApplyAssetFunction = std::function<void(const FindAssetResult&, const ApplyAssetCallback&)>;
@@ -88,6 +90,10 @@ class LocalAssetSource final : public IAssetSource {
   std::unique_ptr<State> state_;
 };
 
+// The engine's document typeface source (documentTypefacesSourceId), or
+// null when the registry has none.
+LocalAssetSource* documentTypefaceSource(AssetRegistry& assets);
+
 // Whether one stored asset matches a query: groups, then tags, then the
 // query words, then the filter. The group sets and the words are built once
 // per query by the caller (the words are the "\w+" runs of the query text).
@@ -95,6 +101,10 @@ bool assetMatchesQuery(const AssetDefinition& asset, const FindAssetsQuery& quer
                        const std::unordered_set<std::string>& groups,
                        const std::unordered_set<std::string>& excludedGroups, const std::vector<std::string>& words);
 
+// A payload object: "color", "typeface", "transformPreset" and "sourceSet"
+// when present, "{{base_url}}" in font and source URIs replaced by the base
+// path. Wrong JSON types raise the library's exception.
+Result<AssetPayload> parseAssetPayload(const nlohmann::json& payload, const std::string& basePath);
 // The sub-readers of a document entry's payload.
 Result<AssetColor> parseAssetColor(const nlohmann::json& value);
 Result<Typeface> parseTypeface(const nlohmann::json& value);

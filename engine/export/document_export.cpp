@@ -29,7 +29,8 @@ Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity 
   gfx::Canvas* canvas = job.pdfDocument->beginPage(area.exact.width, area.exact.height);
   if (canvas == nullptr) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
   ExportDrawing drawing;
-  drawing.pdfRasterScale = job.exportPdfWithHighCompatibility ? pdfPixelsPerPoint(services, scene) : 0.0f;
+  drawing.pdfPixelsPerPoint = pdfPixelsPerPoint(services, scene);
+  drawing.pdfRasterizesFills = job.exportPdfWithHighCompatibility;
   drawing.pdfPage = true;
   drawExportedBlock(services, *canvas, block, area, drawing);
   job.pdfDocument->endPage();

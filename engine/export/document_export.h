@@ -22,9 +22,10 @@ struct ExportJob;
 
 Result<ExportedFile> exportSvg(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area);
 
-// One page of the job's PDF document; the file delivered is empty. With
-// high compatibility, fills other than solid colours are drawn as pictures
-// at the scene's DPI (72 when it has none).
+// One page of the job's PDF document; the file delivered is empty. Its
+// pictures (fills with effects or a blur, drop shadows; with high
+// compatibility also every fill other than a solid colour) are drawn at the
+// scene's DPI (72 when it has none).
 Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                                    const ExportJob& job, const ExportArea& area);
 

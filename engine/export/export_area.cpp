@@ -168,14 +168,17 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entit
     return Error(ErrorId::ENCODE_OUTPUT_SIZE_EXCEEDS_MAX,
                  {{"width", double(rw)}, {"height", double(rh)}, {"maxSize", std::int64_t(maxSide)}});
   }
-  // Rounding up enlarges the output a little; the zoom grows with it so the
-  // area still fills the output.
-  const float zoom = scale * std::max(rw / exact.width, rh / exact.height);
+  // A raster has whole pixels: rounding up enlarges it a little, and the
+  // zoom grows with it so the area still fills it. SVG and PDF pages have
+  // the exact size and draw at the exact scale.
+  const bool document = mimeType == types::MimeType::Pdf || mimeType == types::MimeType::ImageSvg;
+  const float zoom = document ? scale : scale * std::max(rw / exact.width, rh / exact.height);
+  const glm::vec2 outputCentre = document ? glm::vec2(exact.width, exact.height) * 0.5f : glm::vec2(rw, rh) * 0.5f;
   ExportArea area;
   area.exact = exact;
   area.width = std::int32_t(rw);
   area.height = std::int32_t(rh);
-  area.worldToOutput = gfx::Matrix::translate(rw * 0.5f, rh * 0.5f) * gfx::Matrix::scale(zoom, zoom) *
+  area.worldToOutput = gfx::Matrix::translate(outputCentre.x, outputCentre.y) * gfx::Matrix::scale(zoom, zoom) *
                        gfx::Matrix::rotate(-angle * 180.0f / std::numbers::pi_v<float>) *
                        gfx::Matrix::translate(-worldCentre.x, -worldCentre.y);
   return area;

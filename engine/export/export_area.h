@@ -23,7 +23,9 @@ struct ExportArea {
   types::Size2 exact;         // output size before rounding
   std::int32_t width = 0;     // rounded half away from zero
   std::int32_t height = 0;
-  gfx::Matrix worldToOutput;  // world coordinates to output pixels (points for PDF)
+  // World coordinates to output pixels (points for PDF): onto the rounded
+  // size for rasters, the exact size for SVG and PDF.
+  gfx::Matrix worldToOutput;
 };
 
 // Pixels per point of the PDF pages of `scene`: its DPI over 72, or 1

@@ -35,7 +35,8 @@ void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs
   options.worldToDevice = area.worldToOutput;
   options.exporting = true;
   options.maskedColor = drawing.maskedColor;
-  options.pdfRasterScale = drawing.pdfRasterScale;
+  options.rasterDensity = drawing.pdfPixelsPerPoint;
+  options.rasterizeFills = drawing.pdfRasterizesFills;
   options.pdfPage = drawing.pdfPage;
   render::drawBlockTree(services, canvas, block, options);
 }

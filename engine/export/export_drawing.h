@@ -18,9 +18,12 @@ struct ExportArea;
 struct ExportDrawing {
   // The second pass of a colour-mask export: this colour is painted white.
   std::optional<types::Color> maskedColor;
-  // Pixels per point at which a PDF page's pictures are drawn; 0 draws
-  // fills as they are.
-  float pdfRasterScale = 0.0f;
+  // Pixels per point at which a PDF page's pictures are drawn (fills with
+  // effects or a blur, drop shadows): its resolution.
+  float pdfPixelsPerPoint = 1.0f;
+  // PDF pages for simple viewers: fills other than solid colours become
+  // pictures too.
+  bool pdfRasterizesFills = false;
   bool pdfPage = false;
 };
 

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "engine/gfx/cairo_canvas.h"
+#include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/svg_id_numbering.h"
 
 namespace qor::gfx {
 
@@ -65,6 +67,9 @@ void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
 struct DocumentWriter::Impl {
   Kind kind = Kind::PDF;
   cairo_surface_t* surface = nullptr;
+  // Shared by all pages, so that the document embeds each font once (with
+  // the glyphs of every page) and each picture once.
+  std::shared_ptr<CairoDocumentResources> resources = std::make_shared<CairoDocumentResources>();
   std::unique_ptr<CairoCanvas> page;
   std::vector<std::uint8_t> bytes;
   bool oom = false;
@@ -111,6 +116,8 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
     d.surface = d.kind == Kind::PDF ? cairo_pdf_surface_create_for_stream(Impl::write, &d, width, height)
                                     : cairo_svg_surface_create_for_stream(Impl::write, &d, width, height);
     if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    // An SVG's size is in pixels, its user unit.
+    if (d.kind == Kind::SVG) cairo_svg_surface_set_document_unit(d.surface, CAIRO_SVG_UNIT_PX);
     if (d.kind == Kind::PDF) {
       if (!d.title.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_TITLE, d.title.c_str());
       if (!d.creator.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, d.creator.c_str());
@@ -118,7 +125,7 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
   } else if (d.kind == Kind::PDF) {
     cairo_pdf_surface_set_size(d.surface, width, height);
   }
-  d.page = CairoCanvas::makeForSurface(d.surface, int(std::ceil(width)), int(std::ceil(height)));
+  d.page = CairoCanvas::makeForSurface(d.surface, int(std::ceil(width)), int(std::ceil(height)), d.resources);
   if (!d.page) return nullptr;
   ++d.pages;
   return d.page.get();
@@ -154,6 +161,15 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (d.oom) return std::unexpected("Out of memory while writing the document.");
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));
   if (d.kind == Kind::PDF) blankVolatileInfo(d.bytes);
+  if (d.kind == Kind::SVG) {
+    try {
+      const std::string numbered =
+          numberSvgIdsPerDocument({reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size()});
+      d.bytes.assign(numbered.begin(), numbered.end());
+    } catch (const std::bad_alloc&) {
+      return std::unexpected("Out of memory while writing the document.");
+    }
+  }
   return std::move(d.bytes);
 }
 

@@ -21,8 +21,8 @@ class DocumentWriter {
   static std::unique_ptr<DocumentWriter> make(Kind kind);
   ~DocumentWriter();
 
-  // Starts a page of `width` x `height` points (1/72 inch) and returns its
-  // canvas, valid until `endPage`. Nothing for sizes that are not positive
+  // Starts a page of `width` x `height` points (1/72 inch; pixels for SVG)
+  // and returns its canvas, valid until `endPage`. Nothing for sizes that are not positive
   // and finite, while a page is open, after `close`, or for a second SVG
   // page.
   Canvas* beginPage(float width, float height);
@@ -30,7 +30,8 @@ class DocumentWriter {
   // set before the first page. SVG documents carry no information.
   void setInfo(std::string title, std::string creator);
   void endPage();
-  // Ends an open page and returns the document's bytes.
+  // Ends an open page and returns the document's bytes, which depend only
+  // on what the document shows (no dates; SVG ids numbered per document).
   std::expected<std::vector<std::uint8_t>, std::string> close();
   // The URIs of the fonts whose glyphs the pages ended so far show as
   // outlines because the fonts cannot be embedded, each once.

@@ -12,11 +12,8 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
 #include "engine/entities/entities_service.h"
@@ -34,6 +31,11 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/solid_border_props.h"
+#include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
@@ -56,7 +58,7 @@
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/render/placeholder_button.h"
 #include "engine/render/placeholder_overlay.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
 namespace qor::render {
@@ -429,10 +431,9 @@ class TreeDrawer {
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
-      if (designblocks::blockEffectsApply(services_, block, size)) {
-        drawEffectedFill(block, fill->value, path, size, local, 1.0f);
-      } else if (options_.pdfRasterScale > 0.0f && !isSolidColorFill(fill->value)) {
-        drawEffectedFill(block, fill->value, path, size, local, options_.pdfRasterScale);
+      if (designblocks::blockEffectsApply(services_, block, size) ||
+          (options_.rasterizeFills && !isSolidColorFill(fill->value))) {
+        drawEffectedFill(block, fill->value, path, size, local);
       } else {
         drawFill(canvas_, block, fill->value, path, size);
       }
@@ -469,12 +470,17 @@ class TreeDrawer {
   }
 
   // The fill drawn into a raster of the frame at the device's resolution
-  // times `rasterScale`, run through the block's effects and blur, and the
-  // result drawn over the frame. Without memory for the raster the fill is
-  // drawn without effects.
+  // times the raster density, run through the block's effects and blur, and
+  // the result drawn over the frame. A blurred fill blurs its content over
+  // the whole frame (its edges mirrored) and is then cut to the block's
+  // shape: the blur keeps to the frame and to the shape. Without memory for
+  // the raster the fill is drawn without effects.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
-                        const gfx::Matrix& local, float rasterScale) {
-    const float scale = local.maxScale() * rasterScale;
+                        const gfx::Matrix& local) {
+    const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
+                              ? options_.rasterDensity
+                              : 1.0f;
+    const float scale = local.maxScale() * density;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
     const float limit = float(gfx::Surface::kMaxSide);
@@ -490,9 +496,12 @@ class TreeDrawer {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
+    const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
+    gfx::Path content;
+    if (blurred) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
     gfx::Canvas& offscreen = *surface->getCanvas();
     offscreen.scale(w / size.x, h / size.y);
-    drawFill(offscreen, block, fill, path, size);
+    drawFill(offscreen, block, fill, blurred ? content : path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
     identifyLutFilters(services_, block);
     auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
@@ -501,8 +510,11 @@ class TreeDrawer {
     const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
     if (!image) return;
     canvas_.setMatrix(local);
+    const int saved = canvas_.save();
+    if (blurred) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
     canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, w, h}, gfx::Rect{0.0f, 0.0f, size.x, size.y},
                           gfx::SamplingOptions::linear());
+    canvas_.restoreToCount(saved);
   }
 
   // The LUT tables of effects from the image cache with their load states,
@@ -540,7 +552,7 @@ class TreeDrawer {
                                                   {shadow->xOffset, shadow->yOffset});
     look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
     look.color = paintColor(shadow->color);
-    look.rasterDensity = options_.pdfRasterScale > 0.0f ? options_.pdfRasterScale : 1.0f;
+    look.rasterDensity = options_.rasterDensity;
     const int saved = canvas_.save();
     const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
     if (shadow->clip) {

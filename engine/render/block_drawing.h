@@ -40,10 +40,14 @@ struct BlockDrawOptions {
   // False draws failed and loading blocks like any other (frames zoomed
   // far out show no overlays).
   bool statusOverlays = true;
+  // Pixels per device unit of the pictures the drawing makes: fills drawn
+  // through their effects or blur, drop shadows, and the fills that
+  // `rasterizeFills` asks for. A PDF page, whose device unit is the point,
+  // draws them at its resolution.
+  float rasterDensity = 1.0f;
   // PDF pages for simple viewers: fills other than solid colours are drawn
-  // as pictures with this many pixels per device unit (point); 0 draws
-  // them as they are.
-  float pdfRasterScale = 0.0f;
+  // as pictures.
+  bool rasterizeFills = false;
   // Outline tracing: the root block is drawn without its stroke and its
   // drop shadow (its descendants keep theirs).
   bool rootWithoutStroke = false;

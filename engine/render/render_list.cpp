@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
@@ -16,6 +14,9 @@
 #include "engine/gfx/path_ops.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -181,7 +182,15 @@ bool collectRenderList(core::ServiceRegistry& services, SceneEntitiesService& sc
   const auto* culling = services.getService<viewport::ViewportCullingService>();
   // Export and thumbnail frames never cull.
   const bool cullingActive = culling != nullptr && !culling->allVisible && mode == 0;
-  if (!cullingActive) {
+  // An export draws only the hierarchy it marked (its block and every block
+  // below it): the marked blocks are the candidates, not those of the whole
+  // scene.
+  const auto* marked = registry.findStorage<designblocks::InExportHierarchyTag>();
+  if (!cullingActive && marked != nullptr && !marked->empty()) {
+    for (const ecs::Entity e : *marked) {
+      if (drawable(registry, e)) scratch.renderList.push_back(e);
+    }
+  } else if (!cullingActive) {
     if (const auto* orders = registry.findStorage<scene::GlobalSortingOrder>()) {
       for (const ecs::Entity e : *orders) {
         if (drawable(registry, e)) scratch.renderList.push_back(e);

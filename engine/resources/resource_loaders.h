@@ -66,15 +66,19 @@ class BufferResourceLoader final : public IResourceLoader {
 };
 
 // Reads a local file whole, if the local file rules allow it
-// (local_files.h).
+// (local_files.h). Where the file cannot be read, the `fallback` URI is
+// read in its place when there is one (the engine's own copy of a default
+// font the host's base path lacks).
 class FileResourceLoader final : public IResourceLoader {
  public:
-  explicit FileResourceLoader(types::URI uri) : uri(std::move(uri)) {}
+  explicit FileResourceLoader(types::URI uri, std::optional<std::string> fallback = std::nullopt)
+      : uri(std::move(uri)), fallback(std::move(fallback)) {}
 
   Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
   void cancel() override {}
 
   types::URI uri;
+  std::optional<std::string> fallback;
 };
 
 // Downloads a resource whole through the fetch service. Its handle is

@@ -35,6 +35,29 @@ std::string getDefaultEmojiFontFileUri(const QORSettings& settings) {
   return fmt::format("{}/emoji/NotoColorEmoji.ttf", base);
 }
 
+std::optional<std::string> getBundledEmojiFontFallback(const QORSettings& settings, std::string_view uri) {
+  if (!settings.defaultEmojiFontFileUri.empty() || settings.basePath.empty()) return std::nullopt;
+  if (uri != getDefaultEmojiFontFileUri(settings)) return std::nullopt;
+  std::string bundled = fmt::format("{}/emoji/NotoColorEmoji.ttf", kBuiltInAssetBase);
+  if (uri == bundled) return std::nullopt;
+  return bundled;
+}
+
+std::string describeFontSetting(const QORSettings& settings, std::string_view uri) {
+  if (uri.empty()) return {};
+  if (!settings.defaultEmojiFontFileUri.empty() && uri == settings.defaultEmojiFontFileUri) {
+    return "the emoji font of the setting \"defaultEmojiFontFileUri\"";
+  }
+  if (settings.defaultEmojiFontFileUri.empty() && uri == getDefaultEmojiFontFileUri(settings)) {
+    return settings.basePath.empty()
+               ? "the emoji font of the engine's bundle (the setting \"defaultEmojiFontFileUri\" is empty)"
+               : "the emoji font below the setting \"basePath\" (the setting \"defaultEmojiFontFileUri\" is empty)";
+  }
+  if (uri == settings.defaultFontFileUri) return "the font of the setting \"defaultFontFileUri\"";
+  if (uri == settings.fallbackFontUri) return "the font of the setting \"fallbackFontUri\"";
+  return {};
+}
+
 std::string getFallbackFontFileUri(const QORSettings& settings, int fontNumber) {
   std::string_view base = withoutTrailingSlashes(settings.basePath);
   if (!base.starts_with("http://") && !base.starts_with("https://")) base = kBuiltInAssetBase;

@@ -2,6 +2,7 @@
 // change nothing and report no errors.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ extern const std::string_view kBuiltInAssetBase;
 // trailing slashes (even when that leaves it empty), or the built-in asset
 // base when `basePath` is empty, followed by "/emoji/NotoColorEmoji.ttf".
 std::string getDefaultEmojiFontFileUri(const QORSettings& settings);
+
+// The engine's own copy of the emoji font ("bundle://velmar.dravik/emoji/
+// NotoColorEmoji.ttf") when `uri` is the emoji font that `basePath` gives
+// (`defaultEmojiFontFileUri` empty, `basePath` not), to be read where the
+// base path holds none; nothing for any other URI.
+std::optional<std::string> getBundledEmojiFontFallback(const QORSettings& settings, std::string_view uri);
+
+// For error texts: which setting chose the font `uri`, such as `the font of
+// the setting "defaultFontFileUri"`; empty when no font setting names it.
+std::string describeFontSetting(const QORSettings& settings, std::string_view uri);
 
 // "<base>/fonts/font-<number>.ttf", where the base is `basePath` without its
 // trailing slashes when that starts with "http://" or "https://", and the

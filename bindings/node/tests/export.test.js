@@ -154,6 +154,26 @@ test('raw pixels, TGA, JPEG and WebP carry the same picture', async (t) => {
     { width: 100, height: 80, lossless: false });
 });
 
+test('raw pixels are unpremultiplied, and exported buffers are the caller\'s alone', async () => {
+  const engine = mod.createEngine('', 'cpu');
+  const { blocks: [half] } = pageWith(engine, [['rect', 0, 0, 8, 6, [1, 0.5, 0, 0.5]]]);
+  const raw = await engine.exportToBuffer(half, 'application/octet-stream');
+  const png = await engine.exportToBuffer(half, 'image/png');
+  assert.equal(raw.length, 8 * 6 * 4);
+  assertPixel(pixelView(8, 6, raw).at(4, 3), [255, 128, 0, 128], 1, 'half-transparent orange, unpremultiplied');
+  const decoded = decodePng(png);
+  const rawView = pixelView(8, 6, raw);
+  for (let i = 0; i < 8 * 6; i++) {
+    assert.deepEqual(rawView.at(i % 8, i >> 3), decoded.at(i % 8, i >> 3), `pixel ${i}: the PNG holds the same`);
+  }
+  // Each export has bytes of its own, and they outlive the engine.
+  const again = await engine.exportToBuffer(half, 'application/octet-stream');
+  again.fill(7);
+  engine.dispose();
+  assert.equal(raw[3], 128);
+  assert.ok(again.every((b) => b === 7));
+});
+
 test('JPEG and WebP exports decode to the exported colours within their tolerance', async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-lossy-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -281,7 +301,7 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
 
   const svg = Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml')).toString('utf8');
   assert.match(svg, /^<\?xml/);
-  assert.match(svg, /<svg[^>]* width="100pt" height="80pt"/);
+  assert.match(svg, /<svg[^>]* width="100px" height="80px" viewBox="0 0 100 80"/, 'sized in pixels');
 
   const pdf = Buffer.from(await engine.exportToBuffer(scene, 'application/pdf'));
   assert.equal(pdf.toString('latin1', 0, 5), '%PDF-');
@@ -317,6 +337,54 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
   assert.deepEqual([rendered.width, rendered.height], [100, 80]);
   assertPixel(rendered.at(20, 15), [255, 0, 0, 255], 2, 'rectangle interior');
   assertPixel(rendered.at(80, 60), WHITE, 2, 'page');
+});
+
+test('an SVG export gives the same bytes each time, whatever the process wrote before', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [shadowed, blurred] } = pageWith(engine, [
+    ['rect', 10, 10, 30, 20, [1, 0, 0, 1]],
+    ['ellipse', 50, 20, 40, 40, [0, 0, 1, 1]],
+  ]);
+  // Both become pictures: Cairo names them with numbers it counts over the
+  // whole process.
+  engine.setDropShadowEnabled(shadowed, true);
+  engine.setBlur(blurred, engine.createBlur('uniform'));
+  engine.setBlurEnabled(blurred, true);
+  engine.update();
+  const first = Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml'));
+  assert.match(first.toString('utf8'), /<image id="image0"/);
+  for (let i = 0; i < 2; i++) {
+    assert.deepEqual(Buffer.from(await engine.exportToBuffer(page, 'image/svg+xml')), first, `export ${i + 2}`);
+  }
+});
+
+test('a PDF page whose size in points is not whole is drawn at the exact scale', async (t) => {
+  const engine = cpuEngine(t);
+  // 1080 px at 300 DPI are 259.2 pt.
+  const { page } = pageWith(engine, [['rect', 1070, 1070, 10, 10, null]], [1080, 1080]);
+  engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 0.2, 0.4, 0.6, 1);
+  engine.update();
+  const png = await exportPng(engine, page);
+  if (!tool('pdfinfo') || !tool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'page.pdf');
+  fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf'));
+  assert.match(execFileSync('pdfinfo', [file], { encoding: 'utf8' }), /^Page size:\s+259\.2 x 259\.2 pts/m);
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+  const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+  assert.deepEqual([rendered.width, rendered.height], [1080, 1080]);
+  const cases = [
+    [1079, 1079, 'the bottom-right pixel: the black square reaches the corner'],
+    [1079, 500, 'the right edge: the page colour, no blank strip'],
+    [500, 1079, 'the bottom edge'],
+    [1069, 1075, 'the page beside the square'],
+    [1070, 1075, 'the square\'s left edge'],
+  ];
+  for (const [x, y, what] of cases) assertPixel(rendered.at(x, y), png.at(x, y), 8, what);
 });
 
 test('the cpu and gpu engines export the same pixels', async (t) => {

@@ -88,13 +88,18 @@ test('PDF pages for simple viewers carry gradients as pictures', async (t) => {
   assert.match(await text({}), /\/Subtype\s*\/Image/, 'high compatibility is the default');
   assert.doesNotMatch(await text({ exportPdfWithHighCompatibility: false }), /\/Subtype\s*\/Image/);
   if (!tool('pdftoppm')) return;
-  // The picture shows the gradient as the vector form draws it (within what
-  // resampling the picture in the viewer changes).
+  // The picture and the vector form show the gradient as the PNG does
+  // (within what the viewer's sampling changes: up to a pixel of the
+  // gradient's slope).
   const picture = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
   const vector = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf',
     { exportPdfWithHighCompatibility: false })));
+  const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
   const points = [[12, 12], [30, 20], [48, 28]];
-  for (const [x, y] of points) assertPixel(picture.at(x, y), vector.at(x, y), 16, `gradient at ${x}, ${y}`);
+  for (const [x, y] of points) {
+    assertPixel(picture.at(x, y), png.at(x, y), 16, `picture: gradient at ${x}, ${y}`);
+    assertPixel(vector.at(x, y), png.at(x, y), 16, `vector: gradient at ${x}, ${y}`);
+  }
   assert.notDeepEqual(vector.at(12, 12), vector.at(48, 28), 'the gradient varies over the block');
   assertPixel(picture.at(80, 60), [255, 255, 255, 255], 2, 'page');
 });

@@ -1,12 +1,17 @@
 // A text block whose font is still on its way: it shows the text in the
-// font it had, counts as loading, and exports wait until the font is there.
+// font it had, counts as loading, and exports wait until the font is there;
+// where the default fonts come from, and the errors of fonts that fail.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const { cpuEngine, nextTurn, track, waitFor } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const os = require('node:os');
+const path = require('node:path');
+const { mod, cpuEngine, nextTurn, track, waitFor } = require('./support.js');
+const { sceneWithPage, pageOfSize } = require('./blocks_support.js');
+const { textBlockOn } = require('./text_support.js');
+const { decodePng } = require('./image_files.js');
 
 const BOLD = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf';
 
@@ -57,4 +62,44 @@ test('a text block waits for its font, and its export with it', async (t) => {
   const pdf = Buffer.from(exported.value).toString('latin1');
   assert.match(pdf, /\/FontName \/[A-Z]{6}\+DejaVuSans-Bold/, 'the text is exported in its own font');
   assert.equal(engine.getState(block).type, 'Ready');
+});
+
+// An emoji in a text on a white page exported as PNG: the emoji's pixels.
+async function exportEmoji(engine) {
+  const { page } = pageOfSize(engine, [200, 100]);
+  await textBlockOn(engine, page, { x: 10, y: 10, width: 180, text: '🌞', fontSize: 12 });
+  const exported = track(engine.exportToBuffer(page, 'image/png'));
+  await waitFor(() => {
+    engine.update();
+    return exported.settled;
+  }, 5000);
+  if (exported.error) throw exported.error;
+  assert.ok(exported.settled, 'the export finished');
+  return decodePng(exported.value);
+}
+
+test('an emoji exports with a base path that holds no emoji font: the bundle\'s emoji font stands in', async (t) => {
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-base-'));
+  t.after(() => fs.rmSync(base, { recursive: true, force: true }));
+  const engine = mod.createEngine(base, 'cpu');
+  t.after(() => engine.dispose());
+  assert.equal(engine.getSettingString('defaultEmojiFontFileUri'), '');
+  const image = await exportEmoji(engine);
+  let coloured = 0;
+  for (let y = 0; y < image.height; y++) {
+    for (let x = 0; x < image.width; x++) {
+      const [r, g, b] = image.at(x, y);
+      if (r > 200 && g > 100 && b < 80) coloured++;
+    }
+  }
+  assert.ok(coloured > 50, `the sun is drawn in its colours (${coloured} pixels)`);
+});
+
+test('a font that a setting chose and that fails names the setting in the export error', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingString('defaultEmojiFontFileUri', 'file:///nonexistent/emoji.ttf');
+  await assert.rejects(exportEmoji(engine), (error) => {
+    assert.match(error.message, /FILE_FETCH_FAILED \(file:\/\/\/nonexistent\/emoji\.ttf, the emoji font of the setting "defaultEmojiFontFileUri"\)/);
+    return true;
+  });
 });

@@ -1,6 +1,6 @@
 // A text block is laid out again when anything its layout reads changes,
 // and only then: its text, a run's style, its font, its frame, a setting,
-// the scene's resolution and a text variable. After each change the block has
+// the scene's design unit and a text variable. After each change the block has
 // the size of a block made with that change from the start; a new colour of
 // its fill draws in that colour.
 'use strict';
@@ -57,7 +57,10 @@ const changes = [
     engine.setWidth(block, 60);
   }],
   ['the system font fallback switched off', (engine) => engine.setSettingBool('useSystemFontFallback', false)],
-  ['a new resolution of the scene', (engine, { scene }) => engine.setFloat(scene, 'scene/dpi', 150)],
+  // (A new resolution of a scene in pixels rescales its font sizes so that
+  // its texts keep their size, so the scene's props are changed here by
+  // their design unit.)
+  ['a new design unit of the scene', (engine, { scene }) => engine.setDesignUnit(scene, 'Millimeter')],
   ['a new value of a text variable', (engine) => engine.setVariableString('name', 'everybody in the room')],
   ['a removed text variable', (engine) => engine.removeVariable('name')],
 ];

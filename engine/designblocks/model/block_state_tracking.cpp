@@ -53,15 +53,17 @@ BlockErrorType kindOfResourceError(resource::ResourceError error) {
   }
 }
 
-void setError(ecs::Registry& registry, ecs::Entity block, BlockErrorType type, const std::string& uri) {
+void setError(ecs::Registry& registry, ecs::Entity block, BlockErrorType type, const std::string& uri,
+              const std::string& origin) {
   if (auto* error = registry.tryGet<ErrorState>(block)) {
     registry.patch<ErrorState>(block, [&](ErrorState& e) {
       e.type = type;
       e.uri = uri;
+      e.origin = origin;
     });
     (void)error;
   } else {
-    registry.emplace<ErrorState>(block, ErrorState{type, uri});
+    registry.emplace<ErrorState>(block, ErrorState{type, uri, origin});
   }
 }
 
@@ -69,7 +71,7 @@ void setError(ecs::Registry& registry, ecs::Entity block, BlockErrorType type, c
 
 void BlockStateOps::applyResourceState(entities::SceneEntitiesService& entities, ecs::Entity block,
                                        const resource::Resource& resource, const std::string& uri,
-                                       BlockErrorType errorType) {
+                                       BlockErrorType errorType, const std::string& origin) {
   ecs::Registry& registry = entities.registry;
   switch (resource.state) {
     case resource::ResourceState::Pending: {
@@ -96,7 +98,7 @@ void BlockStateOps::applyResourceState(entities::SceneEntitiesService& entities,
     case resource::ResourceState::Failed: {
       const BlockErrorType kind = errorType != BlockErrorType::UNKNOWN ? errorType : kindOfResourceError(resource.error);
       registry.remove<PendingState>(block);
-      setError(registry, block, kind, uri);
+      setError(registry, block, kind, uri, origin);
       return;
     }
   }
@@ -135,7 +137,11 @@ std::string collectBlockErrorReasons(const entities::SceneEntitiesService& entit
   }
   if (const auto* error = registry.tryGet<ErrorState>(block)) {
     std::string text(blockErrorTypeName(error->type));
-    if (!error->uri.empty()) text += fmt::format(" ({})", error->uri);
+    if (!error->uri.empty() && !error->origin.empty()) {
+      text += fmt::format(" ({}, {})", error->uri, error->origin);
+    } else if (!error->uri.empty()) {
+      text += fmt::format(" ({})", error->uri);
+    }
     return text;
   }
   return "UNKNOWN";

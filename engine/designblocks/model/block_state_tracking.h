@@ -27,11 +27,12 @@ enum class ShaderCompilation : std::uint8_t { Compiling = 0, Failed = 1, Ready =
 struct BlockStateOps {
   // Sets the block's PendingState, WaitingOnResource and ErrorState from the
   // resource's load state. `errorType` UNKNOWN derives the kind from the
-  // resource; any other kind is recorded as given. A resource that becomes
+  // resource; any other kind is recorded as given, and a failure records
+  // `origin` (what chose the resource) with it. A resource that becomes
   // ready removes every error but a shader's.
   static void applyResourceState(entities::SceneEntitiesService& entities, ecs::Entity block,
                                  const resource::Resource& resource, const std::string& uri,
-                                 BlockErrorType errorType);
+                                 BlockErrorType errorType, const std::string& origin = {});
 
   // Sets the block's state from the shader library's answer: an empty
   // optional while compiling, a null effect when compilation failed.
@@ -48,7 +49,8 @@ struct BlockStateOps {
 };
 
 // The reason text of one block's error: the kind's name, with " (<uri>)"
-// for an ErrorState naming a resource; "UNKNOWN" without any error state.
+// for an ErrorState naming a resource (" (<uri>, <origin>)" when it tells
+// what chose the resource); "UNKNOWN" without any error state.
 std::string collectBlockErrorReasons(const entities::SceneEntitiesService& entities, const ecs::Entity& block);
 
 namespace DesignBlockUtils {

@@ -45,7 +45,7 @@ TEST(DocumentWriterTest, SvgHasOnePageAndBadSizesFail) {
   ASSERT_TRUE(bytes.has_value());
   const std::string svg = text(*bytes);
   EXPECT_NE(svg.find("<svg"), std::string::npos);
-  EXPECT_NE(svg.find("width=\"40pt\""), std::string::npos);
+  EXPECT_NE(svg.find("width=\"40px\" height=\"30px\" viewBox=\"0 0 40 30\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos) << svg;
   EXPECT_FALSE(DocumentWriter::make(DocumentWriter::Kind::PDF)->close().has_value());  // no pages
 }
@@ -74,6 +74,28 @@ TEST(DocumentWriterTest, FilteredLayersBecomeImagesOnPages) {
       EXPECT_NE(out.find("/Subtype /Image"), std::string::npos);
     }
   }
+}
+
+// Cairo counts surfaces and images over the process; the documents number
+// them afresh, so the same drawing gives the same bytes every time.
+TEST(DocumentWriterTest, TheSameSvgDrawingGivesTheSameBytes) {
+  const auto draw = [] {
+    auto doc = DocumentWriter::make(DocumentWriter::Kind::SVG);
+    Canvas* page = doc->beginPage(60, 40);
+    EXPECT_TRUE(page);
+    Paint layer;
+    layer.setImageFilter(DropShadowImageFilter::make(4, 4, 1, 1, Color4f{0, 0, 1, 1}, true));
+    page->saveLayer(nullptr, &layer);
+    page->drawRect({10, 10, 30, 30}, Paint(Color4f{1, 0, 0, 1}));
+    page->restore();
+    doc->endPage();
+    auto bytes = doc->close();
+    EXPECT_TRUE(bytes.has_value());
+    return bytes ? text(*bytes) : std::string();
+  };
+  const std::string first = draw();
+  EXPECT_NE(first.find("<image id=\"image0\""), std::string::npos) << first;
+  EXPECT_EQ(draw(), first);
 }
 
 }  // namespace

@@ -39,10 +39,13 @@ struct ExternalPendingState {
   bool operator==(const ExternalPendingState&) const = default;
 };
 
-// The block failed; `uri` names the resource that failed (empty for none).
+// The block failed; `uri` names the resource that failed (empty for none),
+// `origin` what chose it when the block does not name it itself (such as
+// `the font of the setting "defaultFontFileUri"`; empty otherwise).
 struct ErrorState {
   BlockErrorType type = BlockErrorType::UNKNOWN;
   std::string uri;
+  std::string origin{};
   bool operator==(const ErrorState&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/settings/qor_settings.h"
@@ -55,6 +57,56 @@ TEST(SettingsUri, FontLocationsFollowTheBasePath) {
   }
   // The engine's own bundle: nothing remote by default.
   EXPECT_EQ(builtIn, "bundle://velmar.dravik");
+}
+
+// The emoji font that a base path gives falls back to the engine's own
+// copy; one the host named itself, or the bundle's, does not.
+TEST(SettingsUri, OnlyTheEmojiFontBelowTheBasePathFallsBackToTheBundle) {
+  const std::string bundled = std::string(kBuiltInAssetBase) + "/emoji/NotoColorEmoji.ttf";
+  struct Case {
+    const char* basePath;
+    const char* emojiSetting;
+    const char* uri;
+    std::optional<std::string> fallback;
+  };
+  const std::vector<Case> cases = {
+      {"/my/dir/", "", "/my/dir/emoji/NotoColorEmoji.ttf", bundled},
+      {"file:///srv", "", "file:///srv/emoji/NotoColorEmoji.ttf", bundled},
+      {"/my/dir", "", "/my/dir/fonts/other.ttf", std::nullopt},
+      {"/my/dir", "/my/dir/emoji/NotoColorEmoji.ttf", "/my/dir/emoji/NotoColorEmoji.ttf", std::nullopt},
+      {"", "", bundled.c_str(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.basePath) + " " + c.uri);
+    QORSettings settings;
+    settings.basePath = c.basePath;
+    settings.defaultEmojiFontFileUri = c.emojiSetting;
+    EXPECT_EQ(getBundledEmojiFontFallback(settings, c.uri), c.fallback);
+  }
+}
+
+TEST(SettingsUri, FontErrorsNameTheSettingThatChoseTheFont) {
+  QORSettings settings;
+  settings.basePath = "/my/dir";
+  settings.defaultFontFileUri = "file:///fonts/default.ttf";
+  settings.fallbackFontUri = "file:///fonts/fallback.ttf";
+  const std::pair<const char*, const char*> cases[] = {
+      {"/my/dir/emoji/NotoColorEmoji.ttf",
+       "the emoji font below the setting \"basePath\" (the setting \"defaultEmojiFontFileUri\" is empty)"},
+      {"file:///fonts/default.ttf", "the font of the setting \"defaultFontFileUri\""},
+      {"file:///fonts/fallback.ttf", "the font of the setting \"fallbackFontUri\""},
+      {"file:///fonts/own.ttf", ""},
+      {"", ""},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(describeFontSetting(settings, uri), expected) << uri;
+  settings.defaultEmojiFontFileUri = "file:///fonts/emoji.ttf";
+  EXPECT_EQ(describeFontSetting(settings, "file:///fonts/emoji.ttf"),
+            "the emoji font of the setting \"defaultEmojiFontFileUri\"");
+  EXPECT_EQ(describeFontSetting(settings, "/my/dir/emoji/NotoColorEmoji.ttf"), "");
+  settings.basePath.clear();
+  settings.defaultEmojiFontFileUri.clear();
+  EXPECT_EQ(describeFontSetting(settings, std::string(kBuiltInAssetBase) + "/emoji/NotoColorEmoji.ttf"),
+            "the emoji font of the engine's bundle (the setting \"defaultEmojiFontFileUri\" is empty)");
 }
 
 }  // namespace

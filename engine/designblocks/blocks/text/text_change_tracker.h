@@ -30,7 +30,9 @@
 // the unchanged text blocks no resolution; a noted block is also requested
 // from the block walk, so that a pass over an unchanged tree reaches it.
 // A service, so that the service registry disconnects it (reset) before the
-// registries go.
+// registries go. The text blocks read it, so it is declared here; it is
+// defined with the block walk and post-layout trackers it feeds
+// (systems/text_change_tracker.cpp).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,9 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/resources/resource.h"
+#include "engine/settings/settings_access.h"
+#include "engine/settings/settings_uri.h"
+#include "engine/text/font_variation_uri.h"
 
 namespace qor::designblocks {
 
@@ -34,9 +37,16 @@ void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, te
   if (!entities.registry.valid(target)) return;
   resource::Resource font;
   font.state = resourceStateOf(state);
+  // A font that a setting chose names the setting, which is where to mend it.
+  std::string origin;
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main != nullptr && font.state == resource::ResourceState::Failed) {
+    origin = settings::describeFontSetting(settings::getSettings(main->registry),
+                                           text::parseFontVariationUri(uri).baseUri);
+  }
   const BlockErrorType error =
       state == text::FontDataState::Unusable ? BlockErrorType::UNKNOWN : BlockErrorType::FILE_FETCH_FAILED;
-  BlockStateOps::applyResourceState(entities, target, font, uri, error);
+  BlockStateOps::applyResourceState(entities, target, font, uri, error, origin);
 }
 
 }  // namespace qor::designblocks

@@ -1,0 +1,101 @@
+// A blurred fill in exports: the blur softens the fill's content inside the
+// block's shape and frame, the same in PNG and PDF, and a PDF draws its
+// picture at the page's resolution.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { cpuEngine } = require('./support.js');
+const { pageOfSize, addGraphic } = require('./blocks_support.js');
+const { decodePng, assertPixel } = require('./image_files.js');
+
+const WHITE = [255, 255, 255, 255];
+const RED = [255, 0, 0, 255];
+const BLUE = [0, 0, 255, 255];
+
+function rgba(r, g, b, a) {
+  return { colorSpace: 0, components: { x: r, y: g, z: b, w: a }, spotColorName: '', tint: 1, externalReference: '' };
+}
+
+// A white 300 x 300 page holding a 240 x 240 ellipse at (30, 30), red above
+// its middle and blue below with a sharp edge between, blurred uniformly
+// (sigma 14).
+function blurredEllipse(engine) {
+  const { page } = pageOfSize(engine, [300, 300]);
+  const fill = engine.createFill('gradient/linear');
+  engine.setGradientColorStops(fill, 'fill/gradient/colors', [
+    { stop: 0, color: rgba(1, 0, 0, 1) }, { stop: 0.495, color: rgba(1, 0, 0, 1) },
+    { stop: 0.505, color: rgba(0, 0, 1, 1) }, { stop: 1, color: rgba(0, 0, 1, 1) },
+  ]);
+  const ellipse = addGraphic(engine, page, 'ellipse', [30, 30, 240, 240], fill);
+  engine.setBlur(ellipse, engine.createBlur('uniform'));
+  engine.setBlurEnabled(ellipse, true);
+  engine.update();
+  return page;
+}
+
+// What the export shows, in page pixels: the blur mixes the two colours
+// across their edge but never spreads past the ellipse, whose outline stays
+// sharp and whole.
+function checkBlurredEllipse(image, tolerance, label) {
+  const cases = [
+    [150, 60, RED, 'red, far from the edge between the colours'],
+    [150, 240, BLUE, 'blue, far from the edge between the colours'],
+    [44, 100, RED, 'just inside the outline, the fill is whole'],
+    [150, 266, BLUE, 'just inside the bottom of the outline'],
+    [40, 40, WHITE, 'the corner of the frame, outside the ellipse'],
+    [255, 262, WHITE, 'another corner of the frame'],
+    [26, 150, WHITE, 'beside the frame'],
+    [150, 20, WHITE, 'above the frame'],
+  ];
+  for (const [x, y, expected, what] of cases) assertPixel(image.at(x, y), expected, tolerance, `${label}: ${what}`);
+  // Six pixels above the edge between the colours the blur brings in blue.
+  const [r, , b] = image.at(150, 144);
+  assert.ok(r > 120 && b > 60, `${label}: the colours mix across their edge (${image.at(150, 144)})`);
+}
+
+function tool(name) {
+  try {
+    execFileSync(name, ['-v'], { stdio: 'ignore' });
+    return true;
+  } catch (error) {
+    return error.code !== 'ENOENT';
+  }
+}
+
+test('a blurred ellipse blurs its content within its outline in PNG and in PDF, at the page resolution', async (t) => {
+  const engine = cpuEngine(t);
+  const page = blurredEllipse(engine);
+  const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  checkBlurredEllipse(png, 3, 'PNG');
+
+  if (!tool('pdftoppm') || !tool('pdfimages')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-blur-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  for (const exportPdfWithHighCompatibility of [true, false]) {
+    const label = `PDF, high compatibility ${exportPdfWithHighCompatibility}`;
+    const file = path.join(dir, `page-${exportPdfWithHighCompatibility}.pdf`);
+    fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf', { exportPdfWithHighCompatibility }));
+    // The picture of the blurred fill covers the frame at the scene's 300
+    // DPI: 240 pixels across 57.6 points.
+    const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+    const picture = listing.split('\n').map((line) => line.trim().split(/\s+/)).find((row) => row[2] === 'image');
+    assert.ok(picture, `${label}: a picture in ${listing}`);
+    assert.deepEqual([Number(picture[3]), Number(picture[4])], [240, 240], `${label}: picture size`);
+    assert.ok(Math.abs(Number(picture[12]) - 300) <= 1, `${label}: ${picture[12]} ppi`);
+    // A pixel page at 300 DPI is 72 points; rendered at 300 DPI again.
+    execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+    const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+    assert.deepEqual([rendered.width, rendered.height], [300, 300]);
+    checkBlurredEllipse(rendered, 8, label);
+    for (const [x, y] of [[150, 144], [150, 156], [80, 100]]) {
+      assertPixel(rendered.at(x, y), png.at(x, y), 8, `${label}: as in the PNG at ${x}, ${y}`);
+    }
+  }
+});

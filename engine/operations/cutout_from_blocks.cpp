@@ -1,0 +1,267 @@
+#include "engine/operations/cutouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/blocks/shapes/cutout_block.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/legacy/legacy_props.h"
+#include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/path_smoothing.h"
+#include "engine/gfx/svg_path.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/operations/block_checks.h"
+#include "engine/resources/image_loading.h"
+#include "engine/resources/svg_image.h"
+
+namespace qor::operations {
+
+namespace {
+
+// The block types whose outline may come from their shape data.
+constexpr std::string_view kShapeAwareTypes[] = {
+    "//velmar.qor/graphic",       "//velmar.qor/shape/ellipse",  "//velmar.qor/shapes/ellipse",
+    "//velmar.qor/shapes/line",   "//velmar.qor/shapes/polygon", "//velmar.qor/shapes/rect",
+    "//velmar.qor/shapes/star",   "//velmar.qor/vector_path",    "//velmar.qor/shape/line",
+    "//velmar.qor/shape/polygon", "//velmar.qor/shape/rect",     "//velmar.qor/shape/star",
+    "//velmar.qor/sticker",       "//velmar.qor/text",           "//velmar.qor/shape/vector_path",
+    "//velmar.qor/caption",       "//velmar.qor/captionTrack",
+};
+
+bool isShapeAware(const ecs::Registry& registry, ecs::Entity block) {
+  const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
+  return type != nullptr &&
+         std::find(std::begin(kShapeAwareTypes), std::end(kShapeAwareTypes), type->key) != std::end(kShapeAwareTypes);
+}
+
+// The URI of the block's image fill; nothing when its fill is no image fill.
+std::optional<std::string> imageFillUri(const ecs::Registry& registry, ecs::Entity block) {
+  const auto* fill = registry.tryGet<designblocks::Fill>(block);
+  if (fill == nullptr || !registry.valid(fill->value)) return std::nullopt;
+  const auto* image = registry.tryGet<designblocks::ImageFill>(fill->value);
+  if (image == nullptr) return std::nullopt;
+  return image->imageFileURI;
+}
+
+// The outline of the SVG image at `uri` stretched over a w x h frame; nothing
+// while it loads, for a raster image, or for a document without filled
+// shapes.
+std::optional<gfx::Path> svgImageOutline(core::ServiceRegistry& services, const std::string& uri, float w, float h) {
+  const compute::ImageLoadResult loaded = compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
+  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image ||
+      loaded.image->getType() != compute::ImageType::SVG) {
+    return std::nullopt;
+  }
+  const auto& svg = static_cast<const compute::SVGImage&>(*loaded.image);
+  gfx::Path outline = svg.getOutlinePath();
+  if (outline.isEmpty()) return std::nullopt;
+  // The document's own size maps onto the frame; a document without one
+  // is taken as its content's extent from the origin.
+  float docWidth = svg.getWidth(), docHeight = svg.getHeight();
+  const gfx::Rect bounds = outline.bounds();
+  if (!(docWidth > 0)) docWidth = bounds.right;
+  if (!(docHeight > 0)) docHeight = bounds.bottom;
+  glm::mat3 scale(1.0f);
+  scale[0][0] = docWidth > 0 ? w / docWidth : 1.0f;
+  scale[1][1] = docHeight > 0 ? h / docHeight : 1.0f;
+  outline.transform(scale);
+  return outline;
+}
+
+// The outline of a block from its shape data, in its frame's coordinates
+// (origin at the frame's top-left corner); nothing when its data gives none.
+// Raster images and text have outlines only through their drawn pixels or
+// glyphs.
+std::optional<gfx::Path> shapeOutline(core::ServiceRegistry& services, ecs::Entity block, float w, float h) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const auto& registry = entities.registry;
+  if (const auto uri = imageFillUri(registry, block)) return svgImageOutline(services, *uri, w, h);
+  if (const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block)) {
+    if (!registry.valid(shape->value)) return std::nullopt;
+    designblocks::CachedShapePath cache;
+    designblocks::DesignBlockFrame frame;
+    frame.dimensions = {w, h, 0.0f};
+    services.get<designblocks::DesignBlocksRegistry>()
+        .getOf(entities, shape->value)
+        .updateShapePath(services, shape->value, designblocks::ShapePathRequest{frame, cache});
+    if (!cache.path) return std::nullopt;
+    return *cache.path;
+  }
+  gfx::Path path;
+  if (const auto* vector = registry.tryGet<designblocks::VectorPath>(block)) {
+    auto parsed = gfx::parseSvgPathData(vector->path);
+    if (parsed.hasValue()) path = std::move(parsed.value());
+    // A box without extent along an axis scales nothing along it.
+    glm::mat3 scale(1.0f);
+    scale[0][0] = vector->width != 0.0f ? w / vector->width : 1.0f;
+    scale[1][1] = vector->height != 0.0f ? h / vector->height : 1.0f;
+    path.transform(scale);
+    return path;
+  }
+  if (registry.allOf<designblocks::EllipseShape>(block)) {
+    path.addOval(gfx::Rect{0, 0, w, h});
+    return path;
+  }
+  if (registry.anyOf<designblocks::LineShape, designblocks::RectShape>(block)) {
+    path.addRect(gfx::Rect{0, 0, w, h});
+    return path;
+  }
+  if (const auto* polygon = registry.tryGet<designblocks::PolygonShape>(block)) {
+    return designblocks::makePolygonPath(polygon->sides, w, h);
+  }
+  if (const auto* star = registry.tryGet<designblocks::StarShape>(block)) {
+    return designblocks::makeStarPath(star->points, star->innerDiameter, w / 2, h / 2, w / 2, h / 2);
+  }
+  if (const auto* sticker = registry.tryGet<designblocks::LegacySticker>(block)) {
+    return svgImageOutline(services, sticker->imageFileURI, w, h);
+  }
+  return std::nullopt;
+}
+
+// Scale, then rotation about the frame's origin, then the frame's position.
+glm::mat3 placement(const ecs::Registry& registry, ecs::Entity block, const designblocks::DesignBlockFrame& frame) {
+  float radians = 0.0f;
+  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(block)) radians = rotation->value.z;
+  glm::vec2 scale(1.0f);
+  if (const auto* s = registry.tryGet<scene::Scale>(block)) scale = {s->value.x, s->value.y};
+  const float c = std::cos(radians), s = std::sin(radians);
+  glm::mat3 m(1.0f);  // column-major
+  m[0] = glm::vec3(c * scale.x, s * scale.x, 0.0f);
+  m[1] = glm::vec3(-s * scale.y, c * scale.y, 0.0f);
+  m[2] = glm::vec3(frame.origin.x, frame.origin.y, 1.0f);
+  return m;
+}
+
+void unite(gfx::Path& accumulated, const gfx::Path& outline) {
+  if (outline.isEmpty()) return;
+  if (accumulated.isEmpty()) {
+    accumulated = outline;
+    return;
+  }
+  if (auto united = gfx::pathOp(accumulated, outline, gfx::PathOp::Union)) accumulated = std::move(*united);
+}
+
+// The curve-fitting tolerance, given in pixels, in the root scene's design
+// unit; nothing without a root scene.
+std::optional<float> toDesignUnits(const entities::SceneEntitiesService& entities, float pixels) {
+  const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(entities);
+  if (!entities.registry.valid(root)) return std::nullopt;
+  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
+  if (props == nullptr) return pixels;
+  switch (props->designUnit) {
+    case types::DesignUnit::Inch:
+      return pixels / props->dpi;
+    case types::DesignUnit::Millimeter:
+      return pixels / props->dpi * 25.4f;
+    case types::DesignUnit::Pixel:
+      break;
+  }
+  return pixels;
+}
+
+// The outlines of `blocks` traced from what each draws, placed in their
+// parent's coordinates and, except for text, refitted with curves.
+void traceOutlines(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks, float contourTolerance,
+                   float curveFitTolerance, ContourTraceFn traceContour, gfx::Path& accumulated) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const auto& registry = entities.registry;
+  std::optional<float> fitTolerance = 0.0f;
+  if (curveFitTolerance != 0.0f) fitTolerance = toDesignUnits(entities, curveFitTolerance);
+  if (!fitTolerance) return;
+  for (const ecs::Entity block : blocks) {
+    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const auto* local = registry.tryGet<scene::LocalToParent>(block);
+    if (frame == nullptr || local == nullptr) continue;
+    const auto corner = designblocks::DesignBlockUtils::transformFrameBounds(local->value, *frame, glm::vec4(0.0f)).min;
+    gfx::Path contour = traceContour(services, {block}, contourTolerance, 1.0f);
+    if (contour.isEmpty()) continue;
+    if (*fitTolerance > 0.0f && !registry.allOf<designblocks::Text>(block)) {
+      // A fit that lost the outline altogether leaves the traced one.
+      gfx::Path fitted = gfx::smoothPath(contour, *fitTolerance);
+      if (!fitted.isEmpty()) contour = std::move(fitted);
+    }
+    glm::mat3 move(1.0f);
+    move[2] = glm::vec3(corner.x, corner.y, 1.0f);
+    contour.transform(move);
+    unite(accumulated, contour);
+  }
+}
+
+}  // namespace
+
+Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
+                                           float contourTolerance, float curveFitTolerance, bool useShapeData,
+                                           ContourTraceFn traceContour) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  if (!std::isfinite(contourTolerance) || !std::isfinite(curveFitTolerance)) {
+    return Error(ErrorId::BLOCK_THRESHOLD_NOT_FINITE);
+  }
+  for (const ecs::Entity block : blocks) {
+    if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  }
+  std::vector<ecs::Entity> list = designblocks::DesignBlockUtils::expandGroups(blocks, entities);
+  std::erase_if(list, [&](ecs::Entity e) {
+    const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
+    return type != nullptr && type->key == designblocks::kCutoutBlockKey;
+  });
+  if (list.empty()) return Error(ErrorId::BLOCK_CUTOUT_NO_BLOCK_SELECTED);
+  for (const ecs::Entity e : list) {
+    if (designblocks::DesignBlockStateService::hasPendingBlocksInHierarchy(entities, e, false, true)) {
+      return Error(ErrorId::BLOCK_SOME_ELEMENTS_NOT_LOADED);
+    }
+  }
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+
+  gfx::Path accumulated;
+  std::vector<ecs::Entity> traced;
+  for (const ecs::Entity e : list) {
+    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(e);
+    std::optional<gfx::Path> outline;
+    if (useShapeData && frame != nullptr && isShapeAware(registry, e)) {
+      outline = shapeOutline(services, e, frame->dimensions.x, frame->dimensions.y);
+    }
+    if (!outline) {
+      traced.push_back(e);
+      continue;
+    }
+    outline->transform(placement(registry, e, *frame));
+    unite(accumulated, *outline);
+  }
+  traceOutlines(services, traced, contourTolerance, curveFitTolerance, traceContour, accumulated);
+  if (accumulated.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);
+
+  const gfx::Rect bounds = accumulated.bounds();
+  glm::mat3 move(1.0f);
+  move[2] = glm::vec3(-bounds.left, -bounds.top, 1.0f);
+  accumulated.transform(move);
+
+  const ecs::Entity block = designblocks::DesignBlockActions::createBlock(services, designblocks::kCutoutBlockKey);
+  const std::string pathData = gfx::toSvgPathData(accumulated);
+  registry.patch<designblocks::Cutout>(block, [&](designblocks::Cutout& cutout) { cutout.path = pathData; });
+  registry.emplaceOrReplace<layout::Position>(block, layout::Position(bounds.left, bounds.top));
+  registry.emplaceOrReplace<layout::Size>(block, layout::Size(bounds.right - bounds.left, bounds.bottom - bounds.top));
+  return block;
+}
+
+}  // namespace qor::operations
