@@ -111,6 +111,9 @@ T unwrapOrThrow(Napi::Env env, qor::QORResult<T>&& result) {
 inline void unwrapOrThrow(Napi::Env env, const qor::QORResult<void>& result) {
   if (!result.hasValue()) throw engineError(env, result.error());
 }
+inline void unwrapOrThrow(Napi::Env env, qor::QORResult<void>&& result) {
+  if (!result.hasValue()) throw engineError(env, result.error());
+}
 
 // ---- Enumeration names ----
 //
