@@ -186,7 +186,7 @@ export declare class VantorEngine {
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Fetches a scene document (a relative URL resolves against the base path) and loads it. */
   loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
-  /** Saves the scene as a document string ("QOR1" envelope). */
+  /** Saves the scene as a document string ("QOR1" envelope); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
   /** Applies a saved scene to the current scene as a template. */
   applyTemplateFromString(content: string): Promise<void>;
