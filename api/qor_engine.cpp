@@ -28,6 +28,7 @@
 #include "engine/settings/settings_access.h"
 #include "engine/shells/audio_systems.h"
 #include "engine/types/enums.h"
+#include "engine/utils/heap_release.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor {
@@ -148,7 +149,11 @@ QOR::~QOR() {
   }
   if (auto* cleanup = services.getService<core::EngineCleanupService>()) cleanup->runCleanups();
   if (liveFacades.fetch_sub(1) == 1) impl_->modules.reset();
+  const utils::HeapGrowthMark heapAtStart = impl_->heapAtStart;
   impl_.reset();
+  // An engine that held a large scene leaves its memory free in the
+  // allocator's heap: give it back, so that the host's resident size falls.
+  heapAtStart.releaseFreeHeapIfGrown();
 }
 
 QORResult<std::unique_ptr<QOR>> QOR::createEngine(compute::ContextType contextType, std::any contextArguments,
