@@ -40,7 +40,7 @@ class ServiceRegistry : public Registry<IService, std::type_index> {
     return static_cast<S&>(Base::add(key, std::move(service)));
   }
 
-  // Call IService::preUpdate (postUpdate) on every service, from the last
+  // Calls IService::preUpdate (postUpdate) on every service, from the last
   // registered to the first. Services that keep the empty hooks of IService
   // are passed over: the call would do nothing.
   void runPreUpdateHooks();
