@@ -75,6 +75,7 @@ export type ExportMimeType =
   | 'image/png' | 'image/jpeg' | 'image/webp' | 'image/x-tga' | 'application/octet-stream' | 'image/svg+xml'
   | 'application/pdf';
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
+export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
 
 /** A font of a typeface. */
@@ -188,6 +189,10 @@ export declare class VantorEngine {
   loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Saves the scene as a document string ("QOR1" envelope); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
+  /** Loads a scene archive (a ZIP with the document and the bytes of its resources); its resources are served from in-memory buffers. */
+  loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
+  /** Saves the scene with the bytes of every resource it references as a ZIP archive. */
+  saveSceneToArchive(scene: BlockId): Promise<Uint8Array>;
   /** Applies a saved scene to the current scene as a template. */
   applyTemplateFromString(content: string): Promise<void>;
   /** Fetches a saved scene and applies it to the current scene as a template. */
@@ -254,11 +259,11 @@ export declare class VantorEngine {
   loadBlocksFromString(content: string): Promise<BlockId[]>;
   /** Fetches a saved blocks document and loads it. */
   loadBlocksFromURL(url: string): Promise<BlockId[]>;
-  /** Loads blocks from an archive (not available in this build: rejects). */
+  /** Loads blocks from a block archive; their resources are served from in-memory buffers. */
   loadBlocksFromArchiveURL(url: string): Promise<BlockId[]>;
   /** Saves the blocks as a document string. */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
-  /** Saves the blocks as an archive (a Buffer). */
+  /** Saves the blocks with the bytes of their resources as a ZIP archive (a Buffer). */
   saveBlocksToArchive(blocks: BlockId[]): Promise<Uint8Array>;
 
   // ---- Name, opacity and stacking flags ----
@@ -1142,4 +1147,22 @@ export declare class VantorEngine {
   setTrackingMetadata(metadata: Partial<TrackingMetadata>): void;
   /** The tracking identity. */
   getTrackingMetadata(): TrackingMetadata;
+
+  // ---- Buffers ----
+  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is. */
+  createBuffer(): string;
+  /** Destroys a buffer; what was loaded from it is dropped. */
+  destroyBuffer(uri: string): void;
+  /** The buffer's length in bytes. */
+  getBufferLength(uri: string): number;
+  /** Grows (with zeros) or cuts the buffer to the length. */
+  setBufferLength(uri: string, length: number): void;
+  /** A copy of the bytes from the offset. */
+  getBufferData(uri: string, offset: number, length: number): Uint8Array;
+  /** Writes the bytes at the offset, growing the buffer as needed. */
+  setBufferData(uri: string, offset: number, data: Uint8Array | ArrayBuffer): void;
+  /** Copies of every buffer with its URI. */
+  cloneBuffers(): BufferEntry[];
+  /** Makes buffers again from a cloneBuffers list under their URIs. */
+  restoreBuffers(buffers: BufferEntry[]): void;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/qor_block_state.h"
@@ -864,6 +865,19 @@ class QOR {
   // "EDITOR.NO_SCENE_AVAILABLE" for an id that is no scene.
   QORResult<double> getTotalSceneDuration(Block scene);
   // ---- end of durations and time offsets ----
+
+  // ---- Buffers (qor_buffers.cpp) ----
+  // In-memory byte buffers addressed as "buffer://<id>" (the rules are
+  // engine/resources/buffer_operations.h).
+  std::string createBuffer();
+  QORResult<void> destroyBuffer(const std::string& uri);
+  QORResult<void> setBufferData(const std::string& uri, std::uint32_t offset, const types::Data& data);
+  QORResult<types::Data> getBufferData(const std::string& uri, std::uint32_t offset, std::uint32_t length);
+  QORResult<void> setBufferLength(const std::string& uri, std::uint32_t length);
+  QORResult<std::uint32_t> getBufferLength(const std::string& uri);
+  QORResult<std::vector<std::pair<std::string, types::Data>>> cloneBuffers();
+  QORResult<void> restoreBuffers(const std::vector<std::pair<std::string, types::Data>>& buffers);
+  // ---- end of buffers ----
 
   // ---- Media playback settings (qor_playback_control.cpp) ----
   // "EDITOR.BLOCK_NO_PLAYBACK_CONTROL_SUPPORT" without PlaybackControl.

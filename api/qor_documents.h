@@ -46,6 +46,15 @@ std::vector<std::string> disallowedSchemes(const std::set<std::string>& schemes,
 Error disallowedSchemesError(const std::vector<std::string>& schemes,
                              std::source_location location = std::source_location::current());
 
+// The common tail of the scene loads: an implicit systems update, then the
+// callback with the loaded scene's id or the error; with `waitForResources`
+// the id only once no resource load is running any more.
+void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded,
+                       const std::function<void(QORResult<unsigned int>)>& callback, bool waitForResources);
+// The ids of the loaded blocks, or the error.
+void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded,
+                        const std::function<void(QORResult<std::vector<Block>>)>& callback);
+
 // Standard Base64 of the SHA-256 of the bytes (44 characters).
 std::string sha256Base64(const std::uint8_t* data, std::size_t length);
 

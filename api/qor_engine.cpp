@@ -23,7 +23,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/platform/platform_service.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/shells/audio_systems.h"

@@ -11,11 +11,11 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
 

@@ -7,9 +7,10 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor {

@@ -7,12 +7,12 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/settings/settings_access.h"
 

@@ -9,10 +9,10 @@
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/content_aware_resize.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_actions.h"
@@ -57,32 +57,6 @@ void pollForResourceLoadCompletion(core::ServiceRegistry* services, QORResult<un
                                                 services->get<entities::MainEntitiesService>());
 }
 
-// The common tail of the scene loads.
-void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded, const SceneCallback& callback,
-                       bool waitForResources) {
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
-  if (!callback) return;
-  if (!loaded.hasValue()) {
-    callback(loaded.error());
-    return;
-  }
-  const auto scene = static_cast<unsigned int>(loaded.value());
-  if (waitForResources) {
-    pollForResourceLoadCompletion(&services, QORResult<unsigned int>(scene), callback);
-    return;
-  }
-  callback(scene);
-}
-
-void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded, const BlocksCallback& callback) {
-  if (!callback) return;
-  if (!loaded.hasValue()) {
-    callback(loaded.error());
-    return;
-  }
-  callback(toBlocks(loaded.value()));
-}
-
 designblocks::SceneProps initialSceneProps(types::SceneLayout layout) {
   designblocks::SceneProps props;
   props.designUnit = types::DesignUnit::Pixel;
@@ -98,11 +72,41 @@ designblocks::SceneProps initialSceneProps(types::SceneLayout layout) {
   return props;
 }
 
-Error archivesNotAvailable(std::source_location location = std::source_location::current()) {
-  return Error(ErrorId::SCENE_NOT_IMPLEMENTED, {}, location);
+}  // namespace
+
+namespace documents {
+
+// The common tail of the scene loads.
+void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded,
+                       const std::function<void(QORResult<unsigned int>)>& callback, bool waitForResources) {
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  if (!callback) return;
+  if (!loaded.hasValue()) {
+    callback(loaded.error());
+    return;
+  }
+  const auto scene = static_cast<unsigned int>(loaded.value());
+  if (waitForResources) {
+    pollForResourceLoadCompletion(&services, QORResult<unsigned int>(scene), callback);
+    return;
+  }
+  callback(scene);
 }
 
-}  // namespace
+void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded,
+                        const std::function<void(QORResult<std::vector<Block>>)>& callback) {
+  if (!callback) return;
+  if (!loaded.hasValue()) {
+    callback(loaded.error());
+    return;
+  }
+  callback(toBlocks(loaded.value()));
+}
+
+}  // namespace documents
+
+using documents::reportLoadedBlocks;
+using documents::reportLoadedScene;
 
 // --- creation -----------------------------------------------------------------
 
@@ -153,16 +157,6 @@ void QOR::loadSceneFromURL(const std::string& url, std::function<void(QORResult<
       applyDocumentSettings);
 }
 
-void QOR::loadSceneFromArchiveURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
-                                  bool /*applyDocumentSettings*/, bool /*waitForResources*/) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
-  if (callback) callback(archivesNotAvailable());
-}
-
 // --- block loading ------------------------------------------------------------
 
 void QOR::loadBlocksFromString(const std::string& content,
@@ -186,16 +180,6 @@ void QOR::loadBlocksFromURL(const std::string& url, std::function<void(QORResult
       [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
         reportLoadedBlocks(std::move(loaded), callback);
       });
-}
-
-void QOR::loadBlocksFromArchiveURL(const std::string& url,
-                                   std::function<void(QORResult<std::vector<Block>>)> callback) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
-  if (callback) callback(archivesNotAvailable());
 }
 
 // --- templates ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "api/qor_documents.h"
 #include "api/qor_helpers.h"
 #include "api/qor_impl.h"
+#include "engine/archives/archive_save.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/resources/resource.h"
@@ -105,6 +106,14 @@ std::optional<Error> firstInvalidBlock(core::ServiceRegistry& services, const st
   return std::nullopt;
 }
 
+// The archive save's completion in the facade's result type.
+scene::archival::ArchiveCallback archiveCompletion(std::function<void(QORResult<types::Data>)> callback) {
+  return [callback = std::move(callback)](Result<types::Data> archive) {
+    if (!archive.hasValue()) return callback(archive.error());
+    callback(std::move(archive).value());
+  };
+}
+
 }  // namespace
 
 void QOR::saveSceneToString(Block scene, std::function<void(QORResult<std::string>)> callback,
@@ -184,9 +193,10 @@ void QOR::saveSceneToString(Block scene, std::function<void(QORResult<std::strin
   for (const auto& [uri, digest] : report) handler(uri, digest, done);
 }
 
-void QOR::saveSceneToArchive(Block /*scene*/, std::function<void(QORResult<types::Data>)> callback) {
-  // Archives are not part of this build.
-  if (callback) callback(makeError(ErrorId::SCENE_NOT_IMPLEMENTED));
+void QOR::saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback) {
+  if (!callback) callback = [](QORResult<types::Data>) {};
+  update();
+  scene::archival::saveScene(impl_->services, toEntity(scene), archiveCompletion(std::move(callback)));
 }
 
 void QOR::saveBlocksToString(std::vector<Block> blocks, std::function<void(QORResult<std::string>)> callback,
@@ -253,12 +263,12 @@ void QOR::saveBlocksToString(std::vector<Block> blocks, std::function<void(QORRe
 }
 
 void QOR::saveBlocksToArchive(std::vector<Block> blocks, std::function<void(QORResult<types::Data>)> callback) {
+  if (!callback) callback = [](QORResult<types::Data>) {};
   if (auto invalid = firstInvalidBlock(impl_->services, blocks, std::source_location::current())) {
-    if (callback) callback(std::move(*invalid));
+    callback(std::move(*invalid));
     return;
   }
-  // Archives are not part of this build.
-  if (callback) callback(makeError(ErrorId::SCENE_NOT_IMPLEMENTED));
+  scene::archival::saveEntities(impl_->services, toEntities(blocks), archiveCompletion(std::move(callback)));
 }
 
 }  // namespace qor

@@ -2,7 +2,7 @@
 // approximations itself.
 #include "api/qor.h"
 #include "engine/core/service_registry.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 
 namespace qor {
 

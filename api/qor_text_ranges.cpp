@@ -14,7 +14,7 @@
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/editor/text_range_edits.h"

@@ -18,7 +18,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
@@ -78,7 +78,7 @@ std::string defaultFontFileUri(QOR& api) {
 std::unordered_map<std::string, std::string> registerTypeface(assets::AssetRegistry& registry,
                                                               const assets::Typeface& typeface) {
   std::unordered_map<std::string, std::string> substitutions;
-  if (auto* source = editor::documentTypefaceSource(registry)) source->mergeTypeface(typeface, substitutions);
+  if (auto* source = assets::documentTypefaceSource(registry)) source->mergeTypeface(typeface, substitutions);
   return substitutions;
 }
 

@@ -7,10 +7,17 @@
 # not built yet (engine/shells/) may be included only by the composition
 # root: engine/mainmodule/ and engine/runtime/.
 #
-# Includes that go against the order anyway are listed, area by area, in
+# An area built from folders that are themselves ordered (engine/designblocks/,
+# whose CMakeLists.txt lists them in QOR_DESIGNBLOCKS_FOLDERS) is checked the
+# same way inside: a file of a folder includes only its own folder and the
+# folders listed before it; the area's tests/, bench/ and fuzz/ come after
+# every folder. A file of the area outside the listed folders fails.
+#
+# Includes that go against the order anyway are listed, area by area (or
+# folder by folder: "designblocks/blocks/text -> designblocks/systems"), in
 # scripts/check_layers_allowlist.txt with their reason. The list may only
 # shrink: an entry that no include needs any more fails the check, and so
-# does a list of ten entries or more.
+# does a list longer than today's.
 #
 # The link dependencies of the area libraries follow the same order: the
 # DEPS of an area's qor_add_library name only areas declared before it, so
@@ -21,10 +28,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 allowlist="scripts/check_layers_allowlist.txt"
-max_entries=9
+max_entries=2
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
+
+# The ordered folders of areas that have them: "<area>/<folder>" lowest first.
+suborder=$(for list in engine/*/CMakeLists.txt; do
+  area=$(basename "$(dirname "$list")")
+  sed -n '/^set(QOR_[A-Z_]*_FOLDERS/,/)/p' "$list" | sed 's/#.*//; s/set(QOR_[A-Z_]*_FOLDERS//; s/)//' |
+    tr -s ' \t\n' '\n' | sed '/^$/d' | sed "s|^|$area/|"
+done | tr '\n' ' ')
 
 # Every project include: "<file>:<line>:<included path>".
 includes=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
@@ -48,15 +62,34 @@ if [[ -f "$allowlist" ]]; then
   allowed=$(grep -v '^[[:space:]]*\(#\|$\)' "$allowlist" || true)
 fi
 
-awk -v order="$order" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" '
+awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" '
 function area(path,    parts, n) {
   n = split(path, parts, "/")
   if (parts[1] == "engine") return (n > 2) ? parts[2] : "engine"
   return parts[1]
 }
+# The ordered folder of a file of an area that has them ("" for other
+# areas): "<area>/tests" for its tests, benchmarks and fuzzers, "<area>/?"
+# outside every listed folder.
+function folder(path, a,    rest, dir) {
+  if (!(a in hasfolders)) return ""
+  rest = substr(path, length("engine/" a "/") + 1)
+  dir = rest
+  if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
+  if (dir ~ /^(tests|bench|fuzz)(\/|$)/) return a "/tests"
+  if ((a "/" dir) in subrank) return a "/" dir
+  return a "/?"
+}
 BEGIN {
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) rank[names[i]] = i
+  n = split(suborder, names, " ")
+  for (i = 1; i <= n; i++) {
+    subrank[names[i]] = i
+    split(names[i], parts, "/")
+    hasfolders[parts[1]] = 1
+    subrank[parts[1] "/tests"] = n + 1
+  }
   entries = split(allowed, lines, "\n")
   for (i = 1; i <= entries; i++) {
     if (lines[i] == "") continue
@@ -86,7 +119,18 @@ BEGIN {
     bad = 1
     next
   }
-  if (from == to) next
+  if (from == to) {
+    fromfolder = folder(file, from); tofolder = folder(target, to)
+    if (fromfolder == "" || fromfolder == tofolder) next
+    if (fromfolder ~ /\/\?$/) { printf "%s:%s: file outside every folder listed for %s\n", file, line, from; bad = 1; next }
+    if (tofolder ~ /\/\?$/) { printf "%s:%s: includes %s, outside every folder listed for %s\n", file, line, target, to; bad = 1; next }
+    if (subrank[tofolder] <= subrank[fromfolder]) next
+    key = fromfolder " -> " tofolder
+    if (key in allow) { used[key] = 1; next }
+    printf "%s:%s: includes %s (%s: listed after %s)\n", file, line, target, tofolder, fromfolder
+    bad = 1
+    next
+  }
   if (!(from in rank)) { printf "%s:%s: file outside every declared area (%s)\n", file, line, from; bad = 1; next }
   if (!(to in rank)) { printf "%s:%s: includes %s, outside every declared area\n", file, line, target; bad = 1; next }
   wrong = ""

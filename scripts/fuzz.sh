@@ -8,7 +8,9 @@
 # A fuzzer is engine/<area>/fuzz/<name>_fuzzer.cpp; without a name every one
 # runs, one after the other. Its starting corpus comes from
 # scripts/fuzz_seeds.sh, its dictionary (when there is one) from <name>.dict
-# beside it. Crashing inputs land in build/fuzz/crashes/<name>/.
+# beside it, and <name>.options beside it (when there is one) holds libFuzzer
+# options of its own, on one line, that replace the defaults below. Crashing
+# inputs land in build/fuzz/crashes/<name>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=""
@@ -21,8 +23,9 @@ if [[ -n $name ]]; then
 fi
 # llvm-19 brings llvm-symbolizer, which names the frames of crash reports;
 # the icon theme's scalable icons are seeds of the SVG image fuzzer, and
-# libharfbuzz-bin's hb-subset makes the font fuzzer's.
-QOR_EXTRA_PACKAGES="clang-19 libclang-rt-19-dev llvm-19 adwaita-icon-theme libharfbuzz-bin" "$root/scripts/setup.sh"
+# libharfbuzz-bin's hb-subset makes the font fuzzer's, zip the archive
+# fuzzers'.
+QOR_EXTRA_PACKAGES="clang-19 libclang-rt-19-dev llvm-19 adwaita-icon-theme libharfbuzz-bin zip" "$root/scripts/setup.sh"
 build="$root/build/fuzz"
 jobs=${JOBS:-$(nproc)}
 CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
@@ -44,6 +47,8 @@ for source in "${sources[@]}"; do
            -artifact_prefix="$crashes/" -jobs="$workers" -workers="$workers")
   dict="$root/${source%_fuzzer.cpp}.dict"
   [[ -f $dict ]] && options+=(-dict="$dict")
+  own="$root/${source%_fuzzer.cpp}.options"
+  if [[ -f $own ]]; then read -ra extra < "$own"; options+=("${extra[@]}"); fi
   echo "fuzz: $fuzzer for ${seconds}s"
   # libFuzzer writes a log per job into the working folder: the build's.
   (cd "$build" && mkdir -p "logs/$fuzzer" && cd "logs/$fuzzer" && "$binary" "$corpus" "${options[@]}")

@@ -66,6 +66,50 @@ TEXT
       fi
     done
     ;;
+  zip_stream_reader | archive_load)
+    # Archives of the fuzzer's own (the engine's saves for archive_load), and
+    # archives Debian's zip tool packs from them: deflated, stored, and
+    # written to a pipe, which gives every entry a data descriptor.
+    QOR_FUZZ_WRITE_SEEDS="$dir" "$binary"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    printf 'QOR1e30=' > "$work/scene.scene"
+    [[ -f $dir/scene.scene ]] && cp "$dir/scene.scene" "$work/scene.scene" && rm "$dir/scene.scene"
+    head -c 2000 /usr/share/common-licenses/GPL-3 > "$work/notes.txt"
+    mkdir -p "$work/images" && printf '\x89PNG\r\n\x1a\n' > "$work/images/1.png"
+    (cd "$work" && zip -q -X "$dir/zip-deflated.zip" scene.scene notes.txt images/1.png)
+    (cd "$work" && zip -q -X -0 "$dir/zip-stored.zip" scene.scene images/1.png)
+    (cd "$work" && zip -q -X - scene.scene notes.txt | cat > "$dir/zip-descriptors.zip") ;;
+  raster_image)
+    # Images under /usr/share: a PNG of each bit depth, colour type and
+    # interlacing found, a few GIFs, every BMP and JPEG; then the fuzzer
+    # writes WebP, JPEG (baseline and progressive) and TGA files from some of
+    # the PNGs, and the module's tests' generator the small image bombs and a
+    # valid baseline JPEG that decodes reduced.
+    root=$(cd "$(dirname "$0")/.." && pwd)
+    n=0
+    while IFS= read -r file; do
+      n=$((n + 1)); cp "$file" "$dir/shipped_$n.png"
+    done < <(find /usr/share -type f -iname '*.png' -size -64k 2>/dev/null | sort | while IFS= read -r file; do
+               printf '%s %s\n' "$(od -An -tu1 -j24 -N5 "$file" | awk '{print $1 "-" $2 "-" $5}')" "$file"
+             done | sort -s -u -k1,1 | cut -d' ' -f2-)
+    for ext in gif bmp jpg; do
+      n=0
+      while IFS= read -r file; do
+        n=$((n + 1)); cp "$file" "$dir/shipped_$n.$ext"
+      done < <(find /usr/share -type f -iname "*.$ext" -size -64k 2>/dev/null | sort | head -n 8)
+    done
+    QOR_FUZZ_WRITE_SEEDS="$dir" "$binary"
+    node -e '
+      const fs = require("node:fs");
+      const bombs = require(process.argv[1]);
+      const out = (name, bytes) => fs.writeFileSync(`${process.argv[2]}/${name}`, bytes);
+      out("bomb_screen.gif", bombs.gifScreenBomb());
+      out("bomb_bits.png", bombs.pngBitBomb());
+      out("bomb_header.bmp", bombs.bmpHeaderBomb());
+      out("bomb_progressive.jpg", bombs.progressiveJpegBomb());
+      out("baseline_2048.jpg", bombs.largeBaselineJpeg(2048, 2048));
+    ' "$root/bindings/node/tests/fixtures/image_bombs.js" "$dir" ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac

@@ -8,6 +8,8 @@ packages=(
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
   libglm-dev libicu-dev libharfbuzz-dev libfreetype-dev
   libcurl4-openssl-dev
+  # ZIP archives held whole in memory (scene and block archives).
+  libzip-dev
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
   # codecs.
   libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev

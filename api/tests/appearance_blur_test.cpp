@@ -8,7 +8,7 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::testing::appearance {

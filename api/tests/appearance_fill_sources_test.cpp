@@ -8,6 +8,7 @@
 #include "api/qor_fill_sources.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
 
 namespace qor::testing::appearance {

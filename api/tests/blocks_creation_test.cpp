@@ -6,8 +6,8 @@
 
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 

@@ -26,7 +26,7 @@
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 
 namespace qor::testing {
 namespace {

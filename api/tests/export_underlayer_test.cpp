@@ -10,7 +10,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/export/underlayer.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/layout/layout_components.h"

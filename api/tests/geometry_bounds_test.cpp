@@ -12,10 +12,10 @@
 
 #include "api/qor_geometry.h"
 #include "api/tests/geometry_test_support.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "api/tests/geometry_test_support.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_actions.h"

@@ -15,6 +15,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -17,6 +17,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/reflection/reflection_utils.h"
 #include "engine/types/color.h"
+#include "engine/types/gradient.h"
 
 namespace qor::testing::appearance {
 namespace {

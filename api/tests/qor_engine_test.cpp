@@ -11,7 +11,7 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/reflection/meta_type.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 
 namespace qor::testing {
 namespace {

@@ -27,6 +27,8 @@
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/editor/editor_state_components.h"

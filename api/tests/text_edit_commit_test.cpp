@@ -43,7 +43,7 @@ class TextEditCommitTest : public TextEditFixture {
   assets::AssetRegistry& assets() { return services().get<assets::AssetRegistry>(); }
   void addUnusedTypeface() {
     std::unordered_map<std::string, std::string> substitutions;
-    editor::documentTypefaceSource(assets())->mergeTypeface(
+    assets::documentTypefaceSource(assets())->mergeTypeface(
         assets::Typeface{"Unused", {{"unused.ttf", "Regular", 400, 0}}}, substitutions);
     ASSERT_TRUE(editor::findDocumentTypeface(assets(), "Unused").has_value());
   }

@@ -17,7 +17,6 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/action_registry.h"
-#include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/text/font_style.h"
@@ -87,7 +86,7 @@ class TextEditingStyleCallsTest : public TextEditFixture {
   // edited with the caret at `caret`.
   Block sansTextWithCaret(const std::string& text, std::int32_t caret) {
     std::unordered_map<std::string, std::string> substitutions;
-    editor::documentTypefaceSource(services().get<assets::AssetRegistry>())
+    assets::documentTypefaceSource(services().get<assets::AssetRegistry>())
         ->mergeTypeface(assets::Typeface{"Sans", {{"r.ttf", "Regular", 400, 0}, {"b.ttf", "Bold", 700, 0}}},
                         substitutions);
     const Block block = editedText(text);

@@ -134,7 +134,7 @@ TEST_F(TextRangesTest, ReplacingAndRemovingTextDropsTypefacesNoTextNamesAnyMore)
       [&](const std::string& id) { notices.push_back(id); });
   const auto typefaceNamedBy = [&](Block block, const std::string& name) {
     std::unordered_map<std::string, std::string> substitutions;
-    editor::documentTypefaceSource(assets)->mergeTypeface(assets::Typeface{name, {{name + ".ttf", "Regular", 400, 0}}},
+    assets::documentTypefaceSource(assets)->mergeTypeface(assets::Typeface{name, {{name + ".ttf", "Regular", 400, 0}}},
                                                           substitutions);
     reg().patch<db::Text>(toEntity(block), [&](db::Text& text) {
       db::TextRunProps plain;

@@ -122,6 +122,15 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetVisible(const Napi::CallbackInfo& info);
   Napi::Value GetClipped(const Napi::CallbackInfo& info);
   Napi::Value SetClipped(const Napi::CallbackInfo& info);
+  // In-memory buffers (buffers.cpp).
+  Napi::Value CreateBuffer(const Napi::CallbackInfo& info);
+  Napi::Value DestroyBuffer(const Napi::CallbackInfo& info);
+  Napi::Value GetBufferLength(const Napi::CallbackInfo& info);
+  Napi::Value SetBufferLength(const Napi::CallbackInfo& info);
+  Napi::Value GetBufferData(const Napi::CallbackInfo& info);
+  Napi::Value SetBufferData(const Napi::CallbackInfo& info);
+  Napi::Value CloneBuffers(const Napi::CallbackInfo& info);
+  Napi::Value RestoreBuffers(const Napi::CallbackInfo& info);
   // Image and document export (export.cpp).
   Napi::Value ExportToBuffer(const Napi::CallbackInfo& info);
   Napi::Value ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info);

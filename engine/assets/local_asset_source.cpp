@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/assets/asset_source_utils.h"
 #include "engine/utils/string_utils.h"
 
@@ -230,6 +231,10 @@ bool assetMatchesQuery(const AssetDefinition& asset, const FindAssetsQuery& quer
   }
 
   return assetMatchesFilter(asset, query.filter, query.locale);
+}
+
+LocalAssetSource* documentTypefaceSource(AssetRegistry& assets) {
+  return dynamic_cast<LocalAssetSource*>(assets.find(std::string(documentTypefacesSourceId)));
 }
 
 }  // namespace qor::assets

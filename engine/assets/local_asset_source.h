@@ -25,6 +25,8 @@
 
 namespace qor::assets {
 
+class AssetRegistry;
+
 class LocalAssetSource final : public IAssetSource {
  public:
   using ApplyAssetFunction = std::function<void(const FindAssetResult&, const ApplyAssetCallback&)>;
@@ -87,6 +89,10 @@ class LocalAssetSource final : public IAssetSource {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The engine's document typeface source (documentTypefacesSourceId), or
+// null when the registry has none.
+LocalAssetSource* documentTypefaceSource(AssetRegistry& assets);
 
 // Whether one stored asset matches a query: groups, then tags, then the
 // query words, then the filter. The group sets and the words are built once

@@ -1,7 +1,7 @@
 #include "engine/editor/effective_grid_settings.h"
 
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/page_props.h"
 
 namespace qor::editor {
 

@@ -6,7 +6,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

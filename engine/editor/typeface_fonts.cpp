@@ -37,7 +37,7 @@ std::string variationUriOf(const std::string& file, const Font& font) {
 // until it returns a font.
 template <typename Visit>
 std::optional<Font> firstFound(assets::AssetRegistry& assets, const std::string& name, Visit visit) {
-  assets::LocalAssetSource* source = documentTypefaceSource(assets);
+  assets::LocalAssetSource* source = assets::documentTypefaceSource(assets);
   if (source == nullptr) return std::nullopt;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
     if (asset.id != name || !asset.payload.typeface) continue;
@@ -60,12 +60,8 @@ std::uint16_t fallbackWeight(std::uint16_t weight) {
 
 }  // namespace
 
-assets::LocalAssetSource* documentTypefaceSource(assets::AssetRegistry& assets) {
-  return dynamic_cast<assets::LocalAssetSource*>(assets.find(std::string(assets::documentTypefacesSourceId)));
-}
-
 std::optional<assets::Typeface> findDocumentTypeface(assets::AssetRegistry& assets, const std::string& name) {
-  assets::LocalAssetSource* source = documentTypefaceSource(assets);
+  assets::LocalAssetSource* source = assets::documentTypefaceSource(assets);
   if (source == nullptr) return std::nullopt;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
     if (asset.id == name && asset.payload.typeface) return *asset.payload.typeface;

@@ -23,13 +23,9 @@
 
 namespace qor::assets {
 class AssetRegistry;
-class LocalAssetSource;
 }  // namespace qor::assets
 
 namespace qor::editor {
-
-// The document typeface source, or null when the registry has none.
-assets::LocalAssetSource* documentTypefaceSource(assets::AssetRegistry& assets);
 
 // The typeface stored under `name`, or none.
 std::optional<assets::Typeface> findDocumentTypeface(assets::AssetRegistry& assets, const std::string& name);

@@ -20,7 +20,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/platform/platform_service.h"
 #include "engine/render/color_resolution.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 

@@ -1,8 +1,7 @@
 #include "engine/gfx/bitmap.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <limits>
-#include <new>
 
 namespace qor::gfx {
 
@@ -11,11 +10,12 @@ std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) {
   const std::size_t size = info.computeByteSize(info.minRowBytes());
   if (size == std::numeric_limits<std::size_t>::max()) return std::nullopt;
   Bitmap b;
-  b.pixels_.reset(new (std::nothrow) std::uint8_t[size]);
+  b.pixels_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
   if (!b.pixels_) return std::nullopt;
-  std::memset(b.pixels_.get(), 0, size);
   b.info_ = info;
   return b;
 }
+
+void Bitmap::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 }  // namespace qor::gfx

@@ -27,8 +27,13 @@ class Bitmap {
   bool empty() const { return !pixels_; }
 
  private:
+  // calloc's memory: large blocks come zeroed from the system, so no pass
+  // over them is spent on zeroing.
+  struct Free {
+    void operator()(std::uint8_t* p) const;
+  };
   ImageInfo info_;
-  std::unique_ptr<std::uint8_t[]> pixels_;
+  std::unique_ptr<std::uint8_t[], Free> pixels_;
 };
 
 }  // namespace qor::gfx

@@ -50,20 +50,17 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
                                                                           std::span<const std::uint8_t> bytes,
                                                                           const DecodeLimits& limits) {
   if (!owner || bytes.empty()) return std::unexpected("The image data is empty.");
-  auto header = readEncodedInfo(bytes);
-  if (!header) return std::unexpected(header.error());
-  if (header->width <= 0 || header->height <= 0) return std::unexpected("The image has no pixels.");
-  if (std::uint64_t(header->width) * std::uint64_t(header->height) > limits.maxPixels && limits.maxSide <= 0) {
-    return std::unexpected("The image declares more pixels than the decoder allows.");
-  }
-  std::shared_ptr<Image> image(new Image());
-  image->info_ = ImageInfo::makeN32Premul(header->width, header->height);
-  image->owner_ = std::move(owner);
-  image->encoded_ = bytes;
-  image->limits_ = limits;
   // The lazy image keeps the header's size; reduced decoding is for the
   // callers that downscale explicitly.
-  image->limits_.maxSide = 0;
+  DecodeLimits full = limits;
+  full.maxSide = 0;
+  auto plan = planDecode(bytes, full);
+  if (!plan) return std::unexpected(plan.error());
+  std::shared_ptr<Image> image(new Image());
+  image->info_ = ImageInfo::makeN32Premul(plan->width, plan->height);
+  image->owner_ = std::move(owner);
+  image->encoded_ = bytes;
+  image->limits_ = full;
   return image;
 }
 

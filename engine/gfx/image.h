@@ -28,7 +28,8 @@ class Image {
   // Reads the header now and decodes on first use, once. The image keeps
   // `bytes` alive as long as it lives, so the owner of the bytes may drop
   // them at any time. An error for data that is not a known, sound image
-  // header or that declares more pixels than `limits` allow.
+  // header or whose decoding at its full size exceeds the budget of
+  // `limits` (planDecode); `limits.maxSide` is not used.
   static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
       std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits = {});
   // The same over `bytes` that `owner` keeps alive; the image shares

@@ -20,21 +20,45 @@ struct EncodedInfo {
   int height = 0;
 };
 
+// The decode budget. It is judged from the header, before any pixel memory
+// is taken: an image whose decoding would need more is refused
+// (decompression bombs).
 struct DecodeLimits {
-  // Images whose header declares more pixels are refused before any pixel
-  // memory is taken (decompression bombs).
-  std::uint64_t maxPixels = std::uint64_t(1) << 28;
+  // The pixels the decoder produces and works through: the declared size,
+  // except that a Huffman-coded JPEG counts at the size it is decoded at
+  // (its data holds every block, so a short file cannot declare long work).
+  std::uint64_t maxPixels = std::uint64_t(32) << 20;
+  // The memory a decode takes at its peak: the decoded pixels (4 bytes
+  // each) and the buffers the format's decoder keeps for the whole image
+  // (the coefficients of a progressive JPEG, the canvas of a GIF, the
+  // picture of a lossless WebP).
+  std::uint64_t maxBytes = std::uint64_t(256) << 20;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP to any size) decode to the smallest size whose larger side is at
-  // least this, and then the pixel limit applies to that size.
+  // least this, and a JPEG further down (to 1/8) while the budget needs it.
+  // At 0 an image decodes at its declared size or not at all.
   int maxSide = 0;
+};
+
+// What decoding an image takes under some limits, from its header.
+struct DecodePlan {
+  EncodedFormat format = EncodedFormat::Unknown;
+  // The size of the decoded pixels.
+  int width = 0;
+  int height = 0;
+  // What the budget counts (see DecodeLimits).
+  std::uint64_t workPixels = 0;
+  std::uint64_t peakBytes = 0;
 };
 
 // The format by the leading bytes.
 EncodedFormat detectFormat(std::span<const std::uint8_t> bytes);
 // The format and size from the header, without decoding pixels.
 std::expected<EncodedInfo, std::string> readEncodedInfo(std::span<const std::uint8_t> bytes);
-// All pixels, premultiplied BGRA.
+// What decoding `bytes` under `limits` takes; an error when the header does
+// not read or the budget does not allow it (the error decodeImage gives).
+std::expected<DecodePlan, std::string> planDecode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+// All pixels, premultiplied BGRA, within the budget of `limits`.
 std::expected<Bitmap, std::string> decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 }  // namespace qor::gfx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace qor::gfx {
@@ -27,11 +28,17 @@ float cubicWeight(float x, float B, float C) {
   return 0;
 }
 
-// For each destination index: the first source index and the normalised
-// weights of the source pixels that contribute.
+// For each destination index: the run of source pixels that contribute
+// (within the source: the weights of taps beyond an edge are added to the
+// edge pixel's) and their normalised weights, kept in one array.
 struct Taps {
   std::vector<int> first;
-  std::vector<std::vector<float>> weights;
+  std::vector<int> count;
+  std::vector<std::size_t> offset;
+  std::vector<float> weights;
+  std::size_t mostCount = 0;
+
+  const float* weightsOf(int i) const { return &weights[offset[std::size_t(i)]]; }
 };
 
 Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
@@ -39,68 +46,116 @@ Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   const float scale = float(srcSize) / float(dstSize);
   const float support = 2.0f * std::max(1.0f, scale);
   const float stretch = std::max(1.0f, scale);
-  t.first.resize(dstSize);
-  t.weights.resize(dstSize);
+  t.first.resize(std::size_t(dstSize));
+  t.count.resize(std::size_t(dstSize));
+  t.offset.resize(std::size_t(dstSize));
+  std::vector<float> w;
   for (int i = 0; i < dstSize; ++i) {
     const float centre = (i + 0.5f) * scale;
     const int lo = int(std::floor(centre - support)), hi = int(std::ceil(centre + support));
+    const int first = std::clamp(lo, 0, srcSize - 1), last = std::clamp(hi, 0, srcSize - 1);
+    w.assign(std::size_t(last - first + 1), 0.0f);
     float sum = 0;
-    std::vector<float> w;
     for (int s = lo; s <= hi; ++s) {
       const float v = cubicWeight((s + 0.5f - centre) / stretch, c.B, c.C);
-      w.push_back(v);
+      w[std::size_t(std::clamp(s, first, last) - first)] += v;
       sum += v;
     }
     if (sum != 0) for (float& v : w) v /= sum;
-    t.first[i] = lo;
-    t.weights[i] = std::move(w);
+    t.first[std::size_t(i)] = first;
+    t.count[std::size_t(i)] = int(w.size());
+    t.offset[std::size_t(i)] = t.weights.size();
+    t.weights.insert(t.weights.end(), w.begin(), w.end());
+    t.mostCount = std::max(t.mostCount, w.size());
   }
   return t;
 }
 
+// Four channels of one pixel as one vector.
+using Pixel4 = float __attribute__((vector_size(16)));
+Pixel4 load4(const float* p) {
+  Pixel4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The most output rows whose taps span one source row: the sums kept at
+// once.
+std::size_t mostOpenRows(const Taps& ty) {
+  std::size_t most = 1;
+  for (std::size_t begun = 0, done = 0, dst = ty.first.size(); begun < dst; ++begun) {
+    while (done < begun && ty.first[done] + ty.count[done] <= ty.first[begun]) ++done;
+    most = std::max(most, begun - done + 1);
+  }
+  return most;
+}
+
+// The horizontal pass of one row of vertical sums into output pixels. Cubic
+// filters overshoot: channels are kept within [0, alpha], rounded.
+void filterRow(const float* sums, const Taps& tx, std::uint8_t* d, int width) {
+  for (int x = 0; x < width; ++x, d += 4) {
+    const float* w = tx.weightsOf(x);
+    const float* p = sums + std::size_t(tx.first[std::size_t(x)]) * 4;
+    // Two sums, so that the additions of neighbouring taps overlap.
+    Pixel4 even{0, 0, 0, 0}, odd{0, 0, 0, 0};
+    const int n = tx.count[std::size_t(x)];
+    int k = 0;
+    for (; k + 1 < n; k += 2, p += 8) {
+      even += w[k] * load4(p);
+      odd += w[k + 1] * load4(p + 4);
+    }
+    if (k < n) even += w[k] * load4(p);
+    const Pixel4 v = even + odd;
+    d[3] = std::uint8_t(std::clamp(v[3], 0.0f, 255.0f) + 0.5f);
+    const float top = float(d[3]) + 0.5f;
+    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(v[c] + 0.5f, 0.0f, top));
+  }
+}
+
 }  // namespace
 
+// The vertical pass comes first, a source row at a time: each row, as
+// floats, is added with its weight to the sums of the few output rows whose
+// taps reach it, and an output row whose last tap it was is filtered
+// horizontally into the result. So the work on whole source rows is plain
+// multiply-adds over long arrays, and the memory beside the result is a few
+// rows of sums.
 std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic) {
   if (!src.addr() || src.info().isEmpty() || !src.info().isValid() || width < 1 || height < 1) return std::nullopt;
-  // Work on premultiplied BGRA.
-  auto n32 = Bitmap::allocate(ImageInfo::makeN32Premul(src.width(), src.height()));
-  if (!n32 || !src.readPixels(n32->pixmap())) return std::nullopt;
+  // Work on premultiplied BGRA, converting a copy only when the source is
+  // in another form.
+  const ImageInfo n32Info = ImageInfo::makeN32Premul(src.width(), src.height());
+  std::optional<Bitmap> converted;
+  if (src.info() != n32Info) {
+    converted = Bitmap::allocate(n32Info);
+    if (!converted || !src.readPixels(converted->pixmap())) return std::nullopt;
+  }
+  const Pixmap n32 = converted ? converted->pixmap() : src;
   auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!out) return std::nullopt;
   const Taps tx = makeTaps(src.width(), width, cubic), ty = makeTaps(src.height(), height, cubic);
-  std::vector<float> rows;
+  const std::size_t rowFloats = std::size_t(src.width()) * 4, open = mostOpenRows(ty);
+  std::vector<float> row, sums;
   try {
-    rows.assign(std::size_t(src.height()) * width * 4, 0.0f);
+    row.resize(rowFloats);
+    sums.resize(open * rowFloats);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  // Horizontal pass into floats, clamping at the edges.
-  for (int y = 0; y < src.height(); ++y) {
-    const std::uint8_t* s = n32->data() + std::size_t(y) * n32->rowBytes();
-    for (int x = 0; x < width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      const auto& w = tx.weights[x];
-      for (std::size_t k = 0; k < w.size(); ++k) {
-        const int sx = std::clamp(tx.first[x] + int(k), 0, src.width() - 1);
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[sx * 4 + c];
-      }
-      std::copy_n(acc, 4, &rows[(std::size_t(y) * width + x) * 4]);
+  float* const rowOfFloats = row.data();
+  auto sumsOf = [&](int y) { return sums.data() + std::size_t(y) % open * rowFloats; };
+  int begun = 0, done = 0;
+  for (int sy = 0; sy < src.height() && done < height; ++sy) {
+    const auto* pixels = static_cast<const std::uint8_t*>(n32.addr()) + std::size_t(sy) * n32.rowBytes();
+    for (std::size_t i = 0; i < rowFloats; ++i) rowOfFloats[i] = float(pixels[i]);
+    for (; begun < height && ty.first[std::size_t(begun)] <= sy; ++begun) std::fill_n(sumsOf(begun), rowFloats, 0.0f);
+    for (int y = done; y < begun; ++y) {
+      const float weight = ty.weightsOf(y)[sy - ty.first[std::size_t(y)]];
+      float* sum = sumsOf(y);
+      for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += weight * rowOfFloats[i];
     }
-  }
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* d = out->data() + std::size_t(y) * out->rowBytes();
-    const auto& w = ty.weights[y];
-    for (int x = 0; x < width; ++x, d += 4) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < w.size(); ++k) {
-        const int sy = std::clamp(ty.first[y] + int(k), 0, src.height() - 1);
-        const float* r = &rows[(std::size_t(sy) * width + x) * 4];
-        for (int c = 0; c < 4; ++c) acc[c] += w[k] * r[c];
-      }
-      // Cubic filters overshoot: keep channels within [0, alpha].
-      const float a = std::clamp(std::round(acc[3]), 0.0f, 255.0f);
-      for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(std::round(acc[c]), 0.0f, a));
-      d[3] = std::uint8_t(a);
+    for (; done < begun && ty.first[std::size_t(done)] + ty.count[std::size_t(done)] - 1 == sy; ++done) {
+      filterRow(sumsOf(done), tx, out->data() + std::size_t(done) * out->rowBytes(), width);
     }
   }
   return out;

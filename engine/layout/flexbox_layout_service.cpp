@@ -12,9 +12,6 @@
 #include <glm/trigonometric.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/layout_change_tracker.h"

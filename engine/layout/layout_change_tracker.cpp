@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"

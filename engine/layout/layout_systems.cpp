@@ -8,9 +8,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_tree.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
@@ -19,6 +16,7 @@
 #include "engine/layout/transform_change_tracker.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/frame_proposal.h"

@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"

@@ -7,10 +7,7 @@
 #include <glm/matrix.hpp>
 
 #include "engine/designblocks/model/block_tree.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -2,8 +2,6 @@
 // transform, parent, pending-state and fill components and the editor
 // enumerations.
 #include "engine/commands/render_to_screen_command.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/assets/image_asset.h"

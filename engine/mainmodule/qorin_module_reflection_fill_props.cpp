@@ -1,8 +1,6 @@
 // Reflection records of the fill, scene and camera props and of the image
 // source record. Every props record names BaseDesignBlockProps as its base,
 // through which start-up finds them all.
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/assets/image_asset.h"
@@ -10,6 +8,8 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/value_types.h"
 

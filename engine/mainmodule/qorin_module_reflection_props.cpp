@@ -1,7 +1,5 @@
 // Reflection records of the loop and text animation props with their
 // enumerations, and the cut-out enumerations.
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/assets/image_asset.h"

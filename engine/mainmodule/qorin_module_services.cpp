@@ -22,7 +22,7 @@
 #include "engine/resources/shader_library_service.h"
 #include "engine/resources/typeface_cache.h"
 #include "engine/resources/uri_resolver_service.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/shells/services_editor.h"
 #include "engine/shells/services_media.h"
 #include "engine/shells/services_scene.h"

@@ -15,7 +15,7 @@
 #include "engine/render/color_resolution.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/svg_image.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 

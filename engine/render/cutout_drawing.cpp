@@ -11,7 +11,7 @@
 #include "engine/gfx/paint.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/color.h"
 
 namespace qor::render {

@@ -6,21 +6,21 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/solid_border_props.h"
+#include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/render/block_blend.h"
 
 namespace qor::render {
 
 namespace {
 
-using designblocks::SceneEntitiesService;
+using entities::SceneEntitiesService;
 
 // The outline of the decoration's page, when the decoration names a live
 // page whose outline is cached.

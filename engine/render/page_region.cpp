@@ -1,6 +1,6 @@
 #include "engine/render/page_region.h"
 
-#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/model/designblocks/page_props.h"
 
 namespace qor::render {
 

@@ -19,7 +19,7 @@
 #include "engine/render/color_resolution.h"
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::render {

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
@@ -16,6 +14,9 @@
 #include "engine/gfx/path_ops.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"

@@ -34,7 +34,7 @@
 #include "engine/render/scene_render_scratch.h"
 #include "engine/render/trigger_render_command_system.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/types/mime_type.h"
 

@@ -55,6 +55,14 @@ void BufferRegistry::writeBuffer(std::uint32_t id, const std::function<void(Buff
   }
 }
 
+std::vector<std::uint32_t> BufferRegistry::bufferIds() const {
+  std::shared_lock maps(mapsMutex);
+  std::vector<std::uint32_t> ids;
+  ids.reserve(buffers.size());
+  for (const auto& [id, bytes] : buffers) ids.push_back(id);
+  return ids;
+}
+
 std::vector<BufferSnapshot> BufferRegistry::cloneBuffers() const {
   std::shared_lock maps(mapsMutex);
   std::vector<std::shared_lock<std::shared_mutex>> held;
@@ -71,6 +79,12 @@ void BufferRegistry::restoreBuffers(const std::vector<BufferSnapshot>& snapshots
   std::map<std::uint32_t, std::shared_ptr<BufferBytes>> restored;
   for (const auto& snapshot : snapshots) {
     restored.insert_or_assign(snapshot.id, std::make_shared<BufferBytes>(snapshot.bytes));
+  }
+  if (!restored.empty()) {
+    const std::uint32_t largest = restored.rbegin()->first;
+    std::uint32_t last = lastBufferId.load();
+    while (last < largest && !lastBufferId.compare_exchange_weak(last, largest)) {
+    }
   }
   std::unique_lock maps(mapsMutex);
   buffers = std::move(restored);

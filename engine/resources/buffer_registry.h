@@ -41,10 +41,13 @@ class BufferRegistry : public core::Service<BufferRegistry> {
   // A snapshot still held elsewhere is copied first and stays as it was.
   // `write` must not call back into the registry.
   void writeBuffer(std::uint32_t id, const std::function<void(BufferBytes&)>& write);
+  // The ids of every buffer, ascending.
+  std::vector<std::uint32_t> bufferIds() const;
   // Copies of every buffer, by ascending id.
   std::vector<BufferSnapshot> cloneBuffers() const;
   // Replaces all buffers by the given ones; for a repeated id the later
-  // snapshot wins. The id counter is not changed.
+  // snapshot wins. The process's id counter is raised to the largest id
+  // restored, so createBuffer never hands out an id that names a buffer.
   void restoreBuffers(const std::vector<BufferSnapshot>& snapshots);
   // The buffer's current snapshot, shared with the caller; null for an
   // unknown id.

@@ -1,5 +1,6 @@
 #include "engine/resources/image_decoder.h"
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +72,16 @@ std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const
   return image;
 }
 
+// The decode budget of the settings; a side above 0 lets formats that can
+// decode reduced do so.
+gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSide) {
+  constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+  const settings::ImageDecodingSettings& budget = settings.imageDecoding;
+  return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
+                           .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
+                           .maxSide = maxSide};
+}
+
 std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const types::Data& data,
                                      const settings::QORSettings& settings, int maxSize) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
@@ -82,7 +93,7 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
   const std::optional<int> limit = settings::imageSizeLimit(settings, maxSize);
   if (!limit || (header->width <= *limit && header->height <= *limit)) {
     // Lazy: the image shares the resource's bytes and decodes on first use.
-    auto image = gfx::Image::makeFromEncoded(std::shared_ptr<const void>(data.bytes), bytes);
+    auto image = gfx::Image::makeFromEncoded(std::shared_ptr<const void>(data.bytes), bytes, decodeLimits(settings, 0));
     if (!image) {
       logError(services, "Failed to decode image.");
       return nullptr;
@@ -91,12 +102,16 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
   }
   // Formats that can decode reduced do so, so that a huge image never
   // takes its full size in memory before it is scaled.
-  auto decoded = gfx::decodeImage(bytes, gfx::DecodeLimits{.maxSide = *limit});
+  auto decoded = gfx::decodeImage(bytes, decodeLimits(settings, *limit));
   if (!decoded) {
-    logError(services, "Failed to scale image.");
+    logError(services, "Failed to decode image.");
     return nullptr;
   }
   const gfx::ScaledSize size = gfx::fitWithin(header->width, header->height, *limit);
+  if (decoded->width() == size.width && decoded->height() == size.height) {
+    // Decoded reduced to the limit exactly (a JPEG of a power-of-two side).
+    return std::make_shared<RasterImage>(withMipmaps(gfx::Image::makeFromBitmap(std::move(*decoded)), settings));
+  }
   auto scaled = gfx::scalePixels(decoded->pixmap(), size.width, size.height, kDownscaleFilter);
   if (!scaled) {
     logError(services, "Failed to scale image.");

@@ -1,7 +1,5 @@
 #include "engine/resources/resource_loaders.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -9,14 +7,15 @@
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/buffer_registry.h"
+#include "engine/resources/buffer_uri.h"
 #include "engine/resources/fetch_async_service.h"
 #include "engine/resources/local_files.h"
 #include "engine/resources/memory_data_provider.h"
-#include "engine/resources/mime_sniffing.h"
 #include "engine/resources/uri_resolver_service.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
+#include "engine/types/mime_detection.h"
 #include "engine/types/uri_path.h"
 #include "engine/utils/abort.h"
 #include "engine/utils/string_utils.h"
@@ -39,11 +38,11 @@ Resource failed(ResourceLifetime lifetime, ResourceError error) {
   return resource;
 }
 
-Resource ready(ResourceLifetime lifetime, const types::Data& data) {
+Resource ready(ResourceLifetime lifetime, const types::URI& uri, const types::Data& data) {
   Resource resource;
   resource.state = ResourceState::Ready;
   resource.lifetime = lifetime;
-  resource.mimeType = utils::detectMimeType(data);
+  resource.mimeType = utils::detectMimeType(uri, data);
   resource.data = std::make_shared<compute::MemoryDataProvider>(data);
   return resource;
 }
@@ -54,20 +53,6 @@ const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
 
 bool isWebAddress(std::string_view text) {
   return text.size() > 5 && (text.starts_with("http:/") || text.starts_with("https:/"));
-}
-
-// The id of a "buffer://<id>" text: a decimal number from 1 that fits the
-// registry's ids, with nothing after it; 0 for anything else.
-std::uint32_t parseBufferId(const std::string& text) {
-  constexpr std::string_view prefix = "buffer://";
-  if (text.size() <= prefix.size() || !text.starts_with(prefix)) return 0;
-  const char* digits = text.c_str() + prefix.size();
-  if (*digits < '0' || *digits > '9') return 0;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(digits, &end, 10);
-  if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFull) return 0;
-  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -133,10 +118,10 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
 
   const std::string_view scheme = target.getScheme();
   if (scheme == "buffer") {
-    const std::uint32_t id = parseBufferId(target.toString());
+    const std::optional<std::uint32_t> id = parseBufferUri(target.toString());
     // A buffer URI without a usable id names no buffer.
-    if (id == 0) return failed(lifetime, ResourceError::Unknown);
-    inner = std::make_unique<BufferResourceLoader>(std::move(target), id);
+    if (!id) return failed(lifetime, ResourceError::Unknown);
+    inner = std::make_unique<BufferResourceLoader>(std::move(target), *id);
   } else if (scheme == "bundle" || scheme == "file" || scheme.empty()) {
     inner = std::make_unique<FileResourceLoader>(std::move(target), settings::getBundledEmojiFontFallback(settings, uri));
   } else if (scheme == "http" || scheme == "https") {
@@ -162,7 +147,7 @@ Resource BufferResourceLoader::process(core::ServiceRegistry& services, Resource
   auto* first = reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(snapshot->data()));
   data.bytes = std::shared_ptr<std::byte[]>(std::const_pointer_cast<BufferBytes>(snapshot), first);
   data.size = static_cast<std::uint32_t>(snapshot->size());
-  return ready(lifetime, data);
+  return ready(lifetime, uri, data);
 }
 
 // ---- FileResourceLoader ----
@@ -213,7 +198,7 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
     }
     return failed(lifetime, ResourceError::FetchFailed);
   }
-  return ready(lifetime, *data);
+  return ready(lifetime, uri, *data);
 }
 
 // ---- HTTPResourceLoader ----
@@ -254,7 +239,7 @@ Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, Resour
       std::shared_ptr<const types::Data> body = fetchService->getFetchResult(downloadHandle);
       releaseHandle();
       if (!body) return failed(lifetime, ResourceError::FetchFailed);
-      finished = ready(lifetime, *body);
+      finished = ready(lifetime, uri, *body);
       mimeType = finished->mimeType;
       return *finished;
     }

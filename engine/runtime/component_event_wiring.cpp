@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/ecs/meta_handles.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"

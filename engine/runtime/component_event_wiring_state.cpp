@@ -3,8 +3,6 @@
 #include "engine/runtime/component_event_wiring.h"
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"

@@ -8,12 +8,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"

@@ -11,9 +11,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

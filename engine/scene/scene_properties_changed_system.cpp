@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/entities/entities_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 
@@ -19,16 +20,9 @@ namespace qor::scene {
 
 namespace {
 
-TextFontScaler& textFontScaler() {
-  static TextFontScaler scaler = nullptr;
-  return scaler;
-}
-
 bool positiveAndFinite(float value) { return std::isfinite(value) && value > 0.0f; }
 
 }  // namespace
-
-void setTextFontScaler(TextFontScaler scaler) { textFontScaler() = scaler; }
 
 void ScenePropertiesChangedSystem::update(core::ServiceRegistry& services) const {
   auto& entities = services.get<entities::SceneEntitiesService>();
@@ -47,11 +41,11 @@ void ScenePropertiesChangedSystem::update(core::ServiceRegistry& services) const
     // below zero, infinite or NaN on either side would give a factor that
     // destroys the sizes.
     if (previous && current.designUnit == types::DesignUnit::Pixel && previous->dpi != current.dpi &&
-        positiveAndFinite(previous->dpi) && positiveAndFinite(current.dpi) && textFontScaler()) {
+        positiveAndFinite(previous->dpi) && positiveAndFinite(current.dpi)) {
       const float factor = previous->dpi / current.dpi;
       std::vector<ecs::Entity> blocks;
       designblocks::DesignBlockUtils::collectChildren(scene, entities, true, false, blocks);
-      for (const ecs::Entity block : blocks) textFontScaler()(entities, block, factor);
+      for (const ecs::Entity block : blocks) designblocks::scaleTextFontSize(entities, block, factor);
     }
     registry.emplaceOrReplace<designblocks::PreviousSceneProps>(scene, current);
   }

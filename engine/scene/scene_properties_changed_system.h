@@ -3,8 +3,6 @@
 // is scaled by the old DPI over the new one, once, in the next update pass.
 #pragma once
 
-#include "engine/ecs/entity.h"
-#include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
 #include "engine/types/enums.h"
 
@@ -22,12 +20,6 @@ struct PreviousSceneProps {
 }  // namespace qor::designblocks
 
 namespace qor::scene {
-
-// Multiplies the font sizes of one block's text by a factor; a block without
-// text is left alone. The text blocks install it; until then no block has a
-// text to scale.
-using TextFontScaler = void (*)(entities::SceneEntitiesService& entities, ecs::Entity block, float factor);
-void setTextFontScaler(TextFontScaler scaler);
 
 class ScenePropertiesChangedSystem final : public entities::System<ScenePropertiesChangedSystem> {
  public:

@@ -227,8 +227,30 @@ struct WebSettings {
 
 struct ArchivalSettings {
   bool bundleOnlyUsedFontVariants = false;
+  // What an archive loaded from outside may hold (0 or less: no limit):
+  // bytes of one entry, bytes of all entries, how many times an entry of
+  // more than 1 MiB may grow when inflated, and the number of entries.
+  int maxEntrySize = 1 << 30;
+  int maxTotalSize = 1 << 30;
+  int maxCompressionRatio = 250;
+  int maxEntryCount = 10000;
 
   bool operator==(const ArchivalSettings&) const = default;
+};
+
+// The decode budget of one raster image ("imageDecoding/<name>"), judged
+// from the image's header before any pixel is decoded: an image whose
+// decoding needs more is refused as undecodable. The defaults are those of
+// the decoder (gfx::DecodeLimits); 0 or less sets no limit. Scene documents
+// never carry these.
+struct ImageDecodingSettings {
+  // The pixels a decode produces and works through.
+  int maxPixels = 32 << 20;
+  // The memory a decode takes at its peak (the pixels and the decoder's
+  // whole-image buffers), in MiB.
+  int maxMemoryMiB = 256;
+
+  bool operator==(const ImageDecodingSettings&) const = default;
 };
 
 // How a click on a block inside groups picks the block to select.
@@ -281,6 +303,7 @@ struct QORSettings {
   // The longest side of a decoded image; 0 or less means no limit
   // (imageSizeLimit in settings_access.h).
   int maxImageSize = 4096;
+  ImageDecodingSettings imageDecoding;
   // 0 or less means no limit.
   int maxPreviewResolution = -1;
   bool clampThumbnailTextureSizes = true;

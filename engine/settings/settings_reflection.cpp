@@ -117,6 +117,7 @@ void registerRecord() {
       .member<&QORSettings::colorMaskingSettings>("colorMaskingSettings")
       .member<&QORSettings::doubleClickSelectionMode>("doubleClickSelectionMode")
       .member<&QORSettings::maxImageSize>("maxImageSize")
+      .member<&QORSettings::imageDecoding>("imageDecoding")
       .member<&QORSettings::maxPreviewResolution>("maxPreviewResolution")
       .member<&QORSettings::clampThumbnailTextureSizes>("clampThumbnailTextureSizes")
       .member<&QORSettings::useSystemFontFallback>("useSystemFontFallback")
@@ -264,8 +265,15 @@ void registerPageAndRemainingGroups() {
       .member<&WebSettings::localFileDirectories>("localFileDirectories")
       .member<&WebSettings::maxUriLength>("maxUriLength")
       .member<&WebSettings::maxResponseBodySize>("maxResponseBodySize");
+  SettingsRecord<ImageDecodingSettings>("qor/core/ImageDecodingSettings")
+      .member<&ImageDecodingSettings::maxPixels>("maxPixels")
+      .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
-      .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants");
+      .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
+      .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")
+      .member<&ArchivalSettings::maxTotalSize>("maxTotalSize")
+      .member<&ArchivalSettings::maxCompressionRatio>("maxCompressionRatio")
+      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
       .value<DoubleClickSelectionMode::Direct>("Direct")
       .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");

@@ -1,12 +1,5 @@
-// Scene services the main module creates. Owed by the scene archives area.
-// Until it is built the service holds nothing.
+// Scene services the main module creates: the archival service of the scene
+// archives area.
 #pragma once
 
-#include "engine/core/service.h"
-#include "engine/core/shell.h"
-
-namespace qor::scene::archival {
-
-class ArchivalService : public core::Service<ArchivalService>, public shells::Shell {};
-
-}  // namespace qor::scene::archival
+#include "engine/archives/archival_service.h"

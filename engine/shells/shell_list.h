@@ -30,7 +30,6 @@ inline constexpr std::string_view kRendering = "rendering";
 inline constexpr std::string_view kAnimation = "effect, blur and animation blocks";
 inline constexpr std::string_view kResources = "resources, URIs and fetching";
 inline constexpr std::string_view kSerialisation = "scene serialisation";
-inline constexpr std::string_view kArchives = "scene archives";
 inline constexpr std::string_view kAudio = "audio and playback";
 inline constexpr std::string_view kMedia = "media decoding and containers";
 inline constexpr std::string_view kExport = "export encoding, thumbnails and usage tracking";
@@ -71,7 +70,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::editor::CameraAnimationSystem", kHistoryPagesCamera},
-    {"qor::scene::archival::ArchivalSystem", kArchives},
     {"qor::editor::ClampCameraZoomSystem", kHistoryPagesCamera},
     {"qor::editor::ClampCameraPositionSystem", kHistoryPagesCamera},
     {"qor::selection::UpdateMultiSelectionSystem", kHitTesting},
@@ -106,7 +104,6 @@ inline constexpr ShellEntry kShellSystems[] = {
 
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
-    {"qor::scene::archival::ArchivalService", kArchives},
     {"qor::editor::PlatformTextEditingService", kTextCropModes},
     {"qor::editor::PlatformInputService", kHitTesting},
     {"qor::hittest::HitTestMathService", kHitTesting},

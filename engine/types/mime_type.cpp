@@ -397,6 +397,14 @@ std::string mimeTypeToString(MimeType type) {
   return row == std::end(kMimeRows) ? "unknown" : row->text;
 }
 
+std::optional<std::string> mimeTypeExtension(MimeType type) {
+  const auto number = static_cast<std::int32_t>(type);
+  const auto* row = std::find_if(std::begin(kMimeRows), std::end(kMimeRows),
+                                 [&](const MimeRow& candidate) { return candidate.number == number; });
+  if (row == std::end(kMimeRows)) return std::nullopt;
+  return std::string(row->extension);
+}
+
 std::optional<MimeType> mimeTypeFromString(std::string_view text) {
   return findFirst(text, [](const MimeRow& row) { return std::string_view(row.text); });
 }

@@ -23,19 +23,28 @@ enum class MimeType : std::int32_t {
   Json = 56,
   OctetStream = 79,
   Pdf = 87,
+  SubRip = 152,
   Zip = 156,
+  AudioMp3 = 161,
   AudioMp4 = 162,
   AudioMpeg = 163,
   AudioWav = 167,
+  FontOtf = 172,
+  FontTtf = 173,
+  FontWoff = 174,
+  FontWoff2 = 175,
   ImageApng = 177,
   ImageBmp = 178,
   ImageGif = 184,
   ImageJpeg = 192,
   ImagePng = 196,
   ImageSvg = 198,
+  ImageTiff = 200,
   ImageWebp = 202,
   ImageTga = 204,
+  TextVtt = 244,
   VideoMp4 = 256,
+  VideoQuicktime = 259,
   VideoWebm = 260,
   VideoMatroska = 261,
 };
@@ -50,5 +59,9 @@ std::optional<MimeType> mimeTypeFromString(std::string_view text);
 // The number of the first row whose extension (given without its dot)
 // equals `extension` byte for byte. No case folding.
 std::optional<MimeType> mimeTypeFromExtension(std::string_view extension);
+
+// The extension of the first row with this number, as stored (a leading "*"
+// included), or nothing for a number without a row.
+std::optional<std::string> mimeTypeExtension(MimeType type);
 
 }  // namespace qor::types

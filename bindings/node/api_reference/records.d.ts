@@ -48,6 +48,7 @@ export type ExportMimeType =
   | 'image/png' | 'image/jpeg' | 'image/webp' | 'image/x-tga' | 'application/octet-stream' | 'image/svg+xml'
   | 'application/pdf';
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
+export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
 
 /** A font of a typeface. */

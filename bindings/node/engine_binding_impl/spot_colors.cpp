@@ -9,7 +9,7 @@
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "engine/core/service_registry.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 
 namespace dravik_native {
 

@@ -7,49 +7,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { cpuEngine, mod } = require('./support.js');
 const { addGraphic, colorFill, pageWithGraphic } = require('./blocks_support.js');
-const { decodePng, assertPixel } = require('./image_files.js');
-
-// PNG chunks carry a CRC-32 of their type and body.
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, body) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(body.length, 0);
-  head.write(type, 4, 'latin1');
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
-  return Buffer.concat([head, body, crc]);
-}
-// An RGBA PNG of width × height from pixel(x, y) → [r, g, b, a].
-function encodePng(width, height, pixel) {
-  const rows = [];
-  for (let y = 0; y < height; y += 1) {
-    rows.push(Buffer.from([0]));
-    for (let x = 0; x < width; x += 1) rows.push(Buffer.from(pixel(x, y)));
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 6;
-  return Buffer.concat([
-    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
+const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 
 // A 100 × 50 page with a 40 × 20 graphic at (40, 10) filled by `fill`.
 function graphicOnPage(engine, fill) {

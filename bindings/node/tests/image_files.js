@@ -1,6 +1,7 @@
 // Reading the image files an export writes, for the module's tests: PNG
 // (8-bit RGB or RGBA, not interlaced) decoded to pixels, TGA and raw pixels
-// read as they lie, and the sizes that JPEG and WebP headers state.
+// read as they lie, the sizes that JPEG and WebP headers state; and small
+// RGBA PNG files made for the tests.
 'use strict';
 const zlib = require('node:zlib');
 const assert = require('node:assert/strict');
@@ -127,4 +128,43 @@ function assertPixel(actual, expected, tolerance, label) {
   assert.ok(close, `${label}: got [${actual}], expected [${expected}] ±${tolerance}`);
 }
 
-module.exports = { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel };
+// CRC-32 (as PNG chunks and ZIP entries carry it) of a byte sequence.
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function pngChunk(type, body) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(body.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+  return Buffer.concat([head, body, crc]);
+}
+// An RGBA PNG of width × height from pixel(x, y) → [r, g, b, a].
+function encodePng(width, height, pixel) {
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    rows.push(Buffer.from([0]));
+    for (let x = 0; x < width; x += 1) rows.push(Buffer.from(pixel(x, y)));
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 6;
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    pngChunk('IHDR', header),
+    pngChunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
+    pngChunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+module.exports = { decodePng, encodePng, crc32, pngChunk, readTga, jpegSize, webpSize, pixelView, assertPixel };

@@ -33,3 +33,26 @@ test('layout and units round trip by name and agree with their property keys', (
   throwsEngineError(() => engine.getSceneMode(987654), 'Block 987654 is unknown.');
   assert.throws(() => engine.getDesignUnit(page), (error) => !(error instanceof TypeError));
 });
+
+test('a new resolution of a scene in pixels rescales the font sizes of its texts once', (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine, 0);
+  engine.setDesignUnit(scene, 'Pixel');
+  engine.setFloat(scene, 'scene/dpi', 300);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.setFloat(text, 'text/fontSize', 48);
+  engine.update();
+  assert.equal(engine.getFloat(text, 'text/fontSize'), 48);
+  engine.setFloat(scene, 'scene/dpi', 600);
+  engine.update();
+  assert.equal(engine.getFloat(text, 'text/fontSize'), 24);
+  engine.update();
+  assert.equal(engine.getFloat(text, 'text/fontSize'), 24);
+  // In millimetres the sizes stay.
+  engine.setDesignUnit(scene, 'Millimeter');
+  engine.update();
+  engine.setFloat(scene, 'scene/dpi', 300);
+  engine.update();
+  assert.equal(engine.getFloat(text, 'text/fontSize'), 24);
+});

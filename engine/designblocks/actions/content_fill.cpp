@@ -8,12 +8,9 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -140,3 +137,11 @@ bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entit
 }
 
 }  // namespace qor::designblocks::DesignBlockUtils
+
+namespace qor::designblocks::detail {
+
+void defaultPostLayout(core::ServiceRegistry& services, Entity entity) {
+  DesignBlockUtils::applyContentFillMode(services, entity);
+}
+
+}  // namespace qor::designblocks::detail

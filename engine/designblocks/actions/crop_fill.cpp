@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
+
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/settings/settings_access.h"

@@ -9,11 +9,10 @@
 
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"

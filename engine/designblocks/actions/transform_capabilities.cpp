@@ -1,9 +1,9 @@
 #include "engine/designblocks/actions/transform_capabilities.h"
 
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"

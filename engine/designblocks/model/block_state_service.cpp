@@ -7,12 +7,12 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 

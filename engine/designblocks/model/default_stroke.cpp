@@ -1,7 +1,7 @@
 #include "engine/designblocks/model/default_stroke.h"
 
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
+#include "engine/model/designblocks/scene_props.h"
 
 namespace qor::designblocks {
 

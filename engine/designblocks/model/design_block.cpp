@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -41,14 +40,6 @@ void addBlockDefault(ecs::Registry& registry, Entity entity) {
 }  // namespace
 
 void grantAllScopes(DesignBlockScopes& scopes) { allowEverything(scopes); }
-
-namespace detail {
-
-void defaultPostLayout(core::ServiceRegistry& services, Entity entity) {
-  DesignBlockUtils::applyContentFillMode(services, entity);
-}
-
-}  // namespace detail
 
 IDesignBlock::~IDesignBlock() = default;
 

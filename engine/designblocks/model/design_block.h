@@ -236,7 +236,9 @@ class DesignBlockBase : public IDesignBlock {
 };
 
 namespace detail {
-// The default post-layout: re-applies the block's content fill mode.
+// The default post-layout: re-applies the block's content fill mode. It is
+// defined with the content fill (actions/content_fill.cpp), whose crop rules
+// this folder does not include.
 void defaultPostLayout(core::ServiceRegistry& services, Entity entity);
 }  // namespace detail
 

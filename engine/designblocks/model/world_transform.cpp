@@ -4,11 +4,9 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/animated_components.h"

@@ -3,6 +3,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/designblocks/blocks/animations/baseline_animation_block.h"
+#include "engine/designblocks/blocks/animations/block_swipe_text_animation_block.h"
+#include "engine/designblocks/blocks/animations/blur_animation_block.h"
+#include "engine/designblocks/blocks/animations/blur_loop_animation_block.h"
+#include "engine/designblocks/blocks/animations/breathing_loop_animation_block.h"
+#include "engine/designblocks/blocks/animations/crop_zoom_animation_block.h"
+#include "engine/designblocks/blocks/design/audio_block.h"
+#include "engine/designblocks/blocks/design/camera_block.h"
+#include "engine/designblocks/blocks/effects/adjustments_block.h"
+#include "engine/designblocks/blocks/effects/cross_cut_block.h"
+#include "engine/designblocks/blocks/fills/conical_gradient_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
 #include "engine/designblocks/model/design_block.h"
@@ -11,7 +22,6 @@
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"

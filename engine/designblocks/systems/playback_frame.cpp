@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

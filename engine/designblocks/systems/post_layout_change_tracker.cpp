@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/designblocks/blocks/design/graphic_design_block.h"
-#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/graphic_props.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/enums.h"

@@ -8,6 +8,8 @@
 
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

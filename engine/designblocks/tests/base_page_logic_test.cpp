@@ -7,9 +7,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/designblocks/blocks/design/page_decorations.h"
+#include "engine/designblocks/blocks/design/page_margins.h"
+#include "engine/designblocks/blocks/design/page_placement.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
+#include "engine/model/designblocks/page_props.h"
 
 namespace qor::designblocks {
 namespace {

@@ -4,11 +4,24 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/animations/baseline_animation_block.h"
+#include "engine/designblocks/blocks/animations/block_swipe_text_animation_block.h"
+#include "engine/designblocks/blocks/animations/blur_animation_block.h"
+#include "engine/designblocks/blocks/animations/blur_loop_animation_block.h"
+#include "engine/designblocks/blocks/animations/breathing_loop_animation_block.h"
+#include "engine/designblocks/blocks/animations/crop_zoom_animation_block.h"
+#include "engine/designblocks/blocks/design/audio_block.h"
+#include "engine/designblocks/blocks/design/camera_block.h"
+#include "engine/designblocks/blocks/effects/adjustments_block.h"
+#include "engine/designblocks/blocks/effects/cross_cut_block.h"
+#include "engine/designblocks/blocks/fills/conical_gradient_block.h"
 #include "engine/types/json_forms.h"
 
-namespace qor::designblocks::moreforms {
+namespace qor::designblocks {
 namespace {
+
+using Out = cereal::JSONOutputArchive;
+using In = cereal::JSONInputArchive;
 
 template <typename F>
 nlohmann::ordered_json write(F&& body) {
@@ -265,4 +278,4 @@ TEST(MoreBlockForms, AnimationPropsAtEveryVersion) {
 }
 
 }  // namespace
-}  // namespace qor::designblocks::moreforms
+}  // namespace qor::designblocks

@@ -5,10 +5,10 @@
 
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"

@@ -15,11 +15,11 @@
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/scene/scene_render_components.h"
 
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/scene/scene_components.h"
 

@@ -4,10 +4,11 @@
 #include <limits>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/model/timing.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

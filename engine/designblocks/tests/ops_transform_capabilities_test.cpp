@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/actions/transform_capabilities.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -10,11 +10,11 @@
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

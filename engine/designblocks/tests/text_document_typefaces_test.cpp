@@ -8,7 +8,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/text/text_document_typefaces.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/gfx/image_scale.h"
 
 namespace qor::gfx {
@@ -48,6 +50,29 @@ TEST(ImageScaleTest, ReductionAveragesStripes) {
   auto out = scalePixels(src->pixmap(), 8, 1);
   ASSERT_TRUE(out);
   for (int x = 1; x < 7; ++x) EXPECT_NEAR(int(out->pixmap().getPremulARGB(x, 0) & 0xff), 128, 3) << x;
+}
+
+TEST(ImageScaleTest, TallReductionsAndEnlargementsFollowAVerticalRamp) {
+  // Row y is grey y / 599 (RGBA, so the pixels are converted first). A
+  // reduction to 6 rows gives each the mean of its 100 rows, an enlargement
+  // the ramp again.
+  auto src = Bitmap::allocate(ImageInfo::make(3, 600, ColorType::RGBA8888, AlphaType::Premul));
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 3; ++x) {
+      std::uint8_t* p = src->data() + y * src->rowBytes() + x * 4;
+      p[0] = p[1] = p[2] = std::uint8_t(std::lround(y * 255.0 / 599));
+      p[3] = 255;
+    }
+  auto reduced = scalePixels(src->pixmap(), 3, 6);
+  ASSERT_TRUE(reduced);
+  for (int y = 1; y < 5; ++y) {
+    EXPECT_NEAR(int(reduced->pixmap().getPremulARGB(1, y) & 0xff), std::lround((y * 100 + 49.5) * 255.0 / 599), 2) << y;
+  }
+  auto enlarged = scalePixels(src->pixmap(), 3, 1200);
+  ASSERT_TRUE(enlarged);
+  for (int y = 10; y < 1190; y += 97) {
+    EXPECT_NEAR(int(enlarged->pixmap().getPremulARGB(2, y) & 0xff), std::lround((y + 0.5) / 2 * 255.0 / 599), 2) << y;
+  }
 }
 
 }  // namespace

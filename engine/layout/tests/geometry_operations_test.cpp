@@ -7,11 +7,12 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/reflection/meta_registration.h"

@@ -8,6 +8,7 @@
 
 #include "engine/layout/layout_change_tracker.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/group_props.h"
 
 namespace qor::layout::testing {
 namespace {

@@ -9,9 +9,6 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/layout/flexbox_layout_service.h"

@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/resources/viewport_culling_service.h"
 
 namespace qor::layout::testing {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/layout/page_arrangement.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/assets/image_asset.h"
@@ -12,6 +10,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/types/component_values.h"
 
 namespace qor::layout::testing {

@@ -12,6 +12,7 @@
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -8,6 +8,7 @@
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/layout/animated_components.h"
 
 namespace qor::layout::testing {

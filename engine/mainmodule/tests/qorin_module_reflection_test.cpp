@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/commands/render_to_screen_command.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/ecs/meta_handles.h"
 #include "engine/entities/entities_service.h"
 #include "engine/mainmodule/qorin_module_reflection.h"

@@ -12,7 +12,7 @@
 #include "engine/mainmodule/tests/qorin_module_test_support.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/shells/services_editor.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/text_service.h"

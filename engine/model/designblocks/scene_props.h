@@ -1,8 +1,10 @@
 // The props of the scene block: the document-wide settings (design unit
 // and resolution, page format, page arrangement, design or video mode, the
-// font-size unit), and the tags of scenes read from older documents.
+// font-size unit), the key of its type, the resolution computed with, and
+// the tags of scenes read from older documents.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {
+
+inline constexpr const char* kSceneTypeKey = "//velmar.qor/scene";
 
 struct SceneProps : BaseDesignBlockProps {
   types::DesignUnit designUnit = types::DesignUnit::Pixel;
@@ -29,6 +33,10 @@ struct SceneProps : BaseDesignBlockProps {
   std::optional<types::SceneMode> mode;
   bool operator==(const SceneProps&) const = default;
 };
+
+// The resolution to compute with: `dpi` when it is a positive finite
+// number, else the default 300.
+inline float usableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0.0f ? dpi : 300.0f; }
 
 // Put on a scene block read from an older document; the loader's
 // migrations consume them.

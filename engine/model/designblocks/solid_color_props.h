@@ -1,10 +1,12 @@
-// The props of the solid colour fill.
+// The props of the solid colour fill and the key of its type.
 #pragma once
 
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {
+
+inline constexpr const char* kColorFillTypeKey = "//velmar.qor/fill/color";
 
 // A new fill is opaque black.
 struct SolidColor : BaseDesignBlockProps {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/scene/spot_color_registry.h"
+#include "engine/serialize/spot_color_registry.h"
 #include "engine/types/color.h"
 
 namespace qor::render {

@@ -22,7 +22,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/gfx/svg_shapes.h"
-#include "engine/resources/mime_sniffing.h"
+#include "engine/types/mime_detection.h"
 #include "engine/resources/svg_image.h"
 
 namespace {
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // as SVG when the resource says so.
   auto copy = std::make_unique<std::byte[]>(size);
   std::memcpy(copy.get(), data, size);
-  (void)qor::utils::detectMimeType(qor::types::Data(std::move(copy), std::uint32_t(size)));
+  (void)qor::utils::detectMimeType(qor::types::URI{}, qor::types::Data(std::move(copy), std::uint32_t(size)));
   const std::span<const std::uint8_t> bytes(data, size);
   auto document = qor::gfx::SvgDom::make(bytes);
   if (!document) return 0;

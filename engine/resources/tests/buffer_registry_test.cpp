@@ -112,6 +112,17 @@ TEST(BufferRegistryTest, CloneAndRestore) {
   EXPECT_FALSE(registry.destroyBuffer(a));
 }
 
+TEST(BufferRegistryTest, RestoredIdsAreNeverHandedOutAgain) {
+  BufferRegistry registry;
+  const std::uint32_t next = registry.createBuffer() + 1;
+  // A snapshot of ids above the counter (from another engine or process).
+  registry.restoreBuffers({{next + 5, {7, 7}}, {next + 2, {1}}});
+  const std::uint32_t created = registry.createBuffer();
+  EXPECT_EQ(created, next + 6);
+  EXPECT_EQ(contents(registry, next + 5), (BufferBytes{7, 7}));
+  EXPECT_TRUE(contents(registry, created).empty());
+}
+
 TEST(BufferRegistryTest, ReadersOnAnotherThreadNeverSeeHalfWrites) {
   BufferRegistry registry;
   const std::uint32_t id = registry.createBuffer();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/image_codec.h"
 #include "engine/gfx/mipmaps.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/image_loading.h"
@@ -137,6 +138,44 @@ TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
     EXPECT_NEAR(p[1], 40, 2);
     EXPECT_EQ(p[3], 255);
   }
+}
+
+TEST(ImageCacheTest, TheSettingsDecodeBudgetRefusesImagesBeforeTheyDecode) {
+  struct Case {
+    int width, height, maxImageSize, maxPixels, maxMemoryMiB;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {40, 25, 64, 1000, 1, true},      // decoded lazily, at its size
+      {40, 25, 64, 999, 1, false},
+      {160, 40, 64, 6400, 1, true},     // decoded, then downscaled: a PNG decodes in full
+      {160, 40, 64, 6399, 1, false},
+      {600, 600, 0, 0, 1, false},       // 1.4 MB of pixels; 0 pixels means no limit of pixels
+      {600, 600, 0, 0, 2, true},
+      {600, 600, 0, 0, 0, true},        // no limits at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " budget " << c.maxPixels << " pixels, "
+                                      << c.maxMemoryMiB << " MiB");
+    MediaServices env;
+    env.settings().maxImageSize = c.maxImageSize;
+    env.settings().imageDecoding = {.maxPixels = c.maxPixels, .maxMemoryMiB = c.maxMemoryMiB};
+    env.putReady("mem://p.png", pngOf(c.width, c.height), MimeType::ImagePng);
+    const ImageLoadResult result = getImage(env.services, "mem://p.png", kReferenced);
+    if (!c.decodes) {
+      EXPECT_FALSE(result.image);
+      EXPECT_EQ(result.status.error, ResourceError::ImageDecodingFailed);
+      EXPECT_TRUE(env.log().saw(logger::LogLevel::Error, "Failed to decode image."));
+      continue;
+    }
+    ASSERT_TRUE(result.image);
+    const auto& pixels = static_cast<const RasterImage&>(*result.image).image();
+    ASSERT_NE(pixels->bitmap(), nullptr) << pixels->decodeError();
+  }
+  // The settings' defaults are the decoder's.
+  const settings::ImageDecodingSettings defaults;
+  EXPECT_EQ(std::uint64_t(defaults.maxPixels), gfx::DecodeLimits{}.maxPixels);
+  EXPECT_EQ(std::uint64_t(defaults.maxMemoryMiB) << 20, gfx::DecodeLimits{}.maxBytes);
 }
 
 TEST(ImageCacheTest, MipmapsFollowTheSettings) {

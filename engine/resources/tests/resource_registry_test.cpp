@@ -41,14 +41,14 @@ class CountingProvider : public compute::MemoryDataProvider {
 
 TEST(ResourceRegistryTest, BufferLoadsReadyOnTheFirstCallAndAccessesAreStamped) {
   ResourceServices env;
-  const std::string uri = bufferUri(env.bufferWith("\x89PNG\r\n\x1A\nrest"));
+  const std::string uri = bufferUri(env.bufferWith("\x89PNG\r\n\x1A\nrest of it"));
 
   const Resource first = env.registry->getResource(env.services, uri, ResourceLifetime::Referenced, false);
   EXPECT_EQ(first.state, ResourceState::Ready);
   EXPECT_EQ(first.mimeType, types::MimeType::ImagePng);
   EXPECT_EQ(first.lifetime, ResourceLifetime::Referenced);
   EXPECT_EQ(first.lastAccess, 0u);
-  EXPECT_EQ(textOf(first), "\x89PNG\r\n\x1A\nrest");
+  EXPECT_EQ(textOf(first), "\x89PNG\r\n\x1A\nrest of it");
   EXPECT_FALSE(env.registry->hasPendingLoads());
 
   // Finishing the load was the first stamp; each access that finds the

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"

@@ -11,7 +11,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/compression/compression_service.h"
 #include "engine/core/engine_cleanup_service.h"
-#include "engine/editor/scene_serializer.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

@@ -14,8 +14,6 @@
 #include "engine/commands/command_registry.h"
 #include "engine/commands/execute.h"
 #include "engine/commands/render_to_screen_command.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/update_time_service.h"

@@ -1,17 +1,17 @@
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/entities/entities_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_properties_changed_system.h"
@@ -21,31 +21,18 @@ namespace {
 
 using ecs::Entity;
 
-// Font sizes of the test, by block; the scaler multiplies them.
-std::map<Entity, float>& fontSizes() {
-  static std::map<Entity, float> sizes;
-  return sizes;
-}
-
-void scaleFonts(entities::SceneEntitiesService&, Entity block, float factor) {
-  if (auto it = fontSizes().find(block); it != fontSizes().end()) it->second *= factor;
-}
-
 class ScenePropertiesChangedSystemTest : public ::testing::Test {
  protected:
   ScenePropertiesChangedSystemTest() {
     entities = &services.add(std::make_unique<entities::SceneEntitiesService>());
-    fontSizes().clear();
-    setTextFontScaler(&scaleFonts);
     scene = entities->registry.create();
     entities->registry.emplace<SceneTag>(scene);
     entities->registry.emplace<designblocks::SceneProps>(scene);
     entities->registry.emplace<Children>(scene);
     page = add(scene);
     text = add(page);
-    fontSizes()[text] = 24.0f;
+    setFontSize(text, 24.0f);
   }
-  ~ScenePropertiesChangedSystemTest() override { setTextFontScaler(nullptr); }
 
   Entity add(Entity parent) {
     const Entity e = entities->registry.create();
@@ -55,6 +42,13 @@ class ScenePropertiesChangedSystemTest : public ::testing::Test {
     entities->registry.get<Children>(parent).value.push_back(e);
     return e;
   }
+  // Gives the block a text of `size`.
+  void setFontSize(Entity block, float size) {
+    designblocks::Text props;
+    props.fontSize = size;
+    entities->registry.emplaceOrReplace<designblocks::Text>(block, props);
+  }
+  float fontSize(Entity block) { return entities->registry.get<designblocks::Text>(block).fontSize; }
   designblocks::SceneProps& props() { return entities->registry.get<designblocks::SceneProps>(scene); }
   void run() { system.update(services); }
 
@@ -67,12 +61,12 @@ class ScenePropertiesChangedSystemTest : public ::testing::Test {
 TEST_F(ScenePropertiesChangedSystemTest, PixelSceneScalesTextOnceAfterADpiChange) {
   props().dpi = 72.0f;
   run();  // first pass only records
-  EXPECT_EQ(fontSizes()[text], 24.0f);
+  EXPECT_EQ(fontSize(text), 24.0f);
   props().dpi = 144.0f;
   run();
-  EXPECT_EQ(fontSizes()[text], 12.0f);
+  EXPECT_EQ(fontSize(text), 12.0f);
   run();
-  EXPECT_EQ(fontSizes()[text], 12.0f);
+  EXPECT_EQ(fontSize(text), 12.0f);
   EXPECT_EQ(entities->registry.get<designblocks::PreviousSceneProps>(scene).dpi, 144.0f);
 }
 
@@ -82,10 +76,10 @@ TEST_F(ScenePropertiesChangedSystemTest, OtherUnitsRecordWithoutScaling) {
   run();
   props().dpi = 144.0f;
   run();
-  EXPECT_EQ(fontSizes()[text], 24.0f);
+  EXPECT_EQ(fontSize(text), 24.0f);
   props().designUnit = types::DesignUnit::Pixel;
   run();
-  EXPECT_EQ(fontSizes()[text], 24.0f);
+  EXPECT_EQ(fontSize(text), 24.0f);
 }
 
 TEST_F(ScenePropertiesChangedSystemTest, UnusableDpisNeverScale) {
@@ -96,12 +90,12 @@ TEST_F(ScenePropertiesChangedSystemTest, UnusableDpisNeverScale) {
                                            {nan, 72.0f},   {72.0f, nan},    {inf, 72.0f}, {72.0f, inf}};
   for (const auto& [before, after] : cases) {
     SCOPED_TRACE(testing::Message() << before << " -> " << after);
-    fontSizes()[text] = 24.0f;
+    setFontSize(text, 24.0f);
     props().dpi = before;
     run();
     props().dpi = after;
     run();
-    EXPECT_EQ(fontSizes()[text], 24.0f);
+    EXPECT_EQ(fontSize(text), 24.0f);
     const float recorded = entities->registry.get<designblocks::PreviousSceneProps>(scene).dpi;
     EXPECT_TRUE(recorded == after || (std::isnan(recorded) && std::isnan(after)));
   }
@@ -112,14 +106,14 @@ TEST_F(ScenePropertiesChangedSystemTest, HiddenTextIsScaledGeneratedIsNot) {
   entities->registry.emplace<designblocks::HiddenTag>(hidden);
   const Entity generated = add(page);
   entities->registry.emplace<designblocks::GeneratedDesignBlockTag>(generated);
-  fontSizes()[hidden] = 10.0f;
-  fontSizes()[generated] = 10.0f;
+  setFontSize(hidden, 10.0f);
+  setFontSize(generated, 10.0f);
   props().dpi = 100.0f;
   run();
   props().dpi = 200.0f;
   run();
-  EXPECT_EQ(fontSizes()[hidden], 5.0f);
-  EXPECT_EQ(fontSizes()[generated], 10.0f);
+  EXPECT_EQ(fontSize(hidden), 5.0f);
+  EXPECT_EQ(fontSize(generated), 10.0f);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"defaultFontFileUri", std::string("bundle://velmar.dravik/fonts/velmar_font_inter_semibold.otf")},
       {"forceSystemEmojis", true},
       {"maxImageSize", 4096},
+      {"imageDecoding/maxPixels", 32 << 20},
+      {"imageDecoding/maxMemoryMiB", 256},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
       {"rotationSnappingThreshold", 0.15f},
@@ -115,7 +117,7 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "placeholderControls", "blockAnimations", "playback", "grid", "upload", "archival",
       "renderTextCursorAndSelectionInEngine", "softwareKeyboardSuspended", "touch", "mouse", "camera",
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
-      "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
+      "imageDecoding", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
       "forceSystemEmojis", "listIndentPerLevel", "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());

@@ -1,7 +1,7 @@
 // What the baseline, block swipe text, blur, crop zoom, blur loop and
 // breathing loop animations do at one moment, as functions of their props
-// and the evaluation state. The block types (media_effect_animation_blocks.h) read the
-// components and call these.
+// and the evaluation state. Their block types (one header each in this
+// folder) read the components and call these.
 #pragma once
 
 #include <optional>

@@ -1,11 +1,17 @@
+#include "engine/designblocks/blocks/animations/baseline_animation_block.h"
+
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/types/json_fields.h"
+#include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void BaselineAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
@@ -29,15 +35,25 @@ void BaselineAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesSe
 void BaselineAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                        Entity entity) const {
   const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BaselineAnimation>(entity);
-  moreforms::writeBaselineAnimation(archive, props != nullptr ? *props : BaselineAnimation{});
+  writeBaselineAnimation(archive, props != nullptr ? *props : BaselineAnimation{});
 }
 
 void BaselineAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   BaselineAnimation read = renderblocks::propsForReading<BaselineAnimation>(entities, entity);
-  moreforms::readBaselineAnimation(archive, read);
+  readBaselineAnimation(archive, read);
   renderblocks::propsForReading<BaselineAnimation>(entities, entity) = read;
+}
+
+void writeBaselineAnimation(Out& archive, const BaselineAnimation& props) {
+  writeVersion(archive, kBaselineVersion);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
+}
+
+void readBaselineAnimation(In& archive, BaselineAnimation& props) {
+  readVersion(archive);
+  props.direction = readEnum(archive, "direction", BaselineAnimationDirection::Left);
 }
 
 }  // namespace qor::designblocks

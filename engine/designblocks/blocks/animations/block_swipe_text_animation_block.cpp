@@ -1,9 +1,15 @@
-#include "engine/designblocks/blocks/animations/animation_maths.h"
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/animations/block_swipe_text_animation_block.h"
+
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_maths.h"
+#include "engine/designblocks/model/render_block_components.h"
+#include "engine/types/json_fields.h"
+#include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void BlockSwipeTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = true, .easing = false,
@@ -23,15 +29,31 @@ void BlockSwipeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEnti
 void BlockSwipeTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                              Entity entity) const {
   const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BlockSwipeTextAnimation>(entity);
-  moreforms::writeBlockSwipeTextAnimation(archive, props != nullptr ? *props : BlockSwipeTextAnimation{});
+  writeBlockSwipeTextAnimation(archive, props != nullptr ? *props : BlockSwipeTextAnimation{});
 }
 
 void BlockSwipeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                                Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   BlockSwipeTextAnimation read = renderblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity);
-  moreforms::readBlockSwipeTextAnimation(archive, read);
+  readBlockSwipeTextAnimation(archive, read);
   renderblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity) = std::move(read);
+}
+
+void writeBlockSwipeTextAnimation(Out& archive, const BlockSwipeTextAnimation& props) {
+  writeVersion(archive, kBlockSwipeTextVersion);
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
+  writeBool(archive, "useTextColor", props.useTextColor);
+  archive(cereal::make_nvp("blockColor", props.blockColor));
+}
+
+void readBlockSwipeTextAnimation(In& archive, BlockSwipeTextAnimation& props) {
+  readVersion(archive);
+  BlockSwipeTextAnimation next = props;
+  next.direction = readEnum(archive, "direction", BlockSwipeTextAnimationDirection::Left);
+  next.useTextColor = readBool(archive, "useTextColor");
+  readObject(archive, "blockColor", next.blockColor);
+  props = std::move(next);
 }
 
 }  // namespace qor::designblocks

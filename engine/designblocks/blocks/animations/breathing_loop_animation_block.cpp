@@ -1,10 +1,15 @@
+#include "engine/designblocks/blocks/animations/breathing_loop_animation_block.h"
+
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void BreathingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
@@ -34,15 +39,25 @@ void BreathingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
 void BreathingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                             Entity entity) const {
   const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BreathingLoopAnimation>(entity);
-  moreforms::writeBreathingLoopAnimation(archive, props != nullptr ? *props : BreathingLoopAnimation{});
+  writeBreathingLoopAnimation(archive, props != nullptr ? *props : BreathingLoopAnimation{});
 }
 
 void BreathingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                               Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   BreathingLoopAnimation read = renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
-  moreforms::readBreathingLoopAnimation(archive, read);
+  readBreathingLoopAnimation(archive, read);
   renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
+}
+
+void writeBreathingLoopAnimation(Out& archive, const BreathingLoopAnimation& props) {
+  writeVersion(archive, kBreathingLoopVersion);
+  writeFloat(archive, "intensity", props.intensity);
+}
+
+void readBreathingLoopAnimation(In& archive, BreathingLoopAnimation& props) {
+  readVersion(archive);
+  props.intensity = readFloat(archive, "intensity");
 }
 
 }  // namespace qor::designblocks

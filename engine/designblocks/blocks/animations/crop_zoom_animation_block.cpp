@@ -1,11 +1,16 @@
+#include "engine/designblocks/blocks/animations/crop_zoom_animation_block.h"
+
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/layout/animated_components.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void CropZoomAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
@@ -35,15 +40,29 @@ void CropZoomAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
 void CropZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                        Entity entity) const {
   const auto* props = services.get<SceneEntitiesService>().registry.tryGet<CropZoomAnimation>(entity);
-  moreforms::writeCropZoomAnimation(archive, props != nullptr ? *props : CropZoomAnimation{});
+  writeCropZoomAnimation(archive, props != nullptr ? *props : CropZoomAnimation{});
 }
 
 void CropZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                          Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   CropZoomAnimation read = renderblocks::propsForReading<CropZoomAnimation>(entities, entity);
-  moreforms::readCropZoomAnimation(archive, read);
+  readCropZoomAnimation(archive, read);
   renderblocks::propsForReading<CropZoomAnimation>(entities, entity) = read;
+}
+
+void writeCropZoomAnimation(Out& archive, const CropZoomAnimation& props) {
+  writeVersion(archive, kCropZoomVersion);
+  writeFloat(archive, "scale", props.scale);
+  writeBool(archive, "fade", props.fade);
+}
+
+void readCropZoomAnimation(In& archive, CropZoomAnimation& props) {
+  const std::int16_t version = readVersion(archive);
+  CropZoomAnimation next = props;
+  next.scale = readFloat(archive, "scale");
+  next.fade = version >= 2 ? readBool(archive, "fade") : false;
+  props = next;
 }
 
 }  // namespace qor::designblocks

@@ -6,10 +6,11 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/geometry.h"

@@ -6,9 +6,10 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/json_fields.h"
 

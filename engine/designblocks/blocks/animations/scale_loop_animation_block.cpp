@@ -4,9 +4,10 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/loop_animation_blocks.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/json_fields.h"

@@ -1,12 +1,15 @@
+#include "engine/designblocks/blocks/design/audio_block.h"
+
 #include <limits>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 Entity AudioBlock::initializeEntity(const std::string& typeKey, core::ServiceRegistry& services,
                                     const core::EditorRole& role, Entity entity, bool withRenderBlocks) const {
@@ -36,14 +39,14 @@ void AudioBlock::updateHitTestData(SceneEntitiesService& /*entities*/, DesignBlo
 
 void AudioBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
   const Audio* audio = services.get<SceneEntitiesService>().registry.tryGet<Audio>(entity);
-  moreforms::writeAudio(archive, audio != nullptr ? *audio : Audio{});
+  writeAudio(archive, audio != nullptr ? *audio : Audio{});
 }
 
 void AudioBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   Audio read = registry.allOf<Audio>(entity) ? registry.get<Audio>(entity) : Audio{};
-  std::optional<moreforms::LegacyPlayback> playback;
-  moreforms::readAudio(archive, read, playback);
+  std::optional<LegacyPlayback> playback;
+  readAudio(archive, read, playback);
   if (playback) {
     registry.getOrEmplace<PlaybackControl>(entity);
     registry.patch<PlaybackControl>(entity, [&](PlaybackControl& control) {
@@ -66,6 +69,30 @@ void AudioBlock::iterateResources(SceneEntitiesService& entities, Entity entity,
   if (!registry.allOf<Audio>(entity)) return;
   if (read) read(registry.get<Audio>(entity).fileURI);
   if (rewrite) registry.patch<Audio>(entity, [&](Audio& audio) { rewrite(audio.fileURI); });
+}
+
+void writeAudio(Out& archive, const Audio& audio) {
+  writeVersion(archive, kAudioVersion);
+  writeString(archive, "fileURI", audio.fileURI);
+  writeString(archive, "language", audio.language);
+}
+
+std::int16_t readAudio(In& archive, Audio& audio, std::optional<LegacyPlayback>& legacyPlayback) {
+  const std::int16_t version = readVersion(archive);
+  std::optional<LegacyPlayback> playback;
+  if (version == 1) {
+    LegacyPlayback values;
+    values.looping = readBool(archive, "looping");
+    values.muted = readBool(archive, "muted");
+    values.volume = readFloat(archive, "volume");
+    playback = values;
+  }
+  Audio next = audio;
+  next.fileURI = readString(archive, "fileURI");
+  if (version >= 3) next.language = readString(archive, "language");
+  audio = std::move(next);
+  legacyPlayback = playback;
+  return version;
 }
 
 }  // namespace qor::designblocks

@@ -1,18 +1,11 @@
+#include "engine/designblocks/blocks/design/camera_block.h"
+
 #include <cmath>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/systems/post_layout_system.h"
-#include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -26,8 +19,13 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/types/color.h"
+#include "engine/types/json_fields.h"
+#include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void CameraBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   auto& registry = entities.registry;
@@ -48,14 +46,14 @@ void CameraBlock::applyUniformScale(DesignBlocksRegistry& /*registry*/, SceneEnt
 
 void CameraBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
   const Camera* camera = services.get<SceneEntitiesService>().registry.tryGet<Camera>(entity);
-  moreforms::writeCamera(archive, camera != nullptr ? *camera : Camera{});
+  writeCamera(archive, camera != nullptr ? *camera : Camera{});
 }
 
 void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                               Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   Camera read = entities.registry.allOf<Camera>(entity) ? entities.registry.get<Camera>(entity) : Camera{};
-  const std::int16_t version = moreforms::readCamera(archive, read);
+  const std::int16_t version = readCamera(archive, read);
   // Values read are stored without an update event.
   renderblocks::propsForReading<Camera>(entities, entity) = read;
   if (version >= 3) return;
@@ -63,6 +61,51 @@ void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInput
   auto& registry = entities.registry;
   registry.getOrEmplace<DesignBlockScopes>(entity);
   registry.patch<DesignBlockScopes>(entity, [](DesignBlockScopes& scopes) { scopes.layer.move = true; });
+}
+
+namespace {
+
+float readPositive(In& archive, const char* name) {
+  const float value = readFloat(archive, name);
+  if (!(value > 0.0f)) failOutOfRange(name);
+  return value;
+}
+
+float readNonNegative(In& archive, const char* name) {
+  const float value = readFloat(archive, name);
+  if (!(value >= 0.0f)) failOutOfRange(name);
+  return value;
+}
+
+types::Color defaultClearColor() { return types::Color{types::ColorSpace::sRGB, {0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f, {}}; }
+
+}  // namespace
+
+void writeCamera(Out& archive, const Camera& camera) {
+  writeVersion(archive, kCameraVersion);
+  archive.setNextName("resolution");
+  archive.startNode();
+  writeVersion(archive, 1);
+  writeFloat(archive, "width", camera.resolution.width);
+  writeFloat(archive, "height", camera.resolution.height);
+  archive.finishNode();
+  writeFloat(archive, "zoomLevel", camera.zoomLevel);
+  writeFloat(archive, "pixelRatio", camera.pixelRatio);
+  archive(cereal::make_nvp("clearColor", defaultClearColor()));
+}
+
+std::int16_t readCamera(In& archive, Camera& camera) {
+  const std::int16_t version = readVersion(archive);
+  Camera next = camera;
+  readNode(archive, "resolution", [&] {
+    readVersion(archive);
+    next.resolution.width = readNonNegative(archive, "width");
+    next.resolution.height = readNonNegative(archive, "height");
+  });
+  next.zoomLevel = readPositive(archive, "zoomLevel");
+  if (version >= 2) next.pixelRatio = readPositive(archive, "pixelRatio");
+  camera = next;
+  return version;
 }
 
 }  // namespace qor::designblocks

@@ -5,16 +5,9 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/graphic_props.h"
 
 namespace qor::designblocks {
-
-// Marks graphic blocks; all their state lives in other components.
-struct GraphicProps : BaseDesignBlockProps {
-  bool operator==(const GraphicProps&) const = default;
-};
-
-inline constexpr const char* kGraphicTypeKey = "//velmar.qor/graphic";
 
 class GraphicDesignBlock final : public DesignBlock<GraphicDesignBlock, GraphicProps> {
  public:

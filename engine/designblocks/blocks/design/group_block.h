@@ -3,16 +3,9 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 
 namespace qor::designblocks {
-
-// Marks group blocks.
-struct Group : BaseDesignBlockProps {
-  bool operator==(const Group&) const = default;
-};
-
-inline constexpr const char* kGroupTypeKey = "//velmar.qor/group";
 
 class GroupBlock final : public DesignBlock<GroupBlock, Group> {
  public:

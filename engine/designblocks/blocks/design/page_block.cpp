@@ -10,6 +10,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/design/page_decorations.h"
+#include "engine/designblocks/blocks/design/page_margins.h"
+#include "engine/designblocks/blocks/design/page_placement.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
@@ -17,13 +20,16 @@
 #include "engine/designblocks/blocks/design/page_decorations_record.h"
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
-#include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_border_props.h"
+#include "engine/model/designblocks/solid_color_fill_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -46,193 +52,13 @@ void addPageDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
   reg.getOrEmplace<T>(entity, std::move(value));
 }
 
-float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
-
-float largestOf(const glm::vec4& v) { return std::max(std::max(v.x, v.y), std::max(v.z, v.w)); }
-
-layout::Position fixedPosition(float left, float top) {
-  layout::Position position;
-  position.left = layout::LayoutValue::designUnits(left);
-  position.top = layout::LayoutValue::designUnits(top);
-  position.right = layout::LayoutValue::undefined();
-  position.bottom = layout::LayoutValue::undefined();
-  position.type = layout::PositionType::Absolute;
-  return position;
-}
-
 std::optional<glm::vec2> frameSizeOf(const ecs::Registry& reg, Entity block) {
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
   if (frame == nullptr) return std::nullopt;
   return glm::vec2(frame->dimensions.x, frame->dimensions.y);
 }
 
-// A length in a layout value counts only when it is a fixed design-unit
-// length.
-float fixedOrZero(const layout::LayoutValue& value) {
-  return value.unit == layout::LayoutUnit::DesignUnit ? finiteOr(value.value, 0.0f) : 0.0f;
-}
-
-bool isFixed(const layout::LayoutValue& value) { return value.unit == layout::LayoutUnit::DesignUnit; }
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Margins
-
-glm::vec4 effectiveMargin(const Page& page) { return page.marginEnabled ? page.margin : glm::vec4(0.0f); }
-
-float pageMarginOutset(const Page& page, std::optional<glm::vec2> size) {
-  if (!page.marginEnabled) return 0.0f;
-  float outset = 0.0f;
-  if (page.marginScale > 1.0f) {
-    if (size) outset = (page.marginScale - 1.0f) * std::max(size->x * 0.5f, size->y * 0.5f);
-  } else {
-    outset = largestOf(page.margin);
-  }
-  return finiteOr(outset, 0.0f);
-}
-
-float marginOutlineScale(const Page& page, std::optional<glm::vec2> size) {
-  if (page.marginScale > 1.0f) return page.marginScale;
-  if (size) {
-    const glm::vec4 m = effectiveMargin(page);
-    const float fx = size->x > 0.0f ? (m.x + size->x + m.z) / size->x : 1.0f;
-    const float fy = size->y > 0.0f ? (m.y + size->y + m.w) / size->y : 1.0f;
-    return finiteOr(std::max(fx, fy), 1.0f);
-  }
-  return page.marginScale;
-}
-
-layout::Margin exportLayoutMargin(const Page& page, bool free, bool rectangularMargin, float outset) {
-  if (free) return {};
-  if (rectangularMargin) {
-    const glm::vec4 m = effectiveMargin(page);
-    return {m.x, m.y, m.z, m.w};
-  }
-  return {outset, outset, outset, outset};
-}
-
-// ---------------------------------------------------------------------------
-// Decorations
-
-PageDecorationsPlan planPageDecorations(const Page& page, bool rectangularMargin, std::optional<glm::vec2> size,
-                                        const PageDecorationColors& colors) {
-  PageDecorationsPlan plan;
-  PageDecorationPlan inner;
-  inner.kind = PageDecorationKind::InnerBorder;
-  inner.position = fixedPosition(0.0f, 0.0f);
-  inner.color = colors.innerBorder;
-  inner.width = 1.0f;
-  inner.offset = 0.5f;
-  plan.blocks.push_back(inner);
-  PageDecorationPlan outer = inner;
-  outer.kind = PageDecorationKind::OuterBorder;
-  outer.color = colors.outerBorder;
-  outer.offset = 1.5f;
-  plan.blocks.push_back(outer);
-
-  if (!page.marginEnabled) return plan;
-
-  const glm::vec4 m = effectiveMargin(page);
-  if (rectangularMargin) {
-    layout::Position around = fixedPosition(-m.x, -m.y);
-    around.right = layout::LayoutValue::designUnits(-m.z);
-    around.bottom = layout::LayoutValue::designUnits(-m.w);
-    PageDecorationPlan fill;
-    fill.kind = PageDecorationKind::MarginFill;
-    fill.position = around;
-    fill.automaticSize = true;
-    fill.color = colors.marginFill;
-    fill.holeOffset = {m.x, m.y};
-    plan.blocks.push_back(fill);
-    PageDecorationPlan frame;
-    frame.kind = PageDecorationKind::MarginFrame;
-    frame.position = around;
-    frame.automaticSize = true;
-    frame.color = colors.marginFrame;
-    frame.width = 1.0f;
-    plan.blocks.push_back(frame);
-    plan.layoutMargin = {m.x, m.y, m.z, m.w};
-    return plan;
-  }
-
-  const float scale = marginOutlineScale(page, size);
-  if (scale > 1.0f) {
-    PageDecorationPlan fill;
-    fill.kind = PageDecorationKind::MarginFill;
-    fill.position = fixedPosition(0.0f, 0.0f);
-    fill.automaticSize = true;
-    fill.color = colors.marginFill;
-    plan.blocks.push_back(fill);
-    PageDecorationPlan frame;
-    frame.kind = PageDecorationKind::MarginFrame;
-    frame.position = fixedPosition(0.0f, 0.0f);
-    frame.automaticSize = true;
-    frame.color = colors.marginFrame;
-    frame.width = 1.0f;
-    frame.followMarginOutline = scale;
-    plan.blocks.push_back(frame);
-  }
-  const float outset = pageMarginOutset(page, size);
-  plan.layoutMargin = {outset, outset, outset, outset};
-  return plan;
-}
-
-// ---------------------------------------------------------------------------
-// Placement
-
-float pagePlacementGap(types::DesignUnit unit, float dpi) {
-  const float resolution = usableDpi(dpi);
-  switch (unit) {
-    case types::DesignUnit::Inch:
-      return 40.0f / resolution;
-    case types::DesignUnit::Millimeter:
-      return 40.0f / resolution * 25.4f;
-    case types::DesignUnit::Pixel:
-      break;
-  }
-  return 40.0f;
-}
-
-const PagePlacementRect* nearestPlacementRect(std::span<const PagePlacementRect> rects, glm::vec2 point) {
-  const PagePlacementRect* nearest = nullptr;
-  float best = std::numeric_limits<float>::max();
-  for (const auto& rect : rects) {
-    const glm::vec2 centre{rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f};
-    const glm::vec2 d = centre - point;
-    const float distance = d.x * d.x + d.y * d.y;
-    if (distance < best) {
-      best = distance;
-      nearest = &rect;
-    }
-  }
-  // Only non-finite distances: the first rectangle.
-  if (nearest == nullptr && !rects.empty()) nearest = &rects.front();
-  return nearest;
-}
-
-glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
-                               std::span<const PagePlacementRect> rects) {
-  glm::vec2 position = start;
-  bool moved = !rects.empty();
-  while (moved) {
-    moved = false;
-    for (const auto& r : rects) {
-      const float left = position.x - outset;
-      const float top = position.y - outset;
-      if (left < r.x + r.w && r.x < left + outerSize.x && r.y + r.h > top && top + outerSize.y > r.y) {
-        const float next = r.x + r.w + gap + outset;
-        // Every move goes strictly right, so the passes end; a move that
-        // rounding would leave in place counts as none.
-        if (next > position.x) {
-          position.x = next;
-          moved = true;
-        }
-      }
-    }
-  }
-  return position;
-}
 
 // ---------------------------------------------------------------------------
 // Snapping
@@ -436,82 +262,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Per-frame update steps
-
-// The margin outset of a page for placement: from its layout size, where
-// each half side counts only as a fixed length.
-float placementOutset(const ecs::Registry& reg, Entity page) {
-  const auto* props = reg.tryGet<Page>(page);
-  if (props == nullptr) return 0.0f;
-  std::optional<glm::vec2> size;
-  if (const auto* layoutSize = reg.tryGet<layout::Size>(page)) {
-    size = glm::vec2(fixedOrZero(layoutSize->width), fixedOrZero(layoutSize->height));
-  }
-  return pageMarginOutset(*props, size);
-}
-
-void placeNewPage(SceneEntitiesService& entities, Entity page) {
-  auto& reg = entities.registry;
-  const Entity referencePage = reg.get<NeedsFreeLayoutAutoPositionTag>(page).referencePage;
-  reg.remove<NeedsFreeLayoutAutoPositionTag>(page);
-
-  const auto* parent = reg.tryGet<scene::Parent>(page);
-  if (parent == nullptr || !reg.valid(parent->value)) return;
-  const Entity scene = parent->value;
-  const auto* sceneProps = reg.tryGet<SceneProps>(scene);
-  if (sceneProps == nullptr || sceneProps->layout != types::SceneLayout::Free) return;
-  const float gap = pagePlacementGap(sceneProps->designUnit, sceneProps->dpi);
-
-  std::vector<PagePlacementRect> rects;
-  if (const auto* children = reg.tryGet<scene::Children>(scene)) {
-    for (const Entity child : children->value) {
-      if (child == page || !reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
-      const auto* position = reg.tryGet<layout::Position>(child);
-      const auto* size = reg.tryGet<layout::Size>(child);
-      if (position == nullptr || size == nullptr) continue;
-      if (!isFixed(position->left) || !isFixed(position->top) || !isFixed(size->width) || !isFixed(size->height)) {
-        continue;
-      }
-      const float outset = placementOutset(reg, child);
-      rects.push_back({position->left.value - outset, position->top.value - outset, size->width.value + 2.0f * outset,
-                       size->height.value + 2.0f * outset, child});
-    }
-  }
-
-  Entity anchor = ecs::nullEntity;
-  if (reg.valid(referencePage) && reg.allOf<PageTag, layout::Position, layout::Size>(referencePage)) {
-    anchor = referencePage;
-  } else if (!rects.empty()) {
-    const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
-    const auto* cameraPosition = reg.valid(camera) ? reg.tryGet<layout::Position>(camera) : nullptr;
-    if (cameraPosition != nullptr) {
-      const glm::vec2 target{fixedOrZero(cameraPosition->left), fixedOrZero(cameraPosition->top)};
-      anchor = nearestPlacementRect(rects, target)->page;
-    } else {
-      anchor = rects.back().page;
-    }
-  }
-
-  float outset = placementOutset(reg, page);
-  if (outset == 0.0f && anchor != ecs::nullEntity) outset = placementOutset(reg, anchor);
-
-  glm::vec2 outer{2.0f * outset, 2.0f * outset};
-  if (const auto* size = reg.tryGet<layout::Size>(page)) {
-    outer = {fixedOrZero(size->width) + 2.0f * outset, fixedOrZero(size->height) + 2.0f * outset};
-  }
-
-  glm::vec2 start{0.0f, 0.0f};
-  if (anchor != ecs::nullEntity) {
-    const auto* anchorPosition = reg.tryGet<layout::Position>(anchor);
-    const auto* anchorSize = reg.tryGet<layout::Size>(anchor);
-    if (anchorPosition != nullptr && anchorSize != nullptr) {
-      start.x = anchorPosition->left.value + anchorSize->width.value + placementOutset(reg, anchor) + gap + outset;
-      start.y = anchorPosition->top.value;
-    }
-  }
-  glm::vec2 placed = resolvePagePlacement(start, outset, outer, gap, rects);
-  placed = {finiteOr(placed.x, 0.0f), finiteOr(placed.y, 0.0f)};
-  reg.emplaceOrReplace<layout::Position>(page, fixedPosition(placed.x, placed.y));
-}
 
 // The 1-based number of the page among the pages of its parent; the first
 // page of a parent to be numbered in a frame numbers all its siblings.

@@ -4,7 +4,7 @@
 // list of children, and the layout of its contents, stay as they are.
 #pragma once
 
-#include "engine/designblocks/blocks/design/page_block.h"
+#include "engine/designblocks/blocks/design/page_decorations.h"
 #include "engine/ecs/entity.h"
 
 namespace qor::designblocks {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

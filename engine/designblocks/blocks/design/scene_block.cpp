@@ -7,19 +7,13 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/blocks/design/group_block.h"
-#include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/systems/post_layout_system.h"
-#include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
-#include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -33,8 +27,6 @@
 namespace qor::designblocks {
 
 using namespace types::jsonfields;
-
-float usableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0.0f ? dpi : 300.0f; }
 
 void writeSceneEntry(Out& archive, const SceneProps& props, const editor::MovementConstraintsByType* constraints) {
   writeVersion(archive, kSceneEntryVersion);

@@ -20,8 +20,6 @@
 
 namespace qor::designblocks {
 
-inline constexpr const char* kSceneTypeKey = "//velmar.qor/scene";
-
 class Scene final : public DesignBlock<Scene, SceneProps> {
  public:
   void addComponents(SceneEntitiesService& entities, Entity scene) const override;
@@ -33,10 +31,6 @@ class Scene final : public DesignBlock<Scene, SceneProps> {
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity scene) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity scene) const override;
 };
-
-// The resolution to compute with: `dpi` when it is a positive finite
-// number, else the default 300.
-float usableDpi(float dpi);
 
 // The current version of the scene block's document entry.
 inline constexpr int kSceneEntryVersion = 12;

@@ -4,23 +4,9 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/types/color.h"
+#include "engine/model/designblocks/solid_border_props.h"
 
 namespace qor::designblocks {
-
-struct SolidBorderProps : BaseDesignBlockProps {
-  types::Color color = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
-  float width = 2.0f;
-  // From the frame (or the page outline) to the middle of the line,
-  // outwards.
-  float offset = 0.0f;
-  // `width` and `offset` are device pixels rather than block units.
-  bool screenSpace = true;
-  // Above 0: the line follows the page outline grown by the margin.
-  float followMarginOutline = 0.0f;
-  bool operator==(const SolidBorderProps&) const = default;
-};
 
 class SolidBorder final : public DesignBlock<SolidBorder, SolidBorderProps> {};
 

@@ -4,25 +4,10 @@
 // no document entry of its own.
 #pragma once
 
-#include <glm/vec2.hpp>
-
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/types/component_values.h"
-#include "engine/types/color.h"
+#include "engine/model/designblocks/solid_color_fill_props.h"
 
 namespace qor::designblocks {
-
-struct SolidColorFillProps : BaseDesignBlockProps {
-  types::Color color = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
-  bool antialiased = false;
-  // The rectangle left unpainted, in the block's own coordinates; a size of
-  // (0, 0) means no hole.
-  glm::vec2 holeOffset{0.0f, 0.0f};
-  glm::vec2 holeSize{0.0f, 0.0f};
-  types::BlendMode blendMode = types::BlendMode::Normal;
-  bool operator==(const SolidColorFillProps&) const = default;
-};
 
 class SolidColorFill final : public DesignBlock<SolidColorFill, SolidColorFillProps> {};
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 

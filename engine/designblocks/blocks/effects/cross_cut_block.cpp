@@ -1,8 +1,13 @@
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/effects/cross_cut_block.h"
+
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/blocks/effects/effect_enabled.h"
+#include "engine/designblocks/blocks/effects/switchable_effect_form.h"
+#include "engine/designblocks/model/render_block_components.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void CrossCutBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addRenderBlockComponents<EffectBlockTag>(entities, entity);
@@ -16,8 +21,8 @@ void CrossCutBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutpu
                               Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   const CrossCut* crossCut = entities.registry.tryGet<CrossCut>(entity);
-  moreforms::writeCrossCut(archive, crossCut != nullptr ? *crossCut : CrossCut{},
-                           renderblocks::effectEnabled(entities, entity));
+  writeCrossCut(archive, crossCut != nullptr ? *crossCut : CrossCut{},
+                renderblocks::effectEnabled(entities, entity));
 }
 
 void CrossCutBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
@@ -25,9 +30,28 @@ void CrossCutBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInp
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
   CrossCut read = registry.allOf<CrossCut>(entity) ? registry.get<CrossCut>(entity) : CrossCut{};
-  const std::optional<bool> enabled = moreforms::readCrossCut(archive, read);
+  const std::optional<bool> enabled = readCrossCut(archive, read);
   renderblocks::applyEffectEnabled(entities, entity, enabled);
   registry.emplaceOrReplace<CrossCut>(entity, read);
+}
+
+namespace {
+
+const FloatField<CrossCut> kCrossCutFields[] = {
+    {"slices", &CrossCut::slices},
+    {"offset", &CrossCut::offset},
+    {"speedV", &CrossCut::speedV},
+    {"time", &CrossCut::time},
+};
+
+}  // namespace
+
+void writeCrossCut(Out& archive, const CrossCut& crossCut, bool enabled) {
+  writeSwitchableFloats(archive, crossCut, enabled, kCrossCutVersion, kCrossCutFields);
+}
+
+std::optional<bool> readCrossCut(In& archive, CrossCut& crossCut) {
+  return readSwitchableFloats(archive, crossCut, kCrossCutFields);
 }
 
 }  // namespace qor::designblocks

@@ -4,7 +4,8 @@
 #include <type_traits>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/blocks/effects/effect_enabled.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {

@@ -2,7 +2,7 @@
 // the props component, a document form ("enabled", "version", the props
 // keys), the uniforms handed to the effect's shader and, for some, a
 // sampling or no-op answer. The adjustments and cross-cut effects keep
-// their own classes (media_effect_animation_blocks.h).
+// their own classes (adjustments_block.h, cross_cut_block.h).
 #pragma once
 
 #include <functional>

@@ -1,9 +1,14 @@
-#include "engine/designblocks/blocks/media_effect_animation_block_forms.h"
+#include "engine/designblocks/blocks/fills/conical_gradient_block.h"
+
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/media_effect_animation_blocks.h"
+#include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/gradient.h"
+#include "engine/types/json_fields.h"
+#include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
+
+using namespace types::jsonfields;
 
 void ConicalGradientBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   renderblocks::addRenderBlockComponents<FillBlockTag>(entities, entity);
@@ -15,8 +20,8 @@ void ConicalGradientBlock::serialize(core::ServiceRegistry& services, cereal::JS
   const auto& registry = services.get<SceneEntitiesService>().registry;
   const ConicalGradient* gradient = registry.tryGet<ConicalGradient>(entity);
   const types::GradientBase* stops = registry.tryGet<types::GradientBase>(entity);
-  moreforms::writeConicalGradient(archive, gradient != nullptr ? *gradient : ConicalGradient{},
-                                  stops != nullptr ? *stops : types::GradientBase{});
+  writeConicalGradient(archive, gradient != nullptr ? *gradient : ConicalGradient{},
+                       stops != nullptr ? *stops : types::GradientBase{});
 }
 
 void ConicalGradientBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
@@ -26,9 +31,38 @@ void ConicalGradientBlock::deserialize(core::ServiceRegistry& services, cereal::
   ConicalGradient gradient = registry.allOf<ConicalGradient>(entity) ? registry.get<ConicalGradient>(entity)
                                                                      : ConicalGradient{};
   types::GradientBase stops;
-  moreforms::readConicalGradient(archive, gradient, stops);
+  readConicalGradient(archive, gradient, stops);
   renderblocks::propsForReading<types::GradientBase>(entities, entity).colorStops = std::move(stops.colorStops);
   registry.emplaceOrReplace<ConicalGradient>(entity, gradient);
+}
+
+void writeConicalGradient(Out& archive, const ConicalGradient& gradient, const types::GradientBase& stops) {
+  writeVersion(archive, kConicalGradientVersion);
+  archive.setNextName("gradient");
+  archive.startNode();
+  types::serializeGradientColorStops(archive, stops);
+  archive.finishNode();
+  archive.setNextName("centerPoint");
+  archive.startNode();
+  types::serializeVec2(archive, glm::vec2(gradient.centerPointX, gradient.centerPointY));
+  archive.finishNode();
+}
+
+void readConicalGradient(In& archive, ConicalGradient& gradient, types::GradientBase& stops) {
+  readVersion(archive);
+  std::vector<types::GradientColorStop> nextStops;
+  readNode(archive, "gradient", [&] {
+    readVersion(archive);
+    guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, nextStops); });
+  });
+  ConicalGradient next = gradient;
+  readNode(archive, "centerPoint", [&] {
+    readVersion(archive);
+    next.centerPointX = readFloat(archive, "x");
+    next.centerPointY = readFloat(archive, "y");
+  });
+  stops.colorStops = std::move(nextStops);
+  gradient = next;
 }
 
 }  // namespace qor::designblocks

@@ -13,8 +13,9 @@
 
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
 

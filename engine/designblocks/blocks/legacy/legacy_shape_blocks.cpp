@@ -5,7 +5,8 @@
 
 #include "engine/core/service.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
 

@@ -8,17 +8,9 @@
 
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/rect_shape_props.h"
 
 namespace qor::designblocks {
-
-// Corner radii in design units; the legacy rectangle block shares them.
-struct RectShape : BaseDesignBlockProps {
-  float cornerRadiusTL = 0.0f;
-  float cornerRadiusTR = 0.0f;
-  float cornerRadiusBR = 0.0f;
-  float cornerRadiusBL = 0.0f;
-  bool operator==(const RectShape&) const = default;
-};
 
 inline constexpr const char* kRectOutlineKey = "rect";
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/blocks/shapes/shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
 

@@ -10,10 +10,6 @@
 
 namespace qor::designblocks {
 
-std::int32_t clampShapeVertexCount(std::int64_t count) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, kMinShapeVertexCount, kMaxShapeVertexCount));
-}
-
 gfx::Path makeEllipseOutline(float width, float height) {
   gfx::Path path;
   path.addOval(gfx::Rect{0.0f, 0.0f, width, height}, gfx::PathDirection::Clockwise);

@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "engine/designblocks/blocks/shapes/shape_props.h"
 #include "engine/gfx/path.h"
+#include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
 

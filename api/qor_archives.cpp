@@ -1,0 +1,39 @@
+// Loading scenes and blocks from archives by URL.
+#include "api/qor.h"
+#include "api/qor_documents.h"
+#include "api/qor_impl.h"
+#include "engine/archives/archive_load.h"
+#include "engine/types/uri.h"
+
+namespace qor {
+
+void QOR::loadSceneFromArchiveURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
+                                  bool applyDocumentSettings, bool waitForResources) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  core::ServiceRegistry* services = &impl_->services;
+  scene::archival::loadScene(
+      *services, uri.value(),
+      [services, callback = std::move(callback), waitForResources](Result<ecs::Entity> loaded) {
+        documents::reportLoadedScene(*services, std::move(loaded), callback, waitForResources);
+      },
+      applyDocumentSettings);
+}
+
+void QOR::loadBlocksFromArchiveURL(const std::string& url,
+                                   std::function<void(QORResult<std::vector<Block>>)> callback) {
+  auto uri = types::URI::fromString(url);
+  if (!uri.hasValue()) {
+    if (callback) callback(uri.error());
+    return;
+  }
+  scene::archival::loadEntities(impl_->services, uri.value(),
+                                [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
+                                  documents::reportLoadedBlocks(std::move(loaded), callback);
+                                });
+}
+
+}  // namespace qor

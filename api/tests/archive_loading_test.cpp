@@ -1,0 +1,216 @@
+// Loading scene and block archives through the facade: hostile archives on
+// both roads (held whole in memory, and read entry by entry while they
+// arrive), and what a streamed load makes of its entries.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <tuple>
+#include <string>
+
+#include "api/tests/api_test_support.h"
+#include "engine/archives/tests/test_zip_builder.h"
+#include "engine/compression/compression_service.h"
+#include "engine/resources/buffer_registry.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/scene/scene_queries.h"
+
+namespace qor::testing {
+namespace {
+
+using scene::archival::testing::buildZip;
+using scene::archival::testing::TestEntry;
+using scene::archival::testing::TestZip;
+using scene::archival::testing::toData;
+
+// Resident memory of the process in bytes.
+std::uint64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  std::uint64_t resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096;
+}
+
+class ArchiveLoadingTest : public FacadeTest {
+ protected:
+  // Streamed archives are served by ranges from this URL.
+  static constexpr const char* kStreamedUrl = "https://archives.test/streamed.zip";
+
+  std::string bufferHolding(const std::string& bytes) {
+    const std::string uri = qor().createBuffer();
+    EXPECT_TRUE(qor().setBufferData(uri, 0, toData(bytes)).hasValue());
+    return uri;
+  }
+
+  // Makes kStreamedUrl an archive whose bytes arrive one frame after they
+  // were asked for, and has the archival service take archive jobs.
+  void streamFrom(const std::string& bytes) {
+    auto provider = std::make_shared<scene::archival::testing::TrickleProvider>(bytes);
+    provider->automatic = true;
+    services().get<resource::ResourceRegistry>().setResource(kStreamedUrl,
+                                                             scene::archival::testing::resourceOver(provider));
+    settings().features.fileSystemUsageEnabled = true;
+  }
+
+  // Loads the scene archive at `url`, running frames until it settles.
+  QORResult<Block> loadScene(const std::string& url) {
+    std::optional<QORResult<Block>> result;
+    qor().loadSceneFromArchiveURL(url, [&](QORResult<unsigned int> loaded) { result = std::move(loaded); });
+    for (int frame = 0; frame < 200 && !result; ++frame) qor().update();
+    if (!result) return makeError(ErrorId::SCENE_NOT_IMPLEMENTED);
+    return *result;
+  }
+  QORResult<std::vector<Block>> loadBlocks(const std::string& url) {
+    std::optional<QORResult<std::vector<Block>>> result;
+    qor().loadBlocksFromArchiveURL(url, [&](QORResult<std::vector<Block>> loaded) { result = std::move(loaded); });
+    for (int frame = 0; frame < 200 && !result; ++frame) qor().update();
+    if (!result) return makeError(ErrorId::SCENE_NOT_IMPLEMENTED);
+    return *result;
+  }
+
+  std::size_t bufferCount() { return services().get<resource::BufferRegistry>().bufferIds().size(); }
+  ecs::Entity rootScene() { return scene::findRootScene(scene()); }
+};
+
+// The hostile archives, each with the text its refusal starts with on the
+// road held in memory and on the streamed one.
+struct Hostile {
+  const char* what;
+  std::string bytes;
+  const char* inMemory;
+  const char* streamed;
+};
+
+std::vector<Hostile> hostileArchives() {
+  std::vector<Hostile> cases;
+  // 256 MiB of zeros in about 260 KB.
+  TestZip bomb = buildZip({{.name = "scene.scene", .content = "x"}, {.name = "bomb.bin", .zeros = 256ull << 20, .deflate = true}});
+  cases.push_back({"a deflate bomb", bomb.bytes, "Resources too large. Not enough memory to create archive.",
+                   "Archival request failed: Entry 'bomb.bin' inflates from"});
+  TestZip overlap = buildZip({{.name = "a.png", .content = std::string(100, 'a')}, {.name = "b.png", .content = "b"}});
+  overlap.put32(overlap.centralRecords[1] + 42, std::uint32_t(overlap.localHeaders[0]));
+  cases.push_back({"overlapping entries", overlap.bytes, "Not a valid archive.",
+                   "Archival request failed: Entries 'a.png' and 'b.png' overlap."});
+  TestZip flipped = buildZip({{.name = "scene.scene", .content = "a scene document"}});
+  flipped.bytes[flipped.dataOffsets[0] + 3] ^= 0x20;
+  cases.push_back({"a flipped byte", flipped.bytes, "Not a valid archive.",
+                   "Archival request failed: Entry 'scene.scene' fails its CRC-32 check."});
+  TestZip truncated = buildZip({{.name = "a.png", .content = "a"}, {.name = "b.png", .content = "b"}});
+  truncated.put32(truncated.endRecord + 12, std::uint32_t(truncated.endRecord - truncated.centralDirectory - 3));
+  cases.push_back({"a truncated central directory", truncated.bytes, "Not a valid archive.",
+                   "Archival request failed: Central directory entry exceeds buffer."});
+  // Deflated bytes that inflate to more, or fewer, bytes than the records
+  // declare.
+  for (const auto& [declared, what, streamedText] :
+       {std::tuple{3u, "an entry longer than it declares", "Archival request failed: Entry 'sized.bin' produced more data than expected."},
+        std::tuple{9u, "an entry shorter than it declares",
+                   "Archival request failed: Compressed entry 'sized.bin' ended before producing expected data."}}) {
+    TestZip sized = buildZip({{.name = "sized.bin", .content = "hello", .deflate = true}});
+    sized.put32(sized.localHeaders[0] + 22, declared);
+    sized.put32(sized.centralRecords[0] + 24, declared);
+    cases.push_back({what, sized.bytes, "Not a valid archive.", streamedText});
+  }
+  TestZip huge = buildZip({{.name = "big.bin", .content = "z", .deflate = true}});
+  // The uncompressed size through a ZIP64 field near 2^64.
+  std::string record = huge.bytes.substr(huge.centralRecords[0], huge.endRecord - huge.centralRecords[0]);
+  std::string extra;
+  scene::archival::testing::append16(extra, 1);
+  scene::archival::testing::append16(extra, 8);
+  scene::archival::testing::append32(extra, 0xFFFFFFF0);
+  scene::archival::testing::append32(extra, 0xFFFFFFFF);
+  record += extra;
+  std::string zip64 = huge.bytes.substr(0, huge.centralRecords[0]) + record;
+  TestZip patched{.bytes = zip64};
+  patched.put32(huge.centralRecords[0] + 24, 0xFFFFFFFF);
+  patched.put16(huge.centralRecords[0] + 30, std::uint16_t(extra.size()));
+  std::string end = huge.bytes.substr(huge.endRecord);
+  TestZip tail{.bytes = end};
+  tail.put32(12, std::uint32_t(record.size()));
+  cases.push_back({"a ZIP64 size near 2^64", patched.bytes + tail.bytes,
+                   "Resources too large. Not enough memory to create archive.",
+                   "Archival request failed: Entry 'big.bin' holds 18446744073709551600 bytes"});
+  return cases;
+}
+
+TEST_F(ArchiveLoadingTest, HostileArchivesFailClearlyAndLeaveTheSceneAlone) {
+  for (const bool streamed : {false, true}) {
+    for (const Hostile& hostile : hostileArchives()) {
+      createSceneWithPage();
+      const ecs::Entity before = rootScene();
+      std::string url;
+      if (streamed) {
+        streamFrom(hostile.bytes);
+        url = kStreamedUrl;
+      } else {
+        url = bufferHolding(hostile.bytes);
+      }
+      const std::size_t heldBuffers = bufferCount();
+      const std::uint64_t resident = residentBytes();
+      auto loaded = loadScene(url);
+      const std::uint64_t grown = residentBytes() - std::min(resident, residentBytes());
+      ASSERT_FALSE(loaded.hasValue()) << hostile.what;
+      const std::string expected = streamed ? hostile.streamed : hostile.inMemory;
+      EXPECT_EQ(errorText(loaded.error()).find(expected), 0u) << hostile.what << ": " << errorText(loaded.error());
+      EXPECT_EQ(rootScene(), before) << hostile.what;
+      EXPECT_EQ(bufferCount(), heldBuffers) << hostile.what;
+      EXPECT_LT(grown, 100ull << 20) << hostile.what;
+      settings().features.fileSystemUsageEnabled = false;
+      services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+    }
+  }
+}
+
+TEST_F(ArchiveLoadingTest, AStreamedArchiveWithoutItsDocumentNamesWhatIsMissing) {
+  const std::string bytes = buildZip({{.name = "images/1.png", .content = "png bytes"}}).bytes;
+  EXPECT_EQ(errorText(loadScene(bufferHolding(bytes)).error()), "Received empty scene content.");
+  streamFrom(bytes);
+  const std::size_t buffers = bufferCount();
+  auto streamed = loadScene(kStreamedUrl);
+  ASSERT_FALSE(streamed.hasValue());
+  EXPECT_EQ(errorText(streamed.error()).find("Archival request failed: Archive is missing a scene file."), 0u)
+      << errorText(streamed.error());
+  // The buffer made for the entry went with the failed load.
+  EXPECT_EQ(bufferCount(), buffers);
+}
+
+// A blocks document holding one graphic whose image fill names `uri`.
+std::string blocksDocumentNaming(QOR& api, const std::string& uri) {
+  auto graphic = api.create("graphic");
+  auto fill = api.createFill("image");
+  EXPECT_TRUE(api.setString(fill.value(), "fill/image/imageFileURI", uri).hasValue());
+  EXPECT_TRUE(api.setFill(graphic.value(), fill.value()).hasValue());
+  std::optional<QORResult<std::string>> text;
+  api.saveBlocksToString({graphic.value()}, [&](QORResult<std::string> saved) { text = std::move(saved); }, {}, {});
+  return text->value();
+}
+
+TEST_F(ArchiveLoadingTest, StreamedEntriesWithDescriptorsVideosAndCompressedDocumentsLoad) {
+  createSceneWithPage();
+  const std::string video = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(3000, 'v');
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/videos/1.mp4");
+  auto compressed = services().get<compression::ICompressionService>().compress(
+      std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()), {});
+  ASSERT_TRUE(compressed.hasValue());
+  // Deflated entries with data descriptors, the last one right before the
+  // central directory.
+  const std::string bytes =
+      buildZip({{.name = "blocks.blocks.zstd", .content = std::string(compressed->begin(), compressed->end()),
+                 .deflate = true, .descriptor = true},
+                {.name = "videos/1.mp4", .content = video, .deflate = true, .descriptor = true}})
+          .bytes;
+  streamFrom(bytes);
+  auto loaded = loadBlocks(kStreamedUrl);
+  ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+  ASSERT_EQ(loaded->size(), 1u);
+  auto fill = qor().getFill(loaded->front());
+  ASSERT_TRUE(fill.hasValue());
+  const std::string uri = qor().getString(fill.value(), "fill/image/imageFileURI").value();
+  ASSERT_TRUE(uri.starts_with("buffer://")) << uri;
+  auto length = qor().getBufferLength(uri);
+  ASSERT_TRUE(length.hasValue());
+  EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()), video);
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,130 @@
+// Scene and block archives: a scene saved with the bytes of its images and
+// fonts in one ZIP file, and loaded back into another engine from a URL
+// whose resources are then served from in-memory buffers.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { cpuEngine, nextTurn, track } = require('./support.js');
+const { pageWithGraphic } = require('./blocks_support.js');
+const { encodePng } = require('./image_files.js');
+const { readZipEntries, storedZip } = require('./zip_files.js');
+
+const FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+
+// A buffer holding the bytes; its URI.
+function bufferWith(engine, bytes) {
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(bytes));
+  return uri;
+}
+
+// A page with an image fill on a buffer PNG and a text in a font held in a
+// buffer.
+function sceneWithResources(engine) {
+  const picture = bufferWith(engine, encodePng(4, 2, (x) => (x < 2 ? [255, 0, 0, 255] : [0, 0, 255, 255])));
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', picture);
+  const { scene, page } = pageWithGraphic(engine, [100, 50], 'rect', [40, 10, 40, 20], fill);
+  const font = bufferWith(engine, fs.readFileSync(FONT));
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.replaceText(text, 'Hi');
+  engine.setFont(text, font, { name: 'Archived Sans', fonts: [{ uri: font, subFamily: 'Book', weight: 'normal', style: 'normal' }] });
+  engine.update();
+  return { scene, page, fill, text, picture, font };
+}
+
+// The promise's outcome, with frames run until it has settled: archives
+// and their resources load during update().
+async function settled(engine, promise) {
+  const state = track(promise);
+  for (let frame = 0; frame < 500 && !state.settled; frame += 1) {
+    engine.update();
+    await nextTurn();
+  }
+  assert.ok(state.settled, 'the promise settled');
+  return promise;
+}
+
+async function rejectsWith(engine, promise, message) {
+  await assert.rejects(settled(engine, promise), (error) => {
+    assert.equal(error.message, `${message}\n`);
+    return true;
+  });
+}
+
+test('a saved scene archive holds the document, its images and its fonts and loads into another engine', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, fill, picture } = sceneWithResources(engine);
+  const original = Buffer.from(await engine.exportToBuffer(page, 'image/png'));
+  const archive = await engine.saveSceneToArchive(scene);
+  assert.ok(archive instanceof Uint8Array);
+  assert.equal(Buffer.from(archive.subarray(0, 4)).toString('latin1'), 'PK\x03\x04');
+  const entries = readZipEntries(archive);
+  assert.equal(entries[0].name, 'scene.scene');
+  const names = entries.map((entry) => entry.name);
+  assert.equal(names.filter((name) => /^images\/[0-9]+\.png$/.test(name)).length, 1, names.join(' '));
+  assert.equal(names.filter((name) => /^fonts\/[0-9]+\.ttf$/.test(name)).length, 1, names.join(' '));
+  const document = entries[0].data.toString('latin1');
+  assert.ok(document.startsWith('QOR1'));
+  const json = Buffer.from(document.slice(4), 'base64').toString('utf8');
+  assert.ok(json.includes('{{scene_root}}/images/'), 'the document names the image by its entry');
+  // The live scene keeps its own URIs.
+  assert.equal(engine.getString(fill, 'fill/image/imageFileURI'), picture);
+
+  const other = cpuEngine(t);
+  const url = bufferWith(other, archive);
+  const loaded = await settled(other, other.loadSceneFromArchiveURL(url));
+  const pages = other.getChildren(loaded).filter((block) => other.getType(block) === '//velmar.qor/page');
+  assert.equal(pages.length, 1);
+  const exported = Buffer.from(await other.exportToBuffer(pages[0], 'image/png'));
+  assert.ok(exported.equals(original), 'the loaded scene exports the same PNG bytes');
+});
+
+test('archives that are no scene archives fail with their errors', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithResources(engine);
+  const png = bufferWith(engine, encodePng(2, 2, () => [0, 0, 0, 255]));
+  await rejectsWith(engine, engine.loadSceneFromArchiveURL(png), 'Not a valid archive.');
+  const blocks = await engine.saveBlocksToArchive([page]);
+  assert.ok(Buffer.isBuffer(blocks));
+  assert.equal(readZipEntries(blocks)[0].name, 'blocks.blocks');
+  await rejectsWith(engine, engine.loadSceneFromArchiveURL(bufferWith(engine, blocks)),
+    'Archive contains a blocks file. This archive has to be loaded as blocks and not as a scene.');
+  const withoutDocument = storedZip([{ name: 'images/1.png', data: encodePng(1, 1, () => [1, 2, 3, 255]) }]);
+  const buffersBefore = engine.cloneBuffers().length;
+  await rejectsWith(engine, engine.loadSceneFromArchiveURL(bufferWith(engine, withoutDocument)),
+    'Received empty scene content.');
+  // The buffers of the failed load are gone again (the archive's own stays).
+  assert.equal(engine.cloneBuffers().length, buffersBefore + 1);
+  // The scene of the engine is still the one it had.
+  assert.equal(engine.findByType('//velmar.qor/scene')[0], scene);
+
+  // The blocks archive loads as blocks, with its resources in buffers.
+  const loaded = await settled(engine, engine.loadBlocksFromArchiveURL(bufferWith(engine, blocks)));
+  assert.equal(loaded.length, 1);
+  assert.equal(engine.getType(loaded[0]), '//velmar.qor/page');
+});
+
+test('with file-system usage on, archives are saved and loaded by the archival service over frames', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithResources(engine);
+  const original = Buffer.from(await engine.exportToBuffer(page, 'image/png'));
+  engine.setSettingBool('features/fileSystemUsageEnabled', true);
+  const archive = await settled(engine, engine.saveSceneToArchive(scene));
+  const entries = readZipEntries(archive);
+  assert.equal(entries[0].name, 'scene.scene');
+  // The service stores every entry and writes a directory entry before the
+  // first file in it.
+  assert.ok(entries.every((entry) => entry.method === 0));
+  const names = entries.map((entry) => entry.name);
+  assert.ok(names.indexOf('images/') >= 0 && names.indexOf('images/') < names.findIndex((n) => n.startsWith('images/') && n !== 'images/'));
+
+  const other = cpuEngine(t);
+  other.setSettingBool('features/fileSystemUsageEnabled', true);
+  const loaded = await settled(other, other.loadSceneFromArchiveURL(bufferWith(other, archive)));
+  const pages = other.getChildren(loaded).filter((block) => other.getType(block) === '//velmar.qor/page');
+  const exported = Buffer.from(await other.exportToBuffer(pages[0], 'image/png'));
+  assert.ok(exported.equals(original), 'the loaded scene exports the same PNG bytes');
+});

@@ -1,0 +1,51 @@
+// How much an archive from outside may make the engine hold: the bytes of
+// one entry and of all entries together, how many times an entry may grow
+// when it is inflated, and how many entries there may be. Both ways of
+// reading an archive check an archive's central directory against them
+// before they inflate anything, and count the bytes while they inflate.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor::settings {
+struct QORSettings;
+}  // namespace qor::settings
+
+namespace qor::scene::archival {
+
+struct ZipStreamEntry;
+
+struct ArchiveLimits {
+  std::uint64_t maxEntrySize = 1ull << 30;
+  std::uint64_t maxTotalSize = 1ull << 30;
+  std::uint64_t maxEntryCount = 10000;
+  // Uncompressed bytes per compressed byte; entries (and archives) of at
+  // most kRatioExemptSize uncompressed bytes may grow more.
+  std::uint64_t maxCompressionRatio = 250;
+};
+
+inline constexpr std::uint64_t kRatioExemptSize = 1ull << 20;
+
+// The limits of the "archival/max..." settings; a value of 0 or less means
+// no limit.
+ArchiveLimits archiveLimits(const settings::QORSettings& settings);
+
+// Why an archive is refused: its records are inconsistent (entries that
+// overlap each other or the central directory), or it would hold more than
+// the limits allow.
+struct ArchiveRefusal {
+  bool tooLarge = false;
+  std::string reason;
+};
+
+// Checks the entries, sorted by their local header offsets, against each
+// other, the central directory at `centralDirectoryOffset` and the limits,
+// and records in each entry where the next record begins.
+std::optional<ArchiveRefusal> checkArchiveLayout(std::vector<ZipStreamEntry>& entries,
+                                                 std::uint64_t centralDirectoryOffset, std::uint64_t archiveSize,
+                                                 const ArchiveLimits& limits);
+
+}  // namespace qor::scene::archival

@@ -1,0 +1,51 @@
+#include "engine/designblocks/actions/text_document_typefaces.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/assets/asset_source.h"
+#include "engine/assets/local_asset_source.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+
+namespace qor::designblocks {
+
+bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
+  auto* assets = services.getService<assets::AssetRegistry>();
+  if (assets == nullptr) return false;
+  assets::LocalAssetSource* source = assets::documentTypefaceSource(*assets);
+  if (source == nullptr) return false;
+
+  std::unordered_set<std::string> used;
+  if (auto* scene = services.getService<entities::SceneEntitiesService>()) {
+    for (const ecs::Entity block : scene->registry.view<Text>()) {
+      if (scene->registry.allOf<GeneratedDesignBlockTag>(block)) continue;
+      const Text& text = scene->registry.get<Text>(block);
+      if (!text.typeface.empty()) used.insert(text.typeface);
+      for (const TextRunProps& run : text.textRuns) {
+        if (!run.typeface.empty()) used.insert(run.typeface);
+      }
+    }
+  }
+  std::vector<std::string> unused;
+  for (const assets::AssetDefinition& asset : source->getAssets()) {
+    if (asset.payload.typeface && !used.contains(asset.id)) unused.push_back(asset.id);
+  }
+  for (const std::string& id : unused) (void)source->removeAsset(id);
+  if (unused.empty()) return false;
+  assets->notifySourceContentsChanged(std::string(assets::documentTypefacesSourceId));
+  return true;
+}
+
+void syncDocumentTypefaces(core::ServiceRegistry& services) {
+  if (removeUnusedDocumentTypefaces(services)) return;
+  if (auto* assets = services.getService<assets::AssetRegistry>()) {
+    assets->notifySourceContentsChanged(std::string(assets::documentTypefacesSourceId));
+  }
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,40 @@
+// The automatic placement of a page created in a free-layout scene: right
+// of its reference page (or of the page nearest to the camera), past every
+// page it would overlap.
+#pragma once
+
+#include <span>
+
+#include <glm/vec2.hpp>
+
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_fwd.h"
+#include "engine/types/enums.h"
+
+namespace qor::designblocks {
+
+// The room a page takes, margin included, and the page.
+struct PagePlacementRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+  ecs::Entity page = ecs::nullEntity;
+};
+
+// 40 pixels in the scene's design unit.
+float pagePlacementGap(types::DesignUnit unit, float dpi);
+// The rectangle whose centre lies nearest to `point` (the first on ties);
+// null for an empty list.
+const PagePlacementRect* nearestPlacementRect(std::span<const PagePlacementRect> rects, glm::vec2 point);
+// Moves the candidate at `start` (its outer box: `outset` around the
+// position, `outerSize` large) right past every rectangle it overlaps, pass
+// after pass until it overlaps none; y never changes.
+glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
+                               std::span<const PagePlacementRect> rects);
+
+// Takes the page's NeedsFreeLayoutAutoPositionTag and, when its parent is
+// a free-layout scene, gives it the fixed position found above.
+void placeNewPage(entities::SceneEntitiesService& entities, ecs::Entity page);
+
+}  // namespace qor::designblocks

@@ -1,0 +1,33 @@
+// The document form of effects whose props are floats and that can be
+// switched off: "enabled" (from version 2) and the version come before the
+// fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "engine/types/float_fields.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+template <typename R, std::size_t N>
+void writeSwitchableFloats(cereal::JSONOutputArchive& archive, const R& record, bool enabled, int version,
+                           const types::jsonfields::FloatField<R> (&fields)[N]) {
+  types::jsonfields::writeBool(archive, "enabled", enabled);
+  types::jsonfields::writeVersion(archive, version);
+  types::jsonfields::writeFloatFields(archive, record, fields);
+}
+
+template <typename R, std::size_t N>
+std::optional<bool> readSwitchableFloats(cereal::JSONInputArchive& archive, R& record,
+                                         const types::jsonfields::FloatField<R> (&fields)[N]) {
+  const std::int16_t version = types::jsonfields::readVersion(archive);
+  std::optional<bool> enabled;
+  if (version >= 2) enabled = types::jsonfields::readBool(archive, "enabled");
+  types::jsonfields::readFloatFields(archive, record, fields);
+  return enabled;
+}
+
+}  // namespace qor::designblocks

@@ -1,0 +1,262 @@
+#include "engine/gfx/jpeg_decoding.h"
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+
+#include "engine/gfx/decode_budget.h"
+
+namespace qor::gfx {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// libjpeg's error exit jumps back into runGuarded; nothing with a destructor
+// lives between the jump point and the library calls.
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct JpegState {
+  jpeg_decompress_struct cinfo{};
+  JpegError error{};
+  jpeg_progress_mgr progress{};
+  // The scans counted so far, the coefficients they visit and how many
+  // visits the image's coefficients allow.
+  int scansCounted = 0;
+  std::uint64_t coefficientVisits = 0;
+  std::uint64_t allowedVisits = 0;
+  // Why a call failed when libjpeg did not say.
+  std::string failure;
+};
+
+[[noreturn]] void jumpOut(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void jpegErrorExit(j_common_ptr cinfo) {
+  (*cinfo->err->format_message)(cinfo, reinterpret_cast<JpegError*>(cinfo->err)->message);
+  jumpOut(cinfo);
+}
+
+// The warnings that mean the image data is missing or corrupt, which
+// libjpeg would paper over with grey for the rest of the image (so that a
+// short file stands for a whole image's decoding): here they end the call at
+// once. Warnings about metadata (padding before a marker, an unknown JFIF
+// revision or colour transform, a bad ICC marker) and trace messages are
+// dropped.
+bool isDamage(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL: return true;
+    default: return false;
+  }
+}
+
+void jpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && isDamage(cinfo->err->msg_code)) jpegErrorExit(cinfo);
+}
+
+[[noreturn]] void refuseScans(j_decompress_ptr cinfo, const char* format, int limit) {
+  std::snprintf(reinterpret_cast<JpegError*>(cinfo->err)->message, JMSG_LENGTH_MAX, format, limit);
+  jumpOut(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
+std::uint64_t blocksOf(const jpeg_component_info& c) {
+  return std::uint64_t(c.width_in_blocks) * std::uint64_t(c.height_in_blocks);
+}
+
+// Called before each row a scan decodes: counts a scan when it begins.
+void jpegProgress(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto& state = *static_cast<JpegState*>(cinfo->client_data);
+  if (cinfo->input_scan_number == state.scansCounted) return;
+  state.scansCounted = cinfo->input_scan_number;
+  if (state.scansCounted > kMaxJpegScans) refuseScans(cinfo, "The JPEG has more than %d scans.", kMaxJpegScans);
+  if (state.allowedVisits == 0) {
+    for (int i = 0; i < cinfo->num_components; ++i) state.allowedVisits += blocksOf(cinfo->comp_info[i]);
+    state.allowedVisits *= std::uint64_t(DCTSIZE2) * kMaxJpegCoefficientPasses;
+  }
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) blocks += blocksOf(*cinfo->cur_comp_info[i]);
+  state.coefficientVisits += blocks * std::uint64_t(std::max(1, cinfo->Se - cinfo->Ss + 1));
+  if (state.coefficientVisits > state.allowedVisits) {
+    refuseScans(cinfo, "The JPEG's scans go over its coefficients more than %d times.", kMaxJpegCoefficientPasses);
+  }
+}
+
+// Runs `body` (which ends with jpeg_destroy_decompress) with the error exit
+// armed; false when it failed or jumped out.
+template <typename Body>
+bool runGuarded(JpegState& state, Body&& body) {
+  state.cinfo.err = jpeg_std_error(&state.error.mgr);
+  state.error.mgr.error_exit = jpegErrorExit;
+  state.error.mgr.emit_message = jpegMessage;
+  if (setjmp(state.error.jump)) {
+    jpeg_destroy_decompress(&state.cinfo);
+    return false;
+  }
+  return body();
+}
+
+void openAndReadHeader(JpegState& state, Bytes bytes) {
+  jpeg_create_decompress(&state.cinfo);
+  state.progress.progress_monitor = jpegProgress;
+  state.cinfo.progress = &state.progress;
+  state.cinfo.client_data = &state;
+  jpeg_mem_src(&state.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&state.cinfo, TRUE);
+}
+
+std::string errorOf(const JpegState& state, const char* what) {
+  if (!state.failure.empty()) return state.failure;
+  return std::string(what) + state.error.message;
+}
+
+// The whole-image coefficient buffer that a file of several scans
+// (progressive, or components in separate scans) decodes into: 64
+// coefficients of 2 bytes for every block of every component, padded to
+// whole MCUs.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) return 0;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    const std::uint64_t h = std::max(1, c.h_samp_factor), v = std::max(1, c.v_samp_factor);
+    blocks += (std::uint64_t(c.width_in_blocks) + h - 1) / h * h * ((std::uint64_t(c.height_in_blocks) + v - 1) / v * v);
+  }
+  return saturatedBytes(blocks, DCTSIZE2 * sizeof(JCOEF));
+}
+
+// The DCT scale to decode at (set on `cinfo`) and what it takes: the scale
+// maxSide asks for, then smaller while the budget needs it and the caller
+// takes a reduced image. The decoding work of a Huffman-coded file counts at
+// the output size (its data holds at least 2 bits for every block); an
+// arithmetic-coded one can say "nothing here" for huge areas in a few bytes,
+// so its declared size counts.
+std::expected<DecodePlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, const DecodeLimits& limits) {
+  const std::uint64_t coefficients = coefficientBytes(cinfo);
+  const std::uint64_t declared = pixelCount(cinfo.image_width, cinfo.image_height);
+  unsigned denom = 1;
+  if (limits.maxSide > 0) {
+    const unsigned side = std::max(cinfo.image_width, cinfo.image_height);
+    while (denom < 8 && side / (denom * 2) >= unsigned(limits.maxSide)) denom *= 2;
+  }
+  for (;;) {
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_calc_output_dimensions(&cinfo);
+    const std::uint64_t output = pixelCount(cinfo.output_width, cinfo.output_height);
+    const DecodePlan plan{EncodedFormat::JPEG, int(std::min<JDIMENSION>(cinfo.output_width, INT_MAX)),
+                          int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX)), cinfo.arith_code ? declared : output,
+                          saturatedBytes(output, 4) + coefficients};
+    auto fits = withinBudget(plan, limits);
+    if (fits || limits.maxSide <= 0 || denom >= 8) return fits;
+    denom *= 2;
+  }
+}
+
+// Inverted CMYK as Adobe writes it, in place: each channel times K.
+void cmykRowToBgra(std::uint8_t* p, int width) {
+  for (int x = 0; x < width; ++x, p += 4) {
+    const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    p[0] = std::uint8_t(y * k / 255);
+    p[1] = std::uint8_t(m * k / 255);
+    p[2] = std::uint8_t(c * k / 255);
+    p[3] = 255;
+  }
+}
+
+bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, std::optional<Bitmap>& storage) {
+  jpeg_decompress_struct& cinfo = state.cinfo;
+  openAndReadHeader(state, bytes);
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  DecodePlan plan;
+  {
+    // (Gone before libjpeg may jump out again.)
+    auto fitted = fitToBudget(cinfo, limits);
+    if (fitted) storage = Bitmap::allocate(ImageInfo::makeN32Premul(fitted->width, fitted->height));
+    if (!fitted || !storage) {
+      state.failure = fitted ? "Out of memory for the JPEG's pixels." : fitted.error();
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+    plan = *fitted;
+  }
+  // What the budget leaves beside the pixels is libjpeg's, with room for
+  // its tables and row buffers (a few MB for the widest images): its
+  // whole-image buffers fail to allocate beyond that.
+  constexpr std::uint64_t kWorkingRoom = std::uint64_t(16) << 20;
+  const std::uint64_t pixelBytes = saturatedBytes(pixelCount(plan.width, plan.height), 4);
+  const std::uint64_t left = limits.maxBytes - std::min(limits.maxBytes, pixelBytes);
+  constexpr std::uint64_t most = std::uint64_t(LONG_MAX) - kWorkingRoom;
+  cinfo.mem->max_memory_to_use = long(std::min(left, most) + kWorkingRoom);
+  jpeg_start_decompress(&cinfo);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = storage->data() + std::size_t(cinfo.output_scanline) * storage->rowBytes();
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (cmyk) cmykRowToBgra(row, plan.width);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::expected<EncodedInfo, std::string> jpegInfo(Bytes bytes) {
+  auto state = std::make_unique<JpegState>();
+  EncodedInfo info{EncodedFormat::JPEG, 0, 0};
+  const bool read = runGuarded(*state, [&] {
+    openAndReadHeader(*state, bytes);
+    info.width = int(std::min<JDIMENSION>(state->cinfo.image_width, INT_MAX));
+    info.height = int(std::min<JDIMENSION>(state->cinfo.image_height, INT_MAX));
+    jpeg_destroy_decompress(&state->cinfo);
+    return true;
+  });
+  if (!read) return std::unexpected(errorOf(*state, "Could not read the JPEG header: "));
+  return info;
+}
+
+std::expected<DecodePlan, std::string> planJpeg(Bytes bytes, const DecodeLimits& limits) {
+  auto state = std::make_unique<JpegState>();
+  DecodePlan plan;
+  const bool fits = runGuarded(*state, [&] {
+    openAndReadHeader(*state, bytes);
+    auto fitted = fitToBudget(state->cinfo, limits);
+    if (fitted) plan = *fitted;
+    else state->failure = fitted.error();
+    jpeg_destroy_decompress(&state->cinfo);
+    return fitted.has_value();
+  });
+  if (!fits) return std::unexpected(errorOf(*state, "Could not read the JPEG header: "));
+  return plan;
+}
+
+std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits) {
+  std::optional<Bitmap> storage;
+  auto state = std::make_unique<JpegState>();
+  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, storage); })) {
+    return std::unexpected(errorOf(*state, "Could not decode the JPEG: "));
+  }
+  return std::move(*storage);
+}
+
+}  // namespace qor::gfx

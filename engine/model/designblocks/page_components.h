@@ -1,0 +1,45 @@
+// What pages and the blocks they generate carry besides the page props:
+// the page's number among its siblings, its expanded title, the request to
+// place a new page, and the marks of the duration source and of the
+// generated title, border and margin blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ecs/entity.h"
+
+namespace qor::designblocks {
+
+// The 0-based position of a page among the pages of its parent; set by the
+// update and removed by the post-layout of the same frame.
+struct PageSortIndex {
+  std::int32_t index = 0;
+  bool operator==(const PageSortIndex&) const = default;
+};
+
+// The expanded page title and the key of the inputs it came from.
+struct CachedPageTitle {
+  std::uint64_t cacheKey = 0;
+  std::string title;
+  bool operator==(const CachedPageTitle&) const = default;
+};
+
+// On a page just created: place it next to `referencePage` (or the page
+// nearest to the camera) at its first update, in free layout only.
+struct NeedsFreeLayoutAutoPositionTag {
+  ecs::Entity referencePage = ecs::nullEntity;
+  bool operator==(const NeedsFreeLayoutAutoPositionTag&) const = default;
+};
+
+// The block whose duration is its page's duration.
+struct PageDurationSourceTag {};
+// The blocks a page generates for itself (title, borders, margin blocks).
+struct PageDecorationTag {};
+// The generated page title.
+struct TitleTag {};
+// The generated margin fill and margin frame of a page.
+struct MarginFillTag {};
+struct FrameOuterTag {};
+
+}  // namespace qor::designblocks

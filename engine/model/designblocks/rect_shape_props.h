@@ -1,0 +1,21 @@
+// The props of the rectangle shape, the render block that gives its owner
+// a rectangular outline with four independently rounded corners, and the
+// key of its type.
+#pragma once
+
+#include "engine/model/designblocks/components.h"
+
+namespace qor::designblocks {
+
+inline constexpr const char* kRectShapeTypeKey = "//velmar.qor/shape/rect";
+
+// Corner radii in design units; the legacy rectangle block shares them.
+struct RectShape : BaseDesignBlockProps {
+  float cornerRadiusTL = 0.0f;
+  float cornerRadiusTR = 0.0f;
+  float cornerRadiusBR = 0.0f;
+  float cornerRadiusBL = 0.0f;
+  bool operator==(const RectShape&) const = default;
+};
+
+}  // namespace qor::designblocks

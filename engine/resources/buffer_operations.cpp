@@ -1,0 +1,175 @@
+#include "engine/resources/buffer_operations.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "engine/core/service_registry.h"
+#include "engine/resources/buffer_registry.h"
+#include "engine/resources/buffer_uri.h"
+#include "engine/resources/media_cache_eviction.h"
+#include "engine/resources/resource_registry.h"
+
+namespace qor::resource {
+
+namespace {
+
+constexpr std::uint64_t kLargestLength = 0xFFFFFFFFull;
+
+Result<std::uint32_t> readUri(const std::string& uri, std::source_location location = std::source_location::current()) {
+  if (auto id = parseBufferUri(uri)) return *id;
+  return Error(ErrorId::BLOCK_BUFFER_URI_INVALID, {{"uri", uri}}, location);
+}
+
+// The buffer's current bytes, or "BLOCK.BUFFER_NOT_FOUND".
+Result<std::shared_ptr<const BufferBytes>> findExisting(core::ServiceRegistry& services, const std::string& uri,
+                                                        std::uint32_t id,
+                                                        std::source_location location = std::source_location::current()) {
+  auto bytes = services.get<BufferRegistry>().findBuffer(id);
+  if (!bytes) return Error(ErrorId::BLOCK_BUFFER_NOT_FOUND, {{"uri", uri}}, location);
+  return bytes;
+}
+
+Error allocationFailed(const std::string& uri, std::source_location location = std::source_location::current()) {
+  return Error(ErrorId::BINDING_WASM_MEM_ALLOC_FAILED_BUFFER, {{"bufferUri", uri}}, location);
+}
+
+// Runs the edit under the buffer's lock; false when memory ran out (the
+// buffer is then as it was).
+bool editBuffer(core::ServiceRegistry& services, std::uint32_t id, const std::function<void(BufferBytes&)>& edit) {
+  bool allocated = true;
+  services.get<BufferRegistry>().writeBuffer(id, [&](BufferBytes& bytes) {
+    try {
+      edit(bytes);
+    } catch (const std::bad_alloc&) {
+      allocated = false;
+    } catch (const std::length_error&) {
+      allocated = false;
+    }
+  });
+  return allocated;
+}
+
+// Bytes shared with the holder of `owner`.
+types::Data shareBytes(std::shared_ptr<const BufferBytes> owner, std::size_t offset, std::uint32_t length) {
+  types::Data data;
+  if (length == 0) return data;
+  auto* first = reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(owner->data() + offset));
+  data.bytes = std::shared_ptr<std::byte[]>(std::const_pointer_cast<BufferBytes>(std::move(owner)), first);
+  data.size = length;
+  return data;
+}
+
+}  // namespace
+
+std::string createBufferUri(core::ServiceRegistry& services) {
+  return bufferUri(services.get<BufferRegistry>().createBuffer());
+}
+
+void invalidateBuffer(core::ServiceRegistry& services, std::uint32_t id) {
+  std::set<std::string> uris{bufferUri(id)};
+  if (services.has<ResourceRegistry>()) {
+    auto& resources = services.get<ResourceRegistry>();
+    for (const auto& [uri, resource] : resources.entries()) {
+      if (parseBufferUri(uri) == id) uris.insert(uri);
+    }
+    for (const std::string& uri : uris) resources.removeResource(uri);
+  }
+  for (const std::string& uri : uris) compute::evictMediaCaches(services, uri);
+}
+
+Result<void> destroyBuffer(core::ServiceRegistry& services, const std::string& uri) {
+  auto id = readUri(uri);
+  if (!id.hasValue()) return id.error();
+  services.get<BufferRegistry>().destroyBuffer(*id);
+  invalidateBuffer(services, *id);
+  return {};
+}
+
+Result<void> setBufferData(core::ServiceRegistry& services, const std::string& uri, std::uint32_t offset,
+                           const types::Data& bytes) {
+  auto id = readUri(uri);
+  if (!id.hasValue()) return id.error();
+  if (auto found = findExisting(services, uri, *id); !found.hasValue()) return found.error();
+  const std::uint64_t end = std::uint64_t(offset) + bytes.size;
+  if (end > kLargestLength) {
+    return makeError(ErrorId::BLOCK_BUFFER_LENGTH_OUT_OF_RANGE,
+                     {{"length", std::int64_t(bytes.size)}, {"offset", std::int64_t(offset)},
+                      {"max", std::int64_t(kLargestLength)}});
+  }
+  const bool written = editBuffer(services, *id, [&](BufferBytes& buffer) {
+    if (buffer.size() < end) buffer.resize(end, 0);
+    if (bytes.size > 0) std::memcpy(buffer.data() + offset, bytes.bytes.get(), bytes.size);
+  });
+  if (!written) return allocationFailed(uri);
+  invalidateBuffer(services, *id);
+  return {};
+}
+
+Result<types::Data> getBufferData(core::ServiceRegistry& services, const std::string& uri, std::uint32_t offset,
+                                  std::uint32_t length) {
+  auto id = readUri(uri);
+  if (!id.hasValue()) return id.error();
+  auto found = findExisting(services, uri, *id);
+  if (!found.hasValue()) return found.error();
+  std::shared_ptr<const BufferBytes> bytes = std::move(found).value();
+  const auto size = std::int64_t(bytes->size());
+  if (std::int64_t(offset) >= size) {
+    return makeError(ErrorId::BLOCK_BUFFER_OFFSET_OUT_OF_RANGE, {{"offset", std::int64_t(offset)}, {"max", size}});
+  }
+  if (std::int64_t(offset) + std::int64_t(length) > size) {
+    return makeError(ErrorId::BLOCK_BUFFER_LENGTH_OUT_OF_RANGE,
+                     {{"length", std::int64_t(length)}, {"offset", std::int64_t(offset)}, {"max", size}});
+  }
+  return shareBytes(std::move(bytes), offset, length);
+}
+
+Result<void> setBufferLength(core::ServiceRegistry& services, const std::string& uri, std::uint32_t length) {
+  auto id = readUri(uri);
+  if (!id.hasValue()) return id.error();
+  if (auto found = findExisting(services, uri, *id); !found.hasValue()) return found.error();
+  if (!editBuffer(services, *id, [&](BufferBytes& buffer) { buffer.resize(length, 0); })) return allocationFailed(uri);
+  invalidateBuffer(services, *id);
+  return {};
+}
+
+Result<std::uint32_t> getBufferLength(core::ServiceRegistry& services, const std::string& uri) {
+  auto id = readUri(uri);
+  if (!id.hasValue()) return id.error();
+  auto found = findExisting(services, uri, *id);
+  if (!found.hasValue()) return found.error();
+  return std::uint32_t(std::min<std::uint64_t>(found.value()->size(), kLargestLength));
+}
+
+std::vector<BufferCopy> cloneBuffers(core::ServiceRegistry& services) {
+  std::vector<BufferCopy> copies;
+  for (BufferSnapshot& snapshot : services.get<BufferRegistry>().cloneBuffers()) {
+    auto owner = std::make_shared<const BufferBytes>(std::move(snapshot.bytes));
+    const auto size = std::uint32_t(std::min<std::uint64_t>(owner->size(), kLargestLength));
+    copies.emplace_back(bufferUri(snapshot.id), shareBytes(std::move(owner), 0, size));
+  }
+  return copies;
+}
+
+Result<void> restoreBuffers(core::ServiceRegistry& services, const std::vector<BufferCopy>& buffers) {
+  std::vector<BufferSnapshot> snapshots;
+  snapshots.reserve(buffers.size());
+  for (const auto& [uri, data] : buffers) {
+    auto id = readUri(uri);
+    if (!id.hasValue()) return id.error();
+    const auto* first = reinterpret_cast<const std::uint8_t*>(data.bytes.get());
+    snapshots.push_back({*id, first != nullptr ? BufferBytes(first, first + data.size) : BufferBytes()});
+  }
+  auto& registry = services.get<BufferRegistry>();
+  const std::vector<std::uint32_t> existing = registry.bufferIds();
+  std::set<std::uint32_t> touched(existing.begin(), existing.end());
+  for (const BufferSnapshot& snapshot : snapshots) touched.insert(snapshot.id);
+  registry.restoreBuffers(snapshots);
+  for (const std::uint32_t id : touched) invalidateBuffer(services, id);
+  return {};
+}
+
+}  // namespace qor::resource

@@ -1,0 +1,153 @@
+// Feeds arbitrary bytes to the engine's raster image decoding as an image
+// fill reaches it: a ready resource of the sniffed type turned into an image
+// with the default settings (and so the default decode budget), then its
+// pixels, which a lazy image decodes only now. An input of odd length is
+// decoded with a small caller limit, one of even length with the engine's
+// size limit alone, so that both the lazy path and the reduced one (JPEG's
+// DCT scaling, WebP's scaling, the downscale) run. Built only with clang
+// and libFuzzer (see scripts/fuzz.sh); raster_image.options beside this file
+// sets an RSS limit, so that a decode beyond its budget shows as a crash,
+// and a timeout that leaves room for the unoptimised build to decode and
+// scale the largest images the budget allows.
+//
+// With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
+// reads the PNG files in <dir> (images that Debian ships, which
+// scripts/fuzz_seeds.sh copies there) and writes each of the first few again
+// as lossy and lossless WebP, baseline and progressive JPEG and TGA, for the
+// formats that nothing Debian ships is in; then it exits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/logger/logger_service.h"
+#include "engine/resources/compute_image.h"
+#include "engine/resources/image_decoder.h"
+#include "engine/resources/memory_data_provider.h"
+#include "engine/resources/raster_image.h"
+#include "engine/resources/resource.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/types/mime_detection.h"
+
+namespace {
+
+class QuietLogger : public qor::logger::ILoggerService {
+ public:
+  void write(qor::logger::LogLevel, const std::string&) override {}
+};
+
+struct Decoding {
+  qor::core::ServiceRegistry services;
+  qor::settings::QORSettings settings;
+  Decoding() { services.add<qor::logger::ILoggerService>(std::make_unique<QuietLogger>()); }
+};
+
+Decoding& decoding() {
+  static Decoding* d = new Decoding();  // lives as long as the process
+  return *d;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// libjpeg's standard progressive script over RGB rows.
+std::vector<std::uint8_t> progressiveJpeg(const qor::gfx::Pixmap& rgba) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(rgba.width());
+  cinfo.image_height = JDIMENSION(rgba.height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 75, TRUE);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    auto* row = const_cast<JSAMPROW>(static_cast<const std::uint8_t*>(rgba.addr()) + cinfo.next_scanline * rgba.rowBytes());
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+void writeSeeds(const std::filesystem::path& dir) {
+  namespace gfx = qor::gfx;
+  int written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (written == 6) break;
+    if (entry.path().extension() != ".png") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = gfx::decodeImage(png);
+    if (!decoded) continue;
+    auto rgba = gfx::Bitmap::allocate(
+        gfx::ImageInfo::make(decoded->width(), decoded->height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Premul));
+    if (!rgba || !decoded->pixmap().readPixels(rgba->pixmap())) continue;
+    const std::string stem = (dir / entry.path().stem()).string();
+    if (auto webp = gfx::encodeWebp(decoded->pixmap(), 75); webp.hasValue()) writeFile(stem + ".lossy.webp", *webp);
+    if (auto webp = gfx::encodeWebp(decoded->pixmap(), 100); webp.hasValue()) writeFile(stem + ".lossless.webp", *webp);
+    if (auto jpeg = gfx::encodeJpeg(decoded->pixmap(), 80); jpeg.hasValue()) writeFile(stem + ".jpg", *jpeg);
+    writeFile(stem + ".progressive.jpg", progressiveJpeg(rgba->pixmap()));
+    if (auto tga = gfx::encodeTga(rgba->pixmap(), rgba->width(), rgba->height()); tga.hasValue()) {
+      writeFile(stem + ".tga", *tga);
+    }
+    ++written;
+  }
+}
+
+// The resource a file loader makes of the bytes: its type sniffed from the
+// leading bytes, or left to the decoder's own detection (as for TGA, which
+// has no signature) when the sniffing knows none.
+void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize) {
+  auto& d = decoding();
+  auto copy = std::make_unique<std::byte[]>(size);
+  std::memcpy(copy.get(), data, size);
+  const qor::types::Data bytes(std::move(copy), std::uint32_t(size));
+  qor::resource::Resource resource;
+  resource.state = qor::resource::ResourceState::Ready;
+  resource.mimeType = qor::utils::detectMimeType(qor::types::URI(), bytes);
+  if (resource.mimeType == qor::types::MimeType::Unknown) resource.mimeType = qor::types::MimeType::None;
+  resource.data = std::make_shared<qor::compute::MemoryDataProvider>(bytes);
+  auto image = qor::compute::decodeImage(d.services, resource, d.settings, maxSize);
+  if (!image || image->getType() != qor::compute::ImageType::Raster) return;
+  if (const auto& pixels = static_cast<const qor::compute::RasterImage&>(*image).image()) (void)pixels->bitmap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("QOR_FUZZ_WRITE_SEEDS")) {
+    writeSeeds(dir);
+    std::exit(0);
+  }
+  decoding();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  decodeAsAFill(data, size, size % 2 == 1 ? 48 : 0);
+  return 0;
+}

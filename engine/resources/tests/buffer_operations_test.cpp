@@ -1,0 +1,138 @@
+#include "engine/resources/buffer_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/resources/buffer_uri.h"
+#include "engine/resources/tests/resource_test_support.h"
+
+namespace qor::resource::testing {
+namespace {
+
+types::Data dataOf(const std::string& text) {
+  auto bytes = std::make_unique<std::byte[]>(text.size());
+  if (!text.empty()) std::memcpy(bytes.get(), text.data(), text.size());
+  return types::Data(std::move(bytes), std::uint32_t(text.size()));
+}
+
+std::string textOf(const types::Data& data) {
+  return data.size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data.bytes.get()), data.size);
+}
+
+std::string messageOf(const Error& error) {
+  std::string text = error.getMessage();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string contentsOf(ResourceServices& env, const std::string& uri) {
+  auto length = getBufferLength(env.services, uri);
+  if (!length.hasValue() || *length == 0) return {};
+  return textOf(getBufferData(env.services, uri, 0, *length).value());
+}
+
+TEST(BufferOperationsTest, OnlyPlainDecimalIdsAreBufferUris) {
+  EXPECT_EQ(parseBufferUri("buffer://7"), 7u);
+  EXPECT_EQ(parseBufferUri("buffer://4294967295"), 4294967295u);
+  for (const char* text : {"buffer://", "buffer://0", "buffer://-1", "buffer://+1", "buffer://7abc", "buffer:// 7",
+                           "BUFFER://7", "buffer://4294967296", "file://7", "buffer:/7"}) {
+    EXPECT_FALSE(parseBufferUri(text).has_value()) << text;
+  }
+  ResourceServices env;
+  const std::string uri = createBufferUri(env.services);
+  EXPECT_EQ(messageOf(getBufferLength(env.services, uri + "abc").error()), "Invalid buffer URI: " + uri + "abc");
+  EXPECT_EQ(messageOf(getBufferLength(env.services, "buffer://0").error()), "Invalid buffer URI: buffer://0");
+}
+
+TEST(BufferOperationsTest, WritesGrowReadsAreBounded) {
+  ResourceServices env;
+  const std::string uri = createBufferUri(env.services);
+  EXPECT_EQ(messageOf(getBufferData(env.services, uri, 0, 0).error()), "Offset 0 is out of range [0, 0].");
+  ASSERT_TRUE(setBufferData(env.services, uri, 8, dataOf("\x01\x02")).hasValue());
+  EXPECT_EQ(getBufferLength(env.services, uri).value(), 10u);
+  EXPECT_EQ(contentsOf(env, uri), std::string(8, '\0') + "\x01\x02");
+  // Inside the length: overwritten, not grown; empty data at an offset grows.
+  ASSERT_TRUE(setBufferData(env.services, uri, 1, dataOf("ab")).hasValue());
+  EXPECT_EQ(getBufferLength(env.services, uri).value(), 10u);
+  ASSERT_TRUE(setBufferData(env.services, uri, 12, dataOf("")).hasValue());
+  EXPECT_EQ(getBufferLength(env.services, uri).value(), 12u);
+
+  struct Case {
+    std::uint32_t offset, length;
+    const char* message;
+  } cases[] = {
+      {12, 0, "Offset 12 is out of range [0, 12]."},
+      {11, 2, "Length 2 at offset 11 is out of range [0, 12]."},
+      {1, 4294967295u, "Length 4294967295 at offset 1 is out of range [0, 12]."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messageOf(getBufferData(env.services, uri, c.offset, c.length).error()), c.message);
+  }
+  EXPECT_EQ(getBufferData(env.services, uri, 4, 0).value().size, 0u);
+  EXPECT_EQ(textOf(getBufferData(env.services, uri, 1, 2).value()), "ab");
+  EXPECT_EQ(messageOf(getBufferLength(env.services, "buffer://4000000000").error()),
+            "Buffer not found: buffer://4000000000");
+}
+
+TEST(BufferOperationsTest, AWriteEndingPastFourGibibytesIsRefusedWithoutAllocating) {
+  ResourceServices env;
+  const std::string uri = createBufferUri(env.services);
+  auto written = setBufferData(env.services, uri, 4294967295u, dataOf("x"));
+  ASSERT_FALSE(written.hasValue());
+  EXPECT_EQ(written.error().id(), "BLOCK.BUFFER_LENGTH_OUT_OF_RANGE");
+  EXPECT_EQ(messageOf(written.error()), "Length 1 at offset 4294967295 is out of range [0, 4294967295].");
+  EXPECT_EQ(getBufferLength(env.services, uri).value(), 0u);
+}
+
+TEST(BufferOperationsTest, EveryChangeDropsWhatWasLoadedFromTheBuffer) {
+  ResourceServices env;
+  const std::string uri = createBufferUri(env.services);
+  const std::uint32_t id = *parseBufferUri(uri);
+  const std::string padded = "buffer://00" + std::to_string(id);
+  auto load = [&](const std::string& text) {
+    return textOf(env.registry->getResource(env.services, text, ResourceLifetime::Persistent, false)
+                      .data->getData()
+                      .value());
+  };
+  ASSERT_TRUE(setBufferData(env.services, uri, 0, dataOf("one")).hasValue());
+  EXPECT_EQ(load(uri), "one");
+  EXPECT_EQ(load(padded), "one");
+  // A new length invalidates too, under every text that names the id.
+  ASSERT_TRUE(setBufferLength(env.services, uri, 2).hasValue());
+  EXPECT_EQ(env.registry->findResource(uri), nullptr);
+  EXPECT_EQ(env.registry->findResource(padded), nullptr);
+  EXPECT_EQ(load(padded), "on");
+  // Restoring a set without the buffer drops it as well.
+  ASSERT_TRUE(restoreBuffers(env.services, {}).hasValue());
+  EXPECT_EQ(env.registry->findResource(padded), nullptr);
+}
+
+TEST(BufferOperationsTest, RestoreReadsEveryUriFirstAndLaterEntriesWin) {
+  ResourceServices env;
+  const std::string a = createBufferUri(env.services);
+  const std::string b = createBufferUri(env.services);
+  ASSERT_TRUE(setBufferData(env.services, a, 0, dataOf("aa")).hasValue());
+  ASSERT_TRUE(setBufferData(env.services, b, 0, dataOf("bbb")).hasValue());
+  const auto saved = cloneBuffers(env.services);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].first, a);
+  EXPECT_EQ(textOf(saved[1].second), "bbb");
+
+  auto refused = restoreBuffers(env.services, {{a, dataOf("zz")}, {"buffer://x", dataOf("")}});
+  ASSERT_FALSE(refused.hasValue());
+  EXPECT_EQ(messageOf(refused.error()), "Invalid buffer URI: buffer://x");
+  EXPECT_EQ(contentsOf(env, a), "aa");
+
+  ASSERT_TRUE(destroyBuffer(env.services, a).hasValue());
+  ASSERT_TRUE(destroyBuffer(env.services, a).hasValue());
+  const std::string c = createBufferUri(env.services);
+  ASSERT_TRUE(restoreBuffers(env.services, {saved[0], saved[1], {b, dataOf("second")}}).hasValue());
+  EXPECT_EQ(contentsOf(env, a), "aa");
+  EXPECT_EQ(contentsOf(env, b), "second");
+  EXPECT_EQ(messageOf(getBufferLength(env.services, c).error()), "Buffer not found: " + c);
+}
+
+}  // namespace
+}  // namespace qor::resource::testing
