@@ -42,15 +42,17 @@ void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& o
   }
 }
 
-// Why a saved scene cannot become a string, and whether a compressed save,
-// many times shorter, would fit.
+// Why a saved scene cannot become a string, and what to do instead: a
+// compressed save is many times shorter; an archive is bytes, not a string.
 std::string sceneTooLongMessage(std::size_t length, bool compressed) {
   char megabytes[32];
   std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(length) / 1e6);
   std::string message = "The saved scene is " + std::to_string(length) + " characters long (" + megabytes +
                         " MB), more than the longest JavaScript string (" +
                         std::to_string(longestJavaScriptString()) + " characters). ";
-  if (compressed) return message + "Even compressed, the scene is too large to save as a string.";
+  if (compressed) {
+    return message + "Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive.";
+  }
   return message + "Save it compressed, with the options { compression: { format: 1 } }, which makes the text " +
          "many times shorter.";
 }

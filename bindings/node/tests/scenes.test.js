@@ -257,5 +257,5 @@ test('a saved scene longer than a JavaScript string holds rejects, saying how lo
   const tooLong = savesUnderStringLimit(half);
   assert.match(tooLong.plain.error, /Save it compressed/);
   assert.match(tooLong.compressed.error, new RegExp(`^The saved scene is \\d+ characters long .*\\(${half} characters\\)\\. ` +
-    'Even compressed, the scene is too large to save as a string\\.$'));
+    'Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive\\.$'));
 });
