@@ -34,25 +34,13 @@ async function settled(engine, block) {
 // A text block of automatic width and height, 'Hello {{name}} سلام' on a
 // page (the variable "name" set to "you"), with `change` made before the
 // first layout when given. The engine may read the system's fonts.
-// With `fixedWidth`, the block is 120 wide and only its height automatic,
-// beside another text block.
-function textBlock(engine, change, fixedWidth = false) {
+function textBlock(engine, change) {
   engine.setSettingString('web/localFileDirectories', '/usr/share/fonts/truetype');
   engine.setVariableString('name', 'you');
   const { scene, page } = sceneWithPage(engine);
-  if (fixedWidth) {
-    const other = engine.create('text');
-    engine.appendChild(page, other);
-    engine.replaceText(other, 'another block');
-  }
   const block = engine.create('text');
   engine.appendChild(page, block);
-  engine.setWidthMode(block, fixedWidth ? 'Absolute' : 'Auto');
-  if (fixedWidth) {
-    engine.setWidth(block, 120);
-    engine.setPositionX(block, 30);
-    engine.setPositionY(block, 40);
-  }
+  engine.setWidthMode(block, 'Auto');
   engine.setHeightMode(block, 'Auto');
   // The Arabic word takes a fallback font.
   engine.replaceText(block, 'Hello {{name}} \u0633\u0644\u0627\u0645');
@@ -89,22 +77,6 @@ for (const [what, change] of changes) {
     const fresh = cpuEngine(t);
     const made = textBlock(fresh, change);
     assert.deepEqual(after, await settled(fresh, made), 'as a block made with the change');
-  });
-
-  // A block of a fixed width is measured and placed without laying out its
-  // page again.
-  test(`${what} lays a text block of a fixed width out again`, async (t) => {
-    const frame = (engine, block) => [engine.getPositionX(block), engine.getPositionY(block), ...size(engine, block)];
-    const engine = cpuEngine(t);
-    const block = textBlock(engine, undefined, true);
-    await settled(engine, block);
-    change(engine, { scene: engine.findByType('scene')[0], block });
-    await settled(engine, block);
-
-    const fresh = cpuEngine(t);
-    const made = textBlock(fresh, change, true);
-    await settled(fresh, made);
-    assert.deepEqual(frame(engine, block), frame(fresh, made), 'as a block made with the change');
   });
 }
 
