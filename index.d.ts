@@ -110,6 +110,8 @@ export interface BoundingBox { x: number; y: number; width: number; height: numb
 export interface CharacterInkBox { x: number; y: number; width: number; height: number; baselineY: number }
 export interface TextCursorRange { from: number; to: number }
 export interface TextStartEnd { start: number; end: number }
+export interface SafeAreaInsets { left: number; top: number; right: number; bottom: number }
+export type CursorType = 'Arrow' | 'Move' | 'MoveNotPermitted' | 'Resize' | 'Rotate' | 'Text';
 
 export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
 export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
@@ -290,6 +292,14 @@ export declare class VantorEngine {
   subscribeToSettings(callback: () => void): number;
   /** Calls back with the new role's name, during update. */
   subscribeToRoleChange(callback: (role: string) => void): number;
+  /** Calls back once per update in which the editor state (edit mode, cursor) changed. */
+  subscribeToEditorState(callback: () => void): number;
+  /** Calls back once per update in which blocks were selected or deselected. */
+  subscribeToSelectionChange(callback: () => void): number;
+  /** Calls back with each block a click hit. */
+  subscribeToBlockClicked(callback: (block: BlockId) => void): number;
+  /** Calls back with the page the carousel camera now shows (only with "features/pageCarouselEnabled", which a warning recalls). */
+  subscribeToCarouselPageChange(callback: (page: BlockId) => void): number;
 
   // ---- Block lifecycle and search ----
   /** Creates a design block of the type ("graphic", "page", "text", or a full type key). */
@@ -1166,6 +1176,24 @@ export declare class VantorEngine {
   createHistory(): number;
   /** Destroys an undo history. */
   destroyHistory(history: number): void;
+  /** The active undo history (created on first use). */
+  getActiveHistory(): number;
+  /** Makes the history the active one; the scene is restored from its current step in the next update. */
+  setActiveHistory(history: number): void;
+  /** Goes one step back in the active history during the next update; nothing when there is no step back. */
+  undo(): void;
+  /** Goes one step forward in the active history during the next update; nothing when there is no step forward. */
+  redo(): void;
+  /** Whether the active history has a step back. */
+  canUndo(): boolean;
+  /** Whether the active history has a step forward. */
+  canRedo(): boolean;
+  /** Records the scene's present state as an undo step in the next update. */
+  addUndoStep(): void;
+  /** Drops the current undo step; the scene keeps its state. */
+  removeUndoStep(): void;
+  /** Calls back after an update in which a history changed (0) or another history became active (1). */
+  subscribeToHistoryWithKind(callback: (kind: number) => void): number;
 
   // ---- Block state ----
   /** Whether the block is ready, loading or failed. */
@@ -1284,6 +1312,38 @@ export declare class VantorEngine {
   exportToBuffer(block: BlockId, mimeType: ExportMimeType, options?: ExportOptions): Promise<Uint8Array>;
   /** Exports the block and a mask of the pixels in the mask colour. */
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
+
+  // ---- Editor environment ----
+  /** Sets the distances from the viewport edges (screen points) that framing keeps free; finite and not negative. */
+  setSafeAreaInsets(left: number, top: number, right: number, bottom: number): void;
+  /** The safe-area insets. */
+  getSafeAreaInsets(): SafeAreaInsets;
+  /** The process's virtual memory size in bytes. */
+  getUsedMemory(): number;
+  /** The memory the system has free, in bytes. */
+  getAvailableMemory(): number;
+  /** The largest side of an export in pixels (the drawing layer's surface limit). */
+  getMaxExportSize(): number;
+  /** The mouse cursor the editor asks the host to show. */
+  getCursorType(): CursorType;
+  /** The rotation of that cursor in radians. */
+  getCursorRotation(): number;
+  /** Whether a crop, transform, move, drag selection or touch gesture is in progress. */
+  unstable_isInteractionHappening(): boolean;
+  /** Lets the blocks, the blocks of the types, or (empty list) every block of the scene reach past their page by that share of their size. */
+  setMovementConstraint(targets: (BlockId | string)[], overshoot: number): void;
+  /** The overshoot in force for the block (its own, its page's, its type's, the scene's), -1 for none. */
+  getMovementConstraint(block: BlockId): number;
+  /** Removes the targets' own constraints (no list: the scene's). */
+  removeMovementConstraint(targets?: (BlockId | string)[]): void;
+  /** Has no effect. */
+  setContext(context?: unknown): void;
+  /** Always the empty string. */
+  getLayout(): string;
+  /** Has no effect. */
+  setLayout(layout?: unknown): void;
+  /** Always undefined. */
+  getInternalAPI(): undefined;
 
   // ---- Usage tracking ----
   /** Starts usage tracking (events go only to an endpoint the host names). */

@@ -47,6 +47,9 @@ enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
 namespace qor::settings {
 struct QORSettings;
 }
+namespace qor::editor {
+enum class HistoryUpdate : std::uint8_t;
+}
 namespace qor::text {
 enum class TextCase : std::uint8_t;
 enum class FontWeight : std::uint16_t;
@@ -73,6 +76,7 @@ enum class VerticalContentFillAlignment : std::uint8_t;
 }
 namespace qor::types {
 struct GradientColorStop;
+struct OuterMargin2D;
 struct Source;
 struct CharacterInkBox;
 }  // namespace qor::types
@@ -798,6 +802,55 @@ class QOR {
   History createHistory();
   QORResult<void> destroyHistory(History history);
   QORResult<void> setActiveHistory(History history);
+  // ---- Undo and redo (qor_history.cpp) ----
+  // The active history, created on first use.
+  History getActiveHistory();
+  // Queue one step back or forward when the active history has one; the
+  // scene changes in the next update.
+  QORResult<void> undo();
+  QORResult<void> redo();
+  QORResult<bool> canUndo();
+  QORResult<bool> canRedo();
+  // Records the scene's present state as an undo step in the next update.
+  QORResult<void> addUndoStep();
+  // Drops the current undo step; the scene keeps its state.
+  QORResult<void> removeUndoStep();
+  // Called after an update in which a history changed (Changed) or another
+  // history became active (Activated).
+  Subscription subscribeToHistoryWithKind(std::function<void(editor::HistoryUpdate)> callback);
+  // ---- end of undo and redo ----
+
+  // ---- Editor environment (qor_editor_environment.cpp) ----
+  // Distances from the viewport edges that framing keeps free; finite and
+  // not negative.
+  QORResult<void> setSafeAreaInsets(const types::OuterMargin2D& insets);
+  types::OuterMargin2D getSafeAreaInsets();
+  // The process's virtual memory size and the system's free memory, bytes.
+  QORResult<std::int64_t> getUsedMemory();
+  QORResult<std::int64_t> getAvailableMemory();
+  // The largest side of an export, in pixels.
+  QORResult<std::int32_t> getMaxExportSize();
+  // The cursor the editor asks the host to show (editor::CursorType) and
+  // its rotation.
+  std::uint32_t getCursorType();
+  float getCursorRotation();
+  // Whether the user is in the middle of a crop, transform, move, drag
+  // selection or touch gesture.
+  bool unstable_isInteractionHappening();
+  // Changes of the editor state, of the selection and clicks on blocks,
+  // delivered after the update in which they happened.
+  Subscription subscribeToEditorState(std::function<void()> callback);
+  Subscription subscribeToSelectionChange(std::function<void()> callback);
+  Subscription subscribeToBlockClicked(std::function<void(Block)> callback);
+  // ---- end of editor environment ----
+
+  // ---- Movement constraints (qor_movement_constraints.cpp) ----
+  // Targets are blocks and block types ("graphic" or "//velmar.qor/graphic");
+  // an empty list means the scene. The getter answers -1 for no constraint.
+  QORResult<void> setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets, float value);
+  QORResult<float> getMovementConstraint(Block block);
+  QORResult<void> removeMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets);
+  // ---- end of movement constraints ----
   QORResult<void> setVariableString(const std::string& name, const std::string& value);
   QORResult<std::string> getVariableString(const std::string& name);
   std::vector<std::string> findAllVariables();

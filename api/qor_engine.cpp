@@ -8,6 +8,8 @@
 #include "api/qor_impl.h"
 #include "api/qor_text_actions.h"
 #include "engine/commands/editor_actions.h"
+#include "engine/history/history_actions.h"
+#include "engine/operations/selection_actions.h"
 #include "engine/compute/context_factory.h"
 #include "engine/core/action_registry.h"
 #include "engine/layout/align_distribute.h"
@@ -72,7 +74,10 @@ QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_p
 
     auto& actions = services.add(std::make_unique<core::ActionRegistry>());
     editor::registerBuiltInActions(actions);
+    editor::registerHistoryActions(actions, services);
+    editor::registerSelectionActions(actions, services);
     registerTextActions(*this, actions);
+    actions.markCurrentAsDefaults();
   } catch (...) {
     if (impl_->engine) impl_->engine->getLifeTime().dispose();
     liveFacades.fetch_sub(1);

@@ -3,7 +3,7 @@
 // is alive and still holds a buffer.
 #include "api/qor.h"
 #include "engine/core/service_registry.h"
-#include "engine/editor/history_buffers.h"
+#include "engine/history/history_buffers.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor {

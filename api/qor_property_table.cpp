@@ -334,7 +334,12 @@ QORProperties buildPropertyTable() {
   add("lastFrame/y", floating(&QOR::getLastFrameY, nullptr), notRenderOrAudio());
   add("name", string(&QOR::getName, &QOR::setName), has<CommonDesignBlockProps>());
   add("opacity", floating(&QOR::getOpacity, byValue<float>(&QOR::setOpacity)), predicate(&QOR::supportsOpacity));
-  add("movement/constraint", floating(unavailableGetter<float>(), unavailableSetter<float>()), notRenderOrAudio());
+  add("movement/constraint",
+      floating(&QOR::getMovementConstraint,
+               [](QOR& qor, Block block, const float& value) {
+                 return qor.setMovementConstraint({std::variant<Block, std::string>(block)}, value);
+               }),
+      notRenderOrAudio());
   add("placeholder/enabled", boolean(&QOR::isPlaceholderEnabled, byValue<bool>(&QOR::setPlaceholderEnabled)),
       notRenderOrAudio());
   add("placeholderBehavior/enabled",

@@ -115,13 +115,12 @@ class TextTypefaceCallable final : public core::IActionCallable {
 }  // namespace
 
 void registerTextActions(QOR& api, core::ActionRegistry& registry) {
-  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, {}};
+  // Each action that changed a block records one undo step.
+  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); },
+                                         [&api] { (void)api.addUndoStep(); }};
   auto add = [&](const char* key, editor::SelectionActionFunction function) {
-    std::optional<std::string> schema;
-    for (const editor::BuiltInAction& action : editor::builtInActions()) {
-      if (action.key == key && action.schema) schema = std::string(*action.schema);
-    }
-    registry.registerAction(key, std::make_shared<editor::SelectionOpCallable>(host, std::move(function), schema));
+    registry.registerAction(key, std::make_shared<editor::SelectionOpCallable>(host, std::move(function),
+                                                                               editor::builtInActionSchema(key)));
   };
   add("text.toggleBold", [&api](Block block, const json&) {
     const auto weight = first(api.getTextFontWeights(block, -1, -1));
@@ -191,7 +190,6 @@ void registerTextActions(QOR& api, core::ActionRegistry& registry) {
     return style && api.setTextListStyle(block, *style, -1, std::nullopt).hasValue();
   });
   registry.registerAction("text.typeface", std::make_shared<TextTypefaceCallable>(api));
-  registry.markCurrentAsDefaults();
 }
 
 }  // namespace qor

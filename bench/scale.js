@@ -14,6 +14,10 @@
 //     setPositionX of a graphic followed by update() on a page of 200
 //     graphics beside 0, 20, 100 and 200 text blocks (each as a ratio to
 //     the page without texts);
+//   - the history (--rows history): one step (setPositionX, addUndoStep and
+//     update()) and one undo() + update(), each against saveSceneToString
+//     of the same scene; and the growth of the process's resident memory
+//     over 1,000 steps of a 1,000-block scene;
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -35,9 +39,9 @@ function option(name, fallback) {
 }
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
-// --rows build,edit,idle,document,text,ecs picks rows (all by default);
+// --rows build,edit,idle,document,history,text,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,text,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,text,ecs').split(','));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
 
@@ -113,6 +117,7 @@ async function measureSize(n) {
     row.idleUpdateUs = median(51, () => { for (let i = 0; i < batch; i++) engine.update(); }) / batch;
     row.noopCallUs = median(51, () => { for (let i = 0; i < batch; i++) engine.isValid(target); }) / batch;
   }
+  if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
   if (!rowsWanted.has('document')) {
     engine.dispose();
     return row;
@@ -133,6 +138,39 @@ async function measureSize(n) {
   loader.dispose();
   engine.dispose();
   return row;
+}
+
+// A history step and an undo on the scene, each beside a save of it.
+async function measureHistory(engine, scene, target, row) {
+  const rounds = row.blocks >= 10000 ? 15 : 51;
+  let x = 0;
+  row.historySaveUs = await medianAsync(rounds, () => engine.saveSceneToString(scene));
+  row.stepUs = median(rounds, () => {
+    engine.setPositionX(target, (x++ % 50) + 1);
+    engine.addUndoStep();
+    engine.update();
+  });
+  row.undoUs = median(rounds, () => {
+    engine.undo();
+    engine.update();
+  });
+}
+
+// The growth of the resident memory over `steps` history steps of a scene
+// of n graphics, in MB (the history keeps at most 1,000 steps).
+function historyMemory(n, steps) {
+  const { engine, blocks } = buildScene(n);
+  const target = blocks[Math.floor(n / 2)];
+  if (global.gc) global.gc();
+  const before = process.memoryUsage().rss;
+  for (let i = 0; i < steps; i++) {
+    engine.setPositionX(target, (i % 50) + 1);
+    engine.addUndoStep();
+    engine.update();
+  }
+  const grown = (process.memoryUsage().rss - before) / (1024 * 1024);
+  engine.dispose();
+  return grown;
 }
 
 // A text block made with eight text calls (each of which brings the scene up
@@ -262,10 +300,11 @@ function ecsFigures() {
   const rows = [];
   const sceneRows = ['build', 'edit', 'idle', 'document'].some((r) => rowsWanted.has(r));
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
+  const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, text, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, historyGrowthMB, text, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
@@ -293,6 +332,14 @@ function ecsFigures() {
     console.log(`  ${r.blocks} blocks: document ${(r.documentBytes / 1e6).toFixed(2)} MB, load ${fmt(r.loadUs / 1000)} ms,` +
       ` JSON.parse ${fmt(r.parseUs / 1000)} ms, save ${fmt(r.saveUs / 1000)} ms, JSON.stringify ${fmt(r.stringifyUs / 1000)} ms,` +
       ` idle update ${fmt(r.idleUpdateUs, 3)} µs, no-op call ${fmt(r.noopCallUs, 3)} µs`);
+  }
+  for (const r of rows) {
+    if (r.stepUs === undefined) continue;
+    console.log(`  ${r.blocks} blocks history: step ${fmt(r.stepUs / 1000)} ms (${fmt(r.stepUs / r.historySaveUs)}× a save),` +
+      ` undo ${fmt(r.undoUs / 1000)} ms (${fmt(r.undoUs / r.historySaveUs)}× a save), save ${fmt(r.historySaveUs / 1000)} ms`);
+  }
+  if (historyGrowthMB !== null) {
+    console.log(`  history: 1,000 steps of a 1,000-block scene grow the resident memory by ${fmt(historyGrowthMB, 1)} MB`);
   }
   if (ecs) {
     console.log(`entity layer: one-type iteration ${fmt(ecs.oneType)}× a plain loop, two-type ${fmt(ecs.twoTypes)}× a plain loop over two vectors`);

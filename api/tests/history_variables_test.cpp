@@ -9,7 +9,7 @@
 #include "api/tests/api_test_support.h"
 #include "engine/ecs/registry.h"
 #include "engine/ecs/signal.h"
-#include "engine/editor/history_buffers.h"
+#include "engine/history/history_buffers.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/text/template_strings_service.h"

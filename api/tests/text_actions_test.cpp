@@ -102,5 +102,33 @@ TEST_F(TextActionsTest, WithoutFontsOrSelectionNothingChanges) {
   EXPECT_EQ(textOf(block).typeface, "");
 }
 
+TEST_F(TextActionsTest, EachTextActionThatChangesTheSelectionRecordsOneUndoStep) {
+  // A text block of its own type, so that its text travels with the scene
+  // document that undo reloads.
+  const Block block = createBlockIn("//velmar.qor/text", page);
+  ASSERT_TRUE(qor().setString(block, "text/text", "Hello").hasValue());
+  ASSERT_TRUE(qor().setFloat(block, "text/fontSize", 12.0f).hasValue());
+  ASSERT_TRUE(qor().select(block).hasValue());
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  EXPECT_EQ(run("text.fontSize", R"({"value": 20})"), "true");
+  qor().update();
+  EXPECT_EQ(run("text.lineHeight", R"({"value": 2})"), "true");
+  qor().update();
+
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  EXPECT_EQ(qor().getFloat(block, "text/fontSize").value(), 20.0f);
+  EXPECT_NE(qor().getTextLineHeight(block, 0).value(), 2.0f);
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  EXPECT_EQ(qor().getFloat(block, "text/fontSize").value(), 12.0f);
+
+  // An action that changed nothing records no step: the redo steps stay.
+  EXPECT_EQ(run("text.fontSize", R"({"value": 0})"), "false");
+  qor().update();
+  EXPECT_TRUE(qor().canRedo().value());
+}
+
 }  // namespace
 }  // namespace qor::testing::appearance

@@ -3,6 +3,7 @@
 // cleared and unused document typefaces removed.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 
@@ -11,9 +12,11 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/editor/typeface_fonts.h"
+#include "engine/history/history_buffers.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/scene/scene_queries.h"
@@ -24,17 +27,23 @@ namespace {
 class TextEditCommitTest : public TextEditFixture {
  protected:
   ecs::Entity rootScene() { return scene::findRootScene(scene()); }
-  // The name of the undo step requested on the root scene; empty when none.
-  std::string requestedStep() {
-    const ecs::Entity root = rootScene();
-    if (!scene().registry.allOf<editor::NeedsHistorySnapshotTag>(root)) return "";
-    const auto* name = scene().registry.tryGet<editor::HistoryEditName>(root);
-    return name != nullptr ? name->value : "<unnamed>";
+  const editor::HistoryBuffer& history() {
+    return main().registry.get<editor::HistoryBuffer>(editor::getActiveHistoryBuffer(main()));
   }
+  // The name of the undo step recorded since clearRequest(); empty when
+  // none was.
+  std::string requestedStep() {
+    if (history().snapshots.size() <= stepsBefore) return "";
+    const std::string& name = history().snapshots.back().editName;
+    return name.empty() ? "<unnamed>" : name;
+  }
+  // Forgets pending requests; later steps count from here.
   void clearRequest() {
     scene().registry.remove<editor::NeedsHistorySnapshotTag>(rootScene());
     scene().registry.remove<editor::HistoryEditName>(rootScene());
+    stepsBefore = history().snapshots.size();
   }
+  std::size_t stepsBefore = 0;
   bool editingStateLeft() {
     auto& reg = scene().registry;
     return !reg.storage<text::TextEditingState>().empty() || !reg.storage<editor::TextIsBeingEditedTag>().empty() ||

@@ -382,6 +382,39 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // History handles and text variables (engine_binding_impl/history_variables.cpp).
   Napi::Value CreateHistory(const Napi::CallbackInfo& info);
   Napi::Value DestroyHistory(const Napi::CallbackInfo& info);
+  // Undo and redo, switching histories, history and editor notifications
+  // (engine_binding_impl/history.cpp).
+  Napi::Value Undo(const Napi::CallbackInfo& info);
+  Napi::Value Redo(const Napi::CallbackInfo& info);
+  Napi::Value CanUndo(const Napi::CallbackInfo& info);
+  Napi::Value CanRedo(const Napi::CallbackInfo& info);
+  Napi::Value AddUndoStep(const Napi::CallbackInfo& info);
+  Napi::Value RemoveUndoStep(const Napi::CallbackInfo& info);
+  Napi::Value GetActiveHistory(const Napi::CallbackInfo& info);
+  Napi::Value SetActiveHistory(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToHistoryWithKind(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToEditorState(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToSelectionChange(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToBlockClicked(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToCarouselPageChange(const Napi::CallbackInfo& info);
+  // The editor's surroundings and the fixed-answer methods
+  // (engine_binding_impl/editor_environment.cpp).
+  Napi::Value SetSafeAreaInsets(const Napi::CallbackInfo& info);
+  Napi::Value GetSafeAreaInsets(const Napi::CallbackInfo& info);
+  Napi::Value GetUsedMemory(const Napi::CallbackInfo& info);
+  Napi::Value GetAvailableMemory(const Napi::CallbackInfo& info);
+  Napi::Value GetMaxExportSize(const Napi::CallbackInfo& info);
+  Napi::Value GetCursorType(const Napi::CallbackInfo& info);
+  Napi::Value GetCursorRotation(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_isInteractionHappening(const Napi::CallbackInfo& info);
+  Napi::Value SetContext(const Napi::CallbackInfo& info);
+  Napi::Value GetLayout(const Napi::CallbackInfo& info);
+  Napi::Value SetLayout(const Napi::CallbackInfo& info);
+  Napi::Value GetInternalAPI(const Napi::CallbackInfo& info);
+  // Movement constraints (engine_binding_impl/movement_constraints.cpp).
+  Napi::Value SetMovementConstraint(const Napi::CallbackInfo& info);
+  Napi::Value GetMovementConstraint(const Napi::CallbackInfo& info);
+  Napi::Value RemoveMovementConstraint(const Napi::CallbackInfo& info);
   Napi::Value FindAllVariables(const Napi::CallbackInfo& info);
   Napi::Value RemoveVariable(const Napi::CallbackInfo& info);
   Napi::Value ReferencesAnyVariables(const Napi::CallbackInfo& info);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/commands/command.h"
@@ -33,6 +34,17 @@ class CommandQueue : public core::Service<CommandQueue> {
   // Appends the batch to `batches`, or with `next` puts it before every
   // other batch so that the very next pass takes it.
   void enqueue(const CommandBuffer& batch, bool next = false);
+
+  // Creates a command entity carrying `command` in the main registry and
+  // queues its one-entity batch: at the end, or with `next` before every
+  // other batch. Either way it is handled in a later pass.
+  template <typename C>
+  ecs::Entity submit(C command, entities::MainEntitiesService& main, bool next = false) {
+    const ecs::Entity entity = main.registry.create();
+    main.registry.emplace<C>(entity, std::move(command));
+    enqueue(CommandBuffer{entity}, next);
+    return entity;
+  }
 
   // Creates a command entity carrying `command` in the main registry and
   // holds its one-entity batch back until the next update begins.

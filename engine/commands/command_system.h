@@ -32,6 +32,9 @@ std::optional<CommandBuffer> fail(entities::MainEntitiesService& main, const ecs
                                   std::map<std::string, ErrorArg> params = {},
                                   std::source_location location = std::source_location::current());
 
+// Stores `error` as the entity's CommandResult in the same way.
+std::optional<CommandBuffer> fail(entities::MainEntitiesService& main, const ecs::Entity& entity, Error error);
+
 template <typename T>
 class ICommandSystem : public entities::System<ICommandSystem<T>> {
  public:

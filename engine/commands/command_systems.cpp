@@ -54,6 +54,12 @@ std::optional<CommandBuffer> fail(entities::MainEntitiesService& main, const ecs
   return std::nullopt;
 }
 
+std::optional<CommandBuffer> fail(entities::MainEntitiesService& main, const ecs::Entity& entity, Error error) {
+  if (!main.registry.valid(entity)) return std::nullopt;
+  main.registry.emplaceOrReplace<CommandResult>(entity, CommandResult{Result<ecs::MetaAny>(std::move(error))});
+  return std::nullopt;
+}
+
 std::optional<CommandBuffer> ExecuteCommandSystem::update(const ecs::Entity entity,
                                                           const ExecuteCommand& command,
                                                           core::ServiceRegistry& services) const {
@@ -125,7 +131,8 @@ void CommandCallbackSystem::update(core::ServiceRegistry& services) const {
   }
   std::sort(due.begin(), due.end());
 
-  const Result<ecs::MetaAny> empty = ecs::MetaAny();
+  // A committed command that no system took is no success.
+  const Result<ecs::MetaAny> untaken = Error(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED);
   for (const auto& [sequence, entity] : due) {
     // An earlier callback may have changed or destroyed the entity.
     if (!registry.valid(entity) || !registry.allOf<CommandCallback>(entity)) continue;
@@ -133,7 +140,7 @@ void CommandCallbackSystem::update(core::ServiceRegistry& services) const {
       const Result<ecs::MetaAny> result = stored->result;
       answer(registry, entity, result);
     } else if (registry.allOf<entities::EntityDestroyTag>(entity)) {
-      answer(registry, entity, empty);
+      answer(registry, entity, untaken);
     }
   }
 }

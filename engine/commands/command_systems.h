@@ -36,7 +36,8 @@ class ExecuteFunctionSystem : public ICommandSystem<ExecuteFunction> {
 };
 
 // Hands every stored answer to its callback and answers every committed
-// command that no system answered with a success holding no value, all in
+// command that no command system answered with EDITOR.COMMAND_UNIMPLEMENTED
+// (every command system answers each command it takes), all in
 // the order in which the callbacks were made (the order of the calls). Each
 // callback is taken off its entity before it is called, so it is called
 // once however the pass ends.

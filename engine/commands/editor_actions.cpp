@@ -146,6 +146,13 @@ nlohmann::json parseActionArguments(const std::string& arguments) {
 
 std::span<const BuiltInAction> builtInActions() { return kBuiltInActions; }
 
+std::optional<std::string> builtInActionSchema(std::string_view key) {
+  for (const BuiltInAction& action : kBuiltInActions) {
+    if (action.key == key && action.schema) return std::string(*action.schema);
+  }
+  return std::nullopt;
+}
+
 void registerBuiltInActions(core::ActionRegistry& registry) {
   for (const BuiltInAction& action : kBuiltInActions) {
     std::optional<std::string> schema;
@@ -153,7 +160,6 @@ void registerBuiltInActions(core::ActionRegistry& registry) {
     registry.registerAction(std::string(action.key),
                             std::make_shared<UnavailableActionCallable>(std::string(action.key), std::move(schema)));
   }
-  registry.markCurrentAsDefaults();
 }
 
 UnavailableActionCallable::UnavailableActionCallable(std::string key, std::optional<std::string> schema)

@@ -42,10 +42,14 @@ struct BuiltInAction {
 // The built-in actions in registration order.
 std::span<const BuiltInAction> builtInActions();
 
-// Registers every built-in action under its key, in the order of
-// builtInActions(), then records them as the registry's defaults. An
-// action whose editing operation this build does not provide is registered
-// as an UnavailableActionCallable.
+// The argument schema of the built-in action `key`; none for an action
+// without arguments or a key that is not built in.
+std::optional<std::string> builtInActionSchema(std::string_view key);
+
+// Registers every built-in action under its key as an
+// UnavailableActionCallable, in the order of builtInActions(). The areas
+// that provide the editing operations then register the real callables in
+// their place, and the registry's defaults are recorded after that.
 void registerBuiltInActions(core::ActionRegistry& registry);
 
 // Stands for an action whose editing operation is not available: it is

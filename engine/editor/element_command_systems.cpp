@@ -87,18 +87,21 @@ std::int32_t surfaceExtent(float value) {
 
 }  // namespace
 
-std::optional<CommandBuffer> RenderToScreenCommandSystem::update(const Entity /*entity*/,
+std::optional<CommandBuffer> RenderToScreenCommandSystem::update(const Entity entity,
                                                                  const RenderToScreenCommand& /*command*/,
                                                                  core::ServiceRegistry& services) const {
-  if (!services.has<compute::SkiaComputeService>()) return std::nullopt;
+  // Without a context, a camera or a root scene there is nothing to show.
+  auto& main = services.get<entities::MainEntitiesService>();
+  const auto done = [&] { return succeed(main, entity, ecs::MetaAny()); };
+  if (!services.has<compute::SkiaComputeService>()) return done();
   auto& computeService = services.get<compute::SkiaComputeService>();
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& reg = sceneEntities.registry;
   const Entity camera = scene::findRootSceneCamera(sceneEntities);
-  if (scene::isNullId(camera) || !reg.valid(camera)) return std::nullopt;
+  if (scene::isNullId(camera) || !reg.valid(camera)) return done();
   const auto& resolution = reg.get<db::Camera>(camera).resolution;
   // A resolution that is not a number or infinite has no pixel size.
-  if (!std::isfinite(resolution.width) || !std::isfinite(resolution.height)) return std::nullopt;
+  if (!std::isfinite(resolution.width) || !std::isfinite(resolution.height)) return done();
   const std::int32_t width = surfaceExtent(resolution.width);
   const std::int32_t height = surfaceExtent(resolution.height);
 
@@ -112,10 +115,10 @@ std::optional<CommandBuffer> RenderToScreenCommandSystem::update(const Entity /*
   }
 
   const Entity root = scene::findRootScene(sceneEntities);
-  if (scene::isNullId(root) || !reg.valid(root)) return std::nullopt;
+  if (scene::isNullId(root) || !reg.valid(root)) return done();
   reg.getOrEmplace<compute::BlitToScreenTag>(root);
   if (sizeChanged && !reg.allOf<db::NeedsRenderTag>(root)) reg.emplace<db::NeedsRenderTag>(root);
-  return std::nullopt;
+  return done();
 }
 
 std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity entity, const LoadElementsCommand& command,

@@ -10,6 +10,7 @@
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/history/history_requests.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -47,16 +48,6 @@ void removeFromAllHolders(ecs::Registry& reg) {
   for (const ecs::Entity entity : holders) reg.remove<T>(entity);
 }
 
-// Asks the history to store a snapshot named `name` in the next pass.
-void requestTextChangeSnapshot(ecs::Registry& scene, ecs::Entity root, entities::MainEntitiesService& main,
-                               commands::CommandQueue& queue) {
-  scene.getOrEmplace<NeedsHistorySnapshotTag>(root);
-  scene.emplaceOrReplace<HistoryEditName>(root, HistoryEditName{kTextChangeHistoryName});
-  const ecs::Entity command = main.registry.create();
-  main.registry.emplace<CreateHistorySnapshotIfNeeded>(command);
-  queue.enqueue(commands::CommandBuffer{command});
-}
-
 }  // namespace
 
 void commitTextEditing(core::ServiceRegistry& services) {
@@ -76,8 +67,10 @@ void commitTextEditing(core::ServiceRegistry& services) {
 
   if (edited != ecs::nullEntity && textChanged) {
     const ecs::Entity root = lastHolderOf<scene::RootSceneTag>(reg);
-    auto* queue = services.getService<commands::CommandQueue>();
-    if (root != ecs::nullEntity && queue != nullptr) requestTextChangeSnapshot(reg, root, main, *queue);
+    if (root != ecs::nullEntity && services.has<commands::CommandQueue>()) {
+      markSceneForSnapshot(scene, root, kTextChangeHistoryName);
+      requestHistorySnapshot(services);
+    }
   }
 
   removeFromAllHolders<TextWasEditedTag>(reg);

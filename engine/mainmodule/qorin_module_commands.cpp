@@ -13,6 +13,7 @@
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/history/create_snapshot_command.h"
 #include "engine/model/commands/element_command_records.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
@@ -41,13 +42,6 @@ void answer(const commands::CallbackFn& callback, const Result<ecs::MetaAny>& ou
   if (callback) callback(outcome);
 }
 
-// The root scene: the last entity carrying RootSceneTag, or none.
-bool hasRootScene(core::ServiceRegistry& services) {
-  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
-  const auto* roots = sceneEntities.registry.findStorage<scene::RootSceneTag>();
-  return roots != nullptr && !roots->packed().empty();
-}
-
 template <typename Record, typename Result = void>
 void addComponentBased(commands::CommandRegistry& registry, const std::string& key) {
   registry.add(key, commands::createComponentBasedCommand(typeOf<Record>(), typeOf<Result>()));
@@ -72,15 +66,6 @@ void registerTextCommands(commands::CommandRegistry& registry) {
 }  // namespace text
 
 namespace editor {
-
-void createHistorySnapshotCommand(core::ServiceRegistry& services, const commands::Arguments&,
-                                  commands::CallbackFn callback) {
-  if (!hasRootScene(services)) {
-    answer(callback, makeError(ErrorId::EDITOR_NO_SCENE_AVAILABLE));
-    return;
-  }
-  answer(callback, makeError(ErrorId::SCENE_NOT_IMPLEMENTED));
-}
 
 void setEditorStateCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
                            commands::CallbackFn callback) {

@@ -27,12 +27,6 @@ void registerTextCommands(commands::CommandRegistry& registry);
 
 namespace qor::editor {
 
-// "qor/editor/history/createSnapshot" (edit name, include the camera): fails
-// with EDITOR.NO_SCENE_AVAILABLE without a root scene, and with
-// SCENE.NOT_IMPLEMENTED while the engine keeps no edit history.
-void createHistorySnapshotCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
-                                  commands::CallbackFn callback);
-
 // "qor/editor/setEditorState": replaces the editor state of the main
 // registry as a whole (creating it when absent), raises its update and
 // answers nothing.

@@ -9,6 +9,7 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/entities/system_group.h"
+#include "engine/history/history_snapshot_system.h"
 #include "engine/layout/layout_systems.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

@@ -63,13 +63,6 @@ bool hasBlockTypeKey(const ecs::Registry& reg, Entity e, std::string_view key) {
   return type != nullptr && std::string_view(type->key) == key;
 }
 
-// Asks the history for a snapshot in the next update pass.
-void requestHistorySnapshot(commands::CommandQueue& queue, entities::MainEntitiesService& main) {
-  const Entity command = main.registry.create();
-  main.registry.emplace<editor::CreateHistorySnapshotIfNeeded>(command);
-  queue.enqueue(commands::CommandBuffer{command});
-}
-
 }  // namespace
 
 Entity SceneActions::createStack(core::ServiceRegistry& services, Entity parent, const types::SceneLayout& layout,
@@ -146,7 +139,7 @@ Result<Entity> SceneActions::createScene(core::ServiceRegistry& services, const 
   main.destroyEntities(main.registry.storage<editor::HistoryBuffer>());
 
   reg.getOrEmplace<editor::NeedsHistorySnapshotTag>(scene);
-  requestHistorySnapshot(services.get<commands::CommandQueue>(), main);
+  services.get<commands::CommandQueue>().submit(editor::CreateHistorySnapshotIfNeeded{}, main);
   return scene;
 }
 

@@ -79,9 +79,7 @@ Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegis
     registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(scene);
     registry.emplaceOrReplace<editor::HistoryEditName>(scene, editor::HistoryEditName{"action.scene.load"});
     if (auto* queue = services.getService<commands::CommandQueue>()) {
-      const Entity command = main->registry.create();
-      main->registry.emplace<editor::CreateHistorySnapshotIfNeeded>(command);
-      queue->enqueue(commands::CommandBuffer{command});
+      queue->submit(editor::CreateHistorySnapshotIfNeeded{}, *main);
     }
   }
   if (registry.allOf<designblocks::PlaybackTime>(scene)) {

@@ -13,19 +13,6 @@ std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::s
 
 }  // namespace
 
-std::unique_ptr<UndoSystem> makeUndoSystem(entities::MainEntitiesService& main) {
-  return std::make_unique<UndoSystem>(main);
-}
-std::unique_ptr<RedoSystem> makeRedoSystem(entities::MainEntitiesService& main) {
-  return std::make_unique<RedoSystem>(main);
-}
-std::unique_ptr<ApplyCurrentSnapshotSystem> makeApplyCurrentSnapshotSystem(entities::MainEntitiesService& main) {
-  return std::make_unique<ApplyCurrentSnapshotSystem>(main);
-}
-std::unique_ptr<HistorySnapshotSystem> makeHistorySnapshotSystem(entities::MainEntitiesService& main) {
-  return std::make_unique<HistorySnapshotSystem>(main);
-}
-
 std::unique_ptr<entities::FunctionalSystem> createChangeEditModeAfterDoubleClickSystem(core::ServiceRegistry&) {
   return unbuiltFunctionalSystem("Change Edit Mode after Double Click System");
 }

@@ -28,8 +28,6 @@ namespace qor::editor {
 // Command, input and editing systems.
 class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
 class VectorEditCommandsSystem final : public shells::UnbuiltSystem<VectorEditCommandsSystem> {};
-class HistorySnapshotRequestAfterInputStateChangeSystem final
-    : public shells::UnbuiltSystem<HistorySnapshotRequestAfterInputStateChangeSystem> {};
 class HoverHighlightSystem final : public shells::UnbuiltSystem<HoverHighlightSystem> {};
 class HandleHoverAndClickSystem final : public shells::UnbuiltSystem<HandleHoverAndClickSystem> {};
 class SelectionSystem final : public shells::UnbuiltSystem<SelectionSystem> {};
@@ -80,29 +78,6 @@ class DragSelectionInitAndSyncSystem final : public shells::UnbuiltSystem<DragSe
 
 // Render systems.
 class SelectionAndHoverVisualizationSystem final : public shells::UnbuiltSystem<SelectionAndHoverVisualizationSystem> {};
-
-// Command systems, each made from the main entities service.
-class UndoSystem final : public shells::UnbuiltCommandSystem<UndoCommand> {
- public:
-  using UnbuiltCommandSystem::UnbuiltCommandSystem;
-};
-class RedoSystem final : public shells::UnbuiltCommandSystem<RedoCommand> {
- public:
-  using UnbuiltCommandSystem::UnbuiltCommandSystem;
-};
-class ApplyCurrentSnapshotSystem final : public shells::UnbuiltCommandSystem<ApplyCurrentSnapshotCommand> {
- public:
-  using UnbuiltCommandSystem::UnbuiltCommandSystem;
-};
-class HistorySnapshotSystem final : public shells::UnbuiltCommandSystem<CreateHistorySnapshotIfNeeded> {
- public:
-  using UnbuiltCommandSystem::UnbuiltCommandSystem;
-};
-
-std::unique_ptr<UndoSystem> makeUndoSystem(entities::MainEntitiesService& main);
-std::unique_ptr<RedoSystem> makeRedoSystem(entities::MainEntitiesService& main);
-std::unique_ptr<ApplyCurrentSnapshotSystem> makeApplyCurrentSnapshotSystem(entities::MainEntitiesService& main);
-std::unique_ptr<HistorySnapshotSystem> makeHistorySnapshotSystem(entities::MainEntitiesService& main);
 
 // Functional editor systems; each does nothing yet.
 std::unique_ptr<entities::FunctionalSystem> createChangeEditModeAfterDoubleClickSystem(core::ServiceRegistry& services);

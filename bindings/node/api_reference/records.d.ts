@@ -83,6 +83,8 @@ export interface BoundingBox { x: number; y: number; width: number; height: numb
 export interface CharacterInkBox { x: number; y: number; width: number; height: number; baselineY: number }
 export interface TextCursorRange { from: number; to: number }
 export interface TextStartEnd { start: number; end: number }
+export interface SafeAreaInsets { left: number; top: number; right: number; bottom: number }
+export type CursorType = 'Arrow' | 'Move' | 'MoveNotPermitted' | 'Resize' | 'Rotate' | 'Text';
 
 export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
 export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';

@@ -5,6 +5,7 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
+#include "bindings/node/engine_binding_impl/subscription_channel.h"
 
 namespace dravik_native {
 
@@ -29,8 +30,8 @@ const char* eventTypeName(std::uint8_t kind) {
   }
 }
 
-// Calls a subscriber on the JavaScript thread. An exception of the callback
-// is left pending, so that it surfaces as an uncaught exception.
+}  // namespace
+
 void callSubscriber(Napi::Function callback, std::initializer_list<napi_value> arguments) {
   try {
     callback.Call(arguments);
@@ -39,15 +40,11 @@ void callSubscriber(Napi::Function callback, std::initializer_list<napi_value> a
   }
 }
 
-// The thread-safe function of a subscription. It does not hold the event loop
-// open: deliveries follow update() calls, which only a running script makes.
 std::shared_ptr<JsChannel> makeSubscriptionChannel(Napi::Env env, Napi::Function callback, const char* resourceName) {
   auto channel = JsChannel::create(env, callback, resourceName);
   channel->unref(env);
   return channel;
 }
-
-}  // namespace
 
 Napi::Value EngineWrapper::Subscribe(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());

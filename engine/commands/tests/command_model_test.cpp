@@ -218,11 +218,11 @@ TEST_F(CommandModelTest, ReturnValuesAreCheckedAgainstTheDeclaredType) {
   EXPECT_EQ(param(recorder.results[2].error(), "actualType"), ErrorArg(std::string("<not-reflected>")));
   // A command's own failure reaches the caller unchanged.
   EXPECT_TRUE(recorder.results[3].error().contains(ErrorId::SCENE_NOT_VALID));
-  // No system answered the component: the empty answer is not an int.
-  EXPECT_TRUE(recorder.results[4].error().contains(ErrorId::EDITOR_COMMAND_RETURN_TYPE_MISMATCH));
-  // Declared void: the missing answer is a success.
-  ASSERT_TRUE(recorder.results[5].hasValue());
-  EXPECT_FALSE(recorder.results[5].value());
+  // No system took the component: whatever the declared result, the
+  // command is not done.
+  EXPECT_TRUE(recorder.results[4].error().contains(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
+  ASSERT_FALSE(recorder.results[5].hasValue());
+  EXPECT_TRUE(recorder.results[5].error().contains(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
 }
 
 TEST_F(CommandModelTest, CallbacksFollowTheQueueProtocolWithinOneUpdate) {
@@ -405,7 +405,7 @@ TEST_F(CommandModelTest, CommandsOfOneBatchAreAnsweredInTheOrderTheyWereQueued) 
   EXPECT_EQ(harness.update(), 2u);
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"fanOut", "a", "b", "c"}));
   EXPECT_EQ(recorder.results[1].value().cast<int>(), 2);
-  EXPECT_FALSE(recorder.results[2].value());
+  EXPECT_TRUE(recorder.results[2].error().contains(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
   EXPECT_EQ(recorder.results[3].value().cast<int>(), 6);
 }
 

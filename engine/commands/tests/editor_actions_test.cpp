@@ -140,6 +140,7 @@ TEST(EditorActionsTest, RegistersEveryBuiltInKeyInOrderWithItsSchema) {
   std::vector<std::string> added;
   ecs::Sink{registry.addedSignal}.connectCallable([&added](const std::string& key) { added.push_back(key); });
   registerBuiltInActions(registry);
+  registry.markCurrentAsDefaults();
 
   ASSERT_EQ(kExpectedKeys.size(), 100u);
   EXPECT_EQ(added, kExpectedKeys);
@@ -173,6 +174,7 @@ TEST(EditorActionsTest, ALaterRegistrationReplacesTheActionButNotItsDefault) {
   };
   core::ActionRegistry registry;
   registerBuiltInActions(registry);
+  registry.markCurrentAsDefaults();
   const std::shared_ptr<core::IActionCallable> builtIn = registry.get("zoom");
   auto replacement = std::make_shared<RecordingAction>();
   registry.registerAction("zoom", replacement);

@@ -230,8 +230,7 @@ TEST_F(QorinModuleCommands, CommandsThatNeedTheRootSceneFailWithoutOne) {
     EXPECT_TRUE(answers.front().error().contains(ErrorId::EDITOR_NO_SCENE_AVAILABLE)) << c.key;
   }
 
-  // With a root scene the listing answers; the snapshot still fails, as
-  // there is no edit history to answer it from, and it says so.
+  // With a root scene both answer: the snapshot request is queued.
   auto& sceneEntities = engine.services.get<entities::SceneEntitiesService>();
   sceneEntities.registry.emplace<scene::RootSceneTag>(sceneEntities.registry.create());
   auto listing = run("qor/scene/getAll", {});
@@ -239,8 +238,7 @@ TEST_F(QorinModuleCommands, CommandsThatNeedTheRootSceneFailWithoutOne) {
   EXPECT_TRUE(listing.front().hasValue());
   auto snapshot = run("qor/editor/history/createSnapshot", {MetaAny(std::string("Move")), MetaAny(true)});
   ASSERT_EQ(snapshot.size(), 1u);
-  ASSERT_FALSE(snapshot.front().hasValue());
-  EXPECT_TRUE(snapshot.front().error().contains(ErrorId::SCENE_NOT_IMPLEMENTED));
+  EXPECT_TRUE(snapshot.front().hasValue());
 }
 
 TEST(QorinModuleCommandsDeathTest, ACoreCommandKeyRegisteredAgainEndsTheProcess) {

@@ -18,6 +18,9 @@ struct HistoryEditName {
   std::string value;
   bool operator==(const HistoryEditName&) const = default;
 };
+// On the scene entity: the pending snapshot also brings the camera back
+// when it is undone or redone to.
+struct IncludeCameraStateInSnapshotTag {};
 
 // Commands without data: their presence on a command entity is the request.
 struct UndoCommand {};

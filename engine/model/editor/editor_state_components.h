@@ -3,15 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/ecs/entity.h"
 #include "engine/types/mime_type.h"
 
 namespace qor::editor {
 
-// One history buffer of the engine-global registry.
+// One recorded state of a scene: its document (compressed), the name of the
+// edit that led to it, the page that was current and the selection.
+struct HistorySnapshot {
+  std::string editName;
+  // Whether undoing or redoing to this state also brings the camera back.
+  bool includesCameraState = true;
+  std::vector<std::uint8_t> sceneData;
+  ecs::Entity currentPage = ecs::nullEntity;
+  std::vector<ecs::Entity> selection;
+  bool operator==(const HistorySnapshot&) const = default;
+};
+
+// One history buffer of the engine-global registry: its snapshots, oldest
+// first, and the index of the one that matches the scene (-1 while there is
+// none).
 struct HistoryBuffer {
-  std::int32_t currentIndex = 0;
+  std::int32_t currentIndex = -1;
+  std::vector<HistorySnapshot> snapshots;
   bool operator==(const HistoryBuffer&) const = default;
 };
 

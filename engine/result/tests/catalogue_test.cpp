@@ -72,14 +72,18 @@ TEST(ErrorCatalogue, DeclaredPlaceholders) {
   }
   EXPECT_EQ(withPlaceholders, 290);
   EXPECT_EQ(byType[ErrorPlaceholderType::String], 252);
-  EXPECT_EQ(byType[ErrorPlaceholderType::Integer], 118);
-  EXPECT_EQ(byType[ErrorPlaceholderType::Double], 14);
+  EXPECT_EQ(byType[ErrorPlaceholderType::Integer], 117);
+  EXPECT_EQ(byType[ErrorPlaceholderType::Double], 15);
 
   // One name, different types in different definitions.
   const auto& finite = errorDefinition(ErrorId::BLOCK_VALUE_NOT_FINITE);
   ASSERT_EQ(finite.placeholders.size(), 1u);
   EXPECT_EQ(finite.placeholders[0].name, "value");
   EXPECT_EQ(finite.placeholders[0].type, ErrorPlaceholderType::Double);
+  // The editor's check of a float gives the rejected value as a double too.
+  const auto& editorFinite = errorDefinition(ErrorId::EDITOR_VALUE_NOT_FINITE);
+  ASSERT_EQ(editorFinite.placeholders.size(), 1u);
+  EXPECT_EQ(editorFinite.placeholders[0].type, ErrorPlaceholderType::Double);
   const auto& notNumber = errorDefinition(ErrorId::BLOCK_VALUE_NOT_NUMBER);
   ASSERT_EQ(notNumber.placeholders.size(), 1u);
   EXPECT_EQ(notNumber.placeholders[0].type, ErrorPlaceholderType::Integer);

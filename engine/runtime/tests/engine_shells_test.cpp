@@ -95,11 +95,6 @@ TEST(EngineShellsTest, CommandsOfShellSystemsAreAnsweredAsNotImplemented) {
   };
   const std::vector<Case> cases = {
       {"clamp camera", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ClampCameraCommand{1, 2}, a); }},
-      {"undo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::UndoCommand{}, a); }},
-      {"redo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::RedoCommand{}, a); }},
-      {"apply snapshot", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ApplyCurrentSnapshotCommand{}, a); }},
-      {"history snapshot",
-       [](EngineHarness& h, Answer& a) { queueCommand(h, editor::CreateHistorySnapshotIfNeeded{}, a); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

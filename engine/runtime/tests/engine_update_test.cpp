@@ -295,9 +295,12 @@ TEST_F(UpdateTest, AFailingPassAnswersItsCommandsAndLeavesNothingRunning) {
     ASSERT_FALSE(result.hasValue());
     failures.push_back(result.error().getMessage());
   }});
+  // No system takes the later command: it is answered in the pass that
+  // commits it, once the failing system is mended.
   int laterAnswers = 0;
   queueCommand(commands::CommandCallback{[&](const Result<ecs::MetaAny>& result) {
-    EXPECT_TRUE(result.hasValue());
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_TRUE(result.error().contains(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
     ++laterAnswers;
   }});
 

@@ -21,7 +21,9 @@ bool isHistoryBuffer(const entities::MainEntitiesService& entities, ecs::Entity 
 ecs::Entity getActiveHistoryBuffer(entities::MainEntitiesService& entities);
 
 // Makes `buffer` (a history buffer) the active one, also when it already is,
-// and announces it with a HistoryActivatedEvent, queued and immediate.
+// announces it with a HistoryActivatedEvent, queued and immediate, and asks
+// for the scene to be restored from the buffer's current snapshot in a later
+// pass.
 void activateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer);
 
 }  // namespace qor::editor

@@ -1,4 +1,4 @@
-#include "engine/editor/history_buffers.h"
+#include "engine/history/history_buffers.h"
 
 #include <vector>
 
@@ -6,6 +6,7 @@
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
+#include "engine/history/history_requests.h"
 #include "engine/model/editor/editor_state_components.h"
 
 namespace qor::editor {
@@ -40,6 +41,7 @@ void activateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer) 
   auto& dispatchers = services.get<events::EventDispatcherService>();
   dispatchers.queuedDispatcher.enqueue(HistoryActivatedEvent{buffer});
   dispatchers.immediateDispatcher.trigger(HistoryActivatedEvent{buffer});
+  requestApplyCurrentSnapshot(services);
 }
 
 }  // namespace qor::editor

@@ -1,0 +1,48 @@
+// Movement constraints of blocks, block types and the scene.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "api/qor_result_flavours.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/operations/movement_constraints.h"
+
+namespace qor {
+
+namespace {
+
+std::vector<editor::MovementTarget> toTargets(const std::vector<std::variant<Block, std::string>>& targets) {
+  std::vector<editor::MovementTarget> converted;
+  converted.reserve(targets.size());
+  for (const auto& target : targets) {
+    if (const auto* block = std::get_if<Block>(&target)) {
+      converted.emplace_back(toEntity(*block));
+    } else {
+      converted.emplace_back(toBlockTypeURI(std::get<std::string>(target)));
+    }
+  }
+  return converted;
+}
+
+}  // namespace
+
+QORResult<void> QOR::setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets,
+                                           float value) {
+  auto& scene = getServices().get<entities::SceneEntitiesService>();
+  return toFacadeResult(editor::setMovementConstraint(scene, toTargets(targets), value));
+}
+
+QORResult<float> QOR::getMovementConstraint(Block block) {
+  return toFacadeResult(
+      editor::getMovementConstraint(getServices().get<entities::SceneEntitiesService>(), toEntity(block)));
+}
+
+QORResult<void> QOR::removeMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets) {
+  auto& scene = getServices().get<entities::SceneEntitiesService>();
+  return toFacadeResult(editor::removeMovementConstraint(scene, toTargets(targets)));
+}
+
+}  // namespace qor

@@ -1,0 +1,82 @@
+// Undo and redo, switching histories and the history notifications from
+// JavaScript.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, waitFor } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+function step(engine, block, x) {
+  engine.setPositionX(block, x);
+  engine.addUndoStep();
+  engine.update();
+}
+
+test('undo and redo move between steps and keep the ids the host holds', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  engine.update();
+  step(engine, block, 10);
+  step(engine, block, 20);
+  assert.equal(engine.canUndo(), true);
+  assert.equal(engine.canRedo(), false);
+
+  assert.equal(engine.undo(), undefined);
+  assert.equal(engine.canRedo(), false, 'the undo takes effect in the next update');
+  engine.update();
+  assert.equal(engine.isValid(block), true);
+  assert.equal(engine.getType(block), '//velmar.qor/graphic');
+  assert.equal(engine.getPositionX(block), 10);
+  assert.equal(engine.canRedo(), true);
+
+  engine.redo();
+  engine.update();
+  assert.equal(engine.getPositionX(block), 20);
+  assert.equal(engine.canRedo(), false);
+});
+
+test('undo steps need a scene, and only recorded steps can be removed', (t) => {
+  const engine = cpuEngine(t);
+  throwsEngineError(() => engine.addUndoStep(), 'No scene available.');
+  throwsEngineError(() => engine.removeUndoStep(), 'No undo step available to remove.');
+  assert.equal(engine.canUndo(), false);
+  assert.equal(engine.undo(), undefined, 'nothing to undo is no error');
+
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  engine.update();
+  step(engine, block, 10);
+  step(engine, block, 20);
+  engine.removeUndoStep();
+  engine.removeUndoStep();
+  throwsEngineError(() => engine.removeUndoStep(), 'No undo step available to remove.');
+  assert.equal(engine.getPositionX(block), 20, 'removing a step leaves the scene');
+});
+
+test('the active history is created once and switched by handle', (t) => {
+  const engine = cpuEngine(t);
+  const active = engine.getActiveHistory();
+  assert.equal(engine.getActiveHistory(), active);
+  const other = engine.createHistory();
+  engine.setActiveHistory(other);
+  assert.equal(engine.getActiveHistory(), other);
+  assert.throws(() => engine.setActiveHistory('1'),
+    (error) => error instanceof TypeError && error.message === 'History block ID expected');
+  throwsEngineError(() => engine.setActiveHistory(4294967295), '4294967295 is not a valid history handle.');
+});
+
+test('history subscribers hear changes (0) before activations (1)', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  engine.update();
+  step(engine, block, 10);
+  const kinds = [];
+  const id = engine.subscribeToHistoryWithKind((kind) => kinds.push(kind));
+  assert.equal(typeof id, 'number');
+  engine.setActiveHistory(engine.getActiveHistory());
+  engine.removeUndoStep();
+  engine.update();
+  await waitFor(() => kinds.length >= 2);
+  assert.deepEqual(kinds, [0, 1]);
+  assert.throws(() => engine.subscribeToHistoryWithKind(1),
+    (error) => error instanceof TypeError && error.message === 'Callback expected');
+});

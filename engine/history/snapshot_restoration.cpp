@@ -1,0 +1,184 @@
+#include "engine/history/snapshot_restoration.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/ecs/registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/serialize/serializer.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::editor {
+
+namespace {
+
+namespace db = designblocks;
+
+// A component of one block kept across the reload, put back when the same
+// entity holds the same UUID afterwards.
+template <typename T>
+struct PreservedComponent {
+  ecs::Entity entity = ecs::nullEntity;
+  std::string uuid;
+  T value{};
+};
+
+template <typename T>
+PreservedComponent<T> preserve(ecs::Registry& registry) {
+  PreservedComponent<T> kept;
+  const auto* storage = registry.findStorage<T>();
+  if (storage == nullptr || storage->empty()) return kept;
+  kept.entity = *storage->begin();
+  if (const auto* uuid = registry.tryGet<db::UUID>(kept.entity)) kept.uuid = uuid->value;
+  if constexpr (!std::is_empty_v<T>) kept.value = registry.get<T>(kept.entity);
+  return kept;
+}
+
+template <typename T>
+void restore(ecs::Registry& registry, const PreservedComponent<T>& kept) {
+  if (kept.entity == ecs::nullEntity || !registry.valid(kept.entity)) return;
+  const auto* uuid = registry.tryGet<db::UUID>(kept.entity);
+  if (uuid == nullptr || uuid->value != kept.uuid) return;
+  if constexpr (std::is_empty_v<T>) {
+    if (registry.allOf<T>(kept.entity)) {
+      registry.patch<T>(kept.entity);
+    } else {
+      registry.emplace<T>(kept.entity);
+    }
+  } else if (registry.allOf<T>(kept.entity)) {
+    registry.replace<T>(kept.entity, kept.value);
+  } else {
+    registry.emplace<T>(kept.entity, kept.value);
+  }
+}
+
+// What the document does not bring back, read before the reload.
+struct PresentState {
+  std::string editMode;
+  std::tuple<PreservedComponent<ZoomAutoFit>, PreservedComponent<ClampCameraPosition>,
+             PreservedComponent<ClampCameraZoom>>
+      carried;
+  std::optional<std::stringstream> camera;
+  std::map<std::string, double> playbackTimes;
+};
+
+template <typename T>
+ecs::Entity firstWith(ecs::Registry& registry) {
+  const auto* storage = registry.findStorage<T>();
+  return storage == nullptr || storage->empty() ? ecs::nullEntity : *storage->begin();
+}
+
+PresentState readPresentState(core::ServiceRegistry& services, bool includeCameraState) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  PresentState state;
+  state.editMode = getSingletonComponent<EditorState>(main).editMode;
+  state.carried = {preserve<ZoomAutoFit>(scene), preserve<ClampCameraPosition>(scene),
+                   preserve<ClampCameraZoom>(scene)};
+  const ecs::Entity camera = firstWith<db::Camera>(scene);
+  if (!includeCameraState && camera != ecs::nullEntity) {
+    state.camera.emplace(std::ios::in | std::ios::out | std::ios::binary);
+    if (!services.get<serialize::ISerializer>().saveElement(services, camera, *state.camera)) state.camera.reset();
+  }
+  for (const ecs::Entity block : scene.view<db::UUID, db::PlaybackTime>()) {
+    state.playbackTimes[scene.get<db::UUID>(block).value] = scene.get<db::PlaybackTime>(block).value;
+  }
+  return state;
+}
+
+// The camera keeps its state: the loaded camera reads the saved one and
+// hangs under the root scene again.
+void restoreCamera(core::ServiceRegistry& services, std::stringstream& saved) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& scene = sceneEntities.registry;
+  const ecs::Entity camera = firstWith<db::Camera>(scene);
+  const ecs::Entity root = firstWith<scene::RootSceneTag>(scene);
+  if (camera == ecs::nullEntity || root == ecs::nullEntity) return;
+  if (!services.get<serialize::ISerializer>().loadElement(services, camera, saved)) return;
+  scene.emplaceOrReplace<scene::Parent>(camera, scene::Parent{root});
+  (void)db::DesignBlockActions::addToParent(sceneEntities, camera, root);
+}
+
+void restorePlaybackTimes(ecs::Registry& scene, const std::map<std::string, double>& times) {
+  for (const ecs::Entity block : scene.view<db::UUID, db::PlaybackTime>()) {
+    const auto found = times.find(scene.get<db::UUID>(block).value);
+    if (found == times.end()) continue;
+    scene.patch<db::PlaybackTime>(block, [&](db::PlaybackTime& time) { time.value = found->second; });
+  }
+}
+
+// Single-page mode: of the pages of the previous current page's scene, only
+// that page stays visible.
+void showOnlyPreviousPage(core::ServiceRegistry& services, const HistorySnapshot& previous) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  if (!getSingletonComponent<settings::QORSettings>(main).features.singlePageModeEnabled) return;
+  const ecs::Entity current = previous.currentPage;
+  if (current == ecs::nullEntity || !scene.valid(current)) return;
+  const auto* currentScene = scene.tryGet<scene::SceneRef>(current);
+  const ecs::Entity sceneOfPage = currentScene ? currentScene->value : ecs::nullEntity;
+  const std::vector<ecs::Entity> pages(scene.storage<db::PageTag>().begin(), scene.storage<db::PageTag>().end());
+  for (const ecs::Entity page : pages) {
+    const auto* ref = scene.tryGet<scene::SceneRef>(page);
+    if (ref != nullptr && ref->value != sceneOfPage) continue;
+    if (page == current) {
+      scene.remove<db::HiddenTag>(page);
+    } else {
+      scene.getOrEmplace<db::HiddenTag>(page);
+    }
+  }
+}
+
+bool sameSelection(ecs::Registry& scene, std::vector<ecs::Entity> expected) {
+  const auto* tags = scene.findStorage<selection::SelectedTag>();
+  std::vector<ecs::Entity> selected = tags ? std::vector<ecs::Entity>(tags->begin(), tags->end())
+                                           : std::vector<ecs::Entity>{};
+  std::sort(selected.begin(), selected.end());
+  std::sort(expected.begin(), expected.end());
+  return selected == expected;
+}
+
+// The edit mode survives only when the selection is the one of the step.
+void restoreEditMode(core::ServiceRegistry& services, const std::optional<HistorySnapshot>& previous,
+                     const std::string& editMode) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  const bool keep = previous && sameSelection(scene, previous->selection);
+  getSingletonComponent<EditorState>(main);
+  const auto& storage = main.storage<EditorState>();
+  main.patch<EditorState>(storage.at(storage.size() - 1), [&](EditorState& state) {
+    state.editMode = keep ? editMode : std::string(kTransformEditModeId);
+  });
+}
+
+}  // namespace
+
+Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapshot& snapshot,
+                           const std::optional<HistorySnapshot>& previous, bool includeCameraState) {
+  PresentState state = readPresentState(services, includeCameraState);
+  auto loaded = services.get<serialize::ISerializer>().loadScene(services, snapshot.sceneData, std::nullopt, false);
+  if (!loaded) return loaded.error();
+  if (state.camera) restoreCamera(services, *state.camera);
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  restorePlaybackTimes(scene, state.playbackTimes);
+  if (previous) showOnlyPreviousPage(services, *previous);
+  std::apply([&](const auto&... kept) { (restore(scene, kept), ...); }, state.carried);
+  restoreEditMode(services, previous, state.editMode);
+  return {};
+}
+
+}  // namespace qor::editor
