@@ -6,8 +6,13 @@
 
 #include "api/qor.h"
 #include "api/qor_impl.h"
+#include "api/qor_appearance_actions.h"
+#include "api/qor_lifecycle_actions.h"
 #include "api/qor_text_actions.h"
+#include "api/qor_timeline_actions.h"
 #include "engine/commands/editor_actions.h"
+#include "engine/editor/transform_actions.h"
+#include "engine/editor/view_actions.h"
 #include "engine/compute/context_factory.h"
 #include "engine/core/action_registry.h"
 #include "engine/layout/align_distribute.h"
@@ -72,7 +77,13 @@ QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_p
 
     auto& actions = services.add(std::make_unique<core::ActionRegistry>());
     editor::registerBuiltInActions(actions);
+    registerAppearanceActions(*this, actions);
     registerTextActions(*this, actions);
+    registerTimelineActions(*this, actions);
+    registerLifecycleActions(*this, actions);
+    editor::registerTransformActions(actions, services);
+    editor::registerViewActions(actions, services);
+    actions.markCurrentAsDefaults();
   } catch (...) {
     if (impl_->engine) impl_->engine->getLifeTime().dispose();
     liveFacades.fetch_sub(1);

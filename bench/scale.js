@@ -14,6 +14,9 @@
 //     setPositionX of a graphic followed by update() on a page of 200
 //     graphics beside 0, 20, 100 and 200 text blocks (each as a ratio to
 //     the page without texts);
+//   - viewport culling (--rows culling): one setPositionX followed by
+//     update() on a scene of 50 pages of 200 graphics each, with the camera
+//     on the first page, against the same on a scene of that one page;
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -37,7 +40,7 @@ const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
 // --rows build,edit,idle,document,text,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,text,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,text,culling,ecs').split(','));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
 
@@ -94,6 +97,46 @@ function buildScene(n) {
   const perBlock = micros(start, now()) / n;
   engine.update();
   return { engine, scene, page, blocks, perBlock };
+}
+
+// A scene of `pages` pages of 1000 x 1000 side by side, 200 graphics each,
+// with a view of 1000 x 1000 on the first page.
+function pagedScene(pages) {
+  const engine = createEngine(undefined, 'cpu');
+  const scene = engine.createScene();
+  const firstGraphics = [];
+  for (let p = 0; p < pages; p++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 1000);
+    engine.setHeight(page, 1000);
+    engine.setPositionX(page, p * 1200);
+    engine.appendChild(scene, page);
+    for (let i = 0; i < 200; i++) {
+      const graphic = addGraphic(engine, page, i);
+      if (p === 0) firstGraphics.push(graphic);
+    }
+  }
+  engine.update();
+  engine.zoomToBlock(engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/page'));
+  engine.update();
+  engine.update();
+  return { engine, target: firstGraphics[100] };
+}
+
+function cullingRow() {
+  const timeOne = (pages) => {
+    const { engine, target } = pagedScene(pages);
+    let x = 0;
+    const us = median(101, () => {
+      engine.setPositionX(target, (x++ % 50) + 1);
+      engine.update();
+    });
+    engine.dispose();
+    return us;
+  };
+  const onePageUs = timeOne(1);
+  const fiftyPagesUs = timeOne(50);
+  return { onePageUs, fiftyPagesUs, ratio: fiftyPagesUs / onePageUs };
 }
 
 async function measureSize(n) {
@@ -263,9 +306,10 @@ function ecsFigures() {
   const sceneRows = ['build', 'edit', 'idle', 'document'].some((r) => rowsWanted.has(r));
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
   const text = rowsWanted.has('text') ? await textRows() : null;
+  const culling = rowsWanted.has('culling') ? cullingRow() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, text, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, text, culling, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
@@ -293,6 +337,10 @@ function ecsFigures() {
     console.log(`  ${r.blocks} blocks: document ${(r.documentBytes / 1e6).toFixed(2)} MB, load ${fmt(r.loadUs / 1000)} ms,` +
       ` JSON.parse ${fmt(r.parseUs / 1000)} ms, save ${fmt(r.saveUs / 1000)} ms, JSON.stringify ${fmt(r.stringifyUs / 1000)} ms,` +
       ` idle update ${fmt(r.idleUpdateUs, 3)} µs, no-op call ${fmt(r.noopCallUs, 3)} µs`);
+  }
+  if (culling) {
+    console.log(`culling: setX+update on 50 pages x 200 graphics ${fmt(culling.fiftyPagesUs, 1)} µs,` +
+      ` on one page of 200 ${fmt(culling.onePageUs, 1)} µs: ${fmt(culling.ratio)}×`);
   }
   if (ecs) {
     console.log(`entity layer: one-type iteration ${fmt(ecs.oneType)}× a plain loop, two-type ${fmt(ecs.twoTypes)}× a plain loop over two vectors`);
