@@ -291,6 +291,8 @@ export declare class VantorEngine {
   subscribeToSettings(callback: () => void): number;
   /** Calls back once per update in which a camera changed. */
   subscribeToZoomLevel(callback: () => void): number;
+  /** Calls back once per update in which the active scene changed. */
+  subscribeToActiveSceneChange(callback: () => void): number;
   /** Calls back with the new role's name, during update. */
   subscribeToRoleChange(callback: (role: string) => void): number;
 

@@ -1090,8 +1090,10 @@ class QOR {
   // scene; setting it switches the scene's auto-fit off.
   QORResult<float> getZoomLevel(Block block);
   QORResult<void> setZoomLevel(Block block, float zoomLevel);
-  // Called once per update() in which a camera changed.
+  // Called once per update() in which a camera changed, or in which the
+  // active scene changed.
   Subscription subscribeToZoomLevel(std::function<void()> callback);
+  Subscription subscribeToActiveSceneChange(std::function<void()> callback);
   // Zooms or scrolls the root scene's camera; whether the event was used.
   bool mouseWheel(const inputs::MouseWheelEvent& event);
   // Frames the block, as a command answered in a later update(), at once, or

@@ -27,6 +27,13 @@ Subscription QOR::subscribeToZoomLevel(std::function<void()> callback) {
   return getServices().get<events::EventSubscriptionService>().subscribeToZoomLevel(std::move(adapter));
 }
 
+Subscription QOR::subscribeToActiveSceneChange(std::function<void()> callback) {
+  auto adapter = [callback = std::move(callback)]() {
+    if (callback) callback();
+  };
+  return getServices().get<events::EventSubscriptionService>().subscribeToActiveSceneChange(std::move(adapter));
+}
+
 bool QOR::mouseWheel(const inputs::MouseWheelEvent& event) { return editor::mouseWheel(getServices(), event); }
 
 void QOR::zoomToBlock(Block block, float paddingLeft, float paddingTop, float paddingRight, float paddingBottom,

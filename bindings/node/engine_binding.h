@@ -199,6 +199,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SubscribeToBlockState(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToSettings(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToZoomLevel(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToActiveSceneChange(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToRoleChange(const Napi::CallbackInfo& info);
   Napi::Value SetState(const Napi::CallbackInfo& info);
   Napi::Value SetShape(const Napi::CallbackInfo& info);

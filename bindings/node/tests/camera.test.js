@@ -128,3 +128,24 @@ test('setSceneMode takes the mode by name', (t) => {
   assert.equal(engine.getSceneMode(scene), 'Video');
   assert.throws(() => engine.setSceneMode(scene), { name: 'TypeError', message: 'Scene ID and mode string expected' });
 });
+
+test('zoom and active-scene subscriptions call back after the update that changed them', async (t) => {
+  const engine = cpuEngine(t);
+  let zooms = 0;
+  let scenes = 0;
+  const zoomId = engine.subscribeToZoomLevel(() => { zooms += 1; });
+  const sceneId = engine.subscribeToActiveSceneChange(() => { scenes += 1; });
+  assert.notEqual(zoomId, sceneId);
+  const { scene } = sceneWithPage(engine, 0);
+  engine.update();
+  await waitFor(() => scenes > 0);
+  assert.ok(scenes > 0);
+  const before = zooms;
+  engine.setZoomLevel(scene, 3);
+  engine.update();
+  await waitFor(() => zooms > before);
+  assert.ok(zooms > before);
+  engine.unsubscribe(zoomId);
+  assert.throws(() => engine.subscribeToZoomLevel(), { name: 'TypeError', message: 'Callback function expected' });
+  assert.throws(() => engine.subscribeToActiveSceneChange(1), { name: 'TypeError', message: 'Callback function expected' });
+});
