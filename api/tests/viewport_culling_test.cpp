@@ -27,7 +27,10 @@ class ViewportCullingTest : public GeometryTest {
     });
     far = toBlock(designblocks::DesignBlockActions::createBlock(services(), "//velmar.qor/page"));
     scene::SceneActions::addPageToScene(scene(), toEntity(sceneId), toEntity(far));
-    place(far, 10000.0f, 0.0f, 800.0f, 600.0f);
+    place(far, 0.0f, 0.0f, 800.0f, 600.0f);
+    api->update();
+    // A new page is placed beside the others first; then it moves away.
+    EXPECT_TRUE(qor().setPositionX(far, 10000.0f).hasValue());
     api->update();
     api->update();
   }
@@ -44,7 +47,7 @@ TEST_F(ViewportCullingTest, PagesOutsideTheViewAreLeftOut) {
   ASSERT_TRUE(qor().setSelected(far, true).hasValue());
   api->update();
   EXPECT_TRUE(culling().isVisible(toEntity(far)));
-  settings().features.viewportCullingEnabled = false;
+  ASSERT_TRUE(qor().setSettingBool("features/viewportCullingEnabled", false).hasValue());
   api->update();
   EXPECT_TRUE(culling().allVisible);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -23,6 +24,16 @@ class ViewportCullingService final : public core::Service<ViewportCullingService
   // the pages of visibleEntities (sorted by entity value, no duplicates).
   bool isVisible(ecs::Entity page) const {
     return allVisible || std::binary_search(visibleEntities.begin(), visibleEntities.end(), page);
+  }
+
+  // A page moved or changed size since the last pass: the result is
+  // stale, and `onPageGeometryChanged` (the culling pass's owner) has the
+  // pass run again.
+  void preUpdate() override {
+    if (!pageGeometryChanged) return;
+    pageGeometryChanged = false;
+    needsRecompute = true;
+    if (onPageGeometryChanged) onPageGeometryChanged();
   }
 
   // Culling off: every page counts as visible, and the next pass computes
@@ -49,6 +60,9 @@ class ViewportCullingService final : public core::Service<ViewportCullingService
   glm::vec2 movementDirection{0.0f, 0.0f};
   // The pages examined by the last computation.
   std::uint64_t pageCount = 0;
+  // Set when a page's world bounds changed during a pass.
+  bool pageGeometryChanged = false;
+  std::function<void()> onPageGeometryChanged;
 };
 
 }  // namespace qor::viewport

@@ -135,6 +135,7 @@ std::shared_ptr<SystemGroup> designBlocksGroup(ScheduleContext& context) {
 
   auto& culling = context.services.get<viewport::ViewportCullingService>();
   auto pageWatch = std::make_shared<viewport::PageGeometryWatch>(scene, culling);
+  culling.onPageGeometryChanged = [group = group.get()] { group->markDependencyChanged(); };
   group->addSystem(std::make_unique<entities::FunctionalSystem>(
       [services = &context.services, culling = &culling, pageWatch](core::ServiceRegistry&) {
         viewport::updateViewportCulling(*culling, *services);

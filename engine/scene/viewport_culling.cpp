@@ -172,10 +172,23 @@ PageGeometryWatch::PageGeometryWatch(entities::SceneEntitiesService& scene, View
       registry.onUpdate<designblocks::DesignBlockFrame>().connect<&PageGeometryWatch::changed>(*this));
   connections_.emplace_back(registry.onConstruct<scene::LocalToWorld>().connect<&PageGeometryWatch::changed>(*this));
   connections_.emplace_back(registry.onUpdate<scene::LocalToWorld>().connect<&PageGeometryWatch::changed>(*this));
+  connections_.emplace_back(registry.onDestroy<designblocks::PageTag>().connect<&PageGeometryWatch::forget>(*this));
 }
 
+void PageGeometryWatch::forget(ecs::Registry& /*registry*/, ecs::Entity entity) { bounds_.erase(entity); }
+
 void PageGeometryWatch::changed(ecs::Registry& registry, ecs::Entity entity) {
-  if (!culling_.needsRecompute && registry.allOf<designblocks::PageTag>(entity)) culling_.needsRecompute = true;
+  if (!registry.allOf<designblocks::PageTag>(entity)) return;
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(entity);
+  const auto* world = registry.tryGet<scene::LocalToWorld>(entity);
+  if (frame == nullptr || world == nullptr) return;
+  const designblocks::BoundingBox box =
+      designblocks::DesignBlockUtils::transformFrameBounds(world->value, *frame, glm::vec4(0.0f));
+  const glm::vec4 now(box.min, box.max);
+  auto [seen, added] = bounds_.try_emplace(entity, now);
+  if (!added && seen->second == now) return;
+  seen->second = now;
+  culling_.pageGeometryChanged = true;
 }
 
 }  // namespace qor::viewport

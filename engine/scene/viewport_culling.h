@@ -7,7 +7,10 @@
 // tagged blocks' pages stay the same and no page moved or changed size.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/signal.h"
@@ -26,15 +29,19 @@ float cullingMarginFactor(float zoom);
 // view larger than one pixel is missing.
 void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistry& services);
 
-// Marks the culling result stale whenever a page's frame or world transform
-// is set or changed, so that a moved page is placed anew in the next pass.
+// Marks the culling result stale whenever a page's world bounds change
+// (through its frame or world transform), so that a moved page is placed
+// anew in the next pass.
 class PageGeometryWatch {
  public:
   PageGeometryWatch(entities::SceneEntitiesService& scene, ViewportCullingService& culling);
 
  private:
   void changed(ecs::Registry& registry, ecs::Entity entity);
+  void forget(ecs::Registry& registry, ecs::Entity entity);
   ViewportCullingService& culling_;
+  // The world bounds of each page when last seen.
+  std::unordered_map<ecs::Entity, glm::vec4> bounds_;
   std::vector<ecs::ScopedConnection> connections_;
 };
 
