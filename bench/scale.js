@@ -117,6 +117,10 @@ function pagedScene(pages) {
     }
   }
   engine.update();
+  // A headless engine's view is one pixel, which switches culling off.
+  const camera = engine.findByType('camera')[0];
+  engine.setFloat(camera, 'camera/resolution/width', 1000);
+  engine.setFloat(camera, 'camera/resolution/height', 1000);
   engine.zoomToBlock(engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/page'));
   engine.update();
   engine.update();
