@@ -16,6 +16,7 @@ export type StrokePosition = 'Center' | 'Inner' | 'Outer';
 export type StrokeCornerGeometry = 'Bevel' | 'Miter' | 'Round';
 export type StrokeCap = 'Butt' | 'Round' | 'Square';
 export type SceneLayout = 'Free' | 'VerticalStack' | 'HorizontalStack' | 'DepthStack';
+export type AnimationEasing = 'Linear' | 'EaseIn' | 'EaseOut' | 'EaseInOut' | 'EaseInQuart' | 'EaseOutQuart' | 'EaseInOutQuart' | 'EaseInQuint' | 'EaseOutQuint' | 'EaseInOutQuint' | 'EaseInBack' | 'EaseOutBack' | 'EaseInOutBack' | 'EaseInSpring' | 'EaseOutSpring' | 'EaseInOutSpring';
 export type DesignUnit = 'Pixel' | 'Millimeter' | 'Inch';
 export type FontWeight = 'thin' | 'extraLight' | 'light' | 'Light' | 'normal' | 'medium' | 'semiBold' | 'bold' | 'extraBold' | 'heavy';
 export type TextCase = 'Normal' | 'Uppercase' | 'Lowercase' | 'Titlecase';
@@ -290,6 +291,10 @@ export declare class VantorEngine {
   subscribeToBlockState(blocks: BlockId[], callback: (blocks: BlockId[]) => void): number;
   /** Calls back once per update in which a setting changed. */
   subscribeToSettings(callback: () => void): number;
+  /** Calls back once per update in which a camera changed. */
+  subscribeToZoomLevel(callback: () => void): number;
+  /** Calls back once per update in which the active scene changed. */
+  subscribeToActiveSceneChange(callback: () => void): number;
   /** Calls back with the new role's name, during update. */
   subscribeToRoleChange(callback: (role: string) => void): number;
   /** Calls back once per update in which the editor state (edit mode, cursor) changed. */
@@ -1028,6 +1033,8 @@ export declare class VantorEngine {
   // ---- Scene units ----
   /** Whether the scene is a design or a video scene. */
   getSceneMode(scene: BlockId): SceneMode;
+  /** Makes the scene a design or a video scene (an unknown name warns and gives "Design"). */
+  setSceneMode(scene: BlockId, mode: SceneMode): void;
   /** How the scene places its pages. */
   getSceneLayout(scene: BlockId): SceneLayout;
   /** Sets how the scene places its pages. */
@@ -1040,6 +1047,42 @@ export declare class VantorEngine {
   getFontSizeUnit(scene: BlockId): FontSizeUnit;
   /** Sets the unit font sizes are exchanged in. */
   setFontSizeUnit(scene: BlockId, unit: FontSizeUnit): void;
+
+  // ---- Camera ----
+  /** The zoom of the scene's camera (or of the camera given) per design unit of the scene. */
+  getZoomLevel(block: BlockId): number;
+  /** Sets the camera's zoom per design unit (negative levels give 0) and switches the scene's auto-fit off. */
+  setZoomLevel(block: BlockId, zoomLevel: number): void;
+  /** Frames the block in the view in the next update, keeping the paddings (screen points) free. */
+  zoomToBlock(block: BlockId, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): Promise<void>;
+  /** Frames the block in the view at once. */
+  immediateZoomToBlock(block: BlockId, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): void;
+  /** Moves the camera to frame the block over the duration (0.5 s, "EaseInOut"); settles when the animation ends, is interrupted or is replaced. */
+  zoomToBlockWithAnimation(block: BlockId, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number, duration?: number, easing?: AnimationEasing, interruptible?: boolean): Promise<void>;
+  /** Keeps the block fitted into the view along "Horizontal", "Vertical" or both axes (any other text). */
+  enableZoomAutoFit(block: BlockId, axis: string, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): void;
+  /** Ends the auto-fit of the block (of a scene: of all its blocks). */
+  disableZoomAutoFit(block: BlockId): void;
+  /** Whether the block (of a scene: the scene or any of its blocks) is auto-fitted. */
+  isZoomAutoFitEnabled(block: BlockId): boolean;
+  /** Scrolls the root camera by the wheel deltas; whether the event was used. */
+  mouseWheel(deltaX: number, deltaY: number, x?: number, y?: number): boolean;
+  /** The visible blocks of the type, nearest to the view's centre first. */
+  findNearestToViewPortCenterByType(scene: BlockId, type: string): BlockId[];
+  /** The visible blocks of the kind, nearest to the view's centre first. */
+  findNearestToViewPortCenterByKind(scene: BlockId, kind: string): BlockId[];
+  /** Keeps the camera's centre on the blocks' bounds with the paddings (the scaled ones grow with the zoom). */
+  unstable_enableCameraPositionClamping(blocks: BlockId[], paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number, scaledPaddingLeft?: number, scaledPaddingTop?: number, scaledPaddingRight?: number, scaledPaddingBottom?: number): void;
+  /** Ends the position clamping of the block's scene. */
+  unstable_disableCameraPositionClamping(block: BlockId): void;
+  /** Whether the block's scene has position clamping. */
+  unstable_isCameraPositionClampingEnabled(block: BlockId): boolean;
+  /** Keeps the camera's zoom between the limits, as multiples of the zoom at which the blocks fit the view (0 or less: no limit). */
+  unstable_enableCameraZoomClamping(blocks: BlockId[], minZoomLimit?: number, maxZoomLimit?: number, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): void;
+  /** Ends the zoom clamping of the block's scene. */
+  unstable_disableCameraZoomClamping(block: BlockId): void;
+  /** Whether the block's scene has zoom clamping. */
+  unstable_isCameraZoomClampingEnabled(block: BlockId): boolean;
 
   // ---- Text ranges and styles ----
   /** Replaces the range's text (whole text by default; only from given inserts there). */

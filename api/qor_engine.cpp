@@ -6,16 +6,18 @@
 
 #include "api/qor.h"
 #include "api/qor_impl.h"
+#include "api/qor_appearance_actions.h"
+#include "api/qor_lifecycle_actions.h"
 #include "api/qor_text_actions.h"
+#include "api/qor_timeline_actions.h"
 #include "engine/commands/editor_actions.h"
-#include "engine/history/history_actions.h"
-#include "engine/operations/selection_actions.h"
 #include "engine/compute/context_factory.h"
 #include "engine/core/action_registry.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/meta_registration.h"
+#include "engine/runtime/engine_actions.h"
 #include "engine/runtime/engine_startup.h"
 #include "engine/shells/audio_systems.h"
 #include "engine/utils/lifetime.h"
@@ -74,9 +76,11 @@ QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_p
 
     auto& actions = services.add(std::make_unique<core::ActionRegistry>());
     editor::registerBuiltInActions(actions);
-    editor::registerHistoryActions(actions, services);
-    editor::registerSelectionActions(actions, services);
+    registerAppearanceActions(*this, actions);
     registerTextActions(*this, actions);
+    registerTimelineActions(*this, actions);
+    registerLifecycleActions(*this, actions);
+    runtime::registerEngineActions(actions, services);
     actions.markCurrentAsDefaults();
   } catch (...) {
     if (impl_->engine) impl_->engine->getLifeTime().dispose();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/qor.h"
+#include "api/qor_action_arguments.h"
 #include "engine/commands/editor_actions.h"
 #include "engine/core/action_registry.h"
 #include "engine/model/assets/asset_records.h"
@@ -24,40 +25,7 @@ namespace {
 
 using nlohmann::json;
 
-// A number of any JSON kind (booleans, strings and the rest are not).
-std::optional<float> numberMember(const json& arguments, const char* key) {
-  if (!arguments.is_object() || !arguments.contains(key) || !arguments[key].is_number()) return std::nullopt;
-  return arguments[key].get<float>();
-}
-
-// "value", else the current value read by `current` plus "delta".
-template <typename Current>
-std::optional<float> valueOrDelta(const json& arguments, Current current) {
-  if (auto value = numberMember(arguments, "value")) return value;
-  const auto delta = numberMember(arguments, "delta");
-  if (!delta) return std::nullopt;
-  const std::optional<float> now = current();
-  if (!now) return std::nullopt;
-  return *now + *delta;
-}
-
-// An sRGB colour from {r, g, b, a} or [r, g, b(, a)]; anything else is
-// opaque black. Object members that are strings, null, arrays or objects
-// raise the JSON library's type error.
-types::Color textColorFromJSON(const json& value) {
-  float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (value.is_object()) {
-    c[0] = value.value("r", 0.0f);
-    c[1] = value.value("g", 0.0f);
-    c[2] = value.value("b", 0.0f);
-    c[3] = value.value("a", 1.0f);
-  } else if (value.is_array() && value.size() >= 3 && value[0].is_number() && value[1].is_number() &&
-             value[2].is_number()) {
-    for (int i = 0; i < 3; ++i) c[i] = value[static_cast<std::size_t>(i)].get<float>();
-    if (value.size() > 3 && value[3].is_number()) c[3] = value[3].get<float>();
-  }
-  return types::makeSRGBColor(c[0], c[1], c[2], c[3]);
-}
+using actions::valueOrDelta;
 
 template <typename T>
 std::optional<T> first(QORResult<std::vector<T>> values) {
@@ -162,7 +130,7 @@ void registerTextActions(QOR& api, core::ActionRegistry& registry) {
   });
   add("text.color", [&api](Block block, const json& arguments) {
     if (!arguments.is_object() || !arguments.contains("color")) return false;
-    return api.setTextColor(block, textColorFromJSON(arguments["color"]), -1, -1).hasValue();
+    return api.setTextColor(block, actions::colorFromJSON(arguments["color"]), -1, -1).hasValue();
   });
   add("text.lineHeight", [&api](Block block, const json& arguments) {
     const auto height = valueOrDelta(arguments, [&]() -> std::optional<float> {

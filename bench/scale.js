@@ -18,6 +18,9 @@
 //     update()) and one undo() + update(), each against saveSceneToString
 //     of the same scene; and the growth of the process's resident memory
 //     over 1,000 steps of a 1,000-block scene;
+//   - viewport culling (--rows culling): one setPositionX followed by
+//     update() on a scene of 50 pages of 200 graphics each, with the camera
+//     on the first page, against the same on a scene of that one page;
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -39,9 +42,9 @@ function option(name, fallback) {
 }
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
-// --rows build,edit,idle,document,history,text,ecs picks rows (all by default);
+// --rows build,edit,idle,document,history,text,culling,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,text,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,text,culling,ecs').split(','));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
 
@@ -98,6 +101,50 @@ function buildScene(n) {
   const perBlock = micros(start, now()) / n;
   engine.update();
   return { engine, scene, page, blocks, perBlock };
+}
+
+// A scene of `pages` pages of 1000 x 1000 side by side, 200 graphics each,
+// with a view of 1000 x 1000 on the first page.
+function pagedScene(pages) {
+  const engine = createEngine(undefined, 'cpu');
+  const scene = engine.createScene();
+  const firstGraphics = [];
+  for (let p = 0; p < pages; p++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 1000);
+    engine.setHeight(page, 1000);
+    engine.setPositionX(page, p * 1200);
+    engine.appendChild(scene, page);
+    for (let i = 0; i < 200; i++) {
+      const graphic = addGraphic(engine, page, i);
+      if (p === 0) firstGraphics.push(graphic);
+    }
+  }
+  engine.update();
+  // A headless engine's view is one pixel, which switches culling off.
+  const camera = engine.findByType('camera')[0];
+  engine.setFloat(camera, 'camera/resolution/width', 1000);
+  engine.setFloat(camera, 'camera/resolution/height', 1000);
+  engine.zoomToBlock(engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/page'));
+  engine.update();
+  engine.update();
+  return { engine, target: firstGraphics[100] };
+}
+
+function cullingRow() {
+  const timeOne = (pages) => {
+    const { engine, target } = pagedScene(pages);
+    let x = 0;
+    const us = median(101, () => {
+      engine.setPositionX(target, (x++ % 50) + 1);
+      engine.update();
+    });
+    engine.dispose();
+    return us;
+  };
+  const onePageUs = timeOne(1);
+  const fiftyPagesUs = timeOne(50);
+  return { onePageUs, fiftyPagesUs, ratio: fiftyPagesUs / onePageUs };
 }
 
 async function measureSize(n) {
@@ -302,9 +349,10 @@ function ecsFigures() {
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
+  const culling = rowsWanted.has('culling') ? cullingRow() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, historyGrowthMB, text, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, historyGrowthMB, text, culling, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
@@ -340,6 +388,10 @@ function ecsFigures() {
   }
   if (historyGrowthMB !== null) {
     console.log(`  history: 1,000 steps of a 1,000-block scene grow the resident memory by ${fmt(historyGrowthMB, 1)} MB`);
+  }
+  if (culling) {
+    console.log(`culling: setX+update on 50 pages x 200 graphics ${fmt(culling.fiftyPagesUs, 1)} µs,` +
+      ` on one page of 200 ${fmt(culling.onePageUs, 1)} µs: ${fmt(culling.ratio)}×`);
   }
   if (ecs) {
     console.log(`entity layer: one-type iteration ${fmt(ecs.oneType)}× a plain loop, two-type ${fmt(ecs.twoTypes)}× a plain loop over two vectors`);

@@ -198,6 +198,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetState(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToBlockState(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToSettings(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToZoomLevel(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToActiveSceneChange(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToRoleChange(const Napi::CallbackInfo& info);
   Napi::Value SetState(const Napi::CallbackInfo& info);
   Napi::Value SetShape(const Napi::CallbackInfo& info);
@@ -322,6 +324,27 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value SetMetadata(const Napi::CallbackInfo& info);
   Napi::Value RemoveMetadata(const Napi::CallbackInfo& info);
   Napi::Value FindAllMetadata(const Napi::CallbackInfo& info);
+  // The camera: zoom, zoom to block, auto-fit, the mouse wheel, clamping
+  // and the scene mode (camera.cpp).
+  Napi::Value SetZoomLevel(const Napi::CallbackInfo& info);
+  Napi::Value GetZoomLevel(const Napi::CallbackInfo& info);
+  Napi::Value ZoomToBlock(const Napi::CallbackInfo& info);
+  Napi::Value ImmediateZoomToBlock(const Napi::CallbackInfo& info);
+  Napi::Value ZoomToBlockWithAnimation(const Napi::CallbackInfo& info);
+  Napi::Value EnableZoomAutoFit(const Napi::CallbackInfo& info);
+  Napi::Value DisableZoomAutoFit(const Napi::CallbackInfo& info);
+  Napi::Value IsZoomAutoFitEnabled(const Napi::CallbackInfo& info);
+  Napi::Value MouseWheel(const Napi::CallbackInfo& info);
+  Napi::Value SetSceneMode(const Napi::CallbackInfo& info);
+  Napi::Value FindNearestToViewPortCenterByType(const Napi::CallbackInfo& info);
+  Napi::Value FindNearestToViewPortCenterByKind(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_enableCameraPositionClamping(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_disableCameraPositionClamping(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_enableCameraZoomClamping(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_disableCameraZoomClamping(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_isCameraPositionClampingEnabled(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_isCameraZoomClampingEnabled(const Napi::CallbackInfo& info);
+
   // Scene mode, layout and units by name (scene_units.cpp).
   Napi::Value GetSceneMode(const Napi::CallbackInfo& info);
   Napi::Value GetSceneLayout(const Napi::CallbackInfo& info);

@@ -34,9 +34,12 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/viewport_culling_service.h"
+#include "engine/scene/viewport_culling.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/schedule.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/editor/camera_clamping_systems.h"
+#include "engine/editor/zoom_auto_fit.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/shells/hittest_systems.h"
 #include "engine/shells/media_systems.h"
@@ -130,9 +133,12 @@ std::shared_ptr<SystemGroup> designBlocksGroup(ScheduleContext& context) {
   sceneProperties->addUpdateDependency<designblocks::SceneProps>(scene);
   group->addSystem(std::move(sceneProperties));
 
+  auto& culling = context.services.get<viewport::ViewportCullingService>();
+  auto pageWatch = std::make_shared<viewport::PageGeometryWatch>(scene, culling);
+  culling.onPageGeometryChanged = [group = group.get()] { group->markDependencyChanged(); };
   group->addSystem(std::make_unique<entities::FunctionalSystem>(
-      [services = &context.services](core::ServiceRegistry&) {
-        services->get<viewport::ViewportCullingService>().update(*services);
+      [services = &context.services, culling = &culling, pageWatch](core::ServiceRegistry&) {
+        viewport::updateViewportCulling(*culling, *services);
       },
       "ViewportCullingSystem"));
 

@@ -52,12 +52,9 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
   bool added_ = false;
 };
 
-// Camera systems.
+// Camera systems (the animation, clamping and auto-fit systems are built,
+// in engine/editor/).
 class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
-class CameraAnimationSystem final : public shells::UnbuiltSystem<CameraAnimationSystem> {};
-class ClampCameraZoomSystem final : public shells::UnbuiltSystem<ClampCameraZoomSystem> {};
-class ClampCameraPositionSystem final : public shells::UnbuiltSystem<ClampCameraPositionSystem> {};
-class ZoomAutoFitSystem final : public shells::UnbuiltSystem<ZoomAutoFitSystem> {};
 
 // Page and playback systems. The real page system mutes the scene's
 // component events while it works.

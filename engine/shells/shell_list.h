@@ -39,7 +39,6 @@ inline constexpr std::string_view kRegistration = "design-block registration";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::commands::ICommandSystem<qor::editor::ClampCameraCommand>", kHistoryPagesCamera},
     {"qor::editor::CropEditCommandsSystem", kTextCropModes},
     {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
     {"qor::inputs::InputSystem", kHitTesting},
@@ -65,15 +64,11 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"Reparent Blocks Between Pages And Scene System", kHistoryPagesCamera},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
-    {"qor::editor::CameraAnimationSystem", kHistoryPagesCamera},
-    {"qor::editor::ClampCameraZoomSystem", kHistoryPagesCamera},
-    {"qor::editor::ClampCameraPositionSystem", kHistoryPagesCamera},
     {"qor::selection::UpdateMultiSelectionSystem", kHitTesting},
     {"qor::editor::PageSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
     {"qor::editor::VideoPlaybackSystem", kAudio},
     {"qor::media::ThumbnailGeneratorSystem", kExport},
-    {"qor::editor::ZoomAutoFitSystem", kHistoryPagesCamera},
     {"qor::hittest::SelectionToHitpointSystem", kHitTesting},
     {"qor::hittest::SelectionFrameToHitFrameSystem", kHitTesting},
     {"qor::hittest::HitTestDataGenerationSystem", kHitTesting},
@@ -111,7 +106,6 @@ inline constexpr ShellEntry kShellServices[] = {
     {"qor::encode::VideoEncodeService", kExport},
     {"qor::transcode::VideoTranscodeService", kExport},
     {"qor::media::ThumbnailGeneratorService", kExport},
-    {"qor::viewport::ViewportCullingService", kVectorEditing},
     {"qor::audio::AudioService", kAudio},
 };
 

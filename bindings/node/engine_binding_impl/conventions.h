@@ -139,6 +139,7 @@ std::uint32_t strokeCornerGeometryFromString(const std::string& name);
 std::uint32_t strokeCapFromString(const std::string& name);
 std::uint32_t sceneLayoutFromString(const std::string& name);
 std::uint32_t designUnitFromString(const std::string& name);
+std::uint32_t animationEasingFromString(const std::string& name);
 std::uint32_t fontWeightFromString(const std::string& name);
 std::uint32_t textCaseFromString(const std::string& name);
 std::uint32_t horizontalTextAlignmentFromString(const std::string& name);

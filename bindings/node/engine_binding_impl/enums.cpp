@@ -51,6 +51,11 @@ constexpr EnumName kStrokePositions[] = {{"Center", 0}, {"Inner", 1}, {"Outer", 
 constexpr EnumName kStrokeCornerGeometries[] = {{"Bevel", 0}, {"Miter", 1}, {"Round", 2}};
 constexpr EnumName kStrokeCaps[] = {{"Butt", 0}, {"Round", 1}, {"Square", 2}};
 constexpr EnumName kSceneLayouts[] = {{"Free", 0}, {"VerticalStack", 1}, {"HorizontalStack", 2}, {"DepthStack", 3}};
+constexpr EnumName kAnimationEasings[] = {
+    {"Linear", 0},          {"EaseIn", 1},        {"EaseOut", 2},         {"EaseInOut", 3},
+    {"EaseInQuart", 4},     {"EaseOutQuart", 5},  {"EaseInOutQuart", 6},  {"EaseInQuint", 7},
+    {"EaseOutQuint", 8},    {"EaseInOutQuint", 9}, {"EaseInBack", 10},    {"EaseOutBack", 11},
+    {"EaseInOutBack", 12},  {"EaseInSpring", 13}, {"EaseOutSpring", 14},  {"EaseInOutSpring", 15}};
 constexpr EnumName kDesignUnits[] = {{"Pixel", 0}, {"Millimeter", 1}, {"Inch", 2}};
 constexpr EnumName kFontWeights[] = {{"thin", 100},     {"extraLight", 200}, {"light", 300}, {"Light", 300},
                                      {"normal", 400},   {"medium", 500},     {"semiBold", 600}, {"bold", 700},
@@ -103,6 +108,9 @@ std::uint32_t strokeCornerGeometryFromString(const std::string& name) {
 std::uint32_t strokeCapFromString(const std::string& name) { return fromString("StrokeCap", kStrokeCaps, 0, name); }
 std::uint32_t sceneLayoutFromString(const std::string& name) {
   return fromString("SceneLayout", kSceneLayouts, 0, name);
+}
+std::uint32_t animationEasingFromString(const std::string& name) {
+  return fromString("AnimationEasing", kAnimationEasings, 3, name);
 }
 std::uint32_t designUnitFromString(const std::string& name) {
   return fromString("DesignUnit", kDesignUnits, 0, name);

@@ -113,6 +113,34 @@ Napi::Value EngineWrapper::SubscribeToSettings(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), id);
 }
 
+Napi::Value EngineWrapper::SubscribeToZoomLevel(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Function}, "Callback function expected");
+  auto channel = makeSubscriptionChannel(info.Env(), info[0].As<Napi::Function>(), "SubscribeToZoomLevel");
+  // Released as the block-event channels are (see Subscribe).
+  const qor::Subscription id = api.subscribeToZoomLevel([channel = channel.get()]() {
+    channel->nonBlockingCall([](Napi::Env, Napi::Function callback) { callSubscriber(callback, {}); });
+  });
+  auto& slot = subscriptions[id];
+  if (slot) slot->cancel();
+  slot = std::move(channel);
+  return Napi::Number::New(info.Env(), id);
+}
+
+Napi::Value EngineWrapper::SubscribeToActiveSceneChange(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Function}, "Callback function expected");
+  auto channel = makeSubscriptionChannel(info.Env(), info[0].As<Napi::Function>(), "SubscribeToActiveSceneChange");
+  // Released as the block-event channels are (see Subscribe).
+  const qor::Subscription id = api.subscribeToActiveSceneChange([channel = channel.get()]() {
+    channel->nonBlockingCall([](Napi::Env, Napi::Function callback) { callSubscriber(callback, {}); });
+  });
+  auto& slot = subscriptions[id];
+  if (slot) slot->cancel();
+  slot = std::move(channel);
+  return Napi::Number::New(info.Env(), id);
+}
+
 Napi::Value EngineWrapper::SubscribeToRoleChange(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Function}, "Callback expected");

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/model/editor/camera_requests.h"
+
 namespace qor::editor {
 
 // The drag phase of a dragged handle or of a rubber-band selection.
@@ -55,11 +57,7 @@ struct TextEditableTag {};
 // On a text block whose text or runs changed during the edit in progress.
 struct TextWasEditedTag {};
 
-// Camera.
-struct ZoomAutoFit {};
-struct ClampCameraZoom {};
-struct ClampCameraPosition {};
-struct CameraAnimationRequest {};
+// Camera (the requests with fields are in camera_requests.h).
 struct CameraPageAnimationRequest {};
 struct PageCarouselTemporaryDisabledTag {};
 

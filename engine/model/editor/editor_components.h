@@ -26,9 +26,6 @@ struct IncludeCameraStateInSnapshotTag {};
 struct UndoCommand {};
 struct RedoCommand {};
 
-// The axis along which the camera's automatic zoom-to-fit works.
-enum class ZoomAutoFitAxis : std::uint8_t { Both = 0, Horizontal = 1, Vertical = 2 };
-
 // The mouse cursor the editor asks the host to show.
 enum class CursorType : std::uint32_t { Arrow = 0, Move = 1, MoveNotPermitted = 2, Resize = 3, Rotate = 4, Text = 5 };
 

@@ -29,7 +29,8 @@
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/runtime/engine_module.h"
-#include "engine/shells/camera_commands_systems.h"
+#include "engine/editor/camera_clamping_systems.h"
+#include "engine/editor/zoom_to_block_command_system.h"
 #include "engine/shells/scene_systems.h"
 
 namespace {

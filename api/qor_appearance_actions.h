@@ -1,0 +1,17 @@
+// The built-in editor actions that change the look of the selected blocks
+// through the facade ("opacity" … "effect.clear").
+#pragma once
+
+namespace qor {
+class QOR;
+}
+namespace qor::core {
+class ActionRegistry;
+}
+
+namespace qor {
+
+// Registers the appearance actions in place of their unavailable stand-ins.
+void registerAppearanceActions(QOR& api, core::ActionRegistry& registry);
+
+}  // namespace qor

@@ -1,0 +1,190 @@
+#include "api/qor_timeline_actions.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "api/qor.h"
+#include "api/qor_helpers.h"
+#include "engine/commands/editor_actions.h"
+#include "engine/core/action_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/scene/scene_queries.h"
+
+namespace qor {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<double> number(const json& arguments, const char* key) {
+  if (!arguments.is_object() || !arguments.contains(key) || !arguments[key].is_number()) return std::nullopt;
+  return arguments[key].get<double>();
+}
+
+template <typename T>
+std::optional<T> valueOf(const QORResult<T>& result) {
+  return result.hasValue() ? std::optional<T>(result.value()) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Block> resolvePlaybackPage(QOR& api, const json& arguments) {
+  if (auto id = number(arguments, "id")) return static_cast<Block>(static_cast<std::uint32_t>(*id));
+  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  const ecs::Entity root = scene::findRootScene(entities);
+  if (!scene::isNullId(root) && entities.registry.valid(root)) {
+    if (auto page = valueOf(api.getCurrentPage(toBlock(root))); page && entities.registry.valid(toEntity(*page))) {
+      return page;
+    }
+  }
+  const std::vector<Block> pages = api.getPages();
+  if (!pages.empty()) return pages.front();
+  return std::nullopt;
+}
+
+namespace {
+
+using PlaybackFunction = std::function<bool(QOR&, Block, const json&)>;
+
+// Runs its function on the playback block; always enabled.
+class PagePlaybackCallable final : public core::IActionCallable {
+ public:
+  PagePlaybackCallable(QOR& api, PlaybackFunction function, std::optional<std::string> schema)
+      : api_(api), function_(std::move(function)), schema_(std::move(schema)) {}
+  std::optional<std::string> getArgumentsSchema() override { return schema_; }
+  void execute(const std::string& arguments, core::ActionCallback callback) override {
+    const json parsed = editor::parseActionArguments(arguments);
+    const std::optional<Block> block = resolvePlaybackPage(api_, parsed);
+    const bool done = block && function_(api_, *block, parsed);
+    if (callback) callback(done ? "true" : "false", std::nullopt);
+  }
+
+ private:
+  QOR& api_;
+  PlaybackFunction function_;
+  std::optional<std::string> schema_;
+};
+
+template <typename Read, typename Write>
+bool toggleState(const json& arguments, Read read, Write write) {
+  const auto current = valueOf(read());
+  if (!current) return false;
+  bool target = !*current;
+  if (arguments.is_object() && arguments.contains("enabled") && arguments["enabled"].is_boolean()) {
+    target = arguments["enabled"].get<bool>();
+  }
+  return write(target).hasValue();
+}
+
+// "value", else the current value plus "delta"; the arguments must be an
+// object.
+template <typename T, typename Read>
+std::optional<T> newValue(const json& arguments, Read read) {
+  if (!arguments.is_object()) return std::nullopt;
+  if (auto value = number(arguments, "value")) return static_cast<T>(*value);
+  const auto delta = number(arguments, "delta");
+  if (!delta) return std::nullopt;
+  const auto current = valueOf(read());
+  if (!current) return std::nullopt;
+  return static_cast<T>(*current + static_cast<T>(*delta));
+}
+
+using Getter = QORResult<Block> (QOR::*)(Block);
+using Setter = QORResult<void> (QOR::*)(Block, Block);
+
+bool replaceAnimation(QOR& api, Block block, const json& arguments, Getter get, Setter set) {
+  if (!arguments.is_object() || !arguments.contains("type") || !arguments["type"].is_string()) return false;
+  const auto animation = valueOf(api.createAnimation(arguments["type"].get<std::string>()));
+  if (!animation) return false;
+  const auto previous = valueOf((api.*get)(block));
+  if (!(api.*set)(block, *animation).hasValue()) {
+    (void)api.destroy(*animation);
+    return false;
+  }
+  if (previous && api.isValid(*previous)) (void)api.destroy(*previous);
+  return true;
+}
+
+bool removeAnimation(QOR& api, Block block, Getter get) {
+  const auto animation = valueOf((api.*get)(block));
+  return animation && api.isValid(*animation) && api.destroy(*animation).hasValue();
+}
+
+void addPlaybackActions(QOR& api, core::ActionRegistry& registry) {
+  auto add = [&](const char* key, PlaybackFunction function, std::optional<std::string> schema = std::nullopt) {
+    registry.registerAction(key, std::make_shared<PagePlaybackCallable>(api, std::move(function), std::move(schema)));
+  };
+  add("video.playPause", [](QOR& qor, Block block, const json&) {
+    const auto playing = valueOf(qor.isPlaying(block));
+    return playing && qor.setPlaying(block, !*playing).hasValue();
+  });
+  add(
+      "playback.seek",
+      [](QOR& qor, Block block, const json& arguments) {
+        const auto time = number(arguments, "time");
+        return time && qor.setPlaybackTime(block, *time).hasValue();
+      },
+      R"({"time":"number"})");
+  // The undo steps of "mute.toggle" and "loop.toggle" come with the editing
+  // history.
+  add("mute.toggle", [](QOR& qor, Block block, const json& arguments) {
+    return toggleState(arguments, [&] { return qor.isMuted(block); }, [&](bool on) { return qor.setMuted(block, on); });
+  });
+  add("loop.toggle", [](QOR& qor, Block block, const json& arguments) {
+    return toggleState(arguments, [&] { return qor.isLooping(block); },
+                       [&](bool on) { return qor.setLooping(block, on); });
+  });
+}
+
+}  // namespace
+
+void registerTimelineActions(QOR& api, core::ActionRegistry& registry) {
+  addPlaybackActions(api, registry);
+  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, {}};
+  auto add = [&](const char* key, editor::SelectionActionFunction function) {
+    std::optional<std::string> schema;
+    for (const editor::BuiltInAction& action : editor::builtInActions()) {
+      if (action.key == key && action.schema) schema = std::string(*action.schema);
+    }
+    registry.registerAction(key, std::make_shared<editor::SelectionOpCallable>(host, std::move(function), schema));
+  };
+  add("duration", [&api](Block block, const json& arguments) {
+    const auto value = newValue<double>(arguments, [&] { return api.getDuration(block); });
+    return value && api.setDuration(block, *value).hasValue();
+  });
+  add("volume", [&api](Block block, const json& arguments) {
+    const auto value = newValue<float>(arguments, [&] { return api.getVolume(block); });
+    return value && api.setVolume(block, std::clamp(*value, 0.0f, 1.0f)).hasValue();
+  });
+  add("timeOffset", [&api](Block block, const json& arguments) {
+    const auto value = newValue<double>(arguments, [&] { return api.getTimeOffset(block); });
+    return value && api.setTimeOffset(block, *value).hasValue();
+  });
+  add("animation.in", [&api](Block block, const json& arguments) {
+    return replaceAnimation(api, block, arguments, &QOR::getInAnimation, &QOR::setInAnimation);
+  });
+  add("animation.out", [&api](Block block, const json& arguments) {
+    return replaceAnimation(api, block, arguments, &QOR::getOutAnimation, &QOR::setOutAnimation);
+  });
+  add("animation.loop", [&api](Block block, const json& arguments) {
+    return replaceAnimation(api, block, arguments, &QOR::getLoopAnimation, &QOR::setLoopAnimation);
+  });
+  add("animation.in.remove", [&api](Block block, const json&) {
+    return removeAnimation(api, block, &QOR::getInAnimation);
+  });
+  add("animation.out.remove", [&api](Block block, const json&) {
+    return removeAnimation(api, block, &QOR::getOutAnimation);
+  });
+  add("animation.loop.remove", [&api](Block block, const json&) {
+    return removeAnimation(api, block, &QOR::getLoopAnimation);
+  });
+}
+
+}  // namespace qor

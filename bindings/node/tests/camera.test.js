@@ -1,0 +1,151 @@
+// The camera methods from JavaScript: zoom level, auto-fit, the mouse wheel,
+// zoom to block (queued and animated) and camera clamping.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, nextTurn, waitFor } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+function graphicOn(engine, page, width, height) {
+  const block = engine.create('graphic');
+  engine.appendChild(page, block);
+  engine.setWidth(block, width);
+  engine.setHeight(block, height);
+  return block;
+}
+
+test('zoom levels and auto-fit follow the view', (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine, 0);
+  const graphic = graphicOn(engine, page, 200, 100);
+  // The default view is 1 x 1 pixel: fitting 100 units of height gives 0.01.
+  engine.enableZoomAutoFit(graphic, 'Vertical');
+  engine.update();
+  assert.ok(Math.abs(engine.getZoomLevel(scene) - 0.01) < 1e-6);
+  assert.equal(engine.isZoomAutoFitEnabled(scene), true);
+  engine.setZoomLevel(scene, -2);
+  assert.equal(engine.getZoomLevel(scene), 0);
+  assert.equal(engine.isZoomAutoFitEnabled(graphic), false);
+  throwsEngineError(() => engine.disableZoomAutoFit(graphic), 'This block does not have zoom auto-fit enabled.');
+  throwsEngineError(() => engine.setZoomLevel(scene, NaN), 'The value nan must be a finite number.');
+  throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', NaN), 'The padding values must be finite numbers.');
+  assert.throws(() => engine.setZoomLevel(scene, '2'), { name: 'TypeError', message: 'Block ID and zoom level expected' });
+  assert.throws(() => engine.enableZoomAutoFit(graphic), { name: 'TypeError', message: 'Block ID and axis expected' });
+});
+
+test('the mouse wheel scrolls the root camera', (t) => {
+  const engine = cpuEngine(t);
+  sceneWithPage(engine, 0);
+  engine.update();
+  assert.equal(engine.mouseWheel(0, 0), false);
+  assert.equal(engine.mouseWheel(10, 0), true);
+  assert.equal(engine.mouseWheel(0, 5, 1, 'x'), true);
+  assert.throws(() => engine.mouseWheel(1), { name: 'TypeError', message: 'Delta X and Delta Y expected' });
+});
+
+test('zoomToBlock settles in a later update', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine, 0);
+  const graphic = graphicOn(engine, page, 200, 100);
+  engine.update();
+  await assert.rejects(engine.zoomToBlock(graphic, NaN), { message: 'The padding values must be finite numbers.\n' });
+  let settled = false;
+  const zoom = engine.zoomToBlock(graphic, 'ten').then(() => { settled = true; });
+  await nextTurn();
+  assert.equal(settled, false);
+  engine.update();
+  await zoom;
+  assert.equal(settled, true);
+  engine.immediateZoomToBlock(graphic);
+  assert.throws(() => engine.immediateZoomToBlock(graphic, '10'), { name: 'TypeError', message: 'A number was expected' });
+});
+
+test('an animated zoom resolves once updates have spanned its duration', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine, 0);
+  const graphic = graphicOn(engine, page, 200, 100);
+  engine.update();
+  let done = false;
+  const first = engine.zoomToBlockWithAnimation(graphic, 0, 0, 0, 0, 0.05, 'Linear').then(() => { done = true; });
+  const started = Date.now();
+  engine.update();
+  await nextTurn();
+  assert.equal(done, false);
+  await waitFor(() => {
+    engine.update();
+    return done;
+  });
+  await first;
+  assert.ok(Date.now() - started >= 50);
+  // A second animation ends the first one at once.
+  let replaced = false;
+  const long = engine.zoomToBlockWithAnimation(graphic, 0, 0, 0, 0, 60).then(() => { replaced = true; });
+  const next = engine.zoomToBlockWithAnimation(graphic, 0, 0, 0, 0, 0);
+  await long;
+  assert.equal(replaced, true);
+  engine.update();
+  await next;
+  assert.throws(() => engine.zoomToBlockWithAnimation(999999), /Block 999999 is unknown/);
+});
+
+test('a pending zoom rejects when the engine is disposed', async () => {
+  const { createEngine } = require('../../../index.js');
+  const engine = createEngine('', 'cpu');
+  const { page } = sceneWithPage(engine, 0);
+  const graphic = graphicOn(engine, page, 200, 100);
+  const pending = engine.zoomToBlock(graphic);
+  engine.dispose();
+  await assert.rejects(pending, { message: 'Engine has been disposed' });
+});
+
+test('camera clamping checks its requests as the engine words them', (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine, 0);
+  engine.update();
+  throwsEngineError(() => engine.unstable_enableCameraPositionClamping([]), 'Cannot clamp camera to an empty block list.');
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([]), 'Cannot clamp camera to blocks without a scene.');
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 2, 1),
+    'The minZoomLimit has to be smaller or equal to maxZoomLimit.');
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], -1, -1),
+    'To enable camera zoom clamping, at least one of minZoomLimit or maxZoomLimit must be positive.');
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 0.5, Infinity), 'The zoom limits must be finite numbers.');
+  assert.throws(() => engine.unstable_enableCameraPositionClamping([page], '10'), { name: 'TypeError' });
+  assert.throws(() => engine.unstable_enableCameraPositionClamping(page), (error) => !(error instanceof TypeError));
+  engine.unstable_enableCameraZoomClamping([page], undefined, null);
+  assert.equal(engine.unstable_isCameraZoomClampingEnabled(page), true);
+  engine.unstable_enableCameraPositionClamping([page], 10, 10, 10, 10);
+  assert.equal(engine.unstable_isCameraPositionClampingEnabled(scene), true);
+  engine.update();
+  engine.unstable_disableCameraPositionClamping(page);
+  engine.unstable_disableCameraZoomClamping(scene);
+  throwsEngineError(() => engine.unstable_disableCameraZoomClamping(scene), 'This block does not have camera zoom clamping enabled.');
+});
+
+test('setSceneMode takes the mode by name', (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = sceneWithPage(engine, 0);
+  engine.setSceneMode(scene, 'Video');
+  assert.equal(engine.getSceneMode(scene), 'Video');
+  assert.throws(() => engine.setSceneMode(scene), { name: 'TypeError', message: 'Scene ID and mode string expected' });
+});
+
+test('zoom and active-scene subscriptions call back after the update that changed them', async (t) => {
+  const engine = cpuEngine(t);
+  let zooms = 0;
+  let scenes = 0;
+  const zoomId = engine.subscribeToZoomLevel(() => { zooms += 1; });
+  const sceneId = engine.subscribeToActiveSceneChange(() => { scenes += 1; });
+  assert.notEqual(zoomId, sceneId);
+  const { scene } = sceneWithPage(engine, 0);
+  engine.update();
+  await waitFor(() => scenes > 0);
+  assert.ok(scenes > 0);
+  const before = zooms;
+  engine.setZoomLevel(scene, 3);
+  engine.update();
+  await waitFor(() => zooms > before);
+  assert.ok(zooms > before);
+  engine.unsubscribe(zoomId);
+  assert.throws(() => engine.subscribeToZoomLevel(), { name: 'TypeError', message: 'Callback function expected' });
+  assert.throws(() => engine.subscribeToActiveSceneChange(1), { name: 'TypeError', message: 'Callback function expected' });
+});

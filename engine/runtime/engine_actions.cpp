@@ -1,0 +1,18 @@
+#include "engine/runtime/engine_actions.h"
+
+#include "engine/core/action_registry.h"
+#include "engine/editor/transform_actions.h"
+#include "engine/editor/view_actions.h"
+#include "engine/history/history_actions.h"
+#include "engine/operations/selection_actions.h"
+
+namespace qor::runtime {
+
+void registerEngineActions(core::ActionRegistry& actions, core::ServiceRegistry& services) {
+  editor::registerHistoryActions(actions, services);
+  editor::registerSelectionActions(actions, services);
+  editor::registerTransformActions(actions, services);
+  editor::registerViewActions(actions, services);
+}
+
+}  // namespace qor::runtime
