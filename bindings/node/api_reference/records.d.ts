@@ -156,6 +156,8 @@ export interface AssetPayload {
   sourceSet?: Source[];
   color?: AssetColor;
   transformPreset?: AssetTransformPreset;
+  /** The editable properties of a result, where the source gives them (the animation presets); not read back. */
+  properties?: AssetProperty[];
 }
 export interface AssetResult {
   id: string;
