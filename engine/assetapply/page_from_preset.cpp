@@ -10,7 +10,6 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/scene/scene_actions.h"
-#include "engine/scene/scene_queries.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::assetapply {
@@ -70,12 +69,7 @@ Result<ecs::Entity> createPageFromPreset(core::ServiceRegistry& services, const 
   QOR_TRY(const PageSize size, presetPageSize(services, preset, root));
   const ecs::Entity page = db::DesignBlockActions::createBlock(services, "//velmar.qor/page");
   scene.registry.emplaceOrReplace<layout::Size>(page, layout::Size(size.width, size.height));
-  const auto* props = scene.registry.tryGet<db::SceneProps>(root);
-  ecs::Entity parent = root;
-  if (props != nullptr && props->layout != types::SceneLayout::Free) {
-    if (const ecs::Entity stack = scene::findRootStack(scene); stack != ecs::nullEntity) parent = stack;
-  }
-  (void)db::DesignBlockActions::addToParent(scene, page, parent);
+  scene::SceneActions::addPageToScene(scene, root, page);
   if (size.fixedAspectRatio) scene.registry.getOrEmplace<db::FixedAspectRatioTag>(page);
   if (size.fixedSize) scene.registry.getOrEmplace<db::FixedSizeTag>(page);
   return page;
