@@ -123,3 +123,27 @@ test('sources without apply functions of their own apply the engine\'s way', asy
   const other = await engine.applyAssetSourceAsset('host', { id: 'b', meta: {} });
   assert.equal(engine.getType(engine.getFill(other)), '//velmar.qor/fill/color');
 });
+
+test('new content through a source ends the block\'s Ken Burns travel', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine, 1000, 1000);
+  const block = engine.create('graphic');
+  engine.setShape(block, engine.createShape('rect'));
+  engine.setFill(block, engine.createFill('image'));
+  engine.appendChild(page, block);
+  const kenBurns = engine.createAnimation('ken_burns');
+  const fade = engine.createAnimation('fade');
+  engine.setInAnimation(block, kenBurns);
+  engine.setOutAnimation(block, fade);
+  engine.addLocalAssetSource('photos', []);
+
+  await assert.rejects(engine.applyAssetSourceAssetToBlock('photos', { id: 'a' }, block), { message: /'uri' not found/ });
+  assert.equal(engine.getInAnimation(block), kenBurns);
+  await engine.applyAssetSourceAssetToBlock('photos', { id: 'b', meta: { uri: 'file:///missing/b.png' } }, block);
+  assert.ok(!engine.isValid(engine.getInAnimation(block)));
+  assert.equal(engine.getOutAnimation(block), fade);
+
+  // A Ken Burns animation that the application itself makes stays.
+  await engine.applyAssetSourceAssetToBlock('velmar.animations', { id: 'out/ken_burns', meta: { type: 'ken_burns', mode: 'out' } }, block);
+  assert.equal(engine.getType(engine.getOutAnimation(block)), '//velmar.qor/animation/ken_burns');
+});
