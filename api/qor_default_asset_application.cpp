@@ -2,6 +2,7 @@
 // follow the scene.
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
@@ -16,11 +17,40 @@ namespace qor {
 
 void QOR::defaultApplyAsset(const assets::FindAssetResult& asset,
                             std::function<void(const QORResult<Block>&)> callback) {
-  // The typeface of a new text block goes through the facade's text styling.
-  auto setFont = [this](ecs::Entity block, const std::string& uri, const assets::Typeface& typeface) {
-    (void)this->setFont(static_cast<Block>(ecs::toIntegral(block)), uri, typeface);
+  // The documents load, and new text blocks take their typeface, through the
+  // facade's own operations.
+  assetapply::DocumentLoaders loaders;
+  loaders.loadScene = [this](const std::string& uri, bool archive, assetapply::ApplyBlockCallback done) {
+    auto loaded = [done](QORResult<Block> result) {
+      done(result.hasValue() ? Result<ecs::Entity>(toEntity(result.value())) : Result<ecs::Entity>(result.error()));
+    };
+    if (archive) {
+      loadSceneFromArchiveURL(uri, loaded, false, false);
+    } else {
+      loadSceneFromURL(uri, loaded, false, false);
+    }
   };
-  assetapply::defaultApplyAsset(getServices(), asset, setFont, [callback](const Result<ecs::Entity>& result) {
+  loaders.loadBlocks = [this](const std::string& uri, bool archive,
+                              std::function<void(const Result<std::vector<ecs::Entity>>&)> done) {
+    auto loaded = [done](QORResult<std::vector<Block>> result) {
+      done(result.hasValue() ? Result<std::vector<ecs::Entity>>(toEntities(result.value()))
+                             : Result<std::vector<ecs::Entity>>(result.error()));
+    };
+    if (archive) {
+      loadBlocksFromArchiveURL(uri, loaded);
+    } else {
+      loadBlocksFromURL(uri, loaded);
+    }
+  };
+  loaders.applyTemplate = [this](const std::string& uri, std::function<void(const Result<void>&)> done) {
+    applyTemplateFromURL(uri, [done](QORResult<void> result) {
+      done(result.hasValue() ? Result<void>() : Result<void>(result.error()));
+    });
+  };
+  loaders.setFont = [this](ecs::Entity block, const std::string& uri, const assets::Typeface& typeface) {
+    (void)setFont(static_cast<Block>(ecs::toIntegral(block)), uri, typeface);
+  };
+  assetapply::defaultApplyAsset(getServices(), asset, loaders, [callback](const Result<ecs::Entity>& result) {
     if (callback) callback(toBlockResult(result));
   });
 }

@@ -120,7 +120,8 @@ void addInOutMotionProperties(const std::string& type, const PresetContext& c, P
   } else if (type == "blur") {
     const auto p = propsOf<db::BlurAnimation>(c);
     out.push_back(makeOneToHundred(prefix + "intensity", percent(p.intensity), 100));
-    out.push_back(AssetBooleanProperty{prefix + "fade", p.fade, c.animation == ecs::nullEntity ? true : p.fade});
+    // Its default follows the value: without an animation both are on.
+    out.push_back(AssetBooleanProperty{prefix + "fade", p.fade, p.fade});
   } else if (type == "grow") {
     const auto p = propsOf<db::GrowAnimation>(c);
     out.push_back(makeEnumProperty(prefix + "direction", p.direction, db::GrowAnimationDirection::All));

@@ -113,8 +113,7 @@ Result<void> defaultApplyAssetToBlock(core::ServiceRegistry& services, const ass
   const auto preview = asset.meta.find("previewUri");
   replaceMedia(scene.registry, block, asset, uri->second, preview == asset.meta.end() ? "" : preview->second);
   refitCrop(services, block, uri->second);
-  if (auto* trim = scene.registry.tryGet<db::Trim>(block)) {
-    (void)trim;
+  if (scene.registry.allOf<db::Trim>(block)) {
     scene.registry.patch<db::Trim>(block, [](db::Trim& t) {
       t.offset = 0.0;
       t.length = 1.0;

@@ -1,5 +1,6 @@
 #include "engine/assetapply/default_asset_application.h"
 
+#include "engine/assetapply/block_set_placement.h"
 #include "engine/assetapply/page_from_preset.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
@@ -63,6 +64,29 @@ void createAndFit(core::ServiceRegistry& services, const AssetBlockTypes& types,
   if (created.hasValue()) fitNewFill(services, created.value(), metaText(asset, "uri"));
 }
 
+// Loads the engine document the asset names.
+void loadDocument(core::ServiceRegistry& services, types::MimeType type, const std::string& uri, ecs::Entity parent,
+                  const DocumentLoaders& loaders, const ApplyBlockCallback& callback) {
+  switch (type) {
+    case types::MimeType::SceneString:
+    case types::MimeType::SceneArchive:
+      return loaders.loadScene(uri, type == types::MimeType::SceneArchive, callback);
+    case types::MimeType::TemplateString:
+      return loaders.applyTemplate(uri, [&services, callback](const Result<void>& applied) {
+        if (!applied.hasValue()) return callback(applied.error());
+        callback(db::DesignBlockUtils::findRootScene(services.get<entities::SceneEntitiesService>()));
+      });
+    default: {
+      const bool archive = type == types::MimeType::BlocksArchive;
+      return loaders.loadBlocks(uri, archive,
+                                [&services, parent, archive, callback](const Result<std::vector<ecs::Entity>>& loaded) {
+                                  if (!loaded.hasValue()) return callback(loaded.error());
+                                  callback(placeBlockSet(services, loaded.value(), parent, !archive));
+                                });
+    }
+  }
+}
+
 }  // namespace
 
 void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
@@ -79,7 +103,7 @@ void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity b
 }
 
 void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetResult& asset,
-                       const decltype(AssetBlockTypes::setFont)& setFont, const ApplyBlockCallback& callback) {
+                       const DocumentLoaders& loaders, const ApplyBlockCallback& callback) {
   if (asset.payload.transformPreset) return callback(createPageFromPreset(services, *asset.payload.transformPreset));
   auto& scene = services.get<entities::SceneEntitiesService>();
   const ecs::Entity root = db::DesignBlockUtils::findRootScene(scene);
@@ -89,8 +113,10 @@ void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetR
       types::mimeTypeFromString(metaText(asset, "mimeType")).value_or(types::MimeType::Unknown);
   const bool hasUri = asset.meta.contains("uri");
   const auto number = static_cast<std::int32_t>(mimeType);
-  if (hasUri && number >= 5 && number <= 9) return callback(makeError(ErrorId::SCENE_NOT_IMPLEMENTED));
-  AssetBlockTypes types = readBlockTypes(asset, mimeType, setFont);
+  if (hasUri && number >= 5 && number <= 9) {
+    return loadDocument(services, mimeType, asset.meta.at("uri"), parent, loaders, callback);
+  }
+  AssetBlockTypes types = readBlockTypes(asset, mimeType, loaders.setFont);
   if (mimeType != types::MimeType::Unknown || !types.blockType.empty() || !types.fillType.empty() || !hasUri) {
     return createAndFit(services, types, asset, parent, callback);
   }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/assetapply/block_from_asset.h"
 #include "engine/core/core_fwd.h"
@@ -18,13 +19,29 @@ namespace qor::assetapply {
 
 using ApplyBlockCallback = std::function<void(const Result<ecs::Entity>&)>;
 
-// Answers the new page or block: at once, or, when the resource must load
-// first, from a later update. Needs a scene ("SCENE.MUST_EXIST"). Assets
-// that name an engine document ("application/qor-...") with a "uri" are not
-// loaded here ("SCENE.NOT_IMPLEMENTED"). `setFont` gives new text blocks
-// their typeface.
+// The document loads of the engine API that an asset may ask for, by the
+// asset's "uri", and its text styling for new text blocks.
+struct DocumentLoaders {
+  // A scene document (or archive); answers the loaded scene.
+  std::function<void(const std::string& uri, bool archive, ApplyBlockCallback done)> loadScene;
+  // A blocks document (or archive); answers the loaded blocks, unattached.
+  std::function<void(const std::string& uri, bool archive,
+                     std::function<void(const Result<std::vector<ecs::Entity>>&)> done)>
+      loadBlocks;
+  // A scene document applied as a template to the current scene.
+  std::function<void(const std::string& uri, std::function<void(const Result<void>&)> done)> applyTemplate;
+  decltype(AssetBlockTypes::setFont) setFont;
+};
+
+// Answers the new page or block: at once, or, when a document or the
+// resource must load first, from a later update. Needs a scene
+// ("SCENE.MUST_EXIST"). An asset naming an engine document
+// ("application/qor-...") with a "uri" loads it: a scene replaces the
+// current one, a template is applied (answering the scene), blocks go into
+// the current page (a blocks document fitted and centred there) with the
+// first one selected.
 void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetResult& asset,
-                       const decltype(AssetBlockTypes::setFont)& setFont, const ApplyBlockCallback& callback);
+                       const DocumentLoaders& loaders, const ApplyBlockCallback& callback);
 
 // Fits the block's crop to `mode` once the resource at `uri` has loaded (or
 // failed), at once when it is there already.

@@ -147,3 +147,38 @@ test('new content through a source ends the block\'s Ken Burns travel', async (t
   await engine.applyAssetSourceAssetToBlock('velmar.animations', { id: 'out/ken_burns', meta: { type: 'ken_burns', mode: 'out' } }, block);
   assert.equal(engine.getType(engine.getOutAnimation(block)), '//velmar.qor/animation/ken_burns');
 });
+
+test('a blocks document asset is fitted into the page, a scene document replaces the scene', async (t) => {
+  const { pump } = require('../../../index.js');
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine, 1080, 1080);
+  const wide = engine.create('graphic');
+  engine.setShape(wide, engine.createShape('rect'));
+  engine.setFill(wide, engine.createFill('color'));
+  engine.setWidth(wide, 2000);
+  engine.setHeight(wide, 1000);
+  engine.appendChild(page, wide);
+  engine.update();
+  const document = async (text) => {
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, Buffer.from(text, 'utf8'));
+    return uri;
+  };
+
+  const blocksUri = await document(await engine.saveBlocksToString([wide]));
+  const block = await pump(engine, engine.defaultApplyAsset(
+    { id: 'wide', meta: { mimeType: 'application/qor-blocks-string', uri: blocksUri } }));
+  assert.notEqual(block, wide);
+  assert.equal(engine.getParent(block), page);
+  near(engine.getWidth(block), 664.615, 'width');
+  near(engine.getHeight(block), 332.308, 'height');
+  const x = engine.getPositionX(block);
+  assert.ok(x >= 207.69 - 86.4 && x < 207.69 + 85.8, `x ${x}`);
+  assert.deepEqual(engine.findAllSelected(), [block]);
+  assert.equal(engine.getEditMode(), 'Transform');
+
+  const sceneUri = await document(await engine.saveSceneToString(engine.getParent(page)));
+  const loaded = await pump(engine, engine.defaultApplyAsset(
+    { id: 'doc', meta: { mimeType: 'application/qor-scene-string', uri: sceneUri } }));
+  assert.equal(engine.getType(loaded), '//velmar.qor/scene');
+});
