@@ -13,6 +13,7 @@
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/resources/resource_registry.h"
