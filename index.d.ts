@@ -156,7 +156,7 @@ export function pump<T>(engine: VantorEngine, promise: Promise<T>, intervalMs?: 
 // complete to "//velmar.qor/<family>/<name>" (bindings/node/tests/
 // api_reference.test.js creates a block of each).
 export type BlockType =
-  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout';
+  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout' | 'metrics';
 export type ShapeType = 'rect' | 'ellipse' | 'line' | 'star' | 'polygon' | 'vector_path';
 export type FillType =
   | 'color' | 'gradient/linear' | 'gradient/radial' | 'gradient/conical' | 'image' | 'video' | 'pixelStream';
@@ -186,6 +186,8 @@ export interface AssetPayload {
   sourceSet?: Source[];
   color?: AssetColor;
   transformPreset?: AssetTransformPreset;
+  /** The editable properties of a result, where the source gives them (the animation presets); not read back. */
+  properties?: AssetProperty[];
 }
 export interface AssetResult {
   id: string;
@@ -1317,6 +1319,10 @@ export declare class VantorEngine {
   applyAssetSourceAssetToBlock(sourceId: string, asset: AssetResult, block: BlockId): Promise<void>;
   /** Applies one property of the asset through its source. */
   applyAssetSourceProperty(sourceId: string, asset: AssetResult, property: AssetProperty): Promise<void>;
+  /** Applies the asset the engine's own way (a page of a preset size, or a new block in the current page) and resolves with the new block. */
+  defaultApplyAsset(asset: AssetResult): Promise<BlockId>;
+  /** Applies the asset to an existing block the engine's own way: a page-format preset changes its geometry, any other asset's "uri" becomes its media. */
+  defaultApplyAssetToBlock(asset: AssetResult, block: BlockId): Promise<void>;
   /** Calls back with the id of each source added, after the update that delivers it. */
   subscribeToAssetSourceAdded(callback: (sourceId: string) => void): number;
   /** Calls back with the id of each source removed. */

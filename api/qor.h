@@ -265,6 +265,13 @@ class QOR {
   void applyAssetSourceProperty(const std::string& sourceId, const assets::FindAssetResult& asset,
                                 const assets::AssetProperty& property,
                                 std::function<void(const QORResult<void>&)> callback);
+  // The engine's own application of an asset (engine/assetapply/): a page
+  // of a preset size or a new block in the current page, answered at once
+  // or once the asset's resource has loaded; and new media or geometry for
+  // an existing block, answered before the call returns.
+  void defaultApplyAsset(const assets::FindAssetResult& asset, std::function<void(const QORResult<Block>&)> callback);
+  void defaultApplyAssetToBlock(const assets::FindAssetResult& asset, Block block,
+                                std::function<void(const QORResult<void>&)> callback);
   // Told a source id once per change, during the event delivery of update().
   Subscription subscribeToAssetSourceAdded(std::function<void(const std::string&)> callback);
   Subscription subscribeToAssetSourceRemoved(std::function<void(const std::string&)> callback);
@@ -1188,6 +1195,8 @@ class QOR {
  private:
   // The asset sources every engine starts with.
   void addDefaultAssetSources();
+  // The scene-colours and animations sources.
+  void addBuiltInSceneSources();
 
   std::unique_ptr<Impl> impl_;
 };

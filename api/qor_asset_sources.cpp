@@ -13,19 +13,6 @@
 
 namespace qor {
 
-namespace {
-
-// Applying an asset in the engine's default way needs the asset application
-// of the engine API, which this build does not have yet.
-void reportNoDefaultApply(const std::function<void(const QORResult<Block>&)>& done) {
-  if (done) done(QORResult<Block>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
-}
-void reportNoDefaultApplyToBlock(const std::function<void(const QORResult<void>&)>& done) {
-  if (done) done(QORResult<void>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
-}
-
-}  // namespace
-
 QORResult<void> QOR::addLocalAssetSource(const std::string& sourceId,
                                          const std::vector<std::string>& supportedMimeTypes, ApplyAssetFn applyAsset,
                                          ApplyAssetToBlockFn applyAssetToBlock) {
@@ -34,13 +21,14 @@ QORResult<void> QOR::addLocalAssetSource(const std::string& sourceId,
     return makeError(ErrorId::ASSET_SOURCE_ALREADY_EXISTS, {{"sourceId", sourceId}});
   }
   if (!applyAsset) {
-    applyAsset = [](const assets::FindAssetResult&, std::function<void(const QORResult<Block>&)> done) {
-      reportNoDefaultApply(done);
+    applyAsset = [this](const assets::FindAssetResult& asset, std::function<void(const QORResult<Block>&)> done) {
+      defaultApplyAsset(asset, std::move(done));
     };
   }
   if (!applyAssetToBlock) {
-    applyAssetToBlock = [](const assets::FindAssetResult&, Block, std::function<void(const QORResult<void>&)> done) {
-      reportNoDefaultApplyToBlock(done);
+    applyAssetToBlock = [this](const assets::FindAssetResult& asset, Block block,
+                               std::function<void(const QORResult<void>&)> done) {
+      defaultApplyAssetToBlock(asset, block, std::move(done));
     };
   }
   // The source reports through its own result type; the wrappers copy the
@@ -146,14 +134,15 @@ QORResult<void> QOR::addAssetSource(const std::string& sourceId, HostAssetSource
   // The registration's own checks come before the defaults are put in place.
   if (!registry.contains(sourceId) && functions.findAssets) {
     if (!functions.applyAsset) {
-      functions.applyAsset = [](const assets::FindAssetResult&, std::function<void(const QORResult<Block>&)> done) {
-        reportNoDefaultApply(done);
+      functions.applyAsset = [this](const assets::FindAssetResult& asset,
+                                    std::function<void(const QORResult<Block>&)> done) {
+        defaultApplyAsset(asset, std::move(done));
       };
     }
     if (!functions.applyAssetToBlock) {
-      functions.applyAssetToBlock = [](const assets::FindAssetResult&, Block,
-                                       std::function<void(const QORResult<void>&)> done) {
-        reportNoDefaultApplyToBlock(done);
+      functions.applyAssetToBlock = [this](const assets::FindAssetResult& asset, Block block,
+                                           std::function<void(const QORResult<void>&)> done) {
+        defaultApplyAssetToBlock(asset, block, std::move(done));
       };
     }
   }
@@ -167,6 +156,7 @@ void QOR::addDefaultAssetSources() {
   // Fails only when a source of that id exists already; construction goes
   // on in that case.
   (void)addLocalAssetSource(std::string(assets::documentTypefacesSourceId), {}, {}, {});
+  addBuiltInSceneSources();
 }
 
 }  // namespace qor

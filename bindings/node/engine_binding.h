@@ -461,6 +461,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value ApplyAssetSourceAsset(const Napi::CallbackInfo& info);
   Napi::Value ApplyAssetSourceAssetToBlock(const Napi::CallbackInfo& info);
   Napi::Value ApplyAssetSourceProperty(const Napi::CallbackInfo& info);
+  Napi::Value DefaultApplyAsset(const Napi::CallbackInfo& info);
+  Napi::Value DefaultApplyAssetToBlock(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToAssetSourceAdded(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToAssetSourceRemoved(const Napi::CallbackInfo& info);
   Napi::Value SubscribeToAssetSourceUpdated(const Napi::CallbackInfo& info);

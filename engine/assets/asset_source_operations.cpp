@@ -2,12 +2,43 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/animation/animation_components.h"
 
 namespace qor::assets {
 
 namespace {
+
+// The block's in and out animations that are Ken Burns animations (null
+// where there is none).
+std::pair<ecs::Entity, ecs::Entity> kenBurnsAnimations(const SceneEntitiesService& scene, ecs::Entity block) {
+  const auto& registry = scene.registry;
+  if (!registry.valid(block)) return {ecs::nullEntity, ecs::nullEntity};
+  const auto* animations = registry.tryGet<animation::BlockAnimations>(block);
+  if (animations == nullptr) return {ecs::nullEntity, ecs::nullEntity};
+  const auto kenBurns = [&registry](ecs::Entity animation) {
+    return registry.valid(animation) && registry.allOf<designblocks::KenBurnsAnimation>(animation) ? animation
+                                                                                                  : ecs::nullEntity;
+  };
+  return {kenBurns(animations->in), kenBurns(animations->out)};
+}
+
+// New content for a block ends the Ken Burns travel over the old one: the in
+// and out animations of that kind that the block had before are detached
+// (not destroyed); a loop, and a Ken Burns animation the application itself
+// made, stay.
+void detachKenBurnsAnimations(SceneEntitiesService& scene, ecs::Entity block,
+                              std::pair<ecs::Entity, ecs::Entity> before) {
+  auto& registry = scene.registry;
+  if (!registry.valid(block) || !registry.allOf<animation::BlockAnimations>(block)) return;
+  registry.patch<animation::BlockAnimations>(block, [&](animation::BlockAnimations& animations) {
+    if (before.first != ecs::nullEntity && animations.in == before.first) animations.in = ecs::nullEntity;
+    if (before.second != ecs::nullEntity && animations.out == before.second) animations.out = ecs::nullEntity;
+  });
+}
 
 Error sourceNotExists(const std::string& sourceId) {
   return makeError(ErrorId::ASSET_SOURCE_NOT_EXISTS, {{"sourceId", sourceId}});
@@ -126,7 +157,12 @@ void applyAssetSourceAssetToBlock(AssetRegistry& registry, SceneEntitiesService&
                                   const ApplyAssetToBlockCallback& callback) {
   IAssetSource* source = registry.find(sourceId);
   if (source == nullptr) return callback(sourceNotExists(sourceId));
-  source->applyAssetToBlock(scene, asset, block, callback);
+  const auto entity = static_cast<ecs::Entity>(block);
+  const auto before = kenBurnsAnimations(scene, entity);
+  source->applyAssetToBlock(scene, asset, block, [&scene, entity, before, callback](const Result<void>& result) {
+    if (result.hasValue()) detachKenBurnsAnimations(scene, entity, before);
+    callback(result);
+  });
 }
 
 void applyAssetSourceProperty(AssetRegistry& registry, SceneEntitiesService& scene, const std::string& sourceId,

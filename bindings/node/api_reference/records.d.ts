@@ -128,7 +128,7 @@ export function pump<T>(engine: VantorEngine, promise: Promise<T>, intervalMs?: 
 // complete to "//velmar.qor/<family>/<name>" (bindings/node/tests/
 // api_reference.test.js creates a block of each).
 export type BlockType =
-  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout';
+  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout' | 'metrics';
 export type ShapeType = 'rect' | 'ellipse' | 'line' | 'star' | 'polygon' | 'vector_path';
 export type FillType =
   | 'color' | 'gradient/linear' | 'gradient/radial' | 'gradient/conical' | 'image' | 'video' | 'pixelStream';
@@ -158,6 +158,8 @@ export interface AssetPayload {
   sourceSet?: Source[];
   color?: AssetColor;
   transformPreset?: AssetTransformPreset;
+  /** The editable properties of a result, where the source gives them (the animation presets); not read back. */
+  properties?: AssetProperty[];
 }
 export interface AssetResult {
   id: string;

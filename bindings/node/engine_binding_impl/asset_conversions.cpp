@@ -206,6 +206,13 @@ Napi::Object payloadToNapiValue(Napi::Env env, const assets::AssetPayload& paylo
   }
   if (payload.color) object.Set("color", assetColorToNapiValue(env, *payload.color));
   if (payload.transformPreset) object.Set("transformPreset", transformPresetToNapiValue(env, *payload.transformPreset));
+  if (payload.properties) {
+    Napi::Array properties = Napi::Array::New(env, payload.properties->size());
+    for (std::size_t i = 0; i < payload.properties->size(); ++i) {
+      properties.Set(static_cast<std::uint32_t>(i), assetPropertyToNapiValue(env, (*payload.properties)[i]));
+    }
+    object.Set("properties", properties);
+  }
   return object;
 }
 

@@ -72,6 +72,25 @@ Napi::Value EngineWrapper::ApplyAssetSourceProperty(const Napi::CallbackInfo& in
   return call.promise();
 }
 
+Napi::Value EngineWrapper::DefaultApplyAsset(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Object}, "Asset result object expected");
+  const assets::FindAssetResult asset = napiValueToFindAssetResult(info.Env(), info[0]);
+  PromiseCall<qor::Block> call(info.Env(), "DefaultApplyAsset");
+  api.defaultApplyAsset(asset, call.completionByReference());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::DefaultApplyAssetToBlock(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Object, Arg::Number}, "Asset result object and block ID expected");
+  const assets::FindAssetResult asset = napiValueToFindAssetResult(info.Env(), info[0]);
+  const Block block = toBlock(info[1]);
+  PromiseCall<void> call(info.Env(), "DefaultApplyAssetToBlock");
+  api.defaultApplyAssetToBlock(asset, block, call.completionByReference());
+  return call.promise();
+}
+
 namespace {
 
 using SubscribeToSources = qor::Subscription (qor::QOR::*)(std::function<void(const std::string&)>);

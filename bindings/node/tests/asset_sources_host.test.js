@@ -31,7 +31,8 @@ test('addAssetSource checks its configuration object', (t) => {
   for (const [args, message] of cases) {
     assert.throws(() => engine.addAssetSource(...args), { name: 'TypeError', message }, JSON.stringify(args));
   }
-  assert.deepEqual(engine.findAllAssetSources(), []);
+  const builtIn = ['velmar.animations', 'velmar.scene.colors'];
+  assert.deepEqual(engine.findAllAssetSources(), builtIn);
 
   // Keys of another type are left out; credits take only a string url.
   engine.addAssetSource({ id: 'h', findAssets: find, fetchAsset: 5, credits: { name: 'N', url: 7 } });
@@ -40,7 +41,7 @@ test('addAssetSource checks its configuration object', (t) => {
   assert.throws(() => engine.addAssetSource({ id: 'h', findAssets: find }),
     { name: 'Error', message: 'AssetSource with id h already exists.\n' });
   engine.addAssetSource({ id: '', findAssets: find });
-  assert.deepEqual(engine.findAllAssetSources(), ['', 'h']);
+  assert.deepEqual(engine.findAllAssetSources(), ['', 'h', ...builtIn]);
 });
 
 test('a host findAssets gets the whole query in a later turn and answers once', async (t) => {

@@ -32,7 +32,7 @@ test('local asset sources are added, listed in order and removed', (t) => {
   const before = engine.findAllAssetSources();
   engine.addLocalAssetSource('mine', []);
   engine.addLocalAssetSource('photos', ['image/png', 'image/png', '']);
-  assert.deepEqual(engine.findAllAssetSources(), [...before, 'mine', 'photos']);
+  assert.deepEqual(engine.findAllAssetSources(), [...before, 'mine', 'photos'].sort());
   throwsEngineError(() => engine.addLocalAssetSource('mine', []), 'AssetSource with id mine already exists.');
 
   const refused = [
@@ -48,7 +48,7 @@ test('local asset sources are added, listed in order and removed', (t) => {
   assert.ok(!engine.findAllAssetSources().includes('late'));
 
   engine.removeAssetSource('mine');
-  assert.deepEqual(engine.findAllAssetSources(), [...before, 'photos']);
+  assert.deepEqual(engine.findAllAssetSources(), [...before, 'photos'].sort());
   throwsEngineError(() => engine.removeAssetSource('mine'), 'AssetSource with id mine does not exist.');
   throwsEngineError(() => engine.removeAssetSource('velmar.document-typefaces'),
     'AssetSource with id velmar.document-typefaces may not be removed.');

@@ -20,6 +20,7 @@
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/designblocks/blocks/design/frame_block.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/design/metrics_block.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
@@ -88,8 +89,6 @@ void registerBuiltInBlockTypes(DesignBlocksRegistry& registry) {
   add<TypewriterTextAnimationBlock>(registry, kTypewriterTextAnimationBlockKey);
 }
 
-// The metrics block type joins this list, in its place, when its block
-// class is built.
 void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<SolidBorder>(registry, "SolidBorder");
   add<SolidColorFill>(registry, "SolidColorFill");
@@ -114,6 +113,7 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<PolygonShapeBlock>(registry, "//velmar.qor/shape/polygon");
   add<GroupBlock>(registry, "//velmar.qor/group");
   add<TrackBlock>(registry, "//velmar.qor/track");
+  add<MetricsBlock>(registry, kMetricsBlockKey);
   add<LegacyImageBlock>(registry, "//velmar.qor/image");
   add<StickerBlock>(registry, "//velmar.qor/sticker");
   add<LegacyRectShapeBlock>(registry, "//velmar.qor/shapes/rect");

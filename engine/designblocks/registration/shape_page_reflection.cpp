@@ -9,6 +9,7 @@
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/metrics_props.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -44,6 +45,8 @@ void registerShapeAndPageReflection() {
       .member<&Stack::axis>("axis")
       .member<&Stack::spacing>("spacing", openLength(stack.spacing))
       .member<&Stack::spacingInScreenspace>("spacingInScreenspace", boolDefault(stack.spacingInScreenspace));
+
+  MetaComponent<Metrics>("qor/designblocks/Metrics").base<BaseDesignBlockProps>();
 
   MetaComponent<EllipseShape>("qor/designblocks/EllipseShape").base<BaseDesignBlockProps>();
   MetaComponent<LineShape>("qor/designblocks/LineShape").base<BaseDesignBlockProps>();

@@ -123,7 +123,7 @@ TEST_F(ModuleFixture, RegistersItsKeysOnceInTableOrderAfterTheBuiltInOnes) {
       "//velmar.qor/caption", "//velmar.qor/captionTrack",
       "//velmar.qor/shape/vector_path", "//velmar.qor/cutout", "//velmar.qor/shape/rect",
       "//velmar.qor/shape/ellipse", "//velmar.qor/shape/line", "//velmar.qor/shape/star",
-      "//velmar.qor/shape/polygon", "//velmar.qor/group", "//velmar.qor/track", "//velmar.qor/image",
+      "//velmar.qor/shape/polygon", "//velmar.qor/group", "//velmar.qor/track", "//velmar.qor/metrics", "//velmar.qor/image",
       "//velmar.qor/sticker", "//velmar.qor/shapes/rect", "//velmar.qor/shapes/ellipse",
       "//velmar.qor/shapes/line", "//velmar.qor/shapes/star", "//velmar.qor/shapes/polygon",
       "//velmar.qor/vector_path"};
