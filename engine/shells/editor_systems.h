@@ -61,11 +61,10 @@ class ClampCameraZoomSystem final : public shells::UnbuiltSystem<ClampCameraZoom
 class ClampCameraPositionSystem final : public shells::UnbuiltSystem<ClampCameraPositionSystem> {};
 class ZoomAutoFitSystem final : public shells::UnbuiltSystem<ZoomAutoFitSystem> {};
 
-// Page and playback systems. The real page system mutes the scene's
-// component events while it works.
+// Page systems. The real page system mutes the scene's component events
+// while it works.
 class PageSystem final : public shells::UnbuiltSystem<PageSystem> {};
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
-class VideoPlaybackSystem final : public shells::UnbuiltSystem<VideoPlaybackSystem> {};
 
 // Handle systems.
 class TransformEditHandleSystem final : public shells::UnbuiltSystem<TransformEditHandleSystem> {};
