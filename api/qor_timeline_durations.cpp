@@ -8,6 +8,7 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
+#include "engine/designblocks/actions/media_timing.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
 #include "engine/entities/entities_service.h"
@@ -86,6 +87,7 @@ QORResult<void> QOR::setDuration(Block block, double seconds) {
     (void)setPageDurationSource(block, block);
   }
   designblocks::DesignBlockActions::setDuration(entities, e, seconds);
+  designblocks::MediaTiming::fitTrimToDuration(getServices(), e, seconds);
   return {};
 }
 
@@ -105,6 +107,7 @@ QORResult<void> QOR::setTimeOffset(Block block, double seconds) {
   auto& entities = getServices().get<entities::SceneEntitiesService>();
   auto supported = supportsTimeOffset(entities, block);
   if (!supported.hasValue() || !supported.value()) return makeError(ErrorId::EDITOR_BLOCK_NO_TIME_OFFSET_SUPPORT);
+  if (std::isnan(seconds)) return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", seconds}});
   if (auto error = isNotFinite(seconds)) return std::move(*error);
   entities.registry.patch<TimeOffset>(toEntity(block), [seconds](TimeOffset& o) { o.value = seconds; });
   return {};
