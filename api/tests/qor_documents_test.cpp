@@ -204,16 +204,14 @@ TEST_F(DocumentsTest, SavingABlockThatIsNoSceneFails) {
   EXPECT_EQ(saved.result->error().id(), "SCENE.NOT_SCENE_TYPE");
 }
 
-TEST_F(DocumentsTest, ArchivesAreRefusedCleanly) {
+TEST_F(DocumentsTest, ArchivingABlockThatIsNoSceneFails) {
   auto [sceneBlock, page] = createSceneWithPage();
   Captured<QORResult<types::Data>> archive;
-  qor().saveSceneToArchive(sceneBlock, archive.callback());
+  qor().saveSceneToArchive(page, archive.callback());
+  for (int frame = 0; frame < 10 && archive.calls == 0; ++frame) qor().update();
   ASSERT_EQ(archive.calls, 1);
-  EXPECT_FALSE(archive.result->hasValue());
-  Captured<QORResult<std::vector<Block>>> blocks;
-  qor().loadBlocksFromArchiveURL("https://example.com/a.zip", blocks.callback());
-  ASSERT_EQ(blocks.calls, 1);
-  EXPECT_FALSE(blocks.result->hasValue());
+  ASSERT_FALSE(archive.result->hasValue());
+  EXPECT_EQ(archive.result->error().id(), "SCENE.NOT_SCENE_TYPE");
 }
 
 // --- block documents ------------------------------------------------------------

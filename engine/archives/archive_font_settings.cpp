@@ -46,7 +46,11 @@ void remapFontSettings(core::ServiceRegistry& services,
   for (const auto& [key, member] : kFontSettings) {
     const std::string value = settings::getSettings(registry).*member;
     if (value.empty()) continue;
-    auto found = resourceUriByKey.find("/" + entryNameOf(value));
+    // Built by appending: GCC 12 misreports `"/" + std::string&&` as an
+    // overlapping copy in optimised builds.
+    std::string entryKey = "/";
+    entryKey += entryNameOf(value);
+    auto found = resourceUriByKey.find(entryKey);
     if (found != resourceUriByKey.end()) writeFontSetting(services, std::string(key), found->second);
   }
 }

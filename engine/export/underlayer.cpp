@@ -32,13 +32,14 @@ class PageFillOff {
  public:
   PageFillOff(ecs::Registry& registry, ecs::Entity page) : registry_(registry), page_(page) {
     if (const auto* fill = registry_.tryGet<designblocks::Fill>(page_)) {
+      hadFill_ = true;
       wasEnabled_ = fill->enabled;
       registry_.patch<designblocks::Fill>(page_, [](designblocks::Fill& f) { f.enabled = false; });
     }
   }
   ~PageFillOff() {
-    if (wasEnabled_ && registry_.valid(page_) && registry_.allOf<designblocks::Fill>(page_)) {
-      registry_.patch<designblocks::Fill>(page_, [&](designblocks::Fill& f) { f.enabled = *wasEnabled_; });
+    if (hadFill_ && registry_.valid(page_) && registry_.allOf<designblocks::Fill>(page_)) {
+      registry_.patch<designblocks::Fill>(page_, [&](designblocks::Fill& f) { f.enabled = wasEnabled_; });
     }
   }
   PageFillOff(const PageFillOff&) = delete;
@@ -47,7 +48,10 @@ class PageFillOff {
  private:
   ecs::Registry& registry_;
   ecs::Entity page_;
-  std::optional<bool> wasEnabled_;
+  // Two flags rather than an optional<bool>, which GCC 12 misreports as
+  // maybe uninitialised in optimised builds.
+  bool hadFill_ = false;
+  bool wasEnabled_ = false;
 };
 
 }  // namespace

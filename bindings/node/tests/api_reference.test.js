@@ -141,8 +141,9 @@ function sampleValue(type, name, blocks, family) {
         RGBAInput: { r: 1, g: 0, b: 0 },
         BlockState: { type: 'Ready' },
         Typeface: { name: 'Sample', fonts: [] },
+        Uint8Array: new Uint8Array(1),
       };
-      return samples[type] ?? {};
+      return samples[splitUnion(type)[0]] ?? {};
     }
   }
 }

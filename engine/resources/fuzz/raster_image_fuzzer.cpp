@@ -36,10 +36,10 @@
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/memory_data_provider.h"
-#include "engine/resources/mime_sniffing.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/types/mime_detection.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize) {
   const qor::types::Data bytes(std::move(copy), std::uint32_t(size));
   qor::resource::Resource resource;
   resource.state = qor::resource::ResourceState::Ready;
-  resource.mimeType = qor::utils::detectMimeType(bytes);
+  resource.mimeType = qor::utils::detectMimeType(qor::types::URI(), bytes);
   if (resource.mimeType == qor::types::MimeType::Unknown) resource.mimeType = qor::types::MimeType::None;
   resource.data = std::make_shared<qor::compute::MemoryDataProvider>(bytes);
   auto image = qor::compute::decodeImage(d.services, resource, d.settings, maxSize);
