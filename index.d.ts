@@ -182,6 +182,87 @@ export interface AudioTrackInfo {
   language: string;
 }
 
+// Asset sources.
+export type AssetColor =
+  | { colorSpace: 'sRGB'; r: number; g: number; b: number }
+  | { colorSpace: 'CMYK'; c: number; m: number; y: number; k: number }
+  | { colorSpace: 'SpotColor'; name: string; externalReference: string; representation: AssetColor };
+export type AssetTransformPreset =
+  | { type: 'FixedAspectRatio'; width: number; height: number }
+  | { type: 'FreeAspectRatio' }
+  | { type: 'ContentAspectRatio' }
+  | { type: 'FixedSize'; width: number; height: number; designUnit: 'Pixel' | 'Millimeter' | 'Inch' };
+export interface AssetPayload {
+  typeface?: { name: string; fonts: { uri: string; subFamily: string; weight: string; style: string }[] };
+  sourceSet?: Source[];
+  color?: AssetColor;
+  transformPreset?: AssetTransformPreset;
+}
+export interface AssetResult {
+  id: string;
+  label?: string;
+  locale?: string;
+  active?: boolean;
+  meta?: Record<string, string>;
+  groups?: string[];
+  tags?: string[];
+  payload?: AssetPayload;
+}
+export interface AssetQuery {
+  query?: string;
+  page?: number;
+  perPage?: number;
+  locale?: string;
+  groups?: string[];
+  excludeGroups?: string[];
+  tags?: string[];
+  sortingOrder?: 'None' | 'Ascending' | 'Descending';
+  sortKey?: string;
+  sortActiveFirst?: boolean;
+  filter?: unknown[] | null;
+}
+export interface AssetQueryPage { assets: AssetResult[]; currentPage: number; total: number; nextPage: number }
+export interface AssetDefinition {
+  id: string;
+  groups?: string[];
+  meta?: Record<string, string>;
+  label?: Record<string, string>;
+  tags?: Record<string, string[]>;
+  payload?: AssetPayload;
+}
+export type AssetProperty =
+  | { property: string; type: 'Boolean' | 'boolean'; value?: boolean; defaultValue?: boolean }
+  | { property: string; type: 'String' | 'string'; value?: string; defaultValue?: string }
+  | { property: string; type: 'Enum' | 'enum'; value?: string; defaultValue?: string; options?: string[] }
+  | {
+      property: string;
+      type: 'Int' | 'int' | 'Float' | 'float' | 'Double' | 'double';
+      value?: number;
+      defaultValue?: number;
+      min?: number;
+      max?: number;
+      step?: number;
+    };
+export interface AssetNameUrl { name: string; url: string }
+// The answer of a host function: handler(error) or handler(null, value).
+export type AssetResultHandler<T> = (error: unknown, value?: T) => void;
+export interface AssetSourceConfig {
+  id: string;
+  findAssets: (query: Required<AssetQuery>, handler: AssetResultHandler<Partial<AssetQueryPage>>) => void;
+  fetchAsset?: (assetId: string, query: { locale: string }, handler: AssetResultHandler<AssetResult | null>) => void;
+  getGroups?: (handler: AssetResultHandler<string[]>) => void;
+  getSupportedMimeTypes?: () => string[];
+  credits?: { name?: string; url?: string };
+  license?: { name?: string; url?: string };
+  applyAsset?: (asset: AssetResult, handler: AssetResultHandler<BlockId>) => void;
+  applyAssetToBlock?: (asset: AssetResult, block: BlockId, handler: AssetResultHandler<void>) => void;
+  applyAssetProperty?: (asset: AssetResult, property: AssetProperty, handler: AssetResultHandler<void>) => void;
+  // A throw, or a returned promise that rejects, fails the addition or removal.
+  addAsset?: (asset: { id: string; groups?: string[]; meta?: Record<string, string> }) => void | Promise<void>;
+  removeAsset?: (assetId: string) => void | Promise<void>;
+}
+export interface TransientResource { uri: string; size: number }
+
 /** An engine: every method the module builds. See docs/api.md. */
 export declare class VantorEngine {
   private constructor();
@@ -853,6 +934,10 @@ export declare class VantorEngine {
   createCutoutFromOperation(blocks: BlockId[], operation: CutoutOperation): BlockId;
   /** Creates a cut-out from the blocks' outlines (tolerances 2 and 4 by default). */
   createCutoutFromBlocks(blocks: BlockId[], contourTolerance?: number, curveFitTolerance?: number, useShapeData?: boolean): BlockId;
+  /** The spot colour name cut-outs of the type ("Dashed", else solid) are printed with. */
+  getSpotColorForCutoutType(type: string): string;
+  /** Sets the spot colour name of a cut-out type ("Dashed", else solid). */
+  setSpotColorForCutoutType(type: string, spotColorName: string): void;
 
   // ---- Animations ----
   /** Creates an animation block ("fade", "slide", ...). */
@@ -1169,8 +1254,70 @@ export declare class VantorEngine {
   addLocalAssetSource(id: string, supportedMimeTypes: string[]): void;
   /** Removes an asset source. */
   removeAssetSource(id: string): void;
-  /** The ids of the asset sources. */
+  /** The ids of the asset sources, in byte order. */
   findAllAssetSources(): string[];
+  /** Registers an asset source whose operations are JavaScript functions; each answers once through its result handler. */
+  addAssetSource(source: AssetSourceConfig): void;
+  /** Registers or fills a local source from a definition document and returns its id. */
+  addLocalAssetSourceFromJSONString(json: string, basePath?: string, matcher?: string[]): string;
+  /** Loads a definition document (its base path is the folder above the document's) and registers or fills its source. */
+  addLocalAssetSourceFromJSONURI(uri: string, matcher?: string[]): Promise<string>;
+  /** Adds an asset; resolves once the source (a host source: its addAsset) has made the change. */
+  addAssetToSource(sourceId: string, asset: AssetDefinition): Promise<void>;
+  /** Removes an asset; resolves once the source has made the change. */
+  removeAssetFromSource(sourceId: string, assetId: string): Promise<void>;
+  /** Tells the updated-subscribers that the source's contents changed. */
+  assetSourceContentsChanged(sourceId: string): void;
+  /** The source's groups. */
+  getAssetSourceGroups(sourceId: string): Promise<string[]>;
+  /** The source's licence (empty texts when it has none). */
+  getAssetSourceLicense(sourceId: string): AssetNameUrl;
+  /** The source's credits (empty texts when it has none). */
+  getAssetSourceCredits(sourceId: string): AssetNameUrl;
+  /** The MIME types the source accepts. */
+  getAssetSourceSupportedMimeTypes(sourceId: string): string[];
+  /** One page of the source's assets for the query. */
+  findAssetSourceAssets(sourceId: string, query: AssetQuery): Promise<AssetQueryPage>;
+  /** One asset by id, or null. */
+  fetchAssetSourceAsset(sourceId: string, assetId: string, options?: { locale?: string }): Promise<AssetResult | null>;
+  /** Applies the asset through its source and resolves with the block the source reports. */
+  applyAssetSourceAsset(sourceId: string, asset: AssetResult): Promise<BlockId>;
+  /** Applies the asset to an existing block through its source. */
+  applyAssetSourceAssetToBlock(sourceId: string, asset: AssetResult, block: BlockId): Promise<void>;
+  /** Applies one property of the asset through its source. */
+  applyAssetSourceProperty(sourceId: string, asset: AssetResult, property: AssetProperty): Promise<void>;
+  /** Calls back with the id of each source added, after the update that delivers it. */
+  subscribeToAssetSourceAdded(callback: (sourceId: string) => void): number;
+  /** Calls back with the id of each source removed. */
+  subscribeToAssetSourceRemoved(callback: (sourceId: string) => void): number;
+  /** Calls back once per update with the id of each source whose contents changed. */
+  subscribeToAssetSourceUpdated(callback: (sourceId: string) => void): number;
+
+  // ---- URIs, resources and colour spaces ----
+  /** Installs a synchronous URI resolver, called during update; an answer that is no string (or a throw) resolves to "". */
+  setURIResolver(resolver: (uri: string) => string): void;
+  /** Installs an asynchronous URI resolver that answers through its completion, once. */
+  setURIResolverAsync(resolver: (uri: string, done: (result: string | Error | null) => void) => void): void;
+  /** The URI as the engine loads it: through the host's resolver, else joined onto the base path. */
+  getAbsoluteURI(uri: string): Promise<string>;
+  /** The URI joined onto the base path, whatever resolver is installed. */
+  defaultURIResolver(uri: string): string;
+  /** The MIME type of the resource's content ("unknown" when it is not recognised); loads it when needed. */
+  getMimeType(uri: string): Promise<string>;
+  /** The colour in sRGB (0) or CMYK (other values); 2 (a spot colour) is refused. */
+  convertColorToColorSpace(color: ColorInput, colorSpace: number): Color;
+  /** The loaded resources of the scene that are not fetched over HTTP, with their sizes, sorted. */
+  findAllTransientResources(): TransientResource[];
+  /** The http, https and file URIs of image fills, video fills and audio blocks. */
+  findAllMediaURIs(): string[];
+  /** Makes every block and document typeface use the new URI; both are loaded afresh. */
+  relocateResource(currentUri: string, relocatedUri: string): void;
+  /** All bytes of a transient resource of the scene. */
+  getResourceData(uri: string, chunkSize?: number): Promise<Uint8Array>;
+  /** Loads again the resources the blocks and their descendants use (all blocks for an empty list); rejects when one fails, and the failed blocks show the error. */
+  forceLoadResources(blocks: BlockId[]): Promise<void>;
+  /** Hands a native pixel buffer's address to the engine (not supported on this platform: it throws for a valid block). */
+  setNativePixelBuffer(block: BlockId, pointer: number): void;
 
   // ---- Export ----
   /** Exports a page, a block or the scene (PDF: one page per page) as image or document bytes. */

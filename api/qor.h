@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "api/qor_block_state.h"
@@ -81,6 +82,21 @@ enum class PropertyType : std::uint8_t;
 }
 namespace qor::assets {
 struct FindAssetResult;
+struct FindAssetsQuery;
+struct FindAssetsResult;
+struct FetchAssetQuery;
+struct AssetDefinition;
+struct AssetResultCredits;
+struct AssetResultLicense;
+struct AssetBooleanProperty;
+struct AssetColorProperty;
+struct AssetDoubleProperty;
+struct AssetEnumProperty;
+struct AssetFloatProperty;
+struct AssetIntProperty;
+struct AssetStringProperty;
+using AssetProperty = std::variant<AssetBooleanProperty, AssetColorProperty, AssetDoubleProperty, AssetEnumProperty,
+                                   AssetFloatProperty, AssetIntProperty, AssetStringProperty>;
 struct Typeface;
 }  // namespace qor::assets
 namespace qor::ecs {
@@ -109,6 +125,12 @@ enum class GradientType : std::uint8_t { Linear = 0, Radial = 1, Conical = 2 };
 
 enum class BlockEventType : std::uint8_t { Created = 0, Updated = 1, Destroyed = 2 };
 
+// A loaded resource of the scene that is not fetched over HTTP.
+struct TransientResource {
+  std::string uri;
+  std::uint32_t size = 0;
+};
+
 struct BlockEvent {
   Block block = 0;
   BlockEventType type = BlockEventType::Created;
@@ -120,6 +142,29 @@ using ApplyAssetFn =
 // Applies an asset to an existing block.
 using ApplyAssetToBlockFn =
     std::function<void(const assets::FindAssetResult&, Block, std::function<void(const QORResult<void>&)>)>;
+
+// The functions of an asset source that the host implements. Only
+// findAssets is required; each completion is called once, whenever the host
+// answers (see addAssetSource for what the missing ones answer).
+struct HostAssetSourceFunctions {
+  std::function<void(const assets::FindAssetsQuery&,
+                     std::function<void(const QORResult<assets::FindAssetsResult>&)>)>
+      findAssets;
+  std::function<void(const std::string&, const assets::FetchAssetQuery&,
+                     std::function<void(const QORResult<std::optional<assets::FindAssetResult>>&)>)>
+      fetchAsset;
+  std::function<void(std::function<void(const QORResult<std::vector<std::string>>&)>)> getGroups;
+  std::function<std::vector<std::string>()> getSupportedMimeTypes;
+  std::function<assets::AssetResultCredits()> credits;
+  std::function<assets::AssetResultLicense()> license;
+  ApplyAssetFn applyAsset;
+  ApplyAssetToBlockFn applyAssetToBlock;
+  std::function<void(const assets::FindAssetResult&, const assets::AssetProperty&,
+                     std::function<void(const QORResult<void>&)>)>
+      applyAssetProperty;
+  std::function<void(const assets::AssetDefinition&, std::function<void(const QORResult<void>&)>)> addAsset;
+  std::function<void(const std::string&, std::function<void(const QORResult<void>&)>)> removeAsset;
+};
 
 // Called once per resource whose scheme a save does not allow: the URI, the
 // Base64 SHA-256 of its bytes and the completion, which the host calls once
@@ -168,8 +213,59 @@ class QOR {
                                       ApplyAssetFn applyAsset, ApplyAssetToBlockFn applyAssetToBlock);
   // Every source but the document's typefaces may be removed.
   QORResult<void> removeAssetSource(const std::string& sourceId);
-  // The ids in registration order, without the document's typefaces.
+  // The ids in byte order, without the document's typefaces.
   std::vector<std::string> findAllAssetSources();
+  // A source whose operations the host supplies. An id in use gives
+  // "ASSET.SOURCE_ALREADY_EXISTS", a missing findAssets
+  // "ASSET.FIND_FN_REQUIRED". Missing functions answer: groups and MIME
+  // types empty lists, credits and licence empty records, applying the
+  // engine's default application, properties "ASSET.SOURCE_NO_PROPERTY_MOD",
+  // additions "ASSET.SOURCE_ADD_DENIED", removals
+  // "ASSET.SOURCE_REMOVE_DENIED" and fetches
+  // "BINDING.ASSET_SOURCE_FETCH_UNSUPPORTED".
+  QORResult<void> addAssetSource(const std::string& sourceId, HostAssetSourceFunctions functions);
+  // The asset-source operations by id (engine/assets/asset_source_operations.h):
+  // an unknown id gives "ASSET.SOURCE_NOT_EXISTS", through the callback
+  // before the call returns where there is one; a source's answer passes
+  // through unchanged.
+  void findAssetSourceAssets(const std::string& sourceId, const assets::FindAssetsQuery& query,
+                             std::function<void(const QORResult<assets::FindAssetsResult>&)> callback);
+  void fetchAssetSourceAsset(const std::string& sourceId, const std::string& assetId,
+                             const assets::FetchAssetQuery& query,
+                             std::function<void(const QORResult<std::optional<assets::FindAssetResult>>&)> callback);
+  void getAssetSourceGroups(const std::string& sourceId,
+                            std::function<void(const QORResult<std::vector<std::string>>&)> callback);
+  QORResult<std::vector<std::string>> getAssetSourceSupportedMimeTypes(const std::string& sourceId);
+  QORResult<assets::AssetResultCredits> getAssetSourceCredits(const std::string& sourceId);
+  QORResult<assets::AssetResultLicense> getAssetSourceLicense(const std::string& sourceId);
+  // Answer once the source has made the change (a host source: once the
+  // host has run it); a change is announced to the updated-subscribers.
+  void addAssetToSource(const std::string& sourceId, const assets::AssetDefinition& asset,
+                        std::function<void(const QORResult<void>&)> callback);
+  void removeAssetFromSource(const std::string& sourceId, const std::string& assetId,
+                             std::function<void(const QORResult<void>&)> callback);
+  // An unknown id gives "ASSET.SOURCE_UNKNOWN".
+  QORResult<void> assetSourceContentsChanged(const std::string& sourceId);
+  void applyAssetSourceAsset(const std::string& sourceId, const assets::FindAssetResult& asset,
+                             std::function<void(QORResult<Block>)> callback);
+  void applyAssetSourceAssetToBlock(const std::string& sourceId, const assets::FindAssetResult& asset, Block block,
+                                    std::function<void(QORResult<void>)> callback);
+  void applyAssetSourceProperty(const std::string& sourceId, const assets::FindAssetResult& asset,
+                                const assets::AssetProperty& property,
+                                std::function<void(const QORResult<void>&)> callback);
+  // Told a source id once per change, during the event delivery of update().
+  Subscription subscribeToAssetSourceAdded(std::function<void(const std::string&)> callback);
+  Subscription subscribeToAssetSourceRemoved(std::function<void(const std::string&)> callback);
+  Subscription subscribeToAssetSourceUpdated(std::function<void(const std::string&)> callback);
+  // A local source from a definition document (text, or loaded from a URI
+  // whose base path is the folder above the document's). Without a base
+  // path the "basePath" setting applies; a matcher keeps the entries whose
+  // id matches one of its wildcard patterns.
+  QORResult<std::string> addLocalAssetSourceFromJSONString(const std::string& json,
+                                                           const std::optional<std::string>& basePath,
+                                                           const std::optional<std::vector<std::string>>& matcher);
+  void addLocalAssetSourceFromJSONURI(const std::string& uri, std::optional<std::vector<std::string>> matcher,
+                                      std::function<void(QORResult<std::string>)> callback);
   // Makes this engine the sender of the process's usage events.
   void startTracking(const std::string& userId, const std::string& deviceId);
   // The base URL that usage events are posted to; unchecked here.
@@ -879,6 +975,46 @@ class QOR {
   QORResult<std::vector<std::pair<std::string, types::Data>>> cloneBuffers();
   QORResult<void> restoreBuffers(const std::vector<std::pair<std::string, types::Data>>& buffers);
   // ---- end of buffers ----
+
+  // ---- URIs, MIME types and colour spaces (qor_uri_resolution.cpp) ----
+  // A resolver the host supplies; an empty function brings back the
+  // "basePath" rule. A synchronous resolver runs in a command during the
+  // next update, an asynchronous one at once with a completion.
+  QORResult<void> setURIResolver(const std::function<std::string(const std::string&)>& resolver);
+  QORResult<void> setURIResolverAsync(
+      const std::function<void(const std::string&, std::function<void(QORResult<std::string>)>)>& resolver);
+  // The URI as the engine loads it: through the host's resolver, else
+  // joined onto the "basePath" setting (at once).
+  void getAbsoluteURI(const std::string& uri, std::function<void(QORResult<std::string>)> callback);
+  // The "basePath" rule alone, without the host's resolver.
+  std::string defaultURIResolver(const std::string& uri);
+  // The MIME type the resource registry found for the loaded resource
+  // ("unknown" when none); "FETCH.URL_PARSE_FAILED" for a text that is no
+  // URI, "FETCH.RESOURCE_FAILED" when it does not load.
+  void getMimeType(const std::string& uri, std::function<void(QORResult<std::string>)> callback);
+  // 0 sRGB, 2 refused ("BLOCK.COLOR_SPACE_CONVERSION_NOT_SUPPORTED"),
+  // any other value CMYK; spot colours through the scene's approximations.
+  QORResult<types::Color> convertColorToColorSpace(const types::Color& color, std::uint8_t colorSpace);
+  // ---- end of URIs ----
+
+  // ---- The resources a scene uses (qor_scene_resources.cpp) ----
+  // The loaded resources that blocks and the font settings use whose URI
+  // is not an HTTP(S) one, by URI and size, sorted.
+  QORResult<std::vector<TransientResource>> findAllTransientResources();
+  // The http, https and file URIs of image fills, video fills and audio.
+  QORResult<std::vector<std::string>> findAllMediaURIs();
+  // Every block and document typeface using `currentUri` uses
+  // `relocatedUri` instead; both are loaded afresh. Both are parsed first:
+  // a text that is no URI changes nothing.
+  QORResult<void> relocateResource(const std::string& currentUri, const std::string& relocatedUri);
+  // The bytes of a transient resource in chunks of `chunkSize` (0: all at
+  // once) until `onChunk` answers false.
+  QORResult<void> getResourceData(const std::string& uri, std::uint32_t chunkSize,
+                                  const std::function<bool(types::Data)>& onChunk);
+  // Loads again the resources the blocks (and what is below them; all
+  // blocks for an empty list) use; an invalid block gives its error at once.
+  void forceLoadResources(const std::vector<Block>& blocks, std::function<void(QORResult<void>)> callback);
+  // ---- end of scene resources ----
 
   // ---- Media playback settings (qor_playback_control.cpp) ----
   // "EDITOR.BLOCK_NO_PLAYBACK_CONTROL_SUPPORT" without PlaybackControl.

@@ -5,7 +5,10 @@
 
 #include "api/qor.h"
 #include "api/qor_impl.h"
+#include "api/qor_result_flavours.h"
 #include "engine/assets/asset_registry.h"
+#include "engine/assets/asset_source_operations.h"
+#include "engine/assets/external_asset_source_registration.h"
 #include "engine/assets/local_asset_source.h"
 
 namespace qor {
@@ -72,6 +75,94 @@ QORResult<void> QOR::addLocalAssetSource(const std::string& sourceId,
   return {};
 }
 
+namespace {
+
+// A host completion that hands its result, in the engine's flavour, to the
+// engine's callback.
+template <typename T, typename Callback>
+auto engineCompletion(Callback callback) {
+  return [callback](const QORResult<T>& result) {
+    if (callback) callback(toEngineResult(result));
+  };
+}
+
+// The engine-side functions of a host source: each one calls the host's
+// with a completion of the facade's flavour.
+assets::ExternalAssetSource::Functions engineSideFunctions(HostAssetSourceFunctions host) {
+  assets::ExternalAssetSource::Functions functions;
+  functions.findAssets = [fn = std::move(host.findAssets)](const assets::FindAssetsQuery& query,
+                                                           const assets::FindAssetsCallback& done) {
+    fn(query, engineCompletion<assets::FindAssetsResult>(done));
+  };
+  if (host.fetchAsset) {
+    functions.fetchAsset = [fn = std::move(host.fetchAsset)](const std::string& id, const assets::FetchAssetQuery& query,
+                                                             const assets::FetchAssetCallback& done) {
+      fn(id, query, engineCompletion<std::optional<assets::FindAssetResult>>(done));
+    };
+  }
+  if (host.getGroups) {
+    functions.getGroups = [fn = std::move(host.getGroups)](const assets::GetGroupsCallback& done) {
+      fn(engineCompletion<std::vector<std::string>>(done));
+    };
+  }
+  functions.getSupportedMimeTypes = std::move(host.getSupportedMimeTypes);
+  functions.credits = std::move(host.credits);
+  functions.license = std::move(host.license);
+  functions.applyAsset = [fn = std::move(host.applyAsset)](const assets::FindAssetResult& asset,
+                                                           const assets::ApplyAssetCallback& done) {
+    fn(asset, engineCompletion<Block>(done));
+  };
+  functions.applyAssetToBlock = [fn = std::move(host.applyAssetToBlock)](
+                                    const assets::FindAssetResult& asset, std::uint32_t block,
+                                    const assets::ApplyAssetToBlockCallback& done) {
+    fn(asset, block, engineCompletion<void>(done));
+  };
+  if (host.applyAssetProperty) {
+    functions.applyAssetProperty = [fn = std::move(host.applyAssetProperty)](
+                                       const assets::FindAssetResult& asset, const assets::AssetProperty& property,
+                                       const assets::ApplyPropertyCallback& done) {
+      fn(asset, property, engineCompletion<void>(done));
+    };
+  }
+  if (host.addAsset) {
+    functions.addAsset = [fn = std::move(host.addAsset)](const assets::AssetDefinition& asset,
+                                                         const assets::ChangeAssetCallback& done) {
+      fn(asset, engineCompletion<void>(done));
+    };
+  }
+  if (host.removeAsset) {
+    functions.removeAsset = [fn = std::move(host.removeAsset)](const std::string& id,
+                                                               const assets::ChangeAssetCallback& done) {
+      fn(id, engineCompletion<void>(done));
+    };
+  }
+  return functions;
+}
+
+}  // namespace
+
+QORResult<void> QOR::addAssetSource(const std::string& sourceId, HostAssetSourceFunctions functions) {
+  auto& registry = impl_->services.get<assets::AssetRegistry>();
+  // The registration's own checks come before the defaults are put in place.
+  if (!registry.contains(sourceId) && functions.findAssets) {
+    if (!functions.applyAsset) {
+      functions.applyAsset = [](const assets::FindAssetResult&, std::function<void(const QORResult<Block>&)> done) {
+        reportNoDefaultApply(done);
+      };
+    }
+    if (!functions.applyAssetToBlock) {
+      functions.applyAssetToBlock = [](const assets::FindAssetResult&, Block,
+                                       std::function<void(const QORResult<void>&)> done) {
+        reportNoDefaultApplyToBlock(done);
+      };
+    }
+  }
+  const bool hasFind = static_cast<bool>(functions.findAssets);
+  assets::ExternalAssetSource::Functions engineSide = engineSideFunctions(std::move(functions));
+  if (!hasFind) engineSide.findAssets = nullptr;
+  return toFacadeResult(assets::addExternalAssetSource(registry, sourceId, std::move(engineSide)));
+}
+
 void QOR::addDefaultAssetSources() {
   // Fails only when a source of that id exists already; construction goes
   // on in that case.
@@ -83,22 +174,11 @@ void QOR::addDefaultAssetSources() {
 namespace qor {
 
 QORResult<void> QOR::removeAssetSource(const std::string& sourceId) {
-  auto& registry = impl_->services.get<assets::AssetRegistry>();
-  if (!registry.contains(sourceId)) return makeError(ErrorId::ASSET_SOURCE_NOT_EXISTS, {{"sourceId", sourceId}});
-  // The document's typefaces live in this source for as long as the engine.
-  if (sourceId == assets::documentTypefacesSourceId) {
-    return makeError(ErrorId::ASSET_SOURCE_NOT_REMOVABLE, {{"sourceId", sourceId}});
-  }
-  registry.remove(sourceId);
-  return {};
+  return toFacadeResult(assets::removeAssetSource(impl_->services.get<assets::AssetRegistry>(), sourceId));
 }
 
 std::vector<std::string> QOR::findAllAssetSources() {
-  std::vector<std::string> ids;
-  for (const std::string& id : impl_->services.get<assets::AssetRegistry>().ids()) {
-    if (id != assets::documentTypefacesSourceId) ids.push_back(id);
-  }
-  return ids;
+  return assets::listAssetSources(impl_->services.get<assets::AssetRegistry>());
 }
 
 }  // namespace qor

@@ -1,9 +1,6 @@
 // Construction and disposal of the facade, engine creation and the
 // reflection of the API enumerations.
-#include <unicode/putil.h>
-
 #include <atomic>
-#include <mutex>
 #include <exception>
 #include <string>
 
@@ -11,23 +8,14 @@
 #include "api/qor_impl.h"
 #include "api/qor_text_actions.h"
 #include "engine/commands/editor_actions.h"
-#include "engine/compute/compute_context.h"
 #include "engine/compute/context_factory.h"
-#include "engine/compute/skia_compute_service.h"
 #include "engine/core/action_registry.h"
-#include "engine/core/engine_cleanup_service.h"
-#include "engine/entities/entities_service.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/compute/blit_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/platform/platform_service.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/settings/settings_access.h"
+#include "engine/runtime/engine_startup.h"
 #include "engine/shells/audio_systems.h"
-#include "engine/types/enums.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor {
@@ -36,8 +24,6 @@ namespace {
 
 // Facades alive in this process.
 std::atomic<std::int32_t> liveFacades{0};
-
-constexpr const char* kIcuBundle = "bundle://velmar.dravik/icu";
 
 void registerApiEnumerations() {
   using reflection::MetaEnum;
@@ -68,32 +54,6 @@ void registerApiEnumerations() {
       .value<GradientType::Conical>("Conical");
 }
 
-// Points ICU at the data bundle below the settings' base path. ICU's data
-// directory belongs to the process and ICU does not allow setting it while
-// another thread uses ICU, so the first engine whose base path resolves sets
-// it, once; later engines (on any thread) leave it as it is. A base path that
-// cannot be resolved leaves ICU's data directory as it was.
-void setIcuDataDirectory(core::ServiceRegistry& services, const std::string& basePath) {
-  static std::mutex mutex;
-  static bool set = false;
-  const std::scoped_lock lock(mutex);
-  if (set) return;
-  auto path = services.get<platform::IPlatformService>().getLocalPath(kIcuBundle, basePath);
-  if (!path.hasValue()) return;
-  u_setDataDirectory(path.value().c_str());
-  set = true;
-}
-
-// Announces every entity of the registry as destroyed (last to first),
-// then clears the registry.
-void clearEntities(entities::BaseEntitiesService& service, ecs::Registry& registry) {
-  auto& signal = service.getEntityDestroyedSignal();
-  const auto alive = registry.entities();
-  const std::vector<ecs::Entity> entities(alive.begin(), alive.end());
-  for (auto it = entities.rbegin(); it != entities.rend(); ++it) signal.publish(entities::EntityDestroyedEvent{*it});
-  registry.clear();
-}
-
 }  // namespace
 
 QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_ptr<audio::AudioContext> audioContext,
@@ -106,17 +66,8 @@ QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_p
                                                 impl_->instanceNumber);
     auto& services = impl_->services;
 
-    auto& registry = services.get<entities::MainEntitiesService>().registry;
-    settings::getSettings(registry) = settings;
-    settings::notifySettingsChanged(registry);
-
-    setIcuDataDirectory(services, settings.basePath);
+    runtime::applyStartSettings(services, settings);
     registerApiEnumerations();
-
-    auto& spotColors = services.get<scene::SpotColorRegistry>();
-    spotColors.setRGBApproximation("CutContour", types::RGBColor{1.0f, 0.2f, 221.0f / 255.0f});
-    spotColors.setRGBApproximation("PerfCutContour", types::RGBColor{0.0f, 216.0f / 255.0f, 164.0f / 255.0f});
-
     addDefaultAssetSources();
 
     auto& actions = services.add(std::make_unique<core::ActionRegistry>());
@@ -140,13 +91,7 @@ QOR::~QOR() {
     }
   }
   if (impl_->engine) impl_->engine->getLifeTime().dispose();
-  if (auto* sceneEntities = services.getService<entities::SceneEntitiesService>()) {
-    clearEntities(*sceneEntities, sceneEntities->registry);
-  }
-  if (auto* mainEntities = services.getService<entities::MainEntitiesService>()) {
-    clearEntities(*mainEntities, mainEntities->registry);
-  }
-  if (auto* cleanup = services.getService<core::EngineCleanupService>()) cleanup->runCleanups();
+  runtime::clearEngineRegistries(services);
   if (liveFacades.fetch_sub(1) == 1) impl_->modules.reset();
   impl_.reset();
 }

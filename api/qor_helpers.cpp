@@ -1,12 +1,8 @@
 #include "api/qor_helpers.h"
 
-#include <cmath>
 #include <string_view>
-#include <unordered_map>
 
-#include "engine/core/service_registry.h"
-#include "engine/scene/block_checks.h"
-#include "engine/settings/settings_access.h"
+#include "engine/operations/block_checks.h"
 #include "engine/types/color.h"
 
 namespace qor {
@@ -32,41 +28,6 @@ std::string withPrefix(std::string_view prefix, const std::string& key) {
 // A channel is in range when 0 <= value <= 1; NaN is not.
 bool inUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
 
-// The sentence that explains the refusal of a scope key.
-const std::unordered_map<std::string, std::string>& scopeDenialSentences() {
-  static const std::unordered_map<std::string, std::string> table = {
-      {"design/style", "Modification of this block's style properties is not allowed."},
-      {"design/arrange", "Modification of this block's layout properties is not allowed."},
-      {"content/replace", "Replacement of this block's content is not allowed."},
-      {"lifecycle/destroy", "Destruction of this block is not allowed."},
-      {"text/edit", "Editing the text of this block is not allowed."},
-      {"text/character", "Editing the text character properties of this block is not allowed."},
-      {"fill/change", "Editing the fill of this block is not allowed."},
-      {"fill/changeType", "Changing the fill type of this block is not allowed."},
-      {"stroke/change", "Editing the stroke of this block is not allowed."},
-      {"shape/change", "Editing the shape of this block is not allowed."},
-      {"layer/move", "Modification of this block's position is not allowed."},
-      {"layer/resize", "Modification of this block's size is not allowed."},
-      {"layer/rotate", "Modification of this block's rotation is not allowed."},
-      {"layer/flip", "Flipping this block is not allowed."},
-      {"layer/crop", "Cropping this block is not allowed."},
-      {"layer/opacity", "Editing the opacity of this block is not allowed."},
-      {"layer/blendMode", "Editing the blend mode of this block is not allowed."},
-      {"layer/visibility", "Editing the visibility this block is not allowed."},
-      {"layer/clipping", "Editing the clipping state of this block is not allowed."},
-      {"appearance/adjustments", "Editing adjustment properties of this block is not allowed."},
-      {"appearance/filter", "Editing filter properties of this block is not allowed."},
-      {"appearance/effect", "Editing effects of this block is not allowed."},
-      {"appearance/blur", "Editing blur properties of this block is not allowed."},
-      {"appearance/shadow", "Editing shadow properties of this block is not allowed."},
-      {"appearance/animation", "Editing animation properties of this block is not allowed."},
-      {"lifecycle/duplicate", "Duplication of this block is not allowed."},
-      {"editor/add", "Adding this block is not allowed."},
-      {"editor/select", "Selecting this block is not allowed."},
-  };
-  return table;
-}
-
 }  // namespace
 
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block) {
@@ -77,32 +38,11 @@ std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& 
   return scene::notAttachedToSceneError(entities, toEntity(block));
 }
 
-std::string scopeDenialMessage(const std::string& scope) {
-  std::string message;
-  const auto& sentences = scopeDenialSentences();
-  if (auto found = sentences.find(scope); found != sentences.end()) {
-    message = found->second;
-    message += ' ';
-  }
-  message += "Missing scope: \"";
-  message += scope;
-  message += '"';
-  return message;
-}
-
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {
-  auto& main = api.getServices().get<entities::MainEntitiesService>();
-  if (!settings::getSettings(main.registry).debug.enforceScopesInAPIs) return std::nullopt;
-  QORResult<bool> allowed = api.isAllowedByScope(block, scope);
-  if (!allowed.hasValue()) return std::move(allowed).error();
-  if (*allowed) return std::nullopt;
-  return Error(ErrorId::BLOCK_SCOPE_PERMISSION_DENIED, {{"scope", scope}, {"message", scopeDenialMessage(scope)}});
+  return operations::checkScope(api.getServices(), toEntity(block), scope);
 }
 
-std::optional<Error> isNotFinite(double value) {
-  if (std::isfinite(value)) return std::nullopt;
-  return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}});
-}
+std::optional<Error> isNotFinite(double value) { return operations::checkFinite(value); }
 
 std::optional<Error> hasInvalidColorRange(const types::Color& color) {
   const auto componentError = [](const char* name, float value) {
@@ -153,7 +93,7 @@ std::string fromBlockTypeURI(const std::string& key) {
 
 const std::array<TypeKeyNormaliser, 4>& typeKeyNormalisers() {
   static const std::array<TypeKeyNormaliser, 4> normalisers = {&toBlockTypeURI, &toFillTypeURI, &toEffectTypeURI,
-                                                                &toBlurTypeURI};
+                                                               &toBlurTypeURI};
   return normalisers;
 }
 

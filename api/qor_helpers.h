@@ -4,9 +4,7 @@
 // the calling method returns unchanged.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,18 +37,23 @@ inline std::vector<Block> toBlocks(const std::vector<ecs::Entity>& entities) {
   return blocks;
 }
 
-// "BLOCK.UNKNOWN" unless the id names a live entity of the scene registry
-// that has a DesignBlockType and is not generated. Render blocks pass.
+// An engine result naming an entity (a list of entities) as block ids.
+inline QORResult<Block> toBlockResult(Result<ecs::Entity> entity) {
+  if (!entity) return std::move(entity).error();
+  return toBlock(*entity);
+}
+inline QORResult<std::vector<Block>> toBlocksResult(Result<std::vector<ecs::Entity>> entities) {
+  if (!entities) return std::move(entities).error();
+  return toBlocks(*entities);
+}
+
+// The engine's block checks (engine/operations/block_checks.h) for a block
+// id: "BLOCK.UNKNOWN" unless the id names a known block; "BLOCK.NOT_ATTACHED_
+// TO_SCENE" unless it is a scene or in one (test validity first); the scope
+// gate of an edit, which passes while the debug setting enforceScopesInAPIs
+// is off.
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block);
-
-// "BLOCK.NOT_ATTACHED_TO_SCENE" unless the block is a scene or belongs to
-// one. Does not test validity: call isInvalid first.
 std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& entities, Block block);
-
-// The scope gate of an edit: passes at once while the debug setting
-// enforceScopesInAPIs is off; otherwise asks QOR::isAllowedByScope and turns
-// a refusal into "BLOCK.SCOPE_PERMISSION_DENIED" naming the scope. Errors of
-// the scope decision are returned unchanged.
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope);
 
 // "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE" for the first channel outside [0, 1]
@@ -76,37 +79,9 @@ std::string fromBlockTypeURI(const std::string& key);
 using TypeKeyNormaliser = std::string (*)(const std::string&);
 const std::array<TypeKeyNormaliser, 4>& typeKeyNormalisers();
 
-// The value of the scope denial message of a refused scope key: the key's
-// sentence, one space, then Missing scope: "<key>" (only the latter for a
-// key without a sentence).
-std::string scopeDenialMessage(const std::string& scope);
-
 // Builds "BLOCK.MISSING_REQUESTED_COMPONENT" (kept out of line so the
 // template below stays small).
 Error missingRequestedComponentError();
-
-// A world-space box by its minimum and maximum corners; the empty box has
-// +inf minima and -inf maxima.
-struct SubtreeBoundingBox {
-  float minX = std::numeric_limits<float>::infinity();
-  float minY = std::numeric_limits<float>::infinity();
-  float maxX = -std::numeric_limits<float>::infinity();
-  float maxY = -std::numeric_limits<float>::infinity();
-
-  // Both extents positive (false for any NaN).
-  bool isProper() const { return minX < maxX && minY < maxY; }
-  void include(const SubtreeBoundingBox& other) {
-    minX = std::min(minX, other.minX);
-    minY = std::min(minY, other.minY);
-    maxX = std::max(maxX, other.maxX);
-    maxY = std::max(maxY, other.maxY);
-  }
-  bool operator==(const SubtreeBoundingBox&) const = default;
-};
-
-// The world box that the block and its non-generated descendants cover
-// (each taken only when its own box is proper); the empty box when none is.
-SubtreeBoundingBox getSubtreeBoundingBox(core::ServiceRegistry& services, Block block);
 
 // The block check, then a copy of the block's component T, or
 // "BLOCK.MISSING_REQUESTED_COMPONENT" when the block lacks it.

@@ -10,12 +10,12 @@
 #include "api/qor_helpers.h"
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
+#include "engine/editor/text_range_context.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/model/designblocks/scene_props.h"
 #include "engine/reflection/component_reflection.h"
-#include "engine/scene/scene_queries.h"
+#include "engine/operations/reflected_properties.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
 #include "engine/types/gradient.h"
@@ -92,18 +92,8 @@ QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T&
   if (member.memberType && !(member.memberType == MetaType::fromType<T>())) {
     return mismatch(member.memberType, setterMismatch);
   }
-  auto written = reflection::ComponentReflectionUtils::setComponentValue(
-      entities, toEntity(block), member.names.componentName, member.names.property, MetaAny(T(value)));
-  if (!written.hasValue()) return written.error();
-  if (!mayRecordSync(entities, block)) return {};
-  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-      entities, toEntity(block), key,
-      [component = member.names.componentName, path = member.names.property, value](core::ServiceRegistry& services,
-                                                                                    ecs::Entity target) {
-        (void)reflection::ComponentReflectionUtils::setComponentValue(
-            services.get<entities::SceneEntitiesService>(), target, component, path, MetaAny(T(value)));
-      });
-  return {};
+  return operations::setReflectedValue(qor.getServices(), toEntity(block), key, member.names.componentName,
+                                       member.names.property, MetaAny(T(value)));
 }
 
 bool isFontSizeProperty(const std::string& key) {
@@ -114,19 +104,11 @@ bool isFontSizeProperty(const std::string& key) {
          key == "caption/maxAutomaticFontSize";
 }
 
-// The dpi of the root scene when it exchanges font sizes in pixels: a
-// finite dpi above zero only; none otherwise (sizes pass unchanged).
-std::optional<float> pixelFontDpi(QOR& qor) {
-  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
-  const ecs::Entity root = scene::findRootScene(entities);
-  if (!entities.registry.valid(root)) return std::nullopt;
-  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
-  if (props == nullptr || props->fontSizeUnit != types::FontUnit::Pixel) return std::nullopt;
-  if (!std::isfinite(props->dpi) || props->dpi <= 0.0f) return std::nullopt;
-  return props->dpi;
-}
-
 Error notFinite(double value) { return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", value}}); }
+
+// The font size a text or caption is drawn in: zero or less cannot be
+// drawn. (The automatic size bounds take -1 for "no bound".)
+bool isDrawnFontSizeProperty(const std::string& key) { return key == "text/fontSize" || key == "caption/fontSize"; }
 
 }  // namespace
 
@@ -147,14 +129,15 @@ QORResult<void> QOR::setInt(Block block, const std::string& key, int value) {
 QORResult<float> QOR::getFloat(Block block, const std::string& key) {
   auto value = getValue<float>(*this, block, key, PropertyType::Float);
   if (!value.hasValue() || !isFontSizeProperty(key) || !(value.value() > 0.0f)) return value;
-  if (auto dpi = pixelFontDpi(*this)) return value.value() * *dpi / 72.0f;
+  if (auto dpi = editor::textPixelFontDpi(getServices())) return value.value() * *dpi / 72.0f;
   return value;
 }
 
 QORResult<void> QOR::setFloat(Block block, const std::string& key, float value) {
   if (!std::isfinite(value)) return notFinite(static_cast<double>(value));
+  if (!(value > 0.0f) && isDrawnFontSizeProperty(key)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
   if (isFontSizeProperty(key) && value > 0.0f) {
-    if (auto dpi = pixelFontDpi(*this)) value = value * 72.0f / *dpi;
+    if (auto dpi = editor::textPixelFontDpi(getServices())) value = value * 72.0f / *dpi;
   }
   return setValue<float>(*this, block, key, value, PropertyType::Float);
 }
@@ -274,18 +257,8 @@ QORResult<void> QOR::setEnum(Block block, const std::string& key, const std::str
   if (!enumeratorValue) {
     return Error(ErrorId::BLOCK_ENUM_VALUE_INVALID, {{"value", value}, {"property", key}});
   }
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
-  auto written = reflection::ComponentReflectionUtils::setComponentValue(
-      entities, toEntity(block), member.names.componentName, member.names.property, enumeratorValue);
-  if (!written.hasValue()) return written.error();
-  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-      entities, toEntity(block), key,
-      [component = member.names.componentName, path = member.names.property, enumeratorValue](
-          core::ServiceRegistry& services, ecs::Entity target) {
-        (void)reflection::ComponentReflectionUtils::setComponentValue(services.get<entities::SceneEntitiesService>(),
-                                                                      target, component, path, enumeratorValue);
-      });
-  return {};
+  return operations::setReflectedValue(getServices(), toEntity(block), key, member.names.componentName,
+                                       member.names.property, enumeratorValue);
 }
 
 }  // namespace qor

@@ -20,19 +20,14 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/entities/entities_service.h"
-#include "engine/core/service_registry.h"
 #include "engine/model/designblocks/scene_props.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/utils/string_utils.h"
 #include "engine/settings/settings_access.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/timeline_props.h"
-#include "engine/model/scene/scene_components.h"
-#include "engine/model/types/component_values.h"
-#include "engine/types/color.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
-#include "engine/utils/string_utils.h"
 
 namespace qor {
 

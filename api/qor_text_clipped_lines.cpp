@@ -18,7 +18,7 @@ QORResult<bool> hasClippedTextLines(QOR& api, Block block) {
   if (!registry.valid(toEntity(block)) || !registry.allOf<designblocks::Text>(toEntity(block))) {
     return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK, {{"block", block}});
   }
-  const std::optional<text::ShapedTextBlock> shaped = editor::textEditShapedText(services, toEntity(block));
+  const std::shared_ptr<const text::ShapedTextBlock> shaped = editor::textEditShapedText(services, toEntity(block));
   if (!shaped) return false;
   return std::any_of(shaped->lines.begin(), shaped->lines.end(), [](const auto& line) { return line.isHidden; });
 }

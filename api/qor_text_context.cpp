@@ -1,144 +1,34 @@
 #include "api/qor_text_context.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/scene_props.h"
-#include "engine/model/designblocks/solid_color_props.h"
-#include "engine/model/editor/edit_mode_components.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/synced_properties.h"
 #include "engine/editor/text_editing_style.h"
-#include "engine/model/types/component_values.h"
-#include "engine/scene/scene_queries.h"
-#include "engine/text/template_strings_service.h"
-#include "engine/text/text_service.h"
-#include "engine/text/text_variables.h"
+#include "engine/entities/entities_service.h"
 
 namespace qor {
 
-namespace {
-
-std::vector<std::int32_t> codePointBoundaries(const std::string& text) {
-  std::vector<std::int32_t> out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out.push_back(static_cast<std::int32_t>(i));
-  }
-  out.push_back(static_cast<std::int32_t>(text.size()));
-  return out;
+QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from,
+                                                                 std::int32_t to, const std::string& scope) {
+  return editor::prepareTextRange(api.getServices(), toEntity(block), from, to, scope);
 }
 
-// Drops the offsets strictly inside each variable reference of the text, so
-// that a reference counts as one character.
-void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::string& text,
-                                 std::vector<std::int32_t>& boundaries) {
-  if (!templates::containsVariableReference(text)) return;
-  const templates::TemplateStringsService none;
-  const auto* variables = services.getService<templates::TemplateStringsService>();
-  const templates::TextVariableResult found =
-      templates::resolveTextVariables(variables != nullptr ? *variables : none, text, {}, false);
-  for (const templates::VariableReference& reference : found.references) {
-    const std::int32_t start = reference.start;
-    const std::int32_t end = reference.start + reference.length;
-    std::erase_if(boundaries, [&](std::int32_t b) { return b > start && b < end; });
-  }
-}
-
-// Runs the engine's systems once, so that shaping, layout and everything
-// else derived from earlier changes is current before the text is read. A
-// synchronised change that the property synchronisation replays on this
-// block runs inside such a pass already; the pass does not nest.
-void bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
-  const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
-  if (replay != nullptr && replay->active) return;
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
-}
-
-}  // namespace
-
-std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
-  std::vector<std::int32_t> boundaries;
-  if (auto* textService = services.getService<text::ITextService>()) boundaries = textService->getGraphemeBoundaries(text);
-  if (boundaries.empty() || boundaries.front() != 0 || boundaries.back() != static_cast<std::int32_t>(text.size())) {
-    boundaries = codePointBoundaries(text);
-  }
-  keepVariableReferencesWhole(services, text, boundaries);
-  return boundaries;
-}
-
-QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from, std::int32_t to,
-                                                       const std::string& scope) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
-  if (auto error = isInvalid(entities, block)) return std::move(*error);
-  if (!scope.empty()) {
-    if (auto error = checkPermission(api, block, scope)) return std::move(*error);
-  }
-  if (!entities.registry.allOf<designblocks::Text>(toEntity(block))) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  bringTextUpToDate(api.getServices(), entities.registry);
-  // Read after the pass: a system may have changed the text, or ended the block.
-  if (auto error = isInvalid(entities, block)) return std::move(*error);
-  const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
-  if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  TextAPIContext context{block, *text, textGraphemeBoundaries(api.getServices(), text->text), std::nullopt};
-  if (const auto* state = entities.registry.tryGet<text::TextEditingState>(toEntity(block))) {
-    context.editingState = *state;
-  }
-  const std::int32_t last = context.maxGraphemeIndex();
-  if (from >= 0 && from > last) return Error(ErrorId::BLOCK_TEXT_RANGE_FROM_OUT_OF_RANGE);
-  if (to >= 0 && (to < from || to > last)) return Error(ErrorId::BLOCK_TEXT_RANGE_TO_OUT_OF_RANGE);
-  return context;
-}
-
-void commitText(QOR& api, const TextAPIContext& context) {
-  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
-  registry.replace<designblocks::Text>(toEntity(context.block), context.text);
-  // The end of a text edit turns this into an undo step.
-  registry.getOrEmplace<editor::TextWasEditedTag>(toEntity(context.block));
-}
+void commitText(QOR& api, const editor::TextRangeContext& context) { editor::commitText(api.getServices(), context); }
 
 types::Color getTextBlockColor(QOR& api, Block block) {
   return editor::getTextBlockColor(api.getServices().get<entities::SceneEntitiesService>().registry, toEntity(block));
 }
 
 void setTextBlockColor(QOR& api, Block block, const types::Color& color) {
-  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
-  const ecs::Entity entity = toEntity(block);
-  if (registry.allOf<types::FillColor>(entity)) {
-    registry.patch<types::FillColor>(entity, [&](types::FillColor& value) { value.value = color; });
-    return;
-  }
-  if (const auto* fill = registry.tryGet<designblocks::Fill>(entity)) {
-    const ecs::Entity target = fill->value;
-    if (registry.valid(target) && registry.allOf<designblocks::SolidColor>(target)) {
-      registry.patch<designblocks::SolidColor>(target, [&](designblocks::SolidColor& value) { value.value = color; });
-    }
-  }
+  editor::setTextBlockColor(api.getServices().get<entities::SceneEntitiesService>().registry, toEntity(block), color);
 }
 
-std::optional<float> textPixelFontDpi(QOR& api) {
-  const auto& entities = api.getServices().get<entities::SceneEntitiesService>();
-  const ecs::Entity root = scene::findRootScene(entities);
-  if (!entities.registry.valid(root)) return std::nullopt;
-  const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
-  if (props == nullptr || props->fontSizeUnit != types::FontUnit::Pixel) return std::nullopt;
-  if (!std::isfinite(props->dpi) || props->dpi <= 0.0f) return std::nullopt;
-  return props->dpi;
-}
+std::optional<float> textPixelFontDpi(QOR& api) { return editor::textPixelFontDpi(api.getServices()); }
 
 void markTextStyleSynced(QOR& api, Block block, const std::string& key, std::function<void(Block)> redo) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
-  const ecs::Entity entity = toEntity(block);
-  const bool caption = entities.registry.allOf<designblocks::Caption>(entity);
-  designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-      entities, entity, (caption ? "caption/" : "text/") + key,
-      [redo = std::move(redo)](core::ServiceRegistry&, ecs::Entity target) {
-        redo(static_cast<Block>(ecs::toIntegral(target)));
-      });
+  editor::markTextStyleSynced(api.getServices(), toEntity(block), key,
+                              [redo = std::move(redo)](ecs::Entity other) { redo(toBlock(other)); });
 }
 
 }  // namespace qor

@@ -1,49 +1,26 @@
-// What every facade method on a range of a text block's text starts from:
-// the checked block, its text component and the grapheme boundaries that
-// host indices refer to.
-//
-// `graphemeBoundaries` holds the byte offsets where a grapheme cluster starts,
-// then the text's byte length: it starts at 0, ascends, and has one entry more
-// than the text has clusters (the empty text has just 0). Offsets strictly
-// inside a "{{ … }}" variable placeholder are left out, so a placeholder is
-// one unit. A host index i is valid when 0 ≤ i ≤ maxGraphemeIndex().
+// The facade's steps around a range edit of a text block's text: the
+// engine's text range context (editor::TextRangeContext) prepared and
+// committed for a host's block id, and the text colour and style sync of a
+// block by id.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "api/qor.h"
-#include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/text/text_editing_components.h"
+#include "engine/editor/text_call_range.h"
+#include "engine/editor/text_range_context.h"
 
 namespace qor {
 
-struct TextAPIContext {
-  Block block = 0;
-  designblocks::Text text;  // a copy; write changes back with commitText
-  std::vector<std::int32_t> graphemeBoundaries;
-  // The block's text edit state while it is edited as text (a copy).
-  std::optional<text::TextEditingState> editingState;
-  std::int32_t maxGraphemeIndex() const { return static_cast<std::int32_t>(graphemeBoundaries.size()) - 1; }
-  std::int32_t byteAt(std::int32_t index) const { return graphemeBoundaries[static_cast<std::size_t>(index)]; }
-};
+// See editor::prepareTextRange.
+QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from,
+                                                                 std::int32_t to, const std::string& scope);
 
-// The boundaries of a text, as above; uses the text service when the engine
-// has one, else code point boundaries.
-std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text);
-
-// Checks the block (unknown, then the scope when not empty, then not a text
-// block) and the range: a `from` ≥ 0 above the last index, or a `to` ≥ 0 below
-// `from` or above the last index, is refused before anything is sliced.
-QORResult<TextAPIContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from, std::int32_t to,
-                                                       const std::string& scope);
-
-// Writes the context's text component back to the block (an update event)
-// and tags the block edited.
-void commitText(QOR& api, const TextAPIContext& context);
+// See editor::commitText.
+void commitText(QOR& api, const editor::TextRangeContext& context);
 
 // The block's own text colour: its fill colour, else its solid fill's colour,
 // else opaque black.
@@ -51,17 +28,10 @@ types::Color getTextBlockColor(QOR& api, Block block);
 // Gives the block that colour where getTextBlockColor reads it.
 void setTextBlockColor(QOR& api, Block block, const types::Color& color);
 
-}  // namespace qor
-
-namespace qor {
-
-// The dpi of the root scene when it exchanges font sizes in pixels (a finite
-// dpi above zero only); none when sizes pass unchanged in points.
+// See editor::textPixelFontDpi.
 std::optional<float> textPixelFontDpi(QOR& api);
 
-// Hands a change made with both bounds open to the blocks whose text style
-// is synchronised with this one: under "caption/<key>" for a caption block,
-// else "text/<key>". `redo` repeats the change on another block.
+// See editor::markTextStyleSynced; `redo` gets the other block's id.
 void markTextStyleSynced(QOR& api, Block block, const std::string& key, std::function<void(Block)> redo);
 
 }  // namespace qor

@@ -6,7 +6,6 @@
 
 #include "api/qor.h"
 #include "api/qor_text_context.h"
-#include "api/qor_text_editing_range.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/editor/text_runs.h"
@@ -31,9 +30,9 @@ QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecora
                                          std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   const auto bits = static_cast<std::uint8_t>(line);
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   bool anyRun = false;
   bool allHave = true;
@@ -66,8 +65,8 @@ QORResult<void> QOR::setTextDecoration(Block block, const TextDecorationConfig& 
                                        std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  editor::TextRangeContext& context = prepared.value();
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, false);
   changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.decoration = config; });
@@ -86,7 +85,7 @@ QORResult<std::vector<TextDecorationConfig>> QOR::getTextDecorations(Block block
                                                                      std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   const auto [s, e] = resolveByteRange(context, from, to);
   std::vector<TextDecorationConfig> list;
   std::int64_t covered = 0;

@@ -4,7 +4,6 @@
 
 #include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
-#include "api/qor_text_editing_range.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/text_editing_style.h"
@@ -19,11 +18,11 @@ ecs::Registry& textStyleRegistry(QOR& api) { return api.getServices().get<entiti
 
 }  // namespace
 
-void prepareTextEditingStyle(QOR& api, const TextAPIContext& context, const TextAPIRange& range, bool recordRange) {
+void prepareTextEditingStyle(QOR& api, const editor::TextRangeContext& context, const editor::TextCallRange& range, bool recordRange) {
   auto* assets = api.getServices().getService<assets::AssetRegistry>();
   if (assets == nullptr) return;
   auto& registry = textStyleRegistry(api);
-  const ecs::Entity block = toEntity(context.block);
+  const ecs::Entity block = context.block;
   editor::getSelectedTextEditingStyle(registry, *assets, block, range.state, context.graphemeBoundaries);
   if (!recordRange || !registry.allOf<text::SelectedTextEditingStyle>(block)) return;
   const std::pair<std::int32_t, std::int32_t> recorded =
@@ -48,7 +47,7 @@ text::SelectedTextEditingStyle changeTextEditingStyle(
   return registry.patch<text::SelectedTextEditingStyle>(toEntity(block), change);
 }
 
-const text::SelectedTextEditingStyle* caretTextEditingStyle(QOR& api, const TextAPIRange& range, Block block) {
+const text::SelectedTextEditingStyle* caretTextEditingStyle(QOR& api, const editor::TextCallRange& range, Block block) {
   if (!range.isCaretOfSelection()) return nullptr;
   return textStyleRegistry(api).tryGet<text::SelectedTextEditingStyle>(toEntity(block));
 }

@@ -12,17 +12,20 @@
 #include "engine/model/text/text_editing_components.h"
 
 
-namespace qor {
+namespace qor::editor {
+struct TextRangeContext;
+struct TextCallRange;
+}  // namespace qor::editor
 
-struct TextAPIContext;
-struct TextAPIRange;
+namespace qor {
 
 // Brings the block's editing style up to date for the range: a style that
 // was recorded for this very range (or caret) stays; any other is rebuilt
 // from the run at the range's start (the run left of a caret). With
 // `recordRange` the style is then recorded for the range, so that later
 // calls and typing at the same range keep it.
-void prepareTextEditingStyle(QOR& api, const TextAPIContext& context, const TextAPIRange& range, bool recordRange);
+void prepareTextEditingStyle(QOR& api, const editor::TextRangeContext& context, const editor::TextCallRange& range,
+                             bool recordRange);
 
 // Drops the block's editing style, so that the next prepare rebuilds it.
 void discardTextEditingStyle(QOR& api, Block block);
@@ -37,6 +40,6 @@ text::SelectedTextEditingStyle changeTextEditingStyle(
 // The block's editing style when the range is an empty range at the start
 // of its resolved selection (the caret of an edit, or a position the host
 // named alone); null otherwise or when the block has none.
-const text::SelectedTextEditingStyle* caretTextEditingStyle(QOR& api, const TextAPIRange& range, Block block);
+const text::SelectedTextEditingStyle* caretTextEditingStyle(QOR& api, const editor::TextCallRange& range, Block block);
 
 }  // namespace qor

@@ -9,7 +9,6 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
-#include "api/qor_text_editing_range.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
@@ -83,7 +82,7 @@ assets::AssetRegistry& assetsOf(QOR& api) { return api.getServices().get<assets:
 // a listed font of their own, and the block's font where they do not cover
 // the range (always for an empty range).
 template <typename Test>
-bool allFontsInRangeSatisfy(assets::AssetRegistry& assets, const TextAPIContext& context, std::int32_t s,
+bool allFontsInRangeSatisfy(assets::AssetRegistry& assets, const editor::TextRangeContext& context, std::int32_t s,
                             std::int32_t e, Test test) {
   std::int64_t covered = 0;
   for (const TextRunProps& run : context.text.textRuns) {
@@ -128,9 +127,9 @@ QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t
   auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   if (checkPermission(api, block, "text/character")) return false;
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   auto& assets = assetsOf(api);
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   auto offers = [&](const assets::Typeface& typeface, const std::optional<assets::Font>& reference) {
     if (bold) return offersBold(typeface, reference && reference->style == 1);
@@ -164,9 +163,9 @@ QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t
 QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to, bool bold) {
   auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   auto& assets = assetsOf(api);
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   const bool all = allFontsInRangeSatisfy(assets, context, s, e, [bold](const assets::Font& font) {
     return bold ? font.weight == 700 : font.style == 1;
@@ -204,8 +203,8 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
 QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  editor::TextRangeContext& context = prepared.value();
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, true);
   bool allFound = true;
@@ -231,9 +230,9 @@ QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std
 QORResult<std::vector<text::FontWeight>> QOR::getTextFontWeights(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   // At the caret: the weight typing would use.
-  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
     return std::vector<text::FontWeight>{style->fontWeight};
   }
   auto& assets = assetsOf(*this);
@@ -252,8 +251,8 @@ QORResult<std::vector<text::FontWeight>> QOR::getTextFontWeights(Block block, st
 QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  editor::TextRangeContext& context = prepared.value();
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, true);
   const bool italic = style == text::FontStyle::Italic;
@@ -278,8 +277,8 @@ QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::i
 QORResult<std::vector<text::FontStyle>> QOR::getTextFontStyles(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
-  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+  const editor::TextRangeContext& context = prepared.value();
+  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
     return std::vector<text::FontStyle>{style->italic ? text::FontStyle::Italic : text::FontStyle::Normal};
   }
   auto& assets = assetsOf(*this);
@@ -302,10 +301,10 @@ QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from,
   if (!(size > 0.0f) || !std::isfinite(size)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   const std::optional<float> dpi = textPixelFontDpi(*this);
   const float points = dpi ? size * 72.0f / *dpi : size;
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, false);
   const text::SelectedTextEditingStyle style = changeTextEditingStyle(
@@ -329,9 +328,9 @@ QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from,
 QORResult<std::vector<float>> QOR::getTextFontSizes(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   auto scan = scanRuns<float>(context, from, to, [](const TextRunProps& run) { return run.fontSize; });
-  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
     scan.values = {style->fontSize};
   } else if (context.text.textRuns.empty()) {
     scan.values = {context.text.fontSize};

@@ -35,11 +35,11 @@ Error notLaidOut(Block block) { return Error(ErrorId::BLOCK_ENTITY_NOT_LAID_OUT,
 
 // The block's text as laid out in its frame; none before the block has a
 // frame (it was never laid out) or without a text service.
-std::optional<text::ShapedTextBlock> shapedText(QOR& api, Block block) {
+std::shared_ptr<const text::ShapedTextBlock> shapedText(QOR& api, Block block) {
   auto& services = api.getServices();
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(toEntity(block));
-  if (frame == nullptr || services.getService<text::ITextService>() == nullptr) return std::nullopt;
+  if (frame == nullptr || services.getService<text::ITextService>() == nullptr) return nullptr;
   return designblocks::shapeTextBlock(services, toEntity(block), true, frame->dimensions.x, frame->dimensions.y)
       .shaped;
 }

@@ -50,7 +50,7 @@ std::optional<Error> checkListLevel(std::int32_t level) {
 // Prepares the block for a paragraph method: its context, with the index
 // checked against the paragraph count (`checkIndex` for non-negative
 // indices only when `negativeAllowed`).
-QORResult<TextAPIContext> prepareParagraphs(QOR& api, Block block, std::int32_t index, const std::string& scope) {
+QORResult<editor::TextRangeContext> prepareParagraphs(QOR& api, Block block, std::int32_t index, const std::string& scope) {
   auto prepared = validateAndPrepareForTextAPI(api, block, -1, -1, scope);
   if (!prepared.hasValue()) return prepared.error();
   if (index >= paragraphCount(prepared.value().text)) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_OUT_OF_RANGE);
@@ -82,7 +82,7 @@ QORResult<void> QOR::setTextListStyle(Block block, text::ListStyle style, std::i
   }
   auto prepared = prepareParagraphs(*this, block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   for (const std::int32_t index : addressed(context.text, paragraphIndex)) {
     TextParagraphProps& record = recordFor(context.text, index);
     record.listStyle = style;
@@ -104,7 +104,7 @@ QORResult<void> QOR::setTextListLevel(Block block, std::int32_t listLevel, std::
   if (auto error = checkListLevel(listLevel)) return std::move(*error);
   auto prepared = prepareParagraphs(*this, block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   for (const std::int32_t index : addressed(context.text, paragraphIndex)) {
     recordFor(context.text, index).indentLevel = listLevel;
   }
@@ -184,7 +184,7 @@ QORResult<float> QOR::getTextLineHeight(Block block, std::int32_t paragraphIndex
 QORResult<std::vector<std::int32_t>> QOR::getTextParagraphIndices(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   const std::string& text = context.text.text;
   std::vector<std::int32_t> out;
   if (from < 0) {

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "api/qor_text_context.h"
-#include "api/qor_text_editing_range.h"
+#include "engine/editor/text_call_range.h"
 
 namespace qor::textrange {
 
 // The range of host bounds, open bounds taken from the edit selection or the
 // whole text (see getTextEditingStateForRange): [from, to] in grapheme
 // indices, from ≤ to not guaranteed.
-inline std::pair<std::int32_t, std::int32_t> resolveRange(const TextAPIContext& context, std::int32_t from,
+inline std::pair<std::int32_t, std::int32_t> resolveRange(const editor::TextRangeContext& context, std::int32_t from,
                                                           std::int32_t to) {
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   return {range.start(), range.end()};
 }
 
 // The byte range [s, e) of the resolved range (e never below s).
-inline std::pair<std::int32_t, std::int32_t> resolveByteRange(const TextAPIContext& context, std::int32_t from,
+inline std::pair<std::int32_t, std::int32_t> resolveByteRange(const editor::TextRangeContext& context, std::int32_t from,
                                                               std::int32_t to) {
   const auto [first, last] = resolveRange(context, from, to);
   return {context.byteAt(first), context.byteAt(std::max(first, last))};
@@ -64,7 +64,7 @@ struct RangeScan {
 
 // A run counts when `valueOf` gives it a value.
 template <typename T, typename ValueOf>
-RangeScan<T> scanRuns(const TextAPIContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
+RangeScan<T> scanRuns(const editor::TextRangeContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
   const auto [s, e] = resolveByteRange(context, from, to);
   RangeScan<T> scan;
   std::int64_t covered = 0;

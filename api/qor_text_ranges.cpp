@@ -10,7 +10,6 @@
 #include "api/qor.h"
 #include "api/qor_text_context.h"
 #include "api/qor_helpers.h"
-#include "api/qor_text_editing_range.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/core/service_registry.h"
@@ -64,7 +63,7 @@ void markColorSynced(QOR& api, Block block, const types::Color& color, std::int3
 // Text put at the caret of the edit, or over its selection, takes the
 // pending editing style as typed text does (a style chosen at the caret
 // reaches it). Elsewhere the pending style belongs to another position.
-void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t from, std::int32_t to, std::int32_t at,
+void styleTextPutAtEditCaret(QOR& api, editor::TextRangeContext& context, std::int32_t from, std::int32_t to, std::int32_t at,
                              std::int32_t length) {
   if (!context.editingState) return;
   const text::TextEditingState& edit = *context.editingState;
@@ -73,11 +72,11 @@ void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t fro
       from < to && edit.selectionRange.from == from && edit.selectionRange.to == to;
   if (!atCaret && !overSelection) return;
   auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
-  const auto* pending = registry.tryGet<text::SelectedTextEditingStyle>(toEntity(context.block));
+  const auto* pending = registry.tryGet<text::SelectedTextEditingStyle>(context.block);
   auto* assets = api.getServices().getService<assets::AssetRegistry>();
   if (pending == nullptr || assets == nullptr) return;
   const auto patch = editor::insertedTextStylePatch(*assets, *pending, context.text,
-                                                    getTextBlockColor(api, context.block), from,
+                                                    getTextBlockColor(api, toBlock(context.block)), from,
                                                     context.graphemeBoundaries, at, length);
   if (patch) editor::applyTextRunPropsToRange(context.text, *patch);
 }
@@ -87,7 +86,7 @@ void styleTextPutAtEditCaret(QOR& api, TextAPIContext& context, std::int32_t fro
 QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   auto* textService = getServices().getService<text::ITextService>();
   const std::string text =
       textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, newText) : newText;
@@ -118,7 +117,7 @@ QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::i
 QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   // Open bounds are the text's ends, also while the block is being edited.
   std::int32_t first = from >= 0 ? from : 0;
   const std::int32_t last = to >= 0 ? to : context.maxGraphemeIndex();
@@ -138,8 +137,8 @@ QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to)
 QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  editor::TextRangeContext& context = prepared.value();
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const std::int32_t first = range.start();
   const std::int32_t last = range.end();
   prepareTextEditingStyle(*this, context, range, false);
@@ -159,9 +158,9 @@ QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::i
 QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   // An empty text shows the colour typing would use.
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   if (from < 0 && to < 0 && context.byteAt(range.start()) == context.byteAt(range.end())) {
     auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
     if (const auto* style = registry.tryGet<text::SelectedTextEditingStyle>(toEntity(block))) {
@@ -178,8 +177,8 @@ QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_
 QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  editor::TextRangeContext& context = prepared.value();
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, false);
   changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.textCase = textCase; });
   const bool changed =
@@ -206,8 +205,8 @@ QORResult<void> QOR::setTextKerning(Block block, float kerning, std::int32_t fro
   if (!std::isfinite(kerning)) return Error(ErrorId::BLOCK_TEXT_INVALID_KERNING);
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
-  const TextAPIRange range = getTextEditingStateForRange(context, from, to);
+  editor::TextRangeContext& context = prepared.value();
+  const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   prepareTextEditingStyle(*this, context, range, false);
   const bool changed =
       editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),

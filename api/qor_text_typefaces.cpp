@@ -12,7 +12,6 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
-#include "api/qor_text_editing_range.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
@@ -115,7 +114,7 @@ QORResult<void> QOR::setFont(Block block, const std::string& fontFileUri, const 
   applyFont(*this, block, fontFileUri, typeface);
   // A style made with the old font does not survive: rebuilt from the text.
   discardTextEditingStyle(*this, block);
-  prepareTextEditingStyle(*this, prepared.value(), getTextEditingStateForRange(prepared.value(), -1, -1), false);
+  prepareTextEditingStyle(*this, prepared.value(), editor::resolveTextCallRange(prepared.value(), -1, -1), false);
   auto& entities = getServices().get<entities::SceneEntitiesService>();
   const bool caption = entities.registry.allOf<designblocks::Caption>(toEntity(block));
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
@@ -131,7 +130,7 @@ QORResult<void> QOR::setFont(Block block, const std::string& fontFileUri, const 
 QORResult<void> QOR::setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  TextAPIContext& context = prepared.value();
+  editor::TextRangeContext& context = prepared.value();
   auto& registry = getServices().get<assets::AssetRegistry>();
   const auto substitutions = registerTypeface(registry, typeface);
   std::optional<std::string> preferred;
@@ -147,7 +146,7 @@ QORResult<void> QOR::setTypeface(Block block, const assets::Typeface& typeface, 
   }
   // The style is rebuilt from the changed text, for this range.
   discardTextEditingStyle(*this, block);
-  prepareTextEditingStyle(*this, context, getTextEditingStateForRange(context, from, to), true);
+  prepareTextEditingStyle(*this, context, editor::resolveTextCallRange(context, from, to), true);
   if (failure) return Error(ErrorId::BLOCK_TEXT_TYPEFACE_UPDATE_FAILED, {{"reason", *failure}});
   if (from < 0 && to < 0) {
     markTextStyleSynced(*this, block, "typeface",
@@ -174,10 +173,10 @@ QORResult<assets::Typeface> QOR::getTypeface(Block block) {
 QORResult<std::vector<assets::Typeface>> QOR::getTypefaces(Block block, std::int32_t from, std::int32_t to) {
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const TextAPIContext& context = prepared.value();
+  const editor::TextRangeContext& context = prepared.value();
   auto& registry = getServices().get<assets::AssetRegistry>();
   // At the caret: the typeface typing would use.
-  if (const auto* style = caretTextEditingStyle(*this, getTextEditingStateForRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
     auto found = editor::findDocumentTypeface(registry, style->typeface);
     if (!found) return Error(ErrorId::BLOCK_TEXT_UNKNOWN_TYPEFACE, {{"typeface", style->typeface}});
     return std::vector<assets::Typeface>{*std::move(found)};

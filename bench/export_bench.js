@@ -1,11 +1,33 @@
-// Scene export speed side by side with a peer: a 1080 x 1080 page with 200
-// graphics (rectangles, ellipses and polygons; solid, linear-gradient and
-// image fills; strokes on every other one) exported to PNG through
-// exportToBuffer, against @napi-rs/canvas drawing the same shapes, the same
-// picture covering the image-filled ones, and encoding a PNG.
-// The peer is not a dependency; install it somewhere and point at it:
-//   (cd /tmp/peer && npm install --no-save @napi-rs/canvas)
-//   VANTOR_BENCH_PEER=/tmp/peer/node_modules/@napi-rs/canvas node bench/export_bench.js [--runs 20]
+// Export speed side by side with peers drawing the same content, in one
+// process: @napi-rs/canvas (Skia) and node-canvas (Cairo). Rows:
+//   png-shapes    a 1080 x 1080 page of 200 graphics (rectangles, ellipses and
+//                 polygons; solid, linear-gradient and image fills; strokes on
+//                 every other one) to PNG
+//   png-text      the same page with 20 text blocks over it (sans and serif,
+//                 regular and bold, 1 to 3 lines, the first word of each in
+//                 another colour and size) to PNG
+//   raw-shapes    the shapes page as raw RGBA (the peers: their pixels as
+//                 they store them, canvas.data() and toBuffer('raw'))
+//   raw-text      the text page as raw RGBA
+//   raw-4320      the text page drawn at 4320 x 4320 as raw RGBA
+//   webp-shapes   the shapes page as lossless WebP
+//   webp-text     the text page as lossless WebP
+//   pdf-fast      20 pages of 50 graphics and 20 text blocks each, as one PDF
+//                 with exportPdfWithHighCompatibility: false (time and bytes)
+//   pdf-compat    the same with high compatibility on (the default)
+//   page-of-50    page 1 of a 50-page scene to PNG against the same page in
+//                 a scene of its own (ours against ours)
+// Every row runs its contestants in alternating rounds after a warm-up and
+// prints the medians, each peer's ratio (ours / peer) and the bytes.
+// The peers are not dependencies; install them outside the checkout and
+// point at them (node-canvas builds against Cairo and Pango: Debian's
+// libpango1.0-dev and libgif-dev):
+//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save @napi-rs/canvas canvas)
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/export_bench.js \
+//     [--runs 15] [--rows png-text,pdf-fast] [--save /tmp/pictures]
+// --save writes each contestant's output of each row there, for checking by
+// eye that all draw the same picture. A peer's rows run only when it is
+// installed.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -13,21 +35,41 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { createEngine } = require('..');
 
-const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 20;
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const runs = Number(option('--runs', '15'));
+const rowsWanted = option('--rows', '');
+const saveDir = option('--save', '');
+
 const SIZE = 1080;
-const COUNT = 200;
 const SHAPES = ['rect', 'ellipse', 'polygon'];
 const FILLS = ['color', 'gradient', 'color', 'image'];
 const PICTURE = 128;
+const DEJAVU = '/usr/share/fonts/truetype/dejavu';
+// DejaVu's ascent and descent per em (both faces).
+const ASCENT = 1901 / 2048;
+const DESCENT = 483 / 2048;
+const FACES = [
+  { name: 'DejaVu Sans', regular: `${DEJAVU}/DejaVuSans.ttf`, bold: `${DEJAVU}/DejaVuSans-Bold.ttf` },
+  { name: 'DejaVu Serif', regular: `${DEJAVU}/DejaVuSerif.ttf`, bold: `${DEJAVU}/DejaVuSerif-Bold.ttf` },
+];
+const WORDS = ('design engine renders every page with crisp text in many styles quickly while layout ' +
+  'breaks lines at word boundaries and keeps glyphs on subpixel positions').split(' ');
 
-// A fixed pseudo-random sequence, so both sides draw the same scene.
-function shapesOfScene() {
-  let s = 12345;
-  const next = () => {
+// A fixed pseudo-random sequence, so that every side draws the same scene.
+function sequence(seed) {
+  let s = seed;
+  return () => {
     s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
     return (s >>> 8) / 16777216;
   };
-  return Array.from({ length: COUNT }, (_, i) => ({
+}
+
+function shapesOfPage(count, seed = 12345) {
+  const next = sequence(seed);
+  return Array.from({ length: count }, (_, i) => ({
     shape: SHAPES[i % 3],
     x: Math.floor(next() * 900), y: Math.floor(next() * 900),
     w: 40 + Math.floor(next() * 140), h: 40 + Math.floor(next() * 140),
@@ -37,8 +79,33 @@ function shapesOfScene() {
   }));
 }
 
-// The picture of the image fills: an opaque PICTURE x PICTURE PNG of
-// colour ramps.
+// Text blocks in two columns of ten; one paragraph per line, so that every
+// side breaks them alike.
+function textsOfPage(count, seed = 4242) {
+  const next = sequence(seed);
+  return Array.from({ length: count }, (_, i) => {
+    const lines = 1 + (i % 3);
+    const size = [28, 22, 17][lines - 1] + Math.floor(next() * 8);
+    const words = [];
+    for (let l = 0; l < lines; l++) {
+      const line = [];
+      for (let w = 0; w < 2 + Math.floor(next() * 3); w++) line.push(WORDS[Math.floor(next() * WORDS.length)]);
+      words.push(line.join(' '));
+    }
+    return {
+      lines: words,
+      face: FACES[i % 2],
+      bold: i % 4 >= 2,
+      size,
+      accentSize: size + 6,
+      color: [next() * 0.5, next() * 0.5, next() * 0.5],
+      accent: [0.8, 0.1 + next() * 0.3, 0.1],
+      x: 20 + (i % 2) * 530, y: 10 + Math.floor(i / 2) * 106, w: 510,
+    };
+  });
+}
+
+// An opaque PICTURE x PICTURE PNG of colour ramps, for the image fills.
 function picturePng() {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
@@ -78,12 +145,19 @@ function picturePng() {
     chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-function buildEngineScene(engine, shapes, pictureUri) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, SIZE);
-  engine.setHeight(page, SIZE);
-  engine.appendChild(scene, page);
+// ---- Ours ----
+
+const typeface = (face) => ({
+  name: face.name,
+  fonts: [
+    { uri: `file://${face.regular}`, subFamily: 'Book', weight: 'normal', style: 'normal' },
+    { uri: `file://${face.bold}`, subFamily: 'Bold', weight: 'bold', style: 'normal' },
+  ],
+});
+const textColor = ([r, g, b]) => ({ colorSpace: 0, components: { x: r, y: g, z: b, w: 1 }, spotColorName: '', tint: 1,
+  externalReference: '' });
+
+function addGraphics(engine, page, shapes, pictureUri) {
   for (const s of shapes) {
     const graphic = engine.create('graphic');
     engine.setShape(graphic, engine.createShape(s.shape));
@@ -102,13 +176,64 @@ function buildEngineScene(engine, shapes, pictureUri) {
     }
     engine.appendChild(page, graphic);
   }
-  engine.update();
-  return page;
 }
 
-// The engine's regular polygon (five sides unless set): n vertices on the
-// inscribed ellipse, the first π/n past the bottom.
+function addTexts(engine, page, texts) {
+  for (const b of texts) {
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.setPositionX(text, b.x);
+    engine.setPositionY(text, b.y);
+    engine.setWidth(text, b.w);
+    engine.setHeightMode(text, 'Auto');
+    engine.replaceText(text, b.lines.join('\n'));
+    engine.setFont(text, `file://${b.bold ? b.face.bold : b.face.regular}`, typeface(b.face));
+    engine.setTextFontSize(text, b.size);
+    engine.setTextColor(text, textColor(b.color));
+    // The first word in the accent colour and size.
+    const first = b.lines[0].indexOf(' ');
+    engine.setTextColor(text, textColor(b.accent), 0, first);
+    engine.setTextFontSize(text, b.accentSize, 0, first);
+  }
+}
+
+// An engine with a scene of `pages` pages, each made by `fill(engine, page, index)`.
+function engineWithPages(dir, pages, fill) {
+  const engine = createEngine(dir, 'cpu');
+  engine.setSettingString('web/localFileDirectories', DEJAVU);
+  const scene = engine.createScene();
+  engine.setFontSizeUnit(scene, 'Pixel');
+  const made = [];
+  for (let i = 0; i < pages; i++) {
+    const page = engine.create('page');
+    engine.setWidth(page, SIZE);
+    engine.setHeight(page, SIZE);
+    engine.appendChild(scene, page);
+    fill(engine, page, i);
+    made.push(page);
+  }
+  engine.update();
+  return { engine, scene, pages: made };
+}
+
+// The export, with frames driven while it waits for pictures and fonts.
+async function exportWhenReady(engine, block, mime, options) {
+  let settled = false;
+  const exported = engine.exportToBuffer(block, mime, options).finally(() => {
+    settled = true;
+  });
+  while (!settled) {
+    engine.update();
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return exported;
+}
+
+// ---- The peers ----
+
 function polygonPath(ctx, s, sides = 5) {
+  // The engine's regular polygon: the vertices on the inscribed ellipse, the
+  // first π/n past the bottom.
   const cx = s.x + s.w / 2;
   const cy = s.y + s.h / 2;
   ctx.beginPath();
@@ -121,12 +246,9 @@ function polygonPath(ctx, s, sides = 5) {
   ctx.closePath();
 }
 
-function drawPeer(createCanvas, shapes, picture) {
-  const canvas = createCanvas(SIZE, SIZE);
-  const ctx = canvas.getContext('2d');
-  ctx.fillStyle = '#ffffff';
-  ctx.fillRect(0, 0, SIZE, SIZE);
-  const css = ([r, g, b]) => `rgb(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)})`;
+const css = ([r, g, b]) => `rgb(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)})`;
+
+function drawShapes(ctx, shapes, picture) {
   for (const s of shapes) {
     if (s.shape === 'rect') {
       ctx.beginPath();
@@ -163,58 +285,236 @@ function drawPeer(createCanvas, shapes, picture) {
       ctx.stroke();
     }
   }
-  return canvas.encodeSync('png');
 }
 
-async function time(label, fn) {
-  await fn();  // warm-up
-  const started = process.hrtime.bigint();
-  let bytes = 0;
-  for (let i = 0; i < runs; i++) bytes = (await fn()).length;
-  const ms = Number(process.hrtime.bigint() - started) / 1e6 / runs;
-  console.log(`${label.padEnd(28)} ${ms.toFixed(2).padStart(8)} ms per export  (${bytes} bytes)`);
-  return ms;
-}
-
-// The export, with frames driven while it waits for the picture to load.
-async function exportWhenReady(engine, page) {
-  let settled = false;
-  const exported = engine.exportToBuffer(page, 'image/png').finally(() => {
-    settled = true;
-  });
-  while (!settled) {
-    engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
+function drawTexts(ctx, texts) {
+  ctx.textBaseline = 'alphabetic';
+  for (const b of texts) {
+    const font = (size) => `${b.bold ? 'bold ' : ''}${size}px "${b.face.name}"`;
+    let y = b.y;
+    b.lines.forEach((line, l) => {
+      // Lines as the engine sets them: each one the face's ascent and
+      // descent high, the baseline an ascent below the line's top.
+      const sizeOf = (line) => (line === 0 ? b.accentSize : b.size);
+      y += (l === 0 ? 0 : DESCENT * sizeOf(l - 1)) + ASCENT * sizeOf(l);
+      let x = b.x;
+      if (l === 0) {
+        const first = line.slice(0, line.indexOf(' '));
+        ctx.font = font(b.accentSize);
+        ctx.fillStyle = css(b.accent);
+        ctx.fillText(first, x, y);
+        x += ctx.measureText(first).width;
+        line = line.slice(first.length);
+      }
+      ctx.font = font(b.size);
+      ctx.fillStyle = css(b.color);
+      ctx.fillText(line, x, y);
+    });
   }
-  return exported;
+}
+
+function drawPage(ctx, page, picture) {
+  ctx.fillStyle = '#ffffff';
+  ctx.fillRect(0, 0, SIZE, SIZE);
+  drawShapes(ctx, page.shapes, picture);
+  drawTexts(ctx, page.texts);
+}
+
+// One peer: its module and how it makes each kind of output.
+function napiPeer(module) {
+  for (const face of FACES) {
+    // The fonts under their own family names, so that bold is bold.
+    module.GlobalFonts.registerFromPath(face.regular);
+    module.GlobalFonts.registerFromPath(face.bold);
+  }
+  const raster = (page, picture, scale) => {
+    const canvas = module.createCanvas(SIZE * scale, SIZE * scale);
+    const ctx = canvas.getContext('2d');
+    ctx.scale(scale, scale);
+    drawPage(ctx, page, picture);
+    return canvas;
+  };
+  return {
+    name: '@napi-rs/canvas',
+    loadImage: module.loadImage,
+    png: (page, picture) => raster(page, picture, 1).encodeSync('png'),
+    raw: (page, picture, scale) => raster(page, picture, scale).data(),
+    webp: (page, picture) => raster(page, picture, 1).encodeSync('webp', 100),
+    pdf: (pages, picture, points) => {
+      const document = new module.PDFDocument();
+      for (const page of pages) {
+        const ctx = document.beginPage(points, points);
+        ctx.scale(points / SIZE, points / SIZE);
+        drawPage(ctx, page, picture);
+        document.endPage();
+      }
+      return document.close();
+    },
+  };
+}
+
+function nodeCanvasPeer(module) {
+  for (const face of FACES) {
+    module.registerFont(face.regular, { family: face.name });
+    module.registerFont(face.bold, { family: face.name, weight: 'bold' });
+  }
+  const raster = (page, picture, scale) => {
+    const canvas = module.createCanvas(SIZE * scale, SIZE * scale);
+    const ctx = canvas.getContext('2d');
+    ctx.scale(scale, scale);
+    drawPage(ctx, page, picture);
+    return canvas;
+  };
+  return {
+    name: 'node-canvas',
+    loadImage: module.loadImage,
+    png: (page, picture) => raster(page, picture, 1).toBuffer('image/png'),
+    raw: (page, picture, scale) => raster(page, picture, scale).toBuffer('raw'),
+    pdf: (pages, picture, points) => {
+      const canvas = module.createCanvas(points, points, 'pdf');
+      const ctx = canvas.getContext('2d');
+      pages.forEach((page, i) => {
+        if (i > 0) ctx.addPage(points, points);
+        ctx.save();
+        ctx.scale(points / SIZE, points / SIZE);
+        drawPage(ctx, page, picture);
+        ctx.restore();
+      });
+      return canvas.toBuffer();
+    },
+  };
+}
+
+function loadPeers() {
+  const root = process.env.VANTOR_BENCH_PEERS;
+  const from = (name) => require(root ? path.join(root, name) : name);
+  const peers = [];
+  for (const [name, make] of [['@napi-rs/canvas', napiPeer], ['canvas', nodeCanvasPeer]]) {
+    try {
+      peers.push(make(from(name)));
+    } catch (error) {
+      console.log(`${name} not found (${error.message.split('\n')[0]}); see the comment at the top of ` +
+        `${path.basename(__filename)}`);
+    }
+  }
+  return peers;
+}
+
+// ---- Measuring ----
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+// Runs every contestant once to warm up, then `runs` rounds with each
+// contestant once a round; prints the medians and ratios to the first.
+async function race(row, contestants) {
+  const times = contestants.map(() => []);
+  const bytes = [];
+  for (const [i, c] of contestants.entries()) {
+    const output = await c.run();
+    bytes[i] = output.length;
+    if (saveDir) fs.writeFileSync(path.join(saveDir, `${row}.${c.name.replace(/[^a-z0-9]+/gi, '_')}.${c.ext}`), output);
+  }
+  for (let r = 0; r < runs; r++) {
+    for (const [i, c] of contestants.entries()) {
+      const started = process.hrtime.bigint();
+      await c.run();
+      times[i].push(Number(process.hrtime.bigint() - started) / 1e6);
+    }
+  }
+  const ours = median(times[0]);
+  const cells = contestants.map((c, i) => {
+    const ms = median(times[i]);
+    const ratio = i === 0 ? '' : `  ${(ours / ms).toFixed(2)}x`;
+    return `${c.name} ${ms.toFixed(2)} ms ${(bytes[i] / 1024).toFixed(1)} KB${ratio}`;
+  });
+  console.log(`${row.padEnd(12)} ${cells.join('  |  ')}`);
 }
 
 async function main() {
-  const shapes = shapesOfScene();
+  const wanted = (row) => !rowsWanted || rowsWanted.split(',').includes(row);
+  if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
   const png = picturePng();
   // Local files load only from below the engine's base path.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-bench-'));
   const pictureFile = path.join(dir, 'picture.png');
   fs.writeFileSync(pictureFile, png);
-  const engine = createEngine(dir, 'cpu');
-  let ours;
+  const pictureUri = `file://${pictureFile}`;
+  const peers = loadPeers();
+  const pictures = await Promise.all(peers.map((p) => p.loadImage(png)));
+  const engines = [];
+  const made = (built) => {
+    engines.push(built.engine);
+    return built;
+  };
   try {
-    const page = buildEngineScene(engine, shapes, `file://${pictureFile}`);
-    ours = await time('exportToBuffer (PNG)', () => exportWhenReady(engine, page));
+    const shapesPage = { shapes: shapesOfPage(200), texts: [] };
+    const textPage = { shapes: shapesOfPage(200), texts: textsOfPage(20) };
+    const shapes = made(engineWithPages(dir, 1, (e, p) => addGraphics(e, p, shapesPage.shapes, pictureUri)));
+    const text = made(engineWithPages(dir, 1, (e, p) => {
+      addGraphics(e, p, textPage.shapes, pictureUri);
+      addTexts(e, p, textPage.texts);
+    }));
+    const raster = (row, built, page, mime, options, kind, scale, ext) => {
+      if (!wanted(row)) return null;
+      const contestants = [{ name: 'ours', ext, run: () => exportWhenReady(built.engine, built.pages[0], mime, options) }];
+      peers.forEach((peer, i) => {
+        if (peer[kind]) contestants.push({ name: peer.name, ext, run: async () => peer[kind](page, pictures[i], scale) });
+      });
+      return race(row, contestants);
+    };
+    const raw = 'application/octet-stream';
+    await raster('png-shapes', shapes, shapesPage, 'image/png', {}, 'png', 1, 'png');
+    await raster('png-text', text, textPage, 'image/png', {}, 'png', 1, 'png');
+    await raster('raw-shapes', shapes, shapesPage, raw, {}, 'raw', 1, 'rgba');
+    await raster('raw-text', text, textPage, raw, {}, 'raw', 1, 'rgba');
+    await raster('raw-4320', text, textPage, raw, { targetWidth: 4320, targetHeight: 4320, useTargetSize: true }, 'raw', 4, 'rgba');
+    await raster('webp-shapes', shapes, shapesPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
+    await raster('webp-text', text, textPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
+
+    if (wanted('pdf-fast') || wanted('pdf-compat')) {
+      const documentPages = Array.from({ length: 20 }, (_, i) => ({
+        shapes: shapesOfPage(50, 777 + i), texts: textsOfPage(20, 99 + i),
+      }));
+      const document = made(engineWithPages(dir, 20, (e, p, i) => {
+        addGraphics(e, p, documentPages[i].shapes, pictureUri);
+        addTexts(e, p, documentPages[i].texts);
+      }));
+      // The page's side in points at the scene's resolution.
+      const points = SIZE * 72 / document.engine.getFloat(document.scene, 'scene/dpi');
+      for (const [row, compatible] of [['pdf-fast', false], ['pdf-compat', true]]) {
+        if (!wanted(row)) continue;
+        const options = { exportPdfWithHighCompatibility: compatible };
+        const contestants = [{ name: 'ours', ext: 'pdf',
+          run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', options) }];
+        peers.forEach((peer, i) => {
+          if (peer.pdf) contestants.push({ name: peer.name, ext: 'pdf', run: async () => peer.pdf(documentPages, pictures[i], points) });
+        });
+        await race(row, contestants);
+      }
+    }
+
+    if (wanted('page-of-50')) {
+      const pageOf = (i) => ({ shapes: shapesOfPage(50, 777 + i), texts: textsOfPage(20, 99 + i) });
+      const fill = (e, p, i) => {
+        addGraphics(e, p, pageOf(i).shapes, pictureUri);
+        addTexts(e, p, pageOf(i).texts);
+      };
+      const many = made(engineWithPages(dir, 50, fill));
+      const alone = made(engineWithPages(dir, 1, fill));
+      await race('page-of-50', [
+        { name: 'page 1 of 50', ext: 'png', run: () => exportWhenReady(many.engine, many.pages[0], 'image/png') },
+        { name: 'alone', ext: 'png', run: () => exportWhenReady(alone.engine, alone.pages[0], 'image/png') },
+      ]);
+    }
   } finally {
-    engine.dispose();
+    for (const engine of engines) engine.dispose();
     fs.rmSync(dir, { recursive: true, force: true });
   }
-  let peer;
-  try {
-    peer = require(process.env.VANTOR_BENCH_PEER || '@napi-rs/canvas');
-  } catch (error) {
-    console.log(`peer not found (${error.message.split('\n')[0]}); see the comment at the top of ${path.basename(__filename)}`);
-    return;
-  }
-  const picture = await peer.loadImage(png);
-  const theirs = await time('@napi-rs/canvas draw + PNG', async () => drawPeer(peer.createCanvas, shapes, picture));
-  console.log(`ratio ours / peer: ${(ours / theirs).toFixed(2)}x  (${runs} runs each)`);
+  console.log(`(${runs} rounds a row, medians; ratios are the first contestant's time over each other's)`);
 }
 
 main().catch((error) => {

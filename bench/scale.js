@@ -8,6 +8,12 @@
 //   - saveSceneToString against JSON.stringify of the parsed document;
 //   - an idle update() against the cheapest call into the module (isValid
 //     of a block of the scene: one lookup, nothing made);
+//   - text at scale (--rows text): building a page of 20, 100 and 400 text
+//     blocks, each made with eight text calls, per block (the ratio 400/20
+//     shows whether a text call costs more in a larger scene); and one
+//     setPositionX of a graphic followed by update() on a page of 200
+//     graphics beside 0, 20, 100 and 200 text blocks (each as a ratio to
+//     the page without texts);
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -29,8 +35,11 @@ function option(name, fallback) {
 }
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
-// --rows build,edit,idle,document,ecs picks rows (all by default).
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,ecs').split(','));
+// --rows build,edit,idle,document,text,ecs picks rows (all by default);
+// --text-sizes and --move-text-sizes change the text rows' scene sizes.
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,text,ecs').split(','));
+const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
+const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
 
 const now = () => process.hrtime.bigint();
 const micros = (from, to) => Number(to - from) / 1000;
@@ -126,6 +135,110 @@ async function measureSize(n) {
   return row;
 }
 
+// A text block made with eight text calls (each of which brings the scene up
+// to date before it reads the text): two lines in the default font, a
+// coloured, larger first word, an upper-cased, a spaced and an underlined
+// range.
+function addText(engine, page, i) {
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.setPositionX(text, (i % 10) * 100);
+  engine.setPositionY(text, Math.floor(i / 10) * 25);
+  engine.setWidth(text, 96);
+  engine.setHeightMode(text, 'Auto');
+  engine.replaceText(text, `Block ${i % 1000} of the page\nand its second line`);
+  engine.setTextFontSize(text, 6);
+  engine.setTextColor(text, { colorSpace: 0, components: { x: 0.2, y: 0.2, z: 0.5, w: 1 } });
+  engine.setTextColor(text, { colorSpace: 0, components: { x: 0.8, y: 0.1, z: 0.1, w: 1 } }, 0, 5);
+  engine.setTextFontSize(text, 7, 0, 5);
+  engine.setTextCase(text, 'Uppercase', 6, 9);
+  engine.setTextKerning(text, 0.05, 10, 13);
+  engine.setTextDecoration(text, { lines: ['Underline'] }, 14, 18);
+  return text;
+}
+
+// An engine whose default font has loaded, with a page in a scene whose
+// font sizes are pixels.
+async function textEngine() {
+  const engine = createEngine(undefined, 'cpu');
+  const scene = engine.createScene();
+  engine.setFontSizeUnit(scene, 'Pixel');
+  const page = engine.create('page');
+  engine.setWidth(page, 1000);
+  engine.setHeight(page, 1000);
+  engine.appendChild(scene, page);
+  const probe = engine.create('text');
+  engine.appendChild(page, probe);
+  engine.replaceText(probe, 'probe');
+  for (let i = 0; i < 20; i++) {
+    engine.update();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  engine.destroy(probe);
+  engine.update();
+  return { engine, page };
+}
+
+// Per block (µs): building n text blocks on a page of their own.
+async function textBuildPerBlock(n) {
+  const { engine, page } = await textEngine();
+  const start = now();
+  for (let i = 0; i < n; i++) addText(engine, page, i);
+  engine.update();
+  const perBlock = micros(start, now()) / n;
+  engine.dispose();
+  return perBlock;
+}
+
+// setPositionX of one graphic + update() (µs, median) on a page of 200
+// graphics and n text blocks.
+async function moveBesideTexts(n) {
+  const { engine, page } = await textEngine();
+  const graphics = [];
+  for (let i = 0; i < 200; i++) graphics.push(addGraphic(engine, page, i));
+  for (let i = 0; i < n; i++) addText(engine, page, i);
+  for (let i = 0; i < 5; i++) engine.update();
+  const target = graphics[100];
+  let x = 0;
+  const us = median(301, () => {
+    engine.setPositionX(target, (x++ % 50) + 1);
+    engine.update();
+  });
+  engine.dispose();
+  return us;
+}
+
+// Alternating rounds, so that the machine's load falls on every size alike:
+// the median of each size's figures.
+async function textRows() {
+  const rounds = Number(option('--text-rounds', '3'));
+  const build = new Map(textSizes.map((n) => [n, []]));
+  const move = new Map(moveTextSizes.map((n) => [n, []]));
+  for (let r = 0; r < rounds; r++) {
+    for (const n of textSizes) build.get(n).push(await textBuildPerBlock(n));
+    for (const n of moveTextSizes) move.get(n).push(await moveBesideTexts(n));
+  }
+  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  return {
+    build: textSizes.map((n) => ({ texts: n, perBlockUs: mid(build.get(n)) })),
+    move: moveTextSizes.map((n) => ({ texts: n, us: mid(move.get(n)) })),
+  };
+}
+
+function printTextRows(text) {
+  const fmt = (v, d = 2) => (Number.isFinite(v) ? v.toFixed(d) : '-');
+  const first = text.build[0];
+  for (const r of text.build) {
+    console.log(`8 text calls at ${String(r.texts).padStart(4)} text blocks: ${fmt(r.perBlockUs / 1000, 3).padStart(9)} ms per block` +
+      `  (${fmt(r.perBlockUs / first.perBlockUs)}× ${first.texts})`);
+  }
+  const none = text.move.find((r) => r.texts === 0) || text.move[0];
+  for (const r of text.move) {
+    console.log(`move a graphic + update() beside ${String(r.texts).padStart(4)} text blocks: ${fmt(r.us, 1).padStart(9)} µs` +
+      `  (${fmt(r.us / none.us)}× ${none.texts} texts)`);
+  }
+}
+
 // Runs the entity layer's micro-benchmarks when built; null otherwise.
 function ecsFigures() {
   const root = path.join(__dirname, '..');
@@ -147,16 +260,19 @@ function ecsFigures() {
 
 (async () => {
   const rows = [];
-  for (const n of sizes) rows.push(await measureSize(n));
+  const sceneRows = ['build', 'edit', 'idle', 'document'].some((r) => rowsWanted.has(r));
+  if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
+  const text = rowsWanted.has('text') ? await textRows() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, text, ecs }, null, 2));
     return;
   }
+  if (text) printTextRows(text);
   const fmt = (v, d = 2) => (Number.isFinite(v) ? v.toFixed(d) : '-');
   const pad = (s, w) => String(s).padStart(w);
   const header = ['blocks', 'build µs/block', 'setX+update µs', 'load/parse', 'save/stringify', 'idle update/no-op'];
-  console.log(header.map((h, i) => pad(h, i ? 18 : 8)).join(''));
+  if (rows.length) console.log(header.map((h, i) => pad(h, i ? 18 : 8)).join(''));
   for (const r of rows) {
     console.log([
       pad(r.blocks, 8),
@@ -180,7 +296,7 @@ function ecsFigures() {
   }
   if (ecs) {
     console.log(`entity layer: one-type iteration ${fmt(ecs.oneType)}× a plain loop, two-type ${fmt(ecs.twoTypes)}× a plain loop over two vectors`);
-  } else {
+  } else if (rowsWanted.has('ecs')) {
     console.log('entity layer: qor_ecs_bench not built (see the header of this script)');
   }
 })().catch((error) => {

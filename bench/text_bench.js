@@ -6,20 +6,34 @@
 // and encoding a PNG. "layout + draw + PNG" changes every block's width a
 // little first, so that each export lays all texts out anew; "draw + PNG"
 // exports the unchanged page, whose texts come from the shape cache.
-// The peer is not a dependency; install it somewhere and point at it:
-//   (cd /tmp/peer && npm install --no-save @napi-rs/canvas)
-//   VANTOR_BENCH_PEER=/tmp/peer/node_modules/@napi-rs/canvas node bench/text_bench.js [--runs 20]
+// The peer draws each face from its own file under the face's family name
+// (regular and bold apart), as the engine does.
+// The peer is not a dependency; install it outside the checkout and point at
+// the folder that holds it (as for bench/export_bench.js):
+//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save @napi-rs/canvas)
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/text_bench.js [--runs 20] [--save /tmp/pictures]
+// --save writes both pages as PNG files there, for checking by eye that
+// both draw the same picture.
 'use strict';
+const fs = require('node:fs');
 const path = require('node:path');
 const { createEngine } = require('..');
 
-const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 20;
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const runs = Number(option('--runs', '20'));
+const saveDir = option('--save', '');
 const SIZE = 1080;
 const COUNT = 20;
 const DEJAVU = '/usr/share/fonts/truetype/dejavu';
+// DejaVu's ascent and descent per em (both faces).
+const ASCENT = 1901 / 2048;
+const DESCENT = 483 / 2048;
 const FACES = [
-  { name: 'DejaVu Sans', family: 'BenchSans', regular: `${DEJAVU}/DejaVuSans.ttf`, bold: `${DEJAVU}/DejaVuSans-Bold.ttf` },
-  { name: 'DejaVu Serif', family: 'BenchSerif', regular: `${DEJAVU}/DejaVuSerif.ttf`, bold: `${DEJAVU}/DejaVuSerif-Bold.ttf` },
+  { name: 'DejaVu Sans', regular: `${DEJAVU}/DejaVuSans.ttf`, bold: `${DEJAVU}/DejaVuSans-Bold.ttf` },
+  { name: 'DejaVu Serif', regular: `${DEJAVU}/DejaVuSerif.ttf`, bold: `${DEJAVU}/DejaVuSerif-Bold.ttf` },
 ];
 const WORDS = ('design engine renders every page with crisp text in many styles quickly while layout ' +
   'breaks lines at word boundaries and keeps glyphs on subpixel positions').split(' ');
@@ -107,10 +121,13 @@ function drawPeer(peer, blocks) {
   const css = ([r, g, b]) => `rgb(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)})`;
   ctx.textBaseline = 'alphabetic';
   for (const b of blocks) {
-    const font = (size) => `${b.bold ? 'bold ' : ''}${size}px ${b.face.family}`;
+    const font = (size) => `${b.bold ? 'bold ' : ''}${size}px "${b.face.name}"`;
     let y = b.y;
     b.lines.forEach((line, l) => {
-      y += (l === 0 ? b.accentSize : b.size) * 1.2;
+      // Lines as the engine sets them: each one the face's ascent and
+      // descent high, the baseline an ascent below the line's top.
+      const sizeOf = (line) => (line === 0 ? b.accentSize : b.size);
+      y += (l === 0 ? 0 : DESCENT * sizeOf(l - 1)) + ASCENT * sizeOf(l);
       let x = b.x;
       if (l === 0) {
         const first = line.slice(0, line.indexOf(' '));
@@ -141,6 +158,7 @@ async function time(label, fn) {
 async function main() {
   const blocks = blocksOfPage();
   const engine = createEngine('', 'cpu');
+  if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
   let relaid;
   try {
     const { page, texts } = await buildEngineScene(engine, blocks);
@@ -151,21 +169,25 @@ async function main() {
       return engine.exportToBuffer(page, 'image/png');
     });
     await time('ours: draw + PNG (shape cache)', () => engine.exportToBuffer(page, 'image/png'));
+    if (saveDir) fs.writeFileSync(path.join(saveDir, 'text.ours.png'), await engine.exportToBuffer(page, 'image/png'));
   } finally {
     engine.dispose();
   }
   let peer;
   try {
-    peer = require(process.env.VANTOR_BENCH_PEER || '@napi-rs/canvas');
+    const root = process.env.VANTOR_BENCH_PEERS;
+    peer = require(root ? path.join(root, '@napi-rs/canvas') : '@napi-rs/canvas');
   } catch (error) {
     console.log(`peer not found (${error.message.split('\n')[0]}); see the comment at the top of ${path.basename(__filename)}`);
     return;
   }
   for (const face of FACES) {
-    peer.GlobalFonts.registerFromPath(face.regular, face.family);
-    peer.GlobalFonts.registerFromPath(face.bold, face.family);
+    // Under the family names the files carry, so that bold is bold.
+    peer.GlobalFonts.registerFromPath(face.regular);
+    peer.GlobalFonts.registerFromPath(face.bold);
   }
   const theirs = await time('@napi-rs/canvas fillText + PNG', async () => drawPeer(peer, blocks));
+  if (saveDir) fs.writeFileSync(path.join(saveDir, 'text.napi_rs_canvas.png'), drawPeer(peer, blocks));
   console.log(`ratio ours / peer: ${(relaid / theirs).toFixed(2)}x  (${runs} runs each)`);
 }
 

@@ -23,12 +23,20 @@
 # DEPS of an area's qor_add_library name only areas declared before it, so
 # they form no cycle.
 #
-# Exit status: 0 when all includes follow the order, 1 otherwise.
+# The facade translates (checks arguments, converts, calls one engine
+# operation), so each source of api/ (.cpp and .h; its tests aside) includes
+# at most api_include_ceiling engine headers ("engine/..."); a header's
+# includes count for that header only.
+#
+# Exit status: 0 when all includes follow the order and the facade keeps
+# under its ceiling, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 allowlist="scripts/check_layers_allowlist.txt"
 max_entries=2
+# The most engine includes of one api/ source. Only ever lowered.
+api_include_ceiling=12
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
@@ -151,3 +159,14 @@ END {
 }' <<< "$includes
 $links" || { echo "check_layers: includes against the area order (see README, Layout)" >&2; exit 1; }
 echo "check_layers: all includes follow the area order"
+
+over=0
+for source in api/*.cpp api/*.h; do
+  count=$(grep -cE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$source" || true)
+  if (( count > api_include_ceiling )); then
+    echo "$source: $count engine includes, at most $api_include_ceiling allowed"
+    over=1
+  fi
+done
+(( over == 0 )) || { echo "check_layers: the facade includes too much of the engine (see README, Layout)" >&2; exit 1; }
+echo "check_layers: every api/ source includes at most $api_include_ceiling engine headers"

@@ -9,7 +9,7 @@ set -euo pipefail
 name=$1 dir=$2 binary=$3
 mkdir -p "$dir"
 case "$name" in
-  scene_document)
+  scene_document | local_asset_source_document)
     # The fuzzer writes a few valid documents of its own and exits.
     QOR_FUZZ_WRITE_SEEDS="$dir" "$binary" ;;
   svg_image)

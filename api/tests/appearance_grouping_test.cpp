@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_grouping.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
@@ -16,6 +15,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/operations/block_grouping.h"
 #include "engine/scene/scene_actions.h"
 
 namespace qor::testing::appearance {
@@ -69,7 +69,7 @@ TEST_F(AppearanceGroupingTest, VerdictReasons) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto verdict = checkGroupable(scene(), c.blocks);
+    const auto verdict = operations::checkGroupable(scene(), toEntities(c.blocks));
     EXPECT_FALSE(verdict.passed);
     EXPECT_FALSE(verdict.error.has_value());
     EXPECT_EQ(verdict.reason.value_or("<none>"), c.reason);

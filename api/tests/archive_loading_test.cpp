@@ -3,7 +3,9 @@
 // arrive), and what a streamed load makes of its entries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <tuple>
 #include <string>
@@ -54,9 +56,10 @@ class ArchiveLoadingTest : public FacadeTest {
   }
 
   // Loads the scene archive at `url`, running frames until it settles.
-  QORResult<Block> loadScene(const std::string& url) {
+  QORResult<Block> loadScene(const std::string& url, bool applyDocumentSettings = false) {
     std::optional<QORResult<Block>> result;
-    qor().loadSceneFromArchiveURL(url, [&](QORResult<unsigned int> loaded) { result = std::move(loaded); });
+    qor().loadSceneFromArchiveURL(
+        url, [&](QORResult<unsigned int> loaded) { result = std::move(loaded); }, applyDocumentSettings);
     for (int frame = 0; frame < 200 && !result; ++frame) qor().update();
     if (!result) return makeError(ErrorId::SCENE_NOT_IMPLEMENTED);
     return *result;
@@ -210,6 +213,68 @@ TEST_F(ArchiveLoadingTest, StreamedEntriesWithDescriptorsVideosAndCompressedDocu
   auto length = qor().getBufferLength(uri);
   ASSERT_TRUE(length.hasValue());
   EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()), video);
+}
+
+TEST_F(ArchiveLoadingTest, AFontSettingTravelsInTheArchiveAndPointsAtItsEntryAfterALoad) {
+  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::string font((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(font.size(), 1000u);
+  for (const bool streamed : {false, true}) {
+    const auto [scene, page] = createSceneWithPage();
+    const std::string original = bufferHolding(font);
+    settings().fallbackFontUri = original;
+    settings().features.fileSystemUsageEnabled = streamed;
+    std::optional<QORResult<types::Data>> saved;
+    qor().saveSceneToArchive(scene, [&](QORResult<types::Data> archive) { saved = std::move(archive); });
+    for (int frame = 0; frame < 200 && !saved; ++frame) qor().update();
+    ASSERT_TRUE(saved && saved->hasValue()) << streamed;
+    EXPECT_EQ(settings().fallbackFontUri, original) << streamed << ": the setting is put back after the save";
+    const std::string bytes = scene::archival::testing::toText(saved->value());
+    std::string url;
+    if (streamed) {
+      streamFrom(bytes);
+      url = kStreamedUrl;
+    } else {
+      url = bufferHolding(bytes);
+    }
+    // The document's settings name the font by its entry; the load points
+    // them at the entry's buffer.
+    auto loaded = loadScene(url, true);
+    ASSERT_TRUE(loaded.hasValue()) << streamed << ": " << errorText(loaded.error());
+    const std::string uri = settings().fallbackFontUri;
+    EXPECT_TRUE(uri.starts_with("buffer://") && uri != original && uri != url) << streamed << ": " << uri;
+    auto length = qor().getBufferLength(uri);
+    ASSERT_TRUE(length.hasValue()) << streamed << ": " << uri;
+    EXPECT_TRUE(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()) == font)
+        << streamed;
+    settings().features.fileSystemUsageEnabled = false;
+    services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+  }
+}
+
+TEST_F(ArchiveLoadingTest, AVideoEntryWithoutATemporaryFileFailsTheStreamedLoad) {
+  createSceneWithPage();
+  const ecs::Entity before = rootScene();
+  const std::string video = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(3000, 'v');
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/videos/1.mp4");
+  streamFrom(buildZip({{.name = "blocks.blocks", .content = document}, {.name = "videos/1.mp4", .content = video}}).bytes);
+  const std::size_t buffers = bufferCount();
+  const char* previous = std::getenv("TMPDIR");
+  const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+  ::setenv("TMPDIR", "/nonexistent/folder", 1);
+  auto loaded = loadBlocks(kStreamedUrl);
+  if (kept) {
+    ::setenv("TMPDIR", kept->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_FALSE(loaded.hasValue());
+  EXPECT_EQ(errorText(loaded.error()).find(
+                "Archival request failed: Failed to create a temporary file for entry 'videos/1.mp4'."),
+            0u)
+      << errorText(loaded.error());
+  EXPECT_EQ(bufferCount(), buffers);
+  EXPECT_EQ(rootScene(), before);
 }
 
 }  // namespace

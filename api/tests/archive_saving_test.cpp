@@ -10,6 +10,7 @@
 #include "engine/archives/archive_entry_names.h"
 #include "engine/archives/tests/test_zip_builder.h"
 #include "engine/archives/zip_memory_archive.h"
+#include "engine/logger/logger_service.h"
 #include "engine/resources/resource_registry.h"
 
 namespace qor::testing {
@@ -63,10 +64,16 @@ TEST_F(ArchiveSavingTest, AResourceThatDidNotLoadStaysOutOfTheArchiveOnBothRoads
   ASSERT_TRUE(qor().setBufferData(picture, 0, toData(std::string("\x89PNG\r\n\x1A\n", 8) + std::string(40, 'p'))).hasValue());
   addImage(page, missing);
   addImage(page, picture);
+  services().get<logger::ILoggerService>().threshold = logger::LogLevel::Warning;
   for (const bool service : {false, true}) {
     settings().features.fileSystemUsageEnabled = service;
+    ::testing::internal::CaptureStdout();
     auto archive = save(scene);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(archive.hasValue()) << service << ": " << errorText(archive.error());
+    // Both roads say which resource they left out.
+    EXPECT_NE(printed.find("The resource '" + missing + "' is left out of the archive"), std::string::npos)
+        << service << ": " << printed;
     const auto entries = entriesOf(archive.value());
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front().first, "scene.scene");

@@ -12,6 +12,7 @@
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/operations/block_checks.h"
 #include "engine/types/color.h"
 
 namespace qor::testing {
@@ -247,7 +248,7 @@ TEST_F(BlocksTest, ScopeGateKeepsTheKeyAsPassed) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->id(), "BLOCK.SCOPE_INVALID");
   EXPECT_EQ(stringParam(*error, "scope"), "Layer/Move");
-  EXPECT_EQ(scopeDenialMessage("Layer/Move"), "Missing scope: \"Layer/Move\"");
+  EXPECT_EQ(operations::scopeDenialMessage("Layer/Move"), "Missing scope: \"Layer/Move\"");
 }
 
 TEST_F(BlocksTest, CheckedComponentReadCopiesOrNamesTheMissingComponent) {

@@ -9,6 +9,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/subtree_bounds.h"
 
 namespace qor::testing {
 namespace {
@@ -204,7 +205,7 @@ TEST_F(HierarchyTest, SubtreeBoxCoversLaidOutDescendants) {
   scene().registry.emplaceOrReplace<layout::Size>(toEntity(generated), layout::Size(10.0f, 10.0f));
   qor().update();
 
-  const SubtreeBoundingBox pageBox = getSubtreeBoundingBox(services(), page);
+  const operations::SubtreeBoundingBox pageBox = operations::getSubtreeBoundingBox(services(), toEntity(page));
   ASSERT_TRUE(pageBox.isProper());
   const auto pageFrame = designblocks::DesignBlockUtils::getGlobalBoundingBox(toEntity(page), scene(), false, true);
   ASSERT_LT(pageFrame.min.x, pageFrame.max.x) << "the page was not laid out";
@@ -218,7 +219,7 @@ TEST_F(HierarchyTest, SubtreeBoxCoversLaidOutDescendants) {
   EXPECT_GT(pageBox.maxX, pageFrame.max.x);
 
   // A block that was never laid out and has no children gives the empty box.
-  EXPECT_EQ(getSubtreeBoundingBox(services(), newBlock()), SubtreeBoundingBox{});
+  EXPECT_EQ(operations::getSubtreeBoundingBox(services(), toEntity(newBlock())), operations::SubtreeBoundingBox{});
 }
 
 }  // namespace

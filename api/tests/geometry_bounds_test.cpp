@@ -10,12 +10,12 @@
 
 #include <fmt/format.h>
 
-#include "api/qor_geometry.h"
 #include "api/tests/geometry_test_support.h"
+#include "engine/operations/block_bounds.h"
+#include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"
 
@@ -87,13 +87,13 @@ TEST_F(BoundsTest, WorldBoundsFollowRotation) {
 }
 
 TEST_F(BoundsTest, AABBOfThePageIncludesAnEnabledMargin) {
-  auto plain = getAABB(services(), page);
+  auto plain = operations::getWorldBoundingBox(services(), toEntity(page));
   ASSERT_TRUE(plain.hasValue());
   EXPECT_NEAR(plain->maxX - plain->minX, 800.0f, 1e-3);
   auto& props = reg().get<designblocks::Page>(toEntity(page));
   props.marginEnabled = true;
   props.margin = {10.0f, 20.0f, 30.0f, 40.0f};
-  auto widened = getAABB(services(), page);
+  auto widened = operations::getWorldBoundingBox(services(), toEntity(page));
   ASSERT_TRUE(widened.hasValue());
   EXPECT_NEAR(widened->minX, plain->minX - 10.0f, 1e-3);
   EXPECT_NEAR(widened->minY, plain->minY - 20.0f, 1e-3);

@@ -11,6 +11,7 @@
 
 #include "api/qor.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
+#include "bindings/node/engine_binding_impl/host_asset_source_bridge.h"
 #include "engine/settings/qor_settings.h"
 
 namespace dravik_native {
@@ -121,6 +122,7 @@ qor::QOR& EngineWrapper::engineOrThrow(Napi::Env env) {
 }
 
 void EngineWrapper::releaseEngine() {
+  *engineAlive = false;
   if (engine) {
     // Cancel in the engine while it exists; the thread-safe functions go only
     // once nothing can call them any more.
@@ -131,6 +133,11 @@ void EngineWrapper::releaseEngine() {
     if (entry.second) entry.second->cancel();
   }
   subscriptions.clear();
+  for (auto& entry : assetSourceCallbacks) entry.second->release();
+  assetSourceCallbacks.clear();
+  if (uriResolverAsync) uriResolverAsync->release();
+  uriResolverAsync.reset();
+  uriResolver.reset();
 }
 
 Napi::Value EngineWrapper::Update(const Napi::CallbackInfo& info) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace qor {
 class QOR;
@@ -21,6 +22,7 @@ class QOR;
 namespace dravik_native {
 
 class JsChannel;
+struct AssetSourceCallbacks;
 
 class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
  public:
@@ -187,6 +189,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value CreateCutoutFromPath(const Napi::CallbackInfo& info);
   Napi::Value CreateCutoutFromOperation(const Napi::CallbackInfo& info);
   Napi::Value CreateCutoutFromBlocks(const Napi::CallbackInfo& info);
+  Napi::Value GetSpotColorForCutoutType(const Napi::CallbackInfo& info);
+  Napi::Value SetSpotColorForCutoutType(const Napi::CallbackInfo& info);
   // Shapes (block_shapes.cpp).
   Napi::Value CreateShape(const Napi::CallbackInfo& info);
   Napi::Value SupportsShape(const Napi::CallbackInfo& info);
@@ -385,6 +389,39 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value AddLocalAssetSource(const Napi::CallbackInfo& info);
   Napi::Value RemoveAssetSource(const Napi::CallbackInfo& info);
   Napi::Value FindAllAssetSources(const Napi::CallbackInfo& info);
+  Napi::Value AddAssetSource(const Napi::CallbackInfo& info);
+  Napi::Value AddLocalAssetSourceFromJSONString(const Napi::CallbackInfo& info);
+  Napi::Value AddLocalAssetSourceFromJSONURI(const Napi::CallbackInfo& info);
+  Napi::Value AddAssetToSource(const Napi::CallbackInfo& info);
+  Napi::Value RemoveAssetFromSource(const Napi::CallbackInfo& info);
+  Napi::Value AssetSourceContentsChanged(const Napi::CallbackInfo& info);
+  Napi::Value GetAssetSourceGroups(const Napi::CallbackInfo& info);
+  Napi::Value GetAssetSourceLicense(const Napi::CallbackInfo& info);
+  Napi::Value GetAssetSourceCredits(const Napi::CallbackInfo& info);
+  Napi::Value GetAssetSourceSupportedMimeTypes(const Napi::CallbackInfo& info);
+  // Queries, fetches and applying (engine_binding_impl/asset_source_queries.cpp).
+  Napi::Value FindAssetSourceAssets(const Napi::CallbackInfo& info);
+  Napi::Value FetchAssetSourceAsset(const Napi::CallbackInfo& info);
+  Napi::Value ApplyAssetSourceAsset(const Napi::CallbackInfo& info);
+  Napi::Value ApplyAssetSourceAssetToBlock(const Napi::CallbackInfo& info);
+  Napi::Value ApplyAssetSourceProperty(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToAssetSourceAdded(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToAssetSourceRemoved(const Napi::CallbackInfo& info);
+  Napi::Value SubscribeToAssetSourceUpdated(const Napi::CallbackInfo& info);
+  // URI resolvers, MIME types and colour spaces (engine_binding_impl/uri_resolvers.cpp).
+  Napi::Value SetURIResolver(const Napi::CallbackInfo& info);
+  Napi::Value SetURIResolverAsync(const Napi::CallbackInfo& info);
+  Napi::Value GetAbsoluteURI(const Napi::CallbackInfo& info);
+  Napi::Value DefaultURIResolver(const Napi::CallbackInfo& info);
+  Napi::Value GetMimeType(const Napi::CallbackInfo& info);
+  Napi::Value ConvertColorToColorSpace(const Napi::CallbackInfo& info);
+  // The resources of the scene (engine_binding_impl/scene_resources.cpp).
+  Napi::Value FindAllTransientResources(const Napi::CallbackInfo& info);
+  Napi::Value FindAllMediaURIs(const Napi::CallbackInfo& info);
+  Napi::Value RelocateResource(const Napi::CallbackInfo& info);
+  Napi::Value GetResourceData(const Napi::CallbackInfo& info);
+  Napi::Value SetNativePixelBuffer(const Napi::CallbackInfo& info);
+  Napi::Value ForceLoadResources(const Napi::CallbackInfo& info);
   // Solid fill colour and stroke (engine_binding_impl/block_stroke.cpp).
   Napi::Value GetFillSolidColor(const Napi::CallbackInfo& info);
   Napi::Value SetFillSolidColor(const Napi::CallbackInfo& info);
@@ -592,6 +629,15 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   void releaseEngine();
 
   std::unique_ptr<qor::QOR> engine;
+  // False once the engine is gone: answers of host functions that come
+  // later reach nothing.
+  std::shared_ptr<bool> engineAlive = std::make_shared<bool>(true);
+  // The functions of each host asset source, by source id.
+  std::map<std::string, std::shared_ptr<AssetSourceCallbacks>> assetSourceCallbacks;
+  // The host's URI resolvers: the synchronous one is called directly, the
+  // asynchronous one through its thread-safe function.
+  std::shared_ptr<Napi::FunctionReference> uriResolver;
+  std::shared_ptr<JsChannel> uriResolverAsync;
   // One entry per active subscription, keyed by the id the engine returned.
   std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;
 };

@@ -10,6 +10,7 @@
 #include "engine/archives/archive_entry_names.h"
 #include "engine/archives/archive_font_settings.h"
 #include "engine/archives/archive_resources.h"
+#include "engine/archives/archive_uri_resolution.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
@@ -40,8 +41,7 @@ bool hasBytes(const resource::Resource& resource) {
 }
 
 void leaveOut(core::ServiceRegistry& services, const std::string& uri) {
-  services.get<logger::ILoggerService>().log(logger::LogLevel::Warning,
-                                             "The resource '{}' is left out of the archive: it has no bytes.", uri);
+  warnLeftOutOfArchive(services, uri, "it has no bytes.");
 }
 
 // The archive path of an archivable URI, recorded; nothing for a URI whose

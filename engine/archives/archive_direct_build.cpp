@@ -69,9 +69,7 @@ void writeArchive(core::ServiceRegistry& services, const std::string& mainEntry,
     const std::string name = utils::replaceAll(archiveUri, kSceneRootPrefix, "");
     auto bytes = resource::Resource::getData(services, source);
     if (!bytes.hasValue()) {
-      services.get<logger::ILoggerService>().log(logger::LogLevel::Warning,
-                                                 "The resource '{}' is left out of the archive: {}", source,
-                                                 bytes.error().getMessage());
+      warnLeftOutOfArchive(services, source, bytes.error().getMessage());
       continue;
     }
     kept.push_back(bytes.value());

@@ -21,11 +21,16 @@ constexpr std::array<std::pair<std::string_view, FontMember>, 3> kFontSettings{{
     {"fallbackFontUri", &settings::QORSettings::fallbackFontUri},
 }};
 
-// The entry name a setting value refers to.
-std::string entryNameOf(std::string value) {
-  if (value.starts_with(kSceneRootPrefix)) value.erase(0, kSceneRootPrefix.size());
-  if (!value.empty() && value.front() == '/') value.erase(0, 1);
-  return value;
+// The key under which a loaded archive lists the entry a setting value
+// refers to: "/" and the entry name.
+std::string entryKeyOf(std::string_view value) {
+  if (value.starts_with(kSceneRootPrefix)) value.remove_prefix(kSceneRootPrefix.size());
+  if (!value.empty() && value.front() == '/') value.remove_prefix(1);
+  // Appended rather than joined with operator+: GCC 12 misreports that
+  // join as overlapping copies in optimised builds.
+  std::string key = "/";
+  key.append(value);
+  return key;
 }
 
 }  // namespace
@@ -46,11 +51,7 @@ void remapFontSettings(core::ServiceRegistry& services,
   for (const auto& [key, member] : kFontSettings) {
     const std::string value = settings::getSettings(registry).*member;
     if (value.empty()) continue;
-    // Built by appending: GCC 12 misreports `"/" + std::string&&` as an
-    // overlapping copy in optimised builds.
-    std::string entryKey = "/";
-    entryKey += entryNameOf(value);
-    auto found = resourceUriByKey.find(entryKey);
+    auto found = resourceUriByKey.find(entryKeyOf(value));
     if (found != resourceUriByKey.end()) writeFontSetting(services, std::string(key), found->second);
   }
 }

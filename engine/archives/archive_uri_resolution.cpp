@@ -81,15 +81,26 @@ void resolveUrisAsync(core::ServiceRegistry& services, std::unordered_set<std::s
   }
 }
 
+void warnLeftOutOfArchive(core::ServiceRegistry& services, const std::string& uri, std::string_view reason) {
+  services.get<logger::ILoggerService>().log(logger::LogLevel::Warning, "The resource '{}' is left out of the archive: {}",
+                                             uri, reason);
+}
+
 std::optional<types::URI> getArchivableUri(core::ServiceRegistry& services, const ResolvedUriMap& resolved,
                                            const std::string& uri) {
   auto found = resolved.find(uri);
   if (found == resolved.end() || !found->second) return std::nullopt;
   const resource::Resource entry = services.get<resource::ResourceRegistry>().getResource(
       services, uri, resource::ResourceLifetime::Referenced, false);
-  if (!entry.data) return std::nullopt;
-  auto bytes = entry.data->getData();
-  if (!bytes.hasValue() || bytes->size == 0) return std::nullopt;
+  const bool hasBytes = [&entry] {
+    if (!entry.data) return false;
+    auto bytes = entry.data->getData();
+    return bytes.hasValue() && bytes->size > 0;
+  }();
+  if (!hasBytes) {
+    warnLeftOutOfArchive(services, uri, "it has no bytes.");
+    return std::nullopt;
+  }
   return found->second;
 }
 

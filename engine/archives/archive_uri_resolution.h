@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,9 +45,13 @@ bool hasPendingResolution(const UriResolveCache& cache);
 void resolveUrisAsync(core::ServiceRegistry& services, std::unordered_set<std::string> uris,
                       std::function<void(ResolvedUriMap)> onDone);
 
+// Logs the warning that the resource of `uri` stays out of the archive, and
+// why; the reference keeps its URI.
+void warnLeftOutOfArchive(core::ServiceRegistry& services, const std::string& uri, std::string_view reason);
+
 // The resolved URI under which the resource of `uri` goes into the archive:
 // only when it resolved and the resource (of the URI as collected) has
-// bytes.
+// bytes; a resource without bytes is left out with a warning.
 std::optional<types::URI> getArchivableUri(core::ServiceRegistry& services, const ResolvedUriMap& resolved,
                                            const std::string& uri);
 

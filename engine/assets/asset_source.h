@@ -34,6 +34,8 @@ using GetGroupsCallback = std::function<void(const Result<std::vector<std::strin
 using ApplyAssetCallback = std::function<void(const Result<std::uint32_t>&)>;
 using ApplyAssetToBlockCallback = std::function<void(const Result<void>&)>;
 using ApplyPropertyCallback = std::function<void(const Result<void>&)>;
+// The answer to adding or removing one asset.
+using ChangeAssetCallback = std::function<void(const Result<void>&)>;
 
 class IAssetSource {
  public:
@@ -46,6 +48,15 @@ class IAssetSource {
   // True for sources whose assets the engine holds and answers itself.
   virtual bool isEngineSide() const = 0;
   virtual Result<void> removeAsset(const std::string& assetId) = 0;
+  // The same two changes for callers that wait for the answer: a host
+  // source answers once its host has run; every other source answers at
+  // once with what addAsset / removeAsset return.
+  virtual void addAssetThen(const AssetDefinition& asset, const ChangeAssetCallback& callback) {
+    callback(addAsset(asset));
+  }
+  virtual void removeAssetThen(const std::string& assetId, const ChangeAssetCallback& callback) {
+    callback(removeAsset(assetId));
+  }
 
   // Answers one paged query.
   virtual void findAssets(const SceneEntitiesService& scene, const FindAssetsQuery& query,

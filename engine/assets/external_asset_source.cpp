@@ -1,14 +1,39 @@
 #include "engine/assets/external_asset_source.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace qor::assets {
 
 ExternalAssetSource::ExternalAssetSource(Functions functions) : functions_(std::move(functions)) {}
 
+namespace {
+
+// Runs a change through the host and returns the answer it gave during the
+// call; success when it answers later.
+template <typename Start>
+Result<void> answerGivenAtOnce(Start&& start) {
+  auto answer = std::make_shared<std::optional<Result<void>>>();
+  start([answer](const Result<void>& result) {
+    if (!answer->has_value()) answer->emplace(result);
+  });
+  if (answer->has_value()) return std::move(**answer);
+  return {};
+}
+
+}  // namespace
+
 Result<void> ExternalAssetSource::addAsset(const AssetDefinition& asset) {
-  if (!functions_.addAsset) return makeError(ErrorId::BINDING_ASSET_SOURCE_ADD_UNSUPPORTED);
-  return functions_.addAsset(asset);
+  return answerGivenAtOnce([&](const ChangeAssetCallback& done) { addAssetThen(asset, done); });
+}
+
+void ExternalAssetSource::addAssetThen(const AssetDefinition& asset, const ChangeAssetCallback& callback) {
+  if (!functions_.addAsset) {
+    callback(makeError(ErrorId::BINDING_ASSET_SOURCE_ADD_UNSUPPORTED));
+    return;
+  }
+  functions_.addAsset(asset, callback);
 }
 
 bool ExternalAssetSource::canAddAsset() const { return true; }
@@ -18,8 +43,15 @@ bool ExternalAssetSource::canRemoveAsset() const { return true; }
 bool ExternalAssetSource::isEngineSide() const { return false; }
 
 Result<void> ExternalAssetSource::removeAsset(const std::string& assetId) {
-  if (!functions_.removeAsset) return makeError(ErrorId::BINDING_ASSET_SOURCE_REMOVE_UNSUPPORTED);
-  return functions_.removeAsset(assetId);
+  return answerGivenAtOnce([&](const ChangeAssetCallback& done) { removeAssetThen(assetId, done); });
+}
+
+void ExternalAssetSource::removeAssetThen(const std::string& assetId, const ChangeAssetCallback& callback) {
+  if (!functions_.removeAsset) {
+    callback(makeError(ErrorId::BINDING_ASSET_SOURCE_REMOVE_UNSUPPORTED));
+    return;
+  }
+  functions_.removeAsset(assetId, callback);
 }
 
 void ExternalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, const FindAssetsQuery& query,
@@ -34,7 +66,7 @@ void ExternalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, cons
 void ExternalAssetSource::fetchAsset(const SceneEntitiesService& /*scene*/, const std::string& assetId,
                                      const std::optional<std::string>& locale, const FetchAssetCallback& callback) {
   if (!functions_.fetchAsset) {
-    callback(std::optional<FindAssetResult>());
+    callback(makeError(ErrorId::BINDING_ASSET_SOURCE_FETCH_UNSUPPORTED));
     return;
   }
   functions_.fetchAsset(assetId, FetchAssetQuery{locale.value_or(std::string())}, FetchAssetCallback(callback));

@@ -28,22 +28,30 @@ class ExternalAssetSource final : public IAssetSource {
     std::function<void(const FindAssetResult&, std::uint32_t, const ApplyAssetToBlockCallback&)> applyAssetToBlock;
     std::function<void(const FindAssetResult&, const AssetProperty&, const ApplyPropertyCallback&)>
         applyAssetProperty;
-    std::function<Result<void>(const AssetDefinition&)> addAsset;
-    std::function<Result<void>(const std::string&)> removeAsset;
+    // The host answers an addition or removal when it has run it.
+    std::function<void(const AssetDefinition&, const ChangeAssetCallback&)> addAsset;
+    std::function<void(const std::string&, const ChangeAssetCallback&)> removeAsset;
   };
 
-  // The engine API fills in every function the host leaves out except
-  // fetchAsset; a source without fetchAsset finds no asset by id. findAssets,
-  // applyAsset and applyAssetToBlock must be set. Of the others, a missing
-  // function answers nothing found (groups, MIME types, credits, licence) or
-  // an error saying that the host did not provide it (add, remove, property).
+  // addExternalAssetSource (external_asset_source_registration.h) fills in
+  // every function the host leaves out except fetchAsset; a fetch from a
+  // source without it fails with BINDING.ASSET_SOURCE_FETCH_UNSUPPORTED.
+  // findAssets, applyAsset and applyAssetToBlock must be set. Of the others,
+  // a missing function answers nothing found (groups, MIME types, credits,
+  // licence) or an error saying that the host did not provide it (add,
+  // remove, property).
   explicit ExternalAssetSource(Functions functions);
+
+  // The host's answer when it comes before the call returns, else success:
+  // callers that need the host's answer use addAssetThen / removeAssetThen.
 
   Result<void> addAsset(const AssetDefinition& asset) override;
   bool canAddAsset() const override;
   bool canRemoveAsset() const override;
   bool isEngineSide() const override;
   Result<void> removeAsset(const std::string& assetId) override;
+  void addAssetThen(const AssetDefinition& asset, const ChangeAssetCallback& callback) override;
+  void removeAssetThen(const std::string& assetId, const ChangeAssetCallback& callback) override;
   void findAssets(const SceneEntitiesService& scene, const FindAssetsQuery& query,
                   const FindAssetsCallback& callback) override;
   void fetchAsset(const SceneEntitiesService& scene, const std::string& assetId,

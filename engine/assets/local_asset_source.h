@@ -101,6 +101,10 @@ bool assetMatchesQuery(const AssetDefinition& asset, const FindAssetsQuery& quer
                        const std::unordered_set<std::string>& groups,
                        const std::unordered_set<std::string>& excludedGroups, const std::vector<std::string>& words);
 
+// A payload object: "color", "typeface", "transformPreset" and "sourceSet"
+// when present, "{{base_url}}" in font and source URIs replaced by the base
+// path. Wrong JSON types raise the library's exception.
+Result<AssetPayload> parseAssetPayload(const nlohmann::json& payload, const std::string& basePath);
 // The sub-readers of a document entry's payload.
 Result<AssetColor> parseAssetColor(const nlohmann::json& value);
 Result<Typeface> parseTypeface(const nlohmann::json& value);

@@ -226,6 +226,27 @@ Result<AssetTransformPreset> parseAssetTransformPreset(const Json& value) {
   return makeError(ErrorId::ASSET_TRANSFORM_PRESET_TYPE_UNKNOWN, {{"type", type}});
 }
 
+Result<AssetPayload> parseAssetPayload(const Json& payload, const std::string& basePath) {
+  AssetPayload result;
+  if (payload.contains("color")) {
+    QOR_TRY(result.color, parseAssetColor(payload.at("color")));
+  }
+  if (payload.contains("typeface")) {
+    QOR_TRY(Typeface typeface, parseTypeface(payload.at("typeface")));
+    for (Font& font : typeface.fonts) font.uri = replaceBaseUrl(font.uri, basePath);
+    result.typeface = std::move(typeface);
+  }
+  if (payload.contains("transformPreset")) {
+    QOR_TRY(result.transformPreset, parseAssetTransformPreset(payload.at("transformPreset")));
+  }
+  if (payload.contains("sourceSet")) {
+    std::vector<types::Source> sources;
+    forEachMember(payload.at("sourceSet"), [&](const Json& member) { sources.push_back(readSource(member, basePath)); });
+    result.sourceSet = std::move(sources);
+  }
+  return result;
+}
+
 Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Json& entry, const std::string& basePath) {
   AssetDefinition asset;
   // A missing "id", like an entry that is no object, raises the library's
@@ -251,24 +272,7 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
   }
 
   if (entry.contains("payload") && entry.at("payload").is_object()) {
-    const Json& payload = entry.at("payload");
-    if (payload.contains("color")) {
-      QOR_TRY(asset.payload.color, parseAssetColor(payload.at("color")));
-    }
-    if (payload.contains("typeface")) {
-      QOR_TRY(Typeface typeface, parseTypeface(payload.at("typeface")));
-      for (Font& font : typeface.fonts) font.uri = replaceBaseUrl(font.uri, basePath);
-      asset.payload.typeface = std::move(typeface);
-    }
-    if (payload.contains("transformPreset")) {
-      QOR_TRY(asset.payload.transformPreset, parseAssetTransformPreset(payload.at("transformPreset")));
-    }
-    if (payload.contains("sourceSet")) {
-      std::vector<types::Source> sources;
-      forEachMember(payload.at("sourceSet"),
-                    [&](const Json& member) { sources.push_back(readSource(member, basePath)); });
-      asset.payload.sourceSet = std::move(sources);
-    }
+    QOR_TRY(asset.payload, parseAssetPayload(entry.at("payload"), basePath));
   }
 
   if (entry.contains("label")) {

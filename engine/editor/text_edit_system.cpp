@@ -106,11 +106,11 @@ ecs::Entity textEditedBlock(const ecs::Registry& scene) {
   return *selected->begin();
 }
 
-std::optional<text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block) {
+std::shared_ptr<const text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
   const auto* frame = reg.tryGet<designblocks::DesignBlockFrame>(block);
   if (frame == nullptr || !reg.allOf<designblocks::Text>(block) || services.getService<text::ITextService>() == nullptr) {
-    return std::nullopt;
+    return nullptr;
   }
   return designblocks::shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y).shaped;
 }

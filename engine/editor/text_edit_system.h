@@ -40,7 +40,7 @@ ecs::Entity textEditedBlock(const ecs::Registry& scene);
 
 // The shaped text of a text block as laid out in its frame; none when the
 // block has no frame yet or the engine has no text service.
-std::optional<text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block);
+std::shared_ptr<const text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block);
 
 // Moves the caret of the block's TextEditingState to the grapheme index.
 // Extending grows the selection from its anchor; otherwise a selection

@@ -419,7 +419,7 @@ void handleTextKeyboardInput(entities::MainEntitiesService& main, entities::Scen
   if (events.empty()) return;
   TextKeyboardStep step{scene, assets, textService, block, shaped, settings,
                         shaped.caretPositions.empty() ? std::vector<std::int32_t>{0} : shaped.caretPositions,
-                        shaped.caretLines};
+                        shaped.caretLines()};
   for (const ecs::Entity entity : events) {
     const inputs::KeyboardKeyEvent event = main.registry.get<inputs::KeyboardKeyEvent>(entity);
     step.handle(event);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "engine/export/export_options.h"
 #include "engine/gfx/image_encoder.h"
+#include "engine/gfx/image_info.h"
 #include "engine/gfx/pixmap.h"
 
 namespace qor::exports {
@@ -20,9 +22,39 @@ int percentage(float quality) {
   return int(std::clamp(quality, 0.0f, 1.0f) * 100.0f);
 }
 
-Result<types::Data> toData(const QORResult<gfx::EncodedBytes>& encoded) {
+// The encoder's bytes handed over as they are, without a copy.
+Result<types::Data> toData(QORResult<gfx::EncodedBytes>&& encoded) {
   if (!encoded.hasValue()) return encoded.error();
-  return copyToData(encoded.value().data(), encoded.value().size());
+  auto bytes = std::move(encoded).value();
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  try {
+    auto owner = std::make_shared<gfx::EncodedBytes>(std::move(bytes));
+    types::Data data;
+    data.size = std::uint32_t(owner->size());
+    data.bytes = std::shared_ptr<std::byte[]>(owner, reinterpret_cast<std::byte*>(owner->data()));
+    return data;
+  } catch (const std::bad_alloc&) {
+    return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  }
+}
+
+// The pixels as unpremultiplied RGBA without row gaps, converted straight
+// into the result's buffer.
+Result<types::Data> rgbaPixels(const gfx::Pixmap& pixels) {
+  const gfx::ImageInfo info =
+      gfx::ImageInfo::make(pixels.width(), pixels.height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
+  const std::size_t size = info.computeByteSize(info.minRowBytes());
+  std::unique_ptr<std::byte[]> bytes(size == SIZE_MAX || size > std::numeric_limits<std::uint32_t>::max()
+                                         ? nullptr
+                                         : new (std::nothrow) std::byte[size == 0 ? 1 : size]);
+  if (!bytes) {
+    return Error(ErrorId::ENCODE_OUTPUT_SIZE_INSUFFICIENT_RESOURCES,
+                 {{"width", std::int64_t(info.width)}, {"height", std::int64_t(info.height)}});
+  }
+  if (!pixels.readPixels(gfx::Pixmap(info, bytes.get(), info.minRowBytes()))) {
+    return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  }
+  return types::Data(std::move(bytes), std::uint32_t(size));
 }
 
 }  // namespace
@@ -48,7 +80,7 @@ Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeTyp
     case types::MimeType::ImageTga:
       return toData(gfx::encodeTga(pixels, pixels.width(), pixels.height()));
     case types::MimeType::OctetStream:
-      return copyToData(pixels.addr(), pixels.rowBytes() * std::size_t(pixels.height()));
+      return rgbaPixels(pixels);
     default:
       break;
   }

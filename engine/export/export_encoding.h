@@ -18,8 +18,10 @@ namespace qor::exports {
 
 struct ExportOptions;
 
-// PNG, JPEG and WebP take pixels of any layout; TGA and the octet stream
-// (the pixels themselves) take unpremultiplied RGBA 8888 without row gaps.
+// PNG, JPEG, WebP and the octet stream (the pixels themselves, as
+// unpremultiplied RGBA 8888 without row gaps) take pixels of any layout;
+// TGA takes unpremultiplied RGBA 8888 without row gaps. The encoders' bytes
+// become the result without a copy.
 // The options give the quality settings; PNG, JPEG and WebP carry
 // `colorProfile` when it is not empty. Errors: the encoder's, or
 // "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.

@@ -1,10 +1,11 @@
 // One pass of an image or document export over one block: the block
 // unhidden and its hierarchy marked, the format named in the engine state,
-// the scene brought up to date and its loads started, then, when nothing
-// is loading and nothing failed, the area measured and the block drawn
-// into a raster surface, an SVG document or a page of the job's PDF
-// document (with the page's underlayer when asked for). Everything the
-// pass changes is put back when it ends, on every way out.
+// the scene brought up to date and its loads started (a page of a PDF
+// finds that done by the document's export), then, when nothing is loading
+// and nothing failed, the area measured and the block drawn into a raster
+// surface, an SVG document or a page of the job's PDF document (with the
+// page's underlayer when asked for). Everything the pass changes is put
+// back when it ends, on every way out.
 #pragma once
 
 #include <string>

@@ -77,7 +77,9 @@ void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::
 }
 
 // Every page of a scene, or the block alone, into one PDF document. The
-// whole export waits while anything it covers is loading.
+// scene is brought up to date once for all pages (their texts resolved and
+// laid out once); the whole export waits while anything it covers is
+// loading.
 void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, const std::string& mimeText,
                ExportCompletion completion, const ExportJob& job) {
   auto& entities = services.get<SceneEntitiesService>();
@@ -90,6 +92,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
       entities.registry.allOf<scene::SceneTag>(block) ? exportablePages(entities, block) : std::vector{block};
   ExportJob pageJob = job;
   pageJob.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
+  pageJob.sceneReady = true;
   if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(block)) {
     pageJob.pdfDocument->setInfo(common->name, "VELMAR");
   } else {

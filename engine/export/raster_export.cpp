@@ -112,8 +112,9 @@ std::span<const std::uint8_t> exportColorProfile(core::ServiceRegistry& services
   return gfx::displayP3IccProfile();
 }
 
-// The compressing encoders convert pixels row by row themselves: they read
-// the surface's own pixels, without a converted copy.
+// The compressing encoders convert pixels row by row themselves, and raw
+// pixels are converted straight into the result: both read the surface's
+// own pixels, without a converted copy.
 Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                                    const std::string& mimeText, const ExportJob& job, const ExportArea& area,
                                    std::span<const std::uint8_t> profile) {
@@ -170,9 +171,9 @@ Result<ExportedFile> exportRaster(core::ServiceRegistry& services, ecs::Entity b
   if (auto error = checkCanvasMemory(availableMemory(services), rendersOnCpu(services), area.width, area.height)) {
     return *error;
   }
-  const bool compressed = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
-                          mimeType == types::MimeType::ImageWebp;
-  if (!job.withColorMask && compressed) return encodeSurface(services, block, mimeType, mimeText, job, area, profile);
+  const bool fromSurface = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
+                           mimeType == types::MimeType::ImageWebp || mimeType == types::MimeType::OctetStream;
+  if (!job.withColorMask && fromSurface) return encodeSurface(services, block, mimeType, mimeText, job, area, profile);
   auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED,
                         job.withColorMask ? 3 : 2);
   if (!first.hasValue()) return first.error();

@@ -7,14 +7,17 @@
 #include <functional>
 #include <thread>
 
+#include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/cairo_path.h"
 #include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/glyph_mask_cache.h"
 #include "engine/gfx/glyph_run.h"
+#include "engine/gfx/glyph_run_coverage.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/mipmaps.h"
-#include "engine/gfx/path_iter.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_effect.h"
 #include "engine/gfx/shader.h"
@@ -41,36 +44,6 @@ cairo_matrix_t toCairo(const Matrix& m) {
   cairo_matrix_init(&cm, m[Matrix::kScaleX], m[Matrix::kSkewY], m[Matrix::kSkewX], m[Matrix::kScaleY],
                     m[Matrix::kTransX], m[Matrix::kTransY]);
   return cm;
-}
-
-// Emits the path in the current user space. Quadratics become exact
-// cubics; conics become the cubic that matches their ends, tangents and
-// midpoint distance, which for circular arcs up to a quarter turn stays
-// within 0.03 % of the radius.
-void emitPath(cairo_t* cr, const Path& path) {
-  cairo_new_path(cr);
-  PathIter it(path);
-  PathSegment s;
-  while (it.next(s)) {
-    const auto& p = s.pts;
-    switch (s.verb) {
-      case PathVerb::Move: cairo_move_to(cr, p[0].x, p[0].y); break;
-      case PathVerb::Line: cairo_line_to(cr, p[1].x, p[1].y); break;
-      case PathVerb::Quad: {
-        const glm::vec2 c1 = p[0] + (p[1] - p[0]) * (2.0f / 3.0f), c2 = p[2] + (p[1] - p[2]) * (2.0f / 3.0f);
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[2].x, p[2].y);
-        break;
-      }
-      case PathVerb::Conic: {
-        const float k = 4.0f * s.weight / (3.0f * (1.0f + s.weight));
-        const glm::vec2 c1 = p[0] + (p[1] - p[0]) * k, c2 = p[2] + (p[1] - p[2]) * k;
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[2].x, p[2].y);
-        break;
-      }
-      case PathVerb::Cubic: cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
-      case PathVerb::Close: cairo_close_path(cr); break;
-    }
-  }
 }
 
 bool isFinitePath(const Path& path) {
@@ -239,9 +212,12 @@ cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float a
 
 // A Cairo surface pattern over an image shader's pixels (premultiplied
 // BGRA, Cairo's own format), with the shader's tiling and filter. The
-// surface keeps the image alive. Null for shaders of other kinds and for
-// matrices Cairo cannot use.
-cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
+// surface keeps the image alive; on document pages it comes from `images`,
+// one for all draws of the picture, and a clamped picture whose drawn area
+// (`drawn`, in device space) stays within it is not padded (Cairo would
+// write a padded copy for each draw). Null for shaders of other kinds and
+// for matrices Cairo cannot use.
+cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images, const Rect& drawn) {
   const auto* s = dynamic_cast<const ImageShader*>(&shader);
   if (!s || s->tileX() != s->tileY()) return nullptr;
   const Bitmap* bitmap = s->image()->bitmap();
@@ -262,20 +238,18 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
   }
   const auto inverse = total.invert();
   if (!inverse) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap->data()),
-                                                                 CAIRO_FORMAT_ARGB32, bitmap->width(), bitmap->height(),
-                                                                 int(bitmap->rowBytes()));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  static cairo_user_data_key_t key;
-  cairo_surface_set_user_data(surface, &key, new std::shared_ptr<const Image>(s->image()),
-                              [](void* p) { delete static_cast<std::shared_ptr<const Image>*>(p); });
+  cairo_surface_t* surface =
+      images != nullptr ? images->surfaceFor(s->image(), *bitmap) : makeImageSurface(s->image(), *bitmap);
+  if (surface == nullptr) return nullptr;
   cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
   cairo_surface_destroy(surface);
+  const Rect inPicture = inverse->mapRect(drawn);
+  constexpr float kSlack = 0.01f;  // picture pixels
+  const bool within = inPicture.left >= -kSlack && inPicture.top >= -kSlack &&
+                      inPicture.right <= float(bitmap->width()) + kSlack &&
+                      inPicture.bottom <= float(bitmap->height()) + kSlack;
   switch (s->tileX()) {
-    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
+    case TileMode::Clamp: cairo_pattern_set_extend(p, images != nullptr && within ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD); break;
     case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
     case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
     case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
@@ -286,6 +260,130 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm) {
   return p;
 }
 
+// The paint's colour when it paints one (no shader, or a shader of one
+// colour), with its alpha, each channel within 0 to 1 (NaN as 0).
+std::optional<Color4f> solidColorOf(const Paint& paint) {
+  std::optional<Color4f> solid;
+  if (!paint.shader()) {
+    solid = paint.effectiveColor();
+  } else if (auto c = paint.shader()->asSolidColor()) {
+    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
+  }
+  if (!solid) return solid;
+  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  return Color4f{unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a)};
+}
+
+// Sets `m` as the context's matrix; false when it cannot be used (singular
+// or not finite).
+bool applyMatrix(cairo_t* cr, const Matrix& m) {
+  if (!m.isFinite() || !m.invert() || m.hasPerspective()) return false;
+  const cairo_matrix_t cm = toCairo(m);
+  cairo_set_matrix(cr, &cm);
+  return true;
+}
+
+// The outline a path draw puts down: the path through the paint's path
+// effect, a stroke and fill made one area, and under perspective the
+// outline mapped to device space (a stroke outlined first). Nothing when the
+// draw puts down nothing.
+struct PreparedPath {
+  Path path;
+  bool stroke = false;
+  bool hairline = false;
+  bool devicePath = false;
+};
+
+std::optional<PreparedPath> preparePath(const Path& path, const Paint& paint, const Matrix& m) {
+  PreparedPath out{path};
+  if (paint.pathEffect()) {
+    if (auto filtered = paint.pathEffect()->filterPath(out.path, std::max(m.maxScale(), 1.0f))) {
+      out.path = std::move(*filtered);
+    }
+  }
+  const StrokeStyle& stroke = paint.stroke();
+  out.stroke = paint.style() == Paint::Style::Stroke;
+  if (paint.style() == Paint::Style::StrokeAndFill && stroke.width > 0) {
+    // One area, so that translucent paints do not blend twice where the
+    // stroke overlaps the fill.
+    if (auto s = strokeToFill(out.path, stroke, std::max(m.maxScale(), 1.0f))) {
+      if (auto u = pathOp(out.path, *s, PathOp::Union, std::max(m.maxScale(), 1.0f))) out.path = std::move(*u);
+    }
+  }
+  out.hairline = out.stroke && !(stroke.width > 0);
+  if (out.stroke && !out.hairline && !std::isfinite(stroke.width)) return std::nullopt;
+  if (m.hasPerspective()) {
+    // Cairo has no perspective: stroke in user space, then map the outline.
+    if (out.stroke && !out.hairline) {
+      auto s = strokeToFill(out.path, stroke);
+      if (!s) return std::nullopt;
+      out.path = std::move(*s);
+      out.stroke = false;
+    }
+    out.path = m.mapPath(out.path);
+    out.devicePath = true;
+  }
+  return out;
+}
+
+// What a path draw puts down once its source is set: the outline in user
+// space (in device space when `devicePath`), filled or stroked.
+struct ShapeGeometry {
+  const Path& path;
+  const Matrix& matrix;
+  bool devicePath;
+  bool stroke;
+  bool hairline;
+  const StrokeStyle& style;
+  cairo_antialias_t antialias;
+
+  // The antialiasing, the matrix and the path.
+  void emit(cairo_t* cr) const {
+    cairo_set_antialias(cr, antialias);
+    if (devicePath) {
+      cairo_identity_matrix(cr);
+    } else {
+      applyMatrix(cr, matrix);
+    }
+    emitCairoPath(cr, path);
+  }
+
+  void draw(cairo_t* cr) const {
+    emit(cr);
+    if (!stroke) {
+      cairo_set_fill_rule(cr, path.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_identity_matrix(cr);
+      cairo_fill(cr);
+      return;
+    }
+    cairo_set_line_cap(cr, style.cap == StrokeCap::Round    ? CAIRO_LINE_CAP_ROUND
+                           : style.cap == StrokeCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                            : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, style.join == StrokeJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                            : style.join == StrokeJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                              : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, std::max(1.0f, style.miterLimit));
+    if (hairline) {
+      // One device pixel whatever the matrix.
+      cairo_identity_matrix(cr);
+      cairo_set_line_width(cr, 1.0);
+    } else {
+      cairo_set_line_width(cr, style.width);
+    }
+    cairo_stroke(cr);
+    cairo_identity_matrix(cr);
+  }
+
+  // The device extents of what the draw covers, strokes grown by their
+  // width and miters.
+  Rect deviceBounds() const {
+    const Rect b = path.bounds();
+    const float grow = stroke ? (hairline ? 1.0f : style.width * std::max(style.miterLimit, 1.0f)) : 0.0f;
+    const Rect grown{b.left - grow, b.top - grow, b.right + grow, b.bottom + grow};
+    return devicePath ? grown : matrix.mapRect(grown);
+  }
+};
+
 }  // namespace
 
 struct CairoCanvas::Impl {
@@ -293,8 +391,14 @@ struct CairoCanvas::Impl {
   cairo_t* cr = nullptr;
   // One entry per save: the layer's paint for layers, nothing for plain saves.
   std::vector<std::optional<Paint>> saves;
-  // Made on the first glyph run drawn onto a document surface.
-  std::unique_ptr<CairoGlyphFonts> glyphFonts;
+  // The document's, or made on the first draw onto a document surface that
+  // needs it.
+  std::shared_ptr<CairoDocumentResources> document;
+
+  CairoDocumentResources& documentResources() {
+    if (!document) document = std::make_shared<CairoDocumentResources>();
+    return *document;
+  }
 
   ~Impl() {
     if (cr) cairo_destroy(cr);
@@ -303,11 +407,11 @@ struct CairoCanvas::Impl {
 
   // Sets `m` as Cairo's matrix; false when it cannot be used (singular or
   // not finite).
-  bool setMatrix(const Matrix& m) {
-    if (!m.isFinite() || !m.invert() || m.hasPerspective()) return false;
-    const cairo_matrix_t cm = toCairo(m);
-    cairo_set_matrix(cr, &cm);
-    return true;
+  bool setMatrix(const Matrix& m) { return applyMatrix(cr, m); }
+
+  // The pictures of the document for pages; none for raster surfaces.
+  CairoDocumentImages* documentImages() {
+    return cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ? &documentResources().images : nullptr;
   }
 
   // Rasterises `shader` (times `alpha`) over the device rectangle `r` into
@@ -421,9 +525,11 @@ std::unique_ptr<CairoCanvas> CairoCanvas::make(const Pixmap& pixels) {
   return std::unique_ptr<CairoCanvas>(new CairoCanvas(info.width, info.height, std::move(impl)));
 }
 
-std::unique_ptr<CairoCanvas> CairoCanvas::makeForSurface(cairo_surface_t* surface, int width, int height) {
+std::unique_ptr<CairoCanvas> CairoCanvas::makeForSurface(cairo_surface_t* surface, int width, int height,
+                                                         std::shared_ptr<CairoDocumentResources> document) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0) return nullptr;
   auto impl = std::make_unique<Impl>();
+  impl->document = std::move(document);
   impl->surface = cairo_surface_reference(surface);
   impl->cr = cairo_create(surface);
   if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -561,7 +667,7 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
     cairo_identity_matrix(cr);
     return;
   }
-  emitPath(cr, device);
+  emitCairoPath(cr, device);
   if (op == ClipOp::Difference) {
     // Add a rectangle around everything and clip even-odd.
     double l, t, r, b;
@@ -587,88 +693,24 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   const auto inverse = m.invert();
   if (!m.isFinite() || !inverse) return;
 
-  Path local = path;
-  if (paint.pathEffect()) {
-    if (auto filtered = paint.pathEffect()->filterPath(local, std::max(m.maxScale(), 1.0f))) local = std::move(*filtered);
-  }
-  const StrokeStyle& stroke = paint.stroke();
-  bool strokeIt = paint.style() == Paint::Style::Stroke;
-  if (paint.style() == Paint::Style::StrokeAndFill && stroke.width > 0) {
-    // One area, so that translucent paints do not blend twice where the
-    // stroke overlaps the fill.
-    if (auto s = strokeToFill(local, stroke, std::max(m.maxScale(), 1.0f))) {
-      if (auto u = pathOp(local, *s, PathOp::Union, std::max(m.maxScale(), 1.0f))) local = std::move(*u);
-    }
-  }
-  const bool hairline = strokeIt && !(stroke.width > 0);
-  if (strokeIt && !hairline && !std::isfinite(stroke.width)) return;
-  bool devicePath = false;
-  if (m.hasPerspective()) {
-    // Cairo has no perspective: stroke in user space, then map the outline.
-    if (strokeIt && !hairline) {
-      auto s = strokeToFill(local, stroke);
-      if (!s) return;
-      local = std::move(*s);
-      strokeIt = false;
-    }
-    local = m.mapPath(local);
-    devicePath = true;
-  }
-
-  const cairo_antialias_t aa = paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
-  auto draw = [&] {
-    cairo_set_antialias(cr, aa);
-    if (devicePath) {
-      cairo_identity_matrix(cr);
-    } else {
-      impl_->setMatrix(m);
-    }
-    emitPath(cr, local);
-    if (!strokeIt) {
-      cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      cairo_identity_matrix(cr);
-      cairo_fill(cr);
-      return;
-    }
-    cairo_set_line_cap(cr, stroke.cap == StrokeCap::Round    ? CAIRO_LINE_CAP_ROUND
-                           : stroke.cap == StrokeCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                             : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, stroke.join == StrokeJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                            : stroke.join == StrokeJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                               : CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, std::max(1.0f, stroke.miterLimit));
-    if (hairline) {
-      // One device pixel whatever the matrix.
-      cairo_identity_matrix(cr);
-      cairo_set_line_width(cr, 1.0);
-    } else {
-      cairo_set_line_width(cr, stroke.width);
-    }
-    cairo_stroke(cr);
-    cairo_identity_matrix(cr);
-  };
+  const std::optional<PreparedPath> prepared = preparePath(path, paint, m);
+  if (!prepared) return;
+  const Path& local = prepared->path;
+  const bool strokeIt = prepared->stroke;
+  const ShapeGeometry shape{local, m, prepared->devicePath, strokeIt, prepared->hairline, paint.stroke(),
+                            paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE};
 
   // The source: one colour, or the shader rasterised over the pixels the
   // draw can touch.
   const Shader* shader = paint.shader().get();
-  std::optional<Color4f> solid;
-  if (!shader) {
-    solid = paint.effectiveColor();
-  } else if (auto c = shader->asSolidColor()) {
-    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
-  }
+  const std::optional<Color4f> solid = solidColorOf(paint);
   const float alpha = std::clamp(paint.alphaf(), 0.0f, 1.0f);
-  auto clampColor = [](Color4f c) {
-    auto f = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-    return Color4f{f(c.r), f(c.g), f(c.b), f(c.a)};
-  };
-  if (solid) *solid = clampColor(*solid);
 
   auto op = operatorFor(paint.blender().get());
   if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
   if (!op) {
     const Color4f premul = solid ? solid->premul() : Color4f{};
-    impl_->composite(draw,
+    impl_->composite([&] { shape.draw(cr); },
                      [&](int x, int y) {
                        if (solid) return premul;
                        Color4f c = shader->colorAt(inverse->mapPoint({x + 0.5f, y + 0.5f}));
@@ -683,7 +725,9 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;
   // Images draw from their pixels directly; a translucent paint then masks
   // a fill through a clip (strokes take the generic way).
-  cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt) ? nativeImage(*shader, m) : nullptr;
+  cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt)
+                               ? nativeImage(*shader, m, impl_->documentImages(), shape.deviceBounds())
+                               : nullptr;
   if (solid) {
     cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
   } else if (gradient) {
@@ -696,13 +740,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     cairo_pattern_destroy(image);
     if (alpha < 1.0f) {
       cairo_save(cr);
-      cairo_set_antialias(cr, aa);
-      if (devicePath) {
-        cairo_identity_matrix(cr);
-      } else {
-        impl_->setMatrix(m);
-      }
-      emitPath(cr, local);
+      shape.emit(cr);
       cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_clip(cr);
       cairo_identity_matrix(cr);
@@ -715,17 +753,11 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   } else {
     // The pixels the draw can touch: the clip's extents within the canvas,
     // cut to the shape's extents.
-    IRect r = clipExtents(cr).intersect({0, 0, width(), height()});
-    const Rect pb = local.bounds();
-    const float grow = strokeIt ? (hairline ? 1.0f : stroke.width * std::max(stroke.miterLimit, 1.0f)) : 0.0f;
-    const Rect db = devicePath ? Rect{pb.left - grow, pb.top - grow, pb.right + grow, pb.bottom + grow}
-                               : m.mapRect({pb.left - grow, pb.top - grow, pb.right + grow, pb.bottom + grow});
-    r = r.intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
-    if (r.empty()) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      return;
-    }
-    shaded = impl_->shade(*shader, *inverse, alpha, r);
+    const Rect db = shape.deviceBounds();
+    const IRect r = clipExtents(cr)
+                        .intersect({0, 0, width(), height()})
+                        .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
+    shaded = r.empty() ? nullptr : impl_->shade(*shader, *inverse, alpha, r);
     if (!shaded) {
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       return;
@@ -733,7 +765,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, shaded, r.x0, r.y0);
   }
-  draw();
+  shape.draw(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   if (shaded) cairo_surface_destroy(shaded);
@@ -744,38 +776,57 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 namespace qor::gfx {
 
 std::vector<std::string> CairoCanvas::unembeddedFonts() const {
-  return impl_->glyphFonts ? impl_->glyphFonts->unembeddedFonts() : std::vector<std::string>{};
+  return impl_->document ? impl_->document->fonts.unembeddedFonts() : std::vector<std::string>{};
+}
+
+bool CairoCanvas::drawGlyphMasks(const GlyphRun& run, const Paint& paint, const Color4f& color) {
+  cairo_t* cr = impl_->cr;
+  const auto op = operatorFor(paint.blender().get());
+  if (!op || !paint.isAntiAlias() || paint.style() != Paint::Style::Fill || paint.pathEffect()) return false;
+  const IRect clip = clipExtents(cr).intersect({0, 0, width(), height()});
+  auto coverage = glyphRunCoverage(run, getTotalMatrix(), PixelBounds{clip.x0, clip.y0, clip.x1, clip.y1},
+                                   GlyphMaskCache::shared());
+  if (!coverage) return false;
+  if (coverage->bytes.empty()) return true;
+  cairo_surface_t* mask = cairo_image_surface_create_for_data(coverage->bytes.data(), CAIRO_FORMAT_A8, coverage->width,
+                                                              coverage->height, coverage->stride);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, *op);
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+  cairo_mask_surface(cr, mask, coverage->x, coverage->y);
+  cairo_restore(cr);
+  cairo_surface_destroy(mask);
+  return true;
 }
 
 void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
+  if (isClipEmpty()) return;
   cairo_t* cr = impl_->cr;
   const cairo_surface_type_t type = cairo_surface_get_type(impl_->surface);
   const bool document = type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_SVG;
   const Matrix m = getTotalMatrix();
-  const Shader* shader = paint.shader().get();
-  std::optional<Color4f> solid;
-  if (!shader) {
-    solid = paint.effectiveColor();
-  } else if (auto c = shader->asSolidColor()) {
-    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
-  }
+  const std::optional<Color4f> solid = solidColorOf(paint);
+  // Raster text comes from the glyph masks where it can.
+  if (!document && solid && drawGlyphMasks(run, paint, *solid)) return;
+  // A run that gives only the outlines of its single glyphs is not written
+  // when none of them has ink (as the text of blank glyphs would be).
+  const Path outlines = run.outlinePath();
+  if (run.outlines == nullptr && outlines.isEmpty()) return;
   const auto op = operatorFor(paint.blender().get());
   const bool plain = document && run.font != nullptr && solid && op && paint.style() == Paint::Style::Fill &&
                      !paint.pathEffect() && !paint.imageFilter() && m.isFinite() && m.invert() && !m.hasPerspective();
   if (!plain) {
-    onDrawPath(*run.outlines, paint);
+    onDrawPath(outlines, paint);
     return;
   }
-  if (isClipEmpty()) return;
-  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-  if (!impl_->glyphFonts) impl_->glyphFonts = std::make_unique<CairoGlyphFonts>();
   cairo_save(cr);
   cairo_set_operator(cr, *op);
-  cairo_set_source_rgba(cr, unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a));
+  cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
   impl_->setMatrix(m);
-  const bool shown = impl_->glyphFonts->show(cr, run);
+  const bool shown = impl_->documentResources().fonts.show(cr, run);
   cairo_restore(cr);
-  if (!shown) onDrawPath(*run.outlines, paint);
+  if (!shown) onDrawPath(outlines, paint);
 }
 
 }  // namespace qor::gfx

@@ -20,6 +20,8 @@ struct _cairo_surface;
 
 namespace qor::gfx {
 
+struct CairoDocumentResources;
+
 class CairoCanvas final : public Canvas {
  public:
   // The largest side Cairo's raster surfaces take.
@@ -31,21 +33,26 @@ class CairoCanvas final : public Canvas {
   static std::unique_ptr<CairoCanvas> make(const Pixmap& pixels);
   // Draws onto a Cairo surface of `width` x `height` units (a document
   // page); the canvas takes a reference to the surface. Blenders without a
-  // Cairo operator draw source-over on surfaces that are not raster.
-  static std::unique_ptr<CairoCanvas> makeForSurface(_cairo_surface* surface, int width, int height);
+  // Cairo operator draw source-over on surfaces that are not raster. The
+  // pages of one document share `document`, so that each font and picture
+  // goes into the document once (a canvas without makes its own).
+  static std::unique_ptr<CairoCanvas> makeForSurface(_cairo_surface* surface, int width, int height,
+                                                     std::shared_ptr<CairoDocumentResources> document = nullptr);
   ~CairoCanvas() override;
 
   // Makes every finished draw visible in the pixels (layers still open are
   // not composited).
   void flush();
   // The URIs of the fonts whose glyphs went as outlines on this document
-  // page because they cannot be embedded.
+  // page (and the pages before it that shared its fonts) because they
+  // cannot be embedded.
   std::vector<std::string> unembeddedFonts() const;
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;
-  // On document surfaces solid fills write the glyphs with their text;
-  // everything else fills the outlines.
+  // On document surfaces solid fills write the glyphs with their text; on
+  // raster surfaces solid fills of antialiased glyphs come from the glyph
+  // mask cache (glyph_run_coverage.h); everything else fills the outlines.
   void onDrawGlyphRun(const GlyphRun& run, const Paint& paint) override;
   void onSave() override;
   void onSaveLayer(const SaveLayerRec& rec) override;
@@ -55,6 +62,9 @@ class CairoCanvas final : public Canvas {
  private:
   struct Impl;
   CairoCanvas(int width, int height, std::unique_ptr<Impl> impl);
+  // The run drawn from glyph masks in `color`; false, with nothing drawn,
+  // when the paint or the run needs its outlines filled.
+  bool drawGlyphMasks(const GlyphRun& run, const Paint& paint, const Color4f& color);
   std::unique_ptr<Impl> impl_;
 };
 

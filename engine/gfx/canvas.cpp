@@ -156,13 +156,17 @@ void Canvas::onDrawOval(const Rect& oval, const Paint& paint) {
 void Canvas::onDrawPath(const Path&, const Paint&) {}
 
 void Canvas::drawGlyphRun(const GlyphRun& run, const Paint& paint) {
-  if (run.outlines == nullptr || run.glyphs.size() != run.positions.size() || run.glyphs.size() != run.clusters.size()) {
+  if ((run.outlines == nullptr && run.glyphOutlines == nullptr) || run.glyphs.size() != run.positions.size() ||
+      run.glyphs.size() != run.clusters.size()) {
     return;
   }
   onDrawGlyphRun(run, paint);
 }
 
-void Canvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) { onDrawPath(*run.outlines, paint); }
+void Canvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
+  const Path outlines = run.outlinePath();
+  if (!outlines.isEmpty()) onDrawPath(outlines, paint);
+}
 
 void Canvas::onDrawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                              const SamplingOptions& sampling, const Paint* paint) {

@@ -90,7 +90,9 @@ class Canvas {
   // may read pixels just outside it.
   void drawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                      const SamplingOptions& sampling = {}, const Paint* paint = nullptr);
-  // Glyphs with their text; nothing for a run without outlines.
+  // Glyphs with their text; nothing for a run without outlines (neither
+  // their union nor those of single glyphs), nor for one that gives only
+  // the outlines of single glyphs, none of them with ink.
   void drawGlyphRun(const GlyphRun& run, const Paint& paint);
 
  protected:
@@ -105,7 +107,7 @@ class Canvas {
   virtual void onDrawPath(const Path& path, const Paint& paint);
   virtual void onDrawImageRect(const std::shared_ptr<const Image>& image, const Rect& src, const Rect& dst,
                                const SamplingOptions& sampling, const Paint* paint);
-  // By default the run's outlines are drawn as a path.
+  // By default the union of the run's outlines is drawn as a path.
   virtual void onDrawGlyphRun(const GlyphRun& run, const Paint& paint);
 
   // State hooks, called after the base has updated its own state (for

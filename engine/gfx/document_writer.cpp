@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/gfx/cairo_canvas.h"
+#include "engine/gfx/cairo_document_resources.h"
 #include "engine/gfx/svg_id_numbering.h"
 
 namespace qor::gfx {
@@ -66,6 +67,9 @@ void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
 struct DocumentWriter::Impl {
   Kind kind = Kind::PDF;
   cairo_surface_t* surface = nullptr;
+  // Shared by all pages, so that the document embeds each font once (with
+  // the glyphs of every page) and each picture once.
+  std::shared_ptr<CairoDocumentResources> resources = std::make_shared<CairoDocumentResources>();
   std::unique_ptr<CairoCanvas> page;
   std::vector<std::uint8_t> bytes;
   bool oom = false;
@@ -121,7 +125,7 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
   } else if (d.kind == Kind::PDF) {
     cairo_pdf_surface_set_size(d.surface, width, height);
   }
-  d.page = CairoCanvas::makeForSurface(d.surface, int(std::ceil(width)), int(std::ceil(height)));
+  d.page = CairoCanvas::makeForSurface(d.surface, int(std::ceil(width)), int(std::ceil(height)), d.resources);
   if (!d.page) return nullptr;
   ++d.pages;
   return d.page.get();

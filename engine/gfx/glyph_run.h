@@ -30,9 +30,21 @@ struct GlyphRunFont {
   std::vector<std::pair<std::uint32_t, float>> variations;
 };
 
+// The outlines of single glyphs of one font at one size, for canvases that
+// keep glyphs apart (a raster canvas draws them from its glyph masks).
+class GlyphOutlines {
+ public:
+  virtual ~GlyphOutlines() = default;
+  // The glyph's outline with its pen origin at (0, 0): user space, y down,
+  // winding fill; empty for a glyph without ink.
+  virtual Path outline(std::uint32_t glyph) const = 0;
+};
+
 // Invariant: `glyphs`, `positions` and `clusters` have the same length;
 // every cluster is a byte offset into `text`; `outlines` is the union of the
 // glyphs' outlines at their positions (user space, y down, winding fill).
+// A run may leave `outlines` out when it has `glyphOutlines`: the union is
+// then made from them where a canvas needs it.
 struct GlyphRun {
   const GlyphRunFont* font = nullptr;  // null: only the outlines can be drawn
   float fontSize = 0.0f;               // user units per em
@@ -41,6 +53,11 @@ struct GlyphRun {
   std::span<const std::uint32_t> clusters;
   std::string_view text;  // UTF-8: the characters these glyphs show
   const Path* outlines = nullptr;
+  const GlyphOutlines* glyphOutlines = nullptr;
+
+  // `outlines`, or the union made from `glyphOutlines` (empty without
+  // either).
+  Path outlinePath() const;
 };
 
 }  // namespace qor::gfx

@@ -26,9 +26,13 @@ void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
   const ColorType ct = p.info().colorType;
   const AlphaType at = p.info().alphaType;
   const std::uint8_t* s = p.row(y);
-  if ((ct == ColorType::RGBA8888 || ct == ColorType::BGRA8888) && at != AlphaType::Unpremul) {
-    // The usual layouts, a pixel at a time without a word in between:
-    // opaque pixels are copied, only translucent ones are divided.
+  const bool fourBytes = ct == ColorType::RGBA8888 || ct == ColorType::BGRA8888;
+  if (fourBytes && at == AlphaType::Premul && !rgb) {
+    unpremultiplyRowToRGBA(s, out, p.width(), ct == ColorType::BGRA8888);
+    return;
+  }
+  if (fourBytes && at != AlphaType::Unpremul) {
+    // Opaque pixels are copied, only translucent ones are divided.
     const int red = ct == ColorType::BGRA8888 ? 2 : 0;
     const int blue = 2 - red;
     const bool opaque = at == AlphaType::Opaque;
@@ -166,6 +170,78 @@ bool writeJpeg(const Pixmap& p, int quality, std::span<const std::uint8_t> icc, 
   return true;
 }
 
+// --- WebP ---
+
+struct WebpSink {
+  EncodedBytes* out;
+  bool oom = false;
+};
+
+int webpWrite(const std::uint8_t* data, std::size_t size, const WebPPicture* picture) {
+  auto* sink = static_cast<WebpSink*>(picture->custom_ptr);
+  try {
+    sink->out->insert(sink->out->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    sink->oom = true;
+    return 0;
+  }
+  return 1;
+}
+
+// The pixels into the picture: a lossless picture's ARGB words straight from
+// the rows, a lossy one through an unpremultiplied RGBA copy that libwebp
+// turns into YUV. False when memory runs out.
+bool importWebpPicture(const Pixmap& pixmap, WebPPicture& picture) {
+  const int width = pixmap.width();
+  if (!picture.use_argb) {
+    std::vector<std::uint8_t> rgba(std::size_t(width) * pixmap.height() * 4);
+    for (int y = 0; y < pixmap.height(); ++y) rowToRGBA(pixmap, y, rgba.data() + std::size_t(y) * width * 4, false);
+    return WebPPictureImportRGBA(&picture, rgba.data(), width * 4) != 0;
+  }
+  if (!WebPPictureAlloc(&picture)) return false;
+  const ColorType ct = pixmap.info().colorType;
+  const bool premul = (ct == ColorType::BGRA8888 || ct == ColorType::RGBA8888) &&
+                      pixmap.info().alphaType == AlphaType::Premul;
+  std::vector<std::uint8_t> row(premul ? 0 : std::size_t(width) * 4);
+  for (int y = 0; y < pixmap.height(); ++y) {
+    std::uint32_t* words = picture.argb + std::size_t(y) * std::size_t(picture.argb_stride);
+    if (premul) {
+      unpremultiplyRowToARGB(pixmap.row(y), words, width, ct == ColorType::BGRA8888);
+      continue;
+    }
+    rowToRGBA(pixmap, y, row.data(), false);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = row.data() + std::size_t(x) * 4;
+      words[x] = std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    }
+  }
+  return true;
+}
+
+// The file with the profile in a chunk of its own (the extended format).
+QORResult<EncodedBytes> withWebpProfile(const EncodedBytes& file, std::span<const std::uint8_t> icc) {
+  WebPData image{file.data(), file.size()};
+  WebPData profile{icc.data(), icc.size()};
+  WebPData assembled{nullptr, 0};
+  WebPMux* mux = WebPMuxCreate(&image, 1);
+  const bool muxed = mux != nullptr && WebPMuxSetChunk(mux, "ICCP", &profile, 1) == WEBP_MUX_OK &&
+                     WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+  WebPMuxDelete(mux);
+  if (!muxed) {
+    WebPDataClear(&assembled);
+    return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+  }
+  EncodedBytes out;
+  try {
+    out.assign(assembled.bytes, assembled.bytes + assembled.size);
+  } catch (const std::bad_alloc&) {
+    WebPDataClear(&assembled);
+    return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
+  }
+  WebPDataClear(&assembled);
+  return out;
+}
+
 }  // namespace
 
 QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel, std::span<const std::uint8_t> icc) {
@@ -212,8 +288,6 @@ QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<
     return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
   }
   try {
-    std::vector<std::uint8_t> rgba(std::size_t(pixmap.width()) * pixmap.height() * 4);
-    for (int y = 0; y < pixmap.height(); ++y) rowToRGBA(pixmap, y, rgba.data() + std::size_t(y) * pixmap.width() * 4, false);
     WebPConfig config;
     if (!WebPConfigInit(&config)) return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
     if (quality >= 100) {
@@ -227,54 +301,20 @@ QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<
     picture.use_argb = config.lossless;
     picture.width = pixmap.width();
     picture.height = pixmap.height();
-    if (!WebPPictureImportRGBA(&picture, rgba.data(), pixmap.width() * 4)) {
+    if (!importWebpPicture(pixmap, picture)) {
       WebPPictureFree(&picture);
       return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
     }
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
-    picture.writer = WebPMemoryWrite;
-    picture.custom_ptr = &writer;
-    const bool ok = WebPEncode(&config, &picture);
-    const bool oom = picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY;
-    WebPPictureFree(&picture);
-    if (!ok || writer.size == 0) {
-      WebPMemoryWriterClear(&writer);
-      return makeError(oom ? ErrorId::ENCODE_IMAGE_WEBP_OOM : ErrorId::ENCODE_IMAGE_WEBP_FAILED);
-    }
-    if (!icc.empty()) {
-      // The profile goes into a chunk of its own in the extended format.
-      WebPData image{writer.mem, writer.size};
-      WebPData profile{icc.data(), icc.size()};
-      WebPData assembled{nullptr, 0};
-      WebPMux* mux = WebPMuxCreate(&image, 1);
-      const bool muxed = mux != nullptr && WebPMuxSetChunk(mux, "ICCP", &profile, 1) == WEBP_MUX_OK &&
-                         WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
-      WebPMuxDelete(mux);
-      WebPMemoryWriterClear(&writer);
-      if (!muxed) {
-        WebPDataClear(&assembled);
-        return makeError(ErrorId::ENCODE_IMAGE_WEBP_FAILED);
-      }
-      EncodedBytes out;
-      try {
-        out.assign(assembled.bytes, assembled.bytes + assembled.size);
-      } catch (const std::bad_alloc&) {
-        WebPDataClear(&assembled);
-        return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
-      }
-      WebPDataClear(&assembled);
-      return out;
-    }
     EncodedBytes out;
-    try {
-      out.assign(writer.mem, writer.mem + writer.size);
-    } catch (const std::bad_alloc&) {
-      WebPMemoryWriterClear(&writer);
-      return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
-    }
-    WebPMemoryWriterClear(&writer);
-    return out;
+    WebpSink sink{&out};
+    picture.writer = webpWrite;
+    picture.custom_ptr = &sink;
+    const bool ok = WebPEncode(&config, &picture);
+    const bool oom = sink.oom || picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY;
+    WebPPictureFree(&picture);
+    if (!ok || out.empty()) return makeError(oom ? ErrorId::ENCODE_IMAGE_WEBP_OOM : ErrorId::ENCODE_IMAGE_WEBP_FAILED);
+    if (icc.empty()) return out;
+    return withWebpProfile(out, icc);
   } catch (const std::bad_alloc&) {
     return makeError(ErrorId::ENCODE_IMAGE_WEBP_OOM);
   }

@@ -22,4 +22,12 @@ inline std::uint8_t unpremulByte(unsigned c, unsigned a) {
   return std::uint8_t(v > 255 ? 255 : v);
 }
 
+// `count` premultiplied pixels, four bytes each with alpha last (blue first
+// when `bgra`, red first otherwise), as unpremultiplied RGBA: the bytes
+// `unpremulByte` gives, opaque runs copied a few pixels at a time. `src`
+// and `dst` may be the same row.
+void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra);
+// The same as the native words of a lossless WebP picture: 0xAARRGGBB.
+void unpremultiplyRowToARGB(const std::uint8_t* src, std::uint32_t* dst, int count, bool bgra);
+
 }  // namespace qor::gfx

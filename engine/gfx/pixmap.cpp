@@ -25,11 +25,20 @@ bool Pixmap::readPixels(const Pixmap& dst, int srcX, int srcY) const {
   const int sb = info_.bytesPerPixel(), db = dst.info_.bytesPerPixel();
   const bool same = info_.colorType == dst.info_.colorType &&
                     (info_.alphaType == dst.info_.alphaType || info_.colorType == ColorType::Alpha8);
+  // Premultiplied pixels to unpremultiplied RGBA (what exports hand out)
+  // have a loop of their own.
+  const bool unpremultiply = (info_.colorType == ColorType::BGRA8888 || info_.colorType == ColorType::RGBA8888) &&
+                             info_.alphaType == AlphaType::Premul && dst.info_.colorType == ColorType::RGBA8888 &&
+                             dst.info_.alphaType == AlphaType::Unpremul;
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* s = row(y) + std::size_t(x0) * sb;
     std::uint8_t* d = const_cast<std::uint8_t*>(dst.row(y - srcY)) + std::size_t(x0 - srcX) * db;
     if (same) {
       std::memcpy(d, s, std::size_t(x1 - x0) * sb);
+      continue;
+    }
+    if (unpremultiply) {
+      unpremultiplyRowToRGBA(s, d, x1 - x0, info_.colorType == ColorType::BGRA8888);
       continue;
     }
     for (int x = x0; x < x1; ++x, s += sb, d += db) {

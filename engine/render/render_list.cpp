@@ -182,7 +182,15 @@ bool collectRenderList(core::ServiceRegistry& services, SceneEntitiesService& sc
   const auto* culling = services.getService<viewport::ViewportCullingService>();
   // Export and thumbnail frames never cull.
   const bool cullingActive = culling != nullptr && !culling->allVisible && mode == 0;
-  if (!cullingActive) {
+  // An export draws only the hierarchy it marked (its block and every block
+  // below it): the marked blocks are the candidates, not those of the whole
+  // scene.
+  const auto* marked = registry.findStorage<designblocks::InExportHierarchyTag>();
+  if (!cullingActive && marked != nullptr && !marked->empty()) {
+    for (const ecs::Entity e : *marked) {
+      if (drawable(registry, e)) scratch.renderList.push_back(e);
+    }
+  } else if (!cullingActive) {
     if (const auto* orders = registry.findStorage<scene::GlobalSortingOrder>()) {
       for (const ecs::Entity e : *orders) {
         if (drawable(registry, e)) scratch.renderList.push_back(e);

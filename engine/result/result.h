@@ -27,6 +27,18 @@ struct StorageOf<void> {
 };
 }  // namespace detail
 
+template <typename T, typename E, bool Nodiscard>
+class ResultOrErrorBase;
+
+namespace detail {
+// Whether U is one of the result types (either flavour, any value type).
+template <typename T, typename E, bool Nodiscard>
+std::true_type isResult(const ResultOrErrorBase<T, E, Nodiscard>*);
+std::false_type isResult(const void*);
+template <typename U>
+concept ResultType = decltype(isResult(static_cast<U*>(nullptr)))::value;
+}  // namespace detail
+
 template <typename T, typename E = Error, bool Nodiscard = true>
 class ResultOrErrorBase {
  public:
@@ -36,11 +48,15 @@ class ResultOrErrorBase {
   ResultOrErrorBase() requires std::is_void_v<T> : storage_() {}
   template <typename U = StorageT>
     requires(!std::is_void_v<T> && std::is_constructible_v<StorageT, U &&> &&
-             !std::is_same_v<std::remove_cvref_t<U>, E> &&
-             !std::is_same_v<std::remove_cvref_t<U>, ResultOrErrorBase>)
+             !std::is_same_v<std::remove_cvref_t<U>, E> && !detail::ResultType<std::remove_cvref_t<U>>)
   ResultOrErrorBase(U&& value) : storage_(std::in_place, std::forward<U>(value)) {}
   ResultOrErrorBase(E error) : storage_(std::unexpect, std::move(error)) {}
   explicit ResultOrErrorBase(Expected storage) : storage_(std::move(storage)) {}
+  // The same value or error, taken over from the other flavour (a caller
+  // that may drop the result passes on an engine result unchanged).
+  template <bool Other>
+    requires(Other != Nodiscard)
+  ResultOrErrorBase(ResultOrErrorBase<T, E, Other>&& other) : storage_(std::move(other.expected())) {}
 
   bool hasValue() const { return storage_.has_value(); }
   explicit operator bool() const { return hasValue(); }

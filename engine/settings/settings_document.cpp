@@ -159,6 +159,13 @@ bool isFontUriSetting(std::string_view keyPath) {
 
 bool isContainedFontUri(std::string_view text) {
   if (text.empty()) return true;
+  // The document's own location, as a scene archive saved entry by entry
+  // names the fonts it holds; what follows must stay inside it.
+  constexpr std::string_view kSceneRoot = "{{scene_root}}/";
+  if (text.starts_with(kSceneRoot)) {
+    text.remove_prefix(kSceneRoot.size());
+    if (text.empty() || text.find('{') != std::string_view::npos) return false;
+  }
   auto parsed = types::URI::fromString(text);
   if (!parsed.hasValue()) return false;
   const types::URI& uri = parsed.value();

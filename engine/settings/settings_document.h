@@ -101,7 +101,8 @@ bool isFontUriSetting(std::string_view keyPath);
 // Whether a font URI taken from a document stays inside what the engine
 // ships or holds: empty, a "bundle://" or "buffer://" URI, or a relative
 // path that does not climb out of the base ("..") and does not start with
-// "/". Anything else (another scheme, an authority, text that does not parse)
+// "/", also after "{{scene_root}}/" (the document's own location, which a
+// scene archive's fonts are named by). Anything else (another scheme, an authority, text that does not parse)
 // points outside.
 bool isContainedFontUri(std::string_view uri);
 

@@ -49,6 +49,11 @@ std::string sanitizeEmojiVariationSelectors(text::ITextService& textService, std
   for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
     const auto start = static_cast<std::size_t>(boundaries[i]);
     const auto end = static_cast<std::size_t>(boundaries[i + 1]);
+    // A cluster of one ASCII character holds no selector.
+    if (end - start == 1 && static_cast<unsigned char>(input[start]) < 0x80) {
+      out.push_back(input[start]);
+      continue;
+    }
     icu::UnicodeString cluster = icu::UnicodeString::fromUTF8(icu::StringPiece(input.data() + start, end - start));
     dropStraySelector(cluster);
     cluster.toUTF8String(out);

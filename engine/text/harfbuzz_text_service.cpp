@@ -5,6 +5,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -55,13 +56,15 @@ ShapedTextBlock HarfBuzzTextService::shapeText(core::ServiceRegistry& services, 
     if (record->complete) shapingFonts_.emplace(uri, SharedFont{record, now});
     return record;
   };
+  options.glyphCache = &glyphCache_;
+  options.graphemes = &graphemes_;
   return shapeTextBlock(services, library_, block, options);
 }
 
-ShapedTextBlock HarfBuzzTextService::processShapedText(const ShapedTextBlock& block, const FrameSize&) { return block; }
+ShapedTextBlock HarfBuzzTextService::processShapedText(ShapedTextBlock block, const FrameSize&) { return block; }
 
-ShapedTextBlock HarfBuzzTextService::alignShapedText(const ShapedTextBlock& block, const FrameSize& frame) {
-  return alignLines(block, frame);
+ShapedTextBlock HarfBuzzTextService::alignShapedText(ShapedTextBlock block, const FrameSize& frame) {
+  return alignLines(std::move(block), frame);
 }
 
 TextShapeData* HarfBuzzTextService::createFont(core::ServiceRegistry& services, const std::string& fontUri) {
@@ -133,6 +136,10 @@ std::optional<FontMetrics> HarfBuzzTextService::getFontMetrics(const TextShapeDa
 void HarfBuzzTextService::evictUnusedFonts() {
   const auto now = clock_();
   std::erase_if(shapingFonts_, [&](const auto& entry) { return now - entry.second.lastAccess > kFontIdleLimit; });
+  glyphCache_.dropFontsExcept([&](const TextShapeData* font) {
+    return std::any_of(shapingFonts_.begin(), shapingFonts_.end(),
+                       [font](const auto& entry) { return entry.second.font.get() == font; });
+  });
   for (auto it = fontCache_.begin(); it != fontCache_.end();) {
     if (now - it->second.lastAccess > kFontIdleLimit) {
       releaseFont(it->second.font);
@@ -148,7 +155,7 @@ void HarfBuzzTextService::evictUnusedFonts() {
 }
 
 std::vector<std::int32_t> HarfBuzzTextService::getGraphemeBoundaries(const std::string& text) {
-  return graphemeBoundaries(text);
+  return graphemes_.boundaries(text);
 }
 
 }  // namespace qor::text::harfbuzz

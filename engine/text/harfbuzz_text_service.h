@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/text/grapheme_boundary_memo.h"
+#include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_service.h"
 
 struct FT_LibraryRec_;
@@ -27,8 +29,8 @@ class HarfBuzzTextService : public ITextService {
 
   ShapedTextBlock shapeText(core::ServiceRegistry& services, const ShapedTextBlock& block, const FrameSize& frame,
                             bool unboundedWidth) override;
-  ShapedTextBlock processShapedText(const ShapedTextBlock& block, const FrameSize& frame) override;
-  ShapedTextBlock alignShapedText(const ShapedTextBlock& block, const FrameSize& frame) override;
+  ShapedTextBlock processShapedText(ShapedTextBlock block, const FrameSize& frame) override;
+  ShapedTextBlock alignShapedText(ShapedTextBlock block, const FrameSize& frame) override;
   TextShapeData* createFont(core::ServiceRegistry& services, const std::string& fontUri) override;
   TextShapeData* getFont(core::ServiceRegistry& services, const std::string& fontUri) override;
   bool fontSupportsText(const char* text, std::size_t length, TextShapeData* font) override;
@@ -52,6 +54,8 @@ class HarfBuzzTextService : public ITextService {
   }
 
   std::size_t sharedShapingFontCount() const { return shapingFonts_.size(); }
+  // The long runs whose glyphs are kept (run_glyph_cache.h).
+  std::size_t keptRunGlyphCount() const { return glyphCache_.size(); }
   // The fonts that coverage answers are kept for.
   std::size_t supportMemoCount() const { return textSupportCache_.size(); }
 
@@ -75,6 +79,9 @@ class HarfBuzzTextService : public ITextService {
     std::chrono::steady_clock::time_point lastAccess;
   };
   std::unordered_map<std::string, SharedFont> shapingFonts_;
+  // The glyphs of long runs, kept while their fonts are shared.
+  RunGlyphCache glyphCache_;
+  GraphemeBoundaryMemo graphemes_;
 };
 
 }  // namespace qor::text::harfbuzz

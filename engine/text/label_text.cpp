@@ -4,11 +4,11 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_service.h"
 #include "engine/utils/emoji.h"
 
@@ -71,15 +71,14 @@ text::ShapedTextBlock shapeTextWithCache(core::ServiceRegistry& services, text::
   auto* cache = services.getService<text::TextShapeCacheService>();
   text::TextShapeCacheKey key{request, -1, 0.0f, 0.0f, false, -1.0f, -1.0f};
   if (cache != nullptr) {
-    if (std::optional<text::ShapedTextBlock> cached = cache->lookup(key)) return *std::move(cached);
+    if (std::shared_ptr<const text::ShapedTextBlock> cached = cache->lookup(key)) return *cached;
   }
   const text::FrameSize frame{10000.0f, 0.0f};
   text::ShapedTextBlock block(services, request);
   block = textService.shapeText(services, block, frame, false);
-  block = textService.processShapedText(block, frame);
-  text::ShapedTextBlock result = textService.alignShapedText(block, frame);
-  result.caretLines = text::computeCaretLines(result);
-  if (cache != nullptr) cache->store(services, key, result);
+  block = textService.processShapedText(std::move(block), frame);
+  text::ShapedTextBlock result = textService.alignShapedText(std::move(block), frame);
+  if (cache != nullptr) cache->store(services, key, std::make_shared<const text::ShapedTextBlock>(result));
   return result;
 }
 

@@ -307,9 +307,11 @@ ShapedRun unshapedCopy(ShapedRun& run) {
 // Cuts the runs at the line ends and gives every piece the line it lies
 // on. The block's runs come sorted by start; the pieces of each line follow
 // each other in text order, a run that lies on one line keeps its shaping
-// and every cut piece is shaped on its own. A run that no line covers keeps
+// and every cut piece is cut from the run's shaped glyphs where HarfBuzz
+// allows it (cutShapedRun), else shaped on its own. A run that no line covers keeps
 // line -1 and its place among the pieces.
-void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std::vector<LineSegment>& lineSegments) {
+void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std::vector<LineSegment>& lineSegments,
+                std::span<const std::shared_ptr<const RunGlyphs>> shaped) {
   std::vector<ShapedRun> source = std::move(block.runs);
   std::vector<ShapedRun>& runs = block.runs;
   runs.clear();
@@ -322,11 +324,14 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
     bool cut = false;
   };
   std::vector<Open> open;  // runs that reach into the current line, in order
-  auto place = [&](ShapedRun piece, std::int32_t start, std::int32_t end, std::int32_t line) {
+  const bool cuttable = shaped.size() == source.size();
+  auto place = [&](std::size_t index, ShapedRun piece, std::int32_t start, std::int32_t end, std::int32_t line) {
     piece.start = start;
     piece.end = end;
     piece.lineIndex = line;
-    shapeRun(context, piece, piece.direction);
+    if (!cuttable || shaped[index] == nullptr || !cutShapedRun(context, source[index], *shaped[index], piece)) {
+      shapeRun(context, piece, piece.direction);
+    }
     runs.push_back(std::move(piece));
   };
   auto finish = [&](Open& o, std::int32_t line) {
@@ -336,7 +341,7 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
       run.lineIndex = line;
       runs.push_back(std::move(run));
     } else {
-      place(o.style, o.from, run.end, line);
+      place(o.index, o.style, o.from, run.end, line);
     }
   };
   std::size_t kept = 0;
@@ -369,13 +374,13 @@ void assignRuns(const ShapingContext& context, ShapedTextBlock& block, const std
       }
       if (o.from < ls) {
         // A part before the line that no line covers keeps line -1.
-        place(cutFrom(o), o.from, ls, -1);
+        place(o.index, cutFrom(o), o.from, ls, -1);
         o.from = ls;
       }
       if (run.end <= le) {
         finish(o, line);
       } else {
-        place(cutFrom(o), o.from, le, line);
+        place(o.index, cutFrom(o), o.from, le, line);
         o.from = le;
         keep(k);
       }
@@ -567,12 +572,12 @@ class CoveringRun {
 }  // namespace
 
 void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const ShapingOptions& options,
-                 const std::vector<std::int32_t>& clusterStarts) {
+                 const std::vector<std::int32_t>& clusterStarts, std::span<const std::shared_ptr<const RunGlyphs>> shaped) {
   const float paragraphSpacing = block.runs.front().paragraphSpacing;
   const ParagraphOverrides overrides(block);
   std::vector<LineSegment> lineSegments = lineSegmentsOf(context, block, options, overrides, clusterStarts);
 
-  assignRuns(context, block, lineSegments);
+  assignRuns(context, block, lineSegments, shaped);
   for (std::size_t li = 0; li < block.lines.size(); ++li) orderVisually(context, block, li);
   const CoveringRun covering(block.runs);
 

@@ -1,5 +1,6 @@
 #include "engine/text/shaped_text_block.h"
 
+#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_service.h"
 #include "engine/text/text_shape_data.h"
 
@@ -38,6 +39,13 @@ ShapedTextBlock::ShapedTextBlock(core::ServiceRegistry&, const TextShapingReques
   atomicRanges = request.atomicRanges;
   paragraphs = request.paragraphs;
   linesOutsideOfFrameVisible = request.linesOutsideOfFrameVisible;
+}
+
+const std::vector<CaretLine>& ShapedTextBlock::caretLines() const {
+  if (caretLines_.lines == nullptr) {
+    caretLines_.lines = std::make_unique<const std::vector<CaretLine>>(computeCaretLines(*this));
+  }
+  return *caretLines_.lines;
 }
 
 }  // namespace qor::text

@@ -190,8 +190,26 @@ class ShapedTextBlock {
   std::vector<AtomicRange> atomicRanges;
   std::vector<TextShapingParagraph> paragraphs;
   bool linesOutsideOfFrameVisible = true;
-  // One entry per line, in visual order; filled once the layout is final.
-  std::vector<CaretLine> caretLines;
+
+  // One caret line per line, in visual order (computeCaretLines), made on
+  // first use, once the layout is final: most layouts are never edited or
+  // hit, and a long text has a caret stop per character. A copy of the block
+  // (which may then be changed) makes its own.
+  const std::vector<CaretLine>& caretLines() const;
+
+ private:
+  struct CaretLinesMemo {
+    CaretLinesMemo() = default;
+    CaretLinesMemo(const CaretLinesMemo& /*other*/) {}
+    CaretLinesMemo(CaretLinesMemo&&) = default;
+    CaretLinesMemo& operator=(const CaretLinesMemo& /*other*/) {
+      lines.reset();
+      return *this;
+    }
+    CaretLinesMemo& operator=(CaretLinesMemo&&) = default;
+    std::unique_ptr<const std::vector<CaretLine>> lines;
+  };
+  mutable CaretLinesMemo caretLines_;
 };
 
 }  // namespace qor::text

@@ -15,7 +15,9 @@ Result<std::string> TemplateStringsService::getVariable(const std::string& name)
 
 // Removing publishes nothing: only setting a variable is a change that
 // subscribers hear of.
-void TemplateStringsService::removeVariable(const std::string& name) { variables_.erase(name); }
+void TemplateStringsService::removeVariable(const std::string& name) {
+  if (variables_.erase(name) > 0) ++removals_;
+}
 
 std::vector<std::string> TemplateStringsService::findAllVariables() const {
   std::vector<std::string> names;

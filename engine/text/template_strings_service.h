@@ -2,6 +2,7 @@
 // stand for, set by the host and saved with a scene.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@ namespace qor::templates {
 // The variables of text templates, by name.
 class TemplateStringsService : public core::Service<TemplateStringsService> {
   std::unordered_map<std::string, std::string> variables_;
+  std::uint64_t removals_ = 0;
 
  public:
   // Stores the value (also when it equals the current one), then publishes
@@ -24,6 +26,9 @@ class TemplateStringsService : public core::Service<TemplateStringsService> {
   Result<std::string> getVariable(const std::string& name) const;
   // Removes the variable; publishes nothing.
   void removeVariable(const std::string& name);
+  // How many variables were removed so far: a reader that must notice a
+  // removal (a text showing the variable) compares it with the count it saw.
+  std::uint64_t removals() const { return removals_; }
   // The names of all variables, in no particular order.
   std::vector<std::string> findAllVariables() const;
 

@@ -2,6 +2,7 @@
 // the lines outside the frame.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/text/text_shaping.h"
 
@@ -20,8 +21,8 @@ float alignmentFactor(std::uint8_t alignment, float autoFactor) {
 
 }  // namespace
 
-ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame) {
-  ShapedTextBlock result = block;
+ShapedTextBlock alignLines(ShapedTextBlock block, const FrameSize& frame) {
+  ShapedTextBlock result = std::move(block);
   // A block without runs has no style to align by: it stays as it is.
   if (result.runs.empty()) return result;
   const float W = frame.width, H = frame.height;

@@ -32,6 +32,39 @@ bool walkBoundaries(icu::BreakIterator* iterator, const std::string& text, Visit
   return ok;
 }
 
+// ICU's iterators are costly to make (each a copy of the rules) and not to
+// be shared between threads: each thread keeps one of each kind (the line
+// iterator for the last language asked) and gives it each new text.
+icu::BreakIterator* keptIterator(std::unique_ptr<icu::BreakIterator>& kept,
+                                 icu::BreakIterator* (*make)(const icu::Locale&, UErrorCode&), const icu::Locale& locale) {
+  if (kept == nullptr) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(make(locale, status));
+    if (U_SUCCESS(status)) kept = std::move(made);
+  }
+  return kept.get();
+}
+
+icu::BreakIterator* characterIterator() {
+  thread_local std::unique_ptr<icu::BreakIterator> kept;
+  return keptIterator(kept, &icu::BreakIterator::createCharacterInstance, icu::Locale::getRoot());
+}
+
+icu::BreakIterator* lineIterator(const std::string& language) {
+  thread_local std::unique_ptr<icu::BreakIterator> kept;
+  thread_local std::string keptLanguage;
+  if (keptLanguage != language) {
+    kept.reset();
+    keptLanguage = language;
+  }
+  return keptIterator(kept, &icu::BreakIterator::createLineInstance, icu::Locale(language.c_str()));
+}
+
+icu::BreakIterator* wordIterator() {
+  thread_local std::unique_ptr<icu::BreakIterator> kept;
+  return keptIterator(kept, &icu::BreakIterator::createWordInstance, icu::Locale::getDefault());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::string& language) {
@@ -47,11 +80,9 @@ std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::str
   }
   codes[n] = kBreakEndOfText;
   if (n == 0) return codes;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> iterator(
-      icu::BreakIterator::createLineInstance(icu::Locale(language.empty() ? "en" : language.c_str()), status));
-  if (U_FAILURE(status)) return codes;
-  walkBoundaries(iterator.get(), text, [&](std::int32_t at, std::int32_t ruleStatus) {
+  icu::BreakIterator* iterator = lineIterator(language.empty() ? "en" : language);
+  if (iterator == nullptr) return codes;
+  walkBoundaries(iterator, text, [&](std::int32_t at, std::int32_t ruleStatus) {
     if (at <= 0 || at > std::int32_t(n)) return;
     const bool hard = ruleStatus >= UBRK_LINE_HARD && ruleStatus < UBRK_LINE_HARD_LIMIT;
     // ICU reports the end of every text as a boundary: it is a break only
@@ -66,12 +97,16 @@ std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::str
 std::vector<std::int32_t> graphemeBoundaries(const std::string& text) {
   std::vector<std::int32_t> boundaries{0};
   if (text.empty()) return boundaries;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  const bool ok = U_SUCCESS(status) &&
-                  walkBoundaries(iterator.get(), text, [&](std::int32_t at, std::int32_t) { boundaries.push_back(at); });
+  const bool ok =
+      walkBoundaries(characterIterator(), text, [&](std::int32_t at, std::int32_t) { boundaries.push_back(at); });
   if (!ok || boundaries.back() != std::int32_t(text.size())) boundaries.assign({0, std::int32_t(text.size())});
   return boundaries;
+}
+
+std::vector<std::int32_t> wordBoundaries(const std::string& text) {
+  std::vector<std::int32_t> out{0};
+  if (!walkBoundaries(wordIterator(), text, [&](std::int32_t at, std::int32_t) { out.push_back(at); })) return {};
+  return out;
 }
 
 }  // namespace qor::text

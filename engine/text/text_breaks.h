@@ -1,5 +1,5 @@
-// Line-break opportunities and grapheme cluster boundaries of UTF-8 text,
-// from ICU's line and character iterators.
+// Line-break opportunities, grapheme cluster and word boundaries of UTF-8
+// text, from ICU's line, character and word iterators.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,9 @@ std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::str
 // Byte offsets of the grapheme cluster starts, from 0, ending with the text
 // length (an empty text gives 0 alone).
 std::vector<std::int32_t> graphemeBoundaries(const std::string& text);
+
+// The word-break boundaries of the text as byte offsets, 0 and the end
+// included; empty when ICU cannot iterate.
+std::vector<std::int32_t> wordBoundaries(const std::string& text);
 
 }  // namespace qor::text

@@ -91,7 +91,7 @@ std::int32_t hitTestCaretIndex(float x, float y, const ShapedTextBlock& block, c
 }
 
 std::int32_t hitTestCaretIndex(float x, float y, const ShapedTextBlock& block, CaretHitMode mode) {
-  return hitTestCaretIndex(x, y, block, block.caretLines, mode);
+  return hitTestCaretIndex(x, y, block, block.caretLines(), mode);
 }
 
 }  // namespace qor::text

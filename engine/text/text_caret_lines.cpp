@@ -1,12 +1,7 @@
 #include "engine/text/text_caret_lines.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/utext.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstdlib>
 
 #include "engine/text/shaped_text_block.h"
@@ -16,23 +11,6 @@
 namespace qor::text {
 
 namespace {
-
-// The word-break boundaries of the text as byte offsets, 0 and the end
-// included; empty when ICU cannot iterate.
-std::vector<std::int32_t> caretWordBoundaries(const std::string& text) {
-  std::vector<std::int32_t> out;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status));
-  if (U_FAILURE(status) || !words) return out;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  if (U_FAILURE(status)) return out;
-  words->setText(utext, status);
-  if (U_SUCCESS(status)) {
-    for (std::int32_t at = words->first(); at != icu::BreakIterator::DONE; at = words->next()) out.push_back(at);
-  }
-  utext_close(utext);
-  return out;
-}
 
 // Whether the character before the offset is U+200D ZERO WIDTH JOINER.
 bool caretFollowsJoiner(const std::string& text, std::int32_t offset) {
@@ -46,7 +24,7 @@ std::vector<CaretLine> computeCaretLines(const ShapedTextBlock& block) {
   std::vector<CaretLine> caretLines(block.lines.size());
   const CaretLocator carets(block);
   const std::vector<std::int32_t> graphemes = graphemeBoundaries(block.text);
-  const std::vector<std::int32_t> words = caretWordBoundaries(block.text);
+  const std::vector<std::int32_t> words = wordBoundaries(block.text);
 
   // The runs of each line, in run order.
   std::vector<std::vector<std::int32_t>> runsOfLine(block.lines.size());

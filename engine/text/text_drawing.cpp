@@ -62,6 +62,23 @@ hb_draw_funcs_t* drawFuncs() {
   return funcs;
 }
 
+// The outlines of single glyphs of a run's HarfBuzz font at the run's size.
+class RunGlyphOutlines final : public gfx::GlyphOutlines {
+ public:
+  RunGlyphOutlines(hb_font_t* font, float scale) : font_(font), scale_(scale) {}
+  gfx::Path outline(std::uint32_t glyph) const override {
+    gfx::Path path;
+    path.setFillRule(gfx::FillRule::Winding);
+    OutlineSink sink{&path, scale_};
+    hb_font_get_glyph_shape(font_, glyph, drawFuncs(), &sink);
+    return path;
+  }
+
+ private:
+  hb_font_t* font_;
+  float scale_;
+};
+
 gfx::Color4f colorOf(const ShapedRun& run) {
   const auto& c = run.color.components;
   return {c.x, c.y, c.z, c.w};
@@ -174,19 +191,13 @@ namespace {
 void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const ShapedRun& run, std::size_t first,
                    std::size_t end, glm::vec2 origin, float scale, const gfx::GlyphRunFont& font,
                    const gfx::Paint& paint) {
-  hb_font_t* hbFont = run.shapeData->font;
-  gfx::Path outlines;
-  outlines.setFillRule(gfx::FillRule::Winding);
   std::vector<glm::vec2> positions;
   positions.reserve(end - first);
   // The characters the glyphs show: from the first of their clusters to
   // the next cluster of the run after the last (the run's end otherwise).
   std::uint32_t low = run.clusters[first], high = low;
   for (std::size_t g = first; g < end; ++g) {
-    const glm::vec2 at{origin.x + run.positions[g].x, origin.y - run.positions[g].y};
-    positions.push_back(at);
-    OutlineSink sink{&outlines, scale, at};
-    hb_font_get_glyph_shape(hbFont, run.glyphs[g], drawFuncs(), &sink);
+    positions.push_back({origin.x + run.positions[g].x, origin.y - run.positions[g].y});
     low = std::min(low, run.clusters[g]);
     high = std::max(high, run.clusters[g]);
   }
@@ -207,8 +218,11 @@ void drawGlyphSpan(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shap
   glyphRun.positions = positions;
   glyphRun.clusters = clusters;
   glyphRun.text = std::string_view(block.text).substr(low, textEnd - low);
-  glyphRun.outlines = &outlines;
-  if (!outlines.isEmpty()) canvas.drawGlyphRun(glyphRun, paint);
+  // Canvases take the outlines of single glyphs (or their union) as they
+  // need them.
+  const RunGlyphOutlines outlines(run.shapeData->font, scale);
+  glyphRun.glyphOutlines = &outlines;
+  canvas.drawGlyphRun(glyphRun, paint);
 }
 
 // The glyph outlines of the run stroked: on the outlines, or clipped to

@@ -79,17 +79,18 @@ struct FontMetrics {
 
 // The engine's text backend. A text block is laid out in three steps, each
 // on the previous step's result: shapeText, processShapedText,
-// alignShapedText.
+// alignShapedText. The last two take the block to change by value: a long
+// text's block is large, and a caller done with it moves it in.
 class ITextService : public core::Service<ITextService> {
  public:
   // Shapes the runs, breaks the text into lines for the frame width (no
   // wrapping when `unboundedWidth` is set) and measures the lines.
   virtual ShapedTextBlock shapeText(core::ServiceRegistry& services, const ShapedTextBlock& block,
                                     const FrameSize& frame, bool unboundedWidth) = 0;
-  virtual ShapedTextBlock processShapedText(const ShapedTextBlock& block, const FrameSize& frame) = 0;
+  virtual ShapedTextBlock processShapedText(ShapedTextBlock block, const FrameSize& frame) = 0;
   // Places the lines and the block in the frame and hides the lines
   // outside it.
-  virtual ShapedTextBlock alignShapedText(const ShapedTextBlock& block, const FrameSize& frame) = 0;
+  virtual ShapedTextBlock alignShapedText(ShapedTextBlock block, const FrameSize& frame) = 0;
   // A new font record owned by the caller (hand it back with releaseFont);
   // empty for an empty URI.
   virtual TextShapeData* createFont(core::ServiceRegistry& services, const std::string& fontUri) = 0;
@@ -131,17 +132,23 @@ struct TextShapeCacheKeyHash {
 
 // Recently shaped text, emptied by the engine clean-up. May be absent from
 // the service registry. Holds at most `capacity` keys and at most two per
-// block; shapes of no block are exempt from the per-block limit.
+// block; shapes of no block are exempt from the per-block limit. The blocks
+// are shared, not copied: a long text's shape is as large as its text many
+// times over.
 class TextShapeCacheService : public core::Service<TextShapeCacheService> {
  public:
   explicit TextShapeCacheService(core::EngineCleanupService& cleanup);
   ~TextShapeCacheService() override;
 
-  // A copy of the block stored under an equal key.
-  virtual std::optional<ShapedTextBlock> lookup(const TextShapeCacheKey& key) const;
-  // Stores a copy of the block unless a font of the description is not
-  // loaded: text shaped with a stand-in font is never cached.
-  virtual void store(core::ServiceRegistry& services, const TextShapeCacheKey& key, const ShapedTextBlock& block);
+  // The block stored under an equal key, or null.
+  virtual std::shared_ptr<const ShapedTextBlock> lookup(const TextShapeCacheKey& key) const;
+  // The newest block stored under a key of the same block that is equal but
+  // for its height, or null.
+  virtual std::shared_ptr<const ShapedTextBlock> lookupAtOtherHeight(const TextShapeCacheKey& key) const;
+  // Stores the block unless a font of the description is not loaded: text
+  // shaped with a stand-in font is never cached.
+  virtual void store(core::ServiceRegistry& services, const TextShapeCacheKey& key,
+                     std::shared_ptr<const ShapedTextBlock> block);
   virtual void clear();
   // Takes effect at the next store.
   virtual void setCapacity(std::uint64_t capacity);

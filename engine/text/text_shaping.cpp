@@ -4,6 +4,7 @@
 #include <hb.h>
 #include <unicode/ubidi.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+#include "engine/text/grapheme_boundary_memo.h"
+#include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_breaks.h"
 #include "engine/text/text_shape_data.h"
 
@@ -99,18 +102,73 @@ void loadRunMetrics(ShapedRun& run, hb_direction_t blockDirection, bool lineGapE
   metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE, run.strikeoutThickness, true);
 }
 
+// std::partition_point over [begin, end), searched outwards from `guess` in
+// growing steps and then halved: a few steps when the guess is near.
+template <typename It, typename Before>
+It partitionPointNear(It begin, It end, It guess, Before before) {
+  if (guess != end && before(*guess)) {
+    It lo = guess + 1;
+    std::ptrdiff_t step = 1;
+    while (end - lo > step && before(*(lo + step - 1))) {
+      lo += step;
+      step *= 2;
+    }
+    return std::partition_point(lo, end - lo > step ? lo + step : end, before);
+  }
+  It hi = guess;
+  std::ptrdiff_t step = 1;
+  while (hi - begin > step && !before(*(hi - step))) {
+    hi -= step;
+    step *= 2;
+  }
+  return std::partition_point(hi - begin > step ? hi - step : begin, hi, before);
+}
+
 // The glyphs of a shaped run that may belong to the clusters in [start,
 // end): HarfBuzz keeps clusters in order along the run, ascending left to
-// right and descending right to left.
+// right and descending right to left. Each search starts where a run whose
+// clusters rise evenly holds the offset: in a long run a search over the
+// whole run misses the cache at every step, and line breaking searches once
+// per word.
 std::pair<std::size_t, std::size_t> glyphsOfRange(const ShapedRun& run, std::int32_t start, std::int32_t end) {
   const auto& c = run.clusters;
   const auto from = std::uint32_t(start), to = std::uint32_t(end);
-  if (run.direction == 2) {
-    const auto first = std::upper_bound(c.begin(), c.end(), to, std::greater<>());
-    return {std::size_t(first - c.begin()), std::size_t(std::upper_bound(first, c.end(), from, std::greater<>()) - c.begin())};
+  const bool rtl = run.direction == 2;
+  const std::int64_t bytes = std::max<std::int64_t>(std::int64_t(run.end) - run.start, 1);
+  const auto guess = [&](std::uint32_t offset, std::vector<std::uint32_t>::const_iterator floor) {
+    const std::int64_t along = rtl ? std::int64_t(run.end) - offset : std::int64_t(offset) - run.start;
+    const std::int64_t at = std::clamp<std::int64_t>(along * std::int64_t(c.size()) / bytes, floor - c.begin(),
+                                                     std::int64_t(c.size()));
+    return c.begin() + std::ptrdiff_t(at);
+  };
+  if (rtl) {
+    const auto first = partitionPointNear(c.begin(), c.end(), guess(to, c.begin()), [to](std::uint32_t k) { return k >= to; });
+    const auto last = partitionPointNear(first, c.end(), guess(from, first), [from](std::uint32_t k) { return k >= from; });
+    return {std::size_t(first - c.begin()), std::size_t(last - c.begin())};
   }
-  const auto first = std::lower_bound(c.begin(), c.end(), from);
-  return {std::size_t(first - c.begin()), std::size_t(std::lower_bound(first, c.end(), to) - c.begin())};
+  const auto first = partitionPointNear(c.begin(), c.end(), guess(from, c.begin()), [from](std::uint32_t k) { return k < from; });
+  const auto last = partitionPointNear(first, c.end(), guess(to, first), [to](std::uint32_t k) { return k < to; });
+  return {std::size_t(first - c.begin()), std::size_t(last - c.begin())};
+}
+
+// The script HarfBuzz takes for a buffer of the bytes [start, end) (clamped
+// to the text): that of its first character whose script is not Common,
+// Inherited or Unknown; HB_SCRIPT_INVALID when it has none.
+std::uint32_t guessedScript(const std::string& text, std::int32_t start, std::int32_t end) {
+  const std::int32_t n = std::int32_t(text.size());
+  const std::int32_t from = std::clamp(start, 0, n);
+  const std::int32_t to = std::clamp(end, from, n);
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::int32_t p = from; p < to;) {
+    UChar32 c = 0;
+    U8_NEXT_OR_FFFD(bytes, p, to, c);
+    const hb_script_t script = hb_unicode_script(unicode, hb_codepoint_t(c));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+      return std::uint32_t(script);
+    }
+  }
+  return std::uint32_t(HB_SCRIPT_INVALID);
 }
 
 }  // namespace
@@ -121,6 +179,13 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
   const auto [a, b] = range;
   const std::int32_t from = std::clamp(a, 0, n);
   const std::int32_t to = std::clamp(b, from, n);
+  // ASCII has no right-to-left character: ICU gives one left-to-right run
+  // (the analysed position after the last byte joins it).
+  if (from < to && std::all_of(text.begin() + from, text.begin() + to,
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (paragraphDirection != nullptr) *paragraphDirection = int(UBIDI_LTR);
+    return {{std::clamp(from, a, b), b > to ? b : std::clamp(to, a, b), 0}};
+  }
   const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + from, to - from));
   std::vector<BidiRun> runs;
   UErrorCode status = U_ZERO_ERROR;
@@ -161,11 +226,63 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
   return runs;
 }
 
-void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction) {
+namespace {
+
+// HarfBuzz's glyphs for the run's bytes in the direction.
+std::shared_ptr<const RunGlyphs> harfBuzzGlyphs(const ShapingContext& context, const ShapedRun& run,
+                                                std::uint8_t direction) {
   hb_buffer_t* buffer = shapeRange(context, run, run.start, run.end, shapingDirection(direction));
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  auto shaped = std::make_shared<RunGlyphs>();
+  shaped->script = std::uint32_t(hb_buffer_get_script(buffer));
+  shaped->glyphs.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    const bool unsafe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+    shaped->glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].y_advance,
+                              positions[i].x_offset, positions[i].y_offset, unsafe});
+  }
+  hb_buffer_destroy(buffer);
+  return shaped;
+}
+
+// What the run's shaping depends on besides its font: its bytes clamped to
+// the text, with 32 bytes around them (HarfBuzz reads up to five
+// characters of context on each side).
+RunGlyphKey glyphKeyOf(const ShapingContext& context, const ShapedRun& run, std::uint8_t direction) {
+  const std::int32_t n = std::int32_t(context.text.size());
+  RunGlyphKey key;
+  key.start = std::clamp(run.start, 0, n);
+  key.end = std::clamp(run.end, key.start, n);
+  key.windowStart = std::max(key.start - 32, 0);
+  const std::int32_t windowEnd = std::min(key.end + 32, n);
+  key.window = std::string_view(context.text).substr(std::size_t(key.windowStart), std::size_t(windowEnd - key.windowStart));
+  key.direction = direction;
+  for (std::size_t i = 0; i < context.features.features.size() && i < 32; ++i) {
+    if (context.features.features[i].value != 0) key.features |= 1u << i;
+  }
+  return key;
+}
+
+// The run's glyphs: those kept from shaping the same long run before, else
+// HarfBuzz's (kept when the run is long and its font loaded).
+std::shared_ptr<const RunGlyphs> glyphsOf(const ShapingContext& context, const ShapedRun& run, std::uint8_t direction) {
+  const bool keep = context.glyphCache != nullptr && run.shapeData != nullptr && run.shapeData->complete &&
+                    run.shapeData->font != nullptr && run.end - run.start >= RunGlyphCache::kMinimumBytes;
+  if (!keep) return harfBuzzGlyphs(context, run, direction);
+  const RunGlyphKey key = glyphKeyOf(context, run, direction);
+  if (auto kept = context.glyphCache->find(run.shapeData, key)) return kept;
+  std::shared_ptr<const RunGlyphs> shaped = harfBuzzGlyphs(context, run, direction);
+  context.glyphCache->store(run.shapeData, key, shaped);
+  return shaped;
+}
+
+// Makes the run's glyphs, clusters, pen positions (pixels, from the run's
+// origin) and advances from the shaped glyphs [first, last).
+void placeGlyphs(const ShapingContext& context, ShapedRun& run, const RunGlyphs& shaped, std::size_t first,
+                 std::size_t last) {
+  const std::size_t count = last - first;
   run.glyphs.clear();
   run.positions.clear();
   run.clusters.clear();
@@ -177,24 +294,58 @@ void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direct
   const float s = emScaleOf(run);
   const float spacing = spacingOf(run);
   float x = 0.0f, y = 0.0f;
-  for (unsigned i = 0; i < count; ++i) {
-    run.glyphs.push_back(infos[i].codepoint);
+  for (std::size_t i = first; i < last; ++i) {
+    const RunGlyph& glyph = shaped.glyphs[i];
+    run.glyphs.push_back(glyph.glyph);
     // The glyph sits at the pen moved by its offset (marks over their
     // bases, Arabic and Indic marks where the font puts them).
-    run.positions.push_back({x + float(positions[i].x_offset) * s, y + float(positions[i].y_offset) * s});
-    run.clusters.push_back(infos[i].cluster);
-    if (advances(context.text, infos[i].cluster)) {
-      const float advance = std::fabs(float(positions[i].x_advance) * s) + spacing;
+    run.positions.push_back({x + float(glyph.xOffset) * s, y + float(glyph.yOffset) * s});
+    run.clusters.push_back(glyph.cluster);
+    if (advances(context.text, glyph.cluster)) {
+      const float advance = std::fabs(float(glyph.xAdvance) * s) + spacing;
       run.advances.push_back(advance);
       x += advance;
-      y += float(positions[i].y_advance) * s;
+      y += float(glyph.yAdvance) * s;
     } else {
       run.advances.push_back(0.0f);
     }
   }
   const float width = x > 0.0f ? x - spacing : x;
   run.bounds = {0.0f, 0.0f, width, run.ascender - run.descender};
-  hb_buffer_destroy(buffer);
+}
+
+}  // namespace
+
+std::shared_ptr<const RunGlyphs> shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction) {
+  std::shared_ptr<const RunGlyphs> shaped = glyphsOf(context, run, direction);
+  placeGlyphs(context, run, *shaped, 0, shaped->glyphs.size());
+  return shaped;
+}
+
+bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunGlyphs& shaped, ShapedRun& piece) {
+  const std::size_t count = whole.glyphs.size();
+  if (shaped.glyphs.size() != count || whole.clusters.size() != count || piece.direction != whole.direction ||
+      piece.start < whole.start || piece.end > whole.end) {
+    return false;
+  }
+  const auto n = std::int32_t(context.text.size());
+  // A cut inside the run is allowed where a glyph starts the cluster there
+  // and HarfBuzz marked none of that cluster's glyphs unsafe to break at.
+  // Past the last byte nothing is cut.
+  const auto cutAllowed = [&](std::int32_t at) {
+    if (at <= whole.start || at >= whole.end || at >= n) return true;
+    const auto [from, to] = glyphsOfRange(whole, at, at + 1);
+    if (from == to) return false;
+    for (std::size_t g = from; g < to; ++g) {
+      if (shaped.glyphs[g].unsafeToBreak) return false;
+    }
+    return true;
+  };
+  if (!cutAllowed(piece.start) || !cutAllowed(piece.end)) return false;
+  if (guessedScript(context.text, piece.start, piece.end) != shaped.script) return false;
+  const auto [first, last] = glyphsOfRange(whole, piece.start, piece.end);
+  placeGlyphs(context, piece, shaped, first, last);
+  return true;
 }
 
 float measureRange(const ShapingContext& context, std::span<const ShapedRun> runs,
@@ -268,6 +419,7 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   ShapingContext context;
   context.text = input.text;
   std::replace(context.text.begin(), context.text.end(), '\t', ' ');
+  context.glyphCache = options.glyphCache;
   const std::int32_t n = std::int32_t(context.text.size());
   if (result.runs.empty()) result.runs.emplace_back();
   if (result.runs.size() == 1 && result.runs[0].start == 0 && result.runs[0].end == 0) result.runs[0].end = n + 1;
@@ -298,7 +450,8 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   std::string language = primaryLanguageSubtag(first.language);
   if (language.empty()) language = "en";
   result.lineBreaks = lineBreakCodes(context.text, language);
-  result.caretPositions = graphemeBoundaries(context.text);
+  result.caretPositions =
+      options.graphemes != nullptr ? options.graphemes->boundaries(context.text) : graphemeBoundaries(context.text);
   const std::vector<std::int32_t> clusterStarts = result.caretPositions;
   // Inside an atomic range only its first boundary stays.
   for (const AtomicRange& range : result.atomicRanges) {
@@ -315,6 +468,7 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
 
   const std::vector<BidiRun> bidiRuns = getBidiRuns(context.text, {0, n + 1});
   std::vector<ShapedRun> pieces;
+  std::vector<std::shared_ptr<const RunGlyphs>> shaped;
   for (const ShapedRun& run : result.runs) {
     bool any = false;
     for (const BidiRun& bidi : bidiRuns) {
@@ -335,19 +489,30 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
       piece.start = start;
       piece.end = end;
       piece.direction = bidi.direction == 1 ? 2 : 1;
-      shapeRun(context, piece, piece.direction);
+      shaped.push_back(shapeRun(context, piece, piece.direction));
       pieces.push_back(std::move(piece));
     }
     if (!any) {
       ShapedRun piece = run;
       piece.lineIndex = -1;
-      shapeRun(context, piece, piece.direction);
+      shaped.push_back(shapeRun(context, piece, piece.direction));
       pieces.push_back(std::move(piece));
     }
   }
-  std::stable_sort(pieces.begin(), pieces.end(), [](const ShapedRun& x, const ShapedRun& y) { return x.start < y.start; });
-  result.runs = std::move(pieces);
-  layoutLines(context, result, options, clusterStarts);
+  // The pieces by start, each with its glyphs.
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return pieces[x].start < pieces[y].start; });
+  result.runs.clear();
+  result.runs.reserve(pieces.size());
+  std::vector<std::shared_ptr<const RunGlyphs>> sortedGlyphs;
+  sortedGlyphs.reserve(pieces.size());
+  for (const std::size_t i : order) {
+    result.runs.push_back(std::move(pieces[i]));
+    sortedGlyphs.push_back(std::move(shaped[i]));
+  }
+  layoutLines(context, result, options, clusterStarts, sortedGlyphs);
   return result;
 }
 

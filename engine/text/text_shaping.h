@@ -11,13 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "engine/text/run_glyphs.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_service.h"
 
 struct hb_feature_t;
 struct FT_LibraryRec_;
 
+namespace qor::text {
+class GraphemeBoundaryMemo;
+}
+
 namespace qor::text::harfbuzz {
+
+class RunGlyphCache;
 
 struct BidiRun {
   std::int32_t start = 0;
@@ -33,6 +40,7 @@ struct FeatureList {
 struct ShapingContext {
   std::string text;  // the working text: tabs as spaces
   FeatureList features;
+  RunGlyphCache* glyphCache = nullptr;
 };
 
 // The visual-order bidi runs of the range; `paragraphDirection` receives
@@ -40,8 +48,16 @@ struct ShapingContext {
 std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
                                  int* paragraphDirection = nullptr);
 
-// Shapes the run in place with the text around it as context.
-void shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction);
+// Shapes the run in place with the text around it as context; gives the
+// glyphs it was made from (those kept in the context's glyph cache from
+// shaping the same long run before, else HarfBuzz's).
+std::shared_ptr<const RunGlyphs> shapeRun(const ShapingContext& context, ShapedRun& run, std::uint8_t direction);
+
+// Makes `piece` (the style of `whole` with a range inside it) from the glyphs
+// `whole` was made from, when that gives exactly what shaping the piece
+// would: HarfBuzz allows both cuts and the piece's text takes the same
+// script. False (and `piece` unchanged) otherwise.
+bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunGlyphs& shaped, ShapedRun& piece);
 
 // The advance width in pixels of the range as shaped with the runs. With a
 // limit the result is exact while it is at most the limit; a range found
@@ -62,6 +78,10 @@ struct ShapingOptions {
   // A loaded record of the font URI to share, or null: saves opening the
   // same face for every shaping.
   std::function<std::shared_ptr<TextShapeData>(const std::string&)> loadedFont;
+  // Where the glyphs of long runs are kept between shapings, or null.
+  RunGlyphCache* glyphCache = nullptr;
+  // Where the grapheme boundaries of long texts are kept, or null.
+  GraphemeBoundaryMemo* graphemes = nullptr;
 };
 
 // Shapes the block's runs, breaks the text into lines and lays them out.
@@ -70,11 +90,14 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
                                const ShapingOptions& options);
 
 // The second half of shapeTextBlock: lines, run assignment, visual order,
-// line metrics, paragraph properties and the block bounds.
+// line metrics, paragraph properties and the block bounds. `shaped`, when
+// given, are the glyphs of the block's runs (one each, in order): a run cut
+// at a line end is then cut from them where cutShapedRun allows it.
 void layoutLines(const ShapingContext& context, ShapedTextBlock& block, const ShapingOptions& options,
-                 const std::vector<std::int32_t>& clusterStarts);
+                 const std::vector<std::int32_t>& clusterStarts,
+                 std::span<const std::shared_ptr<const RunGlyphs>> shaped = {});
 
 // Places the lines and the block in the frame.
-ShapedTextBlock alignLines(const ShapedTextBlock& block, const FrameSize& frame);
+ShapedTextBlock alignLines(ShapedTextBlock block, const FrameSize& frame);
 
 }  // namespace qor::text::harfbuzz

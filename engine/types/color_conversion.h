@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "engine/result/result.h"
 #include "engine/types/color.h"
 #include "engine/types/value_types.h"
 
@@ -40,6 +42,17 @@ inline constexpr RGBColor kUnknownSpotColorRGB{1.0f, 0.0f, 1.0f};
 // For CMYK and spot colours a tint below 1 moves red, green and blue
 // towards white: x becomes 1 - tint (1 - x).
 Color convertToRGBColor(const Color& color, const SpotColorLookup& spots);
+
+// The colour as a CMYK colour: CMYK unchanged; sRGB with K = 1 - max(R, G,
+// B) and C = (1 - R - K) / (1 - K) (M, Y alike), tint 1, or (0, 0, 0, 1)
+// with the alpha as tint for black; a spot colour as its CMYK approximation
+// with its tint, else its RGB approximation converted (tint 1), else
+// (0, 1, 0, 0) with its tint. No spot colour name, no external reference.
+Color convertToCMYKColor(const Color& color, const SpotColorLookup& spots);
+
+// The colour in the colour space whose number is `target`: 0 sRGB, 2 a spot
+// colour ("BLOCK.COLOR_SPACE_CONVERSION_NOT_SUPPORTED"), any other CMYK.
+Result<Color> convertColorToColorSpace(const Color& color, std::uint8_t target, const SpotColorLookup& spots);
 
 // The four components as they are handed on without conversion: sRGB and
 // CMYK as stored (the tint not applied); a spot colour as its RGB

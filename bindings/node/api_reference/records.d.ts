@@ -154,3 +154,84 @@ export interface AudioTrackInfo {
   trackIndex: number;
   language: string;
 }
+
+// Asset sources.
+export type AssetColor =
+  | { colorSpace: 'sRGB'; r: number; g: number; b: number }
+  | { colorSpace: 'CMYK'; c: number; m: number; y: number; k: number }
+  | { colorSpace: 'SpotColor'; name: string; externalReference: string; representation: AssetColor };
+export type AssetTransformPreset =
+  | { type: 'FixedAspectRatio'; width: number; height: number }
+  | { type: 'FreeAspectRatio' }
+  | { type: 'ContentAspectRatio' }
+  | { type: 'FixedSize'; width: number; height: number; designUnit: 'Pixel' | 'Millimeter' | 'Inch' };
+export interface AssetPayload {
+  typeface?: { name: string; fonts: { uri: string; subFamily: string; weight: string; style: string }[] };
+  sourceSet?: Source[];
+  color?: AssetColor;
+  transformPreset?: AssetTransformPreset;
+}
+export interface AssetResult {
+  id: string;
+  label?: string;
+  locale?: string;
+  active?: boolean;
+  meta?: Record<string, string>;
+  groups?: string[];
+  tags?: string[];
+  payload?: AssetPayload;
+}
+export interface AssetQuery {
+  query?: string;
+  page?: number;
+  perPage?: number;
+  locale?: string;
+  groups?: string[];
+  excludeGroups?: string[];
+  tags?: string[];
+  sortingOrder?: 'None' | 'Ascending' | 'Descending';
+  sortKey?: string;
+  sortActiveFirst?: boolean;
+  filter?: unknown[] | null;
+}
+export interface AssetQueryPage { assets: AssetResult[]; currentPage: number; total: number; nextPage: number }
+export interface AssetDefinition {
+  id: string;
+  groups?: string[];
+  meta?: Record<string, string>;
+  label?: Record<string, string>;
+  tags?: Record<string, string[]>;
+  payload?: AssetPayload;
+}
+export type AssetProperty =
+  | { property: string; type: 'Boolean' | 'boolean'; value?: boolean; defaultValue?: boolean }
+  | { property: string; type: 'String' | 'string'; value?: string; defaultValue?: string }
+  | { property: string; type: 'Enum' | 'enum'; value?: string; defaultValue?: string; options?: string[] }
+  | {
+      property: string;
+      type: 'Int' | 'int' | 'Float' | 'float' | 'Double' | 'double';
+      value?: number;
+      defaultValue?: number;
+      min?: number;
+      max?: number;
+      step?: number;
+    };
+export interface AssetNameUrl { name: string; url: string }
+// The answer of a host function: handler(error) or handler(null, value).
+export type AssetResultHandler<T> = (error: unknown, value?: T) => void;
+export interface AssetSourceConfig {
+  id: string;
+  findAssets: (query: Required<AssetQuery>, handler: AssetResultHandler<Partial<AssetQueryPage>>) => void;
+  fetchAsset?: (assetId: string, query: { locale: string }, handler: AssetResultHandler<AssetResult | null>) => void;
+  getGroups?: (handler: AssetResultHandler<string[]>) => void;
+  getSupportedMimeTypes?: () => string[];
+  credits?: { name?: string; url?: string };
+  license?: { name?: string; url?: string };
+  applyAsset?: (asset: AssetResult, handler: AssetResultHandler<BlockId>) => void;
+  applyAssetToBlock?: (asset: AssetResult, block: BlockId, handler: AssetResultHandler<void>) => void;
+  applyAssetProperty?: (asset: AssetResult, property: AssetProperty, handler: AssetResultHandler<void>) => void;
+  // A throw, or a returned promise that rejects, fails the addition or removal.
+  addAsset?: (asset: { id: string; groups?: string[]; meta?: Record<string, string> }) => void | Promise<void>;
+  removeAsset?: (assetId: string) => void | Promise<void>;
+}
+export interface TransientResource { uri: string; size: number }

@@ -218,6 +218,20 @@ Napi::Uint8Array dataToNapiUint8Array(Napi::Env env, const qor::types::Data& dat
   return Napi::Uint8Array::New(env, data.size, buffer, 0);
 }
 
+Napi::Uint8Array handedOverDataToNapiUint8Array(Napi::Env env, const qor::types::Data& data) {
+  if (data.size == 0 || !data.bytes) return dataToNapiUint8Array(env, data);
+  auto* owner = new std::shared_ptr<std::byte[]>(data.bytes);
+  napi_value buffer = nullptr;
+  const napi_status status = napi_create_external_arraybuffer(
+      env, data.bytes.get(), data.size,
+      [](napi_env, void*, void* hint) { delete static_cast<std::shared_ptr<std::byte[]>*>(hint); }, owner, &buffer);
+  if (status != napi_ok) {
+    delete owner;
+    return dataToNapiUint8Array(env, data);
+  }
+  return Napi::Uint8Array::New(env, data.size, Napi::ArrayBuffer(env, buffer), 0);
+}
+
 Napi::Error engineError(Napi::Env env, const qor::Error& error) { return Napi::Error::New(env, error.getMessage()); }
 
 std::shared_ptr<JsChannel> JsChannel::create(Napi::Env env, Napi::Function function, const char* resourceName) {

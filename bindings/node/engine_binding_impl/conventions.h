@@ -86,6 +86,10 @@ std::vector<Block> napiArrayToBlocks(const Napi::Array& array);
 Napi::Array stringsToNapiArray(Napi::Env env, const std::vector<std::string>& texts);
 // A Uint8Array holding a copy of the bytes.
 Napi::Uint8Array dataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
+// A Uint8Array over the bytes themselves, which it keeps alive, for results
+// the engine hands over and never reads again (exports); a copy where the
+// runtime refuses outside memory.
+Napi::Uint8Array handedOverDataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
 
 // ---- Engine results ----
 
@@ -105,6 +109,9 @@ T unwrapOrThrow(Napi::Env env, qor::QORResult<T>&& result) {
   return std::move(*result);
 }
 inline void unwrapOrThrow(Napi::Env env, const qor::QORResult<void>& result) {
+  if (!result.hasValue()) throw engineError(env, result.error());
+}
+inline void unwrapOrThrow(Napi::Env env, qor::QORResult<void>&& result) {
   if (!result.hasValue()) throw engineError(env, result.error());
 }
 

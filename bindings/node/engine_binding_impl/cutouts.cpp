@@ -7,7 +7,9 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
+#include "engine/core/service_registry.h"
 #include "engine/model/types/component_values.h"
+#include "engine/serialize/spot_color_registry.h"
 
 namespace dravik_native {
 
@@ -49,6 +51,30 @@ Napi::Value EngineWrapper::CreateCutoutFromBlocks(const Napi::CallbackInfo& info
   const auto curveFitTolerance = static_cast<float>(optionalNumber(info, 2, 4.0));
   const bool useShapeData = optionalBoolean(info, 3, true);
   return blockResult(info.Env(), api.createCutoutFromBlocks(list, contourTolerance, curveFitTolerance, useShapeData));
+}
+
+namespace {
+
+// "Dashed" exactly; any other text is the solid line.
+qor::types::CutoutType cutoutTypeFromString(const std::string& name) {
+  return name == "Dashed" ? qor::types::CutoutType::Dashed : qor::types::CutoutType::Solid;
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::GetSpotColorForCutoutType(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "Cutout type expected");
+  const auto type = cutoutTypeFromString(toString(info[0]));
+  return stringToNapiValue(info.Env(), api.getServices().get<qor::scene::CutoutSpotColorRegistry>().getSpotColorForType(type));
+}
+
+Napi::Value EngineWrapper::SetSpotColorForCutoutType(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String, Arg::String}, "Cutout type and spot color name expected");
+  const auto type = cutoutTypeFromString(toString(info[0]));
+  api.getServices().get<qor::scene::CutoutSpotColorRegistry>().setSpotColorForType(type, toString(info[1]));
+  return info.Env().Undefined();
 }
 
 }  // namespace dravik_native

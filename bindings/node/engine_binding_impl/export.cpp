@@ -87,8 +87,8 @@ using DataPair = std::pair<qor::types::Data, qor::types::Data>;
 
 Napi::Value dataPairToArray(Napi::Env env, const DataPair& pair) {
   auto array = Napi::Array::New(env, 2);
-  array.Set(0u, dataToNapiUint8Array(env, pair.first));
-  array.Set(1u, dataToNapiUint8Array(env, pair.second));
+  array.Set(0u, handedOverDataToNapiUint8Array(env, pair.first));
+  array.Set(1u, handedOverDataToNapiUint8Array(env, pair.second));
   return array;
 }
 
@@ -101,7 +101,7 @@ Napi::Value EngineWrapper::ExportToBuffer(const Napi::CallbackInfo& info) {
   const std::string mimeType = toString(info[1]);
   const qor::ExportOptions options = readExportOptions(info);
   PromiseCall<qor::types::Data> call(info.Env(), "ExportToBuffer");
-  api.exportToBuffer(block, mimeType, call.completion(), options);
+  api.exportToBuffer(block, mimeType, call.completionWith(handedOverDataToNapiUint8Array), options);
   return call.promise();
 }
 

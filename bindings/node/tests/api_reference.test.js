@@ -141,6 +141,7 @@ function sampleValue(type, name, blocks, family) {
         RGBAInput: { r: 1, g: 0, b: 0 },
         BlockState: { type: 'Ready' },
         Typeface: { name: 'Sample', fonts: [] },
+        AssetSourceConfig: { id: 'sample', findAssets: () => {} },
         Uint8Array: new Uint8Array(1),
       };
       return samples[splitUnion(type)[0]] ?? {};

@@ -154,6 +154,26 @@ test('raw pixels, TGA, JPEG and WebP carry the same picture', async (t) => {
     { width: 100, height: 80, lossless: false });
 });
 
+test('raw pixels are unpremultiplied, and exported buffers are the caller\'s alone', async () => {
+  const engine = mod.createEngine('', 'cpu');
+  const { blocks: [half] } = pageWith(engine, [['rect', 0, 0, 8, 6, [1, 0.5, 0, 0.5]]]);
+  const raw = await engine.exportToBuffer(half, 'application/octet-stream');
+  const png = await engine.exportToBuffer(half, 'image/png');
+  assert.equal(raw.length, 8 * 6 * 4);
+  assertPixel(pixelView(8, 6, raw).at(4, 3), [255, 128, 0, 128], 1, 'half-transparent orange, unpremultiplied');
+  const decoded = decodePng(png);
+  const rawView = pixelView(8, 6, raw);
+  for (let i = 0; i < 8 * 6; i++) {
+    assert.deepEqual(rawView.at(i % 8, i >> 3), decoded.at(i % 8, i >> 3), `pixel ${i}: the PNG holds the same`);
+  }
+  // Each export has bytes of its own, and they outlive the engine.
+  const again = await engine.exportToBuffer(half, 'application/octet-stream');
+  again.fill(7);
+  engine.dispose();
+  assert.equal(raw[3], 128);
+  assert.ok(again.every((b) => b === 7));
+});
+
 test('JPEG and WebP exports decode to the exported colours within their tolerance', async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-lossy-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

@@ -2,7 +2,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { addGraphic, colorFill } = require('./blocks_support.js');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { mod } = require('./support.js');
+const { addGraphic, colorFill, pageOfSize } = require('./blocks_support.js');
 const { pageWithTextBlock } = require('./text_support.js');
 const { decodePng } = require('./image_files.js');
 const { pdfText, skipsWithoutPdfToText } = require('./pdf_text.js');
@@ -108,4 +112,50 @@ test('allowTextOverhang grows an export to the glyphs beyond a text block\'s fra
   assert.deepEqual([plain.width, plain.height], [400, 200]);
   const grown = decodePng(await engine.exportToBuffer(page, 'image/png', { allowTextOverhang: true }));
   assert.deepEqual([grown.width, grown.height], [450, 200]);
+});
+
+test('a PDF of several pages embeds each font and each picture once and keeps every page\'s text', async (t) => {
+  if (skipsWithoutPdfToText(t)) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'export-pages-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const dejavu = '/usr/share/fonts/truetype/dejavu';
+  engine.setSettingString('web/localFileDirectories', dejavu);
+  // The picture of the image fills: a page of this engine, exported; the
+  // fills draw it reduced, at positions between pixels.
+  const { page: picturePage } = pageOfSize(engine, [64, 64]);
+  addGraphic(engine, picturePage, 'rect', [0, 0, 32, 64], colorFill(engine, [0.9, 0.2, 0.1, 1]));
+  fs.writeFileSync(path.join(dir, 'picture.png'), await engine.exportToBuffer(picturePage, 'image/png'));
+  const scene = engine.createScene();
+  const fonts = ['DejaVuSans.ttf', 'DejaVuSerif.ttf'];
+  const texts = [];
+  for (let p = 0; p < 3; p++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 400);
+    engine.setHeight(page, 200);
+    engine.appendChild(scene, page);
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', `file://${path.join(dir, 'picture.png')}`);
+    addGraphic(engine, page, 'rect', [303.5, 103.5, 20, 20], fill);
+    fonts.forEach((file, f) => {
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.setPositionY(text, 10 + 40 * f);
+      engine.setWidth(text, 300);
+      engine.setHeightMode(text, 'Auto');
+      engine.replaceText(text, `Page ${p + 1} in ${file.slice(0, -4)}`);
+      const uri = `file://${dejavu}/${file}`;
+      engine.setFont(text, uri, { name: file, fonts: [{ uri, subFamily: 'Book', weight: 'normal', style: 'normal' }] });
+      engine.setTextFontSize(text, 6);
+      texts.push(`Page ${p + 1} in ${file.slice(0, -4)}`);
+    });
+  }
+  const pdf = Buffer.from(await engine.exportToBuffer(scene, 'application/pdf',
+    { exportPdfWithHighCompatibility: false }));
+  const latin1 = pdf.toString('latin1');
+  assert.equal(latin1.match(/\/FontFile2/g)?.length, 2, 'one font file for each of the two fonts');
+  assert.equal(latin1.match(/\/Subtype\s*\/Image/g)?.length, 1, 'one picture for the three image fills');
+  const shown = pdfText(t, pdf).split(/\s*\n\s*/).filter((line) => line.length > 0);
+  for (const text of texts) assert.ok(shown.includes(text), `"${text}" in ${JSON.stringify(shown)}`);
 });

@@ -220,6 +220,29 @@ test('font sizes of ranges are exchanged in the scene font size unit', (t) => {
   }
 });
 
+test('a font size of zero or less is refused by key as well, and the block keeps its size', (t) => {
+  const engine = cpuEngine(t);
+  const { scene, block } = textBlock(engine, 'abc');
+  const caption = engine.create('caption');
+  engine.setFloat(block, 'text/fontSize', 20);
+  engine.setFloat(caption, 'caption/fontSize', 20);
+  for (const unit of ['Point', 'Pixel']) {
+    engine.setFontSizeUnit(scene, unit);
+    const [size, captionSize] = [engine.getFloat(block, 'text/fontSize'), engine.getFloat(caption, 'caption/fontSize')];
+    for (const bad of [-5, 0, -0]) {
+      throwsEngineError(() => engine.setFloat(block, 'text/fontSize', bad),
+        'The font size must be a positive finite number.', `text/fontSize ${bad} (${unit})`);
+      throwsEngineError(() => engine.setFloat(caption, 'caption/fontSize', bad),
+        'The font size must be a positive finite number.', `caption/fontSize ${bad} (${unit})`);
+    }
+    assert.equal(engine.getFloat(block, 'text/fontSize'), size, unit);
+    assert.equal(engine.getFloat(caption, 'caption/fontSize'), captionSize, unit);
+  }
+  // The automatic size bounds take -1 for "no bound".
+  engine.setFloat(block, 'text/minAutomaticFontSize', -1);
+  assert.equal(engine.getFloat(block, 'text/minAutomaticFontSize'), -1);
+});
+
 test('decorations of ranges are set, toggled and listed in text order', (t) => {
   const engine = cpuEngine(t);
   const { block } = textBlock(engine, 'abcdef');

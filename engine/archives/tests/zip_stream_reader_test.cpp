@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "engine/archives/archive_data_provider.h"
+#include "engine/archives/archive_limits.h"
 #include "engine/archives/tests/test_zip_builder.h"
+#include "engine/settings/qor_settings.h"
 
 namespace qor::scene::archival::testing {
 namespace {
@@ -195,6 +197,30 @@ TEST(ZipStreamReaderTest, LimitsAreCheckedBeforeAnythingIsInflated) {
   few.maxEntryCount = 2;
   EXPECT_EQ(failureOf(buildZip({{.name = "a"}, {.name = "b"}, {.name = "c"}}).bytes, few),
             "The archive holds 3 entries, more than the 2 allowed.");
+  // Entries each within their limit, together above the total.
+  ArchiveLimits total;
+  total.maxTotalSize = 1500;
+  const std::string pair =
+      buildZip({{.name = "a", .content = std::string(1000, 'a')}, {.name = "b", .content = std::string(1000, 'b')}}).bytes;
+  EXPECT_EQ(failureOf(pair, total), "The archive's entries hold 2000 bytes, more than the 1500 allowed.");
+  total.maxTotalSize = 2000;
+  EXPECT_EQ(readDirectory(pair, total).status, ZipReadStatus::Ok);
+}
+
+TEST(ZipStreamReaderTest, TheLimitsComeFromTheSettingsAndZeroLiftsOne) {
+  settings::QORSettings settings;
+  const ArchiveLimits defaults = archiveLimits(settings);
+  EXPECT_EQ(defaults.maxEntrySize, 1ull << 30);
+  EXPECT_EQ(defaults.maxTotalSize, 1ull << 30);
+  EXPECT_EQ(defaults.maxCompressionRatio, 250u);
+  EXPECT_EQ(defaults.maxEntryCount, 10000u);
+  settings.archival.maxTotalSize = 1500;
+  settings.archival.maxEntryCount = 0;
+  settings.archival.maxEntrySize = -1;
+  const ArchiveLimits set = archiveLimits(settings);
+  EXPECT_EQ(set.maxTotalSize, 1500u);
+  EXPECT_EQ(set.maxEntryCount, ~0ull);
+  EXPECT_EQ(set.maxEntrySize, ~0ull);
 }
 
 TEST(ZipStreamReaderTest, FirstReadAsksForTheTailOnceUntilItArrives) {

@@ -198,9 +198,10 @@ TEST(ExternalAssetSource, ForwardsToTheHostFunctions) {
     calls.push_back("apply " + asset.id + " to " + std::to_string(block));
     done(makeError(ErrorId::ASSET_TARGET_BLOCK_NOT_VALID));
   };
-  functions.addAsset = [&](const AssetDefinition& asset) -> Result<void> {
+  std::optional<ChangeAssetCallback> pendingAdd;
+  functions.addAsset = [&](const AssetDefinition& asset, const ChangeAssetCallback& done) {
     calls.push_back("add " + asset.id);
-    return {};
+    pendingAdd = done;  // answered later
   };
   ExternalAssetSource source(functions);
 
@@ -236,7 +237,14 @@ TEST(ExternalAssetSource, ForwardsToTheHostFunctions) {
   EXPECT_EQ(error, "ASSET.TARGET_BLOCK_NOT_VALID");
   AssetDefinition definition;
   definition.id = "d";
-  EXPECT_TRUE(source.addAsset(definition).hasValue());
+  std::optional<std::string> added;
+  source.addAssetThen(definition, [&](const Result<void>& result) {
+    added = result.hasValue() ? "ok" : result.error().id();
+  });
+  EXPECT_FALSE(added.has_value());  // the host has not answered yet
+  ASSERT_TRUE(pendingAdd.has_value());
+  (*pendingAdd)(makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", std::string("d")}}));
+  EXPECT_EQ(added, "ASSET.ID_ALREADY_EXISTS");
   EXPECT_EQ(calls, (Ids{"find q", "fetch a []", "fetch b [de]", "apply x to 9", "add d"}));
   EXPECT_EQ(source.getCredits().name, "Host");
 }
@@ -246,7 +254,7 @@ TEST(ExternalAssetSource, MissingFunctions) {
   ExternalAssetSource source(ExternalAssetSource::Functions{});
   int answers = 0;
   source.fetchAsset(scene, "a", std::string("en"), [&](const Result<std::optional<FindAssetResult>>& result) {
-    EXPECT_FALSE(result.value().has_value());
+    EXPECT_EQ(result.error().id(), "BINDING.ASSET_SOURCE_FETCH_UNSUPPORTED");
     ++answers;
   });
   source.getGroups([&](const Result<std::vector<std::string>>& result) {

@@ -45,12 +45,6 @@ void select(ecs::Registry& registry, ecs::Entity e) {
   registry.getOrEmplace<selection::SelectedTag>(e);
 }
 
-void moveSelectionAway(ecs::Registry& registry, ecs::Entity e) {
-  if (!registry.allOf<selection::SelectedTag>(e)) return;
-  registry.remove<selection::SelectedTag>(e);
-  registry.getOrEmplace<selection::PreviouslySelectedTag>(e);
-}
-
 }  // namespace
 
 ecs::Entity group(core::ServiceRegistry& services, const std::vector<ecs::Entity>& members) {
@@ -186,7 +180,7 @@ void ungroup(core::ServiceRegistry& services, ecs::Entity groupBlock) {
 void enterGroup(entities::SceneEntitiesService& entities, ecs::Entity groupBlock) {
   ecs::Registry& registry = entities.registry;
   if (!registry.allOf<Group>(groupBlock)) return;
-  moveSelectionAway(registry, groupBlock);
+  deselect(registry, groupBlock);
   std::vector<ecs::Entity> children;
   DesignBlockUtils::collectChildren(groupBlock, entities, false, false, children);
   // A group without children keeps nothing selected.
@@ -197,8 +191,14 @@ void exitGroup(entities::SceneEntitiesService& entities, ecs::Entity block) {
   ecs::Registry& registry = entities.registry;
   const std::vector<ecs::Entity> groups = DesignBlockUtils::getAncestors(block, entities);
   if (groups.empty()) return;
-  moveSelectionAway(registry, block);
+  deselect(registry, block);
   select(registry, groups.front());
+}
+
+void deselect(ecs::Registry& registry, ecs::Entity block) {
+  if (!registry.allOf<selection::SelectedTag>(block)) return;
+  registry.remove<selection::SelectedTag>(block);
+  registry.getOrEmplace<selection::PreviouslySelectedTag>(block);
 }
 
 void deselectAll(entities::SceneEntitiesService& entities) {
@@ -207,7 +207,7 @@ void deselectAll(entities::SceneEntitiesService& entities) {
   if (const auto* storage = registry.findStorage<selection::SelectedTag>()) {
     for (ecs::Entity e : *storage) selected.push_back(e);
   }
-  for (ecs::Entity e : selected) moveSelectionAway(registry, e);
+  for (ecs::Entity e : selected) deselect(registry, e);
 }
 
 }  // namespace qor::designblocks::DesignBlockActions

@@ -24,6 +24,9 @@ void ungroup(core::ServiceRegistry& services, ecs::Entity group);
 void enterGroup(entities::SceneEntitiesService& entities, ecs::Entity group);
 // Moves the selection from the block to its nearest enclosing group.
 void exitGroup(entities::SceneEntitiesService& entities, ecs::Entity block);
+// Takes the selection from a selected block, marking it as previously
+// selected; a block that is not selected stays as it is.
+void deselect(ecs::Registry& registry, ecs::Entity block);
 // Deselects every block, marking it as previously selected.
 void deselectAll(entities::SceneEntitiesService& entities);
 

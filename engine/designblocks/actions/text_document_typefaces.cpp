@@ -1,5 +1,6 @@
 #include "engine/designblocks/actions/text_document_typefaces.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,13 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   assets::LocalAssetSource* source = assets::documentTypefaceSource(*assets);
   if (source == nullptr) return false;
 
+  // Without document typefaces there is nothing to remove, and the texts
+  // need not be read.
+  const std::vector<assets::AssetDefinition>& defined = source->getAssets();
+  if (std::none_of(defined.begin(), defined.end(),
+                   [](const assets::AssetDefinition& asset) { return asset.payload.typeface.has_value(); })) {
+    return false;
+  }
   std::unordered_set<std::string> used;
   if (auto* scene = services.getService<entities::SceneEntitiesService>()) {
     for (const ecs::Entity block : scene->registry.view<Text>()) {

@@ -170,7 +170,9 @@ class IDesignBlock {
   virtual void update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const = 0;
   // Whether update has work in every frame. The update of a type answering
   // false runs only in the passes that follow a change of the block tree (a
-  // block created, attached, moved within the tree or removed).
+  // block created, attached, moved within the tree or removed) and in those
+  // for which its block's update was requested
+  // (DesignBlocksWalkTracker::requestUpdate).
   virtual bool updatesEveryFrame() const { return true; }
   virtual glm::vec2 measure(core::ServiceRegistry& services, Entity entity, glm::vec2 available,
                             layout::MeasureMode widthMode, layout::MeasureMode heightMode) const = 0;

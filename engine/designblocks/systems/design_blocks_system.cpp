@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/page_culling.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
@@ -70,7 +71,13 @@ class Run {
   void execute() {
     // Without the tracker (a registry set up without the block module), every
     // pass walks the whole tree.
-    if (tracker_ != nullptr) tracker_->connect(reg_);
+    if (tracker_ != nullptr) {
+      tracker_->connect(reg_);
+      if (auto* texts = services_.getService<TextChangeTracker>()) texts->connect(services_);
+      tracker_->startPass();
+      // Requests made from here on are for the next pass.
+      tracker_->takeRequests(requested_);
+    }
     markOrphans();
     const Entity root = DesignBlockUtils::findRootScene(entities_);
     if (root != ecs::nullEntity && reg_.valid(root)) {
@@ -104,6 +111,7 @@ class Run {
         }
       }
     }
+    if (tracker_ != nullptr) tracker_->processed(block);
     type.update(services_, block, context);
     return &type;
   }
@@ -155,6 +163,7 @@ class Run {
     if (tracker_ != nullptr) {
       tracker_->treeChanged = false;
       tracker_->everyFrame.clear();
+      tracker_->startWalk();
     }
     try {
       addTag<PendingElementProcessTag>(reg_, root);
@@ -169,19 +178,25 @@ class Run {
   }
 
   // A pass over the tree as the last whole walk left it: the blocks that
-  // walk noted, in its order, then what they generate in this pass. Blocks
-  // generated anew are not in the notes: the next pass walks the whole tree.
+  // walk noted, in its order, then the requested blocks it reached, then
+  // what they generate in this pass. Blocks generated anew are not in the
+  // notes: the next pass walks the whole tree.
   void quietWalk(Entity root) {
     updateCameraOf(root);
     DesignBlockContext context = makeContext();
     attachedGenerated_ = 0;
     dropped_.clear();
+    const auto inTree = [&](Entity block) {
+      // A block its generator dropped earlier in this pass is out of the tree.
+      return reg_.valid(block) &&
+             (dropped_.empty() || std::find(dropped_.begin(), dropped_.end(), block) == dropped_.end());
+    };
     const std::vector<Entity>& noted = tracker_->everyFrame;
     for (std::size_t i = 0; i < noted.size(); ++i) {
-      const Entity block = noted[i];
-      if (!reg_.valid(block)) continue;
-      // A block its generator dropped earlier in this pass is out of the tree.
-      if (!dropped_.empty() && std::find(dropped_.begin(), dropped_.end(), block) != dropped_.end()) continue;
+      if (inTree(noted[i])) process(noted[i], root, context, false);
+    }
+    for (const Entity block : requested_) {
+      if (!inTree(block) || !tracker_->reached(block) || tracker_->processedInThisPass(block)) continue;
       process(block, root, context, false);
     }
     processWaves(root, context, nullptr);
@@ -415,6 +430,8 @@ class Run {
   DesignBlocksWalkTracker* tracker_;
   viewport::ViewportCullingService* culling_;
   Entity generator_ = ecs::nullEntity;
+  // The blocks whose update was requested for this pass.
+  std::vector<Entity> requested_;
   // Generated blocks attached to their generator in this run.
   std::size_t attachedGenerated_ = 0;
   // The blocks their generators dropped in this run.

@@ -5,7 +5,8 @@
 // with their descendants. With its DesignBlocksWalkTracker, a pass over a
 // tree that did not change since the last whole walk processes only the
 // blocks whose type updates every frame and those that generate blocks (in
-// the order of that walk), and what they generate in the pass.
+// the order of that walk), then the blocks whose update was requested, and
+// what they generate in the pass.
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"

@@ -36,6 +36,7 @@ void DesignBlocksWalkTracker::disconnect() {
   registry_ = nullptr;
   everyFrame.clear();
   types_.clear();
+  requested_.clear();
   treeChanged = true;
 }
 
@@ -43,6 +44,30 @@ void DesignBlocksWalkTracker::keepType(ecs::Entity block, const IDesignBlock& ty
   const std::uint32_t index = ecs::entityIndex(block);
   if (index >= types_.size()) types_.resize(std::max<std::size_t>(index + 1, types_.size() * 2));
   types_[index] = KeptType{block, &type};
+}
+
+void DesignBlocksWalkTracker::processed(ecs::Entity block) {
+  const std::uint32_t index = ecs::entityIndex(block);
+  if (index >= types_.size() || types_[index].block != block) return;
+  types_[index].walk = walk_;
+  types_[index].pass = pass_;
+}
+
+bool DesignBlocksWalkTracker::reached(ecs::Entity block) const {
+  const std::uint32_t index = ecs::entityIndex(block);
+  return index < types_.size() && types_[index].block == block && types_[index].walk == walk_;
+}
+
+bool DesignBlocksWalkTracker::processedInThisPass(ecs::Entity block) const {
+  const std::uint32_t index = ecs::entityIndex(block);
+  return index < types_.size() && types_[index].block == block && types_[index].pass == pass_;
+}
+
+void DesignBlocksWalkTracker::takeRequests(std::vector<ecs::Entity>& out) {
+  requested_.take(taken_);
+  out.clear();
+  out.reserve(taken_.size());
+  for (const ecs::EntityChange& change : taken_) out.push_back(change.block);
 }
 
 void DesignBlocksWalkTracker::dropType(ecs::Registry& /*registry*/, ecs::Entity entity) {

@@ -15,7 +15,12 @@
 //     unchanged tree processes only these; when they generate new blocks,
 //     the next pass walks the whole tree again.
 //   - the type object of each walked block by entity index, dropped when
-//     the block's type key changes or goes.
+//     the block's type key changes or goes, and the whole walk that last
+//     reached the block;
+//   - the requested updates: blocks whose type updates only after changes
+//     (updatesEveryFrame() false) but whose own inputs changed. A pass over
+//     an unchanged tree processes those the last whole walk reached, after
+//     the `everyFrame` blocks; a whole walk processes every block anyway.
 //
 // A service, so that the service registry disconnects it (reset) before the
 // scene registry goes.
@@ -26,6 +31,7 @@
 
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_change_set.h"
 #include "engine/ecs/signal.h"
 
 namespace qor::ecs {
@@ -59,6 +65,23 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   }
   void keepType(ecs::Entity block, const IDesignBlock& type);
 
+  // A pass starts; a whole walk starts (the blocks it processes are the
+  // ones reached).
+  void startPass() { ++pass_; }
+  void startWalk() { ++walk_; }
+  // The block was processed in this pass (its type is kept already).
+  void processed(ecs::Entity block);
+  // Whether the last whole walk reached the block, and whether this pass
+  // processed it already.
+  bool reached(ecs::Entity block) const;
+  bool processedInThisPass(ecs::Entity block) const;
+
+  // Asks for the block's update in the next pass over an unchanged tree.
+  void requestUpdate(ecs::Entity block) { requested_.note(block, 0); }
+  // Hands the requested blocks over (into `out`, cleared first) and starts
+  // a new record.
+  void takeRequests(std::vector<ecs::Entity>& out);
+
   bool treeChanged = true;
   int muted = 0;
   std::vector<ecs::Entity> everyFrame;
@@ -72,10 +95,16 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   struct KeptType {
     ecs::Entity block = ecs::nullEntity;
     const IDesignBlock* type = nullptr;
+    std::uint32_t walk = 0;  // the whole walk that last reached the block
+    std::uint32_t pass = 0;  // the pass that last processed it
   };
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
   std::vector<KeptType> types_;
+  std::uint32_t walk_ = 1;
+  std::uint32_t pass_ = 1;
+  ecs::EntityChangeSet requested_;
+  std::vector<ecs::EntityChange> taken_;
 };
 
 }  // namespace qor::designblocks

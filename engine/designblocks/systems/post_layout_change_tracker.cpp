@@ -7,6 +7,7 @@
 #include "engine/model/designblocks/graphic_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/enums.h"
@@ -67,6 +68,8 @@ void PostLayoutChangeTracker::connect(ecs::Registry& registry) {
   listenToWalk<DesignBlockKind>(registry, *this, connections_);
   listenToPresence<GraphicProps>(registry, *this, connections_);
   listenToPresence<editor::CroppableTag>(registry, *this, connections_);
+  listenToPresence<Text>(registry, *this, connections_);
+  listenToPresence<editor::TextIsBeingEditedTag>(registry, *this, connections_);
   listen<RenderBlockConnections>(registry, *this, connections_);
   listen<RectShape>(registry, *this, connections_);
   listen<EllipseShape>(registry, *this, connections_);

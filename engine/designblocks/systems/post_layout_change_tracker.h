@@ -12,7 +12,7 @@
 //     blocks a whole walk reaches, in which order, and which of them it
 //     post-lays out in every pass (lists of children, type keys, new
 //     frames, graphic props, content fill modes, fills, kinds, croppable
-//     marks, the root scene tag). A whole walk clears it before
+//     marks, text props and edit marks, the root scene tag). A whole walk clears it before
 //     it starts, so a change made during the walk leads to another whole
 //     walk.
 //   - each block the last whole walk reached, by entity index: its place

@@ -6,12 +6,15 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/model/page_culling.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/graphic_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -69,7 +72,10 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   PostLayoutChangeTracker fallback;
   PostLayoutChangeTracker* tracker = services.getService<PostLayoutChangeTracker>();
   if (tracker == nullptr) tracker = &fallback;
-  if (tracker != &fallback) tracker->connect(reg);
+  if (tracker != &fallback) {
+    tracker->connect(reg);
+    if (auto* textChanges = services.getService<TextChangeTracker>()) textChanges->connect(services);
+  }
   const bool all = tracker->everything;
   // Until the walk is through: a walk left by an exception is done again
   // in full.
@@ -113,8 +119,12 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
         if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
-          // GraphicProps marks exactly the blocks of the graphic type.
-          const bool everyPass = !reg.allOf<GraphicProps>(entry) || fillFollowsContent(entities, entry);
+          // GraphicProps marks exactly the blocks of the graphic type. A
+          // text block is post-laid out when its text tracker notes it, and
+          // in every pass while it is edited (its page's edges hold it).
+          const bool text = reg.allOf<Text>(entry);
+          const bool everyPass = (!text && !reg.allOf<GraphicProps>(entry)) || fillFollowsContent(entities, entry) ||
+                                 (text && reg.allOf<editor::TextIsBeingEditedTag>(entry));
           const IDesignBlock& type = types.get(key->key);
           tracker->keepWalked(entry, type, everyPass);
           if (all || touched || everyPass) type.postLayout(services, entry);

@@ -462,7 +462,7 @@ TEST(DesignBlockTypes, OnlyTypesThatReplaceTheEmptyUpdateUpdateEveryFrame) {
   EXPECT_FALSE(GraphicDesignBlock{}.updatesEveryFrame());
   EXPECT_TRUE(PageBlock{}.updatesEveryFrame());
   EXPECT_TRUE(Scene{}.updatesEveryFrame());
-  EXPECT_TRUE(TextBlock{}.updatesEveryFrame());
+  EXPECT_FALSE(TextBlock{}.updatesEveryFrame());
   EXPECT_TRUE(TestGraphicBlock{}.updatesEveryFrame());
   EXPECT_FALSE(ChangeOnlyBlock{}.updatesEveryFrame());
 }
@@ -537,6 +537,26 @@ TEST_F(TrackedWalkTest, AChangedTreeIsWalkedWholeOnceThenQuietAgain) {
     reg().remove<scene::RootSceneTag>(tree.scene);
     callLog() = CallLog{};
   }
+}
+
+TEST_F(TrackedWalkTest, ARequestedUpdateRunsInTheNextQuietPassOnly) {
+  const SceneTree tree = makeScene();
+  const Entity everyFrame = create(kGraphic);
+  attach(everyFrame, tree.page);
+  const Entity watched = create(kChangeOnly);
+  attach(watched, tree.page);
+  const Entity detached = create(kChangeOnly);
+  runBlocks();
+  const std::vector<Entity> quiet = updatedInPass();
+  auto& tracker = services.get<DesignBlocksWalkTracker>();
+  tracker.requestUpdate(watched);
+  tracker.requestUpdate(watched);
+  // A block the last whole walk did not reach waits for a walk that does.
+  tracker.requestUpdate(detached);
+  std::vector<Entity> requested = quiet;
+  requested.push_back(watched);
+  EXPECT_EQ(updatedInPass(), requested);
+  EXPECT_EQ(updatedInPass(), quiet);
 }
 
 TEST_F(TrackedWalkTest, ABlockWhoseTypeKeyChangesIsUpdatedByItsNewType) {

@@ -101,8 +101,8 @@ class AnimatedTextDrawing : public ::testing::Test, protected testing::TextBlock
   // end after its last glyph), shrunk by a pixel on each side.
   std::pair<float, float> glyphColumns(ecs::Entity block, std::size_t first, std::size_t last) {
     const TextShapingResult shaped = shapeTextBlock(services, block, true, 380, 180);
-    const text::ShapedRun& run = shaped.shaped.runs.at(0);
-    const auto& line = shaped.shaped.lines.at(0);
+    const text::ShapedRun& run = shaped.shaped->runs.at(0);
+    const auto& line = shaped.shaped->lines.at(0);
     const float origin = line.bounds.x + run.bounds.x;
     const float end = last + 1 < run.positions.size() ? run.positions[last + 1].x : run.bounds.width;
     return {origin + run.positions.at(first).x + 1.0f, origin + end - 1.0f};
@@ -154,10 +154,10 @@ TEST_F(AnimatedTextDrawing, EachUnitFadesAtItsOwnProgress) {
 TEST_F(AnimatedTextDrawing, LinesFadeOneAfterAnother) {
   const ecs::Entity block = textBlock("HH\nHH");
   const TextShapingResult shaped = shapeTextBlock(services, block, true, 380, 180);
-  ASSERT_EQ(shaped.shaped.lines.size(), 2u);
+  ASSERT_EQ(shaped.shaped->lines.size(), 2u);
   // Frame rows of each line (the layout's y grows upwards).
   const auto rows = [&](std::size_t l) {
-    const auto& b = shaped.shaped.lines[l].bounds;
+    const auto& b = shaped.shaped->lines[l].bounds;
     return std::pair<float, float>{-(b.y + b.height) + 1.0f, -b.y - 1.0f};
   };
   animate(block, kFadeAnimationBlockKey, TextAnimationWritingStyle::Line, AnimationKind::In, 0.75f);
@@ -223,7 +223,7 @@ TEST_F(AnimatedTextDrawing, TextOnAPathFadesUnitByUnit) {
     // height above its point of the path.
     const TextShapingResult shaped = shapeTextBlock(services, block, true, 380, 180);
     std::vector<glm::vec2> middles;
-    text::layoutGlyphsOnPath(shaped.shaped, *contours, {}, [&](const text::GlyphOnPath& g) {
+    text::layoutGlyphsOnPath(*shaped.shaped, *contours, {}, [&](const text::GlyphOnPath& g) {
       const glm::vec2 normal{-g.tangent.y, g.tangent.x};
       middles.push_back(g.position + normal * (g.offsetY + g.baselineShift - 14.0f));
     });
@@ -262,7 +262,7 @@ TEST_F(AnimatedTextDrawing, UnitsOnAPathMoveFromTheirPlaceOnThePath) {
   const gfx::Pixmap pixels = draw(block);
   const TextShapingResult shaped = shapeTextBlock(services, block, true, 380, 180);
   int placed = 0;
-  text::layoutGlyphsOnPath(shaped.shaped, *contours, {}, [&](const text::GlyphOnPath& g) {
+  text::layoutGlyphsOnPath(*shaped.shaped, *contours, {}, [&](const text::GlyphOnPath& g) {
     const glm::vec2 middle = g.position + glm::vec2{-g.tangent.y, g.tangent.x} * (g.offsetY + g.baselineShift - 14.0f);
     EXPECT_GT(maxAlpha(pixels, middle.x - 4, middle.x + 5, middle.y - 4, middle.y + 5), 0.9f) << placed;
     ++placed;

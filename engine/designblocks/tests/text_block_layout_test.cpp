@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
@@ -220,7 +221,57 @@ TEST(TextBlockLayout, MalformedRunBoundsAreKeptInsideTheText) {
     EXPECT_EQ(ranges, c.ranges);
   }
   // It shapes and draws without trouble.
-  EXPECT_EQ(shapeTextBlock(t.services, e, true, 100, 100).shaped.lines.size(), 1u);
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, 100, 100).shaped->lines.size(), 1u);
+}
+
+// Text blocks whose shapes go through the shaped-text cache.
+struct CachedTextBlocks : TextBlocks {
+  CachedTextBlocks() {
+    auto& cleanup = services.add(std::make_unique<core::EngineCleanupService>());
+    services.add(std::make_unique<text::TextShapeCacheService>(cleanup));
+  }
+};
+
+TEST(TextBlockLayout, TextMeasuredAtOneHeightIsPlacedAtAnotherAsIfLaidOutThere) {
+  const std::string content = "Design blocks lay out their text in lines that fit the frame";
+  for (const auto alignment : {types::VerticalTextAlignment::Top, types::VerticalTextAlignment::Center,
+                               types::VerticalTextAlignment::Bottom}) {
+    for (const bool clip : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(alignment)) + (clip ? " clipped" : ""));
+      const auto style = [&](CachedTextBlocks& t, ecs::Entity e) {
+        t.reg().patch<Text>(e, [&](Text& p) {
+          p.verticalAlignment = alignment;
+          p.clipLinesOutsideOfFrame = clip;
+        });
+      };
+      CachedTextBlocks t;
+      const ecs::Entity e = t.block(content, 150, 60);
+      style(t, e);
+      shapeTextBlock(t.services, e, true, 150, kUnboundedTextSide);
+      const auto placed = shapeTextBlock(t.services, e, true, 150, 60).shaped;
+      CachedTextBlocks fresh;
+      const ecs::Entity f = fresh.block(content, 150, 60);
+      style(fresh, f);
+      const auto direct = shapeTextBlock(fresh.services, f, true, 150, 60).shaped;
+      ASSERT_GT(direct->lines.size(), 2u);
+      EXPECT_EQ(placed->height, direct->height);
+      EXPECT_EQ(placed->offsetX, direct->offsetX);
+      EXPECT_EQ(placed->offsetY, direct->offsetY);
+      ASSERT_EQ(placed->lines.size(), direct->lines.size());
+      for (std::size_t i = 0; i < direct->lines.size(); ++i) {
+        EXPECT_EQ(placed->lines[i].bounds.x, direct->lines[i].bounds.x) << i;
+        EXPECT_EQ(placed->lines[i].bounds.y, direct->lines[i].bounds.y) << i;
+        EXPECT_EQ(placed->lines[i].isHidden, direct->lines[i].isHidden) << i;
+        EXPECT_EQ(placed->lines[i].textEnd, direct->lines[i].textEnd) << i;
+      }
+      ASSERT_EQ(placed->runs.size(), direct->runs.size());
+      // Placed in the height it measured, top-aligned text places alike:
+      // one shape serves both.
+      const auto measured = shapeTextBlock(fresh.services, f, true, 150, kUnboundedTextSide).shaped;
+      const auto own = shapeTextBlock(fresh.services, f, true, 150, measured->height).shaped;
+      EXPECT_EQ(own.get() == measured.get(), alignment == types::VerticalTextAlignment::Top);
+    }
+  }
 }
 
 TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {
@@ -230,12 +281,12 @@ TEST(TextBlockLayout, LineCountsAndHeightsFollowTheWidth) {
   float previousHeight = 0;
   for (float width : {kUnboundedTextSide, 400.0f, 150.0f}) {
     const TextShapingResult result = shapeTextBlock(t.services, e, true, width, kUnboundedTextSide);
-    EXPECT_GT(result.shaped.lines.size(), previous) << width;
-    EXPECT_GT(result.shaped.height, previousHeight) << width;
-    previous = result.shaped.lines.size();
-    previousHeight = result.shaped.height;
+    EXPECT_GT(result.shaped->lines.size(), previous) << width;
+    EXPECT_GT(result.shaped->height, previousHeight) << width;
+    previous = result.shaped->lines.size();
+    previousHeight = result.shaped->height;
   }
-  EXPECT_EQ(shapeTextBlock(t.services, e, true, std::nanf(""), 100).shaped.lines.size(), 1u);
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, std::nanf(""), 100).shaped->lines.size(), 1u);
 }
 
 TEST(TextBlockLayout, DrawsInsideTheFrame) {
@@ -469,8 +520,8 @@ TEST(TextBlockLayout, TextOnAPathIsOneLineAlongThePathMeasuredAfterLayout) {
   }
   t.reg().get<Text>(e).text = "Along\nthe path";
   // One line, though the frame is narrower than the text.
-  EXPECT_EQ(shapeTextBlock(t.services, e, true, 60, 30).shaped.lines.size(), 1u);
-  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped.width, 60.0f);
+  EXPECT_EQ(shapeTextBlock(t.services, e, true, 60, 30).shaped->lines.size(), 1u);
+  EXPECT_GT(shapeTextBlock(t.services, e, true, 60, 30).shaped->width, 60.0f);
 
   updateTextOnPath(t.services, e, 1.0f);
   EXPECT_EQ(t.reg().get<Text>(e).pathOffset, 1.0f);
@@ -512,8 +563,8 @@ TEST(TextBlockLayout, AutomaticFontSizeFindsTheLargestScaleThatFits) {
   auto fitsAt = [&](float s) {
     const auto shaped = shapeTextBlock(t.services, e, false, 200, 40, s).shaped;
     bool narrow = true;
-    for (const auto& line : shaped.lines) narrow = narrow && line.bounds.width <= 200.0001f;
-    return narrow && shaped.height <= 40.0001f;
+    for (const auto& line : shaped->lines) narrow = narrow && line.bounds.width <= 200.0001f;
+    return narrow && shaped->height <= 40.0001f;
   };
   EXPECT_TRUE(fitsAt(scale));
   EXPECT_FALSE(fitsAt(scale + 0.1f / 20.0f * 2.0f));  // within the tolerance of the largest

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -218,6 +220,31 @@ TEST(TextBlock, UpdateAsksForLayoutOnlyWhenTheTextOrItsPropsChange) {
   f.type.update(f.services, e, context);
   EXPECT_TRUE(f.reg().allOf<layout::NeedsLayoutTag>(e)) << "a new text";
   EXPECT_EQ(f.reg().get<ResolvedTextData>(e).text, "Hello again");
+
+  // New colours (of a run, of the fill) are resolved, but measure the same.
+  TextRunProps run;
+  run.runEnd = 11;
+  f.reg().patch<Text>(e, [&](Text& t) { t.textRuns = {run}; });
+  const ecs::Entity fill = f.reg().create();
+  f.reg().emplace<SolidColor>(fill);
+  f.reg().emplaceOrReplace<Fill>(e, Fill{true, fill});
+  f.reg().emplaceOrReplace<types::FillColor>(e, types::FillColor{types::makeSRGBColor(0, 0, 1, 1), true});
+  f.type.update(f.services, e, context);
+  const types::Color red = types::makeSRGBColor(1, 0, 0, 1);
+  for (const auto& recolour : std::vector<std::function<void()>>{
+           [&] { f.reg().patch<Text>(e, [&](Text& t) { t.textRuns[0].color = red; }); },
+           [&] { f.reg().replace<types::FillColor>(e, types::FillColor{red, true}); }}) {
+    f.reg().remove<layout::NeedsLayoutTag>(e);
+    const ResolvedTextData before = f.reg().get<ResolvedTextData>(e);
+    recolour();
+    f.type.update(f.services, e, context);
+    EXPECT_NE(f.reg().get<ResolvedTextData>(e), before);
+    EXPECT_FALSE(f.reg().allOf<layout::NeedsLayoutTag>(e)) << "a new colour";
+  }
+  f.reg().remove<layout::NeedsLayoutTag>(e);
+  f.reg().patch<Text>(e, [&](Text& t) { t.textRuns[0].fontSize = 30.0f; });
+  f.type.update(f.services, e, context);
+  EXPECT_TRUE(f.reg().allOf<layout::NeedsLayoutTag>(e)) << "a run's font size";
 }
 
 TEST(TextBlock, MeasuredHeightFollowsTheLinesAtTheGivenWidth) {
@@ -987,9 +1014,9 @@ TEST(TextBlock, AnEditedTextStickingOutOfItsPageIsPulledBackOntoIt) {
   EXPECT_EQ(frame.dimensions.x, 500.0f);
   EXPECT_EQ(f.clamp(), (TextClampedMaxWidth{500, true}));
   // Wrapped at 500 the text takes more lines; the frame's height follows.
-  const text::ShapedTextBlock wrapped = shapeTextBlock(f.services, f.block, true, 500, kUnboundedTextSide).shaped;
-  EXPECT_GT(wrapped.lines.size(), 1u);
-  EXPECT_EQ(frame.dimensions.y, wrapped.height);
+  const auto wrapped = shapeTextBlock(f.services, f.block, true, 500, kUnboundedTextSide).shaped;
+  EXPECT_GT(wrapped->lines.size(), 1u);
+  EXPECT_EQ(frame.dimensions.y, wrapped->height);
   ASSERT_TRUE(f.reg().allOf<scene::LocalToWorld>(f.block));
   EXPECT_EQ(f.reg().get<scene::LocalToWorld>(f.block).value[3][0], 0.0f) << "the world transform follows";
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "engine/gfx/pixel_convert.h"
 #include "engine/gfx/pixmap.h"
 
 namespace qor::gfx {
@@ -48,6 +50,43 @@ TEST(PixmapTest, ReadPixelsConvertsLayoutAndAlpha) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0xee, 0xee, 0xee, 0xee, 64, 32, 16, 128}));
   EXPECT_FALSE(s.readPixels(Pixmap(ImageInfo::make(1, 1, ColorType::RGBA8888, AlphaType::Premul), out.data(), 4), 5, 0));
   EXPECT_FALSE(s.readPixels(Pixmap()));
+}
+
+// The row loops that unpremultiply (reading pixels, the encoders' rows)
+// give the bytes of the pixel-by-pixel conversion: every alpha with colours
+// below, at and (in pixels that are no valid premultiplied colour) above it,
+// between opaque stretches that start and end anywhere in a group of four.
+TEST(PixmapTest, UnpremultiplyingRowsGivesThePixelConversion) {
+  std::vector<std::uint8_t> bgra;
+  for (unsigned a = 0; a < 256; ++a) {
+    for (const unsigned c : {0u, a / 3, a, std::min(a + 9, 255u)}) {
+      bgra.insert(bgra.end(), {std::uint8_t(c), std::uint8_t(a / 2), std::uint8_t(255 - c), std::uint8_t(a)});
+    }
+    for (unsigned k = 0; k < a % 7; ++k) bgra.insert(bgra.end(), {std::uint8_t(k), 200, std::uint8_t(a), 255});
+  }
+  const int count = int(bgra.size() / 4);
+  for (const ColorType type : {ColorType::BGRA8888, ColorType::RGBA8888}) {
+    std::vector<std::uint8_t> expected(bgra.size());
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      storePremulARGB(ColorType::RGBA8888, AlphaType::Unpremul, loadPremulARGB(type, AlphaType::Premul, &bgra[i * 4]),
+                      &expected[i * 4]);
+      const std::uint8_t* e = &expected[i * 4];
+      words[i] = std::uint32_t(e[3]) << 24 | std::uint32_t(e[0]) << 16 | std::uint32_t(e[1]) << 8 | e[2];
+    }
+    std::vector<std::uint8_t> out(bgra.size(), 0xee);
+    const Pixmap src(ImageInfo::make(count, 1, type, AlphaType::Premul), bgra.data(), bgra.size());
+    ASSERT_TRUE(src.readPixels(Pixmap(ImageInfo::make(count, 1, ColorType::RGBA8888, AlphaType::Unpremul), out.data(),
+                                      out.size())));
+    EXPECT_EQ(out, expected) << int(type);
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(count), 0xeeeeeeee);
+    unpremultiplyRowToARGB(bgra.data(), argb.data(), count, type == ColorType::BGRA8888);
+    EXPECT_EQ(argb, words) << int(type);
+    // In place.
+    std::vector<std::uint8_t> row = bgra;
+    unpremultiplyRowToRGBA(row.data(), row.data(), count, type == ColorType::BGRA8888);
+    EXPECT_EQ(row, expected) << int(type);
+  }
 }
 
 TEST(PixmapTest, UnpremultiplyRoundTripAndErase) {

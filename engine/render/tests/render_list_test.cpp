@@ -1,5 +1,5 @@
 // The blocks a frame draws: while an export marks its hierarchy, only that
-// hierarchy.
+// hierarchy, in drawing order.
 #include "engine/render/render_list.h"
 
 #include <memory>
@@ -45,6 +45,8 @@ TEST(RenderList, AnExportHierarchyLimitsTheDrawnBlocks) {
     return scratch.renderList;
   };
   EXPECT_EQ(drawn(), (std::vector<ecs::Entity>{page, first, second, inner}));
+  // An export marks its block and every block below it.
+  registry.emplace<designblocks::InExportHierarchyTag>(inner);
   registry.emplace<designblocks::InExportHierarchyTag>(first);
   EXPECT_EQ(drawn(), (std::vector<ecs::Entity>{first, inner}));
   // The other rules still hold inside the hierarchy.

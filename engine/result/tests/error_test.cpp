@@ -118,6 +118,23 @@ TEST(Result, HoldsValueOrError) {
   static_assert(sizeof(Result<void>) <= 2 * sizeof(void*));
 }
 
+// A result passes from one flavour to the other with its value or error,
+// not through the value type (a false bool stays a false value).
+TEST(Result, PassesBetweenFlavours) {
+  const auto engineResult = [](bool value) -> Result<bool> { return value; };
+  QORResult<bool> no = engineResult(false);
+  ASSERT_TRUE(no.hasValue());
+  EXPECT_FALSE(no.value());
+  QORResult<bool> yes = engineResult(true);
+  EXPECT_TRUE(yes.value());
+  const auto failing = []() -> Result<void> { return Error(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{4}}}); };
+  QORResult<void> failed = failing();
+  ASSERT_FALSE(failed.hasValue());
+  EXPECT_EQ(failed.error().id(), "BLOCK.ID_INVALID");
+  Result<std::string> back = QORResult<std::string>(std::string("kept"));
+  EXPECT_EQ(back.value(), "kept");
+}
+
 TEST(Result, MakeStorageFromExpected) {
   std::expected<int, std::string> failed = std::unexpected(std::string("went wrong"));
   Result<long> result(Result<long>::makeStorageFromExpected(failed));

@@ -218,7 +218,15 @@ TEST(SettingsDocument, FontUrisFromDocumentsMustStayInside) {
                                          {"fonts/.../a.ttf", true},
                                          {"fonts/./a.ttf", true},
                                          {"bundle:fonts/a.ttf", false},
-                                         {"fonts/\xC3\xA4.ttf", false}}) {
+                                         {"fonts/\xC3\xA4.ttf", false},
+                                         {"{{scene_root}}/fonts/a.ttf", true},
+                                         {"{{scene_root}}/", false},
+                                         {"{{scene_root}}//etc/a.ttf", false},
+                                         {"{{scene_root}}/../a.ttf", false},
+                                         {"{{scene_root}}/https://elsewhere.example/a.ttf", false},
+                                         {"{{scene_root}}/{{scene_root}}/a.ttf", false},
+                                         {"{{other}}/fonts/a.ttf", false},
+                                         {"x{{scene_root}}/fonts/a.ttf", false}}) {
     EXPECT_EQ(isContainedFontUri(c.uri), c.contained) << c.uri;
   }
 }

@@ -13,7 +13,6 @@
 #include "engine/gfx/surface.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
-#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_service.h"
 
@@ -48,17 +47,17 @@ struct Engine {
                                bool cached = true) {
     const text::TextShapeCacheKey key{request, block, frame.width, frame.height, false, -1, -1};
     if (!cached) return shape(request, frame);
-    if (auto found = cache->lookup(key)) return *std::move(found);
+    if (auto found = cache->lookup(key)) return *found;
     text::ShapedTextBlock shaped = shape(request, frame);
-    cache->store(services, key, shaped);
+    cache->store(services, key, std::make_shared<const text::ShapedTextBlock>(shaped));
     return shaped;
   }
   text::ShapedTextBlock shape(const text::TextShapingRequest& request, text::FrameSize frame) {
     text::ShapedTextBlock shaped(services, request);
     shaped = text->shapeText(services, shaped, frame, false);
-    shaped = text->processShapedText(shaped, frame);
-    shaped = text->alignShapedText(shaped, frame);
-    shaped.caretLines = text::computeCaretLines(shaped);
+    shaped = text->processShapedText(std::move(shaped), frame);
+    shaped = text->alignShapedText(std::move(shaped), frame);
+    (void)shaped.caretLines();
     return shaped;
   }
   core::EngineCleanupService cleanup;

@@ -23,7 +23,6 @@
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/shaped_text_block.h"
-#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_shape_data.h"
 
@@ -102,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& uri : {kUri, kUri + "#wght=700&ital=1"}) {
     text::ShapedTextBlock block(services, request(uri));
     block = textService.shapeText(services, block, {300, 1000}, false);
-    block = textService.alignShapedText(block, {300, 1000});
-    block.caretLines = text::computeCaretLines(block);
+    block = textService.alignShapedText(std::move(block), {300, 1000});
+    (void)block.caretLines();
     drawDocumentAndPixels(block);
   }
   if (text::TextShapeData* font = textService.getFont(services, kUri)) {

@@ -13,7 +13,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
-#include "engine/text/text_caret_lines.h"
 #include "engine/text/text_service.h"
 
 namespace {
@@ -102,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const text::FrameSize frame{width, 1000000.0f};
   text::ShapedTextBlock block(engine.services, request);
   block = engine.text->shapeText(engine.services, block, frame, (flags & 2) != 0);
-  block = engine.text->processShapedText(block, frame);
-  block = engine.text->alignShapedText(block, frame);
-  block.caretLines = text::computeCaretLines(block);
+  block = engine.text->processShapedText(std::move(block), frame);
+  block = engine.text->alignShapedText(std::move(block), frame);
+  (void)block.caretLines();
   return 0;
 }

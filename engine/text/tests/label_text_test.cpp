@@ -33,8 +33,8 @@ class FakeTextService : public text::ITextService {
     laidOut.text += " [shaped]";
     return laidOut;
   }
-  ShapedTextBlock processShapedText(const ShapedTextBlock& block, const text::FrameSize&) override { return block; }
-  ShapedTextBlock alignShapedText(const ShapedTextBlock& block, const text::FrameSize&) override {
+  ShapedTextBlock processShapedText(ShapedTextBlock block, const text::FrameSize&) override { return block; }
+  ShapedTextBlock alignShapedText(ShapedTextBlock block, const text::FrameSize&) override {
     ShapedTextBlock aligned = block;
     aligned.text += "[aligned]";
     return aligned;
@@ -170,10 +170,10 @@ TEST(LabelText, ShapesThroughTheCacheWhenThereIsOne) {
   EXPECT_EQ(second.text, first.text);
   // The entry is the page-title form of key: no block, no constraints.
   text::TextShapeCacheKey key{request, -1, 0.0f, 0.0f, false, -1.0f, -1.0f};
-  ASSERT_TRUE(cache.lookup(key).has_value());
+  ASSERT_NE(cache.lookup(key), nullptr);
   EXPECT_EQ(cache.lookup(key)->text, first.text);
   key.width = 10000.0f;
-  EXPECT_FALSE(cache.lookup(key).has_value());
+  EXPECT_EQ(cache.lookup(key), nullptr);
 
   // Another label is another key.
   TextShapingRequest other = makeTextWithEmojiFallback(services, textService, "Other", kLabelFont, kEmojiFont, 1);

@@ -20,9 +20,11 @@ TEST(TemplateStringsService, SettingAVariablePublishesItsNameAndRemovingItDoesNo
   strings.setVariable("city", "Lyon");
   strings.setVariable("city", "Lyon");  // the same value publishes again
   EXPECT_EQ(strings.getVariable("city").value(), "Lyon");
+  EXPECT_EQ(strings.removals(), 0u);
   strings.removeVariable("city");
   strings.removeVariable("city");
   EXPECT_EQ(published, (std::vector<std::string>{"city", "city"}));  // removing publishes nothing
+  EXPECT_EQ(strings.removals(), 1u);  // but is counted, once per variable that went
 
   auto missing = strings.getVariable("city");
   ASSERT_FALSE(missing.hasValue());

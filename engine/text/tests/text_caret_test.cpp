@@ -55,6 +55,22 @@ TEST(TextCaret, StopsAtGraphemeBoundariesOnly) {
   }
 }
 
+TEST(TextCaret, ABlockMakesItsCaretLinesOnceAndACopyItsOwn) {
+  TextEngine engine;
+  const ShapedTextBlock block = engine.layout(oneRun("centred text", kDejaVu, 20), {300, kUnbounded});
+  const std::vector<CaretLine>& lines = block.caretLines();
+  EXPECT_EQ(&block.caretLines(), &lines) << "made once";
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].offsets, computeCaretLines(block)[0].offsets);
+  // A copy placed elsewhere (centred in a wider frame) has its own stops.
+  ShapedTextBlock copy = block;
+  copy.runs[0].horizontalAlignment = std::uint8_t(types::HorizontalTextAlignment::Center);
+  copy = harfbuzz::alignLines(std::move(copy), {500, kUnbounded});
+  ASSERT_EQ(copy.caretLines().size(), 1u);
+  EXPECT_FLOAT_EQ(copy.caretLines()[0].firstX, computeCaretLines(copy)[0].firstX);
+  EXPECT_GT(copy.caretLines()[0].firstX, lines[0].firstX + 50.0f);
+}
+
 TEST(TextCaret, CaretXFollowsTheGlyphAdvances) {
   TextEngine engine;
   const ShapedTextBlock block = engine.layout(oneRun("ab", kDejaVu, 20), {kUnbounded, kUnbounded}, true);

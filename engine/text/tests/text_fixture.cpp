@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/text/text_caret_lines.h"
 
 namespace qor::text::testing {
 
@@ -48,10 +47,8 @@ TextEngine::TextEngine(harfbuzz::HarfBuzzTextService::Clock clock) {
 ShapedTextBlock TextEngine::layout(const TextShapingRequest& request, FrameSize frame, bool unboundedWidth) {
   ShapedTextBlock block(services, request);
   block = text->shapeText(services, block, frame, unboundedWidth);
-  block = text->processShapedText(block, frame);
-  block = text->alignShapedText(block, frame);
-  block.caretLines = computeCaretLines(block);
-  return block;
+  block = text->processShapedText(std::move(block), frame);
+  return text->alignShapedText(std::move(block), frame);
 }
 
 TextShapingRequest oneRun(const std::string& text, const std::string& font, float size) {

@@ -214,6 +214,96 @@ TEST(TextLayout, ALongTextLaysOutInMemoryOfItsOwnSize) {
   }
 }
 
+TEST(TextLayout, LinePiecesHoldTheGlyphsOfShapingThemOnTheirOwn) {
+  // A run that breaks across lines is cut into one piece per line. Each
+  // piece must hold exactly what shaping its bytes on their own gives:
+  // kerning pairs, ligatures and Arabic joining that a cut parts, a script
+  // that changes inside the run, and letter spacing.
+  TextEngine engine;
+  struct Case {
+    std::string text;
+    std::string font;
+    float letterSpacing;
+  } cases[] = {
+      {"AVAVAV To Wa Ty office affluent fjord AWAY Yo Vo", testing::kInter, 0.0f},
+      {"AVAVAV To Wa Ty office affluent fjord AWAY Yo Vo", testing::kInter, 0.05f},
+      {"\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645", kDejaVu, 0.0f},
+      {"abc \u0391\u0392\u0393 def \u0434\u0435\u0436 ghi \u05D0\u05D1 jkl", kDejaVu, 0.0f},
+  };
+  hb_feature_t features[] = {{HB_TAG('l', 'i', 'g', 'a'), 1, 0, HB_FEATURE_GLOBAL_END},
+                             {HB_TAG('c', 'l', 'i', 'g'), 1, 0, HB_FEATURE_GLOBAL_END},
+                             {HB_TAG('d', 'l', 'i', 'g'), 0, 0, HB_FEATURE_GLOBAL_END},
+                             {HB_TAG('k', 'e', 'r', 'n'), 1, 0, HB_FEATURE_GLOBAL_END}};
+  std::size_t cut = 0;
+  for (const Case& c : cases) {
+    TextShapingRequest request = oneRun(c.text, c.font, 20);
+    request.runs[0].style.letterSpacing = c.letterSpacing;
+    harfbuzz::ShapingContext context;
+    context.text = c.text;
+    context.features.features.assign(std::begin(features), std::end(features));
+    if (c.letterSpacing != 0.0f) context.features.features[0].value = context.features.features[1].value = 0;
+    for (float width = 30.0f; width < 400.0f; width += 7.0f) {
+      const ShapedTextBlock block = engine.layout(request, {width, kUnbounded});
+      for (const ShapedRun& piece : block.runs) {
+        ShapedRun alone = piece;
+        harfbuzz::shapeRun(context, alone, alone.direction);
+        const std::string where = c.text.substr(0, 12) + " at " + std::to_string(width) + " [" +
+                                  std::to_string(piece.start) + ", " + std::to_string(piece.end) + ")";
+        ASSERT_EQ(piece.glyphs, alone.glyphs) << where;
+        ASSERT_EQ(piece.clusters, alone.clusters) << where;
+        ASSERT_EQ(piece.advances, alone.advances) << where;
+        for (std::size_t g = 0; g < piece.positions.size(); ++g) {
+          ASSERT_EQ(piece.positions[g].x, alone.positions[g].x) << where << " glyph " << g;
+          ASSERT_EQ(piece.positions[g].y, alone.positions[g].y) << where << " glyph " << g;
+        }
+        ASSERT_EQ(piece.bounds.width, alone.bounds.width) << where;
+      }
+      cut += block.runs.size();
+    }
+  }
+  EXPECT_GT(cut, 200u);
+}
+
+// The runs hold the same glyphs at the same places.
+void expectSameRuns(const ShapedTextBlock& a, const ShapedTextBlock& b, const std::string& what) {
+  ASSERT_EQ(a.lines.size(), b.lines.size()) << what;
+  ASSERT_EQ(a.runs.size(), b.runs.size()) << what;
+  for (std::size_t r = 0; r < a.runs.size(); ++r) {
+    ASSERT_EQ(a.runs[r].glyphs, b.runs[r].glyphs) << what << " run " << r;
+    ASSERT_EQ(a.runs[r].advances, b.runs[r].advances) << what << " run " << r;
+    ASSERT_EQ(a.runs[r].positions.size(), b.runs[r].positions.size()) << what << " run " << r;
+    for (std::size_t g = 0; g < a.runs[r].positions.size(); ++g) {
+      ASSERT_EQ(a.runs[r].positions[g].x, b.runs[r].positions[g].x) << what << " run " << r << " glyph " << g;
+    }
+  }
+}
+
+TEST(TextLayout, ALongRunLaidOutAgainReusesItsGlyphsAtAnySize) {
+  // Shaping does not depend on the font size: a long run laid out again at
+  // another size or width takes the glyphs kept from before, and lays out
+  // as a service that never saw it does. Other bytes are shaped anew.
+  TextEngine engine;
+  std::string text;
+  while (text.size() < 9000) text += "Lorem ipsum AVAV office dolor sit amet, ";
+  std::string other = text;
+  other[5000] = 'W';
+  engine.layout(oneRun(text, kDejaVu, 16), {300, kUnbounded});
+  EXPECT_EQ(engine.text->keptRunGlyphCount(), 1u);
+  struct Case {
+    const std::string* text;
+    float size;
+    float width;
+    std::size_t kept;
+  } cases[] = {{&text, 24, 300, 1}, {&text, 16, 170, 1}, {&other, 24, 300, 2}};
+  for (const Case& c : cases) {
+    const ShapedTextBlock again = engine.layout(oneRun(*c.text, kDejaVu, c.size), {c.width, kUnbounded});
+    EXPECT_EQ(engine.text->keptRunGlyphCount(), c.kept);
+    TextEngine fresh;
+    expectSameRuns(again, fresh.layout(oneRun(*c.text, kDejaVu, c.size), {c.width, kUnbounded}),
+                   std::to_string(c.size) + " at " + std::to_string(c.width));
+  }
+}
+
 TEST(TextLayout, MeasuringUpToALimitIsExactBelowItAndInfiniteAbove) {
   TextEngine engine;
   const std::string text = "hello world, this is a text";
@@ -262,6 +352,24 @@ TEST(TextLayout, RightToLeftRangesMeasureTheirOwnGlyphs) {
       EXPECT_FLOAT_EQ(harfbuzz::measureRange(context, std::span(rtl, 1), {from, to}, true), expected) << from << " " << to;
     }
   }
+}
+
+TEST(TextLayout, AsciiTextIsOneLeftToRightRun) {
+  // Also with digits, separators and controls; and the position after the
+  // last byte belongs to it.
+  for (const std::string& text : {std::string("abc"), std::string("12 34.5\n\r\tx"), std::string("\x1c\x1f ")}) {
+    const auto n = std::int32_t(text.size());
+    int direction = -1;
+    const std::vector<harfbuzz::BidiRun> runs = harfbuzz::getBidiRuns(text, {0, n + 1}, &direction);
+    ASSERT_EQ(runs.size(), 1u) << text;
+    EXPECT_EQ(runs[0].start, 0);
+    EXPECT_EQ(runs[0].end, n + 1);
+    EXPECT_EQ(runs[0].direction, 0);
+    EXPECT_EQ(direction, 0);
+  }
+  const std::vector<harfbuzz::BidiRun> mixed = harfbuzz::getBidiRuns("ab \u05D0\u05D1", {0, 7});
+  ASSERT_EQ(mixed.size(), 2u);
+  EXPECT_EQ(mixed[1].direction, 1);
 }
 
 TEST(TextLayout, RangesEndingBeforeTheyStartMeasureNothing) {

@@ -22,8 +22,8 @@ struct CacheFixture {
     return TextShapeCacheKey{testing::oneRun(text, font, 10), block, 100.0f, 50.0f, false, -1.0f, -1.0f};
   }
   void store(const TextShapeCacheKey& k, const std::string& marker) {
-    ShapedTextBlock value;
-    value.text = marker;
+    auto value = std::make_shared<ShapedTextBlock>();
+    value->text = marker;
     cache.store(engine.services, k, value);
   }
   std::string find(const TextShapeCacheKey& k) const {
@@ -72,6 +72,27 @@ TEST(TextShapeCache, EqualKeysShareTheFirstValueAndOtherConstraintsMiss) {
   f.store(zero, "zero");
   zero.width = -0.0f;
   EXPECT_EQ(f.find(zero), "zero");
+}
+
+TEST(TextShapeCache, TheSameTextOfTheSameBlockAtAnotherHeightIsFound) {
+  CacheFixture f;
+  f.store(f.key(1, "tall"), "50");
+  TextShapeCacheKey taller = f.key(1, "tall");
+  taller.height = 80.0f;
+  f.store(taller, "80");
+  TextShapeCacheKey other = f.key(1, "tall");
+  other.height = 20.0f;
+  EXPECT_EQ(f.find(other), "-");
+  ASSERT_NE(f.cache.lookupAtOtherHeight(other), nullptr);
+  EXPECT_EQ(f.cache.lookupAtOtherHeight(other)->text, "80") << "the newest";
+  TextShapeCacheKey wider = other;
+  wider.width = 101.0f;
+  TextShapeCacheKey ofAnotherBlock = other;
+  ofAnotherBlock.block = 2;
+  TextShapeCacheKey otherText = f.key(1, "tall!");
+  for (const TextShapeCacheKey& miss : {wider, ofAnotherBlock, otherText}) {
+    EXPECT_EQ(f.cache.lookupAtOtherHeight(miss), nullptr);
+  }
 }
 
 TEST(TextShapeCache, TextShapedWhileAFontLoadsIsNotStored) {

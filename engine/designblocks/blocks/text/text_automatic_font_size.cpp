@@ -32,18 +32,18 @@ bool fits(const text::ShapedTextBlock& shaped, float width, float height) {
 float searchFontScale(core::ServiceRegistry& services, ecs::Entity block, const Text& props, float width,
                       float height) {
   const TextShapingResult atOne = shapeTextBlock(services, block, true, width, height, 1.0f);
-  if (atOne.shaped.lines.empty()) return 1.0f;
+  if (atOne.shaped->lines.empty()) return 1.0f;
   float tallest = 0.0f;
-  for (const text::TextLine& line : atOne.shaped.lines) tallest = std::max(tallest, line.bounds.height);
+  for (const text::TextLine& line : atOne.shaped->lines) tallest = std::max(tallest, line.bounds.height);
   float hi = tallest > 0.0f ? height / tallest : 1.0f;
   if (props.maxAutomaticFontSize > 0.0f) hi = std::min(hi, props.maxAutomaticFontSize / props.fontSize);
   float lo = std::max(props.minAutomaticFontSize, 0.001f) / props.fontSize;
-  if (overflowsHeight(atOne.shaped, height)) hi = std::min(hi, 1.0f);
+  if (overflowsHeight(*atOne.shaped, height)) hi = std::min(hi, 1.0f);
   const auto tolerance = float(0.1 / double(props.fontSize));
   for (int trial = 0; trial < kMaxFontScaleTrials && lo + tolerance < hi; ++trial) {
     const float middle = (lo + hi) * 0.5f;
     const TextShapingResult trialShape = shapeTextBlock(services, block, false, width, height, middle);
-    if (fits(trialShape.shaped, width, height)) {
+    if (fits(*trialShape.shaped, width, height)) {
       lo = middle;
     } else {
       hi = middle;

@@ -13,6 +13,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
@@ -243,13 +244,47 @@ void TextBlock::collectSnapPoints(SceneEntitiesService& entities, Entity block, 
   DesignBlockUtils::addFrameSnapPoints(DesignBlockUtils::transformFrameBounds(transform, frame, paddings), points);
 }
 
+namespace {
+
+// The runs without their colours.
+std::vector<TextRunProps> uncoloured(std::vector<TextRunProps> runs) {
+  for (TextRunProps& run : runs) {
+    run.color.reset();
+    run.textDecorationUnderlineColor.reset();
+  }
+  return runs;
+}
+
+// Whether the two differ in colours at most (of the runs, the fill, the
+// background), which layout does not read.
+bool sameButColours(const ResolvedTextData& a, const ResolvedTextData& b) {
+  return a.text == b.text && a.atomicRanges == b.atomicRanges && a.clipLinesOutsideOfFrame == b.clipLinesOutsideOfFrame &&
+         uncoloured(a.runs) == uncoloured(b.runs);
+}
+
+bool sameButColours(const Text& a, const Text& b) {
+  Text x = a;
+  Text y = b;
+  x.textRuns = uncoloured(std::move(x.textRuns));
+  y.textRuns = uncoloured(std::move(y.textRuns));
+  return x == y;
+}
+
+}  // namespace
+
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
+  // Nothing the text reads changed since the last update (a whole walk of
+  // the tree reaches every block).
+  auto* changes = services.getService<TextChangeTracker>();
+  if (changes != nullptr && changes->connectedTo(reg) && !changes->takeUpdateDue(block)) return;
   if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
     if (auto* assets = services.getService<assets::AssetRegistry>()) {
       performLegacyAssetLookups(services, *assets, entities, block);
     }
+    // A lookup not yet answered is tried again in the next pass.
+    if (changes != nullptr && reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) changes->noteBlock(block);
   }
   const auto* text = reg.tryGet<Text>(block);
   if (text == nullptr) return;
@@ -266,9 +301,13 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   const bool textChanged = laidOut == nullptr || laidOut->props != *text;
   const bool waitedForFonts = laidOut != nullptr && laidOut->fontsPending;
   if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts) return;
+  // New colours alone leave the size as it is: the block is drawn anew, not
+  // measured and laid out again.
+  const bool recolouredOnly = previous != nullptr && laidOut != nullptr && !fontsPending && !waitedForFonts &&
+                              sameButColours(*previous, resolved) && sameButColours(laidOut->props, *text);
   if (previous == nullptr || *previous != resolved) reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
   reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending});
-  addTextDefault<layout::NeedsLayoutTag>(reg, block);
+  if (!recolouredOnly) addTextDefault<layout::NeedsLayoutTag>(reg, block);
 }
 
 glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm::vec2 available,
@@ -283,15 +322,15 @@ glm::vec2 TextBlock::measure(core::ServiceRegistry& services, Entity block, glm:
   // Text that fits on one line needs no clamp while it is edited.
   if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block);
       clamp != nullptr && clamp->clamped && reg.allOf<editor::TextIsBeingEditedTag>(block) &&
-      result.shaped.lines.size() == 1) {
+      result.shaped->lines.size() == 1) {
     reg.remove<TextClampedMaxWidth>(block);
     width = kUnboundedTextSide;
     result = shapeTextBlock(services, block, true, width, kUnboundedTextSide);
   }
-  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped.width);
+  float measuredWidth = widthMode == layout::MeasureMode::Exactly ? width : usableSide(result.shaped->width);
   if (const auto* clamp = reg.tryGet<TextClampedMaxWidth>(block)) measuredWidth = std::max(clamp->width, measuredWidth);
   measuredWidth = std::max(measuredWidth, minimumTextWidth(entities, block));
-  return {measuredWidth, usableSide(result.shaped.height)};
+  return {measuredWidth, usableSide(result.shaped->height)};
 }
 
 layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesService& entities, Entity block,

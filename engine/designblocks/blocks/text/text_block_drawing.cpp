@@ -141,10 +141,10 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
                         height + background->paddingBottom};
     const int beforeBox = canvas.save();
     if (knockout && onPath != nullptr) {
-      canvas.clipPath(text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props)),
+      canvas.clipPath(text::drawnGlyphOutlinesOnPath(*result.shaped, onPath->measured, textOnPathAlignmentOf(props)),
                       gfx::ClipOp::Difference, true);
     } else if (knockout && pdfPage && !props.baselinePath) {
-      canvas.clipPath(text::drawnGlyphOutlines(result.shaped, showHiddenLines), gfx::ClipOp::Difference, true);
+      canvas.clipPath(text::drawnGlyphOutlines(*result.shaped, showHiddenLines), gfx::ClipOp::Difference, true);
     }
     if (background->cornerRadius > 0.0f) {
       canvas.drawRRect(gfx::RRect::makeRectXY(box, background->cornerRadius, background->cornerRadius), paint);
@@ -161,8 +161,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     if (props.baselinePath) {
       // Text on a path: its glyphs only, once layout has measured the path.
       if (onPath != nullptr) {
-        text::drawTextOnPath(canvas, result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve,
-                             textAnimationSegments(services, block, result.shaped, resolve));
+        text::drawTextOnPath(canvas, *result.shaped, onPath->measured, textOnPathAlignmentOf(props), resolve,
+                             textAnimationSegments(services, block, *result.shaped, resolve));
       }
       return;
     }
@@ -177,8 +177,8 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
       options.stroke = strokePaint(*stroke, resolve);
       options.strokePosition = text::GlyphStrokePosition(stroke->position);
     }
-    options.segments = textAnimationSegments(services, block, result.shaped, resolve);
-    text::drawShapedText(canvas, result.shaped, gfx::Matrix(), options);
+    options.segments = textAnimationSegments(services, block, *result.shaped, resolve);
+    text::drawShapedText(canvas, *result.shaped, gfx::Matrix(), options);
 
     if (auto* main = services.getService<entities::MainEntitiesService>()) {
       const settings::QORSettings& settings = settings::getSettings(main->registry);
@@ -188,7 +188,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
       fonts.blockFont = props.fontFileUri;
       fonts.defaultFont = settings.defaultFontFileUri;
       text::drawListMarkers(
-          canvas, result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
+          canvas, *result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
           antiAlias);
     }
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,6 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
-#include "engine/text/text_caret_lines.h"
 
 namespace qor::designblocks {
 
@@ -79,6 +79,20 @@ void recordFontStates(core::ServiceRegistry& services, ecs::Entity block, const 
   } else if (!reg.allOf<NeedsLegacyFontAssetLookupTag>(block)) {
     reportTextFontState(services, target, text::FontDataState::Ready, {});
   }
+}
+
+// Whether the blocks place their lines alike: what aligning a block in a
+// frame sets.
+bool placedAlike(const text::ShapedTextBlock& a, const text::ShapedTextBlock& b) {
+  if (a.offsetX != b.offsetX || a.offsetY != b.offsetY || a.height != b.height || a.lines.size() != b.lines.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.lines.size(); ++i) {
+    const text::TextLine& x = a.lines[i];
+    const text::TextLine& y = b.lines[i];
+    if (x.bounds.x != y.bounds.x || x.bounds.y != y.bounds.y || x.isHidden != y.isHidden) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,16 +223,24 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
                                     noWrap};
   if (cache != nullptr) {
     if (auto cached = cache->lookup(key)) {
-      result.shaped = *std::move(cached);
+      result.shaped = std::move(cached);
       return result;
     }
   }
   auto& textService = services.get<text::ITextService>();
-  text::ShapedTextBlock shaped(services, result.request);
-  shaped = textService.shapeText(services, shaped, frame, noWrap);
-  shaped = textService.processShapedText(shaped, frame);
-  result.shaped = textService.alignShapedText(shaped, frame);
-  result.shaped.caretLines = text::computeCaretLines(result.shaped);
+  // Shaping and line breaking read the frame's width alone: the text laid
+  // out at another height (measured, then placed in its frame) is only
+  // placed anew, and shared when it places alike.
+  if (auto laidOut = cache != nullptr ? cache->lookupAtOtherHeight(key) : nullptr) {
+    auto placed = std::make_shared<const text::ShapedTextBlock>(textService.alignShapedText(*laidOut, frame));
+    result.shaped = placedAlike(*placed, *laidOut) ? std::move(laidOut) : std::move(placed);
+  } else {
+    text::ShapedTextBlock shaped(services, result.request);
+    shaped = textService.shapeText(services, shaped, frame, noWrap);
+    shaped = textService.processShapedText(std::move(shaped), frame);
+    result.shaped =
+        std::make_shared<const text::ShapedTextBlock>(textService.alignShapedText(std::move(shaped), frame));
+  }
   if (cache != nullptr) cache->store(services, key, result.shaped);
   return result;
 }

@@ -3,6 +3,8 @@
 // block's frame.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/text/text_service.h"
@@ -22,7 +24,8 @@ float verticalAlignmentFactor(types::VerticalTextAlignment alignment);
 
 struct TextShapingResult {
   text::TextShapingRequest request;
-  text::ShapedTextBlock shaped;
+  // Never null; shared with the shaped-text cache.
+  std::shared_ptr<const text::ShapedTextBlock> shaped;
 };
 
 // The description of the block's text: the resolved text when the block

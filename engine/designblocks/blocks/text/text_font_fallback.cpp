@@ -4,6 +4,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <array>
+#include <deque>
 #include <memory>
 
 #include "engine/core/service_registry.h"
@@ -43,20 +45,54 @@ UChar32 firstCodePoint(std::string_view bytes, const Cluster& c) {
   return cp;
 }
 
+// No ASCII character is an emoji on its own.
 bool isClusterEmoji(std::string_view bytes, const Cluster& c) {
+  if (c.end - c.start == 1 && static_cast<unsigned char>(bytes[std::size_t(c.start)]) < 0x80) return false;
   return utils::isEmoji(icu::UnicodeString::fromUTF8(
       icu::StringPiece(bytes.data() + c.start, std::int32_t(c.end - c.start))));
 }
 
-// Whether the font shows the cluster: white space always counts as shown,
-// and so does every cluster while the font's face is not available.
-bool covers(core::ServiceRegistry& services, text::ITextService& textService, const std::string& font,
-            std::string_view bytes, const Cluster& c) {
-  if (u_isWhitespace(firstCodePoint(bytes, c))) return true;
-  text::TextShapeData* face = textService.getFont(services, font);
-  if (face == nullptr) return true;
-  return textService.fontSupportsText(bytes.data() + c.start, std::size_t(c.end - c.start), face);
-}
+// Whether fonts show clusters, for the clusters of one run: each font's face
+// is looked up once, and the answer for each ASCII character is kept.
+class Coverage {
+ public:
+  Coverage(core::ServiceRegistry& services, text::ITextService& textService)
+      : services_(services), textService_(textService) {}
+
+  // White space always counts as shown, and so does every cluster while the
+  // font's face is not available.
+  bool covers(const std::string& font, std::string_view bytes, const Cluster& c) {
+    if (u_isWhitespace(firstCodePoint(bytes, c))) return true;
+    Face& face = faceOf(font);
+    if (face.face == nullptr) return true;
+    const auto first = static_cast<unsigned char>(bytes[std::size_t(c.start)]);
+    const bool ascii = c.end - c.start == 1 && first < 0x80;
+    if (ascii && face.ascii[first] >= 0) return face.ascii[first] == 1;
+    const bool shown = textService_.fontSupportsText(bytes.data() + c.start, std::size_t(c.end - c.start), face.face);
+    if (ascii) face.ascii[first] = shown ? 1 : 0;
+    return shown;
+  }
+
+ private:
+  struct Face {
+    std::string uri;
+    text::TextShapeData* face = nullptr;
+    std::array<std::int8_t, 128> ascii;  // 1 shown, 0 not, -1 not asked yet
+  };
+  Face& faceOf(const std::string& uri) {
+    for (Face& face : faces_) {
+      if (face.uri == uri) return face;
+    }
+    Face& face = faces_.emplace_back();
+    face.uri = uri;
+    face.face = textService_.getFont(services_, uri);
+    face.ascii.fill(-1);
+    return face;
+  }
+  core::ServiceRegistry& services_;
+  text::ITextService& textService_;
+  std::deque<Face> faces_;
+};
 
 bool isReady(core::ServiceRegistry& services, const std::string& fontUri) {
   auto* fonts = services.getService<text::FontSource>();
@@ -101,6 +137,7 @@ std::vector<TextRunProps> applyFontFallback(core::ServiceRegistry& services, tex
     p.font = pieceFont;
     out.push_back(std::move(p));
   };
+  Coverage coverage(services, textService);
   for (const Cluster& c : clustersOf(textService, runText)) {
     if (isClusterEmoji(runText, c)) {
       if (segment.empty()) continue;
@@ -112,12 +149,10 @@ std::vector<TextRunProps> applyFontFallback(core::ServiceRegistry& services, tex
       start = c.end;
       continue;
     }
-    const bool own = covers(services, textService, primary, runText, c);
-    if ((segment.empty() && !own) ||
-        (!segment.empty() && !own && !covers(services, textService, segment, runText, c))) {
+    const bool own = coverage.covers(primary, runText, c);
+    if ((segment.empty() && !own) || (!segment.empty() && !own && !coverage.covers(segment, runText, c))) {
       std::string chosen;
-      if (!settings.fallbackFontUri.empty() &&
-          covers(services, textService, settings.fallbackFontUri, runText, c)) {
+      if (!settings.fallbackFontUri.empty() && coverage.covers(settings.fallbackFontUri, runText, c)) {
         chosen = settings.fallbackFontUri;
       } else if (settings.useSystemFontFallback) {
         const UChar32 cp = firstCodePoint(runText, c);
@@ -167,8 +202,9 @@ std::vector<TextRunProps> applyEmojiFont(core::ServiceRegistry& services, text::
     }
     out.push_back(std::move(p));
   };
+  Coverage coverage(services, textService);
   for (const Cluster& c : clustersOf(textService, runText)) {
-    const bool covered = !force && covers(services, textService, font, runText, c);
+    const bool covered = !force && coverage.covers(font, runText, c);
     const bool emoji = isClusterEmoji(runText, c) && !covered;
     if (emoji) {
       if (!previousEmoji && c.start != start) {

@@ -48,15 +48,15 @@ std::optional<gfx::Rect> getTextInkBounds(core::ServiceRegistry& services, ecs::
     const auto* onPath = registry.tryGet<TextOnPathContours>(block);
     if (onPath == nullptr) return std::nullopt;
     const gfx::Path glyphs =
-        text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(props));
+        text::drawnGlyphOutlinesOnPath(*result.shaped, onPath->measured, textOnPathAlignmentOf(props));
     if (glyphs.isEmpty()) return std::nullopt;
     return glyphs.bounds();
   }
   std::optional<gfx::Rect> ink;
-  for (std::size_t i = 0; i < result.shaped.lines.size(); ++i) {
+  for (std::size_t i = 0; i < result.shaped->lines.size(); ++i) {
     // Lines outside the frame are drawn only when the block does not clip them.
-    if (result.shaped.lines[i].isHidden && props.clipLinesOutsideOfFrame) continue;
-    if (const auto box = text::lineInkBox(result.shaped, std::int32_t(i))) {
+    if (result.shaped->lines[i].isHidden && props.clipLinesOutsideOfFrame) continue;
+    if (const auto box = text::lineInkBox(*result.shaped, std::int32_t(i))) {
       joinInk(ink, gfx::Rect{box->x0, box->y0, box->x1, box->y1});
     }
   }

@@ -70,7 +70,7 @@ void updateTextOnPath(core::ServiceRegistry& services, ecs::Entity block, float 
   const text::TextOnPathAlignment alignment = textOnPathAlignmentOf(text);
   const TextShapingResult shaped = shapeTextBlock(services, block, true, width, height, fontScale);
   TextBaselineAscenderY start;
-  gfx::Path outline = text::textOnPathOutline(shaped.shaped, *measured, alignment, &start.start);
+  gfx::Path outline = text::textOnPathOutline(*shaped.shaped, *measured, alignment, &start.start);
   reg.emplaceOrReplace<TextOnPathContours>(block, TextOnPathContours{std::move(*measured), width, height,
                                                                      std::move(outline)});
   if (const auto* kept = reg.tryGet<TextBaselineAscenderY>(block); kept == nullptr || !(*kept == start)) {

@@ -22,14 +22,14 @@ std::optional<gfx::Path> getTextOutlinePath(core::ServiceRegistry& services, ecs
   // Shaped as drawing shapes it.
   const TextShapingResult result = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y,
                                                   textFontScaleOf(services, block));
-  if (!props->baselinePath) return text::textOutlinePath(result.shaped, textShowsHiddenLines(services, block));
+  if (!props->baselinePath) return text::textOutlinePath(*result.shaped, textShowsHiddenLines(services, block));
   // Text on a path has its glyphs placed only once layout has measured the
   // path.
   const auto* onPath = registry.tryGet<TextOnPathContours>(block);
   if (onPath == nullptr) return std::nullopt;
   bool complete = true;
   gfx::Path outline =
-      text::drawnGlyphOutlinesOnPath(result.shaped, onPath->measured, textOnPathAlignmentOf(*props), &complete);
+      text::drawnGlyphOutlinesOnPath(*result.shaped, onPath->measured, textOnPathAlignmentOf(*props), &complete);
   if (!complete) return std::nullopt;
   return outline;
 }

@@ -109,7 +109,7 @@ bool clampTextFrameToPage(core::ServiceRegistry& services, ecs::Entity block) {
   const bool autoHeight = size->height.unit == layout::LayoutUnit::Auto;
   const float fh = frame->dimensions.y;
   const float trialHeight = autoHeight ? kUnboundedTextSide : fh;
-  const float height = autoHeight ? shapeTextBlock(services, block, true, width, trialHeight).shaped.height : fh;
+  const float height = autoHeight ? shapeTextBlock(services, block, true, width, trialHeight).shaped->height : fh;
   shapeTextBlock(services, block, true, width, height);
   reg.patch<DesignBlockFrame>(block, [&](DesignBlockFrame& f) {
     f.origin.x = left;

@@ -1,5 +1,5 @@
-// A cut-out whose outline is the union of the outlines of a list of blocks,
-// each outline built from the block's own shape data where its type allows.
+#include "engine/operations/cutouts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,8 +10,6 @@
 
 #include <glm/mat3x3.hpp>
 
-#include "api/qor.h"
-#include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
@@ -32,22 +30,22 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/render/contour_extraction.h"
+#include "engine/operations/block_checks.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/svg_image.h"
 
-namespace qor {
+namespace qor::operations {
 
 namespace {
 
 // The block types whose outline may come from their shape data.
 constexpr std::string_view kShapeAwareTypes[] = {
-    "//velmar.qor/graphic",         "//velmar.qor/shape/ellipse",   "//velmar.qor/shapes/ellipse",
-    "//velmar.qor/shapes/line",     "//velmar.qor/shapes/polygon",  "//velmar.qor/shapes/rect",
-    "//velmar.qor/shapes/star",     "//velmar.qor/vector_path",     "//velmar.qor/shape/line",
-    "//velmar.qor/shape/polygon",   "//velmar.qor/shape/rect",      "//velmar.qor/shape/star",
-    "//velmar.qor/sticker",         "//velmar.qor/text",            "//velmar.qor/shape/vector_path",
-    "//velmar.qor/caption",         "//velmar.qor/captionTrack",
+    "//velmar.qor/graphic",       "//velmar.qor/shape/ellipse",  "//velmar.qor/shapes/ellipse",
+    "//velmar.qor/shapes/line",   "//velmar.qor/shapes/polygon", "//velmar.qor/shapes/rect",
+    "//velmar.qor/shapes/star",   "//velmar.qor/vector_path",    "//velmar.qor/shape/line",
+    "//velmar.qor/shape/polygon", "//velmar.qor/shape/rect",     "//velmar.qor/shape/star",
+    "//velmar.qor/sticker",       "//velmar.qor/text",           "//velmar.qor/shape/vector_path",
+    "//velmar.qor/caption",       "//velmar.qor/captionTrack",
 };
 
 bool isShapeAware(const ecs::Registry& registry, ecs::Entity block) {
@@ -171,9 +169,12 @@ std::optional<float> toDesignUnits(const entities::SceneEntitiesService& entitie
   const auto* props = entities.registry.tryGet<designblocks::SceneProps>(root);
   if (props == nullptr) return pixels;
   switch (props->designUnit) {
-    case types::DesignUnit::Inch: return pixels / props->dpi;
-    case types::DesignUnit::Millimeter: return pixels / props->dpi * 25.4f;
-    case types::DesignUnit::Pixel: break;
+    case types::DesignUnit::Inch:
+      return pixels / props->dpi;
+    case types::DesignUnit::Millimeter:
+      return pixels / props->dpi * 25.4f;
+    case types::DesignUnit::Pixel:
+      break;
   }
   return pixels;
 }
@@ -181,7 +182,7 @@ std::optional<float> toDesignUnits(const entities::SceneEntitiesService& entitie
 // The outlines of `blocks` traced from what each draws, placed in their
 // parent's coordinates and, except for text, refitted with curves.
 void traceOutlines(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks, float contourTolerance,
-                   float curveFitTolerance, gfx::Path& accumulated) {
+                   float curveFitTolerance, ContourTraceFn traceContour, gfx::Path& accumulated) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const auto& registry = entities.registry;
   std::optional<float> fitTolerance = 0.0f;
@@ -192,7 +193,7 @@ void traceOutlines(core::ServiceRegistry& services, const std::vector<ecs::Entit
     const auto* local = registry.tryGet<scene::LocalToParent>(block);
     if (frame == nullptr || local == nullptr) continue;
     const auto corner = designblocks::DesignBlockUtils::transformFrameBounds(local->value, *frame, glm::vec4(0.0f)).min;
-    gfx::Path contour = render::PathUtils::extractContour(services, {block}, contourTolerance, 1.0f);
+    gfx::Path contour = traceContour(services, {block}, contourTolerance, 1.0f);
     if (contour.isEmpty()) continue;
     if (*fitTolerance > 0.0f && !registry.allOf<designblocks::Text>(block)) {
       // A fit that lost the outline altogether leaves the traced one.
@@ -208,18 +209,18 @@ void traceOutlines(core::ServiceRegistry& services, const std::vector<ecs::Entit
 
 }  // namespace
 
-QORResult<Block> QOR::createCutoutFromBlocks(const std::vector<Block>& blocks, float contourTolerance,
-                                             float curveFitTolerance, bool useShapeData) {
-  auto& services = getServices();
+Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
+                                           float contourTolerance, float curveFitTolerance, bool useShapeData,
+                                           ContourTraceFn traceContour) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   if (!std::isfinite(contourTolerance) || !std::isfinite(curveFitTolerance)) {
     return Error(ErrorId::BLOCK_THRESHOLD_NOT_FINITE);
   }
-  for (const Block block : blocks) {
-    if (auto error = isInvalid(entities, block)) return std::move(*error);
+  for (const ecs::Entity block : blocks) {
+    if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   }
-  std::vector<ecs::Entity> list = designblocks::DesignBlockUtils::expandGroups(toEntities(blocks), entities);
+  std::vector<ecs::Entity> list = designblocks::DesignBlockUtils::expandGroups(blocks, entities);
   std::erase_if(list, [&](ecs::Entity e) {
     const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
     return type != nullptr && type->key == designblocks::kCutoutBlockKey;
@@ -247,7 +248,7 @@ QORResult<Block> QOR::createCutoutFromBlocks(const std::vector<Block>& blocks, f
     outline->transform(placement(registry, e, *frame));
     unite(accumulated, *outline);
   }
-  traceOutlines(services, traced, contourTolerance, curveFitTolerance, accumulated);
+  traceOutlines(services, traced, contourTolerance, curveFitTolerance, traceContour, accumulated);
   if (accumulated.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);
 
   const gfx::Rect bounds = accumulated.bounds();
@@ -260,7 +261,7 @@ QORResult<Block> QOR::createCutoutFromBlocks(const std::vector<Block>& blocks, f
   registry.patch<designblocks::Cutout>(block, [&](designblocks::Cutout& cutout) { cutout.path = pathData; });
   registry.emplaceOrReplace<layout::Position>(block, layout::Position(bounds.left, bounds.top));
   registry.emplaceOrReplace<layout::Size>(block, layout::Size(bounds.right - bounds.left, bounds.bottom - bounds.top));
-  return toBlock(block);
+  return block;
 }
 
-}  // namespace qor
+}  // namespace qor::operations

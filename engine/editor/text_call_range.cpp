@@ -1,17 +1,17 @@
-#include "api/qor_text_editing_range.h"
+#include "engine/editor/text_call_range.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
 
-#include "api/qor_text_context.h"
+#include "engine/editor/text_range_context.h"
 
-namespace qor {
+namespace qor::editor {
 
-TextAPIRange getTextEditingStateForRange(const TextAPIContext& context, std::int32_t from, std::int32_t to) {
+TextCallRange resolveTextCallRange(const TextRangeContext& context, std::int32_t from, std::int32_t to) {
   const std::int32_t last = context.maxGraphemeIndex();
-  TextAPIRange range;
+  TextCallRange range;
   range.state.selectionRange = {0, last};
   if (context.editingState) {
     text::TextEditingState state = *context.editingState;
@@ -19,7 +19,7 @@ TextAPIRange getTextEditingStateForRange(const TextAPIContext& context, std::int
     if (start > last || end > last || state.cursorPosition > last) {
       std::fputs(fmt::format("Warning: Unexpected TextEditingState clamped for entity {}: selectionRange=[{}, {}], "
                              "cursorPosition={}, maxGraphemeIndex={}\n",
-                             context.block, start, end, state.cursorPosition, last)
+                             static_cast<std::uint32_t>(context.block), start, end, state.cursorPosition, last)
                      .c_str(),
                  stdout);
       start = std::min(start, last);
@@ -31,8 +31,10 @@ TextAPIRange getTextEditingStateForRange(const TextAPIContext& context, std::int
     end = std::max(end, 0);
     state.cursorPosition = std::max(state.cursorPosition, 0);
     if (start == end) {
-      if (from < 0 && to < 0) state.selectionRange = {0, last};
-      else state.selectionRange = {state.cursorPosition, state.cursorPosition};
+      if (from < 0 && to < 0)
+        state.selectionRange = {0, last};
+      else
+        state.selectionRange = {state.cursorPosition, state.cursorPosition};
     }
     range.state = state;
   }
@@ -43,4 +45,4 @@ TextAPIRange getTextEditingStateForRange(const TextAPIContext& context, std::int
   return range;
 }
 
-}  // namespace qor
+}  // namespace qor::editor

@@ -8,7 +8,7 @@
 
 #include "engine/result/error.h"
 
-namespace qor {
+namespace qor::operations {
 
 // Passed with neither `reason` nor `error`; failed with exactly one of them:
 // a reason worded by the check itself, or the error of a block check.
@@ -22,4 +22,4 @@ struct PreconditionVerdict {
   static PreconditionVerdict fail(Error failure) { return {false, std::nullopt, std::move(failure)}; }
 };
 
-}  // namespace qor
+}  // namespace qor::operations

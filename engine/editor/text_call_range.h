@@ -14,11 +14,11 @@
 
 #include "engine/model/text/text_editing_components.h"
 
-namespace qor {
+namespace qor::editor {
 
-struct TextAPIContext;
+struct TextRangeContext;
 
-struct TextAPIRange {
+struct TextCallRange {
   // The call's editing state: its selection is [start, end] and its caret
   // stands at the start. A copy; the block's own state is not changed.
   text::TextEditingState state;
@@ -35,6 +35,6 @@ struct TextAPIRange {
 // Resolves `from` and `to` against the edit state the context holds. An
 // edit state whose indices lie past the text (the text changed outside the
 // editor) is clamped for this call, with a warning on standard output.
-TextAPIRange getTextEditingStateForRange(const TextAPIContext& context, std::int32_t from, std::int32_t to);
+TextCallRange resolveTextCallRange(const TextRangeContext& context, std::int32_t from, std::int32_t to);
 
-}  // namespace qor
+}  // namespace qor::editor

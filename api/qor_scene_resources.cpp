@@ -1,0 +1,43 @@
+// The resources a scene uses: transient resources and their bytes, media
+// URIs and relocation (engine/archives/scene_resources.h).
+#include "api/qor.h"
+#include "api/qor_impl.h"
+#include "api/qor_result_flavours.h"
+#include "api/qor_helpers.h"
+#include "engine/archives/forced_resource_loading.h"
+#include "engine/archives/scene_resources.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor {
+
+QORResult<std::vector<TransientResource>> QOR::findAllTransientResources() {
+  std::vector<TransientResource> list;
+  for (const auto& entry : scene::archival::findTransientResources(impl_->services)) {
+    list.push_back(TransientResource{entry.uri, entry.size});
+  }
+  return list;
+}
+
+QORResult<std::vector<std::string>> QOR::findAllMediaURIs() { return scene::archival::findMediaUris(impl_->services); }
+
+QORResult<void> QOR::relocateResource(const std::string& currentUri, const std::string& relocatedUri) {
+  return toFacadeResult(scene::archival::relocateResource(impl_->services, currentUri, relocatedUri));
+}
+
+QORResult<void> QOR::getResourceData(const std::string& uri, std::uint32_t chunkSize,
+                                     const std::function<bool(types::Data)>& onChunk) {
+  return toFacadeResult(scene::archival::streamResourceData(impl_->services, uri, chunkSize, onChunk));
+}
+
+void QOR::forceLoadResources(const std::vector<Block>& blocks, std::function<void(QORResult<void>)> callback) {
+  const auto& entities = impl_->services.get<entities::SceneEntitiesService>();
+  for (const Block block : blocks) {
+    if (auto error = isInvalid(entities, block)) return callback(std::move(*error));
+  }
+  scene::archival::forceLoadResources(impl_->services, toEntities(blocks),
+                                      [callback = std::move(callback)](Result<void> result) {
+                                        callback(toFacadeResult(result));
+                                      });
+}
+
+}  // namespace qor

@@ -1,0 +1,133 @@
+// The host's URI resolvers, URI resolution, MIME types and colour-space
+// conversion.
+#include <memory>
+#include <string>
+
+#include "api/qor.h"
+#include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/asset_conversions.h"
+#include "bindings/node/engine_binding_impl/conventions.h"
+#include "bindings/node/engine_binding_impl/host_asset_source_bridge.h"
+#include "engine/types/color.h"
+
+namespace dravik_native {
+
+namespace {
+
+// What the completion of an asynchronous resolver was called with.
+qor::QORResult<std::string> resolvedUri(const Napi::CallbackInfo& info) {
+  const Napi::Value answer = info.Length() > 0 ? info[0] : info.Env().Undefined();
+  if (answer.IsString()) return answer.As<Napi::String>().Utf8Value();
+  if (answer.IsUndefined() || answer.IsNull()) return qor::Error(qor::ErrorId::BINDING_URI_RESOLVER_INVALID_RESULT);
+  std::string message = "URI resolution failed";
+  if (answer.IsObject() || answer.IsFunction()) {
+    const Napi::Object object = answer.As<Napi::Object>();
+    if (object.Has("message") && object.Get("message").IsString()) {
+      message = object.Get("message").As<Napi::String>().Utf8Value();
+    }
+  }
+  return qor::Error(qor::ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", message}});
+}
+
+using Resolved = std::function<void(qor::QORResult<std::string>)>;
+
+// Calls the host's asynchronous resolver on the JavaScript thread with the
+// URI and a completion that answers the engine once; a throw of the
+// resolver answers "BINDING.HOST_CALLBACK_THREW".
+void callAsyncResolver(Napi::Env env, Napi::Function resolver, const std::string& uri, Resolved done,
+                       const std::shared_ptr<bool>& alive) {
+  auto pending = std::make_shared<Resolved>(std::move(done));
+  auto answer = [pending, alive](qor::QORResult<std::string> result) {
+    if (!*pending) return writeWarning("URIResolver", "the completion was called again; ignored");
+    Resolved finish = std::move(*pending);
+    *pending = nullptr;
+    if (*alive) finish(std::move(result));
+  };
+  Napi::Function completion = Napi::Function::New(env, [answer](const Napi::CallbackInfo& info) -> Napi::Value {
+    answer(resolvedUri(info));
+    return info.Env().Undefined();
+  });
+  try {
+    resolver.Call(env.Undefined(), {stringToNapiValue(env, uri), completion});
+  } catch (const Napi::Error& error) {
+    if (*pending) {
+      answer(qor::Error(qor::ErrorId::BINDING_HOST_CALLBACK_THREW,
+                        {{"operation", std::string("URIResolver")}, {"message", napiValueToErrorMessage(error.Value())}}));
+    }
+  }
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::SetURIResolver(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Function}, "Resolver function expected");
+  auto reference = std::make_shared<Napi::FunctionReference>(Napi::Persistent(info[0].As<Napi::Function>()));
+  // The engine calls it on the JavaScript thread during update(); a throw
+  // or an answer that is no string resolves to the empty string.
+  std::weak_ptr<Napi::FunctionReference> weak = reference;
+  unwrapOrThrow(info.Env(), api.setURIResolver([weak](const std::string& uri) -> std::string {
+    auto resolver = weak.lock();
+    if (!resolver) return {};
+    Napi::Env env = resolver->Env();
+    Napi::HandleScope scope(env);
+    try {
+      Napi::Value answer = resolver->Value().Call(env.Undefined(), {stringToNapiValue(env, uri)});
+      return answer.IsString() ? answer.As<Napi::String>().Utf8Value() : std::string();
+    } catch (const Napi::Error& error) {
+      writeWarning("URIResolver", error.Message());
+      return {};
+    }
+  }));
+  uriResolver = std::move(reference);
+  return info.Env().Undefined();
+}
+
+Napi::Value EngineWrapper::SetURIResolverAsync(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Function}, "Async resolver function expected");
+  auto channel = JsChannel::create(info.Env(), info[0].As<Napi::Function>(), "URIResolverAsyncCallback");
+  unwrapOrThrow(info.Env(), api.setURIResolverAsync([channel = channel.get(), alive = engineAlive](
+                                                         const std::string& uri, Resolved done) {
+    channel->blockingCall([uri, done = std::move(done), alive](Napi::Env env, Napi::Function resolver) {
+      callAsyncResolver(env, resolver, uri, done, alive);
+    });
+  }));
+  if (uriResolverAsync) uriResolverAsync->release();
+  uriResolverAsync = std::move(channel);
+  return info.Env().Undefined();
+}
+
+Napi::Value EngineWrapper::GetAbsoluteURI(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URI expected");
+  const std::string uri = toString(info[0]);
+  PromiseCall<std::string> call(info.Env(), "GetAbsoluteURI");
+  api.getAbsoluteURI(uri, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::DefaultURIResolver(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URI expected");
+  return stringToNapiValue(info.Env(), api.defaultURIResolver(toString(info[0])));
+}
+
+Napi::Value EngineWrapper::GetMimeType(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::String}, "URI expected");
+  const std::string uri = toString(info[0]);
+  PromiseCall<std::string> call(info.Env(), "GetMimeType");
+  api.getMimeType(uri, call.completion());
+  return call.promise();
+}
+
+Napi::Value EngineWrapper::ConvertColorToColorSpace(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Object, Arg::Number}, "Color and target color space expected");
+  const qor::types::Color color = napiValueToColor(info.Env(), info[0].As<Napi::Object>());
+  const auto target = static_cast<std::uint8_t>(toBlock(info[1]) & 0xFFu);
+  return colorToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.convertColorToColorSpace(color, target)));
+}
+
+}  // namespace dravik_native

@@ -1,0 +1,48 @@
+// What the pages of one Cairo document share, so that the document holds
+// each of them once: the faces of the fonts its text shows, and a Cairo
+// surface per picture its pages draw (Cairo writes a picture once for all
+// uses of one surface; surfaces made anew for each draw become copies of
+// it, within layers even when they carry the same unique id).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "engine/gfx/cairo_glyph_text.h"
+
+// Cairo's surface type (cairo_surface_t).
+struct _cairo_surface;
+
+namespace qor::gfx {
+
+class Bitmap;
+class Image;
+
+// A new surface over `pixels` (the image's own, or one of its reduced
+// levels) that keeps the image alive; null when Cairo cannot make one.
+_cairo_surface* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+
+class CairoDocumentImages {
+ public:
+  CairoDocumentImages() = default;
+  ~CairoDocumentImages();
+  CairoDocumentImages(const CairoDocumentImages&) = delete;
+  CairoDocumentImages& operator=(const CairoDocumentImages&) = delete;
+
+  // A new reference to the document's surface over `pixels`, made by
+  // makeImageSurface on first use.
+  _cairo_surface* surfaceFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+
+ private:
+  // By image id and the pixels' address and size.
+  std::map<std::tuple<std::uint32_t, const void*, int, int>, _cairo_surface*> surfaces_;
+};
+
+struct CairoDocumentResources {
+  CairoGlyphFonts fonts;
+  CairoDocumentImages images;
+};
+
+}  // namespace qor::gfx

@@ -1,0 +1,47 @@
+// The coverage of a glyph run on a raster canvas, put together from the
+// glyph mask cache: each glyph's mask, made by Cairo's rasteriser as it
+// fills the glyph's outline at the glyph's quarter-pixel position, added to
+// one 8-bit mask over the run (overlapping glyphs cover as their union).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qor::gfx {
+
+class GlyphMaskCache;
+class Matrix;
+struct GlyphRun;
+
+// 8-bit coverage over a device rectangle, `stride` bytes a row (a multiple
+// of four, as Cairo's A8 surfaces want); nothing to draw when empty.
+struct RunCoverage {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A device rectangle of whole pixels: [left, right) x [top, bottom).
+struct PixelBounds {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// Glyphs with an em above this many device pixels are filled as outlines:
+// their masks would be large and seldom drawn again.
+inline constexpr float kLargestMaskedEm = 256.0f;
+
+// The run's coverage within `bounds` under `ctm` (user to device), or
+// nothing when the run is not drawn from masks: it has no font bytes or no
+// outlines of single glyphs, the matrix has perspective, is singular or not
+// finite, or the em is larger than kLargestMaskedEm device pixels.
+std::optional<RunCoverage> glyphRunCoverage(const GlyphRun& run, const Matrix& ctm, const PixelBounds& bounds,
+                                            GlyphMaskCache& cache);
+
+}  // namespace qor::gfx

@@ -1,0 +1,198 @@
+#include "engine/operations/block_crop.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/operations/block_bounds.h"
+#include "engine/operations/block_checks.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::operations {
+
+namespace {
+
+using entities::SceneEntitiesService;
+using types::Crop;
+
+const settings::PageSettings& pageSettingsOf(core::ServiceRegistry& services) {
+  return settings::getSettings(services.get<entities::MainEntitiesService>().registry).page;
+}
+
+bool isPage(const ecs::Registry& registry, ecs::Entity e) { return registry.allOf<designblocks::Page>(e); }
+
+float Crop::*cropMember(CropValue value) {
+  switch (value) {
+    case CropValue::ScaleX:
+      return &Crop::scaleX;
+    case CropValue::ScaleY:
+      return &Crop::scaleY;
+    case CropValue::TranslationX:
+      return &Crop::translationX;
+    case CropValue::TranslationY:
+      return &Crop::translationY;
+    case CropValue::Rotation:
+      break;
+  }
+  return &Crop::rotation;
+}
+
+// The block check, the scope "layer/crop" and a finite value, in that order.
+std::optional<Error> checkCropWrite(core::ServiceRegistry& services, ecs::Entity block, float value) {
+  auto supported = supportsCrop(services, block);
+  if (!supported.hasValue()) return std::move(supported).error();
+  if (auto error = checkScope(services, block, "layer/crop")) return error;
+  if (!std::isfinite(value)) return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(value)}});
+  return std::nullopt;
+}
+
+Crop currentCrop(const ecs::Registry& registry, ecs::Entity e) {
+  const auto* crop = registry.tryGet<Crop>(e);
+  return crop ? *crop : Crop{};
+}
+
+// "BLOCK.NOT_VALID" unless the entity is a known block.
+std::optional<Error> checkValidForLock(core::ServiceRegistry& services, ecs::Entity block) {
+  if (scene::unknownBlockError(services.get<SceneEntitiesService>(), block)) return Error(ErrorId::BLOCK_NOT_VALID);
+  return std::nullopt;
+}
+
+// The crop turned by `delta` about the frame centre. A frame without width
+// or height gives no position to turn: the translation stays.
+Crop turnedCrop(const Crop& old, float angle, float w, float h) {
+  const float delta = angle - old.rotation;
+  Crop next = old;
+  next.rotation = angle;
+  if (w != 0.0f && h != 0.0f) {
+    const float c = std::cos(delta), s = std::sin(delta);
+    const float x = old.translationX * w - w / 2.0f;
+    const float y = old.translationY * h - h / 2.0f;
+    next.translationX = (w / 2.0f + x * c - y * s) / w;
+    next.translationY = (h / 2.0f + x * s + y * c) / h;
+  }
+  return next;
+}
+
+// A page turned by an odd number of quarter turns swaps its width and height.
+void swapPageDimensionsOnQuarterTurn(SceneEntitiesService& entities, ecs::Entity page, float delta, float w, float h) {
+  const float q = std::fmod(std::fabs(delta), 6.2831855f) / 1.5707964f;
+  const float n = std::round(q);
+  if (static_cast<long>(n) % 2 != 0 && std::fabs(q - n) < 0.01f) {
+    layout::setWidth(entities, page, h);
+    layout::setHeight(entities, page, w);
+  }
+}
+
+}  // namespace
+
+Result<bool> supportsCrop(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& entities = services.get<SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (entities.registry.allOf<designblocks::RenderBlockTag>(block)) return false;
+  if (designblocks::DesignBlockUtils::isCroppable(entities, block)) return true;
+  return entities.registry.allOf<Crop>(block);
+}
+
+Result<float> getCropValue(core::ServiceRegistry& services, ecs::Entity block, CropValue value) {
+  auto supported = supportsCrop(services, block);
+  if (!supported.hasValue()) return std::move(supported).error();
+  const auto& registry = services.get<SceneEntitiesService>().registry;
+  if (value != CropValue::Rotation) {
+    const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+    if (mode != nullptr && *mode != types::ContentFillMode::Crop) {
+      designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    }
+  }
+  const bool isScale = value == CropValue::ScaleX || value == CropValue::ScaleY;
+  const auto* crop = registry.tryGet<Crop>(block);
+  return crop ? crop->*cropMember(value) : (isScale ? 1.0f : 0.0f);
+}
+
+Result<void> setCropValue(core::ServiceRegistry& services, ecs::Entity block, CropValue value, float number) {
+  if (value == CropValue::Rotation) return setCropRotation(services, block, number);
+  if (auto error = checkCropWrite(services, block, number)) return std::move(*error);
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  const Crop old = currentCrop(registry, block);
+  Crop next = old;
+  next.*cropMember(value) = number;
+  if (isPage(registry, block) && pageSettingsOf(services).moveChildrenWhenCroppingFill) {
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  }
+  editor::setCropValue(services, entities, block, old, next);
+  if (registry.allOf<types::ContentFillMode>(block)) {
+    registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
+  }
+  return {};
+}
+
+Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block, float angle) {
+  if (auto error = checkCropWrite(services, block, angle)) return std::move(*error);
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  registry.getOrEmplace<Crop>(block);
+  // The width and the height are read as the host reads them, each after
+  // its own pass of the systems.
+  auto widthFrame = getLastFrame(services, block);
+  if (!widthFrame.hasValue()) return std::move(widthFrame).error();
+  auto heightFrame = getLastFrame(services, block);
+  if (!heightFrame.hasValue()) return std::move(heightFrame).error();
+  const float w = widthFrame->dimensions.x;
+  const float h = heightFrame->dimensions.y;
+
+  const Crop old = registry.get<Crop>(block);
+  const Crop next = turnedCrop(old, angle, w, h);
+  if (!layout::cropIsFinite(next)) {
+    return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(angle)}});
+  }
+  const auto& page = pageSettingsOf(services);
+  if (isPage(registry, block) && page.flipDimensionsOn90DegreeCropRotation) {
+    swapPageDimensionsOnQuarterTurn(entities, block, angle - old.rotation, w, h);
+  }
+  if (isPage(registry, block) && page.moveChildrenWhenCroppingFill) {
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  }
+  editor::setCropValue(services, entities, block, old, next);
+  return {};
+}
+
+Result<float> getCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block) {
+  auto supported = supportsCrop(services, block);
+  if (!supported.hasValue()) return std::move(supported).error();
+  auto ratio = editor::getCropScaleRatio(services, block);
+  if (!ratio) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", ratio.error()}});
+  return *ratio;
+}
+
+Result<void> setCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block, float ratio) {
+  if (auto error = checkCropWrite(services, block, ratio)) return std::move(*error);
+  auto done = editor::setCropScaleRatio(services, block, ratio);
+  if (!done) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", done.error()}});
+  return {};
+}
+
+Result<bool> isCropAspectRatioLocked(core::ServiceRegistry& services, ecs::Entity block) {
+  if (auto error = checkValidForLock(services, block)) return std::move(*error);
+  return services.get<SceneEntitiesService>().registry.allOf<designblocks::FixedAspectRatioTag>(block);
+}
+
+Result<void> setCropAspectRatioLocked(core::ServiceRegistry& services, ecs::Entity block, bool locked) {
+  if (auto error = checkValidForLock(services, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  const bool present = registry.allOf<designblocks::FixedAspectRatioTag>(block);
+  if (locked && !present) registry.emplace<designblocks::FixedAspectRatioTag>(block);
+  if (!locked && present) registry.remove<designblocks::FixedAspectRatioTag>(block);
+  return {};
+}
+
+}  // namespace qor::operations

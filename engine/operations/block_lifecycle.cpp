@@ -1,0 +1,117 @@
+#include "engine/operations/block_lifecycle.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/operations/block_checks.h"
+#include "engine/scene/block_duplication.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::operations {
+
+namespace {
+
+// The block types that createBlock makes; the others have creation methods
+// of their own or are made by the engine.
+constexpr std::array<std::string_view, 9> kCreatableBlockTypes = {
+    "//velmar.qor/page",    "//velmar.qor/text",    "//velmar.qor/audio",
+    "//velmar.qor/track",   "//velmar.qor/cutout",  "//velmar.qor/caption",
+    "//velmar.qor/metrics", "//velmar.qor/graphic", "//velmar.qor/captionTrack",
+};
+
+constexpr std::array<std::string_view, 7> kCreatableFillTypes = {
+    "//velmar.qor/fill/color",
+    "//velmar.qor/fill/image",
+    "//velmar.qor/fill/video",
+    "//velmar.qor/fill/pixelStream",
+    "//velmar.qor/fill/gradient/linear",
+    "//velmar.qor/fill/gradient/radial",
+    "//velmar.qor/fill/gradient/conical",
+};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, const std::string& key) {
+  return std::find(list.begin(), list.end(), std::string_view(key)) != list.end();
+}
+
+ErrorParameters typeParameter(const std::string& typeKey) { return {{"type", typeKey}}; }
+
+bool isRegistered(core::ServiceRegistry& services, const std::string& typeKey) {
+  return services.get<designblocks::DesignBlocksRegistry>().tryGet(typeKey) != nullptr;
+}
+
+}  // namespace
+
+Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::string& typeKey) {
+  if (!isRegistered(services, typeKey)) return Error(ErrorId::BLOCK_UNKNOWN_BLOCK_TYPE, typeParameter(typeKey));
+  if (typeKey == "//velmar.qor/scene") return Error(ErrorId::BLOCK_SCENE_CREATE_DIFFERENT);
+  if (!listed(kCreatableBlockTypes, typeKey)) return Error(ErrorId::BLOCK_CREATION_NOT_ALLOWED, typeParameter(typeKey));
+  const bool captionsEnabled =
+      settings::getSettings(services.get<entities::MainEntitiesService>().registry).features.videoCaptionsEnabled;
+  if (typeKey == "//velmar.qor/caption" && !captionsEnabled) return Error(ErrorId::BLOCK_CAPTIONS_DISABLED);
+  if (typeKey == "//velmar.qor/captionTrack" && !captionsEnabled) return Error(ErrorId::BLOCK_CAPTION_TRACKS_DISABLED);
+
+  const ecs::Entity block = designblocks::DesignBlockActions::createBlock(services, typeKey);
+  ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
+  registry.emplaceOrReplace<layout::Position>(block, layout::Position(0.0f, 0.0f));
+  registry.getOrEmplace<layout::Size>(block, layout::Size(100.0f, 100.0f));
+  // The default text "Text" of a new text block is written through the
+  // property table, which this engine does not have yet; the block keeps
+  // the text its type gives it.
+  return block;
+}
+
+Result<ecs::Entity> createFill(core::ServiceRegistry& services, const std::string& typeKey) {
+  if (!isRegistered(services, typeKey)) return Error(ErrorId::BLOCK_UNKNOWN_FILL_TYPE, typeParameter(typeKey));
+  if (!listed(kCreatableFillTypes, typeKey)) return Error(ErrorId::BLOCK_CREATION_NOT_ALLOWED, typeParameter(typeKey));
+  return designblocks::DesignBlockActions::createBlock(services, typeKey);
+}
+
+Result<ecs::Entity> createRenderBlock(core::ServiceRegistry& services, const std::string& typeKey, ErrorId unknownId) {
+  if (!isRegistered(services, typeKey)) return Error(unknownId, typeParameter(typeKey));
+  return designblocks::DesignBlockActions::createBlock(services, typeKey);
+}
+
+Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block, bool attach) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "lifecycle/duplicate")) return std::move(*error);
+
+  auto copied = scene::duplicateBlock(services, block, attach);
+  if (!copied.hasValue()) return std::move(copied).error();
+  const ecs::Entity copy = copied.value();
+  ecs::Registry& registry = entities.registry;
+  if (registry.allOf<designblocks::CommonDesignBlockProps>(copy)) {
+    std::string name = designblocks::DesignBlockUtils::makeDuplicateName(entities, block);
+    registry.patch<designblocks::CommonDesignBlockProps>(
+        copy, [&](designblocks::CommonDesignBlockProps& props) { props.name = std::move(name); });
+  }
+  if (registry.allOf<designblocks::PageTag>(copy)) {
+    registry.emplaceOrReplace<designblocks::NeedsFreeLayoutAutoPositionTag>(
+        copy, designblocks::NeedsFreeLayoutAutoPositionTag{block});
+  }
+  return copy;
+}
+
+Result<void> destroy(core::ServiceRegistry& services, ecs::Entity block) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "lifecycle/destroy")) return std::move(*error);
+  if (typeKeyOf(entities.registry, block) == "//velmar.qor/camera") {
+    return Error(ErrorId::BLOCK_CAMERA_DESTRUCTION_NOT_ALLOWED);
+  }
+  designblocks::DesignBlockActions::destroyBlock(services, block);
+  return {};
+}
+
+}  // namespace qor::operations

@@ -1,0 +1,176 @@
+#include "engine/operations/block_transform.h"
+
+#include <cmath>
+#include <utility>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/entities/entities_service.h"
+#include "engine/layout/content_aware_resize.h"
+#include "engine/layout/rotation_flip.h"
+#include "engine/layout/scale_fill.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/operations/block_checks.h"
+#include "engine/operations/block_hierarchy.h"
+
+namespace qor::operations {
+
+namespace {
+
+using designblocks::DesignBlockUtils::markSyncedPropertyDirty;
+using designblocks::DesignBlockUtils::runImplicitSystemsUpdate;
+using entities::SceneEntitiesService;
+
+bool flippedAlong(const ecs::Registry& registry, ecs::Entity block, Axis axis) {
+  const auto* scale = registry.tryGet<scene::Scale>(block);
+  if (scale == nullptr) return false;
+  return (axis == Axis::X ? scale->value.x : scale->value.y) < 0.0f;
+}
+
+void flipTo(SceneEntitiesService& entities, ecs::Entity block, Axis axis, bool flip) {
+  if (flippedAlong(entities.registry, block, axis) != flip) {
+    layout::setFlip(entities, block, axis == Axis::X, axis == Axis::Y);
+  }
+}
+
+// The re-apply of a rotation or flip on a synced block: skipped for blocks
+// that could not take it themselves.
+bool canTakeSyncedTransform(const ecs::Registry& registry, ecs::Entity block) {
+  return registry.valid(block) &&
+         !registry.anyOf<designblocks::RenderBlockTag, designblocks::TransformLockedTag>(block) &&
+         registry.allOf<designblocks::DesignBlockFrame>(block);
+}
+
+Error notFiniteThree(float first, float second, float third) {
+  return Error(ErrorId::BLOCK_VALUES_NOT_FINITE_THREE, {{"first", static_cast<double>(first)},
+                                                        {"second", static_cast<double>(second)},
+                                                        {"third", static_cast<double>(third)}});
+}
+
+}  // namespace
+
+Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float factor, float anchorX, float anchorY) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
+  if (!std::isfinite(factor) || !std::isfinite(anchorX) || !std::isfinite(anchorY)) {
+    return notFiniteThree(factor, anchorX, anchorY);
+  }
+  if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_FRAME)) return std::move(*error);
+  if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_SCALE);
+  runImplicitSystemsUpdate(services, false);
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  if (frame == nullptr) return Error(ErrorId::BLOCK_NOT_LAID_OUT_SCALE);
+  const glm::vec2 anchor(anchorX * frame->dimensions.x, anchorY * frame->dimensions.y);
+  layout::scale(entities, services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false, factor);
+  return {};
+}
+
+Result<void> fillParent(core::ServiceRegistry& services, ecs::Entity block) {
+  auto parent = getParent(services, block);
+  if (!parent) return std::move(parent).error();
+  auto& entities = services.get<SceneEntitiesService>();
+  if (entities.registry.allOf<designblocks::TransformLockedTag>(block)) {
+    return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_FILL_PARENT);
+  }
+  if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
+  if (auto error = checkScope(services, block, "layer/move")) return std::move(*error);
+  runImplicitSystemsUpdate(services, false);
+  if (!layout::fillParent(services, entities, block, *parent)) return Error(ErrorId::BLOCK_PARENT_NOT_LAID_OUT);
+  return {};
+}
+
+Result<void> resizeContentAware(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks, float width,
+                                float height) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  if (!registry.valid(designblocks::DesignBlockUtils::findRootScene(entities))) return Error(ErrorId::SCENE_MUST_EXIST);
+  if (!std::isfinite(width) || !std::isfinite(height)) {
+    return Error(ErrorId::BLOCK_VALUES_NOT_FINITE_TWO,
+                 {{"first", static_cast<double>(width)}, {"second", static_cast<double>(height)}});
+  }
+  for (const ecs::Entity block : blocks) {
+    if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+    if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);
+    if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_RESIZE);
+    if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
+  }
+  if (!layout::resizeContentAware(services, entities, blocks, width, height)) {
+    return Error(ErrorId::EDITOR_PAGES_NOT_RESIZED);
+  }
+  return {};
+}
+
+Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, float angle) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "layer/rotate")) return std::move(*error);
+  if (!std::isfinite(angle)) return notFiniteError(angle);
+  if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_HAVE_ROTATION)) {
+    return std::move(*error);
+  }
+  if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_ROTATE);
+  runImplicitSystemsUpdate(services, false);
+  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_ROTATION);
+  layout::setRotation(entities, block, angle);
+  if (registry.allOf<designblocks::SyncedProperties>(block)) {
+    markSyncedPropertyDirty(entities, block, "rotation", [angle](core::ServiceRegistry& target, ecs::Entity other) {
+      auto& otherEntities = target.get<SceneEntitiesService>();
+      if (canTakeSyncedTransform(otherEntities.registry, other)) layout::setRotation(otherEntities, other, angle);
+    });
+  }
+  return {};
+}
+
+Result<float> getRotation(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& entities = services.get<SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_ROTATION)) {
+    return std::move(*error);
+  }
+  const auto* rotation = entities.registry.tryGet<scene::EulerRotation>(block);
+  return rotation ? rotation->value.z : 0.0f;
+}
+
+Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis axis, bool flip) {
+  auto& entities = services.get<SceneEntitiesService>();
+  auto& registry = entities.registry;
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "layer/flip")) return std::move(*error);
+  if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) return std::move(*error);
+  if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_FLIP);
+  runImplicitSystemsUpdate(services, false);
+  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) {
+    return Error(axis == Axis::X ? ErrorId::BLOCK_NOT_LAID_OUT_FLIP_H : ErrorId::BLOCK_NOT_LAID_OUT_FLIP_V);
+  }
+  flipTo(entities, block, axis, flip);
+  if (registry.allOf<designblocks::SyncedProperties>(block)) {
+    markSyncedPropertyDirty(entities, block, axis == Axis::X ? "flip/horizontal" : "flip/vertical",
+                            [axis, flip](core::ServiceRegistry& target, ecs::Entity other) {
+                              auto& otherEntities = target.get<SceneEntitiesService>();
+                              if (canTakeSyncedTransform(otherEntities.registry, other)) {
+                                flipTo(otherEntities, other, axis, flip);
+                              }
+                            });
+  }
+  return {};
+}
+
+Result<bool> isFlipped(core::ServiceRegistry& services, ecs::Entity block, Axis axis) {
+  const auto& entities = services.get<SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) {
+    return std::move(*error);
+  }
+  return flippedAlong(entities.registry, block, axis);
+}
+
+}  // namespace qor::operations

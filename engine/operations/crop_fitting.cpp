@@ -1,0 +1,116 @@
+#include "engine/operations/block_crop.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include <glm/vec4.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/crop_fit.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/operations/block_checks.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::operations {
+
+namespace {
+
+using types::Crop;
+
+// The scene entity that carries the block's history requests: the scene its
+// SceneRef names. A block outside any scene asks for nothing.
+void requestHistorySnapshot(ecs::Registry& registry, ecs::Entity block, const char* editName) {
+  const auto* sceneRef = registry.tryGet<scene::SceneRef>(block);
+  if (sceneRef == nullptr || !registry.valid(sceneRef->value)) return;
+  const ecs::Entity sceneEntity = sceneRef->value;
+  registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
+  registry.emplaceOrReplace<editor::HistoryEditName>(sceneEntity, editor::HistoryEditName{editName});
+}
+
+// The crop mirrored along the axis in a w x h frame: the content's far edge
+// on the axis lands where its origin was, so the content covers the same
+// area, mirrored along its own axis.
+Crop mirroredCrop(const Crop& old, Axis axis, float w, float h) {
+  const glm::vec4 corner = axis == Axis::X ? glm::vec4(w, 0.0f, 0.0f, 1.0f) : glm::vec4(0.0f, h, 0.0f, 1.0f);
+  const glm::vec4 p = designblocks::DesignBlockUtils::cropPlacement(old, w, h) * corner;
+  Crop next = old;
+  next.translationX = w != 0.0f ? p.x / w : p.x;
+  next.translationY = h != 0.0f ? p.y / h : p.y;
+  if (axis == Axis::X) {
+    next.scaleX = -old.scaleX;
+  } else {
+    next.scaleY = -old.scaleY;
+  }
+  return next;
+}
+
+}  // namespace
+
+Result<void> adjustCropToFillFrame(core::ServiceRegistry& services, ecs::Entity block, float minScaleRatio) {
+  auto supported = supportsCrop(services, block);
+  if (!supported.hasValue()) return std::move(supported).error();
+  if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
+  if (!std::isfinite(minScaleRatio)) {
+    return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(minScaleRatio)}});
+  }
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  registry.getOrEmplace<Crop>(block);
+  const float ratio = designblocks::DesignBlockUtils::uniformScale(registry.get<Crop>(block));
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) {
+    return Error(ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP);
+  }
+  // The minimum over a crop scaled to nothing is no bound: the covering
+  // factor alone decides.
+  float factor = minScaleRatio / ratio;
+  if (!std::isfinite(factor)) factor = -1.0f;
+  editor::adjustCropToFillFrame(services, entities, block, false, 1.0f, factor, -1.0f);
+  if (registry.allOf<types::ContentFillMode>(block)) {
+    registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
+  }
+  return {};
+}
+
+Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
+  auto supported = supportsCrop(services, block);
+  if (!supported.hasValue()) return std::move(supported).error();
+  if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  editor::applyContentFillMode(services, services.get<entities::SceneEntitiesService>(), block,
+                               types::ContentFillMode::Cover, false, false);
+  return {};
+}
+
+Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis axis) {
+  auto supported = supportsCrop(services, block);
+  if (!supported.hasValue()) return std::move(supported).error();
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  if (frame == nullptr) return Error(ErrorId::BLOCK_NOT_LAID_OUT);
+  const auto* current = registry.tryGet<Crop>(block);
+  const Crop old = current ? *current : Crop{};
+  const Crop next = mirroredCrop(old, axis, frame->dimensions.x, frame->dimensions.y);
+  if (!layout::cropIsFinite(next)) return Error(ErrorId::BLOCK_NOT_LAID_OUT);
+
+  if (registry.allOf<designblocks::Page>(block) &&
+      settings::getSettings(services.get<entities::MainEntitiesService>().registry).page.moveChildrenWhenCroppingFill) {
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  }
+  editor::setCropValue(services, entities, block, old, next);
+  registry.getOrEmplace<types::ContentFillMode>(block, types::ContentFillMode::Crop);
+  requestHistorySnapshot(registry, block, axis == Axis::X ? "action.block.flipX" : "action.block.flipY");
+  return {};
+}
+
+}  // namespace qor::operations

@@ -1,0 +1,21 @@
+// Block properties written through component reflection, by the names a
+// property key resolves to.
+#pragma once
+
+#include <string>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/meta_any.h"
+#include "engine/result/result.h"
+
+namespace qor::operations {
+
+// Writes `value` into the member `property` of the block's component
+// `component` (the errors of component reflection unchanged); a block with
+// synced properties records the write under `key`, and each synced block
+// takes the same write.
+Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
+                               const std::string& component, const std::string& property, const ecs::MetaAny& value);
+
+}  // namespace qor::operations

@@ -1,0 +1,25 @@
+// The first and last steps of an engine that a host creates through the
+// facade: its start settings with what follows from them, and clearing its
+// registries when it goes.
+#pragma once
+
+#include "engine/core/core_fwd.h"
+
+namespace qor::settings {
+struct QORSettings;
+}
+
+namespace qor::runtime {
+
+// Stores the start settings in the engine-global registry and tells their
+// listeners; points ICU at the data bundle below the settings' base path
+// (once per process, see below); gives the cut-contour spot colours their
+// RGB approximations.
+void applyStartSettings(core::ServiceRegistry& services, const settings::QORSettings& settings);
+
+// Announces every entity of the scene registry, then of the engine-global
+// registry, as destroyed (last to first) and clears each; then runs the
+// engine's clean-ups.
+void clearEngineRegistries(core::ServiceRegistry& services);
+
+}  // namespace qor::runtime
