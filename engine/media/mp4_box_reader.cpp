@@ -387,6 +387,7 @@ bool readOffsets(const SampleTableBoxes& boxes, std::uint64_t fileSize, MP4Track
 }
 
 bool readSyncSamples(const SampleTableBoxes& boxes, MP4Track& track) {
+  track.syncSamples.clear();
   if (boxes.stss.empty()) return true;
   std::uint32_t count = 0;
   Bytes table;
@@ -399,8 +400,9 @@ bool readSyncSamples(const SampleTableBoxes& boxes, MP4Track& track) {
   }
   std::sort(track.syncSamples.begin(), track.syncSamples.end());
   track.syncSamples.erase(std::unique(track.syncSamples.begin(), track.syncSamples.end()), track.syncSamples.end());
-  // A declared list whose entries all lay outside the track marks nothing.
-  if (track.syncSamples.empty() && count > 0) track.syncSamples.push_back(0);
+  // A declared list whose entries all lay outside the track marks only its
+  // first sample, when it has one: every entry names a sample of the track.
+  if (track.syncSamples.empty() && count > 0 && track.sampleCount() > 0) track.syncSamples.push_back(0);
   return true;
 }
 

@@ -52,7 +52,8 @@ std::vector<std::uint8_t> movieHeader(std::uint32_t timescale, std::uint32_t dur
 }
 // A sound track of one sample of `size` bytes at `offset`, with `count`
 // declared in stsz.
-std::vector<std::uint8_t> soundTrack(std::uint32_t timescale, std::uint32_t count, std::uint32_t offset) {
+std::vector<std::uint8_t> soundTrack(std::uint32_t timescale, std::uint32_t count, std::uint32_t offset,
+                                     const std::vector<std::uint8_t>& moreTables = {}) {
   std::vector<std::uint8_t> mdhd(12, 0);
   put32(mdhd, timescale);
   put32(mdhd, 1000);
@@ -72,7 +73,7 @@ std::vector<std::uint8_t> soundTrack(std::uint32_t timescale, std::uint32_t coun
   put32(stsc, 1);
   put32(stsc, 1);
   put32(stsc, 1);
-  const auto stbl = box("stbl", cat({box("stsz", stsz), box("stco", stco), box("stsc", stsc)}));
+  const auto stbl = box("stbl", cat({box("stsz", stsz), box("stco", stco), box("stsc", stsc), moreTables}));
   return box("trak", box("mdia", cat({box("mdhd", mdhd), box("hdlr", hdlr), box("minf", stbl)})));
 }
 
@@ -102,6 +103,24 @@ TEST(MP4BoxReaderTest, AcceptsSoundFileAndRefusesLyingSizesAndCounts) {
       {"no movie box", box("free", std::vector<std::uint8_t>(32, 0))},
   };
   for (const Case& c : cases) EXPECT_EQ(readBytes(c.file).status, ReadStatus::Failed) << c.name;
+}
+
+// Sync samples name samples of their track: an empty track marks none,
+// however many entries its table lists.
+TEST(MP4BoxReaderTest, SyncSamplesStayWithinTheTrack) {
+  std::vector<std::uint8_t> stss(4, 0);
+  put32(stss, 2);
+  put32(stss, 1);
+  put32(stss, 7);
+  for (const std::uint32_t count : {0u, 1u}) {
+    const auto file = cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, count, 16, box("stss", stss))}))});
+    const MP4ReadResult read = readBytes(file);
+    ASSERT_EQ(read.status, ReadStatus::Ok) << count;
+    ASSERT_EQ(read.movie.tracks.size(), 1u);
+    const MP4Track& track = read.movie.tracks[0];
+    EXPECT_EQ(track.syncSamples.size(), std::size_t(count)) << count;
+    for (const std::uint32_t sync : track.syncSamples) EXPECT_LT(sync, track.sampleCount());
+  }
 }
 
 TEST(MP4BoxReaderTest, CompleteFileThatCannotBeReadFailsInsteadOfWaiting) {
