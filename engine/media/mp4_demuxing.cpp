@@ -209,6 +209,8 @@ Result<ContainerOrDemuxer> VideoDemuxingService::demuxMP4(std::unique_ptr<MP4Dem
 }
 
 media::ReadStatus readDemuxerBytes(MP4Demuxer& d, std::uint64_t offset, std::uint8_t* destination, std::size_t size) {
+  // No bytes are always there (and an empty destination may be null).
+  if (size == 0) return offset <= d.fileSize ? media::ReadStatus::Ok : media::ReadStatus::Failed;
   if (d.fileData.size > 0) {
     if (offset > d.fileData.size || size > d.fileData.size - offset) return media::ReadStatus::Failed;
     std::memcpy(destination, reinterpret_cast<const std::uint8_t*>(d.fileData.bytes.get()) + offset, size);

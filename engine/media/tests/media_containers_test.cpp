@@ -123,6 +123,14 @@ TEST(MP4BoxReaderTest, SyncSamplesStayWithinTheTrack) {
   }
 }
 
+// An empty movie box is read as zero bytes into an empty buffer.
+TEST(MP4BoxReaderTest, EmptyMovieBoxFails) {
+  resource::Resource resource;
+  resource.state = resource::ResourceState::Ready;
+  resource.data = std::make_shared<compute::MemoryDataProvider>(dataOf(cat({box("ftyp", {'i', 's', 'o', 'm'}), box("moov", {})})));
+  EXPECT_EQ(compute::VideoDemuxingService().demuxResource(resource).status, compute::VideoDemuxingStatus::Failed);
+}
+
 TEST(MP4BoxReaderTest, CompleteFileThatCannotBeReadFailsInsteadOfWaiting) {
   const auto file = cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, 1, 0xFFFFFF00)}))});
   resource::Resource resource;
