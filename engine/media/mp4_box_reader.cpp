@@ -538,7 +538,9 @@ MP4ReadResult readMP4(std::uint64_t fileSize, const MP4ReadFunction& read) {
       } catch (const std::bad_alloc&) {
         return result;
       }
-      if (const ReadStatus status = read(offset + headerSize, payload.data(), payload.size());
+      // An empty box is not read: read functions are never asked for no bytes.
+      if (const ReadStatus status = payload.empty() ? ReadStatus::Ok
+                                                    : read(offset + headerSize, payload.data(), payload.size());
           status != ReadStatus::Ok) {
         result.status = status;
         return result;

@@ -31,7 +31,7 @@ enum class ReadStatus : std::uint8_t {
   // The range lies outside the file or cannot be read at all.
   Failed,
 };
-// Copies `size` bytes at `offset` into `destination`.
+// Copies `size` bytes at `offset` into `destination`; never asked for none.
 using MP4ReadFunction = std::function<ReadStatus(std::uint64_t offset, std::uint8_t* destination, std::size_t size)>;
 
 struct MP4EditList {

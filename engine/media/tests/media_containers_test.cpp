@@ -101,6 +101,7 @@ TEST(MP4BoxReaderTest, AcceptsSoundFileAndRefusesLyingSizesAndCounts) {
       {"sample past the file", cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, 1, 0xFFFFFF00)}))})},
       {"track timescale 0", cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(0, 1, 16)}))})},
       {"no movie box", box("free", std::vector<std::uint8_t>(32, 0))},
+      {"empty movie box", box("moov", {})},
   };
   for (const Case& c : cases) EXPECT_EQ(readBytes(c.file).status, ReadStatus::Failed) << c.name;
 }
