@@ -8,6 +8,7 @@
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/scene/scene_actions.h"
