@@ -14,7 +14,7 @@ const frames = framesArg > 0 ? Number(process.argv[framesArg + 1]) : 300;
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-video-bench-'));
 const file = path.join(dir, 'bench.mp4');
 execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', `num-buffers=${frames}`, 'pattern=ball', '!',
-  'video/x-raw,width=1920,height=1080,framerate=30/1', '!', 'x264enc', 'bframes=2', 'key-int-max=30',
+  'video/x-raw,format=I420,width=1920,height=1080,framerate=30/1', '!', 'x264enc', 'bframes=2', 'key-int-max=30',
   'speed-preset=veryfast', '!', 'h264parse', '!', 'mp4mux', '!', 'filesink', `location=${file}`]);
 
 function gstDecode() {
@@ -39,6 +39,11 @@ async function engineFrames() {
   engine.setWidth(graphic, 1920);
   engine.setHeight(graphic, 1080);
   engine.appendChild(page, graphic);
+  // The page and the block last as long as the video, so that every frame
+  // time lies inside them (a page's export past its end would show the
+  // video at times the frames between exports do not).
+  engine.setDuration(page, frames / 30);
+  engine.setDuration(graphic, frames / 30);
   await pump(engine, engine.forceLoadAVResource(fill));
   await pump(engine, engine.exportToBuffer(page, 'application/octet-stream'));
   const start = process.hrtime.bigint();
