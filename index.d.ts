@@ -284,7 +284,7 @@ export declare class VantorEngine {
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Fetches a scene document (a relative URL resolves against the base path) and loads it. */
   loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
-  /** Saves the scene as a document string ("QOR1" envelope). */
+  /** Saves the scene as a document string ("QOR1" envelope); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
   /** Loads a scene archive (a ZIP with the document and the bytes of its resources); its resources are served from in-memory buffers. */
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;

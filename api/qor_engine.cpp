@@ -93,7 +93,11 @@ QOR::~QOR() {
   if (impl_->engine) impl_->engine->getLifeTime().dispose();
   runtime::clearEngineRegistries(services);
   if (liveFacades.fetch_sub(1) == 1) impl_->modules.reset();
+  const utils::HeapGrowthMark heapAtStart = impl_->heapAtStart;
   impl_.reset();
+  // An engine that held a large scene leaves its memory free in the
+  // allocator's heap: give it back, so that the host's resident size falls.
+  heapAtStart.releaseFreeHeapIfGrown();
 }
 
 QORResult<std::unique_ptr<QOR>> QOR::createEngine(compute::ContextType contextType, std::any contextArguments,

@@ -7,6 +7,7 @@
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/runtime/engine.h"
+#include "engine/utils/heap_release.h"
 
 namespace qor {
 
@@ -14,6 +15,8 @@ class PropertyKeyCache;
 
 // Members are destroyed in reverse order: modules, services, engine.
 struct QOR::Impl {
+  // The process's resident size when the engine was made.
+  utils::HeapGrowthMark heapAtStart;
   std::shared_ptr<QOREngine> engine;
   core::ServiceRegistry services;
   core::ModuleRegistry modules;

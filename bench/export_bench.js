@@ -17,6 +17,7 @@
 //   pdf-compat    the same with high compatibility on (the default)
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own (ours against ours)
+//   page-of-50-shapes  the same with 50 graphics a page and no texts
 // Every row runs its contestants in alternating rounds after a warm-up and
 // prints the medians, each peer's ratio (ours / peer) and the bytes.
 // The peers are not dependencies; install them outside the checkout and
@@ -497,15 +498,19 @@ async function main() {
       }
     }
 
-    if (wanted('page-of-50')) {
-      const pageOf = (i) => ({ shapes: shapesOfPage(50, 777 + i), texts: textsOfPage(20, 99 + i) });
+    // Page 1 of a 50-page scene against the same page alone; the shapes row
+    // leaves the texts out, so that what grows with the scene's texts does
+    // not hide what grows with its blocks.
+    for (const [row, withTexts] of [['page-of-50', true], ['page-of-50-shapes', false]]) {
+      if (!wanted(row)) continue;
+      const pageOf = (i) => ({ shapes: shapesOfPage(50, 777 + i), texts: withTexts ? textsOfPage(20, 99 + i) : [] });
       const fill = (e, p, i) => {
         addGraphics(e, p, pageOf(i).shapes, pictureUri);
         addTexts(e, p, pageOf(i).texts);
       };
       const many = made(engineWithPages(dir, 50, fill));
       const alone = made(engineWithPages(dir, 1, fill));
-      await race('page-of-50', [
+      await race(row, [
         { name: 'page 1 of 50', ext: 'png', run: () => exportWhenReady(many.engine, many.pages[0], 'image/png') },
         { name: 'alone', ext: 'png', run: () => exportWhenReady(alone.engine, alone.pages[0], 'image/png') },
       ]);

@@ -50,6 +50,7 @@ class Registry {
       std::unique_ptr<T> item = std::move(found->second->second);
       items_.erase(found->second);
       index_.erase(found);
+      onRemoved(*item);
       item.reset();
     }
     index_.clear();
@@ -57,6 +58,8 @@ class Registry {
 
   // Called by add with the new item before the listeners are told.
   virtual void onAdded(T& /*item*/) {}
+  // Called with an item that was taken out, just before it is destroyed.
+  virtual void onRemoved(T& /*item*/) {}
 
   // Registers `item` under `key`; a key that is already registered ends the
   // process.
@@ -102,6 +105,7 @@ class Registry {
     std::unique_ptr<T> item = std::move(found->second->second);
     items_.erase(found->second);
     index_.erase(found);
+    onRemoved(*item);
     item.reset();
     removedSignal.publish(copy);
   }

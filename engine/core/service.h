@@ -5,6 +5,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/ecs/type_id.h"
+
 namespace qor::core {
 
 class IService {
@@ -19,6 +21,12 @@ class IService {
   virtual void postUpdate() {}
 
   std::string name;
+  // The ecs::typeId of the registration type, by which the service registry
+  // finds the service without hashing its type's name.
+  const ecs::TypeId registrationTypeId;
+
+ protected:
+  explicit IService(ecs::TypeId registrationTypeId) : registrationTypeId(registrationTypeId) {}
 };
 
 // Demangled name of a type, as the C++ ABI spells it.
@@ -27,7 +35,7 @@ std::string demangledTypeName(const std::type_info& type);
 template <typename T>
 class Service : public IService {
  public:
-  Service() {
+  Service() : IService(ecs::typeId<T>()) {
     name = "Unnamed Service";
     name = demangledTypeName(typeid(T));
   }

@@ -1,10 +1,14 @@
 // The registry of all engine services, keyed by registration type. Services
-// are reset and destroyed from the one registered last to the first.
+// are reset and destroyed from the one registered last to the first. Typed
+// look-ups go through a table indexed by the registration type's ecs::typeId,
+// so that a frame's many look-ups hash no type names.
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
@@ -14,7 +18,6 @@ namespace qor::core {
 class ServiceRegistry : public Registry<IService, std::type_index> {
  public:
   using Base = Registry<IService, std::type_index>;
-  using Base::add;
   using Base::get;
   using Base::has;
 
@@ -31,26 +34,63 @@ class ServiceRegistry : public Registry<IService, std::type_index> {
   template <typename S>
   S& add(std::unique_ptr<S> service) {
     const std::type_index key(service->getType());
+    // An object of a type derived from S may override what S does not.
+    const bool exact = typeid(*service) == typeid(S);
+    adding_ = Hooks{!exact || overridesPreUpdate<S>(), !exact || overridesPostUpdate<S>()};
     return static_cast<S&>(Base::add(key, std::move(service)));
   }
+
+  // Calls IService::preUpdate (postUpdate) on every service, from the last
+  // registered to the first. Services that keep the empty hooks of IService
+  // are passed over: the call would do nothing.
+  void runPreUpdateHooks();
+  void runPostUpdateHooks();
 
   // The service registered under T; ends the process when there is none.
   template <typename T>
   T& get() {
+    if (IService* found = byTypeId(ecs::typeId<T>())) return static_cast<T&>(*found);
     return static_cast<T&>(Base::get(std::type_index(typeid(T))));
   }
 
   template <typename T>
   bool has() const {
-    return Base::has(std::type_index(typeid(T)));
+    return byTypeId(ecs::typeId<T>()) != nullptr;
   }
 
   // The service registered under T, or null.
   template <typename T>
   T* getService() {
-    IService* found = Base::find(std::type_index(typeid(T)));
-    return found ? static_cast<T*>(found) : nullptr;
+    return static_cast<T*>(byTypeId(ecs::typeId<T>()));
   }
+
+ private:
+  // Whether S, or a base of S below IService, declares the hook: the member
+  // S names is then not the one of IService.
+  template <typename S>
+  static constexpr bool overridesPreUpdate() {
+    return !std::is_same_v<decltype(&S::preUpdate), void (IService::*)()>;
+  }
+  template <typename S>
+  static constexpr bool overridesPostUpdate() {
+    return !std::is_same_v<decltype(&S::postUpdate), void (IService::*)()>;
+  }
+
+  void onAdded(IService& service) override;
+  void onRemoved(IService& service) override;
+  IService* byTypeId(ecs::TypeId id) const { return id < byTypeId_.size() ? byTypeId_[id] : nullptr; }
+
+  struct Hooks {
+    bool preUpdate = true;
+    bool postUpdate = true;
+  };
+  // The hooks of the service being added, for onAdded.
+  Hooks adding_;
+  // Registered services by the ecs::typeId of their registration type.
+  std::vector<IService*> byTypeId_;
+  // Services with their own hooks, first registered first.
+  std::vector<IService*> preUpdaters_;
+  std::vector<IService*> postUpdaters_;
 };
 
 }  // namespace qor::core

@@ -9,6 +9,7 @@ Dispatcher::~Dispatcher() {
 void Dispatcher::add(TypeId id, HandlerBase* handler) {
   std::unique_ptr<HandlerBase> owned(handler);
   if (id >= byType_.size()) byType_.resize(id + 1, nullptr);
+  handler->queuedTotal = &queuedTotal_;
   handlers_.push_back(std::move(owned));
   byType_[id] = handler;
 }
@@ -19,6 +20,7 @@ void Dispatcher::ByteQueueHandler::publish() {
   // Swap the queue with an empty one that keeps its capacity: events queued
   // by listeners go to the fresh queue.
   std::swap(queue, delivering);
+  *queuedTotal -= delivering.size() / eventSize;
   struct Done {
     ByteQueueHandler& h;
     ~Done() {
@@ -30,16 +32,22 @@ void Dispatcher::ByteQueueHandler::publish() {
   for (std::size_t at = 0; at < delivering.size(); at += eventSize) deliver(*this, delivering.data() + at);
 }
 
-void Dispatcher::ByteQueueHandler::clear() { queue.clear(); }
+void Dispatcher::ByteQueueHandler::clear() {
+  *queuedTotal -= queue.size() / eventSize;
+  queue.clear();
+}
 
 std::size_t Dispatcher::ByteQueueHandler::size() const { return queue.size() / eventSize; }
 
 void Dispatcher::ByteQueueHandler::pushBytes(const void* event) {
   const auto* bytes = static_cast<const std::byte*>(event);
   queue.insert(queue.end(), bytes, bytes + eventSize);
+  ++*queuedTotal;
 }
 
 void Dispatcher::update() {
+  // A walk over handlers with empty queues would deliver nothing.
+  if (queuedTotal_ == 0) return;
   // Handlers made while delivering are not visited in this pass.
   for (std::size_t pos = handlers_.size(); pos > 0; --pos) handlers_[pos - 1]->publish();
 }

@@ -50,6 +50,7 @@ class Dispatcher {
     if (HandlerBase* h = find(typeId<Event>())) h->publish();
   }
   // Delivers the queued events of every type, the handler made last first.
+  // With no event queued it returns at once.
   void update();
 
   // Drops queued events without delivering them.
@@ -76,6 +77,9 @@ class Dispatcher {
     virtual void publish() = 0;
     virtual void clear() = 0;
     virtual std::size_t size() const = 0;
+    // The dispatcher's count of queued events, which the handler keeps up
+    // as events enter and leave its queue.
+    std::size_t* queuedTotal = nullptr;
   };
 
   // The handler of events of any type.
@@ -87,6 +91,7 @@ class Dispatcher {
       // Swap the queue with an empty one that keeps its capacity: events
       // queued by listeners go to the fresh queue.
       std::swap(queue, delivering);
+      *queuedTotal -= delivering.size();
       struct Done {
         Handler& h;
         ~Done() {
@@ -97,11 +102,15 @@ class Dispatcher {
       if (signal.empty()) return;
       for (const Event& event : delivering) signal.publish(event);
     }
-    void clear() override { queue.clear(); }
+    void clear() override {
+      *queuedTotal -= queue.size();
+      queue.clear();
+    }
     std::size_t size() const override { return queue.size(); }
     template <typename E>
     void push(E&& event) {
       queue.push_back(std::forward<E>(event));
+      ++*queuedTotal;
     }
 
     Signal<void(const Event&)> signal;
@@ -165,6 +174,8 @@ class Dispatcher {
 
   std::vector<std::unique_ptr<HandlerBase>> handlers_;
   std::vector<HandlerBase*> byType_;
+  // Events queued in all handlers, not yet taken for delivery or dropped.
+  std::size_t queuedTotal_ = 0;
 };
 
 }  // namespace qor::ecs

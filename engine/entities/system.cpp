@@ -1,10 +1,18 @@
 #include "engine/entities/system.h"
 
+#include <functional>
+
 namespace qor::entities {
 
 void ISystem::runIfDue(core::ServiceRegistry& registry) {
+  // A disabled system stays as it is whatever its condition says, and
+  // conditions only read state: it is not asked.
+  if (!enabled) {
+    if (!condition) throw std::bad_function_call();
+    return;
+  }
   if (!condition()) return;
-  if (enabled) {
+  {
     // Cleared on every way out of the update, so that an exception does not
     // leave the system marked as running for good.
     struct RunningScope {

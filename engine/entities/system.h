@@ -37,7 +37,8 @@ class ISystem {
   virtual void onAdded() {}
 
   // The run rule: when the condition holds, runs the update if the system is
-  // enabled, then disables a run-once system. An empty condition throws
+  // enabled, then disables a run-once system. A disabled system's condition
+  // is not evaluated (conditions only read state). An empty condition throws
   // std::bad_function_call.
   void runIfDue(core::ServiceRegistry& registry);
 

@@ -83,6 +83,8 @@ bool EventSubscriptionService::Impl::deliverPass() {
     }
   }
 
+  if (nothingCollected()) return false;
+
   // Take everything out: what the callbacks cause is collected afresh.
   const std::set<Entity> created = std::exchange(createdBlocks, {});
   const std::set<Entity> updated = std::exchange(updatedBlocks, {});
@@ -167,6 +169,14 @@ bool EventSubscriptionService::Impl::deliverPass() {
   for (const std::string& id : removed) callAll(assetSourceRemovedSubscribers, id);
   for (const std::string& id : contents) callAll(assetSourceUpdatedSubscribers, id);
   return true;
+}
+
+bool EventSubscriptionService::Impl::nothingCollected() const {
+  return createdBlocks.empty() && updatedBlocks.empty() && destroyedBlocks.empty() && earlierBlockChanges.empty() &&
+         blockStateChangedBlocks.empty() && addedAssetSources.empty() && removedAssetSources.empty() &&
+         updatedAssetSources.empty() && clickedBlocks.empty() && !carouselPageChanged && !editorStateChanged &&
+         !settingsChanged && !zoomLevelChanged && !selectionChanged && !historyChanged && !historyActivated &&
+         !activeSceneChanged;
 }
 
 void EventSubscriptionService::deliverEvents() {

@@ -157,6 +157,9 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
 
   // One delivery pass; false when it found nothing to deliver.
   bool deliverPass();
+  // True when nothing was collected since the last pass, so that a pass
+  // would only take out empty containers.
+  bool nothingCollected() const;
 };
 
 }  // namespace qor::events

@@ -23,6 +23,7 @@ struct GlyphRunFont;
 
 // 8-bit coverage of one glyph, `stride` bytes a row, placed at (left, top)
 // from the device pixel its origin falls in. No ink: width and height 0.
+// A glyph too large for a mask has none and is filled as its outline.
 struct GlyphMask {
   int left = 0;
   int top = 0;
@@ -30,6 +31,7 @@ struct GlyphMask {
   int height = 0;
   int stride = 0;
   std::vector<std::uint8_t> coverage;
+  bool tooLarge = false;
 };
 
 // What the masks of a run share: the font, its size in user units and the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "engine/gfx/cairo_path.h"
 #include "engine/gfx/glyph_mask_cache.h"
@@ -27,8 +28,10 @@ GlyphMask rasterizeGlyph(const Path& outline, const Matrix& linear, glm::vec2 of
   GlyphMask mask;
   if (outline.isEmpty()) return mask;
   const Rect bounds = Matrix::translate(offset.x, offset.y).preConcat(linear).mapRect(outline.bounds());
-  if (!(std::isfinite(bounds.left) && std::isfinite(bounds.top) && std::isfinite(bounds.right) &&
-        std::isfinite(bounds.bottom))) {
+  const auto within = [](float v) { return std::abs(v) <= float(kLargestMaskSide); };
+  if (!within(bounds.left) || !within(bounds.top) || !within(bounds.right) || !within(bounds.bottom) ||
+      bounds.right - bounds.left > float(kLargestMaskSide) || bounds.bottom - bounds.top > float(kLargestMaskSide)) {
+    mask.tooLarge = true;
     return mask;
   }
   // A pixel more on every side: antialiasing reaches the pixels the
@@ -37,6 +40,8 @@ GlyphMask rasterizeGlyph(const Path& outline, const Matrix& linear, glm::vec2 of
   mask.top = int(std::floor(bounds.top)) - 1;
   mask.width = int(std::ceil(bounds.right)) + 1 - mask.left;
   mask.height = int(std::ceil(bounds.bottom)) + 1 - mask.top;
+  mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
+  mask.coverage.assign(std::size_t(mask.stride) * std::size_t(mask.height), 0);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, mask.width, mask.height);
   cairo_t* cr = cairo_create(surface);
   const Matrix place = Matrix::translate(offset.x - float(mask.left), offset.y - float(mask.top)).preConcat(linear);
@@ -52,8 +57,6 @@ GlyphMask rasterizeGlyph(const Path& outline, const Matrix& linear, glm::vec2 of
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   if (drawn) {
-    mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
-    mask.coverage.assign(std::size_t(mask.stride) * std::size_t(mask.height), 0);
     const unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < mask.height; ++y) {
@@ -63,7 +66,9 @@ GlyphMask rasterizeGlyph(const Path& outline, const Matrix& linear, glm::vec2 of
     }
   }
   cairo_surface_destroy(surface);
-  if (!drawn) return GlyphMask{};
+  // Cairo could not draw (out of memory): the glyph is filled as its
+  // outline instead.
+  if (!drawn) return GlyphMask{.tooLarge = true};
   return mask;
 }
 
@@ -120,9 +125,15 @@ std::optional<RunCoverage> glyphRunCoverage(const GlyphRun& run, const Matrix& c
     const int py = int(qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps));
     const int sx = int(qx - long(px) * kSteps), sy = int(qy - long(py) * kSteps);
     const std::uint32_t glyph = run.glyphs[i];
-    auto mask = cache.mask(strike, glyph, sx, sy, [&] {
-      return rasterizeGlyph(run.glyphOutlines->outline(glyph), linear, {float(sx) / kSteps, float(sy) / kSteps});
-    });
+    std::shared_ptr<const GlyphMask> mask;
+    try {
+      mask = cache.mask(strike, glyph, sx, sy, [&] {
+        return rasterizeGlyph(run.glyphOutlines->outline(glyph), linear, {float(sx) / kSteps, float(sy) / kSteps});
+      });
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+    if (mask->tooLarge) return std::nullopt;
     if (mask->width <= 0 || mask->height <= 0) continue;
     left = std::min(left, px + mask->left);
     top = std::min(top, py + mask->top);
@@ -136,8 +147,13 @@ std::optional<RunCoverage> glyphRunCoverage(const GlyphRun& run, const Matrix& c
   coverage.width = std::min(right, bounds.right) - coverage.x;
   coverage.height = std::min(bottom, bounds.bottom) - coverage.y;
   if (coverage.width <= 0 || coverage.height <= 0) return RunCoverage{};
+  if (std::int64_t(coverage.width) * coverage.height > kLargestRunCoverage) return std::nullopt;
   coverage.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverage.width);
-  coverage.bytes.assign(std::size_t(coverage.stride) * std::size_t(coverage.height), 0);
+  try {
+    coverage.bytes.assign(std::size_t(coverage.stride) * std::size_t(coverage.height), 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   for (const PlacedMask& p : placed) addMask(coverage, p);
   return coverage;
 }

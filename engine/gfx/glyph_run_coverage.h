@@ -34,13 +34,18 @@ struct PixelBounds {
 };
 
 // Glyphs with an em above this many device pixels are filled as outlines:
-// their masks would be large and seldom drawn again.
+// their masks would be large and seldom drawn again; so are glyphs whose
+// mask would have a side above kLargestMaskSide pixels, and runs whose
+// coverage would hold more than kLargestRunCoverage pixels.
 inline constexpr float kLargestMaskedEm = 256.0f;
+inline constexpr int kLargestMaskSide = 2048;
+inline constexpr std::int64_t kLargestRunCoverage = std::int64_t(1) << 24;
 
 // The run's coverage within `bounds` under `ctm` (user to device), or
 // nothing when the run is not drawn from masks: it has no font bytes or no
 // outlines of single glyphs, the matrix has perspective, is singular or not
-// finite, or the em is larger than kLargestMaskedEm device pixels.
+// finite, the em is larger than kLargestMaskedEm device pixels, a glyph or
+// the run is too large, or memory runs out.
 std::optional<RunCoverage> glyphRunCoverage(const GlyphRun& run, const Matrix& ctm, const PixelBounds& bounds,
                                             GlyphMaskCache& cache);
 

@@ -1,6 +1,7 @@
 #include "engine/render/grid_visualization_system.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -58,20 +59,28 @@ void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
   if (getSingletonComponent<EngineState>(main.registry).mode != 0) return;
   if (scene::findRootScene(scene) == ecs::nullEntity) return;
 
-  std::vector<ecs::Entity> pages;
+  // The pages that show a grid, found before any line is made: making lines
+  // changes the storages the view walks. Without a grid nothing is kept.
+  struct PageGrid {
+    ecs::Entity page;
+    float width;
+    float height;
+    settings::GridSettings grid;
+  };
+  std::vector<PageGrid> grids;
   for (const ecs::Entity page :
        registry.view<designblocks::PageTag, designblocks::DesignBlockFrame>(ecs::exclude<designblocks::HiddenTag>)) {
-    pages.push_back(page);
-  }
-  for (const ecs::Entity page : pages) {
     const auto& frame = registry.get<designblocks::DesignBlockFrame>(page);
     const float w = frame.dimensions.x;
     const float h = frame.dimensions.y;
     if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) continue;
-    const settings::GridSettings grid = getEffectiveGridSettings(scene, page, settings);
-    if (!grid.enabled) continue;
-    addLines(registry, page, true, w, h, usableSpacing(grid.spacingX), grid.color);
-    addLines(registry, page, false, h, w, usableSpacing(grid.spacingY), grid.color);
+    settings::GridSettings grid = getEffectiveGridSettings(scene, page, settings);
+    if (grid.enabled) grids.push_back(PageGrid{page, w, h, std::move(grid)});
+  }
+  for (const PageGrid& shown : grids) {
+    const settings::GridSettings& grid = shown.grid;
+    addLines(registry, shown.page, true, shown.width, shown.height, usableSpacing(grid.spacingX), grid.color);
+    addLines(registry, shown.page, false, shown.height, shown.width, usableSpacing(grid.spacingY), grid.color);
   }
 }
 

@@ -269,10 +269,10 @@ bool QOREngine::update() {
   while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
     if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
     try {
-      services.forEach([](core::IService& service) { service.preUpdate(); });
+      services.runPreUpdateHooks();
       // Indexed: the list is fixed once built, but a system may look at it.
       for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
-      services.forEach([](core::IService& service) { service.postUpdate(); });
+      services.runPostUpdateHooks();
     } catch (...) {
       commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
       throw;

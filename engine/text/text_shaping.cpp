@@ -413,6 +413,29 @@ std::pair<float, float> measureRangeFullAndTrimmed(const ShapingContext& context
   return {full, measureRange(context, runs, {a, end}, false)};
 }
 
+namespace {
+
+// The pieces in the order of their starts (pieces of one start in their
+// order), and their glyphs in the same order.
+std::vector<ShapedRun> sortedByStart(std::vector<ShapedRun> pieces, std::vector<std::shared_ptr<const RunGlyphs>>& shaped) {
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return pieces[x].start < pieces[y].start; });
+  std::vector<ShapedRun> runs;
+  runs.reserve(pieces.size());
+  std::vector<std::shared_ptr<const RunGlyphs>> glyphs;
+  glyphs.reserve(pieces.size());
+  for (const std::size_t i : order) {
+    runs.push_back(std::move(pieces[i]));
+    glyphs.push_back(std::move(shaped[i]));
+  }
+  shaped = std::move(glyphs);
+  return runs;
+}
+
+}  // namespace
+
 ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::shared_ptr<FT_LibraryRec_>& library, const ShapedTextBlock& input,
                                const ShapingOptions& options) {
   ShapedTextBlock result = input;
@@ -499,20 +522,8 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
       pieces.push_back(std::move(piece));
     }
   }
-  // The pieces by start, each with its glyphs.
-  std::vector<std::size_t> order(pieces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t x, std::size_t y) { return pieces[x].start < pieces[y].start; });
-  result.runs.clear();
-  result.runs.reserve(pieces.size());
-  std::vector<std::shared_ptr<const RunGlyphs>> sortedGlyphs;
-  sortedGlyphs.reserve(pieces.size());
-  for (const std::size_t i : order) {
-    result.runs.push_back(std::move(pieces[i]));
-    sortedGlyphs.push_back(std::move(shaped[i]));
-  }
-  layoutLines(context, result, options, clusterStarts, sortedGlyphs);
+  result.runs = sortedByStart(std::move(pieces), shaped);
+  layoutLines(context, result, options, clusterStarts, shaped);
   return result;
 }
 

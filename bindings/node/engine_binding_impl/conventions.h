@@ -345,7 +345,7 @@ class PromiseCall {
   }
   // A completion whose value becomes `toValue(env, value)` on the JavaScript
   // thread (for results with a JavaScript form of their own); errors reject
-  // as usual.
+  // as usual, and so does a Napi::Error that toValue throws.
   template <typename ToValue>
     requires(!std::is_void_v<T>)
   std::function<void(qor::QORResult<T>)> completionWith(ToValue toValue) const {
@@ -370,7 +370,16 @@ class PromiseCall {
         if constexpr (std::is_void_v<T>) {
           deferred.Resolve(env.Undefined());
         } else {
-          deferred.Resolve(toValue(env, **shared));
+          // A value without a JavaScript form (a text longer than a string
+          // holds) rejects with the conversion's error.
+          Napi::Value value;
+          try {
+            value = toValue(env, **shared);
+          } catch (const Napi::Error& error) {
+            deferred.Reject(error.Value());
+            return;
+          }
+          deferred.Resolve(value);
         }
       } else {
         deferred.Reject(engineError(env, shared->error()).Value());

@@ -1,4 +1,7 @@
 // Scene methods: create, load and save whole scenes.
+#include <cstddef>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "api/qor.h"
@@ -6,6 +9,7 @@
 #include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
 #include "bindings/node/engine_binding_impl/external_text.h"
+#include "bindings/node/engine_binding_impl/string_limit.h"
 
 namespace dravik_native {
 
@@ -38,12 +42,31 @@ void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& o
   }
 }
 
+// Why a saved scene cannot become a string, and what to do instead: a
+// compressed save is many times shorter; an archive is bytes, not a string.
+std::string sceneTooLongMessage(std::size_t length, bool compressed) {
+  char megabytes[32];
+  std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(length) / 1e6);
+  std::string message = "The saved scene is " + std::to_string(length) + " characters long (" + megabytes +
+                        " MB), more than the longest JavaScript string (" +
+                        std::to_string(longestJavaScriptString()) + " characters). ";
+  if (compressed) {
+    return message + "Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive.";
+  }
+  return message + "Save it compressed, with the options { compression: { format: 1 } }, which makes the text " +
+         "many times shorter.";
+}
+
 // Saved scene text is an envelope of Base64 letters: ASCII, whose Latin-1
 // form is the same text. It moves to JavaScript without a copy where the
-// runtime allows; other text (none is expected) goes as UTF-8.
-Napi::Value sceneTextToNapiValue(Napi::Env env, std::string& text) {
-  if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, text);
-  return takeAsciiText(env, std::move(text));
+// runtime allows; other text (none is expected) goes as UTF-8. A text longer
+// than a string holds rejects the save.
+auto sceneTextToNapiValue(bool compressed) {
+  return [compressed](Napi::Env env, std::string& text) -> Napi::Value {
+    if (text.size() > longestJavaScriptString()) throw Napi::Error::New(env, sceneTooLongMessage(text.size(), compressed));
+    if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, text);
+    return takeAsciiText(env, std::move(text));
+  };
 }
 
 }  // namespace
@@ -125,7 +148,8 @@ Napi::Value EngineWrapper::SaveSceneToString(const Napi::CallbackInfo& info) {
   options.compression.level = 1;
   readCompression(info, options);
   PromiseCall<std::string> call(info.Env(), "SaveSceneToString");
-  api.saveSceneToString(scene, call.completionWith(sceneTextToNapiValue), options);
+  const bool compressed = options.compression.format != 0;
+  api.saveSceneToString(scene, call.completionWith(sceneTextToNapiValue(compressed)), options);
   return call.promise();
 }
 

@@ -2,6 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const { mod, cpuEngine, sceneStructure } = require('./support.js');
 
 async function saveReload(engine, scene, options) {
@@ -204,4 +205,57 @@ test('a large saved scene is text of its own: it outlives its engine, and saves 
   } finally {
     other.dispose();
   }
+});
+
+// Saves a scene of ten graphics, plain and compressed; returns each save's
+// length or error message.
+async function plainAndCompressedSaves(mod) {
+  const engine = mod.createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  for (let i = 0; i < 10; i++) engine.appendChild(page, engine.create('graphic'));
+  const outcome = (promise) => promise.then((text) => ({ length: text.length }), (error) => ({ error: error.message }));
+  const out = {};
+  out.plain = await outcome(engine.saveSceneToString(scene));
+  out.compressed = await outcome(engine.saveSceneToString(scene, { compression: { format: 1 } }));
+  out.children = engine.getChildren(page).length;
+  engine.dispose();
+  return out;
+}
+
+// The same in a child process whose module takes `limit` for the longest
+// JavaScript string.
+function savesUnderStringLimit(limit) {
+  const script = `
+    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
+    (${plainAndCompressedSaves})(mod).then((out) => process.stdout.write(JSON.stringify(out)));
+  `;
+  const env = { ...process.env, VANTOR_TEST_MAX_STRING_LENGTH: String(limit) };
+  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000, env });
+  assert.equal(result.status, 0, result.stderr);
+  return JSON.parse(result.stdout);
+}
+
+test('a saved scene longer than a JavaScript string holds rejects, saying how long it is and what fits', { skip: !haveBlockMethods && 'block methods not built' }, async () => {
+  // The plain text has the same length in every process; the compressed one
+  // varies by a few characters with the blocks' random UUIDs.
+  const { plain, compressed } = await plainAndCompressedSaves(mod);
+  assert.ok(compressed.length < plain.length / 4, JSON.stringify({ plain, compressed }));
+
+  const below = savesUnderStringLimit(plain.length - 1);
+  assert.equal(below.plain.error, `The saved scene is ${plain.length} characters long ` +
+    `(${(plain.length / 1e6).toFixed(1)} MB), more than the longest JavaScript string (${plain.length - 1} characters). ` +
+    'Save it compressed, with the options { compression: { format: 1 } }, which makes the text many times shorter.');
+  assert.ok(below.compressed.length < plain.length / 4, JSON.stringify(below));
+  assert.equal(below.children, 10);
+
+  // The limit counts characters: a text of exactly that length fits.
+  assert.equal(savesUnderStringLimit(plain.length).plain.length, plain.length);
+
+  const half = Math.floor(compressed.length / 2);
+  const tooLong = savesUnderStringLimit(half);
+  assert.match(tooLong.plain.error, /Save it compressed/);
+  assert.match(tooLong.compressed.error, new RegExp(`^The saved scene is \\d+ characters long .*\\(${half} characters\\)\\. ` +
+    'Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive\\.$'));
 });

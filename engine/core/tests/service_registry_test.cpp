@@ -113,6 +113,57 @@ TEST_F(ServiceRegistryTest, DestructionResetsFirst) {
   EXPECT_EQ(log, (std::vector<std::string>{"reset B", "reset A", "destroy B", "destroy A"}));
 }
 
+TEST_F(ServiceRegistryTest, TypedLookUpsForgetServicesThatAreTakenOut) {
+  ServiceRegistry registry;
+  registry.add(std::make_unique<ServiceA>("A"));
+  registry.add(std::make_unique<ServiceB>("B"));
+  registry.remove(typeid(ServiceA));
+  EXPECT_FALSE(registry.has<ServiceA>());
+  EXPECT_EQ(registry.getService<ServiceA>(), nullptr);
+  EXPECT_EQ(registry.get<ServiceB>().tag, "B");
+  registry.add(std::make_unique<ServiceA>("A2"));
+  EXPECT_EQ(registry.get<ServiceA>().tag, "A2");
+  registry.reset();
+  EXPECT_EQ(registry.getService<ServiceA>(), nullptr);
+  EXPECT_EQ(registry.getService<ServiceB>(), nullptr);
+}
+
+// Services whose hooks log their tag; the hooks may sit in the registered
+// class, in a base between it and IService, or in a class derived from the
+// type the registry was handed.
+struct PreHook : Service<PreHook> {
+  void preUpdate() override { serviceLog->push_back("pre PreHook"); }
+};
+struct HookBase : Service<HookBase> {
+  void postUpdate() override { serviceLog->push_back("post HookBase"); }
+};
+struct InheritsHook : HookBase {};
+struct IHooked : Service<IHooked> {};
+struct HookedImpl : IHooked {
+  void preUpdate() override { serviceLog->push_back("pre HookedImpl"); }
+  void postUpdate() override { serviceLog->push_back("post HookedImpl"); }
+};
+
+TEST_F(ServiceRegistryTest, HooksReachEveryServiceThatHasThemNewestFirst) {
+  ServiceRegistry registry;
+  registry.add(std::make_unique<PreHook>());
+  registry.add(std::make_unique<ServiceA>("A"));
+  registry.add(std::make_unique<InheritsHook>());
+  registry.add(std::unique_ptr<IHooked>(std::make_unique<HookedImpl>()));
+  registry.runPreUpdateHooks();
+  registry.runPostUpdateHooks();
+  EXPECT_EQ(log, (std::vector<std::string>{"pre HookedImpl", "pre PreHook", "post HookedImpl", "post HookBase"}));
+  log.clear();
+  registry.remove(typeid(PreHook));
+  registry.runPreUpdateHooks();
+  EXPECT_EQ(log, (std::vector<std::string>{"pre HookedImpl"}));
+  registry.reset();
+  log.clear();
+  registry.runPreUpdateHooks();
+  registry.runPostUpdateHooks();
+  EXPECT_TRUE(log.empty());
+}
+
 using ServiceRegistryDeathTest = ServiceRegistryTest;
 
 TEST_F(ServiceRegistryDeathTest, MissingAndDuplicateServicesEndTheProcess) {

@@ -45,6 +45,73 @@ bool isMarked(const std::vector<Entity>& marks, Entity entity) {
   return index < marks.size() && marks[index] == entity;
 }
 
+// Marks the changed blocks by entity index. A changed shape block changes
+// the outline of the blocks it serves: they are marked and added too.
+void markChanged(const ecs::Registry& reg, std::vector<Entity>& changed, std::vector<Entity>& marks) {
+  const auto mark = [&marks](Entity entity) {
+    const std::uint32_t index = ecs::entityIndex(entity);
+    if (index >= marks.size()) marks.resize(std::max<std::size_t>(index + 1, marks.size() * 2), ecs::nullEntity);
+    marks[index] = entity;
+  };
+  const std::size_t recorded = changed.size();
+  for (std::size_t i = 0; i < recorded; ++i) {
+    const Entity entity = changed[i];
+    if (!reg.valid(entity)) continue;
+    mark(entity);
+    if (const auto* served = reg.tryGet<RenderBlockConnections>(entity)) {
+      for (const Entity owner : served->connections) {
+        if (!reg.valid(owner)) continue;
+        mark(owner);
+        changed.push_back(owner);
+      }
+    }
+  }
+}
+
+// Whether the block is post-laid out in every pass, changed or not.
+// GraphicProps marks exactly the blocks of the graphic type. A text block
+// is post-laid out when its text tracker notes it, and in every pass while
+// it is edited (its page's edges hold it).
+bool postLaysOutEveryPass(SceneEntitiesService& entities, Entity block) {
+  const auto& reg = entities.registry;
+  const bool text = reg.allOf<Text>(block);
+  return (!text && !reg.allOf<GraphicProps>(block)) || fillFollowsContent(entities, block) ||
+         (text && reg.allOf<editor::TextIsBeingEditedTag>(block));
+}
+
+// A pass over the tree as the last whole walk left it: the blocks it
+// post-lays out in every pass, and the touched ones it reached (taking their
+// marks), in its order.
+void postLayOutWalked(core::ServiceRegistry& services, DesignBlocksRegistry& types, PostLayoutChangeTracker& tracker,
+                      const std::vector<Entity>& changed, std::vector<Entity>& marks, std::vector<Entity>& queue) {
+  auto& reg = services.get<SceneEntitiesService>().registry;
+  for (const Entity entity : changed) {
+    if (!isMarked(marks, entity)) continue;
+    const auto* walked = tracker.walked(entity);
+    if (walked == nullptr) continue;
+    marks[ecs::entityIndex(entity)] = ecs::nullEntity;
+    if (!walked->everyPass) queue.push_back(entity);
+  }
+  const auto placeOf = [&tracker](Entity entity) { return tracker.walked(entity)->place; };
+  std::sort(queue.begin(), queue.end(), [&](Entity a, Entity b) { return placeOf(a) < placeOf(b); });
+  const std::vector<Entity>& everyPass = tracker.everyPass;
+  const std::size_t touched = queue.size();
+  std::size_t nextTouched = 0;
+  std::size_t nextEveryPass = 0;
+  while (nextTouched < touched || nextEveryPass < everyPass.size()) {
+    const bool takeTouched =
+        nextEveryPass == everyPass.size() ||
+        (nextTouched < touched && placeOf(queue[nextTouched]) < placeOf(everyPass[nextEveryPass]));
+    const Entity entry = takeTouched ? queue[nextTouched++] : everyPass[nextEveryPass++];
+    if (!reg.valid(entry) || !reg.allOf<DesignBlockFrame>(entry)) continue;
+    const auto* key = reg.tryGet<DesignBlockType>(entry);
+    if (key == nullptr) continue;
+    // A type key changed by an earlier post-layout of this pass counts.
+    const IDesignBlock& type = tracker.walkChanged ? types.get(key->key) : *tracker.walked(entry)->type;
+    type.postLayout(services, entry);
+  }
+}
+
 }  // namespace
 
 void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const {
@@ -84,25 +151,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   std::vector<Entity> changed = std::move(scratchOf(main).changed);
   std::vector<Entity> marks = std::move(scratchOf(main).marks);
   tracker->take(changed);
-  const auto mark = [&marks](Entity entity) {
-    const std::uint32_t index = ecs::entityIndex(entity);
-    if (index >= marks.size()) marks.resize(std::max<std::size_t>(index + 1, marks.size() * 2), ecs::nullEntity);
-    marks[index] = entity;
-  };
-  // A changed shape block changes the outline of the blocks it serves.
-  const std::size_t recorded = changed.size();
-  for (std::size_t i = 0; i < recorded; ++i) {
-    const Entity entity = changed[i];
-    if (!reg.valid(entity)) continue;
-    mark(entity);
-    if (const auto* served = reg.tryGet<RenderBlockConnections>(entity)) {
-      for (const Entity owner : served->connections) {
-        if (!reg.valid(owner)) continue;
-        mark(owner);
-        changed.push_back(owner);
-      }
-    }
-  }
+  markChanged(reg, changed, marks);
 
   std::vector<Entity> queue = std::move(scratchOf(main).queue);
   queue.clear();
@@ -119,12 +168,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
         if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
-          // GraphicProps marks exactly the blocks of the graphic type. A
-          // text block is post-laid out when its text tracker notes it, and
-          // in every pass while it is edited (its page's edges hold it).
-          const bool text = reg.allOf<Text>(entry);
-          const bool everyPass = (!text && !reg.allOf<GraphicProps>(entry)) || fillFollowsContent(entities, entry) ||
-                                 (text && reg.allOf<editor::TextIsBeingEditedTag>(entry));
+          const bool everyPass = postLaysOutEveryPass(entities, entry);
           const IDesignBlock& type = types.get(key->key);
           tracker->keepWalked(entry, type, everyPass);
           if (all || touched || everyPass) type.postLayout(services, entry);
@@ -141,33 +185,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
     // Pages left out of this walk are not in what it kept.
     if (cullingHidesPages(culling)) tracker->walkChanged = true;
   } else {
-    // The tree is as the last whole walk left it: the blocks it post-lays
-    // out in every pass, and the touched ones it reached, in its order.
-    for (const Entity entity : changed) {
-      if (!isMarked(marks, entity)) continue;
-      const auto* walked = tracker->walked(entity);
-      if (walked == nullptr) continue;
-      marks[ecs::entityIndex(entity)] = ecs::nullEntity;
-      if (!walked->everyPass) queue.push_back(entity);
-    }
-    const auto placeOf = [tracker](Entity entity) { return tracker->walked(entity)->place; };
-    std::sort(queue.begin(), queue.end(), [&](Entity a, Entity b) { return placeOf(a) < placeOf(b); });
-    const std::vector<Entity>& everyPass = tracker->everyPass;
-    const std::size_t touched = queue.size();
-    std::size_t nextTouched = 0;
-    std::size_t nextEveryPass = 0;
-    while (nextTouched < touched || nextEveryPass < everyPass.size()) {
-      const bool takeTouched =
-          nextEveryPass == everyPass.size() ||
-          (nextTouched < touched && placeOf(queue[nextTouched]) < placeOf(everyPass[nextEveryPass]));
-      const Entity entry = takeTouched ? queue[nextTouched++] : everyPass[nextEveryPass++];
-      if (!reg.valid(entry) || !reg.allOf<DesignBlockFrame>(entry)) continue;
-      const auto* key = reg.tryGet<DesignBlockType>(entry);
-      if (key == nullptr) continue;
-      // A type key changed by an earlier post-layout of this pass counts.
-      const IDesignBlock& type = tracker->walkChanged ? types.get(key->key) : *tracker->walked(entry)->type;
-      type.postLayout(services, entry);
-    }
+    postLayOutWalked(services, types, *tracker, changed, marks, queue);
   }
   // Changed blocks the walk did not reach (on a culled page, outside the
   // scene for now) stay recorded for a later pass.

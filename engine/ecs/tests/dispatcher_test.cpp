@@ -80,6 +80,32 @@ TEST(Dispatcher, EventsNobodyListensToAreDroppedByUpdate) {
   EXPECT_EQ(d.handlerCount(), 2u);
 }
 
+// update() skips its walk when nothing is queued: what one type's delivery
+// or clearing takes out must leave the other types' events counted.
+TEST(Dispatcher, UpdateDeliversWhatStaysQueuedAfterOneTypeIsDeliveredOrCleared) {
+  Dispatcher d;
+  std::vector<std::string> log;
+  Recorder r{&log, "r"};
+  d.sink<Ping>().connect<&Recorder::onPing>(r);
+  d.sink<Pong>().connect<&Recorder::onPong>(r);
+  d.update();
+  EXPECT_TRUE(log.empty());
+  d.enqueue(Ping{3});
+  d.enqueue(Pong{1});
+  d.enqueue(Pong{2});
+  d.clear<Pong>();
+  d.update();
+  EXPECT_EQ(log, (std::vector<std::string>{"r:ping3"}));
+  log.clear();
+  d.enqueue(Ping{4});
+  d.enqueue(Pong{3});
+  d.enqueue(Pong{4});
+  d.update<Pong>();
+  d.update();
+  EXPECT_EQ(log, (std::vector<std::string>{"r:pong3", "r:pong4", "r:ping4"}));
+  EXPECT_EQ(d.size(), 0u);
+}
+
 TEST(Dispatcher, OwnedCallableLivesAsLongAsItsSubscription) {
   Dispatcher d;
   auto token = std::make_shared<int>(0);

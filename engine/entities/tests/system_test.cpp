@@ -60,6 +60,27 @@ TEST(System, RunRule) {
   }
 }
 
+TEST(System, ADisabledSystemDoesNotEvaluateItsCondition) {
+  core::ServiceRegistry services;
+  std::vector<std::string> log;
+  LoggingSystem system(&log, "s");
+  int evaluated = 0;
+  system.condition = [&evaluated] {
+    ++evaluated;
+    return true;
+  };
+  system.runOnce = true;
+  system.runIfDue(services);
+  system.runIfDue(services);
+  EXPECT_EQ(evaluated, 1);
+  EXPECT_EQ(log.size(), 1u);
+  system.markDependencyChanged();
+  system.runIfDue(services);
+  EXPECT_EQ(evaluated, 2);
+  system.condition = nullptr;
+  EXPECT_THROW(system.runIfDue(services), std::bad_function_call);
+}
+
 TEST(System, EmptyConditionOrFunctionThrowsAndRunningIsCleared) {
   core::ServiceRegistry services;
   std::vector<std::string> log;

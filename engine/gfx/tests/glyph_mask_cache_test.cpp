@@ -202,5 +202,40 @@ TEST(GlyphMaskCache, MaskedGlyphsCoverWhatTheirOutlinesCover) {
   }
 }
 
+
+// An outline of a glyph far larger than its em (a hostile font's): the run
+// is filled as its outlines, as it was drawn before there were masks.
+TEST(GlyphMaskCache, GlyphsTooLargeForAMaskAreFilledAsOutlines) {
+  class HugeOutlines final : public GlyphOutlines {
+   public:
+    Path outline(std::uint32_t) const override {
+      Path path;
+      path.addRect({-5000.0f, -40.5f, 5000.0f, 20.25f});
+      return path;
+    }
+  } outlines;
+  GlyphRunFont font;
+  font.uri = "test:huge";
+  font.data = std::shared_ptr<const std::byte[]>(new std::byte[4]{});
+  font.size = 4;
+  const std::uint32_t glyph = 1, cluster = 0;
+  const glm::vec2 origin{30.3f, 50.6f};
+  const GlyphRun run{&font, 12.0f, std::span(&glyph, 1), std::span(&origin, 1), std::span(&cluster, 1), "x", nullptr,
+                     &outlines};
+  Paint paint;
+  paint.setAntiAlias(true);
+  paint.setColor(Color4f{0.5f, 0.1f, 0.2f, 1.0f});
+  auto masked = Surface::makeRaster(100, 100);
+  auto filled = Surface::makeRaster(100, 100);
+  const std::size_t kept = GlyphMaskCache::shared().bytes();
+  masked->getCanvas()->drawGlyphRun(run, paint);
+  // No mask of the glyph's size was made.
+  EXPECT_LT(GlyphMaskCache::shared().bytes(), kept + 4096);
+  filled->getCanvas()->drawPath(run.outlinePath(), paint);
+  const Difference d = compare(masked->peekPixels(), filled->peekPixels(), 0);
+  EXPECT_GT(d.inked, 5000);
+  EXPECT_EQ(d.apart, 0);
+}
+
 }  // namespace
 }  // namespace qor::gfx

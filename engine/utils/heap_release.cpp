@@ -1,0 +1,42 @@
+#include "engine/utils/heap_release.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace qor::utils {
+
+std::size_t residentBytes() noexcept {
+  // "size resident shared text lib data dt", in pages.
+  const int file = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char text[128];
+  const ssize_t length = ::read(file, text, sizeof text);
+  ::close(file);
+  if (length <= 0) return 0;
+  const char* end = text + length;
+  const char* at = text;
+  while (at < end && *at != ' ') ++at;
+  std::size_t pages = 0;
+  if (at == end || std::from_chars(at + 1, end, pages).ec != std::errc{}) return 0;
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  return pageSize > 0 ? pages * static_cast<std::size_t>(pageSize) : 0;
+}
+
+void releaseFreeHeap() noexcept {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
+#endif
+}
+
+void HeapGrowthMark::releaseFreeHeapIfGrown() const noexcept {
+  const std::size_t now = residentBytes();
+  if (resident_ != 0 && now >= resident_ + kThreshold) releaseFreeHeap();
+}
+
+}  // namespace qor::utils

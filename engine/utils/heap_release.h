@@ -1,0 +1,36 @@
+// The C allocator keeps the memory freed inside its heap for later
+// allocations instead of giving it back to the system, so a process that
+// destroys a large object graph (an engine that held a large scene) keeps
+// the resident size of its peak. A HeapGrowthMark, taken when such a graph
+// is made, hands the free memory back after it is destroyed when the process
+// grew by much meanwhile. After small lives it does nothing: giving pages
+// back walks the whole heap, and they fault in again when they are reused.
+#pragma once
+
+#include <cstddef>
+
+namespace qor::utils {
+
+// The resident size of the process in bytes; 0 where the system does not
+// say. One read of a small system file.
+std::size_t residentBytes() noexcept;
+
+// Gives the allocator's free memory back to the system.
+void releaseFreeHeap() noexcept;
+
+class HeapGrowthMark {
+ public:
+  // Growth below this leaves the heap alone.
+  static constexpr std::size_t kThreshold = std::size_t{64} << 20;
+
+  HeapGrowthMark() noexcept : resident_(residentBytes()) {}
+
+  // Releases the free heap when the process is now resident by kThreshold
+  // or more beyond the mark. Called once what grew has been destroyed.
+  void releaseFreeHeapIfGrown() const noexcept;
+
+ private:
+  std::size_t resident_;
+};
+
+}  // namespace qor::utils
