@@ -170,6 +170,20 @@ export type AnimationType =
   | 'fade' | 'slide' | 'pan' | 'wipe' | 'zoom' | 'grow' | 'pop' | 'spin' | 'ken_burns' | 'blur' | 'baseline'
   | 'crop_zoom' | 'block_swipe_text' | 'merge_text' | 'spread_text' | 'typewriter_text' | 'fade_loop' | 'jump_loop'
   | 'pulsating_loop' | 'sway_loop' | 'spin_loop' | 'squeeze_loop' | 'scale_loop' | 'blur_loop' | 'breathing_loop';
+/** One audio track of a video, as getAudioInfoFromVideo lists it. */
+export interface AudioTrackInfo {
+  audioCodec: string;
+  channels: number;
+  sampleRate: number;
+  /** Seconds. */
+  audioDuration: number;
+  numAudioPackets: number;
+  numAudioFrames: number;
+  trackName: string;
+  /** The index in the file's track table. */
+  trackIndex: number;
+  language: string;
+}
 
 // Asset sources.
 export type AssetColor =
@@ -269,6 +283,8 @@ export declare class VantorEngine {
   createScene(layout?: SceneLayout): BlockId;
   /** Creates an empty scene in the free layout, as createScene does. */
   createVideoScene(): BlockId;
+  /** Loads a video and creates a scene around it: a page of the video's size and duration with a track holding a graphic that shows it. */
+  createSceneFromVideo(uri: string): Promise<BlockId>;
   /** Loads a saved scene and resolves with its id; with waitForResources only once its resources have loaded. */
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Fetches a scene document (a relative URL resolves against the base path) and loads it. */
@@ -1001,6 +1017,30 @@ export declare class VantorEngine {
   setVolume(block: BlockId, volume: number): void;
   /** The playback speed. */
   getPlaybackSpeed(block: BlockId): number;
+  /** Sets the playback speed (0.25 to 3, a video fill faster); the blocks showing a medium that does not loop get the trimmed length at that speed. */
+  setPlaybackSpeed(block: BlockId, speed: number): void;
+  /** Where the trimmed part of the medium starts, in seconds of the timeline. */
+  getTrimOffset(block: BlockId): number;
+  /** Sets where the trimmed part starts, in seconds of the medium. */
+  setTrimOffset(block: BlockId, offset: number): void;
+  /** The length of the trimmed part, in seconds of the timeline. */
+  getTrimLength(block: BlockId): number;
+  /** Sets the length of the trimmed part; the blocks showing a medium that does not loop get that duration. */
+  setTrimLength(block: BlockId, length: number): void;
+  /** The total duration in seconds of the file behind a video fill or audio block (it must be loaded). */
+  getAVResourceTotalDuration(block: BlockId): number;
+  /** The display width of a video fill's loaded video, in pixels. */
+  getVideoWidth(block: BlockId): number;
+  /** The display height of a video fill's loaded video, in pixels. */
+  getVideoHeight(block: BlockId): number;
+  /** The number of audio tracks of the video behind a video fill (or a block with one). */
+  getAudioTrackCountFromVideo(block: BlockId): number;
+  /** The audio tracks of the video behind a video fill (or a block with one). */
+  getAudioInfoFromVideo(block: BlockId): AudioTrackInfo[];
+  /** Loads (a failed one again) the video or audio file behind a video fill or audio block. */
+  forceLoadAVResource(block: BlockId): Promise<void>;
+  /** Whether the video or audio file behind a video fill or audio block is loaded. */
+  unstable_isAVResourceLoaded(block: BlockId): boolean;
   /** Whether the block has a playback time. */
   supportsPlaybackTime(block: BlockId): boolean;
   /** Whether the block has a playback time. */

@@ -32,6 +32,7 @@
 
 namespace qor {
 class QOREngine;
+struct AudioTrackInfo;
 }
 namespace qor::compute {
 class IComputeContext;
@@ -1095,7 +1096,32 @@ class QOR {
   QORResult<void> setVolume(Block block, float volume);
   QORResult<float> getVolume(Block block);
   QORResult<float> getPlaybackSpeed(Block block);
+  // "EDITOR.PLAYBACK_SPEED_TOO_LOW" below 0.25, "EDITOR.PLAYBACK_SPEED_OUT_OF_RANGE"
+  // above 3 unless the block is a video fill. The speed is stored, then the
+  // blocks showing a medium that does not loop are refitted (errors of the
+  // medium's total duration come after the store).
+  QORResult<void> setPlaybackSpeed(Block block, float speed);
   // ---- end of media playback settings ----
+
+  // ---- Media resources and trim (qor_media_resources.cpp) ----
+  // The total duration of the medium behind a video fill or audio block.
+  QORResult<double> getAVResourceTotalDuration(Block block);
+  QORResult<void> setTrimOffset(Block block, double seconds);
+  QORResult<double> getTrimOffset(Block block);
+  QORResult<void> setTrimLength(Block block, double seconds);
+  QORResult<double> getTrimLength(Block block);
+  // Display size of a video fill's loaded video ("EDITOR.AV_OPERATION_VIDEO_ONLY"
+  // for other blocks, "EDITOR.VIDEO_NOT_LOADED" while it loads).
+  QORResult<std::int32_t> getVideoWidth(Block block);
+  QORResult<std::int32_t> getVideoHeight(Block block);
+  // Loads (a failed one again) the medium of a video fill or audio block;
+  // the completion is called once.
+  void forceLoadAVResource(Block block, std::function<void(const QORResult<void>&)> completion);
+  QORResult<bool> unstable_isAVResourceLoaded(Block block);
+  // The audio tracks of the video behind a video fill (or a block with one).
+  QORResult<std::int32_t> getAudioTrackCountFromVideo(Block block);
+  QORResult<std::vector<AudioTrackInfo>> getAudioInfoFromVideo(Block block);
+  // ---- end of media resources and trim ----
 
   // ---- Edit mode (qor_edit_mode.cpp) ----
   // The host name of the current mode ("Transform", "Playback", ... or the

@@ -8,6 +8,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/media_timing.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -87,6 +88,21 @@ QORResult<float> QOR::getVolume(Block block) {
 QORResult<float> QOR::getPlaybackSpeed(Block block) {
   if (auto error = controlCheck(*this, block)) return std::move(*error);
   return controlOf(*this, block).speed;
+}
+
+QORResult<void> QOR::setPlaybackSpeed(Block block, float speed) {
+  if (auto error = controlCheck(*this, block)) return std::move(*error);
+  if (std::isnan(speed)) return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", double(speed)}});
+  if (speed < 0.25f) return Error(ErrorId::EDITOR_PLAYBACK_SPEED_TOO_LOW, {{"speed", double(speed)}});
+  const auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+  if (speed > kForceMuteSpeed && !registry.allOf<designblocks::VideoFill>(toEntity(block))) {
+    return Error(ErrorId::EDITOR_PLAYBACK_SPEED_OUT_OF_RANGE, {{"speed", double(speed)}});
+  }
+  patchControl(*this, block, [speed](PlaybackControl& c) { c.speed = speed; });
+  if (auto refit = designblocks::MediaTiming::refitToSpeed(getServices(), toEntity(block)); !refit.hasValue()) {
+    return refit.error();
+  }
+  return {};
 }
 
 }  // namespace qor

@@ -354,7 +354,7 @@ QORProperties buildPropertyTable() {
   add("playback/duration", doubleValue(&QOR::getDuration, byValue<double>(&QOR::setDuration)),
       sceneScoped(&QOR::supportsDuration));
   add("playback/looping", boolean(&QOR::isLooping, byValue<bool>(&QOR::setLooping)), playbackControl);
-  add("playback/speed", floating(&QOR::getPlaybackSpeed, unavailableSetter<float>()), playbackControl);
+  add("playback/speed", floating(&QOR::getPlaybackSpeed, &QOR::setPlaybackSpeed), playbackControl);
   add("playback/muted", boolean(&QOR::isMuted, byValue<bool>(&QOR::setMuted)), playbackControl);
   add("playback/playing", boolean(&QOR::isPlaying, byValue<bool>(&QOR::setPlaying)), playbackTime);
   add("playback/soloPlaybackEnabled",

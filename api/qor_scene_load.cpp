@@ -126,11 +126,6 @@ void QOR::createSceneFromImage(const std::string& /*url*/, float /*dpi*/, float 
   if (callback) callback(QORResult<unsigned int>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
 }
 
-void QOR::createSceneFromVideo(const std::string& /*url*/,
-                               std::function<void(const QORResult<unsigned int>&)> callback) {
-  if (callback) callback(QORResult<unsigned int>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
-}
-
 // --- scene loading ------------------------------------------------------------
 
 void QOR::loadSceneFromString(const std::string& content, std::function<void(QORResult<unsigned int>)> callback,

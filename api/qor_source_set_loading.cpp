@@ -1,5 +1,6 @@
 // Adding a file to a fill's source set: the file is loaded to learn its pixel
 // size, then stored as one more rendition of the fill's picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,8 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/media/av_container.h"
+#include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
@@ -81,14 +84,35 @@ QORResult<void> QOR::addImageFileURIToSourceSet(Block block, const std::string& 
   return {};
 }
 
-QORResult<void> QOR::addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& /*uri*/,
+QORResult<void> QOR::addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
                                      std::function<void(const QORResult<void>&)> completion) {
   if (auto current = getSourceSet(block, key); !current.hasValue()) {
     completion(QORResult<void>(current.error()));
     return {};
   }
-  // No video container can be opened yet, so no size can be learnt.
-  completion(QORResult<void>(Error(ErrorId::SCENE_NOT_IMPLEMENTED)));
+  auto& services = getServices();
+  compute::requestVideoContainer(
+      services, uri, resource::ResourceLifetime::Referenced,
+      [&services, block, uri, completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> video) {
+        if (!video || !video->hasVideo()) {
+          completion(QORResult<void>(Error(ErrorId::BLOCK_VIDEO_LOAD_FAILED)));
+          return;
+        }
+        auto& entities = services.get<entities::SceneEntitiesService>();
+        if (auto error = isInvalid(entities, block)) return completion(QORResult<void>(std::move(*error)));
+        const ecs::Entity e = toEntity(block);
+        if (!entities.registry.allOf<designblocks::VideoFill, designblocks::VideoFillSource>(e)) {
+          return completion(QORResult<void>(Error(ErrorId::BLOCK_TARGET_NOT_A_VIDEO_FILL)));
+        }
+        const types::Source source{uri, std::uint32_t(std::max(video->getDisplayWidth(), 0)),
+                                   std::uint32_t(std::max(video->getDisplayHeight(), 0))};
+        entities.registry.patch<designblocks::VideoFill>(e, [&](designblocks::VideoFill& fill) {
+          fill.sourceSet.erase(source);
+          fill.sourceSet.insert(source);
+        });
+        completion(QORResult<void>());
+      },
+      false);
   return {};
 }
 

@@ -110,6 +110,34 @@ TEXT
       out("bomb_progressive.jpg", bombs.progressiveJpegBomb());
       out("baseline_2048.jpg", bombs.largeBaselineJpeg(2048, 2048));
     ' "$root/bindings/node/tests/fixtures/image_bombs.js" "$dir" ;;
+  mp4_boxes | wav | gif | apng | mp3_index)
+    # Small files of each kind: made by gst-launch (MP4 with and without
+    # B-frames, AAC audio, WAV, MP3) and by the module's tests' writers (GIF,
+    # animated PNG).
+    root=$(cd "$(dirname "$0")/.." && pwd)
+    gst() { gst-launch-1.0 -q "$@" >/dev/null 2>&1 || true; }
+    case "$name" in
+      mp4_boxes)
+        gst videotestsrc num-buffers=12 ! video/x-raw,width=32,height=32,framerate=30/1 ! x264enc bframes=2 \
+          key-int-max=4 ! h264parse ! mp4mux ! filesink location="$dir/bframes.mp4"
+        gst videotestsrc num-buffers=6 ! video/x-raw,width=16,height=16 ! x264enc bframes=0 ! h264parse ! \
+          mp4mux ! filesink location="$dir/plain.mp4"
+        gst audiotestsrc num-buffers=8 ! avenc_aac ! aacparse ! mp4mux ! filesink location="$dir/audio.m4a" ;;
+      wav)
+        gst audiotestsrc num-buffers=2 ! audio/x-raw,format=S16LE ! wavenc ! filesink location="$dir/s16.wav"
+        gst audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE ! wavenc ! filesink location="$dir/f32.wav" ;;
+      mp3_index)
+        gst audiotestsrc num-buffers=8 ! lamemp3enc ! filesink location="$dir/tone.mp3" ;;
+      gif | apng)
+        node -e '
+          const m = require(process.argv[1]);
+          const fs = require("node:fs");
+          const out = (n, b) => fs.writeFileSync(`${process.argv[2]}/${n}`, b);
+          out("three.gif", m.animatedGif(4, 4, [0, 1, 2], [[255, 0, 0], [0, 255, 0], [0, 0, 255], [0, 0, 0]]));
+          out("screen.gif", m.animatedGif(1, 1, [0], [[1, 2, 3], [0, 0, 0], [0, 0, 0], [0, 0, 0]], [4000, 4000]));
+          out("three.png", m.animatedPng(4, 4, [[255, 0, 0, 255], [0, 255, 0, 128], [0, 0, 255, 0]]));
+        ' "$root/bindings/node/tests/media_files.js" "$dir" ;;
+    esac ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac

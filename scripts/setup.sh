@@ -13,6 +13,12 @@ packages=(
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
   # codecs.
   libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev
+  # Media: GStreamer (1.22 or later) with the plug-ins of the decoder
+  # pipelines, its development files, and its command-line tools, with which
+  # the tests make their videos; giflib for GIF frames.
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
+  gstreamer1.0-plugins-base-apps libgif-dev
   # Fonts the typeface tests read (a static and a variable one).
   fonts-dejavu-core fonts-inter-variable
   # Rendering contexts: EGL with Mesa's software renderer (it works without a

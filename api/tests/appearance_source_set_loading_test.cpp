@@ -137,15 +137,17 @@ TEST_F(SourceSetLoadingTest, FailuresAreReportedOnceAndLeaveTheSetAlone) {
   EXPECT_EQ(setOf(fill).begin()->uri, "mem://kept.png");
 }
 
-TEST_F(SourceSetLoadingTest, VideoFilesAreNotOpenedYet) {
+TEST_F(SourceSetLoadingTest, VideoFilesThatCannotBeOpenedLeaveTheSetAlone) {
   const Block videoFill = qor().createFill("video").value();
   const auto before = qor().getSourceSet(videoFill, "fill/video/sourceSet").value();
   const std::pair<std::string, std::string> cases[] = {
-      {"fill/video/sourceSet", "SCENE.NOT_IMPLEMENTED"},
+      {"fill/video/sourceSet", "BLOCK.VIDEO_LOAD_FAILED"},
       {"fill/video/sourceSets", errorIdOf(qor().getSourceSet(videoFill, "fill/video/sourceSets"))},
   };
   for (const auto& [key, error] : cases) {
     const auto outcome = add(videoFill, key, "mem://clip.mp4", true);
+    // The video's load ends in a later frame.
+    for (int frame = 0; frame < 50 && outcome->calls == 0; ++frame) qor().update();
     EXPECT_EQ(outcome->calls, 1) << key;
     EXPECT_EQ(outcome->error, error) << key;
   }

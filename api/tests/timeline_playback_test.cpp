@@ -86,7 +86,7 @@ TEST_F(TimelinePlaybackTest, TimeOffsetsAndPlaybackKeys) {
                            -std::numeric_limits<double>::infinity()}) {
     const auto offset = qor().setTimeOffset(block, bad);
     ASSERT_FALSE(offset.hasValue()) << bad;
-    EXPECT_EQ(offset.error().id(), "BLOCK.VALUE_NOT_FINITE");
+    EXPECT_EQ(offset.error().id(), std::isnan(bad) ? "BLOCK.VALUE_NOT_NUMBER" : "BLOCK.VALUE_NOT_FINITE");
     EXPECT_EQ(errorIdOf(qor().setPlaybackTime(page, bad)), "BLOCK.VALUE_NOT_FINITE") << bad;
   }
   EXPECT_EQ(qor().getTimeOffset(block).value(), -1.5);

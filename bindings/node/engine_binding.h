@@ -634,6 +634,18 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetVolume(const Napi::CallbackInfo& info);
   Napi::Value SetVolume(const Napi::CallbackInfo& info);
   Napi::Value GetPlaybackSpeed(const Napi::CallbackInfo& info);
+  Napi::Value SetPlaybackSpeed(const Napi::CallbackInfo& info);
+  Napi::Value GetTrimOffset(const Napi::CallbackInfo& info);
+  Napi::Value SetTrimOffset(const Napi::CallbackInfo& info);
+  Napi::Value GetTrimLength(const Napi::CallbackInfo& info);
+  Napi::Value SetTrimLength(const Napi::CallbackInfo& info);
+  Napi::Value GetAVResourceTotalDuration(const Napi::CallbackInfo& info);
+  Napi::Value GetVideoWidth(const Napi::CallbackInfo& info);
+  Napi::Value GetVideoHeight(const Napi::CallbackInfo& info);
+  Napi::Value GetAudioTrackCountFromVideo(const Napi::CallbackInfo& info);
+  Napi::Value GetAudioInfoFromVideo(const Napi::CallbackInfo& info);
+  Napi::Value ForceLoadAVResource(const Napi::CallbackInfo& info);
+  Napi::Value Unstable_isAVResourceLoaded(const Napi::CallbackInfo& info);
   Napi::Value GetEditMode(const Napi::CallbackInfo& info);
   Napi::Value SetEditMode(const Napi::CallbackInfo& info);
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
+#include "engine/designblocks/actions/media_timing.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
 #include "engine/entities/entities_service.h"
@@ -90,6 +91,7 @@ Result<void> setDuration(core::ServiceRegistry& services, ecs::Entity block, dou
     (void)setPageDurationSource(services, block, block);
   }
   designblocks::DesignBlockActions::setDuration(entities, block, seconds);
+  designblocks::MediaTiming::fitTrimToDuration(services, block, seconds);
   return {};
 }
 
@@ -107,6 +109,7 @@ Result<double> getDuration(core::ServiceRegistry& services, ecs::Entity block) {
 Result<void> setTimeOffset(core::ServiceRegistry& services, ecs::Entity block, double seconds) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!carries<TimeOffset>(entities, block)) return makeError(ErrorId::EDITOR_BLOCK_NO_TIME_OFFSET_SUPPORT);
+  if (std::isnan(seconds)) return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", seconds}});
   if (auto error = checkFinite(seconds)) return std::move(*error);
   entities.registry.patch<TimeOffset>(block, [seconds](TimeOffset& o) { o.value = seconds; });
   return {};

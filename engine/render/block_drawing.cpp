@@ -50,6 +50,7 @@
 #include "engine/render/drawn_world_matrix.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
+#include "engine/render/video_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/effect_shader_lookup.h"
 #include "engine/render/lut_identification.h"
@@ -457,6 +458,7 @@ class TreeDrawer {
   // The fill inside the outline, under the canvas's current matrix.
   void drawFill(gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size) {
     if (drawImageFill(services_, canvas, block, fill, path, size)) return;
+    if (drawVideoFill(services_, canvas, block, fill, path, size)) return;
     if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
       const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);
       if (solid != nullptr) paint->setColor(paintColor(solid->value));
@@ -573,7 +575,8 @@ class TreeDrawer {
       bounds = {bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
     }
     drawBlockDropShadow(canvas_, bounds, look, [&](gfx::Canvas& silhouette) {
-      if (fill != ecs::nullEntity && !drawImageFill(services_, silhouette, block, fill, path, size)) {
+      if (fill != ecs::nullEntity && !drawImageFill(services_, silhouette, block, fill, path, size) &&
+          !drawVideoFill(services_, silhouette, block, fill, path, size)) {
         gfx::Paint opaque(gfx::Color4f{0.0f, 0.0f, 0.0f, 1.0f});
         opaque.setAntiAlias(true);
         silhouette.drawPath(path, opaque);

@@ -72,16 +72,6 @@ std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const
   return image;
 }
 
-// The decode budget of the settings; a side above 0 lets formats that can
-// decode reduced do so.
-gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSide) {
-  constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
-  const settings::ImageDecodingSettings& budget = settings.imageDecoding;
-  return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
-                           .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
-                           .maxSide = maxSide};
-}
-
 std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const types::Data& data,
                                      const settings::QORSettings& settings, int maxSize) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
@@ -139,6 +129,14 @@ std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resourc
 }
 
 }  // namespace
+
+gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSide) {
+  constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+  const settings::ImageDecodingSettings& budget = settings.imageDecoding;
+  return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
+                           .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
+                           .maxSide = maxSide};
+}
 
 std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
                                     const settings::QORSettings& settings, int maxSize) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/core_fwd.h"
+#include "engine/gfx/image_codec.h"
 
 namespace qor::settings {
 struct QORSettings;
@@ -28,5 +29,10 @@ class IImage;
 // "SVG data not available.", "Failed to parse SVG.".
 std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
                                     const settings::QORSettings& settings, int maxSize);
+
+// The decode budget of the settings ("imageDecoding/..."); a side above 0
+// lets formats that can decode reduced do so. Media containers that decode
+// frames (GIF, animated PNG) hold their canvases and frames to it too.
+gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSide);
 
 }  // namespace qor::compute

@@ -8,11 +8,11 @@
 namespace qor::compute {
 
 // Removes the entry of exactly `uri` from the image cache (keeping its byte
-// count) and the typeface cache; keys derived from `uri` stay. Caches that
-// are not registered are skipped.
+// count), the video cache and the typeface cache; keys derived from `uri`
+// stay. Caches that are not registered are skipped.
 void evictMediaCaches(core::ServiceRegistry& services, const std::string& uri);
 
-// Empties both caches; the image byte count becomes 0 (a new scene).
+// Empties the three caches; the image byte count becomes 0 (a new scene).
 void clearMediaCaches(core::ServiceRegistry& services);
 
 }  // namespace qor::compute

@@ -9,6 +9,7 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/playback_systems.h"
+#include "engine/designblocks/systems/video_playback_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/entities/functional_system.h"

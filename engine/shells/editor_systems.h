@@ -56,11 +56,10 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
 // in engine/editor/).
 class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
 
-// Page and playback systems. The real page system mutes the scene's
-// component events while it works.
+// Page systems. The real page system mutes the scene's component events
+// while it works.
 class PageSystem final : public shells::UnbuiltSystem<PageSystem> {};
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
-class VideoPlaybackSystem final : public shells::UnbuiltSystem<VideoPlaybackSystem> {};
 
 // Handle systems.
 class TransformEditHandleSystem final : public shells::UnbuiltSystem<TransformEditHandleSystem> {};

@@ -1,7 +1,7 @@
-// Media services the main module creates: video caches, decoding, audio and
-// video encoding, transcoding and thumbnails. Owed by the media decoding and
-// export encoding areas. Until those are built the services hold nothing:
-// every cache is empty and no codec is attached.
+// Media services the main module creates that are not built yet: the video
+// thumbnail cache, audio and video encoding, transcoding and thumbnails.
+// Owed by the media decoding and export encoding areas; until they are
+// built the services hold nothing.
 #pragma once
 
 #include "engine/core/service.h"
@@ -9,21 +9,10 @@
 
 namespace qor::compute {
 
-// Caches of opened video containers and video thumbnails, each keyed by
-// text.
-class VideoCache : public core::Service<VideoCache>, public shells::Shell {};
+// The cache of video thumbnails, keyed by text.
 class VideoThumbnailCache : public core::Service<VideoThumbnailCache>, public shells::Shell {};
 
-class VideoDemuxingService : public core::Service<VideoDemuxingService>, public shells::Shell {};
-class VideoLoadService : public core::Service<VideoLoadService>, public shells::Shell {};
-
 }  // namespace qor::compute
-
-namespace qor::codec {
-
-class CodecService : public core::Service<CodecService>, public shells::Shell {};
-
-}  // namespace qor::codec
 
 namespace qor::encode {
 

@@ -29,6 +29,7 @@ enum class MimeType : std::int32_t {
   AudioMp4 = 162,
   AudioMpeg = 163,
   AudioWav = 167,
+  AudioWave = 168,
   FontOtf = 172,
   FontTtf = 173,
   FontWoff = 174,

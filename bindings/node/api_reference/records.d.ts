@@ -142,6 +142,20 @@ export type AnimationType =
   | 'fade' | 'slide' | 'pan' | 'wipe' | 'zoom' | 'grow' | 'pop' | 'spin' | 'ken_burns' | 'blur' | 'baseline'
   | 'crop_zoom' | 'block_swipe_text' | 'merge_text' | 'spread_text' | 'typewriter_text' | 'fade_loop' | 'jump_loop'
   | 'pulsating_loop' | 'sway_loop' | 'spin_loop' | 'squeeze_loop' | 'scale_loop' | 'blur_loop' | 'breathing_loop';
+/** One audio track of a video, as getAudioInfoFromVideo lists it. */
+export interface AudioTrackInfo {
+  audioCodec: string;
+  channels: number;
+  sampleRate: number;
+  /** Seconds. */
+  audioDuration: number;
+  numAudioPackets: number;
+  numAudioFrames: number;
+  trackName: string;
+  /** The index in the file's track table. */
+  trackIndex: number;
+  language: string;
+}
 
 // Asset sources.
 export type AssetColor =

@@ -88,8 +88,8 @@ test('every refusal rejects the promise with the engine text and leaves the set 
       null], // as getSourceSet answers for that block
     ['an image for a video fill', 'addImageFileURIToSourceSet', video, 'fill/video/sourceSet', uris['kept.png'],
       'The block does not have an image fill property.'],
-    ['a video file', 'addVideoFileURIToSourceSet', video, 'fill/video/sourceSet', uris['kept.png'],
-      'This scene operation is not implemented.'],
+    ['an image as a video', 'addVideoFileURIToSourceSet', video, 'fill/video/sourceSet', uris['kept.png'],
+      'Failed to load video.'],
   ];
   for (const [what, method, block, key, uri, given] of cases) {
     let message = given;

@@ -42,7 +42,7 @@ test('times that are not finite are refused with the value as given, and the blo
   engine.setTimeOffset(graphic, 0.5);
   engine.setPlaybackTime(page, 1);
   const cases = [
-    ['setTimeOffset', graphic, NaN, 'The value nan must be a finite number.'],
+    ['setTimeOffset', graphic, NaN, 'The value nan must be a number.'],
     ['setTimeOffset', graphic, Infinity, 'The value inf must be a finite number.'],
     ['setTimeOffset', graphic, -Infinity, 'The value -inf must be a finite number.'],
     ['setDuration', graphic, Infinity, 'The value inf must be a finite number.'],

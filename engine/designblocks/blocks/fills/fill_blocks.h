@@ -68,6 +68,15 @@ class VideoFillBlock : public DesignBlock<VideoFillBlock, VideoFill> {
   // Keeps the fill's VideoFillSource in step with its source set and the
   // render mode.
   void prepareFillImage(core::ServiceRegistry& services, Entity entity, FillRenderContext& context) const override;
+  // The frame of the owner's playback time: drawn by the container itself
+  // for frame sequences, else the frame the block's decoder has ready (the
+  // last one shown while none is).
+  std::shared_ptr<compute::IImage> getFillImage(core::ServiceRegistry& services, Entity entity,
+                                                FillRenderContext& context) const override;
+  // The video's stored transform (rotation and scaling), except while
+  // thumbnails render.
+  glm::mat3 getFillImageTransform(core::ServiceRegistry& services, Entity entity,
+                                  FillRenderContext& context) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
   void iterateResources(SceneEntitiesService& entities, Entity entity,
@@ -76,15 +85,11 @@ class VideoFillBlock : public DesignBlock<VideoFillBlock, VideoFill> {
 };
 
 // What the video fill's source selection needs to know about a video: loaded
-// or not and its duration. Answered by the video loading of the media area.
+// or not and its duration.
 struct VideoSourceState {
   bool loaded = false;
   double duration = 0.0;
 };
-using VideoSourceProbe = std::optional<VideoSourceState> (*)(core::ServiceRegistry& services, const std::string& uri);
-// The probe the video fill asks; without one no video counts as loaded, so
-// a requested switch of encoding waits.
-void setVideoSourceProbe(VideoSourceProbe probe);
 
 // Settings and state the source selection reads.
 struct VideoSourceSelectionInputs {

@@ -6,6 +6,11 @@
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/media/codec_service.h"
+#include "engine/media/video_load_service.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/video_playback.h"
+#include "engine/resources/raster_image.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -22,9 +27,12 @@ namespace qor::designblocks {
 
 namespace {
 
-VideoSourceProbe& videoSourceProbe() {
-  static VideoSourceProbe probe = nullptr;
-  return probe;
+// What the source selection needs of a video: loaded or not, and its
+// duration. Asking starts the load of a video nobody has asked for yet.
+std::optional<VideoSourceState> probeVideo(core::ServiceRegistry& services, const std::string& uri) {
+  const compute::VideoLoadResult loaded = compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
+  if (!loaded.value) return VideoSourceState{false, 0.0};
+  return VideoSourceState{loaded.status.state == resource::ResourceState::Ready, loaded.value->getDuration()};
 }
 
 // The URI a fill shows first: the narrowest source, else its file.
@@ -33,8 +41,6 @@ std::string firstSourceURI(const VideoFill& fill) {
 }
 
 }  // namespace
-
-void setVideoSourceProbe(VideoSourceProbe probe) { videoSourceProbe() = probe; }
 
 std::uint32_t engineRenderMode(core::ServiceRegistry& services) {
   auto* global = services.getService<entities::MainEntitiesService>();
@@ -132,10 +138,7 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
 
   VideoFillSource next = registry.get<VideoFillSource>(entity);
   const VideoFillSource before = next;
-  const auto probe = [&](const std::string& uri) -> std::optional<VideoSourceState> {
-    if (auto* ask = videoSourceProbe()) return ask(services, uri);
-    return std::nullopt;
-  };
+  const auto probe = [&](const std::string& uri) { return probeVideo(services, uri); };
   const VideoSourceSelectionResult result = selectVideoSource(*fill, next, inputs, probe);
   if (!(next == before)) registry.replace<VideoFillSource>(entity, std::move(next));
   if (result.suppressOverlay.has_value()) {
@@ -144,6 +147,50 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
     if (!*result.suppressOverlay && has) registry.remove<DisableBlockOverlayTag>(entity);
   }
   if (result.markPending) registry.emplaceOrReplace<PendingState>(entity);
+}
+
+std::shared_ptr<compute::IImage> VideoFillBlock::getFillImage(core::ServiceRegistry& services, Entity entity,
+                                                             FillRenderContext& context) const {
+  auto& registry = services.get<SceneEntitiesService>().registry;
+  const auto* source = registry.tryGet<VideoFillSource>(entity);
+  if (source == nullptr) return nullptr;
+  const compute::VideoLoadResult loaded =
+      compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
+  if (!loaded.value || registry.allOf<ErrorState>(entity)) return source->lastImage;
+  const compute::IAVContainer& container = *loaded.value;
+  const Entity owner = context.block;
+  const bool ownerValid = owner != ecs::nullEntity && registry.valid(owner);
+  if (container.hasVideo() && !container.hasEncodedVideo()) {
+    const auto* local = ownerValid ? registry.tryGet<LocalPlaybackTime>(owner) : nullptr;
+    const auto* control = registry.tryGet<PlaybackControl>(entity);
+    const double t = directVideoFrameTime(container.getDuration(), local ? local->value : 0.0,
+                                          control ? control->speed : 1.0f, control ? control->looping : false,
+                                          registry.tryGet<Trim>(entity));
+    return container.getFrameImage(t);
+  }
+  const auto* playback = ownerValid ? registry.tryGet<VideoPlayback>(owner) : nullptr;
+  if (playback == nullptr) return nullptr;
+  auto* codec = services.getService<codec::CodecService>();
+  if (playback->decoder && codec != nullptr && codec->hasVideoDecoder(*playback->decoder) &&
+      codec->isVideoFrameReady(*playback->decoder)) {
+    if (auto frame = codec->getVideoFrame(*playback->decoder)) {
+      auto image = std::make_shared<compute::RasterImage>(std::move(frame));
+      registry.patch<VideoFillSource>(entity, [&image](VideoFillSource& s) { s.lastImage = image; });
+      return image;
+    }
+  }
+  return registry.get<VideoFillSource>(entity).lastImage;
+}
+
+glm::mat3 VideoFillBlock::getFillImageTransform(core::ServiceRegistry& services, Entity entity,
+                                                FillRenderContext& /*context*/) const {
+  if (engineRenderMode(services) == 2) return glm::mat3(1.0f);
+  const auto* source = services.get<SceneEntitiesService>().registry.tryGet<VideoFillSource>(entity);
+  if (source == nullptr) return glm::mat3(1.0f);
+  const compute::VideoLoadResult loaded =
+      compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
+  if (!loaded.value || !loaded.value->hasVideo()) return glm::mat3(1.0f);
+  return loaded.value->getVideoTransform().toGlm();
 }
 
 void VideoFillBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,

@@ -1,0 +1,168 @@
+// Video fills: the frame of the playback time from an H.264 MP4 (decoded
+// by GStreamer), a GIF, an animated PNG and a Lottie animation; the video's
+// size and duration; trim and speed; and files that lie about themselves,
+// which fail to load without taking the process down.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod } = require('./support.js');
+const { pageOfSize, addGraphic } = require('./blocks_support.js');
+const { pixelView } = require('./image_files.js');
+const { dir, greyLevel, greyVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
+
+// A CPU engine allowed to read the media folder, disposed when the test ends.
+function cpuEngine(t) {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  return engine;
+}
+
+const fileURI = (file) => `file://${file}`;
+
+// The engine's promises settle during update(): keeps frames running until
+// `promise` settles (or the limit passes), then hands it back.
+async function settle(engine, promise, limitMs = 30000) {
+  let done = false;
+  promise.then(() => { done = true; }, () => { done = true; });
+  for (const start = Date.now(); !done && Date.now() - start < limitMs;) {
+    engine.update();
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return promise;
+}
+
+// A page of `size` filled by a graphic whose video fill shows `uri`.
+function videoPage(engine, uri, size = [64, 64]) {
+  const { scene, page } = pageOfSize(engine, size);
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', uri);
+  const graphic = addGraphic(engine, page, 'rect', [0, 0, ...size], fill);
+  return { scene, page, fill, graphic };
+}
+
+async function loaded(engine, fill) {
+  await settle(engine, engine.forceLoadAVResource(fill));
+}
+
+// The centre pixel of the page exported at playback time `t`.
+async function pixelAt(engine, page, t, [w, h] = [64, 64]) {
+  engine.setPlaybackTime(page, t);
+  const raw = await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'));
+  return pixelView(w, h, raw).at(w / 2, h / 2);
+}
+
+test('an MP4 fill shows frame k at k / 30 seconds, forwards and backwards', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, fill } = videoPage(engine, fileURI(greyVideo()));
+  await loaded(engine, fill);
+  assert.equal(engine.getVideoWidth(fill), 64);
+  assert.equal(engine.getVideoHeight(fill), 64);
+  assert.ok(Math.abs(engine.getAVResourceTotalDuration(fill) - 1.0) < 1e-6);
+  assert.equal(engine.getAudioTrackCountFromVideo(fill), 0);
+  const reference = referenceLevels(greyVideo());
+  assert.equal(reference.length, 30);
+  reference.forEach((level, k) => assert.ok(Math.abs(level - greyLevel(k)) <= 4, `reference frame ${k}: ${level}`));
+  for (const k of [0, 1, 2, 3, 7, 12, 29, 5, 0, 18]) {
+    const [r, g, b, a] = await pixelAt(engine, page, k / 30);
+    assert.equal(a, 255, `frame ${k}: opaque`);
+    for (const channel of [r, g, b]) {
+      assert.ok(Math.abs(channel - reference[k]) <= 2, `frame ${k}: ${channel} against ${reference[k]}`);
+    }
+  }
+});
+
+test('frame sequences show the frame of the playback time', async (t) => {
+  const engine = cpuEngine(t);
+  const cases = [
+    ['gif', animatedGif(8, 8, [0, 1, 2], [[255, 0, 0], [0, 255, 0], [0, 0, 255], [0, 0, 0]]), [8, 8],
+      [[0.05, [255, 0, 0]], [0.15, [0, 255, 0]], [0.25, [0, 0, 255]]]],
+    ['png', animatedPng(8, 8, [[255, 0, 0, 255], [0, 255, 0, 255], [0, 0, 255, 255]]), [8, 8],
+      [[0.05, [255, 0, 0]], [0.15, [0, 255, 0]], [0.25, [0, 0, 255]]]],
+    ['json', lottie(32), [32, 32], [[0.5, [255, 0, 0]], [2.0, [0, 0, 255]]]],
+  ];
+  for (const [extension, bytes, size, frames] of cases) {
+    const { page, fill } = videoPage(engine, fileURI(write(`sequence.${extension}`, bytes)), size);
+    await loaded(engine, fill);
+    for (const [time, rgb] of frames) {
+      const [r, g, b] = await pixelAt(engine, page, time, size);
+      assert.deepEqual([r, g, b].map((v) => Math.round(v / 32)), rgb.map((v) => Math.round(v / 32)),
+        `${extension} at ${time}: ${[r, g, b]}`);
+    }
+  }
+  const { fill } = videoPage(engine, fileURI(write('three.json', lottie(32))), [32, 32]);
+  await loaded(engine, fill);
+  assert.equal(engine.getAVResourceTotalDuration(fill), 3.0);
+});
+
+test('trim, speed and offsets of a loaded video fill', async (t) => {
+  const engine = cpuEngine(t);
+  const { fill, graphic } = videoPage(engine, fileURI(greyVideo()));
+  await loaded(engine, fill);
+  engine.setTrimOffset(fill, 0.25);
+  assert.ok(Math.abs(engine.getTrimOffset(fill) - 0.25) < 1e-9);
+  engine.setTrimLength(fill, 0.5);
+  assert.ok(Math.abs(engine.getTrimLength(fill) - 0.5) < 1e-9);
+  assert.ok(Math.abs(engine.getDuration(graphic) - 0.5) < 1e-9, 'the graphic follows the trim');
+  engine.setPlaybackSpeed(fill, 2);
+  assert.ok(Math.abs(engine.getDuration(graphic) - 0.25) < 1e-6, 'and the speed');
+  assert.throws(() => engine.setPlaybackSpeed(fill, 0.2), /Must be at least 0.25/);
+  for (const call of [() => engine.setTrimOffset(fill, NaN), () => engine.setTrimLength(fill, NaN),
+    () => engine.setTimeOffset(graphic, NaN)]) {
+    assert.throws(call, /must be a number/);
+  }
+});
+
+test('files that lie fail with the load error and the process stays small', async (t) => {
+  const engine = cpuEngine(t);
+  const mp4 = require('node:fs').readFileSync(greyVideo());
+  const truncated = mp4.subarray(0, Math.floor(mp4.length * 0.6));
+  // A box size past the end of the file, and a sample count of 2^31.
+  const liar = Buffer.from(mp4);
+  const moov = liar.indexOf('moov') - 4;
+  liar.writeUInt32BE(0x7FFFFFF0, moov);
+  const counted = Buffer.from(mp4);
+  const stsz = counted.indexOf('stsz');
+  counted.writeUInt32BE(0x80000000, stsz + 12);
+  const wav = Buffer.alloc(64);
+  wav.write('RIFF', 0); wav.writeUInt32BE(0xFFFFFFFF, 4); wav.write('WAVEfmt ', 8);
+  wav.writeUInt32LE(16, 16); wav.writeUInt16LE(3, 20); wav.writeUInt16LE(2, 22); wav.writeUInt32LE(48000, 24);
+  wav.writeUInt16LE(16, 34); wav.write('data', 36); wav.writeUInt32LE(0xFFFFFFF0, 40);
+  const cases = [
+    ['truncated.mp4', truncated], ['liar.mp4', liar], ['counted.mp4', counted],
+    ['huge.gif', animatedGif(1, 1, [0], [[1, 2, 3], [0, 0, 0], [0, 0, 0], [0, 0, 0]], [65535, 65535])],
+    ['lying.wav', wav],
+  ];
+  for (const [name, bytes] of cases) {
+    const { fill } = videoPage(engine, fileURI(write(name, bytes)));
+    await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)), /Failed to load resource/, name);
+  }
+  assert.ok(process.memoryUsage().rss < 2 * 1024 ** 3);
+});
+
+test('a truncated MP4 on a page puts its fill in error and the export settles', { timeout: 60000 }, async (t) => {
+  const engine = cpuEngine(t);
+  const mp4 = require('node:fs').readFileSync(greyVideo());
+  const { page, fill } = videoPage(engine, fileURI(write('cut.mp4', mp4.subarray(0, mp4.length >> 1))));
+  const settled = await settle(engine, engine.exportToBuffer(page, 'image/png'), 50000)
+    .then(() => 'resolved', () => 'rejected');
+  assert.ok(['resolved', 'rejected'].includes(settled));
+  assert.equal(engine.getState(fill).type, 'Error');
+});
+
+test('a video added to a source set is measured', async (t) => {
+  const engine = cpuEngine(t);
+  const { fill } = videoPage(engine, fileURI(greyVideo()));
+  await settle(engine, engine.addVideoFileURIToSourceSet(fill, 'fill/video/sourceSet', fileURI(greyVideo())));
+  assert.deepEqual(engine.getSourceSet(fill, 'fill/video/sourceSet').map(({ width, height }) => [width, height]),
+    [[64, 64]]);
+});
+
+test('a new scene around a video has its size and duration', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = await settle(engine, engine.createSceneFromVideo(fileURI(greyVideo())));
+  const [page] = engine.findByType('page');
+  assert.equal(engine.getParent(page), scene);
+  assert.equal(engine.getWidth(page), 64);
+  assert.ok(Math.abs(engine.getDuration(page) - 1.0) < 1e-6);
+  await assert.rejects(settle(engine, engine.createSceneFromVideo('file:///nowhere.mp4')), /Could not load video/);
+});

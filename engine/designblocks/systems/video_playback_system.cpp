@@ -1,0 +1,178 @@
+#include "engine/designblocks/systems/video_playback_system.h"
+
+#include <cctype>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/fills/fill_maths.h"
+#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/logger/logger_service.h"
+#include "engine/media/codec_service.h"
+#include "engine/media/video_load_service.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/video_playback.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/resources/resource_registry.h"
+
+namespace qor::editor {
+
+namespace {
+
+using designblocks::BlockErrorType;
+using designblocks::ErrorState;
+using designblocks::PendingState;
+using designblocks::VideoPlayback;
+
+bool isBlank(const std::string& uri) {
+  for (const char c : uri) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+void logError(core::ServiceRegistry& services, const Error& error) {
+  auto* logger = services.getService<logger::ILoggerService>();
+  if (logger == nullptr) return;
+  std::string message = error.getMessage();
+  if (message.ends_with('\n')) message.pop_back();
+  logger->log(logger::LogLevel::Error, message);
+}
+
+// A decoder owner: the last copy of a record to go destroys the decoder,
+// while the codec service still exists.
+std::shared_ptr<const std::uint32_t> ownDecoder(codec::CodecService& codec, codec::VideoDecoderHandle handle) {
+  return std::shared_ptr<const std::uint32_t>(new std::uint32_t(handle),
+                                              [service = codec.lifetime()](const std::uint32_t* h) {
+                                                if (auto alive = service.lock()) {
+                                                  if ((*alive)->hasVideoDecoder(*h)) (*alive)->destroyVideoDecoder(*h);
+                                                }
+                                                delete h;
+                                              });
+}
+
+struct Pass {
+  core::ServiceRegistry& services;
+  ecs::Registry& registry;
+  codec::CodecService& codec;
+  bool exporting;
+
+  void setPending(ecs::Entity fill) { registry.emplaceOrReplace<PendingState>(fill, PendingState{}); }
+
+  // The video of `uri` cannot be decoded: the fill fails, and so does the
+  // resource for everyone else who asks for it.
+  void failDecoding(ecs::Entity fill, const std::string& uri, const Error& error) {
+    logError(services, error);
+    registry.remove<PendingState>(fill);
+    registry.emplaceOrReplace<ErrorState>(fill, ErrorState{BlockErrorType::VIDEO_DECODING_UNSUPPORTED, {}, {}});
+    if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
+      entry->state = resource::ResourceState::Failed;
+      entry->error = resource::ResourceError::VideoDecodingFailed;
+    }
+  }
+
+  // The block's record for this fill's source, made when it has none.
+  const VideoPlayback* recordFor(ecs::Entity block, ecs::Entity fill, const std::string& uri,
+                                 const std::shared_ptr<compute::IAVContainer>& container) {
+    if (const auto* record = registry.tryGet<VideoPlayback>(block); record && record->uri == uri && record->fill == fill) {
+      return record;
+    }
+    VideoPlayback record{uri, nullptr, 0.0f, fill};
+    if (container->hasVideo() && !container->hasEncodedVideo()) {
+      registry.emplaceOrReplace<VideoPlayback>(block, std::move(record));
+      registry.remove<PendingState>(fill);
+      return &registry.get<VideoPlayback>(block);
+    }
+    auto handle = codec.createVideoDecoder(services, container);
+    if (!handle.hasValue()) {
+      failDecoding(fill, uri, handle.error());
+      return nullptr;
+    }
+    record.decoder = ownDecoder(codec, handle.value());
+    registry.emplaceOrReplace<VideoPlayback>(block, std::move(record));
+    setPending(fill);
+    return &registry.get<VideoPlayback>(block);
+  }
+
+  void playBlock(ecs::Entity block, ecs::Entity fill, const std::string& uri,
+                 const std::shared_ptr<compute::IAVContainer>& container) {
+    const VideoPlayback* record = recordFor(block, fill, uri, container);
+    if (record == nullptr) return;
+    if (const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block)) {
+      const auto& control = registry.get<designblocks::PlaybackControl>(fill);
+      const double t = designblocks::directVideoFrameTime(container->getDuration(), local->value, control.speed,
+                                                          control.looping, registry.tryGet<designblocks::Trim>(fill));
+      registry.patch<VideoPlayback>(block, [t](VideoPlayback& r) { r.time = float(t); });
+      record = &registry.get<VideoPlayback>(block);
+    }
+    if (!record->decoder) return;
+    if (auto updated = codec.updateVideo(*record->decoder, double(record->time)); !updated.hasValue()) {
+      registry.remove<VideoPlayback>(block);
+      failDecoding(fill, uri, updated.error());
+      return;
+    }
+    if (exporting && !codec.isVideoFrameReady(*record->decoder)) setPending(fill);
+  }
+
+  void playFill(ecs::Entity fill) {
+    const std::string uri = registry.get<designblocks::VideoFillSource>(fill).currentURI;
+    const compute::VideoLoadResult loaded =
+        compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
+    auto& entities = services.get<entities::SceneEntitiesService>();
+    if (!loaded.value) {
+      if (isBlank(uri)) return;
+      resource::Resource state;
+      state.state = loaded.status.state;
+      state.error = loaded.status.error;
+      state.completed = loaded.status.completed;
+      state.total = loaded.status.total;
+      state.progressFlag = loaded.status.progressFlag;
+      designblocks::BlockStateOps::applyResourceState(entities, fill, state, uri, BlockErrorType::UNKNOWN);
+      return;
+    }
+    const std::vector<ecs::Entity> blocks(registry.get<designblocks::RenderBlockConnections>(fill).connections.begin(),
+                                          registry.get<designblocks::RenderBlockConnections>(fill).connections.end());
+    for (const ecs::Entity block : blocks) {
+      if (registry.valid(block) && registry.valid(fill)) playBlock(block, fill, uri, loaded.value);
+    }
+  }
+
+  void markReadyFrames() {
+    const auto* records = registry.findStorage<VideoPlayback>();
+    if (records == nullptr) return;
+    for (std::size_t i = records->size(); i-- > 0;) {
+      const ecs::Entity block = records->at(i);
+      const VideoPlayback& record = registry.get<VideoPlayback>(block);
+      const bool settled = registry.valid(record.fill) && registry.allOf<PendingState>(record.fill) &&
+                           record.decoder && codec.isVideoFrameReady(*record.decoder);
+      if (settled) registry.remove<PendingState>(record.fill);
+      if (settled || exporting) registry.getOrEmplace<designblocks::NeedsRenderTag>(block);
+    }
+  }
+};
+
+}  // namespace
+
+void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main != nullptr && getSingletonComponent<EngineState>(main->registry).mode == 2) return;
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* exports = registry.findStorage<scene::ExportSceneTag>();
+  Pass pass{services, registry, services.get<codec::CodecService>(), exports != nullptr && !exports->empty()};
+  std::vector<ecs::Entity> fills;
+  for (const ecs::Entity fill : registry.view<designblocks::VideoFill, designblocks::VideoFillSource,
+                                              designblocks::PlaybackControl, designblocks::RenderBlockConnections>()) {
+    fills.push_back(fill);
+  }
+  for (const ecs::Entity fill : fills) {
+    if (registry.valid(fill)) pass.playFill(fill);
+  }
+  pass.markReadyFrames();
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,20 @@
+// Keeps one video decoder per design block that shows a video fill of an
+// encoded video (MP4) and brings it to the frame of the block's media time
+// every frame; frame sequences (GIF, animated PNG, Lottie) need no decoder.
+// The fill is pending while its video loads and until the decoder's first
+// frame is ready, and again during an export while the frame of the
+// exported time is not; a video that cannot be loaded or decoded puts the
+// fill in an error state. Blocks whose frame became ready are marked for
+// drawing.
+#pragma once
+
+#include "engine/entities/system.h"
+
+namespace qor::editor {
+
+class VideoPlaybackSystem final : public entities::System<VideoPlaybackSystem> {
+ public:
+  void update(core::ServiceRegistry& services) const override;
+};
+
+}  // namespace qor::editor

@@ -1,0 +1,110 @@
+#include "engine/media/codec_service.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/media/video_decoder.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/utils/abort.h"
+
+namespace qor::codec {
+
+namespace {
+
+std::atomic<std::uint32_t> codecHandleCounter{0};
+
+// The frame rate decoders work at (half a frame decides which frame a time
+// shows).
+constexpr double kDecoderFrameRate = 30.0;
+
+void markRootSceneForDrawing(entities::SceneEntitiesService* scene) {
+  if (scene == nullptr) return;
+  auto& registry = scene->registry;
+  const auto* roots = registry.findStorage<scene::RootSceneTag>();
+  if (roots == nullptr || roots->empty()) return;
+  const ecs::Entity root = roots->at(roots->size() - 1);
+  if (registry.valid(root)) registry.getOrEmplace<designblocks::NeedsRenderTag>(root);
+}
+
+}  // namespace
+
+CodecService::CodecService()
+    : mainThreadQueue_(std::make_shared<MainThreadCallbackQueueImpl>()),
+      self_(std::make_shared<CodecService* const>(this)) {}
+
+CodecService::~CodecService() {
+  self_.reset();
+  videoDecoders_.clear();
+}
+
+Result<VideoDecoderHandle> CodecService::createVideoDecoder(core::ServiceRegistry& services,
+                                                            std::shared_ptr<const compute::IAVContainer> container) {
+  if (auto started = initializeGstreamer(); !started.hasValue()) return started.error();
+  if (!container || !container->hasVideo() || !container->hasEncodedVideo()) {
+    return Error(ErrorId::CODEC_VIDEO_TRACK_NOT_FOUND);
+  }
+  sceneEntities_ = services.getService<entities::SceneEntitiesService>();
+  auto pipeline = makeVideoPipeline(std::move(container), kDecoderFrameRate);
+  if (!pipeline.hasValue()) return pipeline.error();
+  const VideoDecoderHandle handle = codecHandleCounter.fetch_add(1) + 1;
+  const std::string name = "video-dec-" + std::to_string(handle);
+  gst_element_set_name(pipeline.value()->pipeline.get(), name.c_str());
+  GST_CAT_INFO_OBJECT(gstreamerDebugCategory(), pipeline.value()->pipeline.get(), "Created video decoder %u", handle);
+  gst_element_set_state(pipeline.value()->pipeline.get(), GST_STATE_PLAYING);
+  videoDecoders_.emplace(handle, std::move(pipeline.value()));
+  if (auto first = updateVideo(handle, 0.0); !first.hasValue()) {
+    // Nobody receives the handle of a decoder whose first request failed.
+    destroyVideoDecoder(handle);
+    return first.error();
+  }
+  return handle;
+}
+
+Result<void> CodecService::updateVideo(VideoDecoderHandle handle, double time) {
+  auto it = videoDecoders_.find(handle);
+  if (it == videoDecoders_.end()) {
+    return Error(ErrorId::CODEC_UNKNOWN_VIDEO_DECODER_HANDLE, {{"handle", std::int64_t(handle)}});
+  }
+  VideoPipeline& p = *it->second;
+  if (auto polled = p.pollForErrors(); !polled.hasValue()) return polled.error();
+  const std::uint64_t pts = p.video->presentationTimeFor(time);
+  bool backwards = false;
+  const std::uint64_t previous = p.sinkCallbacks->requestFrame(pts, backwards);
+  if (time != p.lastRequestedTime || std::isnan(time)) p.lastRequestedTime = time;
+  if (pts == previous) {
+    if (!p.frameReadyNotified) {
+      p.frameReadyNotified = true;
+      markRootSceneForDrawing(sceneEntities_);
+    }
+  } else {
+    p.frameReadyNotified = false;
+  }
+  // Earlier frames are reached by starting again at their keyframe: the
+  // stream decodes only forward.
+  if (backwards) p.restartAt(pts);
+  return {};
+}
+
+bool CodecService::isVideoFrameReady(VideoDecoderHandle handle) {
+  auto it = videoDecoders_.find(handle);
+  if (it == videoDecoders_.end()) utils::abortWithMessage("Unknown video decoder handle {}", handle);
+  return it->second->sinkCallbacks->isFrameReady();
+}
+
+std::shared_ptr<gfx::Image> CodecService::getVideoFrame(VideoDecoderHandle handle) {
+  auto it = videoDecoders_.find(handle);
+  if (it == videoDecoders_.end()) return nullptr;
+  return it->second->sinkCallbacks->currentImage();
+}
+
+void CodecService::destroyVideoDecoder(VideoDecoderHandle handle) {
+  auto it = videoDecoders_.find(handle);
+  if (it == videoDecoders_.end()) utils::abortWithMessage("Unknown video decoder handle {}", handle);
+  gst_element_set_state(it->second->pipeline.get(), GST_STATE_NULL);
+  videoDecoders_.erase(it);
+}
+
+}  // namespace qor::codec

@@ -1,0 +1,58 @@
+// The service through which video decoding runs: each decoder is one
+// GStreamer pipeline addressed by a handle from a process-wide counter
+// (first 1, never reused). The playback system creates decoders and moves
+// them to a time every frame; video fills take the current frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/core_fwd.h"
+#include "engine/core/service.h"
+#include "engine/entities/entities_fwd.h"
+#include "engine/media/av_container.h"
+#include "engine/media/main_thread_callback_queue.h"
+#include "engine/result/result.h"
+
+namespace qor::codec {
+
+using VideoDecoderHandle = std::uint32_t;
+struct VideoPipeline;
+
+class CodecService : public core::Service<CodecService> {
+ public:
+  CodecService();
+  ~CodecService() override;
+
+  // A decoder at time 0. Errors: "CODEC.VIDEO_TRACK_NOT_FOUND",
+  // "CODEC.UNSUPPORTED_CODEC_STRING", the GStreamer creation errors, and
+  // those of the first request (the decoder is then destroyed again).
+  Result<VideoDecoderHandle> createVideoDecoder(core::ServiceRegistry& services,
+                                                std::shared_ptr<const compute::IAVContainer> container);
+  // Moves the decoder to the frame of `time` seconds; a frame that has
+  // settled marks the root scene for drawing once. Errors:
+  // "CODEC.UNKNOWN_VIDEO_DECODER_HANDLE", pipeline errors.
+  Result<void> updateVideo(VideoDecoderHandle handle, double time);
+  // Ends the process for an unknown handle.
+  bool isVideoFrameReady(VideoDecoderHandle handle);
+  // The current frame; null for an unknown handle or without one.
+  std::shared_ptr<gfx::Image> getVideoFrame(VideoDecoderHandle handle);
+  // Ends the process for an unknown handle.
+  void destroyVideoDecoder(VideoDecoderHandle handle);
+  bool hasVideoDecoder(VideoDecoderHandle handle) const { return videoDecoders_.contains(handle); }
+  std::size_t videoDecoderCount() const { return videoDecoders_.size(); }
+
+  MainThreadCallbackQueueImpl& mainThreadQueue() { return *mainThreadQueue_; }
+  // Empty once the service is gone: what outlives it (a block's playback
+  // record) releases its decoder only while it lives.
+  std::weak_ptr<CodecService* const> lifetime() const { return self_; }
+
+ private:
+  std::shared_ptr<MainThreadCallbackQueueImpl> mainThreadQueue_;
+  std::shared_ptr<CodecService* const> self_;
+  entities::SceneEntitiesService* sceneEntities_ = nullptr;
+  std::unordered_map<VideoDecoderHandle, std::shared_ptr<VideoPipeline>> videoDecoders_;
+};
+
+}  // namespace qor::codec

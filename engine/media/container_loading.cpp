@@ -1,0 +1,50 @@
+#include "engine/media/container_loading.h"
+
+#include "engine/media/apng_container.h"
+#include "engine/media/gif_container.h"
+#include "engine/media/lottie_container.h"
+#include "engine/media/mp3_container.h"
+#include "engine/media/wav_container.h"
+
+namespace qor::compute {
+
+namespace {
+
+template <typename T>
+Result<std::shared_ptr<IAVContainer>> shared(Result<T> loaded) {
+  if (!loaded.hasValue()) return loaded.error();
+  return std::shared_ptr<IAVContainer>(std::move(loaded.value()));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<IAVContainer>> loadWithoutService(const resource::Resource& resource,
+                                                         const gfx::DecodeLimits& limits) {
+  using types::MimeType;
+  if (resource.state != resource::ResourceState::Ready) return Error(ErrorId::ASSET_RESOURCE_NOT_READY);
+  if (!resource.data) return Error(ErrorId::ASSET_RESOURCE_DATA_UNAVAILABLE);
+  auto data = resource.data->getData();
+  if (!data.hasValue()) return Error(ErrorId::ASSET_RESOURCE_DATA_UNAVAILABLE);
+  const types::Data& bytes = data.value();
+  switch (resource.mimeType) {
+    case MimeType::Json:
+      return std::shared_ptr<IAVContainer>(std::make_shared<LottieContainer>(bytes));
+    case MimeType::AudioMp3:
+    case MimeType::AudioMpeg:
+      return shared(loadMP3(bytes));
+    case MimeType::AudioWav:
+    case MimeType::AudioWave:
+      return shared(loadWAV(bytes));
+    case MimeType::ImageApng: {
+      auto image = media::loadAPNG(bytes);
+      if (!image.hasValue()) return image.error();
+      return shared(APNGContainer::make(std::move(image.value()), limits));
+    }
+    case MimeType::ImageGif:
+      return shared(GIFContainer::load(bytes, limits));
+    default:
+      return Error(ErrorId::ASSET_UNSUPPORTED_MIME_TYPE, {{"mimeType", types::mimeTypeToString(resource.mimeType)}});
+  }
+}
+
+}  // namespace qor::compute

@@ -1,0 +1,55 @@
+// A Lottie animation as a frame sequence: parsed once by the drawing
+// layer's Lottie player, its frame for a time rendered on request at the
+// animation's size. The duration is the frame count over the frame rate;
+// times before 0 and past the end loop over the animation.
+#pragma once
+
+#include <memory>
+
+#include "engine/media/av_container.h"
+
+namespace qor::gfx {
+class LottieAnimation;
+}
+
+namespace qor::compute {
+
+class LottieContainer final : public IAVContainer {
+ public:
+  // Never fails: bytes that are no animation give a container without one.
+  explicit LottieContainer(const types::Data& data);
+
+  AVContainerType getContainerType() const override { return AVContainerType::Lottie; }
+  const types::Data& getData() const override { return data_; }
+  bool hasVideo() const override { return animation_ != nullptr; }
+  bool hasAudio() const override { return false; }
+  bool hasEncodedVideo() const override { return false; }
+  bool hasEncodedAudio() const override { return false; }
+  bool supportsFrameAccess() const override { return true; }
+  const std::string& getVideoCodec() const override;
+  std::int32_t getNALLengthSize() const override { return 0; }
+  std::int32_t getDisplayWidth() const override { return width_; }
+  std::int32_t getDisplayHeight() const override { return height_; }
+  std::int32_t getCodedWidth() const override { return width_; }
+  std::int32_t getCodedHeight() const override { return height_; }
+  gfx::Matrix getVideoTransform() const override { return {}; }
+  std::int32_t getVideoTimescale() const override { return 1000; }
+  std::int32_t getFirstCompositionOffset() const override { return 0; }
+  std::int32_t getMaxPresentationDelta() const override { return 0; }
+  std::int32_t getMaxCompositionOffset() const override { return 0; }
+  std::int32_t getVideoFrameCount() const override;
+  double getVideoStartTime() const override { return 0.0; }
+  double getVideoDuration() const override { return duration_; }
+  double getDuration() const override { return duration_; }
+  std::shared_ptr<IImage> getFrameImage(double time) const override;
+  std::shared_ptr<gfx::Image> getFrameSkImage(double time) const override;
+
+ private:
+  types::Data data_;
+  std::shared_ptr<gfx::LottieAnimation> animation_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  double duration_ = 0.0;
+};
+
+}  // namespace qor::compute

@@ -1,0 +1,252 @@
+// The media parsers against lying and malformed inputs, and the rules the
+// containers answer by.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/media/apng_container.h"
+#include "engine/media/gif_container.h"
+#include "engine/media/gstreamer_runtime.h"
+#include "engine/media/mp3_container.h"
+#include "engine/media/mp4_box_reader.h"
+#include "engine/media/video_demuxing_service.h"
+#include "engine/media/wav_container.h"
+#include "engine/resources/memory_data_provider.h"
+
+namespace qor::media {
+namespace {
+
+types::Data dataOf(const std::vector<std::uint8_t>& bytes) {
+  auto copy = std::make_unique<std::byte[]>(bytes.size());
+  std::memcpy(copy.get(), bytes.data(), bytes.size());
+  return types::Data(std::move(copy), std::uint32_t(bytes.size()));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int s : {24, 16, 8, 0}) out.push_back(std::uint8_t(v >> s));
+}
+void put16le(std::vector<std::uint8_t>& out, std::uint16_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+void put32le(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int s : {0, 8, 16, 24}) out.push_back(std::uint8_t(v >> s));
+}
+std::vector<std::uint8_t> box(const char* type, const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> out;
+  put32(out, std::uint32_t(payload.size() + 8));
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+std::vector<std::uint8_t> cat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<std::uint8_t> movieHeader(std::uint32_t timescale, std::uint32_t duration) {
+  std::vector<std::uint8_t> p(12, 0);
+  put32(p, timescale);
+  put32(p, duration);
+  p.resize(100, 0);
+  return box("mvhd", p);
+}
+// A sound track of one sample of `size` bytes at `offset`, with `count`
+// declared in stsz.
+std::vector<std::uint8_t> soundTrack(std::uint32_t timescale, std::uint32_t count, std::uint32_t offset,
+                                     const std::vector<std::uint8_t>& moreTables = {}) {
+  std::vector<std::uint8_t> mdhd(12, 0);
+  put32(mdhd, timescale);
+  put32(mdhd, 1000);
+  mdhd.resize(24, 0);
+  std::vector<std::uint8_t> hdlr(8, 0);
+  hdlr.insert(hdlr.end(), {'s', 'o', 'u', 'n'});
+  hdlr.resize(24, 0);
+  std::vector<std::uint8_t> stsz(4, 0);
+  put32(stsz, 0);
+  put32(stsz, count);
+  put32(stsz, 4);
+  std::vector<std::uint8_t> stco(4, 0);
+  put32(stco, 1);
+  put32(stco, offset);
+  std::vector<std::uint8_t> stsc(4, 0);
+  put32(stsc, 1);
+  put32(stsc, 1);
+  put32(stsc, 1);
+  put32(stsc, 1);
+  const auto stbl = box("stbl", cat({box("stsz", stsz), box("stco", stco), box("stsc", stsc), moreTables}));
+  return box("trak", box("mdia", cat({box("mdhd", mdhd), box("hdlr", hdlr), box("minf", stbl)})));
+}
+
+MP4ReadResult readBytes(const std::vector<std::uint8_t>& file) {
+  return readMP4(file.size(), [&](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+    if (offset > file.size() || n > file.size() - offset) return ReadStatus::Failed;
+    std::memcpy(out, file.data() + offset, n);
+    return ReadStatus::Ok;
+  });
+}
+
+TEST(MP4BoxReaderTest, AcceptsSoundFileAndRefusesLyingSizesAndCounts) {
+  const auto good = cat({box("ftyp", {'i', 's', 'o', 'm', 0, 0, 0, 0}), box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, 1, 16)}))});
+  const MP4ReadResult read = readBytes(good);
+  ASSERT_EQ(read.status, ReadStatus::Ok);
+  ASSERT_EQ(read.movie.tracks.size(), 1u);
+  EXPECT_EQ(read.movie.tracks[0].sampleCount(), 1u);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+  } cases[] = {
+      {"box past the file", [&] { auto f = good; f[16 + 3] = 0xFF; f[16 + 2] = 0xFF; return f; }()},
+      {"sample count beyond its box", cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, 0x40000000, 16)}))})},
+      {"sample past the file", cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, 1, 0xFFFFFF00)}))})},
+      {"track timescale 0", cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(0, 1, 16)}))})},
+      {"no movie box", box("free", std::vector<std::uint8_t>(32, 0))},
+      {"empty movie box", box("moov", {})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readBytes(c.file).status, ReadStatus::Failed) << c.name;
+}
+
+// Sync samples name samples of their track: an empty track marks none,
+// however many entries its table lists.
+TEST(MP4BoxReaderTest, SyncSamplesStayWithinTheTrack) {
+  std::vector<std::uint8_t> stss(4, 0);
+  put32(stss, 2);
+  put32(stss, 1);
+  put32(stss, 7);
+  for (const std::uint32_t count : {0u, 1u}) {
+    const auto file = cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, count, 16, box("stss", stss))}))});
+    const MP4ReadResult read = readBytes(file);
+    ASSERT_EQ(read.status, ReadStatus::Ok) << count;
+    ASSERT_EQ(read.movie.tracks.size(), 1u);
+    const MP4Track& track = read.movie.tracks[0];
+    EXPECT_EQ(track.syncSamples.size(), std::size_t(count)) << count;
+    for (const std::uint32_t sync : track.syncSamples) EXPECT_LT(sync, track.sampleCount());
+  }
+}
+
+// An empty movie box is read as zero bytes into an empty buffer.
+TEST(MP4BoxReaderTest, EmptyMovieBoxFails) {
+  resource::Resource resource;
+  resource.state = resource::ResourceState::Ready;
+  resource.data = std::make_shared<compute::MemoryDataProvider>(dataOf(cat({box("ftyp", {'i', 's', 'o', 'm'}), box("moov", {})})));
+  EXPECT_EQ(compute::VideoDemuxingService().demuxResource(resource).status, compute::VideoDemuxingStatus::Failed);
+}
+
+TEST(MP4BoxReaderTest, CompleteFileThatCannotBeReadFailsInsteadOfWaiting) {
+  const auto file = cat({box("moov", cat({movieHeader(1000, 1000), soundTrack(48000, 1, 0xFFFFFF00)}))});
+  resource::Resource resource;
+  resource.state = resource::ResourceState::Ready;
+  resource.data = std::make_shared<compute::MemoryDataProvider>(dataOf(file));
+  EXPECT_EQ(compute::VideoDemuxingService().demuxResource(resource).status, compute::VideoDemuxingStatus::Failed);
+}
+
+std::vector<std::uint8_t> wav(std::uint16_t format, std::uint16_t bits, std::uint32_t dataSize, std::size_t present) {
+  std::vector<std::uint8_t> f = {'R', 'I', 'F', 'F'};
+  put32le(f, 0xFFFFFFFF);
+  f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32le(f, 16);
+  put16le(f, format);
+  put16le(f, 2);
+  put32le(f, 48000);
+  put32le(f, 0);
+  put16le(f, 0);
+  put16le(f, bits);
+  f.insert(f.end(), {'d', 'a', 't', 'a'});
+  put32le(f, dataSize);
+  f.resize(f.size() + present, 0);
+  return f;
+}
+
+TEST(WAVTest, FormatsAndLyingSizes) {
+  struct Case {
+    std::uint16_t format, bits;
+    std::optional<compute::AudioSampleFormat> expected;
+  } cases[] = {{1, 8, compute::AudioSampleFormat::Unsigned8}, {1, 16, compute::AudioSampleFormat::SignedInteger},
+               {1, 24, compute::AudioSampleFormat::SignedInteger}, {3, 32, compute::AudioSampleFormat::Float32},
+               {3, 16, std::nullopt}, {1, 12, std::nullopt}, {1, 40, std::nullopt}, {2, 16, std::nullopt}};
+  for (const Case& c : cases) {
+    auto loaded = compute::loadWAV(dataOf(wav(c.format, c.bits, 8, 8)));
+    ASSERT_EQ(loaded.hasValue(), c.expected.has_value()) << c.format << "/" << c.bits;
+    if (c.expected) {
+      EXPECT_EQ(loaded.value()->getRawAudioSampleFormat(), *c.expected);
+    }
+  }
+  // A data chunk claiming 4 GiB holds the bytes present.
+  auto lying = compute::loadWAV(dataOf(wav(1, 16, 0xFFFFFFF0, 40)));
+  ASSERT_TRUE(lying.hasValue());
+  EXPECT_EQ(lying.value()->getAudioFrameCount(), 10);
+  // An unknown chunk whose size would wrap a 32-bit sum is truncated.
+  auto f = wav(1, 16, 4, 4);
+  std::vector<std::uint8_t> junk = {'J', 'U', 'N', 'K'};
+  put32le(junk, 0xFFFFFFF8);
+  f.insert(f.begin() + 12, junk.begin(), junk.end());
+  auto wrapped = loadWAVTrack(dataOf(f));
+  ASSERT_FALSE(wrapped.hasValue());
+  EXPECT_TRUE(wrapped.error().contains(ErrorId::UTILS_WAV_TRUNCATED_UNKNOWN_CHUNK));
+}
+
+TEST(GIFTest, CanvasBeyondTheBudgetIsRefusedAndUnknownIndexesAreTransparent) {
+  // Header, a 65535 × 65535 screen with no colour table, one 1 × 1 image.
+  std::vector<std::uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+  auto refused = compute::GIFContainer::load(dataOf(huge), gfx::DecodeLimits{});
+  ASSERT_FALSE(refused.hasValue());
+  EXPECT_TRUE(refused.error().contains(ErrorId::UTILS_GIF_PARSE_FAILED));
+  // The same image on a 1 × 1 screen without any colour table draws nothing.
+  huge[6] = 1, huge[7] = 0, huge[8] = 1, huge[9] = 0;
+  auto tiny = compute::GIFContainer::load(dataOf(huge), gfx::DecodeLimits{});
+  ASSERT_TRUE(tiny.hasValue());
+  ASSERT_EQ(tiny.value()->getVideoFrameCount(), 1);
+  auto frame = tiny.value()->getFrameSkImage(0.0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->bitmap(), nullptr);
+  EXPECT_EQ(frame->bitmap()->data()[3], 0);
+}
+
+TEST(APNGTest, RefusesMalformedFiles) {
+  const std::vector<std::uint8_t> signature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    ErrorId expected;
+  } cases[] = {
+      {"short", {0x89, 0x50}, ErrorId::UTILS_APNG_DATA_TOO_SMALL},
+      {"no signature", std::vector<std::uint8_t>(16, 0), ErrorId::UTILS_APNG_INVALID_SIGNATURE},
+      {"no acTL", cat({signature, std::vector<std::uint8_t>(8, 0)}), ErrorId::UTILS_APNG_MISSING_ACTL},
+  };
+  for (const Case& c : cases) {
+    auto loaded = loadAPNG(dataOf(c.bytes));
+    ASSERT_FALSE(loaded.hasValue()) << c.name;
+    EXPECT_TRUE(loaded.error().contains(c.expected)) << c.name;
+  }
+}
+
+TEST(MP3Test, BytesWithoutFramesFailAndFramesAreIndexed) {
+  EXPECT_FALSE(compute::loadMP3(dataOf(std::vector<std::uint8_t>(64, 0x55))).hasValue());
+  // Five MPEG-1 layer III frames at 128 kbit/s, 44100 Hz: 417 bytes each.
+  std::vector<std::uint8_t> file;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::uint8_t> frame(417, 0);
+    frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x90, frame[3] = 0x00;
+    file.insert(file.end(), frame.begin(), frame.end());
+  }
+  auto loaded = compute::loadMP3(dataOf(file));
+  ASSERT_TRUE(loaded.hasValue());
+  EXPECT_EQ(loaded.value()->getAudioPacketCount(), 5);
+  EXPECT_EQ(loaded.value()->getAudioSampleRate(), 44100);
+  EXPECT_EQ(loaded.value()->getAudioFrameCount(), 5 * 1152);
+}
+
+TEST(CodecElementSetTest, AnUnexpectedValueIsAnErrorNotAnExit) {
+  const auto none = [](const char*) -> const char* { return nullptr; };
+  EXPECT_EQ(codec::loadCodecElementSet("OSS", false, none).error, "Unexpected QOR_AV_CODECS=OSS, expected oss or fluendo");
+  EXPECT_TRUE(codec::loadCodecElementSet(nullptr, false, none).error.empty());
+  EXPECT_STREQ(codec::loadCodecElementSet(nullptr, false, none).set.h264Decoder, "openh264dec");
+  const auto overridden = [](const char* name) -> const char* {
+    return std::string(name) == "QOR_AV_OVERRIDE_H264_DECODER" ? "avdec_h264" : nullptr;
+  };
+  EXPECT_STREQ(codec::loadCodecElementSet("oss", false, overridden).set.h264Decoder, "avdec_h264");
+}
+
+}  // namespace
+}  // namespace qor::media

@@ -1,0 +1,205 @@
+#include "engine/media/video_load_service.h"
+
+#include <cctype>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/media/container_loading.h"
+#include "engine/media/video_demuxing_service.h"
+#include "engine/resources/image_decoder.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/resources/video_cache.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::compute {
+
+namespace {
+
+bool isAudio(const resource::Resource& resource) {
+  return types::mimeTypeToString(resource.mimeType).starts_with("audio/");
+}
+
+bool isBlank(const std::string& uri) {
+  for (const char c : uri) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+gfx::DecodeLimits limitsOf(core::ServiceRegistry& services) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr) return {};
+  return decodeLimits(settings::getSettings(main->registry), 0);
+}
+
+// A cache hit, stamped.
+std::shared_ptr<IAVContainer> cached(core::ServiceRegistry& services, const std::string& uri) {
+  auto hit = services.get<VideoCache>().get(uri);
+  return hit ? *hit : nullptr;
+}
+
+}  // namespace
+
+MediaLoadState MediaLoadState::of(const resource::Resource& r) {
+  return {r.state, r.error, r.completed, r.total, r.progressFlag};
+}
+
+MediaLoadState MediaLoadState::loaded() {
+  MediaLoadState s;
+  s.state = resource::ResourceState::Ready;
+  return s;
+}
+
+const VideoLoadService::Entry* VideoLoadService::findEntry(const std::string& uri) const {
+  auto it = entries_.find(uri);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+MediaLoadState VideoLoadService::failUnusable(core::ServiceRegistry& services, const std::string& uri,
+                                              const resource::Resource& resource) {
+  MediaLoadState state = MediaLoadState::of(resource);
+  state.state = resource::ResourceState::Failed;
+  state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
+                                  : resource::ResourceError::VideoDecodingFailed;
+  if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
+    entry->state = resource::ResourceState::Failed;
+    entry->error = state.error;
+  }
+  entries_[uri].loadState = state;
+  return state;
+}
+
+VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, const std::string& uri,
+                                           resource::ResourceLifetime lifetime, bool reloadFailed) {
+  VideoLoadResult result;
+  result.uri = uri;
+  if (auto container = cached(services, uri)) {
+    result.value = container;
+    result.status = MediaLoadState::loaded();
+    Entry& entry = entries_[uri];
+    entry.container = std::move(container);
+    entry.loadState = result.status;
+    return result;
+  }
+  if (auto it = entries_.find(uri); it != entries_.end() && it->second.loading) {
+    result.status = it->second.loadState;
+    return result;
+  }
+  Entry& entry = entries_[uri];
+  entry.loading = false;
+  entry.lifetime = lifetime;
+  entry.reloadFailed = reloadFailed;
+  const resource::Resource resource =
+      services.get<resource::ResourceRegistry>().getResource(services, uri, lifetime, reloadFailed);
+  entries_[uri].resource = resource;
+  result.status = entries_[uri].loadState = MediaLoadState::of(resource);
+  if (resource.state != resource::ResourceState::Ready) return result;
+  std::shared_ptr<IAVContainer> container;
+  if (auto direct = loadWithoutService(resource, limitsOf(services)); direct.hasValue()) {
+    container = direct.value();
+  } else {
+    const VideoDemuxingResult demuxed = services.get<VideoDemuxingService>().demuxResource(resource);
+    if (demuxed.status == VideoDemuxingStatus::NotReady) {
+      result.status = entries_[uri].loadState = MediaLoadState{};
+      return result;
+    }
+    if (demuxed.status == VideoDemuxingStatus::Failed) {
+      result.status = failUnusable(services, uri, resource);
+      return result;
+    }
+    container = demuxed.container;
+  }
+  result.value = container;
+  entries_[uri].container = container;
+  services.get<VideoCache>().add(uri, container);
+  return result;
+}
+
+void VideoLoadService::requestVideo(core::ServiceRegistry& services, const std::string& uri,
+                                    resource::ResourceLifetime lifetime, bool reloadFailed, VideoCallback callback) {
+  if (auto container = cached(services, uri)) {
+    Entry& entry = entries_[uri];
+    entry.container = container;
+    entry.loadState = MediaLoadState::loaded();
+    callback(std::move(container));
+    return;
+  }
+  Entry& entry = entries_[uri];
+  entry.callbacks.push_back(std::move(callback));
+  entry.lifetime = lifetime;
+  entry.reloadFailed = reloadFailed;
+  if (entry.loading) return;
+  entry.loading = true;
+  services.get<resource::ResourceRegistry>().requestResource(
+      uri, lifetime,
+      [this, &services, uri](const resource::Resource& resource) {
+        Entry& e = entries_[uri];
+        e.resource = resource;
+        e.loadState = MediaLoadState::of(resource);
+        if (resource.state == resource::ResourceState::Ready) {
+          resolveFromResource(services, uri, resource);
+        } else {
+          completeEntry(uri, nullptr);
+        }
+      },
+      reloadFailed);
+}
+
+void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, const std::string& uri,
+                                           const resource::Resource& resource) {
+  if (auto direct = loadWithoutService(resource, limitsOf(services)); direct.hasValue()) {
+    completeEntry(uri, direct.value());
+    return;
+  }
+  // Through callbacks a file whose ranges are still missing cannot wait.
+  services.get<VideoDemuxingService>().demuxResourceWithCallback(resource, [&](VideoDemuxingResult demuxed) {
+    if (demuxed.status == VideoDemuxingStatus::Ready && demuxed.container) {
+      completeEntry(uri, demuxed.container);
+      return;
+    }
+    MediaLoadState state = failUnusable(services, uri, resource);
+    state.completed = state.total = 0;
+    state.progressFlag = false;
+    entries_[uri].loadState = state;
+    completeEntry(uri, nullptr);
+  });
+}
+
+void VideoLoadService::completeEntry(const std::string& uri, std::shared_ptr<IAVContainer> container) {
+  auto it = entries_.find(uri);
+  if (it == entries_.end()) return;
+  Entry& entry = it->second;
+  entry.loading = false;
+  entry.container = container;
+  if (container) entry.loadState = MediaLoadState::loaded();
+  std::vector<VideoCallback> callbacks = std::move(entry.callbacks);
+  entry.callbacks.clear();
+  for (auto& callback : callbacks) callback(container);
+}
+
+VideoLoadResult getVideoContainer(core::ServiceRegistry& services, const std::string& uri,
+                                  resource::ResourceLifetime lifetime) {
+  if (isBlank(uri)) {
+    VideoLoadResult result;
+    result.uri = uri;
+    result.status.state = resource::ResourceState::Failed;
+    result.status.error = resource::ResourceError::Unsupported;
+    return result;
+  }
+  return services.get<VideoLoadService>().getVideo(services, uri, lifetime, true);
+}
+
+void requestVideoContainer(core::ServiceRegistry& services, const std::string& uri,
+                           resource::ResourceLifetime lifetime, VideoCallback callback, bool reloadFailed) {
+  if (auto container = cached(services, uri)) {
+    callback(std::move(container));
+    return;
+  }
+  if (isBlank(uri)) {
+    callback(nullptr);
+    return;
+  }
+  services.get<VideoLoadService>().requestVideo(services, uri, lifetime, reloadFailed, std::move(callback));
+}
+
+}  // namespace qor::compute

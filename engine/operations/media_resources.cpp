@@ -1,0 +1,136 @@
+#include "engine/operations/media_resources.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/media_timing.h"
+#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/entities/entities_service.h"
+#include "engine/media/av_container.h"
+#include "engine/media/video_load_service.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/scene/block_checks.h"
+
+namespace qor::operations {
+
+namespace {
+
+using designblocks::MediaTiming::mediumURI;
+
+bool isBufferURI(const std::string& uri) { return uri.size() > 8 && uri.starts_with("buffer://"); }
+
+std::shared_ptr<compute::IAVContainer> loadedVideo(core::ServiceRegistry& services, const std::string& uri) {
+  return compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced).value;
+}
+
+// The loaded video of a video fill.
+Result<std::shared_ptr<compute::IAVContainer>> videoOf(core::ServiceRegistry& services, ecs::Entity block) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (!entities.registry.valid(block)) {
+    return Error(ErrorId::EDITOR_AV_BLOCK_INVALID_WITH_HINT, {{"id", static_cast<std::int64_t>(block)}});
+  }
+  if (!entities.registry.allOf<designblocks::VideoFillSource>(block)) return Error(ErrorId::EDITOR_AV_OPERATION_VIDEO_ONLY);
+  auto video = loadedVideo(services, mediumURI(entities, block).value_or(std::string()));
+  if (!video) return Error(ErrorId::EDITOR_VIDEO_NOT_LOADED);
+  return video;
+}
+
+// The loaded video of a block that is a video fill or has one.
+Result<std::shared_ptr<compute::IAVContainer>> videoWithAudio(core::ServiceRegistry& services, ecs::Entity block,
+                                                              const char* operation) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  const auto& registry = entities.registry;
+  ecs::Entity fill = block;
+  if (!registry.allOf<designblocks::VideoFill>(fill)) {
+    const auto* owned = registry.tryGet<designblocks::Fill>(fill);
+    fill = owned != nullptr ? owned->value : ecs::nullEntity;
+    if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
+      return Error(ErrorId::BLOCK_NOT_A_VIDEO_FILL_BLOCK);
+    }
+  }
+  const auto& props = registry.get<designblocks::VideoFill>(fill);
+  const std::string uri = !props.fileURI.empty() || props.sourceSet.empty() ? props.fileURI : props.sourceSet.begin()->uri;
+  if (uri.empty()) return Error(ErrorId::BLOCK_VIDEO_FILL_NO_URI);
+  auto video = loadedVideo(services, uri);
+  if (!video) return Error(ErrorId::BLOCK_VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION, {{"operation", std::string(operation)}});
+  return video;
+}
+
+}  // namespace
+
+Result<VideoSize> getVideoSize(core::ServiceRegistry& services, ecs::Entity block) {
+  auto video = videoOf(services, block);
+  if (!video.hasValue()) return video.error();
+  return VideoSize{video.value()->getDisplayWidth(), video.value()->getDisplayHeight()};
+}
+
+void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
+                         std::function<void(const Result<void>&)> completion) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return completion(Result<void>(std::move(*error)));
+  auto uri = mediumURI(entities, block);
+  if (!uri) return completion(Result<void>(Error(ErrorId::EDITOR_AV_OPERATION_BLOCK_TYPE_UNSUPPORTED)));
+  if (auto* source = entities.registry.tryGet<designblocks::VideoFillSource>(block); source && source->currentURI.empty()) {
+    entities.registry.patch<designblocks::VideoFillSource>(block, [&](designblocks::VideoFillSource& s) { s.currentURI = *uri; });
+  }
+  if (isBufferURI(*uri)) return completion(Result<void>());
+  if (uri->empty()) return completion(Result<void>(Error(ErrorId::EDITOR_RESOURCE_URI_EMPTY)));
+  entities.registry.remove<designblocks::ErrorState>(block);
+  compute::requestVideoContainer(
+      services, *uri, resource::ResourceLifetime::Referenced,
+      [&entities, block, uri = *uri, completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> container) {
+        if (container) return completion(Result<void>());
+        if (entities.registry.valid(block)) {
+          resource::Resource failed;
+          failed.state = resource::ResourceState::Failed;
+          designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri,
+                                                          designblocks::BlockErrorType::FILE_FETCH_FAILED);
+        }
+        completion(Result<void>(Error(ErrorId::EDITOR_RESOURCE_LOAD_FAILED, {{"uri", uri}})));
+      },
+      true);
+}
+
+Result<bool> isAVResourceLoaded(core::ServiceRegistry& services, ecs::Entity block) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  std::string uri;
+  if (const auto* source = entities.registry.tryGet<designblocks::VideoFillSource>(block)) {
+    uri = source->currentURI;
+  } else if (const auto* audio = entities.registry.tryGet<designblocks::Audio>(block)) {
+    uri = audio->fileURI;
+  } else {
+    return Error(ErrorId::EDITOR_AV_OPERATION_BLOCK_TYPE_UNSUPPORTED);
+  }
+  if (isBufferURI(uri)) return true;
+  if (services.get<resource::ResourceRegistry>().findResource(uri) == nullptr) return false;
+  return loadedVideo(services, uri) != nullptr;
+}
+
+Result<std::int32_t> getAudioTrackCountFromVideo(core::ServiceRegistry& services, ecs::Entity block) {
+  auto video = videoWithAudio(services, block, "querying audio tracks");
+  if (!video.hasValue()) return video.error();
+  return video.value()->hasAudio() ? video.value()->getAudioTrackCount() : 0;
+}
+
+Result<std::vector<AudioTrackInfo>> getAudioInfoFromVideo(core::ServiceRegistry& services, ecs::Entity block) {
+  auto video = videoWithAudio(services, block, "getting audio info");
+  if (!video.hasValue()) return video.error();
+  const auto& container = *video.value();
+  if (!container.hasAudio()) return Error(ErrorId::BLOCK_NO_AUDIO_TRACKS_IN_VIDEO);
+  const std::int32_t count = container.getAudioTrackCount();
+  if (count == 0) return Error(ErrorId::BLOCK_NO_AUDIO_TRACKS_FOUND);
+  std::vector<AudioTrackInfo> tracks;
+  tracks.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) tracks.push_back(container.getAudioTrack(i));
+  return tracks;
+}
+
+}  // namespace qor::operations

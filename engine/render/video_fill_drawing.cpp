@@ -1,0 +1,49 @@
+#include "engine/render/video_fill_drawing.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/path.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/render/fill_sampling.h"
+#include "engine/resources/raster_image.h"
+#include "engine/types/value_types.h"
+
+namespace qor::render {
+
+bool drawVideoFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
+                   const gfx::Path& outline, glm::vec2 frame) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const auto& registry = entities.registry;
+  if (!registry.allOf<designblocks::VideoFill>(fill)) return false;
+  if (!(frame.x > 0.0f) || !(frame.y > 0.0f)) return true;
+  auto& type = services.get<designblocks::DesignBlocksRegistry>().getOf(entities, fill);
+  designblocks::FillRenderContext context;
+  context.block = block;
+  context.frame = frame;
+  context.localToDevice = canvas.getTotalMatrix().toGlm();
+  type.prepareFillImage(services, fill, context);
+  const auto image = type.getFillImage(services, fill, context);
+  if (!image || image->getType() != compute::ImageType::Raster) return true;
+  const auto& raster = static_cast<const compute::RasterImage&>(*image).image();
+  if (!raster) return true;
+  const types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
+  const int saveCount = canvas.getSaveCount();
+  canvas.save();
+  canvas.clipPath(outline, gfx::ClipOp::Intersect, true);
+  canvas.clipRect(gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, gfx::ClipOp::Intersect, true);
+  canvas.translate(crop.translationX * frame.x, crop.translationY * frame.y);
+  canvas.rotate(crop.rotation * 180.0f / std::numbers::pi_v<float>);
+  canvas.scale(crop.scaleX, crop.scaleY);
+  canvas.drawImageRect(raster, gfx::Rect{0.0f, 0.0f, float(raster->width()), float(raster->height())},
+                       gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, fillImageSampling(services, block, fill));
+  canvas.restoreToCount(saveCount);
+  return true;
+}
+
+}  // namespace qor::render
