@@ -182,7 +182,7 @@ void registerLifecycleActions(QOR& api, core::ActionRegistry& registry) {
                                                {"selection.parentOrDeselect", Verb::Deselect}};
   for (const auto& [key, verb] : verbs) registry.registerAction(key, std::make_shared<SelectionVerbCallable>(api, verb));
 
-  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, {}};
+  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, [&api] { (void)api.addUndoStep(); }};
   registry.registerAction("rename", std::make_shared<editor::SelectionOpCallable>(
                                         host,
                                         [&api](Block block, const json& arguments) {

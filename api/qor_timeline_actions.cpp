@@ -147,7 +147,7 @@ void addPlaybackActions(QOR& api, core::ActionRegistry& registry) {
 
 void registerTimelineActions(QOR& api, core::ActionRegistry& registry) {
   addPlaybackActions(api, registry);
-  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, {}};
+  const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, [&api] { (void)api.addUndoStep(); }};
   auto add = [&](const char* key, editor::SelectionActionFunction function) {
     std::optional<std::string> schema;
     for (const editor::BuiltInAction& action : editor::builtInActions()) {

@@ -38,6 +38,22 @@ TEST_F(TransformActionsTest, RotateTurnsEverySelectedBlockFromItsOwnAngle) {
   EXPECT_NEAR(degrees(b), 60.0f, 1e-3);
 }
 
+TEST_F(TransformActionsTest, RotateRecordsOneUndoStep) {
+  const Block a = graphicAt(page, 0.0f, 0.0f, 100.0f, 100.0f);
+  ASSERT_TRUE(qor().setSelected(a, true).hasValue());
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  EXPECT_EQ(run("rotate", R"({"degrees":90})"), "true");
+  qor().update();
+  EXPECT_TRUE(qor().canUndo().value());
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  EXPECT_NEAR(degrees(a), 0.0f, 1e-3);
+  ASSERT_TRUE(qor().redo().hasValue());
+  qor().update();
+  EXPECT_NEAR(degrees(a), 90.0f, 1e-3);
+}
+
 TEST_F(TransformActionsTest, NothingSelectedReportsFalse) {
   graphicAt(page, 0.0f, 0.0f, 100.0f, 100.0f);
   for (const char* key : {"rotate", "resize", "flip.horizontal", "align.horizontal", "matchSize"}) {

@@ -5,9 +5,8 @@
 
 namespace qor::assetapply {
 
-// Records the changes of one application as one undo step. The engine has
-// no editing history yet, so there is nothing to record into: every
-// application that changed the document calls this once.
+// Records the changes of one application as one undo step of the active
+// history: every application that changed the document calls this once.
 void recordApplicationUndoStep(core::ServiceRegistry& services);
 
 }  // namespace qor::assetapply

@@ -12,6 +12,7 @@
 #include "engine/commands/editor_actions.h"
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/history/undo_steps.h"
 #include "engine/operations/axis.h"
 #include "engine/operations/block_alignment.h"
 #include "engine/operations/block_hierarchy.h"
@@ -49,8 +50,8 @@ std::vector<ecs::Entity> selectedEntities(core::ServiceRegistry& services) {
 }
 
 SelectionActionHost hostOf(core::ServiceRegistry& services) {
-  // The undo step of an action comes with the editing history.
-  return SelectionActionHost{[&services] { return selectedBlocks(services); }, nullptr};
+  return SelectionActionHost{[&services] { return selectedBlocks(services); },
+                             [&services] { (void)addUndoStep(services); }};
 }
 
 void registerPerBlock(core::ActionRegistry& registry, core::ServiceRegistry& services, const char* key,

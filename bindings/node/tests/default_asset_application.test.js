@@ -182,3 +182,21 @@ test('a blocks document asset is fitted into the page, a scene document replaces
     { id: 'doc', meta: { mimeType: 'application/qor-scene-string', uri: sceneUri } }));
   assert.equal(engine.getType(loaded), '//velmar.qor/scene');
 });
+
+test('one undo takes back an application, one redo brings it back', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine, 1000, 1000);
+  engine.addUndoStep();
+  engine.update();
+  const block = await engine.defaultApplyAsset({
+    id: 'photo', meta: { uri: 'file:///missing/photo.png', mimeType: 'image/png', width: '10', height: '5' },
+  });
+  engine.update();
+  assert.deepEqual(engine.getChildren(page), [block]);
+  engine.undo();
+  engine.update();
+  assert.deepEqual(engine.getChildren(page), [], 'the scene before the application');
+  engine.redo();
+  engine.update();
+  assert.deepEqual(engine.getChildren(page), [block], 'the block comes back under its id');
+});
