@@ -164,8 +164,9 @@ async function measureSize(n) {
     row.idleUpdateUs = median(51, () => { for (let i = 0; i < batch; i++) engine.update(); }) / batch;
     row.noopCallUs = median(51, () => { for (let i = 0; i < batch; i++) engine.isValid(target); }) / batch;
   }
-  if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
   if (!rowsWanted.has('document')) {
+    // Last: undo takes the scene back to older states.
+    if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
     engine.dispose();
     return row;
   }
@@ -183,6 +184,7 @@ async function measureSize(n) {
   const loader = createEngine(undefined, 'cpu');
   row.loadUs = await medianAsync(rounds, () => loader.loadSceneFromString(text));
   loader.dispose();
+  if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
   engine.dispose();
   return row;
 }
@@ -345,7 +347,7 @@ function ecsFigures() {
 
 (async () => {
   const rows = [];
-  const sceneRows = ['build', 'edit', 'idle', 'document'].some((r) => rowsWanted.has(r));
+  const sceneRows = ['build', 'edit', 'idle', 'document', 'history'].some((r) => rowsWanted.has(r));
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
@@ -377,6 +379,7 @@ function ecsFigures() {
       ` setX+update ${fmt(last.setPositionUpdateUs / first.setPositionUpdateUs)}×`);
   }
   for (const r of rows) {
+    if (r.documentBytes === undefined) continue;
     console.log(`  ${r.blocks} blocks: document ${(r.documentBytes / 1e6).toFixed(2)} MB, load ${fmt(r.loadUs / 1000)} ms,` +
       ` JSON.parse ${fmt(r.parseUs / 1000)} ms, save ${fmt(r.saveUs / 1000)} ms, JSON.stringify ${fmt(r.stringifyUs / 1000)} ms,` +
       ` idle update ${fmt(r.idleUpdateUs, 3)} µs, no-op call ${fmt(r.noopCallUs, 3)} µs`);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
+#include "engine/events/event_types.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
 namespace {
@@ -120,6 +123,26 @@ TEST_F(FacadeTest, BlockStateSubscribersHearStateChangesOncePerUpdate) {
   qor().update();
   EXPECT_EQ(all.size(), 2u);
   EXPECT_EQ(secondOnly.size(), 2u);
+}
+
+TEST_F(FacadeTest, EditorSubscribersHearTheirKindOncePerUpdate) {
+  int zoomed = 0;
+  int scenes = 0;
+  int histories = 0;
+  qor().subscribeToZoomLevel([&] { ++zoomed; });
+  qor().subscribeToActiveSceneChange([&] { ++scenes; });
+  qor().subscribeToHistoryWithKind([&](editor::HistoryUpdate) { ++histories; });
+  createSceneWithPage();
+  qor().update();
+  EXPECT_EQ(scenes, 1);
+  EXPECT_EQ(histories, 1) << "the new scene's first step";
+  const ecs::Entity camera = scene::findRootSceneCamera(scene());
+  ASSERT_NE(camera, ecs::nullEntity);
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.zoomLevel = 2.0f; });
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.zoomLevel = 3.0f; });
+  qor().update();
+  EXPECT_EQ(zoomed, 1);
+  EXPECT_EQ(scenes, 1);
 }
 
 }  // namespace
