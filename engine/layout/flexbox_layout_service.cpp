@@ -181,7 +181,8 @@ struct FlexboxLayoutService::Impl {
   YGNodeRef styler = nullptr;
   LayoutChangeTracker changes;
   std::vector<YGNodeRef> stack;
-  // Restyled blocks that are placed on their own (placedAlone).
+  // Restyled and re-measured blocks that are placed on their own
+  // (placedAlone), a block possibly more than once.
   std::vector<ecs::Entity> placed;
   // The children the nodes being relinked had before (by serial, since a
   // node may be freed meanwhile), one run per node, found by the node.
@@ -635,6 +636,9 @@ bool FlexboxLayoutService::measures(ecs::Entity block) const {
 std::size_t FlexboxLayoutService::nodeCount() const { return impl_->count; }
 
 void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
+  // A block both restyled and re-measured is placed once.
+  std::sort(impl_->placed.begin(), impl_->placed.end());
+  impl_->placed.erase(std::unique(impl_->placed.begin(), impl_->placed.end()), impl_->placed.end());
   for (const ecs::Entity block : impl_->placed) {
     YGNodeRef node = impl_->find(block);
     // An owner that is laid out again this pass places the node itself.
