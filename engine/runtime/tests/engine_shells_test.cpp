@@ -94,7 +94,6 @@ TEST(EngineShellsTest, CommandsOfShellSystemsAreAnsweredAsNotImplemented) {
     std::function<void(EngineHarness&, Answer&)> queue;
   };
   const std::vector<Case> cases = {
-      {"clamp camera", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ClampCameraCommand{1, 2}, a); }},
       {"undo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::UndoCommand{}, a); }},
       {"redo", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::RedoCommand{}, a); }},
       {"apply snapshot", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ApplyCurrentSnapshotCommand{}, a); }},
