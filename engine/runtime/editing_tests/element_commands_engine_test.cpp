@@ -33,6 +33,7 @@
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/settings/settings_access.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
@@ -349,6 +350,10 @@ class RenderCommandEngineTest : public ElementCommandsEngineTest {
  protected:
   RenderCommandEngineTest() : ElementCommandsEngineTest(std::make_shared<SizedContext>()) {
     context = std::dynamic_pointer_cast<SizedContext>(h.services().get<compute::SkiaComputeService>().context());
+    // The redraws counted here are the render command's own; viewport
+    // culling, live once the view is larger than a pixel, asks for more.
+    settings::getSettings(h.services().get<entities::MainEntitiesService>().registry)
+        .features.viewportCullingEnabled = false;
   }
 
   void setResolution(Entity camera, float w, float hgt) {

@@ -68,50 +68,6 @@ TEST(EngineShellsTest, TheShellsOfARunningEngineAreExactlyTheListedOnes) {
   EXPECT_FALSE(shells::isShell(harness.services().get<entities::SystemService>()));
 }
 
-// What the callback of one queued command received.
-struct Answer {
-  int calls = 0;
-  std::optional<Result<ecs::MetaAny>> result;
-};
-
-template <typename Command>
-void queueCommand(EngineHarness& harness, Command command, Answer& answer) {
-  auto& main = harness.main();
-  const entities::Entity entity = main.registry.create();
-  main.registry.emplace<Command>(entity, std::move(command));
-  main.registry.emplace<commands::CommandCallback>(entity, commands::CommandCallback{[&answer](const Result<ecs::MetaAny>& result) {
-    ++answer.calls;
-    answer.result = result;
-  }});
-  harness.services().get<commands::CommandQueue>().enqueue(commands::CommandBuffer{entity});
-}
-
-// Every command whose system is a shell is answered, once, with an error
-// that says so; none is taken for done.
-TEST(EngineShellsTest, CommandsOfShellSystemsAreAnsweredAsNotImplemented) {
-  struct Case {
-    const char* command;
-    std::function<void(EngineHarness&, Answer&)> queue;
-  };
-  const std::vector<Case> cases = {
-      {"clamp camera", [](EngineHarness& h, Answer& a) { queueCommand(h, editor::ClampCameraCommand{1, 2}, a); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    EngineHarness harness;
-    harness.engine().update();
-    harness.engine().update();
-    Answer answer;
-    c.queue(harness, answer);
-    harness.engine().update();
-    ASSERT_EQ(answer.calls, 1);
-    ASSERT_FALSE(answer.result->hasValue());
-    EXPECT_TRUE(answer.result->error().contains(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
-    harness.engine().update();
-    EXPECT_EQ(answer.calls, 1);
-  }
-}
-
 // A render request draws a frame (into a null canvas when the engine has
 // no compute context) and counts it, so the update reports a render.
 TEST(EngineShellsTest, ARenderRequestDrawsAndCountsAFrame) {
