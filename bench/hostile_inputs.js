@@ -94,10 +94,15 @@ async function layOutText({ engine }, size) {
     parts.push(text);
     length += text.length;
   }
-  engine.replaceText(block, parts.join('').slice(0, size));
+  const text = parts.join('').slice(0, size);
+  const start = process.hrtime.bigint();
+  engine.replaceText(block, text);
   engine.setTextFontSize(block, 16);
   for (let i = 0; i < 3; i++) engine.update();
-  return `${engine.getTextVisibleLineCount(block)} lines, height ${Math.round(engine.getHeight(block))}`;
+  const lines = engine.getTextVisibleLineCount(block);
+  const height = Math.round(engine.getHeight(block));
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return `${lines} lines, height ${height}, laid out in ${seconds.toFixed(2)} s`;
 }
 
 // A local server that sends `size` bytes of zeros, declaring the length or

@@ -56,16 +56,27 @@ bool plainDirection(YGFlexDirection direction) {
   return direction == YGFlexDirectionRow || direction == YGFlexDirectionColumn;
 }
 
-// Whether a restyled node can be placed without laying out its owner: an
-// absolutely placed leaf (no children, no measurement) that was laid out
-// before, under an owner that arranges its children left to right or top
-// to bottom, with a width and height in points (not negative) and edges
-// and margins in points or unset. Such a node affects neither its owner
-// nor its siblings, and its frame follows from its style and its owner's
-// size alone.
+// Whether a measured node takes its height from its content: none in points
+// and not both its top and bottom edges set.
+bool heightFromContent(YGNodeRef node) {
+  const YGStyle& style = node->getStyle();
+  const YGValue& height = style.dimensions[YGDimensionHeight];
+  const bool unset = height.unit == YGUnitUndefined || height.unit == YGUnitAuto;
+  return node->getMeasure() != nullptr && unset &&
+         !(style.position[YGEdgeTop].unit == YGUnitPoint && style.position[YGEdgeBottom].unit == YGUnitPoint);
+}
+
+// Whether a restyled or re-measured node can be placed without laying out
+// its owner: an absolutely placed leaf that was laid out before, under an
+// owner that arranges its children left to right or top to bottom, with a
+// width in points (not negative), a height in points (not negative) or,
+// for a node that measures its content, from its content, and edges and
+// margins in points or unset. Such a node affects neither its owner nor its
+// siblings, and its frame follows from its style, its content and its
+// owner's size alone.
 bool placedAlone(YGNodeRef node) {
   YGNodeRef owner = node->getParent();
-  if (owner == nullptr || node->getChildrenCount() != 0 || node->getMeasure() != nullptr) return false;
+  if (owner == nullptr || node->getChildrenCount() != 0) return false;
   const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getContext());
   const auto* ownerRecord = static_cast<const FlexboxLayoutRecord*>(owner->getContext());
   if (record == nullptr || !record->read || ownerRecord == nullptr || !ownerRecord->read) return false;
@@ -75,7 +86,10 @@ bool placedAlone(YGNodeRef node) {
       !plainDirection(ownerStyle.flexDirection) || style.display != YGDisplayFlex) {
     return false;
   }
-  for (const YGValue& size : style.dimensions) {
+  const bool measuredHeight = heightFromContent(node);
+  for (int dimension = 0; dimension < 2; ++dimension) {
+    if (dimension == YGDimensionHeight && measuredHeight) continue;
+    const YGValue& size = style.dimensions[std::size_t(dimension)];
     if (!inPoints(size) || size.value < 0.0f) return false;
   }
   for (const YGValue& bound : style.minDimensions) {
@@ -101,17 +115,31 @@ bool placedAlone(YGNodeRef node) {
   return true;
 }
 
+// The height a measured node takes from its content at its width, as its
+// owner's layout measures an absolutely placed child: the width exact, the
+// height open, the result not below 0.
+float contentHeight(YGNodeRef node, float ownerWidth) {
+  const float width = node->getStyle().dimensions[YGDimensionWidth].value;
+  const float margins = node->getMarginForAxis(YGFlexDirectionRow, ownerWidth);
+  const float inner = std::fmax(0.0f, (width + margins) - margins);
+  const YGSize measured = node->getMeasure()(node, inner, YGMeasureModeExactly, YGUndefined, YGMeasureModeUndefined);
+  return std::fmax(measured.height, 0.0f);
+}
+
 // Places a node for which placedAlone holds as its owner's layout would:
-// the size from its style, the position from its leading edge, else from
-// its trailing edge against the owner's size, else its leading margin.
+// the size from its style (its height from its content where it measures
+// it), the position from its leading edge, else from its trailing edge
+// against the owner's size, else its leading margin.
 void placeAlone(YGNodeRef node) {
   YGNodeRef owner = node->getParent();
   const YGStyle& style = node->getStyle();
   const float ownerWidth = owner->getLayout().measuredDimensions[YGDimensionWidth];
   const float ownerHeight = owner->getLayout().measuredDimensions[YGDimensionHeight];
+  const float height = heightFromContent(node) ? contentHeight(node, ownerWidth) : style.dimensions[YGDimensionHeight].value;
   auto place = [&](YGFlexDirection axis, YGDimension dimension, YGEdge lead, YGEdge trail, float ownerSide) {
     const float margins = node->getMarginForAxis(axis, ownerWidth);
-    const float side = std::fmax((style.dimensions[dimension].value + margins) - margins, 0.0f);
+    const float wanted = dimension == YGDimensionHeight ? height : style.dimensions[dimension].value;
+    const float side = std::fmax((wanted + margins) - margins, 0.0f);
     node->setLayoutMeasuredDimension(side, dimension);
     node->setLayoutDimension(side, dimension);
     const YGValue& leading = style.position[lead];
@@ -153,7 +181,8 @@ struct FlexboxLayoutService::Impl {
   YGNodeRef styler = nullptr;
   LayoutChangeTracker changes;
   std::vector<YGNodeRef> stack;
-  // Restyled blocks that are placed on their own (placedAlone).
+  // Restyled and re-measured blocks that are placed on their own
+  // (placedAlone), a block possibly more than once.
   std::vector<ecs::Entity> placed;
   // The children the nodes being relinked had before (by serial, since a
   // node may be freed meanwhile), one run per node, found by the node.
@@ -607,6 +636,9 @@ bool FlexboxLayoutService::measures(ecs::Entity block) const {
 std::size_t FlexboxLayoutService::nodeCount() const { return impl_->count; }
 
 void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
+  // A block both restyled and re-measured is placed once.
+  std::sort(impl_->placed.begin(), impl_->placed.end());
+  impl_->placed.erase(std::unique(impl_->placed.begin(), impl_->placed.end()), impl_->placed.end());
   for (const ecs::Entity block : impl_->placed) {
     YGNodeRef node = impl_->find(block);
     // An owner that is laid out again this pass places the node itself.
@@ -682,7 +714,15 @@ ecs::Entity FlexboxLayoutService::ownerOf(ecs::Entity block) const {
 
 void FlexboxLayoutService::markContentDirty(ecs::Entity block) {
   YGNodeRef node = impl_->find(block);
-  if (node != nullptr && node->getMeasure() != nullptr) markDirtyUp(node);
+  if (node == nullptr || node->getMeasure() == nullptr) return;
+  if (placedAlone(node)) {
+    // Measured again and placed on its own before the trees are computed;
+    // it stays dirty so that a layout of its owner measures it again.
+    node->setDirty(true);
+    impl_->placed.push_back(block);
+  } else {
+    markDirtyUp(node);
+  }
 }
 
 ecs::Entity FlexboxLayoutService::entityOfNode(const void* node) const {

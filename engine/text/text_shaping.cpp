@@ -16,6 +16,7 @@
 #include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_breaks.h"
 #include "engine/text/text_shape_data.h"
+#include "engine/text/word_shaping.h"
 
 namespace qor::text::harfbuzz {
 
@@ -46,13 +47,14 @@ bool advances(const std::string& text, std::uint32_t cluster) {
 }
 
 hb_buffer_t* shapeRange(const ShapingContext& context, const ShapedRun& run, std::int32_t start, std::int32_t end,
-                        hb_direction_t direction) {
+                        hb_direction_t direction, hb_script_t script = HB_SCRIPT_INVALID) {
   hb_buffer_t* buffer = hb_buffer_create();
   const std::int32_t n = std::int32_t(context.text.size());
   // The position after the last byte is analysed but has no bytes.
   const std::int32_t itemStart = std::clamp(start, 0, n);
   const std::int32_t itemEnd = std::clamp(end, itemStart, n);
   hb_buffer_add_utf8(buffer, context.text.data(), n, unsigned(itemStart), itemEnd - itemStart);
+  if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
   hb_buffer_guess_segment_properties(buffer);
   if (direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, direction);
   if (run.shapeData != nullptr && run.shapeData->font != nullptr) {
@@ -228,21 +230,62 @@ std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t
 
 namespace {
 
-// HarfBuzz's glyphs for the run's bytes in the direction.
-std::shared_ptr<const RunGlyphs> harfBuzzGlyphs(const ShapingContext& context, const ShapedRun& run,
-                                                std::uint8_t direction) {
-  hb_buffer_t* buffer = shapeRange(context, run, run.start, run.end, shapingDirection(direction));
+// Appends the glyphs of a shaped buffer.
+void appendGlyphs(hb_buffer_t* buffer, std::vector<RunGlyph>& glyphs) {
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-  auto shaped = std::make_shared<RunGlyphs>();
-  shaped->script = std::uint32_t(hb_buffer_get_script(buffer));
-  shaped->glyphs.reserve(count);
+  glyphs.reserve(glyphs.size() + count);
   for (unsigned i = 0; i < count; ++i) {
     const bool unsafe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
-    shaped->glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].y_advance,
-                              positions[i].x_offset, positions[i].y_offset, unsafe});
+    glyphs.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].y_advance,
+                      positions[i].x_offset, positions[i].y_offset, unsafe});
   }
+}
+
+// The script and direction HarfBuzz takes for text[start, end).
+std::pair<hb_script_t, hb_direction_t> segmentPropertiesOf(const ShapingContext& context, std::int32_t start,
+                                                           std::int32_t end, hb_direction_t direction) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, context.text.data(), int(context.text.size()), unsigned(start), end - start);
+  hb_buffer_guess_segment_properties(buffer);
+  if (direction != HB_DIRECTION_INVALID) hb_buffer_set_direction(buffer, direction);
+  const std::pair properties{hb_buffer_get_script(buffer), hb_buffer_get_direction(buffer)};
+  hb_buffer_destroy(buffer);
+  return properties;
+}
+
+// A very long left-to-right run with its font loaded, shaped a word at a
+// time; null for any other run.
+std::shared_ptr<RunGlyphs> wordByWordGlyphs(const ShapingContext& context, const ShapedRun& run,
+                                            hb_direction_t direction) {
+  // A run may end one past the text's bytes.
+  const std::int32_t start = std::clamp(run.start, 0, std::int32_t(context.text.size()));
+  const std::int32_t end = std::clamp(run.end, start, std::int32_t(context.text.size()));
+  if (run.shapeData == nullptr || run.shapeData->font == nullptr || end - start < kWordShapingMinimumBytes) {
+    return nullptr;
+  }
+  const auto [script, resolved] = segmentPropertiesOf(context, start, end, direction);
+  if (resolved != HB_DIRECTION_LTR) return nullptr;
+  auto shaped = std::make_shared<RunGlyphs>();
+  shaped->script = std::uint32_t(script);
+  shaped->glyphs = shapeWordByWord(context.text, start, end,
+                                   [&](std::int32_t from, std::int32_t to, std::vector<RunGlyph>& glyphs) {
+                                     hb_buffer_t* buffer = shapeRange(context, run, from, to, resolved, script);
+                                     appendGlyphs(buffer, glyphs);
+                                     hb_buffer_destroy(buffer);
+                                   });
+  return shaped;
+}
+
+// HarfBuzz's glyphs for the run's bytes in the direction.
+std::shared_ptr<const RunGlyphs> harfBuzzGlyphs(const ShapingContext& context, const ShapedRun& run,
+                                                std::uint8_t direction) {
+  if (auto byWords = wordByWordGlyphs(context, run, shapingDirection(direction))) return byWords;
+  hb_buffer_t* buffer = shapeRange(context, run, run.start, run.end, shapingDirection(direction));
+  auto shaped = std::make_shared<RunGlyphs>();
+  shaped->script = std::uint32_t(hb_buffer_get_script(buffer));
+  appendGlyphs(buffer, shaped->glyphs);
   hb_buffer_destroy(buffer);
   return shaped;
 }

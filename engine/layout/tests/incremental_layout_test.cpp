@@ -9,6 +9,7 @@
 #include "engine/layout/layout_change_tracker.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 
 namespace qor::layout::testing {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 //   stack: absolute, sized by its content, a row of s1 and s2 (s2 with a
 //          left margin) holding inner (a block with a child of its own)
 //   group (transparent, not laid out) holding g1
+//   measured: absolute (50, 60), 80 wide, as high as its content
 // scene -> page2 (400 x 300) with p2a.
 class IncrementalLayout : public LayoutFixture {
  public:
@@ -62,6 +64,9 @@ class IncrementalLayout : public LayoutFixture {
     reg().emplace<DoNotLayoutTag>(group);
     g1 = placed(group, 5, 6, 20, 30);
     p2a = placed(page2, 7, 8, 9, 10);
+    measured = placed(page, 50, 60, 80, 0);
+    reg().emplaceOrReplace<Size>(measured, LayoutValue::designUnits(80.0f), LayoutValue::autoValue());
+    reg().emplace<designblocks::CanMeasureTag>(measured);
     runAll();
   }
 
@@ -124,6 +129,8 @@ class IncrementalLayout : public LayoutFixture {
   Entity a = ecs::nullEntity, r = ecs::nullEntity, pct = ecs::nullEntity, stack = ecs::nullEntity;
   Entity s1 = ecs::nullEntity, s2 = ecs::nullEntity, inner = ecs::nullEntity, innerChild = ecs::nullEntity;
   Entity group = ecs::nullEntity, g1 = ecs::nullEntity, p2a = ecs::nullEntity;
+  // Measures its content (its type is not registered: it measures 0 x 0).
+  Entity measured = ecs::nullEntity;
 };
 
 struct Change {
@@ -145,6 +152,16 @@ const Change kChanges[] = {
        t.reg().patch<scene::Children>(t.stack);
      }},
     {"ResizeAbsolute", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<Size>(t.a, 5.0f, 7.0f); }},
+    {"RemeasureContent", [](IncrementalLayout& t) { t.reg().emplaceOrReplace<NeedsLayoutTag>(t.measured); }},
+    {"MoveMeasured",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Position>(t.measured, [](Position& p) { p.left.value = 120; });
+       t.reg().emplaceOrReplace<NeedsLayoutTag>(t.measured);
+     }},
+    {"WidenMeasured",
+     [](IncrementalLayout& t) {
+       t.reg().patch<Size>(t.measured, [](Size& s) { s.width = LayoutValue::designUnits(95.0f); });
+     }},
     {"RightEdgeAndMargins",
      [](IncrementalLayout& t) {
        t.reg().patch<Position>(t.r, [](Position& p) { p.right.value = 5; });

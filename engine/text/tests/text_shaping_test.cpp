@@ -213,5 +213,34 @@ TEST(TextShaping, FallbackFontsTakeTheScriptsTheFontLacks) {
   EXPECT_GT(missing, 5);
 }
 
+// A run too long to shape whole is shaped a word at a time: its glyphs,
+// clusters and width are those of its words shaped on their own, ligatures
+// included.
+TEST(TextShaping, VeryLongRunsKeepTheGlyphsOfTheirWords) {
+  TextEngine engine;
+  const std::string unit = "office fiord ";
+  std::string text;
+  const std::size_t repeats = 1500;
+  for (std::size_t i = 0; i < repeats; ++i) text += unit;
+  const FrameSize endless{1e9f, 1e9f};
+  const ShapedTextBlock pair = engine.layout(oneRun(unit + unit, kDejaVu, 10), endless, true);
+  const ShapedTextBlock whole = engine.layout(oneRun(text, kDejaVu, 10), endless, true);
+  ASSERT_EQ(pair.runs.size(), 1u);
+  ASSERT_EQ(whole.runs.size(), 1u);
+  const ShapedRun& two = pair.runs[0];
+  const ShapedRun& all = whole.runs[0];
+  const std::size_t perUnit = two.glyphs.size() / 2;
+  ASSERT_LT(perUnit, unit.size());  // "ffi" and "fi" are ligatures
+  ASSERT_EQ(all.glyphs.size(), perUnit * repeats);
+  for (std::size_t i = 0; i < all.glyphs.size(); ++i) {
+    ASSERT_EQ(all.glyphs[i], two.glyphs[i % perUnit]) << i;
+    ASSERT_EQ(all.clusters[i], two.clusters[i % perUnit] + (i / perUnit) * unit.size()) << i;
+  }
+  const float unitAdvance = two.positions[perUnit].x - two.positions[0].x;
+  const std::size_t last = (repeats - 1) * perUnit;
+  EXPECT_NEAR(all.positions[last].x - all.positions[0].x, unitAdvance * float(repeats - 1),
+              unitAdvance * float(repeats) * 1e-4f);  // pen positions add up in floats
+}
+
 }  // namespace
 }  // namespace qor::text
