@@ -859,10 +859,6 @@ class QOR {
   Subscription subscribeToEditorState(std::function<void()> callback);
   Subscription subscribeToSelectionChange(std::function<void()> callback);
   Subscription subscribeToBlockClicked(std::function<void(Block)> callback);
-  // A camera's zoom changed (not while an export or thumbnails render); the
-  // active scene changed.
-  Subscription subscribeToZoomLevel(std::function<void()> callback);
-  Subscription subscribeToActiveSceneChange(std::function<void()> callback);
   // ---- end of editor environment ----
 
   // ---- Movement constraints (qor_movement_constraints.cpp) ----

@@ -63,20 +63,6 @@ Subscription QOR::subscribeToSelectionChange(std::function<void()> callback) {
       });
 }
 
-Subscription QOR::subscribeToZoomLevel(std::function<void()> callback) {
-  return getServices().get<events::EventSubscriptionService>().subscribeToZoomLevel(
-      [callback = std::move(callback)]() {
-        if (callback) callback();
-      });
-}
-
-Subscription QOR::subscribeToActiveSceneChange(std::function<void()> callback) {
-  return getServices().get<events::EventSubscriptionService>().subscribeToActiveSceneChange(
-      [callback = std::move(callback)]() {
-        if (callback) callback();
-      });
-}
-
 Subscription QOR::subscribeToBlockClicked(std::function<void(Block)> callback) {
   return getServices().get<events::EventSubscriptionService>().subscribeToBlockClicked(
       [callback = std::move(callback)](std::uint32_t block) {
