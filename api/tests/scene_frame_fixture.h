@@ -114,6 +114,9 @@ class SceneRenderFrameTest : public ::testing::Test {
     api.reset();
     context_ = context;
     api = std::make_unique<QOR>(context, std::make_shared<audio::AudioContext>(), settings::QORSettings{});
+    // The frames here are drawn with every page visible, or with the culling
+    // state a test sets between the update and the drawing.
+    settings().features.viewportCullingEnabled = false;
     designblocks::SceneProps props;
     props.layout = types::SceneLayout::Free;
     sceneBlock = scene::SceneActions::createScene(services(), props, false, 0.0f).value();

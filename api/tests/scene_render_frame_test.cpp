@@ -286,9 +286,10 @@ TEST_F(SceneRenderFrameTest, WithCullingActiveOnlyPagesInViewAreDrawnAndAZoomCha
   graphic(other, "rect", 10, 10, 10, 10, types::makeSRGBColor(1, 0, 0, 1));
   graphic(page, "rect", 10, 10, 10, 10, types::makeSRGBColor(1, 0, 0, 1));
   api->update();
+  api->update();
   culling->allVisible = false;
   culling->visibleEntities = {page};
-  frame();
+  editor::SceneRenderSystem().update(services());
   culling->allVisible = true;
   // The page in view and its block; the culled page only as its stand-in
   // (the page alone, the veil, the shade and the band), never its block.
