@@ -97,7 +97,10 @@ class Run {
     // (its children are still walked).
     const auto* key = reg_.tryGet<DesignBlockType>(block);
     if (key == nullptr) return nullptr;
-    const IDesignBlock& type = typeOf(block, *key);
+    // Nor is an entity whose type key names no registered type.
+    const IDesignBlock* found = typeOf(block, *key);
+    if (found == nullptr) return nullptr;
+    const IDesignBlock& type = *found;
     {
       const MutedWalkSignals muted(tracker_);
       const auto* sceneRef = reg_.tryGet<scene::SceneRef>(block);
@@ -118,13 +121,15 @@ class Run {
 
  private:
   // The type object of a block, kept by the tracker after the first look-up
-  // by key.
-  const IDesignBlock& typeOf(Entity block, const DesignBlockType& key) {
-    if (tracker_ == nullptr) return types_.get(key.key);
-    if (const IDesignBlock* kept = tracker_->typeOf(block)) return *kept;
+  // by key; null when no type is registered under the key.
+  const IDesignBlock* typeOf(Entity block, const DesignBlockType& key) {
+    if (tracker_ != nullptr) {
+      if (const IDesignBlock* kept = tracker_->typeOf(block)) return kept;
+    }
+    if (!types_.has(key.key)) return nullptr;
     const IDesignBlock& type = types_.get(key.key);
-    tracker_->keepType(block, type);
-    return type;
+    if (tracker_ != nullptr) tracker_->keepType(block, type);
+    return &type;
   }
 
   void markOrphans() {

@@ -106,7 +106,9 @@ void postLayOutWalked(core::ServiceRegistry& services, DesignBlocksRegistry& typ
     if (!reg.valid(entry) || !reg.allOf<DesignBlockFrame>(entry)) continue;
     const auto* key = reg.tryGet<DesignBlockType>(entry);
     if (key == nullptr) continue;
-    // A type key changed by an earlier post-layout of this pass counts.
+    // A type key changed by an earlier post-layout of this pass counts; one
+    // that names no registered type has no post-layout.
+    if (tracker.walkChanged && !types.has(key->key)) continue;
     const IDesignBlock& type = tracker.walkChanged ? types.get(key->key) : *tracker.walked(entry)->type;
     type.postLayout(services, entry);
   }
@@ -164,8 +166,10 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
       const Entity entry = queue[next];
       if (!reg.valid(entry)) continue;
       if (reg.allOf<DesignBlockFrame>(entry)) {
-        // An entity without a type key is no block and has no post-layout.
-        if (const auto* key = reg.tryGet<DesignBlockType>(entry)) {
+        // An entity without a type key, or with one that names no registered
+        // type, is no block and has no post-layout.
+        const auto* key = reg.tryGet<DesignBlockType>(entry);
+        if (key != nullptr && types.has(key->key)) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
           const bool everyPass = postLaysOutEveryPass(entities, entry);
