@@ -22,30 +22,14 @@ namespace qor {
 namespace {
 
 using actions::numberMember;
+using actions::toggle;
+using actions::valueOf;
 using actions::valueOrDelta;
 using nlohmann::json;
-
-template <typename T>
-std::optional<T> valueOf(const QORResult<T>& result) {
-  return result.hasValue() ? std::optional<T>(result.value()) : std::nullopt;
-}
 
 std::optional<std::string> stringMember(const json& arguments, const char* key) {
   if (!arguments.is_object() || !arguments.contains(key) || !arguments[key].is_string()) return std::nullopt;
   return arguments[key].get<std::string>();
-}
-
-// The toggle rule: the current state read first (a failed read fails the
-// block), then "enabled" when it is a boolean, else the negated state.
-template <typename Read, typename Write>
-bool toggle(const json& arguments, Read read, Write write) {
-  const auto current = valueOf(read());
-  if (!current) return false;
-  bool target = !*current;
-  if (arguments.is_object() && arguments.contains("enabled") && arguments["enabled"].is_boolean()) {
-    target = arguments["enabled"].get<bool>();
-  }
-  return write(target).hasValue();
 }
 
 std::optional<types::Color> colorArgument(const json& arguments, bool bareArray) {

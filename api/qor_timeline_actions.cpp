@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/qor.h"
+#include "api/qor_action_arguments.h"
 #include "api/qor_helpers.h"
 #include "engine/commands/editor_actions.h"
 #include "engine/core/action_registry.h"
@@ -21,16 +22,12 @@ namespace qor {
 
 namespace {
 
+using actions::valueOf;
 using nlohmann::json;
 
 std::optional<double> number(const json& arguments, const char* key) {
   if (!arguments.is_object() || !arguments.contains(key) || !arguments[key].is_number()) return std::nullopt;
   return arguments[key].get<double>();
-}
-
-template <typename T>
-std::optional<T> valueOf(const QORResult<T>& result) {
-  return result.hasValue() ? std::optional<T>(result.value()) : std::nullopt;
 }
 
 }  // namespace
@@ -71,17 +68,6 @@ class PagePlaybackCallable final : public core::IActionCallable {
   PlaybackFunction function_;
   std::optional<std::string> schema_;
 };
-
-template <typename Read, typename Write>
-bool toggleState(const json& arguments, Read read, Write write) {
-  const auto current = valueOf(read());
-  if (!current) return false;
-  bool target = !*current;
-  if (arguments.is_object() && arguments.contains("enabled") && arguments["enabled"].is_boolean()) {
-    target = arguments["enabled"].get<bool>();
-  }
-  return write(target).hasValue();
-}
 
 // "value", else the current value plus "delta"; the arguments must be an
 // object.
@@ -135,10 +121,10 @@ void addPlaybackActions(QOR& api, core::ActionRegistry& registry) {
   // The undo steps of "mute.toggle" and "loop.toggle" come with the editing
   // history.
   add("mute.toggle", [](QOR& qor, Block block, const json& arguments) {
-    return toggleState(arguments, [&] { return qor.isMuted(block); }, [&](bool on) { return qor.setMuted(block, on); });
+    return actions::toggle(arguments, [&] { return qor.isMuted(block); }, [&](bool on) { return qor.setMuted(block, on); });
   });
   add("loop.toggle", [](QOR& qor, Block block, const json& arguments) {
-    return toggleState(arguments, [&] { return qor.isLooping(block); },
+    return actions::toggle(arguments, [&] { return qor.isLooping(block); },
                        [&](bool on) { return qor.setLooping(block, on); });
   });
 }

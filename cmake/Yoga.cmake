@@ -66,7 +66,6 @@ target_compile_options(qor_yoga PRIVATE -w)
 # marks an empty layout cache entry with a measure mode of -1, outside its
 # enumeration, and compares it on purpose: the enumeration check is off.
 if(QOR_SANITIZE)
-  target_compile_options(qor_yoga PRIVATE
-    -fsanitize=address,undefined -fno-sanitize=enum -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(qor_yoga PRIVATE ${QOR_SANITIZE_COMPILE_OPTIONS} -fno-sanitize=enum)
   target_link_options(qor_yoga INTERFACE -fsanitize=address,undefined)
 endif()

@@ -22,4 +22,4 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 LD_PRELOAD="$preload" \
   ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  VANTOR_MODULE="$build/vantor.node" node --test "$root/bindings/node/tests/"
+  VANTOR_MODULE="$build/vantor.node" node --test --test-concurrency="$jobs" "$root/bindings/node/tests/"

@@ -7,6 +7,7 @@
 #include "engine/assetapply/animation_presets.h"
 #include "engine/assetapply/animation_property_application.h"
 #include "engine/assetapply/application_undo_step.h"
+#include "engine/assets/asset_page.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/service_registry.h"
@@ -181,24 +182,15 @@ void AnimationsAssetSource::findAssets(const assets::SceneEntitiesService& /*sce
   assets::ActiveAssets active = state_->activeAssets;
   const auto ordered = assets::sortAssets(state_->availableDefinitions, query, active);
   if (ordered.empty()) return callback(makeError(ErrorId::BLOCK_ASSET_SOURCE_SORT_KEY_MISSING));
-  const std::int64_t start = std::int64_t{query.perPage} * query.page;
-  const std::int64_t end = start + query.perPage;
-  assets::FindAssetsResult page;
-  std::int64_t matches = 0;
-  for (const auto& definition : ordered) {
-    if (!assets::assetMatchesQuery(definition, query, groups, excluded, words)) continue;
-    if (matches >= start && matches < end) {
-      assets::FindAssetResult result = presetResult(definition, query.locale, *this);
-      result.active = state_->activeAssets[definition.id];
-      fillAnimationAssetProperties(result, state_->services, state_->selectedBlock, state_->easingNames);
-      page.assets.push_back(std::move(result));
-    }
-    ++matches;
-  }
-  page.total = static_cast<std::int32_t>(matches);
-  page.currentPage = query.page;
-  page.nextPage = matches > end ? query.page + 1 : -1;
-  callback(page);
+  callback(assets::pageOfMatches(
+      ordered, query,
+      [&](const auto& definition) { return assets::assetMatchesQuery(definition, query, groups, excluded, words); },
+      [&](const auto& definition) {
+        assets::FindAssetResult result = presetResult(definition, query.locale, *this);
+        result.active = state_->activeAssets[definition.id];
+        fillAnimationAssetProperties(result, state_->services, state_->selectedBlock, state_->easingNames);
+        return result;
+      }));
 }
 
 void AnimationsAssetSource::fetchAsset(const assets::SceneEntitiesService& /*scene*/, const std::string& assetId,

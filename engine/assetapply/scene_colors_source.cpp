@@ -9,6 +9,7 @@
 
 #include "engine/assetapply/application_undo_step.h"
 #include "engine/assetapply/color_asset_application.h"
+#include "engine/assets/asset_page.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -171,30 +172,20 @@ void SceneColorsAssetSource::findAssets(const assets::SceneEntitiesService& scen
   assets::ActiveAssets active = activeAssets_;
   const std::vector<AssetDefinition> ordered = assets::sortAssets(definitions_, query, active);
   if (ordered.empty() && !definitions_.empty()) return callback(makeError(ErrorId::ASSET_SORT_KEY_MISSING));
-  const std::int64_t start = std::int64_t{query.perPage} * query.page;
-  const std::int64_t end = start + query.perPage;
-  assets::FindAssetsResult page;
-  std::int64_t matches = 0;
-  for (const AssetDefinition& definition : ordered) {
-    if (!matchesText(definition.id, query, words)) continue;
-    if (matches >= start && matches < end) {
-      assets::FindAssetResult result;
-      result.id = definition.id;
-      result.payload = definition.payload;
-      result.locale = query.locale;
-      result.label = definition.id;
-      result.active = activeAssets_[definition.id];
-      result.sourceId = std::string(sceneColorsSourceId);
-      result.credits = getCredits();
-      result.license = getLicense();
-      page.assets.push_back(std::move(result));
-    }
-    ++matches;
-  }
-  page.total = static_cast<std::int32_t>(matches);
-  page.currentPage = query.page;
-  page.nextPage = matches > end ? query.page + 1 : -1;
-  callback(page);
+  callback(assets::pageOfMatches(
+      ordered, query, [&](const AssetDefinition& definition) { return matchesText(definition.id, query, words); },
+      [&](const AssetDefinition& definition) {
+        assets::FindAssetResult result;
+        result.id = definition.id;
+        result.payload = definition.payload;
+        result.locale = query.locale;
+        result.label = definition.id;
+        result.active = activeAssets_[definition.id];
+        result.sourceId = std::string(sceneColorsSourceId);
+        result.credits = getCredits();
+        result.license = getLicense();
+        return result;
+      }));
 }
 
 void SceneColorsAssetSource::fetchAsset(const assets::SceneEntitiesService& /*scene*/, const std::string& assetId,

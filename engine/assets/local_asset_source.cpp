@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/assets/asset_page.h"
 #include "engine/assets/asset_source_utils.h"
 #include "engine/utils/string_utils.h"
 
@@ -92,21 +93,10 @@ void LocalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, const F
     return;
   }
 
-  // The window in 64 bits: huge pages or page sizes select nothing rather
-  // than wrapping around.
-  const std::int64_t start = std::int64_t{query.perPage} * query.page;
-  const std::int64_t end = start + query.perPage;
-  FindAssetsResult page;
-  std::int64_t matches = 0;
-  for (const AssetDefinition& asset : ordered) {
-    if (!assetMatchesQuery(asset, query, groups, excludedGroups, words)) continue;
-    if (matches >= start && matches < end) page.assets.push_back(makeResult(asset, query.locale, *this));
-    ++matches;
-  }
-  page.total = static_cast<std::int32_t>(matches);
-  page.currentPage = query.page;
-  page.nextPage = matches > end ? query.page + 1 : -1;
-  callback(page);
+  callback(pageOfMatches(
+      ordered, query,
+      [&](const AssetDefinition& asset) { return assetMatchesQuery(asset, query, groups, excludedGroups, words); },
+      [&](const AssetDefinition& asset) { return makeResult(asset, query.locale, *this); }));
 }
 
 void LocalAssetSource::fetchAsset(const SceneEntitiesService& /*scene*/, const std::string& assetId,
