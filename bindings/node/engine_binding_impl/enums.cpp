@@ -174,7 +174,7 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
 // The stroke names of the getters; a value outside the table reads as the
 // setter's default.
 namespace {
-std::string toString(std::span<const EnumName> names, std::size_t defaultIndex, std::uint32_t value) {
+std::string nameOf(std::span<const EnumName> names, std::size_t defaultIndex, std::uint32_t value) {
   for (const auto& entry : names) {
     if (entry.value == value) return std::string(entry.name);
   }
@@ -182,10 +182,10 @@ std::string toString(std::span<const EnumName> names, std::size_t defaultIndex, 
 }
 }  // namespace
 
-std::string strokeStyleToString(std::uint32_t value) { return toString(kStrokeStyles, 5, value); }
-std::string strokePositionToString(std::uint32_t value) { return toString(kStrokePositions, 0, value); }
-std::string strokeCornerGeometryToString(std::uint32_t value) { return toString(kStrokeCornerGeometries, 1, value); }
-std::string strokeCapToString(std::uint32_t value) { return toString(kStrokeCaps, 0, value); }
+std::string strokeStyleToString(std::uint32_t value) { return nameOf(kStrokeStyles, 5, value); }
+std::string strokePositionToString(std::uint32_t value) { return nameOf(kStrokePositions, 0, value); }
+std::string strokeCornerGeometryToString(std::uint32_t value) { return nameOf(kStrokeCornerGeometries, 1, value); }
+std::string strokeCapToString(std::uint32_t value) { return nameOf(kStrokeCaps, 0, value); }
 
 std::uint32_t fontStyleFromString(const std::string& name) { return fromString("FontStyle", kFontStyles, 0, name); }
 

@@ -90,9 +90,9 @@ struct Legacy : testing::ShapesBlockFixture {
   std::string typeOf(Entity e) { return reg().get<DesignBlockType>(e).key; }
 };
 
-const char* kRed = R"({"version": 5, "colorSpace": 0, "tint": 1, "externalReference": "",
+const char* kRedDocument = R"({"version": 5, "colorSpace": 0, "tint": 1, "externalReference": "",
     "components": {"version": 1, "x": 1, "y": 0, "z": 0, "w": 1}})";
-const char* kBlue = R"({"version": 5, "colorSpace": 0, "tint": 1, "externalReference": "",
+const char* kBlueDocument = R"({"version": 5, "colorSpace": 0, "tint": 1, "externalReference": "",
     "components": {"version": 1, "x": 0, "y": 0, "z": 1, "w": 1}})";
 
 std::string with(std::string text, const std::string& name, const char* value) {
@@ -103,7 +103,7 @@ std::string with(std::string text, const std::string& name, const char* value) {
 TEST_F(Legacy, OldRectangleBecomesAGraphicWithShapeFillAndOuterStroke) {
   const auto block = read(LegacyRectShapeBlock::kTypeKey,
                           with(with(R"({"version": 1, "opacity": 0.5, "outlineColor": BLUE, "outlineWidth": 3,
-                                         "color": RED})", "RED", kRed), "BLUE", kBlue));
+                                         "color": RED})", "RED", kRedDocument), "BLUE", kBlueDocument));
   ASSERT_TRUE(block.hasValue()) << block.error().getMessage();
   const Entity b = block.value();
   // The fill value became a colour fill block right after reading.
@@ -131,7 +131,7 @@ TEST_F(Legacy, OldRectangleBecomesAGraphicWithShapeFillAndOuterStroke) {
 
 TEST_F(Legacy, RectangleVersionsReadTheirKeysOnly) {
   const std::string v5 = with(with(R"({"version": 5, "opacity": 1, "outlineColor": BLUE, "outlineWidth": 1,
-      "outlineEnabled": false, "color": RED, "colorEnabled": false})", "RED", kRed), "BLUE", kBlue);
+      "outlineEnabled": false, "color": RED, "colorEnabled": false})", "RED", kRedDocument), "BLUE", kBlueDocument);
   const auto five = read(LegacyRectShapeBlock::kTypeKey, v5);
   ASSERT_TRUE(five.hasValue()) << five.error().getMessage();
   EXPECT_FALSE(reg().get<types::Stroke>(five.value()).enabled);
@@ -139,16 +139,16 @@ TEST_F(Legacy, RectangleVersionsReadTheirKeysOnly) {
 
   // Version 4 has no "exportable"; version 3 needs both flags.
   const std::string v4 = with(with(R"({"version": 4, "opacity": 1, "outlineColor": BLUE, "outlineWidth": 1,
-      "color": RED})", "RED", kRed), "BLUE", kBlue);
+      "color": RED})", "RED", kRedDocument), "BLUE", kBlueDocument);
   EXPECT_TRUE(read(LegacyRectShapeBlock::kTypeKey, v4).hasValue());
   const std::string v3 = with(with(R"({"version": 3, "opacity": 1, "exportable": false, "alwaysOnTop": true,
-      "outlineColor": BLUE, "outlineWidth": 1, "color": RED})", "RED", kRed), "BLUE", kBlue);
+      "outlineColor": BLUE, "outlineWidth": 1, "color": RED})", "RED", kRedDocument), "BLUE", kBlueDocument);
   const auto three = read(LegacyRectShapeBlock::kTypeKey, v3);
   ASSERT_TRUE(three.hasValue()) << three.error().getMessage();
   EXPECT_FALSE(reg().get<CommonDesignBlockProps>(three.value()).exportable);
   EXPECT_TRUE(reg().get<CommonDesignBlockProps>(three.value()).alwaysOnTop);
   const auto missing = read(LegacyRectShapeBlock::kTypeKey, with(with(R"({"version": 3, "opacity": 1,
-      "exportable": false, "outlineColor": BLUE, "outlineWidth": 1, "color": RED})", "RED", kRed), "BLUE", kBlue));
+      "exportable": false, "outlineColor": BLUE, "outlineWidth": 1, "color": RED})", "RED", kRedDocument), "BLUE", kBlueDocument));
   ASSERT_FALSE(missing.hasValue());
   EXPECT_NE(missing.error().getMessage().find("alwaysOnTop"), std::string::npos);
 
@@ -165,17 +165,17 @@ TEST_F(Legacy, RectangleVersionsReadTheirKeysOnly) {
 TEST_F(Legacy, StarAndPolygonCountsAndPropsMoveToTheShape) {
   const auto poly3 = read(LegacyPolygonShapeBlock::kTypeKey,
                           with(R"({"version": 3, "opacity": 1, "sides": 5.9, "exportable": true, "alwaysOnTop": false,
-                                   "outlineColor": RED, "outlineWidth": 1, "color": RED})", "RED", kRed));
+                                   "outlineColor": RED, "outlineWidth": 1, "color": RED})", "RED", kRedDocument));
   ASSERT_TRUE(poly3.hasValue()) << poly3.error().getMessage();
   EXPECT_EQ(reg().get<PolygonShape>(poly3.value()).sides, 5);
   const auto poly4 = read(LegacyPolygonShapeBlock::kTypeKey,
                           with(R"({"version": 4, "opacity": 1, "sides": 5.9, "exportable": true, "alwaysOnTop": false,
-                                   "outlineColor": RED, "outlineWidth": 1, "color": RED})", "RED", kRed));
+                                   "outlineColor": RED, "outlineWidth": 1, "color": RED})", "RED", kRedDocument));
   EXPECT_FALSE(poly4.hasValue());  // an integer from version 4 on
   const auto hugeStar = read(LegacyStarShapeBlock::kTypeKey,
                              with(R"({"version": 2, "opacity": 1, "innerDiameter": 0.3, "points": 3e30,
                                       "exportable": true, "outlineColor": RED, "outlineWidth": 1, "color": RED})",
-                                  "RED", kRed));
+                                  "RED", kRedDocument));
   ASSERT_TRUE(hugeStar.hasValue()) << hugeStar.error().getMessage();
   EXPECT_EQ(reg().get<StarShape>(hugeStar.value()).points, kMaxShapeVertexCount);
 
@@ -190,7 +190,7 @@ TEST_F(Legacy, StarAndPolygonCountsAndPropsMoveToTheShape) {
 
 TEST_F(Legacy, OldLineGetsALineShapeAndTheLineLook) {
   const auto line = read(LegacyLineShapeBlock::kTypeKey, with(R"({"version": 5, "opacity": 1, "color": RED,
-      "colorEnabled": true})", "RED", kRed));
+      "colorEnabled": true})", "RED", kRedDocument));
   ASSERT_TRUE(line.hasValue()) << line.error().getMessage();
   migrateAll();
   const Entity b = line.value();
@@ -207,7 +207,7 @@ TEST_F(Legacy, NoLegacyBlockSurvivesLoading) {
   ASSERT_TRUE(read(LegacyEllipseShapeBlock::kTypeKey, with(R"({"version": 6, "opacity": 1, "stroke": {"version": 4,
       "color": RED, "width": 2, "style": 5, "position": 0, "cornerGeometry": 1, "enabled": true, "cap": 0,
       "dashArray": [], "dashOffset": 0, "startCap": 0, "endCap": 0, "dashStartCap": 0, "dashEndCap": 0},
-      "color": RED, "colorEnabled": true})", "RED", kRed)).hasValue());
+      "color": RED, "colorEnabled": true})", "RED", kRedDocument)).hasValue());
   ASSERT_TRUE(read(StickerBlock::kTypeKey, R"({"version": 8, "previewFileURI": "p", "externalReference": "e",
       "imageFileURI": "i", "opacity": 1})").hasValue());
   migrateAll();
@@ -245,7 +245,7 @@ TEST_F(Legacy, StickerAssetLookupMovesToTheImageFill) {
 TEST_F(Legacy, VectorPathKeyLookupMovesToTheShape) {
   const auto path = read(LegacyVectorPathBlock::kTypeKey, with(R"({"version": 4, "opacity": 1, "path": "",
       "exportable": true, "alwaysOnTop": false, "pathKey": "//velmar/shapes/heart", "color": RED,
-      "colorEnabled": true})", "RED", kRed));
+      "colorEnabled": true})", "RED", kRedDocument));
   ASSERT_TRUE(path.hasValue()) << path.error().getMessage();
   const Entity b = path.value();
   EXPECT_EQ(reg().get<VectorPath>(b).path, "//velmar/shapes/heart");
@@ -261,7 +261,7 @@ TEST_F(Legacy, VectorPathKeyLookupMovesToTheShape) {
   const auto nine = read(LegacyVectorPathBlock::kTypeKey, with(R"({"version": 9, "opacity": 1, "path": "M0 0",
       "width": 5, "height": 5, "stroke": {"version": 4, "color": RED, "width": 2, "style": 5, "position": 0,
       "cornerGeometry": 1, "enabled": true, "cap": 0, "dashArray": [], "dashOffset": 0, "startCap": 0, "endCap": 0,
-      "dashStartCap": 0, "dashEndCap": 0}})", "RED", kRed));
+      "dashStartCap": 0, "dashEndCap": 0}})", "RED", kRedDocument));
   ASSERT_TRUE(nine.hasValue()) << nine.error().getMessage();
   EXPECT_EQ(reg().get<Fill>(nine.value()).value, ecs::nullEntity);
 }
@@ -322,7 +322,7 @@ TEST_F(Legacy, CoverWithAnIdentityCropBecomesCrop) {
     }
   }
   const auto element = [&](const char* mode, const char* scaleX) {
-    return imageElement(15, with(common + hsp, "RED", kRed) + ", \"contentFillMode\": " + mode +
+    return imageElement(15, with(common + hsp, "RED", kRedDocument) + ", \"contentFillMode\": " + mode +
                                 ", \"cropScaleX\": " + scaleX +
                                 R"(, "cropScaleY": 1, "cropRotation": 0, "cropTranslationX": 0, "cropTranslationY": 0)");
   };

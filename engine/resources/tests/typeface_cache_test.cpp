@@ -17,7 +17,7 @@ using resource::ResourceLifetime;
 using testing::MediaServices;
 
 constexpr const char* kVariableFont = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
-constexpr auto kReferenced = ResourceLifetime::Referenced;
+constexpr auto kTypefaceReferenced = ResourceLifetime::Referenced;
 
 std::vector<std::uint8_t> readFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,14 +64,14 @@ TEST(TypefaceCacheTest, VariationsOfOneFileShareItsLoadButGetEntriesOfTheirOwn) 
   env.putReady("mem://Inter.ttf", bytes, types::MimeType::None);
   const std::uint32_t wght = gfx::fontTag('w', 'g', 'h', 't');
 
-  const auto bold = getTypeface(env.services, "mem://Inter.ttf#wght=700&ital=1", kReferenced);
-  const auto regular = getTypeface(env.services, "mem://Inter.ttf#wght=400", kReferenced);
-  const auto odd = getTypeface(env.services, "mem://Inter.ttf#wght=450", kReferenced);
+  const auto bold = getTypeface(env.services, "mem://Inter.ttf#wght=700&ital=1", kTypefaceReferenced);
+  const auto regular = getTypeface(env.services, "mem://Inter.ttf#wght=400", kTypefaceReferenced);
+  const auto odd = getTypeface(env.services, "mem://Inter.ttf#wght=450", kTypefaceReferenced);
   ASSERT_TRUE(bold && regular && odd);
   EXPECT_EQ(axisValue(*bold, wght), 700.0f);
   EXPECT_EQ(axisValue(*regular, wght), 400.0f);
   // 450 is no weight the fragment may name: the file's default instance.
-  const auto plain = getTypeface(env.services, "mem://Inter.ttf", kReferenced);
+  const auto plain = getTypeface(env.services, "mem://Inter.ttf", kTypefaceReferenced);
   ASSERT_TRUE(plain);
   EXPECT_EQ(axisValue(*odd, wght), axisValue(*plain, wght));
   EXPECT_EQ(env.typefaces->size(), 4u);
@@ -82,31 +82,31 @@ TEST(TypefaceCacheTest, VariationsOfOneFileShareItsLoadButGetEntriesOfTheirOwn) 
   evictMediaCaches(env.services, "mem://Inter.ttf");
   EXPECT_TRUE(env.typefaces->contains("mem://Inter.ttf#wght=700&ital=1"));
   EXPECT_FALSE(env.typefaces->contains("mem://Inter.ttf"));
-  EXPECT_EQ(getTypeface(env.services, "mem://Inter.ttf#wght=700&ital=1", kReferenced), bold);
+  EXPECT_EQ(getTypeface(env.services, "mem://Inter.ttf#wght=700&ital=1", kTypefaceReferenced), bold);
   EXPECT_FALSE(bold->glyphPath(bold->glyphForChar(U'H'), 20).isEmpty());
 }
 
 TEST(TypefaceCacheTest, NothingIsCachedWhileTheFileLoadsOrForABlankUri) {
   MediaServices env;
-  EXPECT_FALSE(getTypeface(env.services, " \t", kReferenced));
+  EXPECT_FALSE(getTypeface(env.services, " \t", kTypefaceReferenced));
   EXPECT_TRUE(env.registry->entries().empty());
 
   env.putPending("mem://late.ttf");
-  EXPECT_FALSE(getTypeface(env.services, "mem://late.ttf#wght=700", kReferenced));
+  EXPECT_FALSE(getTypeface(env.services, "mem://late.ttf#wght=700", kTypefaceReferenced));
   EXPECT_EQ(env.typefaces->size(), 0u);
   env.putReady("mem://late.ttf", readFile(kVariableFont), types::MimeType::None);
-  EXPECT_TRUE(getTypeface(env.services, "mem://late.ttf#wght=700", kReferenced));
+  EXPECT_TRUE(getTypeface(env.services, "mem://late.ttf#wght=700", kTypefaceReferenced));
   EXPECT_EQ(env.typefaces->size(), 1u);
 }
 
 TEST(TypefaceCacheTest, BytesThatMakeNoTypefaceAreCachedAsNull) {
   MediaServices env;
   env.putReady("mem://bad.ttf", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}, types::MimeType::None);
-  EXPECT_FALSE(getTypeface(env.services, "mem://bad.ttf", kReferenced));
+  EXPECT_FALSE(getTypeface(env.services, "mem://bad.ttf", kTypefaceReferenced));
   ASSERT_TRUE(env.typefaces->contains("mem://bad.ttf"));
   // The second call answers from the cache without the resource.
   env.registry->removeResource("mem://bad.ttf");
-  EXPECT_FALSE(getTypeface(env.services, "mem://bad.ttf", kReferenced));
+  EXPECT_FALSE(getTypeface(env.services, "mem://bad.ttf", kTypefaceReferenced));
   EXPECT_EQ(env.registry->findResource("mem://bad.ttf"), nullptr);
 }
 

@@ -17,7 +17,7 @@ using testing::kDejaVu;
 using testing::oneRun;
 using testing::TextEngine;
 
-constexpr float kUnbounded = 1000000.0f;
+constexpr float kCaretUnbounded = 1000000.0f;
 
 std::vector<std::int32_t> stopOffsets(const CaretLine& line) { return line.offsets; }
 
@@ -41,7 +41,7 @@ TEST(TextCaret, StopsAtGraphemeBoundariesOnly) {
       {"", {0}},
   };
   for (const Case& c : cases) {
-    const ShapedTextBlock block = engine.layout(oneRun(c.text, kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+    const ShapedTextBlock block = engine.layout(oneRun(c.text, kDejaVu, 20), {kCaretUnbounded, kCaretUnbounded}, true);
     const std::vector<CaretLine> lines = computeCaretLines(block);
     ASSERT_EQ(lines.size(), block.lines.size()) << c.text;
     ASSERT_EQ(lines.size(), 1u) << c.text;
@@ -57,7 +57,7 @@ TEST(TextCaret, StopsAtGraphemeBoundariesOnly) {
 
 TEST(TextCaret, ABlockMakesItsCaretLinesOnceAndACopyItsOwn) {
   TextEngine engine;
-  const ShapedTextBlock block = engine.layout(oneRun("centred text", kDejaVu, 20), {300, kUnbounded});
+  const ShapedTextBlock block = engine.layout(oneRun("centred text", kDejaVu, 20), {300, kCaretUnbounded});
   const std::vector<CaretLine>& lines = block.caretLines();
   EXPECT_EQ(&block.caretLines(), &lines) << "made once";
   ASSERT_EQ(lines.size(), 1u);
@@ -65,7 +65,7 @@ TEST(TextCaret, ABlockMakesItsCaretLinesOnceAndACopyItsOwn) {
   // A copy placed elsewhere (centred in a wider frame) has its own stops.
   ShapedTextBlock copy = block;
   copy.runs[0].horizontalAlignment = std::uint8_t(types::HorizontalTextAlignment::Center);
-  copy = harfbuzz::alignLines(std::move(copy), {500, kUnbounded});
+  copy = harfbuzz::alignLines(std::move(copy), {500, kCaretUnbounded});
   ASSERT_EQ(copy.caretLines().size(), 1u);
   EXPECT_FLOAT_EQ(copy.caretLines()[0].firstX, computeCaretLines(copy)[0].firstX);
   EXPECT_GT(copy.caretLines()[0].firstX, lines[0].firstX + 50.0f);
@@ -73,7 +73,7 @@ TEST(TextCaret, ABlockMakesItsCaretLinesOnceAndACopyItsOwn) {
 
 TEST(TextCaret, CaretXFollowsTheGlyphAdvances) {
   TextEngine engine;
-  const ShapedTextBlock block = engine.layout(oneRun("ab", kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  const ShapedTextBlock block = engine.layout(oneRun("ab", kDejaVu, 20), {kCaretUnbounded, kCaretUnbounded}, true);
   ASSERT_EQ(block.runs.size(), 1u);
   const ShapedRun& run = block.runs[0];
   const float origin = block.lines[0].bounds.x + run.bounds.x;
@@ -91,7 +91,7 @@ TEST(TextCaret, CaretXFollowsTheGlyphAdvances) {
 TEST(TextCaret, CaretAfterABreakStandsOnTheNextLine) {
   TextEngine engine;
   // A hard break: the caret after "\n" is on line 1 at its start.
-  const ShapedTextBlock hard = engine.layout(oneRun("ab\ncd", kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  const ShapedTextBlock hard = engine.layout(oneRun("ab\ncd", kDejaVu, 20), {kCaretUnbounded, kCaretUnbounded}, true);
   ASSERT_EQ(hard.lines.size(), 2u);
   const CaretInfo afterBreak = getCaretInfo(hard, 3, CaretIndexMode::ByteOffset);
   EXPECT_EQ(afterBreak.line, 1);
@@ -101,14 +101,14 @@ TEST(TextCaret, CaretAfterABreakStandsOnTheNextLine) {
 
   // A text that ends with a newline: the caret at the end is on the empty
   // last line.
-  const ShapedTextBlock trailing = engine.layout(oneRun("ab\n", kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  const ShapedTextBlock trailing = engine.layout(oneRun("ab\n", kDejaVu, 20), {kCaretUnbounded, kCaretUnbounded}, true);
   ASSERT_EQ(trailing.lines.size(), 2u);
   EXPECT_EQ(getCaretInfo(trailing, 3, CaretIndexMode::ByteOffset).line, 1);
 
   // A soft wrap: the offset where the second line starts belongs to it.
   TextShapingRequest request = oneRun("aaa aaa", kDejaVu, 20);
   request.runs[0].style.finalPass = false;
-  const ShapedTextBlock soft = engine.layout(request, {1.0f, kUnbounded});
+  const ShapedTextBlock soft = engine.layout(request, {1.0f, kCaretUnbounded});
   ASSERT_EQ(soft.lines.size(), 2u);
   const std::int32_t wrap = soft.lines[1].textStart;
   EXPECT_EQ(getCaretInfo(soft, wrap, CaretIndexMode::ByteOffset).line, 1);
@@ -126,7 +126,7 @@ TEST(TextCaret, RightToLeftStopsRunFromTheRight) {
   TextEngine engine;
   // Three Arabic letters (two bytes each).
   const std::string text = "\xD8\xA8\xD8\xAA\xD8\xAB";
-  const ShapedTextBlock block = engine.layout(oneRun(text, kArabic, 20), {kUnbounded, kUnbounded}, true);
+  const ShapedTextBlock block = engine.layout(oneRun(text, kArabic, 20), {kCaretUnbounded, kCaretUnbounded}, true);
   ASSERT_EQ(block.lines.size(), 1u);
   ASSERT_FALSE(block.runs.empty());
   ASSERT_EQ(block.runs[0].direction, 2);
@@ -145,7 +145,7 @@ TEST(TextCaret, AtomicRangesHaveNoInnerStops) {
   TextEngine engine;
   TextShapingRequest request = oneRun("a{{v}}b", kDejaVu, 20);
   request.atomicRanges = {{1, 5}};
-  const ShapedTextBlock block = engine.layout(request, {kUnbounded, kUnbounded}, true);
+  const ShapedTextBlock block = engine.layout(request, {kCaretUnbounded, kCaretUnbounded}, true);
   const std::vector<CaretLine> lines = computeCaretLines(block);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].offsets, (std::vector<std::int32_t>{0, 1, 6, 7}));
@@ -172,7 +172,7 @@ namespace {
 TEST(TextCaretMovement, StepsThroughTheStopsAcrossLines) {
   TextEngine engine;
   // Line 0 "ab\n" has the stops 0, 1, 2 and its line end 3; line 1 "cd".
-  const ShapedTextBlock block = engine.layout(oneRun("ab\ncd", kDejaVu, 20), {kUnbounded, kUnbounded}, true);
+  const ShapedTextBlock block = engine.layout(oneRun("ab\ncd", kDejaVu, 20), {kCaretUnbounded, kCaretUnbounded}, true);
   const std::vector<CaretLine> lines = computeCaretLines(block);
   ASSERT_EQ(lines.size(), 2u);
   const auto offsetAt = [&](VisualCaretPosition at) { return lines[at.line].stops[at.position].offset; };

@@ -29,7 +29,7 @@ namespace qor::designblocks {
 
 namespace {
 
-constexpr const char* kFrameTypeKey = "//velmar.qor/frame";
+constexpr const char* kSpacerTypeKey = "//velmar.qor/frame";
 
 using layout::LayoutUnit;
 using layout::LayoutValue;
@@ -141,7 +141,7 @@ void StackBlock::update(core::ServiceRegistry& services, Entity entity, DesignBl
     auto* children = registry.tryGet<scene::Children>(entity);
     if (children != nullptr && children->value.size() >= 2 && context.generateDesignBlock) {
       for (std::size_t i = 1; i < registry.get<scene::Children>(entity).value.size(); i += 2) {
-        const Entity spacer = context.generateDesignBlock(kFrameTypeKey);
+        const Entity spacer = context.generateDesignBlock(kSpacerTypeKey);
         if (spacer == ecs::nullEntity || !registry.valid(spacer)) break;
         registry.emplaceOrReplace<SpacerTag>(spacer);
         registry.emplaceOrReplace<layout::Size>(spacer, layout::Size(spacing, spacing));
