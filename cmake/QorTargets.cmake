@@ -44,8 +44,13 @@ endif()
 set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null,alignment
   -fno-omit-frame-pointer -fno-sanitize-recover=undefined
   $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
+# The test executables' own sources go without the undefined-behaviour and
+# scope checks, which cost a quarter of their compile time: the engine's
+# libraries keep every check, and the module's tests run the whole engine
+# with them. (The property is read on the target being compiled.)
 if(QOR_SANITIZE)
-  target_compile_options(qor_options INTERFACE ${QOR_SANITIZE_COMPILE_OPTIONS})
+  target_compile_options(qor_options INTERFACE ${QOR_SANITIZE_COMPILE_OPTIONS}
+    "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope>")
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
 # LLVM's linker, where there is one, links the large test executables in a
@@ -140,6 +145,7 @@ function(qor_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   if(QOR_SANITIZE)
+    set_target_properties(${name} PROPERTIES QOR_TEST_SOURCES ON)
     # Without position independence the instrumented executables need no
     # start-up relocation of their sanitizer metadata (hundreds of megabytes).
     target_link_options(${name} PRIVATE -no-pie)
