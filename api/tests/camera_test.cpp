@@ -10,6 +10,8 @@
 
 #include "api/tests/geometry_test_support.h"
 #include "engine/core/action_registry.h"
+#include "engine/ecs/meta_any.h"
+#include "engine/editor/camera_commands.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -295,6 +297,51 @@ TEST_F(CameraTest, PositionClampingHoldsTheCameraOnTheBlocks) {
   EXPECT_EQ(runAction("pan", R"({"dx":-100,"dy":0})"), "true");
   EXPECT_FLOAT_EQ(cameraX(), 500.0f);
   EXPECT_FALSE(reg().allOf<editor::CameraPositionXClampedTag>(camera()));
+}
+
+// The one-shot clamp command: the camera's centre is held where the view
+// stays on the scene's content (grown by the padding, in screen pixels),
+// and the answer says where in the scrollable range it stands.
+TEST_F(CameraTest, TheClampCommandMovesTheCameraOntoTheContentOnceAndAnswersWhereItStands) {
+  setView(400.0f, 300.0f);
+  api->update();
+  struct Case {
+    float x, y;
+    std::int32_t paddingX;
+    float wantX, wantY, percentX, percentY, sceneWidth;
+    bool clampedX;
+  };
+  const std::vector<Case> cases = {
+      // From far outside to the corner of the range (200..600, 150..450).
+      {2000.0f, 2000.0f, 0, 600.0f, 450.0f, 100.0f, 100.0f, 800.0f, true},
+      // Inside the range: the camera stays.
+      {400.0f, 300.0f, 0, 400.0f, 300.0f, 50.0f, 50.0f, 800.0f, false},
+      // 10 px of padding widen the range to 190..610.
+      {-500.0f, 300.0f, 10, 190.0f, 300.0f, 0.0f, 50.0f, 820.0f, true},
+  };
+  for (const Case& c : cases) {
+    placeCamera(c.x, c.y, 1.0f);
+    editor::ClampCameraCommand command;
+    command.horizontalPaddingInPixels = c.paddingX;
+    std::optional<editor::ClampCameraCommandResult> answer;
+    ASSERT_TRUE(qor().getEngine()
+                    .execute("dravik/clampCamera", {ecs::MetaAny(command)},
+                             [&](const Result<ecs::MetaAny>& result) {
+                               ASSERT_TRUE(result.hasValue());
+                               const auto* value = result.value().tryCast<editor::ClampCameraCommandResult>();
+                               ASSERT_NE(value, nullptr);
+                               answer = *value;
+                             })
+                    .hasValue());
+    api->update();
+    ASSERT_TRUE(answer.has_value()) << c.x;
+    EXPECT_NEAR(cameraX(), c.wantX, 1e-3) << c.x;
+    EXPECT_NEAR(cameraY(), c.wantY, 1e-3) << c.x;
+    EXPECT_NEAR(answer->scrollPercentage.x, c.percentX, 1e-3) << c.x;
+    EXPECT_NEAR(answer->scrollPercentage.y, c.percentY, 1e-3) << c.x;
+    EXPECT_NEAR(answer->sceneSize.x, c.sceneWidth, 1e-3) << c.x;
+    EXPECT_EQ(reg().allOf<editor::CameraPositionXClampedTag>(camera()), c.clampedX) << c.x;
+  }
 }
 
 }  // namespace
