@@ -145,6 +145,18 @@ void registerTimelineActions(QOR& api, core::ActionRegistry& registry) {
     const auto value = newValue<double>(arguments, [&] { return api.getDuration(block); });
     return value && api.setDuration(block, *value).hasValue();
   });
+  add("trim.offset", [&api](Block block, const json& arguments) {
+    const auto value = newValue<double>(arguments, [&] { return api.getTrimOffset(block); });
+    return value && api.setTrimOffset(block, *value).hasValue();
+  });
+  add("trim.length", [&api](Block block, const json& arguments) {
+    const auto value = newValue<double>(arguments, [&] { return api.getTrimLength(block); });
+    return value && api.setTrimLength(block, *value).hasValue();
+  });
+  add("playbackSpeed", [&api](Block block, const json& arguments) {
+    const auto value = newValue<float>(arguments, [&] { return api.getPlaybackSpeed(block); });
+    return value && api.setPlaybackSpeed(block, *value).hasValue();
+  });
   add("volume", [&api](Block block, const json& arguments) {
     const auto value = newValue<float>(arguments, [&] { return api.getVolume(block); });
     return value && api.setVolume(block, std::clamp(*value, 0.0f, 1.0f)).hasValue();

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
+#include "engine/core/action_registry.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
@@ -21,6 +23,12 @@ namespace db = designblocks;
 class TimelinePlaybackTest : public AppearanceTest {
  protected:
   std::string editMode() { return getSingletonComponent<editor::EditorState>(main().registry).editMode; }
+  std::string runAction(const std::string& key, const std::string& arguments) {
+    std::string answer = "<none>";
+    services().get<core::ActionRegistry>().runAction(
+        key, arguments, [&](const std::string& result, const std::optional<std::string>&) { answer = result; });
+    return answer;
+  }
 };
 
 TEST_F(TimelinePlaybackTest, DurationsThroughTheFacadeAndTheKey) {
@@ -132,6 +140,36 @@ TEST_F(TimelinePlaybackTest, PlayingAPageEntersThePlaybackEditMode) {
   EXPECT_EQ(qor().getEditMode(), "Sketch");
   qor().setEditMode("Sketch", "");
   EXPECT_EQ(editMode(), "Sketch");
+}
+
+// The speed and trim actions set a value or add a delta to the current one
+// on every selected block; what the facade refuses fails the block.
+TEST_F(TimelinePlaybackTest, SpeedAndTrimActionsTakeAValueOrADelta) {
+  const Block block = graphic();
+  ASSERT_TRUE(qor().setSelected(page, true).hasValue());
+  const struct {
+    const char* arguments;
+    const char* answer;
+    float speed;
+  } speeds[] = {
+      {R"({"value":2})", "true", 2.0f},
+      {R"({"delta":0.5})", "true", 2.5f},
+      {R"({"value":1.5,"delta":1})", "true", 1.5f},
+      {R"({"value":0.2})", "false", 1.5f},
+      {R"({"delta":"1"})", "false", 1.5f},
+      {"[1]", "false", 1.5f},
+  };
+  for (const auto& c : speeds) {
+    EXPECT_EQ(runAction("playbackSpeed", c.arguments), c.answer) << c.arguments;
+    EXPECT_FLOAT_EQ(qor().getPlaybackSpeed(page).value(), c.speed) << c.arguments;
+  }
+  // A graphic has no trim.
+  ASSERT_TRUE(qor().setSelected(page, false).hasValue());
+  ASSERT_TRUE(qor().setSelected(block, true).hasValue());
+  for (const char* key : {"trim.offset", "trim.length"}) {
+    EXPECT_EQ(runAction(key, R"({"value":1})"), "false") << key;
+    EXPECT_EQ(runAction(key, R"({"delta":1})"), "false") << key;
+  }
 }
 
 }  // namespace
