@@ -28,7 +28,6 @@ std::optional<Error> checkAnimation(const entities::SceneEntitiesService& entiti
   return std::nullopt;
 }
 
-entities::SceneEntitiesService& sceneOf(QOR& qor) { return qor.getServices().get<entities::SceneEntitiesService>(); }
 
 }  // namespace
 

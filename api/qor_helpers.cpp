@@ -2,10 +2,13 @@
 
 #include <string_view>
 
+#include "engine/core/service_registry.h"
 #include "engine/operations/block_checks.h"
 #include "engine/types/color.h"
 
 namespace qor {
+
+entities::SceneEntitiesService& sceneOf(QOR& qor) { return qor.getServices().get<entities::SceneEntitiesService>(); }
 
 namespace {
 

@@ -20,6 +20,9 @@ struct Color;
 
 namespace qor {
 
+// The scene's entity service of the engine behind the facade.
+entities::SceneEntitiesService& sceneOf(QOR& qor);
+
 // The scene entity a block id names, and the other way round, one by one
 // and for lists (in the same order).
 inline ecs::Entity toEntity(Block block) { return static_cast<ecs::Entity>(block); }

@@ -27,7 +27,6 @@ namespace {
 using types::Stroke;
 
 
-entities::SceneEntitiesService& sceneOf(QOR& api) { return api.getServices().get<entities::SceneEntitiesService>(); }
 
 // The checks every stroke write shares, in order: the block, the scope, the
 // record's presence. The value is the entity whose Stroke is written.

@@ -15,7 +15,6 @@ namespace {
 using designblocks::VideoFill;
 using designblocks::VideoFillSource;
 
-entities::SceneEntitiesService& sceneOf(QOR& qor) { return qor.getServices().get<entities::SceneEntitiesService>(); }
 
 std::optional<Error> checkWrite(const entities::SceneEntitiesService& entities, Block block) {
   if (auto error = isInvalid(entities, block)) return error;

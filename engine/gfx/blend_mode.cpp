@@ -91,7 +91,7 @@ Color4f separable(Sep f, const Color4f& s, const Color4f& d) {
           s.a + d.a - s.a * d.a};
 }
 
-Color4f clamp01(Color4f c) {
+Color4f clampChannels01(Color4f c) {
   c.a = std::clamp(c.a, 0.0f, 1.0f);
   c.r = std::clamp(c.r, 0.0f, c.a);
   c.g = std::clamp(c.g, 0.0f, c.a);
@@ -137,7 +137,7 @@ Color4f blendColors(BlendMode mode, const Color4f& s, const Color4f& d) {
     case BlendMode::Color:
     case BlendMode::Luminosity: out = nonSeparable(mode, s, d); break;
   }
-  return clamp01(out);
+  return clampChannels01(out);
 }
 
 }  // namespace qor::gfx

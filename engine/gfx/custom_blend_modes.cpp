@@ -7,11 +7,11 @@ namespace qor::gfx {
 
 namespace {
 
-struct RGB {
+struct BlendRGB {
   float r, g, b;
 };
 
-float lum(RGB c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+float blendLum(BlendRGB c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 float vividLight(float s, float d) {
   if (s > 0.5f) {
@@ -52,14 +52,14 @@ float channel(CustomBlendMode mode, float s, float d) {
 
 Color4f blendCustom(CustomBlendMode mode, const Color4f& src, const Color4f& dst) {
   auto unpremul = [](const Color4f& c) {
-    return c.a > 0 ? RGB{c.r / c.a, c.g / c.a, c.b / c.a} : RGB{c.r, c.g, c.b};
+    return c.a > 0 ? BlendRGB{c.r / c.a, c.g / c.a, c.b / c.a} : BlendRGB{c.r, c.g, c.b};
   };
-  const RGB S = unpremul(src), D = unpremul(dst);
-  RGB B;
+  const BlendRGB S = unpremul(src), D = unpremul(dst);
+  BlendRGB B;
   if (mode == CustomBlendMode::DarkenColor) {
-    B = lum(S) < lum(D) ? S : D;
+    B = blendLum(S) < blendLum(D) ? S : D;
   } else if (mode == CustomBlendMode::LightenColor) {
-    B = lum(S) > lum(D) ? S : D;
+    B = blendLum(S) > blendLum(D) ? S : D;
   } else {
     B = {channel(mode, S.r, D.r), channel(mode, S.g, D.g), channel(mode, S.b, D.b)};
   }

@@ -54,6 +54,8 @@ inline Napi::Value stringResult(Napi::Env env, const qor::QORResult<std::string>
 
 using FloatGetter = qor::QORResult<float> (qor::QOR::*)(Block);
 using FloatSetter = qor::QORResult<void> (qor::QOR::*)(Block, float);
+using DoubleGetter = qor::QORResult<double> (qor::QOR::*)(Block);
+using DoubleSetter = qor::QORResult<void> (qor::QOR::*)(Block, double);
 using FlagGetter = qor::QORResult<bool> (qor::QOR::*)(Block);
 using FlagSetter = qor::QORResult<void> (qor::QOR::*)(Block, bool);
 
@@ -68,6 +70,18 @@ inline Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, Float
   checkArguments(info, {Arg::Number, Arg::Number}, message);
   const Block block = toBlock(info[0]);
   return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1])));
+}
+
+// (block) -> number, in double precision (times and durations).
+inline Napi::Value getDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleGetter op) {
+  const Block block = blockArgument(info);
+  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), (api.*op)(block)));
+}
+
+// (block, value) -> undefined, in double precision.
+inline Napi::Value setDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleSetter op, const char* message) {
+  checkArguments(info, {Arg::Number, Arg::Number}, message);
+  return undefinedResult(info.Env(), (api.*op)(toBlock(info[0]), toDouble(info[1])));
 }
 
 // (block) -> boolean.

@@ -11,19 +11,7 @@ using namespace blocks;
 
 namespace {
 
-using DoubleGetter = qor::QORResult<double> (qor::QOR::*)(Block);
-using DoubleSetter = qor::QORResult<void> (qor::QOR::*)(Block, double);
 using IntGetter = qor::QORResult<std::int32_t> (qor::QOR::*)(Block);
-
-Napi::Value getDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleGetter op) {
-  const Block block = blockArgument(info);
-  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), (api.*op)(block)));
-}
-
-Napi::Value setDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleSetter op, const char* message) {
-  checkArguments(info, {Arg::Number, Arg::Number}, message);
-  return undefinedResult(info.Env(), (api.*op)(toBlock(info[0]), toDouble(info[1])));
-}
 
 Napi::Value getUnsigned(qor::QOR& api, const Napi::CallbackInfo& info, IntGetter op) {
   const Block block = blockArgument(info);

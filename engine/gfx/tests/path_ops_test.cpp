@@ -10,12 +10,12 @@ namespace qor::gfx {
 namespace {
 
 // Area of a result path (contours wound oppositely for holes).
-double area(const Path& p) {
+double resultArea(const Path& p) {
   double sum = 0.0;
   for (const auto& poly : flattenPath(p, 0.01f)) sum += signedArea(poly);
   return std::abs(sum);
 }
-int contours(const Path& p) { return int(flattenPath(p, 0.01f).size()); }
+int contourCount(const Path& p) { return int(flattenPath(p, 0.01f).size()); }
 
 Path rect(float l, float t, float r, float b) {
   Path p;
@@ -36,14 +36,14 @@ TEST(PathOpsTest, BooleansOfTwoOverlappingSquares) {
   for (const auto& c : cases) {
     const auto r = pathOp(a, b, c.op);
     ASSERT_TRUE(r.has_value());
-    EXPECT_NEAR(area(*r), c.area, 1e-3) << int(c.op);
-    EXPECT_EQ(contours(*r), c.contours) << int(c.op);
+    EXPECT_NEAR(resultArea(*r), c.area, 1e-3) << int(c.op);
+    EXPECT_EQ(contourCount(*r), c.contours) << int(c.op);
   }
   // Disjoint intersection is empty; a hole comes out as its own contour.
   EXPECT_TRUE(pathOp(a, rect(20, 20, 30, 30), PathOp::Intersect)->isEmpty());
   const auto holed = pathOp(a, rect(2, 2, 8, 8), PathOp::Difference);
-  EXPECT_NEAR(area(*holed), 64, 1e-3);
-  EXPECT_EQ(contours(*holed), 2);
+  EXPECT_NEAR(resultArea(*holed), 64, 1e-3);
+  EXPECT_EQ(contourCount(*holed), 2);
   EXPECT_TRUE(holed->contains({1, 1}));
   EXPECT_FALSE(holed->contains({5, 5}));
 }
@@ -54,7 +54,7 @@ TEST(PathOpsTest, CurvesAreFlattenedFinely) {
   const auto r = pathOp(circle, rect(0, -60, 60, 60), PathOp::Intersect);
   ASSERT_TRUE(r);
   // Chords lose at most the tolerance along the arc.
-  EXPECT_NEAR(area(*r), std::numbers::pi * 2500 / 2, std::numbers::pi * 50 * 0.05);
+  EXPECT_NEAR(resultArea(*r), std::numbers::pi * 2500 / 2, std::numbers::pi * 50 * 0.05);
   // Every vertex lies on the circle or the cutting edge.
   for (glm::vec2 p : r->points()) {
     const float d = std::sqrt(p.x * p.x + p.y * p.y);
@@ -65,9 +65,9 @@ TEST(PathOpsTest, CurvesAreFlattenedFinely) {
 TEST(PathOpsTest, FillRulesAndSimplify) {
   Path twice = rect(0, 0, 10, 10);
   twice.addRect({2, 2, 8, 8});
-  EXPECT_NEAR(area(*simplifyPath(twice)), 100, 1e-3);
+  EXPECT_NEAR(resultArea(*simplifyPath(twice)), 100, 1e-3);
   twice.setFillRule(FillRule::EvenOdd);
-  EXPECT_NEAR(area(*simplifyPath(twice)), 64, 1e-3);
+  EXPECT_NEAR(resultArea(*simplifyPath(twice)), 64, 1e-3);
   // A bow tie simplifies into its two triangles.
   Path bow;
   bow.moveTo({0, 0});
@@ -76,8 +76,8 @@ TEST(PathOpsTest, FillRulesAndSimplify) {
   bow.lineTo({0, 10});
   bow.close();
   const auto s = simplifyPath(bow);
-  EXPECT_NEAR(area(*s), 50, 1e-3);
-  EXPECT_EQ(contours(*s), 2);
+  EXPECT_NEAR(resultArea(*s), 50, 1e-3);
+  EXPECT_EQ(contourCount(*s), 2);
 }
 
 TEST(PathOpsTest, BadInputGivesNothing) {
@@ -102,7 +102,7 @@ TEST(StrokeToFillTest, CapsJoinsAndDots) {
   } caps[] = {{StrokeCap::Butt, 20}, {StrokeCap::Square, 24}, {StrokeCap::Round, 20 + std::numbers::pi}};
   for (const auto& c : caps) {
     s.cap = c.cap;
-    EXPECT_NEAR(area(*strokeToFill(line, s)), c.area, 0.05) << int(c.cap);
+    EXPECT_NEAR(resultArea(*strokeToFill(line, s)), c.area, 0.05) << int(c.cap);
   }
   // A closed square of side 10 stroked 2 wide: miter fills the corners,
   // bevel cuts half of each outer corner square, round a quarter circle.
@@ -115,21 +115,21 @@ TEST(StrokeToFillTest, CapsJoinsAndDots) {
   for (const auto& j : joins) {
     s.join = j.join;
     const auto r = strokeToFill(square, s);
-    EXPECT_NEAR(area(*r), j.area, 0.05) << int(j.join);
-    EXPECT_EQ(contours(*r), 2);
+    EXPECT_NEAR(resultArea(*r), j.area, 0.05) << int(j.join);
+    EXPECT_EQ(contourCount(*r), 2);
   }
   // A miter beyond the limit becomes a bevel.
   s.join = StrokeJoin::Miter;
   s.miterLimit = 1.2f;  // a right angle needs 1.414
-  EXPECT_NEAR(area(*strokeToFill(square, s)), 78, 0.05);
+  EXPECT_NEAR(resultArea(*strokeToFill(square, s)), 78, 0.05);
   // Zero-length contours: dots for round and square caps, nothing for butt.
   Path dot;
   dot.moveTo({5, 5});
   dot.lineTo({5, 5});
   s.cap = StrokeCap::Round;
-  EXPECT_NEAR(area(*strokeToFill(dot, s)), std::numbers::pi, 0.05);
+  EXPECT_NEAR(resultArea(*strokeToFill(dot, s)), std::numbers::pi, 0.05);
   s.cap = StrokeCap::Square;
-  EXPECT_NEAR(area(*strokeToFill(dot, s)), 4, 1e-3);
+  EXPECT_NEAR(resultArea(*strokeToFill(dot, s)), 4, 1e-3);
   s.cap = StrokeCap::Butt;
   EXPECT_TRUE(strokeToFill(dot, s)->isEmpty());
   s.width = 0;
