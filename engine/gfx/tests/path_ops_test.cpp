@@ -15,7 +15,7 @@ double resultArea(const Path& p) {
   for (const auto& poly : flattenPath(p, 0.01f)) sum += signedArea(poly);
   return std::abs(sum);
 }
-int contourCount(const Path& p) { return int(flattenPath(p, 0.01f).size()); }
+int resultContours(const Path& p) { return int(flattenPath(p, 0.01f).size()); }
 
 Path rect(float l, float t, float r, float b) {
   Path p;
@@ -37,13 +37,13 @@ TEST(PathOpsTest, BooleansOfTwoOverlappingSquares) {
     const auto r = pathOp(a, b, c.op);
     ASSERT_TRUE(r.has_value());
     EXPECT_NEAR(resultArea(*r), c.area, 1e-3) << int(c.op);
-    EXPECT_EQ(contourCount(*r), c.contours) << int(c.op);
+    EXPECT_EQ(resultContours(*r), c.contours) << int(c.op);
   }
   // Disjoint intersection is empty; a hole comes out as its own contour.
   EXPECT_TRUE(pathOp(a, rect(20, 20, 30, 30), PathOp::Intersect)->isEmpty());
   const auto holed = pathOp(a, rect(2, 2, 8, 8), PathOp::Difference);
   EXPECT_NEAR(resultArea(*holed), 64, 1e-3);
-  EXPECT_EQ(contourCount(*holed), 2);
+  EXPECT_EQ(resultContours(*holed), 2);
   EXPECT_TRUE(holed->contains({1, 1}));
   EXPECT_FALSE(holed->contains({5, 5}));
 }
@@ -77,7 +77,7 @@ TEST(PathOpsTest, FillRulesAndSimplify) {
   bow.close();
   const auto s = simplifyPath(bow);
   EXPECT_NEAR(resultArea(*s), 50, 1e-3);
-  EXPECT_EQ(contourCount(*s), 2);
+  EXPECT_EQ(resultContours(*s), 2);
 }
 
 TEST(PathOpsTest, BadInputGivesNothing) {
@@ -116,7 +116,7 @@ TEST(StrokeToFillTest, CapsJoinsAndDots) {
     s.join = j.join;
     const auto r = strokeToFill(square, s);
     EXPECT_NEAR(resultArea(*r), j.area, 0.05) << int(j.join);
-    EXPECT_EQ(contourCount(*r), 2);
+    EXPECT_EQ(resultContours(*r), 2);
   }
   // A miter beyond the limit becomes a bevel.
   s.join = StrokeJoin::Miter;
