@@ -16,7 +16,7 @@ function twoTrackVideo() {
   const tone = (buffers, channels, freq) => ['audiotestsrc', `num-buffers=${buffers}`, 'samplesperbuffer=1024',
     `freq=${freq}`, '!', `audio/x-raw,rate=44100,channels=${channels}`, '!', 'avenc_aac', '!', 'aacparse', '!', 'm.'];
   execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
-    'video/x-raw,width=64,height=64,framerate=30/1', '!', 'x264enc', '!', 'h264parse', '!', 'mp4mux', 'name=m', '!',
+    'video/x-raw,format=I420,width=64,height=64,framerate=30/1', '!', 'x264enc', '!', 'h264parse', '!', 'mp4mux', 'name=m', '!',
     'filesink', `location=${file}`, ...tone(43, 2, 440), ...tone(22, 1, 880)], { stdio: ['ignore', 'ignore', 'inherit'] });
   return file;
 }
@@ -26,7 +26,7 @@ function longVideo() {
   const file = path.join(dir, 'long.mp4');
   if (fs.existsSync(file)) return file;
   execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=660', '!',
-    'video/x-raw,width=32,height=32,framerate=30/1', '!', 'x264enc', 'key-int-max=30', '!', 'h264parse', '!', 'mp4mux',
+    'video/x-raw,format=I420,width=32,height=32,framerate=30/1', '!', 'x264enc', 'key-int-max=30', '!', 'h264parse', '!', 'mp4mux',
     '!', 'filesink', `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
   return file;
 }
