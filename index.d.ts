@@ -1041,6 +1041,14 @@ export declare class VantorEngine {
   forceLoadAVResource(block: BlockId): Promise<void>;
   /** Whether the video or audio file behind a video fill or audio block is loaded. */
   unstable_isAVResourceLoaded(block: BlockId): boolean;
+  /** Cuts a timed block at a time in seconds from its start: the block keeps the first part, a copy placed behind it in its parent holds the second (its time offset, duration and trim continue the first's) and is selected; returns the copy. */
+  split(block: BlockId, time: number): BlockId;
+  /** Creates an unattached audio block playing one audio track (0 unless given) of the video behind a video fill (or a block with one), copied into an M4A file in a new buffer, with the track's duration and the video's trim. */
+  createAudioFromVideo(block: BlockId, trackIndex?: number): BlockId;
+  /** Creates one audio block per audio track of the video behind a video fill (or a block with one), in track order, as createAudioFromVideo does. */
+  createAudiosFromVideo(block: BlockId): BlockId[];
+  /** Loads a SubRip or WebVTT file and creates one unattached caption block per cue, with the cue's start as time offset, its length as duration and its text; needs the setting features/videoCaptionsEnabled. */
+  createCaptionsFromURI(uri: string): Promise<BlockId[]>;
   /** Whether the block has a playback time. */
   supportsPlaybackTime(block: BlockId): boolean;
   /** Whether the block has a playback time. */

@@ -48,6 +48,10 @@ enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
 namespace qor::settings {
 struct QORSettings;
 }
+namespace qor::operations {
+struct SplitOptions;
+struct AudioFromVideoOptions;
+}
 namespace qor::editor {
 enum class HistoryUpdate : std::uint8_t;
 }
@@ -1122,6 +1126,20 @@ class QOR {
   QORResult<std::int32_t> getAudioTrackCountFromVideo(Block block);
   QORResult<std::vector<AudioTrackInfo>> getAudioInfoFromVideo(Block block);
   // ---- end of media resources and trim ----
+
+  // ---- Timeline editing and media into blocks (qor_media_blocks.cpp) ----
+  // Cuts a timed block at `time` seconds from its start; the new block holds
+  // the second part (engine/operations/block_split.h).
+  QORResult<Block> split(Block block, double time, const operations::SplitOptions& options);
+  // Audio blocks playing audio tracks of the video behind a video fill (or a
+  // block with one), each an M4A file in a new buffer.
+  QORResult<Block> createAudioFromVideo(Block block, std::int32_t trackIndex,
+                                        const operations::AudioFromVideoOptions& options);
+  QORResult<std::vector<Block>> createAudiosFromVideo(Block block, const operations::AudioFromVideoOptions& options);
+  // Caption blocks, one per cue of a SubRip or WebVTT file, unattached; the
+  // completion is called once.
+  void createCaptionsFromURI(const std::string& uri, std::function<void(QORResult<std::vector<Block>>)> completion);
+  // ---- end of timeline editing and media into blocks ----
 
   // ---- Edit mode (qor_edit_mode.cpp) ----
   // The host name of the current mode ("Transform", "Playback", ... or the

@@ -16,6 +16,7 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/operations/block_split.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor {
@@ -160,6 +161,12 @@ void registerTimelineActions(QOR& api, core::ActionRegistry& registry) {
   add("volume", [&api](Block block, const json& arguments) {
     const auto value = newValue<float>(arguments, [&] { return api.getVolume(block); });
     return value && api.setVolume(block, std::clamp(*value, 0.0f, 1.0f)).hasValue();
+  });
+  // Each selected block is cut at "time" seconds from its start; the new
+  // halves end up selected (the last one made).
+  add("selection.split", [&api](Block block, const json& arguments) {
+    const auto time = number(arguments, "time");
+    return time && api.split(block, *time, operations::SplitOptions{true, false, true}).hasValue();
   });
   add("timeOffset", [&api](Block block, const json& arguments) {
     const auto value = newValue<double>(arguments, [&] { return api.getTimeOffset(block); });

@@ -18,8 +18,8 @@ class ActionRegistry;
 namespace qor {
 
 // Registers the timeline actions whose facade operations exist in place of
-// their unavailable stand-ins ("trim.offset", "trim.length",
-// "selection.split" and "playbackSpeed" stay unavailable).
+// their unavailable stand-ins ("trim.offset", "trim.length" and
+// "playbackSpeed" stay unavailable).
 void registerTimelineActions(QOR& api, core::ActionRegistry& registry);
 
 // The block an action on one page acts on: the arguments' "id", else the

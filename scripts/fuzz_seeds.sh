@@ -138,6 +138,13 @@ TEXT
           out("three.png", m.animatedPng(4, 4, [[255, 0, 0, 255], [0, 255, 0, 128], [0, 0, 255, 0]]));
         ' "$root/bindings/node/tests/media_files.js" "$dir" ;;
     esac ;;
+  subtitle)
+    # A SubRip file with Windows line ends and mark-up, a WebVTT file with
+    # cue settings, and the SubRip file as UTF-16 with byte-order marks.
+    printf '1\r\n00:00:01,000 --> 00:00:04,000\r\n<i>JOHN: Hello</i> {\\an8}(laughs)\r\nsecond line\r\n\r\n2\r\n00:01:02,345 --> 00:01:03,000\r\n[music]\r\n' > "$dir/cues.srt"
+    printf 'WEBVTT\n\nNOTE a note\n\n00:00:01.000 --> 00:00:04.000 align:start\nHello. MARY: Hi\n\nid\n01:02.500 --> 01:03.000\nBye\n' > "$dir/cues.vtt"
+    { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$dir/cues.srt"; } > "$dir/cues-le.srt"
+    { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE "$dir/cues.srt"; } > "$dir/cues-be.srt" ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac

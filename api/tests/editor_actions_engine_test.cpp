@@ -74,6 +74,21 @@ TEST_F(EditorActionsEngineTest, SelectReplacesTheSelectionAndReportsWhetherItCha
   for (const char* key : {"secondaryAction", "drag.begin", "drag.end"}) EXPECT_EQ(run(key, "{"), "null") << key;
 }
 
+TEST_F(EditorActionsEngineTest, SplitCutsEverySelectedBlockAtTheTime) {
+  const Block a = graphic();
+  const Block b = graphic();
+  ASSERT_TRUE(qor().setDuration(a, 4.0).hasValue());
+  ASSERT_TRUE(qor().setDuration(b, 2.0).hasValue());
+  ASSERT_TRUE(qor().setSelected(a, true).hasValue());
+  ASSERT_TRUE(qor().setSelected(b, true).hasValue());
+  const std::size_t children = qor().getChildren(page).value().size();
+  EXPECT_EQ(run("selection.split", R"({"time": 3})"), "true") << "the first block is split";
+  EXPECT_EQ(qor().getChildren(page).value().size(), children + 1) << "the second is too short";
+  EXPECT_DOUBLE_EQ(qor().getDuration(a).value(), 3.0);
+  EXPECT_DOUBLE_EQ(qor().getDuration(b).value(), 2.0);
+  EXPECT_EQ(run("selection.split", R"({"at": 1})"), "false");
+}
+
 TEST_F(EditorActionsEngineTest, HistoryActionsAreEnabledWhileAStepIsAvailable) {
   auto& actions = services().get<core::ActionRegistry>();
   EXPECT_FALSE(actions.get("history.undo")->isEnabled());

@@ -646,6 +646,10 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value GetAudioInfoFromVideo(const Napi::CallbackInfo& info);
   Napi::Value ForceLoadAVResource(const Napi::CallbackInfo& info);
   Napi::Value Unstable_isAVResourceLoaded(const Napi::CallbackInfo& info);
+  Napi::Value Split(const Napi::CallbackInfo& info);
+  Napi::Value CreateAudioFromVideo(const Napi::CallbackInfo& info);
+  Napi::Value CreateAudiosFromVideo(const Napi::CallbackInfo& info);
+  Napi::Value CreateCaptionsFromURI(const Napi::CallbackInfo& info);
   Napi::Value GetEditMode(const Napi::CallbackInfo& info);
   Napi::Value SetEditMode(const Napi::CallbackInfo& info);
 

@@ -134,6 +134,8 @@ class IAVContainer {
   virtual std::int32_t getAudioTrackCount() const;
   virtual AudioTrackInfo getAudioTrack(std::int32_t trackIndex) const;
   virtual AVSample getAudioTrackPacket(std::int32_t packetIndex, std::int32_t trackIndex) const;
+  // The decoder configuration (an AAC AudioSpecificConfig) of one track.
+  virtual const std::vector<std::uint8_t>& getAudioTrackCodecConfiguration(std::int32_t trackIndex) const;
   // PCM bytes sharing ownership of the file bytes.
   virtual types::Data getRawAudioData() const;
   virtual AudioSampleFormat getRawAudioSampleFormat() const;
@@ -146,6 +148,11 @@ class IAVContainer {
   virtual std::vector<std::uint8_t> makeAVCConfigurationRecord(const std::vector<std::uint8_t>& sps,
                                                                const std::vector<std::uint8_t>& pps) const;
   virtual std::shared_ptr<IResourceDataProvider> getDataProvider() const { return nullptr; }
+  // True when the bytes of the samples are in memory. A container read by
+  // ranges asks for the rest of its file on every call (engine thread) and
+  // takes the bytes once all of them have arrived, before any decoder reads
+  // it.
+  virtual bool awaitSampleBytes() { return true; }
   virtual void setDataProvider(std::shared_ptr<IResourceDataProvider> /*provider*/) {}
 };
 

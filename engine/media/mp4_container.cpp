@@ -115,6 +115,19 @@ AVSample MP4Container::getAudioTrackPacket(std::int32_t packetIndex, std::int32_
   return {l.decodeTime, l.presentationTime, l.duration, l.size, l.isKeyframe, bytesAt(demuxer_->fileData, l.offset)};
 }
 
+bool MP4Container::awaitSampleBytes() {
+  // A file that stopped arriving is left to fail in its decoder.
+  if (demuxer_->fileData.size > 0 || !provider_ || provider_->hasFailed()) return true;
+  if (!provider_->isComplete()) {
+    provider_->readAsync(0, provider_->getSize(), {});
+    return false;
+  }
+  auto data = provider_->getData();
+  if (!data.hasValue()) return false;
+  demuxer_->fileData = std::move(data).value();
+  return true;
+}
+
 AudioTrackInfo MP4Container::getAudioTrack(std::int32_t trackIndex) const {
   const media::MP4AudioTrack& t = audioTrack(trackIndex);
   return {t.codec, t.channels, t.sampleRate, t.duration, t.packetCount, t.frameCount, t.trackName, t.trackIndex,

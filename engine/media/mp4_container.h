@@ -73,11 +73,15 @@ class MP4Container final : public IAVContainer {
   std::int32_t getAudioTrackCount() const override { return std::int32_t(demuxer_->audioTracks.size()); }
   AudioTrackInfo getAudioTrack(std::int32_t trackIndex) const override;
   AVSample getAudioTrackPacket(std::int32_t packetIndex, std::int32_t trackIndex) const override;
+  const std::vector<std::uint8_t>& getAudioTrackCodecConfiguration(std::int32_t trackIndex) const override {
+    return audioTrack(trackIndex).codecConfiguration;
+  }
 
   std::vector<std::uint8_t> makeAVCConfigurationRecord(const std::vector<std::uint8_t>& sps,
                                                        const std::vector<std::uint8_t>& pps) const override;
   std::shared_ptr<IResourceDataProvider> getDataProvider() const override { return provider_; }
   void setDataProvider(std::shared_ptr<IResourceDataProvider> provider) override { provider_ = std::move(provider); }
+  bool awaitSampleBytes() override;
 
   const media::MP4Demuxer& demuxer() const { return *demuxer_; }
 

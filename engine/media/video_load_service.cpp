@@ -90,7 +90,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   entry.lifetime = lifetime;
   entry.reloadFailed = reloadFailed;
   const resource::Resource resource =
-      services.get<resource::ResourceRegistry>().getResource(services, uri, lifetime, reloadFailed);
+      services.get<resource::ResourceRegistry>().getResource(services, uri, lifetime, reloadFailed, true);
   entries_[uri].resource = resource;
   result.status = entries_[uri].loadState = MediaLoadState::of(resource);
   if (resource.state != resource::ResourceState::Ready) return result;
@@ -99,8 +99,12 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
     container = direct.value();
   } else {
     const VideoDemuxingResult demuxed = services.get<VideoDemuxingService>().demuxResource(resource);
-    if (demuxed.status == VideoDemuxingStatus::NotReady) {
+    if (demuxed.status == VideoDemuxingStatus::NotReady && !(resource.data && resource.data->hasFailed())) {
       result.status = entries_[uri].loadState = MediaLoadState{};
+      return result;
+    }
+    if (demuxed.status == VideoDemuxingStatus::NotReady) {
+      result.status = failUnusable(services, uri, resource);
       return result;
     }
     if (demuxed.status == VideoDemuxingStatus::Failed) {
@@ -142,7 +146,7 @@ void VideoLoadService::requestVideo(core::ServiceRegistry& services, const std::
           completeEntry(uri, nullptr);
         }
       },
-      reloadFailed);
+      reloadFailed, true);
 }
 
 void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, const std::string& uri,
@@ -151,18 +155,35 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
     completeEntry(uri, direct.value());
     return;
   }
-  // Through callbacks a file whose ranges are still missing cannot wait.
   services.get<VideoDemuxingService>().demuxResourceWithCallback(resource, [&](VideoDemuxingResult demuxed) {
     if (demuxed.status == VideoDemuxingStatus::Ready && demuxed.container) {
+      entries_[uri].awaitingRanges = false;
       completeEntry(uri, demuxed.container);
       return;
     }
+    // A file read by ranges waits for its metadata: postUpdate tries again.
+    const auto& provider = resource.data;
+    if (demuxed.status == VideoDemuxingStatus::NotReady && provider && !provider->hasFailed()) {
+      entries_[uri].awaitingRanges = true;
+      services_ = &services;
+      return;
+    }
+    entries_[uri].awaitingRanges = false;
     MediaLoadState state = failUnusable(services, uri, resource);
     state.completed = state.total = 0;
     state.progressFlag = false;
     entries_[uri].loadState = state;
     completeEntry(uri, nullptr);
   });
+}
+
+void VideoLoadService::postUpdate() {
+  if (services_ == nullptr) return;
+  std::vector<std::pair<std::string, resource::Resource>> waiting;
+  for (const auto& [uri, entry] : entries_) {
+    if (entry.awaitingRanges) waiting.emplace_back(uri, entry.resource);
+  }
+  for (const auto& [uri, resource] : waiting) resolveFromResource(*services_, uri, resource);
 }
 
 void VideoLoadService::completeEntry(const std::string& uri, std::shared_ptr<IAVContainer> container) {

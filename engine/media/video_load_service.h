@@ -47,6 +47,8 @@ class VideoLoadService : public core::Service<VideoLoadService> {
     bool loading = false;
     resource::ResourceLifetime lifetime = resource::ResourceLifetime::Persistent;
     bool reloadFailed = false;
+    // A file read by ranges whose metadata has not arrived yet.
+    bool awaitingRanges = false;
   };
 
   VideoLoadResult getVideo(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
@@ -56,6 +58,8 @@ class VideoLoadService : public core::Service<VideoLoadService> {
                     bool reloadFailed, VideoCallback callback);
 
   const Entry* findEntry(const std::string& uri) const;
+  // Demuxes again the files read by ranges that callbacks wait for.
+  void postUpdate() override;
 
  private:
   void resolveFromResource(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
@@ -64,6 +68,7 @@ class VideoLoadService : public core::Service<VideoLoadService> {
   MediaLoadState failUnusable(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
 
   std::unordered_map<std::string, Entry> entries_;
+  core::ServiceRegistry* services_ = nullptr;
 };
 
 // The rendering layer's two lookups: the video cache first, else the video

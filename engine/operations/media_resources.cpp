@@ -41,28 +41,6 @@ Result<std::shared_ptr<compute::IAVContainer>> videoOf(core::ServiceRegistry& se
   return video;
 }
 
-// The loaded video of a block that is a video fill or has one.
-Result<std::shared_ptr<compute::IAVContainer>> videoWithAudio(core::ServiceRegistry& services, ecs::Entity block,
-                                                              const char* operation) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
-  const auto& registry = entities.registry;
-  ecs::Entity fill = block;
-  if (!registry.allOf<designblocks::VideoFill>(fill)) {
-    const auto* owned = registry.tryGet<designblocks::Fill>(fill);
-    fill = owned != nullptr ? owned->value : ecs::nullEntity;
-    if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
-      return Error(ErrorId::BLOCK_NOT_A_VIDEO_FILL_BLOCK);
-    }
-  }
-  const auto& props = registry.get<designblocks::VideoFill>(fill);
-  const std::string uri = !props.fileURI.empty() || props.sourceSet.empty() ? props.fileURI : props.sourceSet.begin()->uri;
-  if (uri.empty()) return Error(ErrorId::BLOCK_VIDEO_FILL_NO_URI);
-  auto video = loadedVideo(services, uri);
-  if (!video) return Error(ErrorId::BLOCK_VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION, {{"operation", std::string(operation)}});
-  return video;
-}
-
 }  // namespace
 
 Result<VideoSize> getVideoSize(core::ServiceRegistry& services, ecs::Entity block) {
@@ -114,16 +92,37 @@ Result<bool> isAVResourceLoaded(core::ServiceRegistry& services, ecs::Entity blo
   return loadedVideo(services, uri) != nullptr;
 }
 
+Result<VideoFillMedium> findVideoFillMedium(core::ServiceRegistry& services, ecs::Entity block, const char* operation) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  const auto& registry = entities.registry;
+  ecs::Entity fill = block;
+  if (!registry.allOf<designblocks::VideoFill>(fill)) {
+    const auto* owned = registry.tryGet<designblocks::Fill>(fill);
+    fill = owned != nullptr ? owned->value : ecs::nullEntity;
+    if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
+      return Error(ErrorId::BLOCK_NOT_A_VIDEO_FILL_BLOCK);
+    }
+  }
+  const auto& props = registry.get<designblocks::VideoFill>(fill);
+  const std::string uri = !props.fileURI.empty() || props.sourceSet.empty() ? props.fileURI : props.sourceSet.begin()->uri;
+  if (uri.empty()) return Error(ErrorId::BLOCK_VIDEO_FILL_NO_URI);
+  auto video = loadedVideo(services, uri);
+  if (!video) return Error(ErrorId::BLOCK_VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION, {{"operation", std::string(operation)}});
+  return VideoFillMedium{fill, std::move(video)};
+}
+
 Result<std::int32_t> getAudioTrackCountFromVideo(core::ServiceRegistry& services, ecs::Entity block) {
-  auto video = videoWithAudio(services, block, "querying audio tracks");
-  if (!video.hasValue()) return video.error();
-  return video.value()->hasAudio() ? video.value()->getAudioTrackCount() : 0;
+  auto medium = findVideoFillMedium(services, block, "querying audio tracks");
+  if (!medium.hasValue()) return medium.error();
+  const auto& video = *medium.value().video;
+  return video.hasAudio() ? video.getAudioTrackCount() : 0;
 }
 
 Result<std::vector<AudioTrackInfo>> getAudioInfoFromVideo(core::ServiceRegistry& services, ecs::Entity block) {
-  auto video = videoWithAudio(services, block, "getting audio info");
-  if (!video.hasValue()) return video.error();
-  const auto& container = *video.value();
+  auto medium = findVideoFillMedium(services, block, "getting audio info");
+  if (!medium.hasValue()) return medium.error();
+  const auto& container = *medium.value().video;
   if (!container.hasAudio()) return Error(ErrorId::BLOCK_NO_AUDIO_TRACKS_IN_VIDEO);
   const std::int32_t count = container.getAudioTrackCount();
   if (count == 0) return Error(ErrorId::BLOCK_NO_AUDIO_TRACKS_FOUND);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/core_fwd.h"
@@ -12,6 +13,9 @@
 
 namespace qor {
 struct AudioTrackInfo;
+}
+namespace qor::compute {
+class IAVContainer;
 }
 
 namespace qor::operations {
@@ -41,6 +45,14 @@ Result<bool> isAVResourceLoaded(core::ServiceRegistry& services, ecs::Entity blo
 // "BLOCK.VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION" while it loads. The count
 // is 0 for a video without sound; the list fails with
 // "BLOCK.NO_AUDIO_TRACKS_IN_VIDEO" or "BLOCK.NO_AUDIO_TRACKS_FOUND".
+// The video fill of a block that is one or has one, with its loaded video;
+// the errors above, the last naming `operation`.
+struct VideoFillMedium {
+  ecs::Entity fill = ecs::nullEntity;
+  std::shared_ptr<compute::IAVContainer> video;
+};
+Result<VideoFillMedium> findVideoFillMedium(core::ServiceRegistry& services, ecs::Entity block, const char* operation);
+
 Result<std::int32_t> getAudioTrackCountFromVideo(core::ServiceRegistry& services, ecs::Entity block);
 Result<std::vector<AudioTrackInfo>> getAudioInfoFromVideo(core::ServiceRegistry& services, ecs::Entity block);
 

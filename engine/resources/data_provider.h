@@ -37,6 +37,8 @@ class IResourceDataProvider {
   virtual bool supportsRangeReads() const = 0;
   // Every byte is available.
   virtual bool isComplete() const = 0;
+  // No more bytes will arrive although some are missing.
+  virtual bool hasFailed() const { return false; }
   // Per-frame step: collects finished requests and starts new ones.
   virtual void update() = 0;
 };

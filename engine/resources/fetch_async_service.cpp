@@ -74,6 +74,7 @@ FetchState FetchAsyncServiceLinux::getFetchState(FetchHandle handle) {
     }
     pending.erase(it);
     statusCodes[handle] = result.statusCode;
+    if (result.totalSize) totalSizes[handle] = *result.totalSize;
     FetchState state;
     if (result.data) {
       results[handle] = std::move(result.data);
@@ -105,6 +106,12 @@ std::int32_t FetchAsyncServiceLinux::getFetchStatusCode(FetchHandle handle) {
   return it != statusCodes.end() ? it->second : -1;
 }
 
+std::optional<std::uint64_t> FetchAsyncServiceLinux::getFetchTotalSize(FetchHandle handle) {
+  std::lock_guard lock(mutex);
+  auto it = totalSizes.find(handle);
+  return it != totalSizes.end() ? std::optional(it->second) : std::nullopt;
+}
+
 void FetchAsyncServiceLinux::releaseFetch(FetchHandle handle) {
   bool wasPending = false;
   {
@@ -112,6 +119,7 @@ void FetchAsyncServiceLinux::releaseFetch(FetchHandle handle) {
     states.erase(handle);
     results.erase(handle);
     statusCodes.erase(handle);
+    totalSizes.erase(handle);
     if (auto it = pending.find(handle); it != pending.end()) {
       wasPending = it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
       pending.erase(it);  // drops a finished body with it
@@ -147,6 +155,7 @@ void FetchAsyncServiceLinux::shutdown() {
   pending.clear();
   results.clear();
   statusCodes.clear();
+  totalSizes.clear();
   states.clear();
 }
 
@@ -210,6 +219,10 @@ std::shared_ptr<const types::Data> FetchAsyncService::getFetchResult(FetchHandle
 
 std::int32_t FetchAsyncService::getFetchStatusCode(FetchHandle handle) {
   return platform->getFetchStatusCode(handle);
+}
+
+std::optional<std::uint64_t> FetchAsyncService::getFetchTotalSize(FetchHandle handle) {
+  return platform->getFetchTotalSize(handle);
 }
 
 void FetchAsyncService::releaseFetch(FetchHandle handle) { platform->releaseFetch(handle); }

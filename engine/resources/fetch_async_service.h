@@ -34,6 +34,8 @@ class FetchAsyncService : public core::Service<FetchAsyncService> {
   std::shared_ptr<const types::Data> getFetchResult(FetchHandle handle);
   // The status code of a finished fetch; -1 while pending or when none.
   std::int32_t getFetchStatusCode(FetchHandle handle);
+  // The resource's size named by a finished range fetch's Content-Range.
+  std::optional<std::uint64_t> getFetchTotalSize(FetchHandle handle);
   // Forgets the handle and frees its body. A fetch still running is aborted.
   void releaseFetch(FetchHandle handle);
 

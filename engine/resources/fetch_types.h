@@ -48,10 +48,18 @@ struct FetchRequest {
 // A finished fetch before it is collected: the body on success, else an
 // error text; with the HTTP status (0 when no response arrived, 200 for a
 // file read, -1 for a request refused before it started).
+//
+// A range request succeeds only with a 206 answer whose Content-Range starts
+// at the range's begin and whose body is exactly the bytes it names, all
+// within the range (fewer only where the resource ends); an answer that
+// ignores the range, sends more or fewer bytes or names other ones fails.
+// The resource's size from Content-Range ("bytes a-b/size", or "bytes */size"
+// of a 416 answer) is kept in `totalSize`.
 struct FetchResult {
   std::shared_ptr<const types::Data> data;
   std::string error;
   std::int32_t statusCode = 0;
+  std::optional<std::uint64_t> totalSize;
 };
 
 // Bounds of every fetch. The defaults are the engine's; tests narrow them.

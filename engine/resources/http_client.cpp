@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace qor::fetch {
 
@@ -25,6 +28,11 @@ struct HttpTransfer {
   std::shared_ptr<std::vector<std::byte>> body = std::make_shared<std::vector<std::byte>>();
   std::uint64_t maxBody = 0;
   bool bodyTooLarge = false;
+  // A range request: the status and Content-Range of the latest response
+  // (a redirect's are replaced by the next response's).
+  std::optional<FetchByteRange> range;
+  long headerStatus = 0;
+  std::string contentRange;
   char errorText[CURL_ERROR_SIZE] = {};
   std::promise<FetchResult> promise;
 
@@ -53,6 +61,91 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
   const auto* first = reinterpret_cast<const std::byte*>(data);
   body.insert(body.end(), first, first + bytes);
   return bytes;
+}
+
+bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+// Keeps the status line and Content-Range of each response; an answer to a
+// range request that is a success other than 206 ignored the range and is
+// aborted before its body.
+std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<HttpTransfer*>(user);
+  const std::size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    const std::size_t space = line.find(' ');
+    transfer->headerStatus = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1)).c_str(), nullptr, 10);
+    transfer->contentRange.clear();
+  } else if (line.size() > 14 && std::equal(line.begin(), line.begin() + 14, "content-range:", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+             })) {
+    std::string_view value = line.substr(14);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    transfer->contentRange = std::string(value);
+  } else if (line.empty() && transfer->range && isSuccess(transfer->headerStatus) && transfer->headerStatus != 206) {
+    return 0;
+  }
+  return bytes;
+}
+
+// "bytes first-last/size", "bytes first-last/*" or "bytes */size".
+struct ContentRange {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> bytes;  // [first, last]
+  std::optional<std::uint64_t> size;
+};
+
+std::optional<std::uint64_t> readDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + std::uint64_t(c - '0');
+  }
+  return value;
+}
+
+std::optional<ContentRange> parseContentRange(std::string_view text) {
+  if (!text.starts_with("bytes ")) return std::nullopt;
+  text.remove_prefix(6);
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  ContentRange parsed;
+  const std::string_view span = text.substr(0, slash);
+  const std::string_view size = text.substr(slash + 1);
+  if (size != "*") {
+    parsed.size = readDecimal(size);
+    if (!parsed.size) return std::nullopt;
+  }
+  if (span == "*") return parsed.size ? std::optional(parsed) : std::nullopt;
+  const std::size_t dash = span.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto first = readDecimal(span.substr(0, dash));
+  const auto last = readDecimal(span.substr(dash + 1));
+  if (!first || !last || *last < *first || (parsed.size && *last >= *parsed.size)) return std::nullopt;
+  parsed.bytes = std::pair(*first, *last);
+  return parsed;
+}
+
+// Why a 206 answer does not hold exactly the bytes asked for, or nothing.
+std::optional<std::string> rangeAnswerProblem(const HttpTransfer& transfer, const std::optional<ContentRange>& answer) {
+  const FetchByteRange& asked = *transfer.range;
+  if (!answer || !answer->bytes) return fmt::format("Invalid Content-Range \"{}\".", transfer.contentRange);
+  const auto [first, last] = *answer->bytes;
+  const std::uint64_t end = last + 1;
+  if (first != asked.begin || end > asked.end) {
+    return fmt::format("Content-Range \"{}\" does not match the requested range [{}, {}).", transfer.contentRange,
+                       asked.begin, asked.end);
+  }
+  if (end < asked.end && answer->size != end) {
+    return fmt::format("Content-Range \"{}\" ends before the requested range [{}, {}) and the resource.",
+                       transfer.contentRange, asked.begin, asked.end);
+  }
+  if (transfer.body->size() != end - first) {
+    return fmt::format("The body of {} bytes does not fill Content-Range \"{}\".", transfer.body->size(),
+                       transfer.contentRange);
+  }
+  return std::nullopt;
 }
 
 std::size_t readFormPart(char* buffer, std::size_t size, std::size_t count, void* user) {
@@ -117,6 +210,11 @@ FetchResult finish(HttpTransfer& transfer, CURLcode code) {
   long status = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   FetchResult result;
+  if (transfer.range && isSuccess(transfer.headerStatus) && transfer.headerStatus != 206) {
+    result.statusCode = static_cast<std::int32_t>(transfer.headerStatus);
+    result.error = fmt::format("The server ignored the byte range (status {}).", transfer.headerStatus);
+    return result;
+  }
   if (code != CURLE_OK) {
     // The transfer did not complete: no usable response.
     result.statusCode = 0;
@@ -129,6 +227,17 @@ FetchResult finish(HttpTransfer& transfer, CURLcode code) {
     return result;
   }
   result.statusCode = static_cast<std::int32_t>(status);
+  if (transfer.range) {
+    const auto answer = parseContentRange(transfer.contentRange);
+    if (answer) result.totalSize = answer->size;
+    if (status == 206) {
+      if (auto problem = rangeAnswerProblem(transfer, answer)) {
+        result.error = std::move(*problem);
+        result.totalSize.reset();
+        return result;
+      }
+    }
+  }
   if (status == 0 || status >= 300) return result;  // failure with an empty error text
   auto data = std::make_shared<types::Data>();
   if (!transfer.body->empty()) {
@@ -202,6 +311,11 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
   auto transfer = std::make_unique<HttpTransfer>();
   transfer->handle = handle;
   transfer->maxBody = std::min(limits.maxBodyBytes, request.maxBodyBytes.value_or(limits.maxBodyBytes));
+  if (request.range) {
+    // A range's answer is never longer than the range.
+    transfer->range = request.range;
+    transfer->maxBody = std::min(transfer->maxBody, request.range->end - request.range->begin);
+  }
   transfer->easy = curl_easy_init();
   if (transfer->easy == nullptr) return failedFetch("Could not create an HTTP transfer.", -1);
   CURL* easy = transfer->easy;
@@ -223,6 +337,8 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBody));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, self);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, self);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, self->errorText);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, self);
 

@@ -1,5 +1,7 @@
 #include "engine/resources/resource_loaders.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -9,8 +11,10 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/fetch_async_service.h"
+#include "engine/resources/http_data_provider.h"
 #include "engine/resources/local_files.h"
 #include "engine/resources/memory_data_provider.h"
+#include "engine/resources/mp4_metadata_prefetcher.h"
 #include "engine/resources/uri_resolver_service.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
@@ -57,14 +61,14 @@ bool isWebAddress(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<IResourceLoader> createResourceLoader(const std::string& uri, bool async) {
-  return std::make_unique<URIResolvingResourceLoader>(uri, async);
+std::unique_ptr<IResourceLoader> createResourceLoader(const std::string& uri, bool async, bool rangeReads) {
+  return std::make_unique<URIResolvingResourceLoader>(uri, async, rangeReads);
 }
 
 // ---- URIResolvingResourceLoader ----
 
-URIResolvingResourceLoader::URIResolvingResourceLoader(std::string text, bool isAsync)
-    : uri(std::move(text)), async(isAsync), resolveState(std::make_shared<ResolveState>()) {}
+URIResolvingResourceLoader::URIResolvingResourceLoader(std::string text, bool isAsync, bool byRanges)
+    : uri(std::move(text)), async(isAsync), rangeReads(byRanges), resolveState(std::make_shared<ResolveState>()) {}
 
 void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) const {
   std::shared_ptr<ResolveState> state = resolveState;
@@ -126,7 +130,8 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
     inner = std::make_unique<FileResourceLoader>(std::move(target), settings::getBundledEmojiFontFallback(settings, uri));
   } else if (scheme == "http" || scheme == "https") {
     inner = std::make_unique<HTTPResourceLoader>(std::move(target), services.get<fetch::FetchAsyncService>(),
-                                                 settings.web.fetchCredentials, settings::responseBodyLimit(settings));
+                                                 settings.web.fetchCredentials, settings::responseBodyLimit(settings),
+                                                 rangeReads);
   } else {
     resolveState->error = 7;
     return failed(lifetime, ResourceError::Unresolved);
@@ -204,12 +209,19 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
 // ---- HTTPResourceLoader ----
 
 HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials,
-                                       std::optional<std::uint64_t> maxBodyBytes)
-    : uri(std::move(address)), fetchService(&service), credentialsMode(std::move(credentials)) {
+                                       std::optional<std::uint64_t> maxBodyBytes, bool streaming)
+    : uri(std::move(address)),
+      fetchService(&service),
+      credentialsMode(std::move(credentials)),
+      maxBytes(maxBodyBytes.value_or(fetch::FetchLimits{}.maxBodyBytes)) {
   fetch::FetchRequest request;
   request.uri = uri;
   request.method = fetch::FetchMethod::Get;
   request.maxBodyBytes = maxBodyBytes;
+  if (streaming) {
+    request.range = fetch::FetchByteRange{0, kProbeBytes};
+    state = State::Probing;
+  }
   downloadHandle = fetchService->fetchAsync(request, credentialsMode);
 }
 
@@ -222,16 +234,71 @@ void HTTPResourceLoader::releaseHandle() const {
 
 void HTTPResourceLoader::cancel() {
   releaseHandle();
+  provider.reset();
   state = State::Stopped;
 }
 
-Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, ResourceLifetime lifetime) const {
-  if (finished) {
-    Resource resource = *finished;
-    resource.lifetime = lifetime;
+namespace {
+
+bool isMP4Start(compute::ByteSpan bytes) {
+  if (bytes.size() < 12) return false;
+  const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 32));
+  return head.substr(4, 4) == "ftyp" || head.find("ftyp") != std::string_view::npos;
+}
+
+}  // namespace
+
+// After the probe: an MP4 file that is large or of unknown size is read by
+// ranges with its metadata first; anything else is downloaded whole.
+void HTTPResourceLoader::startProvider() const {
+  std::shared_ptr<const types::Data> body;
+  std::optional<std::uint64_t> total;
+  if (fetchService->getFetchState(downloadHandle) == fetch::FetchState::Succeeded) {
+    body = fetchService->getFetchResult(downloadHandle);
+    total = fetchService->getFetchTotalSize(downloadHandle);
+  }
+  releaseHandle();
+  compute::ByteSpan initial;
+  if (body && body->size > 0) initial = compute::ByteSpan(reinterpret_cast<const std::uint8_t*>(body->bytes.get()), body->size);
+  if (!total && !initial.empty() && initial.size() != kProbeBytes) total = initial.size();
+  std::unique_ptr<compute::IAVDataPrefetcher> prefetcher;
+  if (isMP4Start(initial) && (!total || *total >= kMinStreamedBytes)) {
+    prefetcher = std::make_unique<compute::MP4MetadataPrefetcher>();
+    mimeType = types::MimeType::VideoMp4;
+  }
+  streamed = prefetcher != nullptr;
+  provider = std::make_shared<compute::HTTPDataProvider>(*fetchService, uri.toString(), total.value_or(0), total.has_value(),
+                                                         std::move(prefetcher), initial, credentialsMode, maxBytes);
+  state = State::Streaming;
+}
+
+Resource HTTPResourceLoader::streamedResource(ResourceLifetime lifetime) const {
+  provider->update();
+  const auto& http = static_cast<const compute::HTTPDataProvider&>(*provider);
+  if (http.state() == compute::HTTPDataProvider::State::Failed) return failed(lifetime, ResourceError::FetchFailed);
+  Resource resource = pending(lifetime);
+  resource.data = provider;
+  if (streamed && http.state() != compute::HTTPDataProvider::State::Prefetching) {
+    resource.state = ResourceState::Ready;
+    resource.mimeType = mimeType;
+    finished = resource;
     return resource;
   }
-  if (state == State::Stopped || downloadHandle < 0) return failed(lifetime, ResourceError::FetchFailed);
+  if (!provider->isComplete()) {
+    resource.completed = provider->getSize() > 0 ? std::int32_t(http.buffer().arrivedBytes() * 100 / provider->getSize()) : 0;
+    resource.total = 100;
+    return resource;
+  }
+  auto data = provider->getData();
+  if (!data.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
+  if (mimeType == types::MimeType::Unknown) mimeType = utils::detectMimeType(uri, data.value());
+  resource.state = ResourceState::Ready;
+  resource.mimeType = mimeType;
+  finished = resource;
+  return resource;
+}
+
+Resource HTTPResourceLoader::downloaded(ResourceLifetime lifetime) const {
   switch (fetchService->getFetchState(downloadHandle)) {
     case fetch::FetchState::Pending:
       return pending(lifetime);
@@ -249,6 +316,20 @@ Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, Resour
       return failed(lifetime, ResourceError::FetchFailed);
   }
   utils::abortWithMessage("Unknown enum value");
+}
+
+Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, ResourceLifetime lifetime) const {
+  if (finished) {
+    Resource resource = *finished;
+    resource.lifetime = lifetime;
+    return resource;
+  }
+  if (state == State::Streaming) return streamedResource(lifetime);
+  if (state == State::Stopped || downloadHandle < 0) return failed(lifetime, ResourceError::FetchFailed);
+  if (state == State::Downloading) return downloaded(lifetime);
+  if (fetchService->getFetchState(downloadHandle) == fetch::FetchState::Pending) return pending(lifetime);
+  startProvider();
+  return streamedResource(lifetime);
 }
 
 }  // namespace qor::resource

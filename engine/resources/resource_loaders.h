@@ -21,8 +21,9 @@ class FetchAsyncService;
 namespace qor::resource {
 
 // A new URI-resolving loader for `uri`. `async` tells whether the request
-// came with a callback; the loader keeps it only.
-std::unique_ptr<IResourceLoader> createResourceLoader(const std::string& uri, bool async);
+// came with a callback; the loader keeps it only. With `rangeReads` the
+// reader reads by ranges, so an HTTP(S) MP4 file may be streamed.
+std::unique_ptr<IResourceLoader> createResourceLoader(const std::string& uri, bool async, bool rangeReads = false);
 
 class URIResolvingResourceLoader final : public IResourceLoader {
  public:
@@ -36,7 +37,7 @@ class URIResolvingResourceLoader final : public IResourceLoader {
     std::optional<types::URI> resolvedUri;
   };
 
-  URIResolvingResourceLoader(std::string uri, bool async);
+  URIResolvingResourceLoader(std::string uri, bool async, bool rangeReads = false);
 
   Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
   // Does nothing, and is not passed on to the inner loader.
@@ -47,6 +48,7 @@ class URIResolvingResourceLoader final : public IResourceLoader {
 
   std::string uri;
   bool async = false;
+  bool rangeReads = false;
   mutable std::unique_ptr<IResourceLoader> inner;
   std::shared_ptr<ResolveState> resolveState;
 };
@@ -84,13 +86,23 @@ class FileResourceLoader final : public IResourceLoader {
 // Downloads a resource whole through the fetch service. Its handle is
 // released once the download has been collected or has failed, and when the
 // loader is cancelled or destroyed before that (aborting the transfer).
+//
+// A streaming loader first asks for the resource's first 64 bytes. An MP4
+// file of 10 MiB or more (or of a size not told) is then read through an
+// HTTP data provider by ranges, its metadata first: the resource is ready
+// once the metadata is there, while the rest arrives on demand. Anything
+// else is downloaded whole through the provider.
 class HTTPResourceLoader final : public IResourceLoader {
  public:
-  enum class State : std::int32_t { Downloading = 3, Stopped = 4 };
+  enum class State : std::int32_t { Probing = 1, Streaming = 2, Downloading = 3, Stopped = 4 };
 
-  // Starts the GET of `uri` at once; a body above `maxBodyBytes` fails.
+  static constexpr std::uint64_t kProbeBytes = 64;
+  static constexpr std::uint64_t kMinStreamedBytes = 10ull << 20;
+
+  // Starts the GET of `uri` at once (the probe when `streaming`); a body
+  // above `maxBodyBytes` fails.
   HTTPResourceLoader(types::URI uri, fetch::FetchAsyncService& fetchService, std::string credentialsMode,
-                     std::optional<std::uint64_t> maxBodyBytes = std::nullopt);
+                     std::optional<std::uint64_t> maxBodyBytes = std::nullopt, bool streaming = false);
   HTTPResourceLoader(const HTTPResourceLoader&) = delete;
   HTTPResourceLoader& operator=(const HTTPResourceLoader&) = delete;
   ~HTTPResourceLoader() override;
@@ -107,9 +119,16 @@ class HTTPResourceLoader final : public IResourceLoader {
   mutable types::MimeType mimeType = types::MimeType::Unknown;
   // The answer once the body has been collected.
   mutable std::optional<Resource> finished;
+  std::uint64_t maxBytes = 0;
+  // The provider of the streaming states; `streamed` when it reads by ranges.
+  mutable std::shared_ptr<compute::IResourceDataProvider> provider;
+  mutable bool streamed = false;
 
  private:
   void releaseHandle() const;
+  Resource downloaded(ResourceLifetime lifetime) const;
+  void startProvider() const;
+  Resource streamedResource(ResourceLifetime lifetime) const;
 };
 
 }  // namespace qor::resource

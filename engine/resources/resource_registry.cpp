@@ -19,7 +19,7 @@ bool isUnresolvedFailure(const Resource& resource) {
 }  // namespace
 
 Resource ResourceRegistry::getResource(core::ServiceRegistry& services, const std::string& uri,
-                                       ResourceLifetime lifetime, bool retryFailed) {
+                                       ResourceLifetime lifetime, bool retryFailed, bool rangeReads) {
   if (auto found = entries_.find(uri); found != entries_.end()) {
     if (!(retryFailed && isFailed(found->second))) {
       found->second.lastAccess = accessCounter++;
@@ -27,7 +27,7 @@ Resource ResourceRegistry::getResource(core::ServiceRegistry& services, const st
     }
     entries_.erase(found);
   }
-  std::unique_ptr<IResourceLoader> loader = createResourceLoader(uri, false);
+  std::unique_ptr<IResourceLoader> loader = createResourceLoader(uri, false, rangeReads);
   Resource result = loader->process(services, lifetime);
   if (isUnresolvedFailure(result)) return result;
   if (result.state != ResourceState::Pending) result.lastAccess = accessCounter++;
@@ -37,7 +37,7 @@ Resource ResourceRegistry::getResource(core::ServiceRegistry& services, const st
 }
 
 void ResourceRegistry::requestResource(const std::string& uri, ResourceLifetime lifetime, ResourceCallback callback,
-                                       bool retryFailed) {
+                                       bool retryFailed, bool rangeReads) {
   if (auto found = entries_.find(uri); found != entries_.end()) {
     if (!(retryFailed && isFailed(found->second))) {
       found->second.lastAccess = accessCounter++;
@@ -51,7 +51,7 @@ void ResourceRegistry::requestResource(const std::string& uri, ResourceLifetime 
     }
     entries_.erase(found);
   }
-  std::unique_ptr<IResourceLoader> loader = createResourceLoader(uri, true);
+  std::unique_ptr<IResourceLoader> loader = createResourceLoader(uri, true, rangeReads);
   Resource fresh;
   fresh.lifetime = lifetime;
   entries_.insert_or_assign(uri, fresh);

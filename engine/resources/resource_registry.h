@@ -28,11 +28,16 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
   //
   // Every access that finds an entry, and every load that finishes, stamps
   // the entry's lastAccess with the access counter and advances it.
+  //
+  // A load started with `rangeReads` is for a reader that reads by ranges
+  // (the video loader): an HTTP(S) MP4 file may then be ready while the
+  // bytes of its media data still stream in (resource_loaders.h).
   Resource getResource(core::ServiceRegistry& services, const std::string& uri, ResourceLifetime lifetime,
-                       bool retryFailed);
+                       bool retryFailed, bool rangeReads = false);
   // Calls `callback` once with the finished resource: before returning when
   // the entry has finished, else from a later updatePendingResources.
-  void requestResource(const std::string& uri, ResourceLifetime lifetime, ResourceCallback callback, bool retryFailed);
+  void requestResource(const std::string& uri, ResourceLifetime lifetime, ResourceCallback callback, bool retryFailed,
+                       bool rangeReads = false);
   // Direct access to the entry; null when there is none.
   Resource* findResource(const std::string& uri);
   const std::unordered_map<std::string, Resource>& entries() const { return entries_; }

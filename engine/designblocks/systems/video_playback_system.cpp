@@ -88,6 +88,11 @@ struct Pass {
       registry.remove<PendingState>(fill);
       return &registry.get<VideoPlayback>(block);
     }
+    // A video read by ranges is decoded once its file has arrived.
+    if (!container->awaitSampleBytes()) {
+      setPending(fill);
+      return nullptr;
+    }
     auto handle = codec.createVideoDecoder(services, container);
     if (!handle.hasValue()) {
       failDecoding(fill, uri, handle.error());

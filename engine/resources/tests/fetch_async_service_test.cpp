@@ -50,6 +50,7 @@ TestHttpResponse route(const TestHttpRequest& request) {
     response.body = "not here";
   } else if (target == "/partial") {
     response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes 0-3/4");
     response.body = "part";
   } else if (target == "/echo") {
     response.body = request.body;
@@ -184,7 +185,10 @@ TEST_F(FetchServiceTest, HeaderNamesCompareWithoutCaseAndRangeWins) {
   FetchRequest req = request(server.url("/hello"));
   req.headers = {{"X-Test", "1"}, {"x-test", "2"}, {"range", "bytes=9-9"}, {"X-Empty", ""}};
   req.range = FetchByteRange{5, 7};
-  ASSERT_EQ(waitDone(service, service.fetchAsync(req)), FetchState::Succeeded);
+  // "/hello" answers every request whole: a range request fails on that.
+  const FetchHandle handle = service.fetchAsync(req);
+  ASSERT_EQ(waitDone(service, handle), FetchState::Failed);
+  EXPECT_EQ(service.getFetchStatusCode(handle), 200);
   const TestHttpRequest seen = server.requests().back();
   EXPECT_EQ(seen.headerValues("X-Test"), std::vector<std::string>{"2"});
   EXPECT_EQ(seen.headerValues("Range"), std::vector<std::string>{"bytes=5-6"});

@@ -1,0 +1,47 @@
+// Subtitle files as cues: SubRip, and the cue blocks of WebVTT read by the
+// same rules (a "WEBVTT" header line is skipped, cues without an identifier
+// are numbered; styles, notes and cue settings are not interpreted).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/result/result.h"
+
+namespace qor::media {
+
+struct SubtitleEntry {
+  // The number from the index line, or the automatic number; never negative.
+  std::int32_t index = 0;
+  std::int64_t startMs = 0;
+  std::int64_t endMs = 0;
+  // The cue's text lines joined by single spaces, as read.
+  std::string text;
+  // The text to show: without mark-up, descriptions such as "(laughs)" and
+  // speaker prefixes, white space collapsed and trimmed.
+  std::string captionText;
+};
+
+// The cues in input order. Malformed lines never fail: an unreadable index
+// is 0, an unreadable timestamp 0 ms, a timing line of fewer than three
+// pieces is ignored.
+std::vector<SubtitleEntry> parseSubtitles(std::string_view text);
+
+// "hh:mm:ss,mmm", "hh:mm:ss.mmm" or "mm:ss.mmm" in milliseconds; the
+// fraction counts milliseconds as written ("5" is 5 ms).
+std::int64_t parseSubtitleTimestamp(std::string_view text);
+
+// The text to show of a cue's text. Descriptions in brackets and speaker
+// names ("JOHN: ") go unless kept.
+std::string extractCaptionText(std::string_view text, bool keepNonDialogue, bool keepSpeakerNames);
+
+// The bytes of a subtitle file as UTF-8 text, by their byte-order mark:
+// UTF-8 (dropped), UTF-16 big-endian ("UTILS.CAPTION_UTF16_INVALID_SIZE"
+// for an odd length) or little-endian (a last odd byte ignored); other
+// bytes are taken as UTF-8 unchecked. Unpaired surrogates become U+FFFD.
+Result<std::string> decodeSubtitleText(std::span<const std::uint8_t> bytes);
+
+}  // namespace qor::media

@@ -1,0 +1,116 @@
+#include "engine/media/subtitle_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qor::media {
+namespace {
+
+TEST(SubtitleTimestamp, ReadsHoursMinutesSecondsAndMillisecondsAsWritten) {
+  const struct {
+    const char* text;
+    std::int64_t ms;
+  } cases[] = {
+      {"00:01:02,345", 62345}, {"00:01:02.345", 62345}, {"01:02.345", 62345}, {"1:02,5", 62005},
+      {"00:00:01", 0},         {"12", 0},               {"01:00:00,000", 3600000}, {"00:00:01,1234", 2234},
+      {"x:y:z", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseSubtitleTimestamp(c.text), c.ms) << c.text;
+}
+
+TEST(SubtitleCaptionText, DropsMarkupDescriptionsAndSpeakers) {
+  const struct {
+    const char* text;
+    const char* caption;
+  } cases[] = {
+      {"<i>Hello</i> {\\an8}world", "Hello world"},
+      {"(laughs) Yes [music]", "Yes"},
+      {"(laughs)", ""},
+      {"JOHN: Hello", "Hello"},
+      {"Hello. JOHN: Hi", "Hello. Hi"},
+      {"Well Said JOHN: ok", "ok"},
+      {"Well said JOHN: ok", "Well said JOHN: ok"},
+      {"He said: no", "He said: no"},
+      {"JOHN:Hello", ":Hello"},
+      {"Time: 10:30", ":30"},
+      {"  many    spaces  ", "many spaces"},
+      {"<b unclosed", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extractCaptionText(c.text, false, false), c.caption) << c.text;
+  EXPECT_EQ(extractCaptionText("(laughs) JOHN: Hi", true, true), "(laughs) JOHN: Hi");
+}
+
+std::vector<SubtitleEntry> parse(const std::string& text) { return parseSubtitles(text); }
+
+TEST(SubRipParser, ReadsCuesWithWindowsLineEndsAndJoinsTheirLines) {
+  const auto entries = parse(
+      "1\r\n00:00:01,000 --> 00:00:04,000\r\nFirst line\r\nsecond line\r\n\r\n"
+      "2\r\n00:00:05,500 --> 00:00:06,000\r\n<i>Two</i>\r\n");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].index, 1);
+  EXPECT_EQ(entries[0].startMs, 1000);
+  EXPECT_EQ(entries[0].endMs, 4000);
+  EXPECT_EQ(entries[0].text, "First line second line");
+  EXPECT_EQ(entries[1].startMs, 5500);
+  EXPECT_EQ(entries[1].captionText, "Two");
+}
+
+TEST(SubRipParser, ReadsWebVTTCuesWithoutIdentifiersAndIgnoresCueSettings) {
+  const auto entries = parse(
+      "WEBVTT\n\n00:00:01.000 --> 00:00:04.000 align:start\nHello\n\n00:00:05.000 --> 00:00:06.000\nBye\n");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].index, 1);
+  EXPECT_EQ(entries[1].index, 2);
+  EXPECT_EQ(entries[0].endMs, 4000);
+  EXPECT_EQ(entries[1].captionText, "Bye");
+}
+
+TEST(SubRipParser, EdgeCasesOfBlocks) {
+  // A cue without text before a blank line is kept; one at the very end is
+  // not; two blank lines give no extra cue; a negative index is never kept.
+  auto entries = parse("1\n00:00:01,000 --> 00:00:02,000\n\n\n2\n00:00:03,000 --> 00:00:04,000\n");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].text, "");
+  EXPECT_TRUE(parse("-3\n00:00:01,000 --> 00:00:02,000\nhidden\n\n").empty());
+  // A second timing line is glued to the first: its start decides.
+  entries = parse("1\n00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nText\n");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].startMs, 1000);
+  EXPECT_EQ(entries[0].endMs, 2000);
+  EXPECT_EQ(entries[0].text, "Text");
+  EXPECT_TRUE(parse("").empty());
+}
+
+std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> out;
+  for (int v : values) out.push_back(std::uint8_t(v));
+  return out;
+}
+
+TEST(SubtitleDecoding, FollowsTheByteOrderMark) {
+  EXPECT_EQ(decodeSubtitleText(bytes({0xEF, 0xBB, 0xBF, 'h', 'i'})).value(), "hi");
+  EXPECT_EQ(decodeSubtitleText(bytes({0xFF, 0xFE, 'h', 0, 0xE9, 0, 'x'})).value(), "h\xC3\xA9");
+  EXPECT_EQ(decodeSubtitleText(bytes({0xFE, 0xFF, 0, 'h', 0xD8, 0x3D, 0xDE, 0x00})).value(), "h\xF0\x9F\x98\x80");
+  EXPECT_EQ(decodeSubtitleText(bytes({0xFE, 0xFF, 0xDC, 0x00, 0, 'a'})).value(), "\xEF\xBF\xBD" "a");
+  const auto odd = decodeSubtitleText(bytes({0xFE, 0xFF, 0, 'h', 0}));
+  ASSERT_FALSE(odd.hasValue());
+  EXPECT_EQ(odd.error().id(), "UTILS.CAPTION_UTF16_INVALID_SIZE");
+  EXPECT_EQ(decodeSubtitleText(bytes({'a', 'b'})).value(), "ab");
+}
+
+TEST(SubtitleParser, LongInputsStayLinear) {
+  // Colons and arrows by the hundred thousand: the walk must not go back
+  // over the text for each of them.
+  std::string text = "1\n00:00:01,000 --> 00:00:02,000\nx a";
+  for (int i = 0; i < 50000; ++i) text += ":a";
+  text += "\n2\n";
+  for (int i = 0; i < 100000; ++i) text += "-->\n";
+  const auto entries = parse(text);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].captionText.size(), 3u + 100000u + 2u);  // "x a", the pairs, " 2"
+}
+
+}  // namespace
+}  // namespace qor::media

@@ -1,0 +1,126 @@
+#include "engine/operations/caption_import.h"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/media/subtitle_parser.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/operations/block_lifecycle.h"
+#include "engine/resources/resource.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/mime_type.h"
+
+namespace qor::operations {
+
+namespace {
+
+constexpr const char* kCaptionType = "//velmar.qor/caption";
+
+bool isCaptionType(types::MimeType type) {
+  static const types::MimeType textSrt = types::mimeTypeFromString("text/srt").value_or(types::MimeType::SubRip);
+  return type == types::MimeType::SubRip || type == types::MimeType::TextVtt || type == textSrt;
+}
+
+const char* loadFailureReason(resource::ResourceError error) {
+  switch (error) {
+    case resource::ResourceError::Unknown: return "Unknown resource error";
+    case resource::ResourceError::Unsupported: return "Invalid URI";
+    case resource::ResourceError::Cancelled: return "Loading canceled";
+    case resource::ResourceError::FetchFailed: return "Fetch failed";
+    case resource::ResourceError::ImageDecodingFailed: return "Image decoding failed";
+    case resource::ResourceError::VideoDecodingFailed: return "Video decoding failed";
+    case resource::ResourceError::AudioDecodingFailed: return "Audio decoding failed";
+    case resource::ResourceError::Unresolved: return "URI resolve failed";
+  }
+  return "Unhandled resource error.";
+}
+
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
+
+// One caption block per cue; the blocks made so far are destroyed when one
+// cannot be made.
+Result<std::vector<ecs::Entity>> makeCaptionBlocks(core::ServiceRegistry& services,
+                                                   const std::vector<media::SubtitleEntry>& entries) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::vector<ecs::Entity> blocks;
+  blocks.reserve(entries.size());
+  for (const media::SubtitleEntry& entry : entries) {
+    auto block = createBlock(services, kCaptionType);
+    if (!block.hasValue()) {
+      for (const ecs::Entity made : blocks) (void)destroy(services, made);
+      return block.error();
+    }
+    const ecs::Entity caption = block.value();
+    registry.emplaceOrReplace<designblocks::TimeOffset>(caption, double(entry.startMs) / 1000.0);
+    registry.emplaceOrReplace<designblocks::Duration>(caption, double(std::max<std::int64_t>(0, entry.endMs - entry.startMs)) / 1000.0);
+    std::string text = entry.captionText.empty() ? media::extractCaptionText(entry.text, true, true) : entry.captionText;
+    registry.patch<designblocks::Text>(caption, [&](designblocks::Text& props) { props.text = std::move(text); });
+    blocks.push_back(caption);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+Result<std::vector<ecs::Entity>> createCaptionBlocksFromResource(core::ServiceRegistry& services,
+                                                                 const resource::Resource& resource,
+                                                                 const std::string& uri) {
+  if (resource.state != resource::ResourceState::Ready) return std::vector<ecs::Entity>();
+  if (!isCaptionType(resource.mimeType)) {
+    return makeError(ErrorId::UTILS_CAPTION_UNSUPPORTED_MIME, {{"mimeType", types::mimeTypeToString(resource.mimeType)}});
+  }
+  if (!resource.data) return makeError(ErrorId::UTILS_CAPTION_DATA_UNAVAILABLE);
+  if (resource.data->getSize() > kMaxCaptionFileBytes) {
+    return makeError(ErrorId::UTILS_FILE_TOO_LARGE, {{"path", uri},
+                                                     {"size", static_cast<std::int64_t>(resource.data->getSize())},
+                                                     {"max", static_cast<std::int64_t>(kMaxCaptionFileBytes)}});
+  }
+  auto data = resource.data->getData();
+  if (!data.hasValue()) return makeError(ErrorId::UTILS_CAPTION_DATA_UNAVAILABLE);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.value().bytes.get());
+  auto text = media::decodeSubtitleText(std::span(bytes, data.value().size));
+  if (!text.hasValue()) return text.error();
+  const std::vector<media::SubtitleEntry> entries = media::parseSubtitles(text.value());
+  if (entries.empty()) return makeError(ErrorId::UTILS_CAPTION_PARSE_EMPTY);
+  return makeCaptionBlocks(services, entries);
+}
+
+void createCaptionsFromURI(core::ServiceRegistry& services, const std::string& uri,
+                           std::function<void(Result<std::vector<ecs::Entity>>)> completion) {
+  const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  if (!settings.features.videoCaptionsEnabled) return completion(makeError(ErrorId::BLOCK_CAPTIONS_DISABLED));
+  if (isBlank(uri)) return completion(makeError(ErrorId::EDITOR_RESOURCE_URI_EMPTY));
+  auto& resources = services.get<resource::ResourceRegistry>();
+  auto finish = [&services, &resources, uri, completion = std::move(completion)](const resource::Resource& loaded) {
+    // The entry goes whatever the outcome, so that a second call loads the
+    // file again.
+    struct DropEntry {
+      resource::ResourceRegistry& registry;
+      const std::string& uri;
+      ~DropEntry() { registry.removeResource(uri); }
+    } drop{resources, uri};
+    if (loaded.state == resource::ResourceState::Failed) {
+      return completion(makeError(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,
+                                  {{"uri", uri}, {"reason", std::string(loadFailureReason(loaded.error))}}));
+    }
+    if (!loaded.data || !loaded.data->getData().hasValue()) {
+      return completion(makeError(ErrorId::ENCODE_RESOURCE_DATA_EMPTY, {{"uri", uri}}));
+    }
+    if (!isCaptionType(loaded.mimeType)) {
+      return completion(makeError(ErrorId::ENCODE_MIME_TYPE_INVALID, {{"mimeType", types::mimeTypeToString(loaded.mimeType)},
+                                                                      {"a", std::string("text/srt")},
+                                                                      {"b", std::string("application/x-subrip")},
+                                                                      {"c", std::string("text/vtt")}}));
+    }
+    completion(createCaptionBlocksFromResource(services, loaded, uri));
+  };
+  resources.requestResource(uri, resource::ResourceLifetime::Referenced, std::move(finish), false);
+}
+
+}  // namespace qor::operations
