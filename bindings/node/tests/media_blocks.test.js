@@ -8,37 +8,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { mod } = require('./support.js');
 const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
 const { pixelView } = require('./image_files.js');
+const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
 const { dir, greyVideo, greyLevel, referenceLevels, write } = require('./media_files.js');
 const { longVideo, twoTrackVideo, paddedGreyVideo, rangeServer, discover } = require('./media_blocks_files.js');
-
-function cpuEngine(t) {
-  const engine = mod.createEngine(dir, 'cpu');
-  t.after(() => engine.dispose());
-  return engine;
-}
-
-const fileURI = (file) => `file://${file}`;
-
-async function settle(engine, promise, limitMs = 30000) {
-  let done = false;
-  promise.then(() => { done = true; }, () => { done = true; });
-  for (const start = Date.now(); !done && Date.now() - start < limitMs;) {
-    engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
-  }
-  return promise;
-}
-
-function videoPage(engine, uri, size = [64, 64]) {
-  const { scene, page } = pageOfSize(engine, size);
-  const fill = engine.createFill('video');
-  engine.setString(fill, 'fill/video/fileURI', uri);
-  const graphic = addGraphic(engine, page, 'rect', [0, 0, ...size], fill);
-  return { scene, page, fill, graphic };
-}
 
 const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) < 1e-6, `${what}: ${actual} against ${expected}`);
 

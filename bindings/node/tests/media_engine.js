@@ -1,0 +1,39 @@
+// What the media tests share: an engine allowed to read the media folder,
+// frames kept running while a promise of the engine settles, and a page
+// filled by a graphic with a video fill.
+'use strict';
+const { mod } = require('./support.js');
+const { pageOfSize, addGraphic } = require('./blocks_support.js');
+const { dir } = require('./media_files.js');
+
+// A CPU engine allowed to read the media folder, disposed when the test ends.
+function cpuEngine(t) {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  return engine;
+}
+
+const fileURI = (file) => `file://${file}`;
+
+// The engine's promises settle during update(): keeps frames running until
+// `promise` settles (or the limit passes), then hands it back.
+async function settle(engine, promise, limitMs = 30000) {
+  let done = false;
+  promise.then(() => { done = true; }, () => { done = true; });
+  for (const start = Date.now(); !done && Date.now() - start < limitMs;) {
+    engine.update();
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return promise;
+}
+
+// A page of `size` filled by a graphic whose video fill shows `uri`.
+function videoPage(engine, uri, size = [64, 64]) {
+  const { scene, page } = pageOfSize(engine, size);
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', uri);
+  const graphic = addGraphic(engine, page, 'rect', [0, 0, ...size], fill);
+  return { scene, page, fill, graphic };
+}
+
+module.exports = { cpuEngine, fileURI, settle, videoPage };
