@@ -13,6 +13,7 @@
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/entities/update_time_service.h"
+#include "engine/hittest/hit_test_math_service.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"

@@ -13,12 +13,3 @@ class PlatformTextEditingService : public core::Service<PlatformTextEditingServi
 class PlatformInputService : public core::Service<PlatformInputService>, public shells::Shell {};
 
 }  // namespace qor::editor
-
-namespace qor::hittest {
-
-// Geometry of hit tests; found under the interface.
-class IHitTestMathService : public core::Service<IHitTestMathService> {};
-
-class HitTestMathService : public IHitTestMathService, public shells::Shell {};
-
-}  // namespace qor::hittest
