@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "api/tests/api_test_support.h"
+#include "api/tests/ready_resource.h"
 #include "engine/core/action_callable.h"
 #include "engine/core/action_registry.h"
 #include "engine/ecs/meta_any.h"
@@ -38,6 +39,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
@@ -426,8 +428,9 @@ class ImageCoverageTest : public PointerSelectionTest {
                              pixels.data(), 160);
     auto encoded = gfx::encodePng(pixmap, 6);
     ASSERT_TRUE(encoded.hasValue());
+    png = encoded.value();
     std::ofstream out(dir / "half.png", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(encoded.value().data()), std::streamsize(encoded.value().size()));
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   }
   void TearDown() override {
     PointerSelectionTest::TearDown();
@@ -435,7 +438,25 @@ class ImageCoverageTest : public PointerSelectionTest {
     fs::remove_all(dir, ignored);
   }
   fs::path dir;
+  std::vector<std::uint8_t> png;
 };
+
+TEST_F(ImageCoverageTest, TheCoverageFollowsAnImageThatFinishesLoadingLater) {
+  const Block block = graphic(100, 100, 400, 200);
+  ASSERT_TRUE(qor().setFill(block, qor().createFill("image").value()).hasValue());
+  const std::string uri = "https://x.test/late.png";
+  auto& resources = services().get<resource::ResourceRegistry>();
+  resources.setResource(uri, resource::Resource{});  // still loading
+  ASSERT_TRUE(qor().setString(qor().getFill(block).value(), "fill/image/imageFileURI", uri).hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  auto& reg = scene().registry;
+  ASSERT_FALSE(reg.allOf<hittest::HitTestAlphaCoverage>(toEntity(block)));
+  // The load ends as a loader ends it; nothing else changes.
+  putReadyResource(resources, uri, png.data(), png.size(), types::MimeType::ImagePng);
+  resources.resourceFinished.publish(uri);
+  qor().update();
+  EXPECT_TRUE(reg.allOf<hittest::HitTestAlphaCoverage>(toEntity(block)));
+}
 
 TEST_F(ImageCoverageTest, ATransparentPixelOfAJustLoadedImageIsAWeakHit) {
   // Drawn below the image, under its transparent right half.
