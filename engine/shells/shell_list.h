@@ -72,8 +72,6 @@ inline constexpr ShellEntry kShellSystems[] = {
 
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
-    {"qor::editor::PlatformTextEditingService", kTextCropModes},
-    {"qor::editor::PlatformInputService", kHitTesting},
     {"qor::compute::VideoThumbnailCache", kMedia},
     {"qor::encode::AudioEncodeService", kExport},
     {"qor::encode::VideoEncodeService", kExport},
