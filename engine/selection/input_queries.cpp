@@ -85,6 +85,54 @@ bool isQuadrupleClickPress(const InputState& s) {
   const std::uint32_t n = countClicks(s, ButtonState::Down);
   return n >= 4 && n % 4 == 0;
 }
+std::optional<DragMotion> computeDragMotion(const InputState& s) {
+  const auto& h = s.history;
+  if (h.size() < 3) return std::nullopt;
+  std::size_t end = h.size();
+  while (end > 0 && leftButton(h[end - 1]) != ButtonState::Down) --end;
+  if (end <= 1) return std::nullopt;  // none held, or only the oldest
+  const InputHistoryEntry& e = h[end - 1];
+  const InputHistoryEntry* start = nullptr;
+  int samples = 1;
+  for (std::size_t i = end - 1; i-- > 0 && samples < 8;) {
+    if (leftButton(h[i]) != ButtonState::Down) break;
+    if (!(samples < 3 || e.timestamp - h[i].timestamp <= 100.0)) break;
+    start = &h[i];
+    ++samples;
+  }
+  if (start == nullptr) return std::nullopt;
+  const double dt = e.timestamp - start->timestamp;
+  if (dt <= 0.0) return std::nullopt;
+  DragMotion motion;
+  motion.displacement = {e.position.x - start->position.x, e.position.y - start->position.y};
+  motion.velocity = {static_cast<float>(static_cast<double>(motion.displacement.x) * 1000.0 / dt),
+                     static_cast<float>(static_cast<double>(motion.displacement.y) * 1000.0 / dt)};
+  return motion;
+}
+
+std::int32_t getSwipeDirection(const InputState& s, int axis) {
+  if (leftButton(newestEntry(s)) == ButtonState::Down) return 0;
+  const std::optional<DragMotion> motion = computeDragMotion(s);
+  if (!motion) return 0;
+  const auto along = [&](int a) -> std::int32_t {
+    if (std::fabs(motion->velocity[a]) > 200.0f && std::fabs(motion->displacement[a]) > 8.0f) {
+      return motion->displacement[a] < 0.0f ? 1 : -1;
+    }
+    return 0;
+  };
+  if (axis == 0 || axis == 1) return along(axis);
+  const std::int32_t horizontal = along(0);
+  return horizontal != 0 ? horizontal : along(1);
+}
+
+float getDragVelocity(const InputState& s, int axis) {
+  if (leftButton(newestEntry(s)) == ButtonState::Down || axis < 0 || axis > 2) return 0.0f;
+  const std::optional<DragMotion> motion = computeDragMotion(s);
+  if (!motion) return 0.0f;
+  if (axis == 2) return std::fabs(motion->velocity.y) <= std::fabs(motion->velocity.x) ? motion->velocity.x : motion->velocity.y;
+  return motion->velocity[axis];
+}
+
 bool isTouchInput(const InputState& s) {
   const auto& h = s.history;
   for (std::size_t k = 0; k < 3 && k < h.size(); ++k) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include <glm/vec2.hpp>
 
 #include "engine/model/inputs/input_state.h"
 
@@ -28,6 +31,23 @@ bool isTripleClickPress(const InputState& state);
 bool isQuadrupleClickPress(const InputState& state);
 // One of the three newest entries is a touch.
 bool isTouchInput(const InputState& state);
+
+// How the held pointer moved lately: pixels per second and pixels.
+struct DragMotion {
+  glm::vec2 velocity{0.0f, 0.0f};
+  glm::vec2 displacement{0.0f, 0.0f};
+};
+// From the newest held entry back over the held entries before it (at least
+// 3 samples, more while within 100 ms, at most 8); none without two samples
+// or time between them.
+std::optional<DragMotion> computeDragMotion(const InputState& state);
+// After a release, a flick along the axis (0 horizontal, 1 vertical, other
+// values either): +1 against a negative displacement, -1 along a positive
+// one, when faster than 200 px/s over more than 8 px; else 0.
+std::int32_t getSwipeDirection(const InputState& state, int axis);
+// After a release, the velocity along the axis (2: the dominant one); 0
+// while held, without motion or for another axis.
+float getDragVelocity(const InputState& state, int axis);
 
 // The newest entry and the one before it (the newest again when alone).
 const InputHistoryEntry& newestEntry(const InputState& state);

@@ -75,5 +75,26 @@ TEST(InputQueries, ASingleEntryHasNoEdgeAndTouchLooksAtTheThreeNewest) {
   EXPECT_TRUE(isTouchInput(state));
 }
 
+TEST(InputQueries, AFlickIsAFastLongEnoughDragEndedByARelease) {
+  // Held samples every 25 ms over 100 ms, then the release.
+  const auto flick = [](float distance, double duration) {
+    std::vector<Step> steps;
+    for (int i = 0; i <= 4; ++i) steps.push_back({true, 1000.0 + duration * i / 4.0, distance * static_cast<float>(i) / 4.0f});
+    steps.push_back({false, 1000.0 + duration + 10.0, distance});
+    return historyOf(steps);
+  };
+  const InputState quick = flick(-60.0f, 100.0);
+  EXPECT_NEAR(getDragVelocity(quick, 0), -600.0f, 1e-3f);
+  EXPECT_EQ(getSwipeDirection(quick, 0), 1);
+  EXPECT_EQ(getSwipeDirection(quick, 1), 0);
+  EXPECT_EQ(getSwipeDirection(quick, 2), 1);
+  EXPECT_EQ(getSwipeDirection(flick(-6.0f, 100.0), 0), 0);
+  EXPECT_EQ(getSwipeDirection(flick(-60.0f, 400.0), 0), 0);
+  InputState held = quick;
+  held.history.pop_back();
+  EXPECT_EQ(getDragVelocity(held, 0), 0.0f);
+  EXPECT_FALSE(computeDragMotion(historyOf({{true, 0}})).has_value());
+}
+
 }  // namespace
 }  // namespace qor::inputs
