@@ -23,6 +23,7 @@
 #include "engine/ecs/meta_any.h"
 #include "engine/ecs/signal.h"
 #include "engine/entities/entity_destroy_system.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
 #include "engine/gfx/pixmap.h"
@@ -36,6 +37,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/inputs/input_components.h"
+#include "engine/model/inputs/input_state.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -148,13 +150,24 @@ TEST_F(PointerSelectionTest, SmallBlocksAreHitWithinTheMinimumOnScreenSize) {
   EXPECT_EQ(selected(), std::vector<Block>{small});
 }
 
+TEST_F(PointerSelectionTest, PositionsAreKeptLessTheSafeAreaCentringOffset) {
+  settings().camera.safeAreaInsets = {40.0f, 0.0f, 0.0f, 20.0f};
+  const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.pixelRatio = 2.0f; });
+  move(100.0f, 100.0f);
+  qor().update();
+  const auto& newest = getSingletonComponent<inputs::InputState>(main().registry).history.back();
+  EXPECT_FLOAT_EQ(newest.position.x, 60.0f);
+  EXPECT_FLOAT_EQ(newest.position.y, 120.0f);
+}
+
 TEST_F(PointerSelectionTest, AClickSelectsTheTopmostBlockAndShiftClickTogglesIt) {
   const Block a = graphic(100, 100, 100, 100);
   const Block b = graphic(150, 150, 100, 100);
   std::vector<Block> clicked;
   int selectionChanges = 0;
-  auto clicks = qor().subscribeToBlockClicked([&clicked](Block block) { clicked.push_back(block); });
-  auto changes = qor().subscribeToSelectionChange([&selectionChanges] { ++selectionChanges; });
+  [[maybe_unused]] auto clicks = qor().subscribeToBlockClicked([&clicked](Block block) { clicked.push_back(block); });
+  [[maybe_unused]] auto changes = qor().subscribeToSelectionChange([&selectionChanges] { ++selectionChanges; });
   click(175, 175);
   EXPECT_EQ(selected(), std::vector<Block>{b});
   EXPECT_EQ(clicked, std::vector<Block>{b});

@@ -2,6 +2,7 @@
 
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
+#include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/gizmo_components.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/types/color.h"
 

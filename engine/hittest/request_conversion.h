@@ -2,8 +2,7 @@
 // (scene coordinates of the camera's scene), with the same mode.
 #pragma once
 
-#include <optional>
-
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"

@@ -7,6 +7,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
 
 namespace qor::selection {
 
