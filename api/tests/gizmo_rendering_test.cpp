@@ -170,7 +170,11 @@ TEST_F(GizmoRenderingTest, APathOutlineStrokesTheParentsHitTestOutlineOnly) {
                {"the hit outline", true, outline, 1}};
   for (const auto& c : cases) {
     scene().registry.remove<hittest::HitTestData>(block);
-    if (c.data) scene().registry.emplace<hittest::HitTestData>(block, hittest::HitTestData{c.path});
+    if (c.data) {
+      hittest::HitTestData data;
+      data.shapePath = c.path;
+      scene().registry.emplace<hittest::HitTestData>(block, data);
+    }
     scene::PathOutlineGizmo path;
     path.width = 1.0f;
     path.color = types::makeSRGBColor(0, 0, 1, 1);

@@ -235,10 +235,10 @@ class GizmoPass {
     const glm::mat4* parent = parentMatrix(e);
     if (parent == nullptr) return;
     const auto* hit = scene_.registry.tryGet<hittest::HitTestData>(scene_.registry.get<GizmoParent>(e).entity);
-    if (hit == nullptr || hit->outlinePath == nullptr) return;
+    if (hit == nullptr || hit->shapePath == nullptr) return;
     const gfx::Paint paint = stroke(g.color, g.width * params_.pixelRatio / screenScale(*parent));
     beginWorld(*parent);
-    canvas_.drawPath(*hit->outlinePath, paint);
+    canvas_.drawPath(*hit->shapePath, paint);
     end();
   }
 

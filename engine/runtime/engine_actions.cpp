@@ -1,6 +1,7 @@
 #include "engine/runtime/engine_actions.h"
 
 #include "engine/core/action_registry.h"
+#include "engine/editor/pointer_actions.h"
 #include "engine/editor/transform_actions.h"
 #include "engine/editor/view_actions.h"
 #include "engine/history/history_actions.h"
@@ -12,6 +13,7 @@ void registerEngineActions(core::ActionRegistry& actions, core::ServiceRegistry&
   editor::registerHistoryActions(actions, services);
   editor::registerSelectionActions(actions, services);
   editor::registerTransformActions(actions, services);
+  editor::registerPointerActions(actions, services);
   editor::registerViewActions(actions, services);
 }
 

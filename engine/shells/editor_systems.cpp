@@ -13,24 +13,11 @@ std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::s
 
 }  // namespace
 
-std::unique_ptr<entities::FunctionalSystem> createChangeEditModeAfterDoubleClickSystem(core::ServiceRegistry&) {
-  return unbuiltFunctionalSystem("Change Edit Mode after Double Click System");
-}
-std::unique_ptr<entities::FunctionalSystem> createSecondaryActionDispatchSystem(core::ServiceRegistry&) {
-  return unbuiltFunctionalSystem("Secondary Action Dispatch System");
-}
-std::unique_ptr<entities::FunctionalSystem> createDragDispatchSystem(core::ServiceRegistry&) {
-  return unbuiltFunctionalSystem("Drag Dispatch System");
-}
 std::unique_ptr<entities::FunctionalSystem> createPageTitleEditSystem(core::ServiceRegistry&) {
   return unbuiltFunctionalSystem("Page Title Edit System");
 }
 std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry&) {
   return unbuiltFunctionalSystem("Update Cursor Style System");
-}
-std::unique_ptr<entities::FunctionalSystem> createDropTargetHighlightSystem(entities::SceneEntitiesService&,
-                                                                            entities::MainEntitiesService&) {
-  return unbuiltFunctionalSystem("Drop Target Highlight System");
 }
 std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
     entities::SceneEntitiesService&, entities::MainEntitiesService&) {

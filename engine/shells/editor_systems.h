@@ -28,11 +28,7 @@ namespace qor::editor {
 // Command, input and editing systems.
 class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
 class VectorEditCommandsSystem final : public shells::UnbuiltSystem<VectorEditCommandsSystem> {};
-class HoverHighlightSystem final : public shells::UnbuiltSystem<HoverHighlightSystem> {};
 class HandleHoverAndClickSystem final : public shells::UnbuiltSystem<HandleHoverAndClickSystem> {};
-class SelectionSystem final : public shells::UnbuiltSystem<SelectionSystem> {};
-class DragSelectionSystem final : public shells::UnbuiltSystem<DragSelectionSystem> {};
-class MultiSelectionSystem final : public shells::UnbuiltSystem<MultiSelectionSystem> {};
 class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
 class TransformEditSystem final : public shells::UnbuiltSystem<TransformEditSystem> {};
 class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
@@ -56,9 +52,7 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
 // in engine/editor/).
 class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
 
-// Page systems. The real page system mutes the scene's component events
-// while it works.
-class PageSystem final : public shells::UnbuiltSystem<PageSystem> {};
+// Page systems.
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
 
 // Handle systems.
@@ -70,19 +64,10 @@ class VectorEditHandleSystem final : public shells::UnbuiltSystem<VectorEditHand
 class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSyncSystem> {};
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 class HandleDragSystem final : public shells::UnbuiltSystem<HandleDragSystem> {};
-class DragSelectionInitAndSyncSystem final : public shells::UnbuiltSystem<DragSelectionInitAndSyncSystem> {};
-
-// Render systems.
-class SelectionAndHoverVisualizationSystem final : public shells::UnbuiltSystem<SelectionAndHoverVisualizationSystem> {};
 
 // Functional editor systems; each does nothing yet.
-std::unique_ptr<entities::FunctionalSystem> createChangeEditModeAfterDoubleClickSystem(core::ServiceRegistry& services);
-std::unique_ptr<entities::FunctionalSystem> createSecondaryActionDispatchSystem(core::ServiceRegistry& services);
-std::unique_ptr<entities::FunctionalSystem> createDragDispatchSystem(core::ServiceRegistry& services);
 std::unique_ptr<entities::FunctionalSystem> createPageTitleEditSystem(core::ServiceRegistry& services);
 std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry& services);
-std::unique_ptr<entities::FunctionalSystem> createDropTargetHighlightSystem(entities::SceneEntitiesService& scene,
-                                                                            entities::MainEntitiesService& main);
 std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
     entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
 std::unique_ptr<entities::FunctionalSystem> createReparentBlocksBetweenPagesAndSceneSystem(

@@ -28,8 +28,11 @@ std::size_t residentBytes() noexcept {
   return pageSize > 0 ? pages * static_cast<std::size_t>(pageSize) : 0;
 }
 
+// Under AddressSanitizer the sanitizer's allocator serves every allocation:
+// glibc's arenas hold nothing to give back, and trimming them from a
+// thread of a host that preloads the sanitizer can fault.
 void releaseFreeHeap() noexcept {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
   (void)malloc_trim(0);
 #endif
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/hit_test_data_builder.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
@@ -175,11 +176,11 @@ void IDesignBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService&
                                      animation::AnimationOverrides& /*overrides*/, glm::vec2 /*position*/,
                                      glm::vec2 /*size*/, AnimationTarget /*target*/) const {}
 
-// The hit-test data generator belongs to hit testing, which is not built
-// yet: until then no hit-test data is generated, and the block keeps its
-// request tag for the generator to find.
-void IDesignBlock::updateHitTestData(SceneEntitiesService& /*entities*/, DesignBlocksRegistry& /*registry*/,
-                                     Entity /*entity*/) const {}
+// The frame without a shape, with the stroke, no shape outline.
+void IDesignBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& /*registry*/,
+                                     Entity entity) const {
+  hittest::generateHitTestData(entities, entity, nullptr, false, true);
+}
 
 Entity DesignBlockBase::initializeEntity(const std::string& typeKey, core::ServiceRegistry& services,
                                          const core::EditorRole& role, Entity entity, bool withRenderBlocks) const {

@@ -13,7 +13,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/reflection/meta_registration.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/shells/services_editor.h"
+#include "engine/hittest/hit_test_math_service.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/text_service.h"
 

@@ -17,6 +17,8 @@ struct DisableSelectionTag {};
 // Never selectable, whatever the selection settings say (scene blocks).
 struct PermanentlyNonSelectableTag {};
 struct DisableHighlightTag {};
+// On the page a block being transformed overlaps.
+struct DropTargetTag {};
 struct FixedSizeTag {};
 struct FixedAspectRatioTag {};
 

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/ecs/entity.h"
 
 #include "engine/model/editor/camera_requests.h"
 
@@ -19,6 +24,13 @@ struct DragHandleTag {};
 struct HoveredHandleTag {};
 struct HandleInvisibleTag {};
 struct DoubleClickedHandleTag {};
+struct ClickedHandleTag {};
+struct HandleCanBeClickedTag {};
+struct ElementMoveHandleTag {};
+// On a drag: the blocks that take part in it.
+struct DragTargetElements {
+  std::vector<ecs::Entity> value;
+};
 struct TransformEditHandleTag {};
 struct HandleDragCurrentPosition {};
 // Corner resize handles of a block (read from its shape, else its fill,
@@ -45,8 +57,16 @@ struct RelativeResizeHandlePosition {};
 // Interactions in progress.
 struct MultiTouchGestureActiveTag {};
 struct DragSelectionActiveTag {};
-struct DragSelectionStartMousePosition {};
-struct DragSelectionCurrentMousePosition {};
+// On the root scene: where a press that may start a rubber band happened and
+// where the pointer is now, in scene coordinates.
+struct DragSelectionStartMousePosition {
+  glm::vec2 value{0.0f, 0.0f};
+};
+struct DragSelectionCurrentMousePosition {
+  glm::vec2 value{0.0f, 0.0f};
+};
+// The rubber band's two gizmos.
+struct DragSelectionGizmoTag {};
 struct PositionIsBeingEditedTag {};
 struct TransformIsBeingEditedTag {};
 struct CropEditTag {};

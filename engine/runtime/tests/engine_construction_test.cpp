@@ -26,7 +26,8 @@
 #include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/shells/audio_systems.h"
-#include "engine/shells/inputs_systems.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/selection/input_system.h"
 
 namespace qor {
 namespace {

@@ -30,8 +30,13 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/editor/drag_selection.h"
+#include "engine/editor/multi_selection_system.h"
+#include "engine/editor/selection_system.h"
+#include "engine/editor/hover_highlight_system.h"
 #include "engine/shells/editor_systems.h"
-#include "engine/shells/inputs_systems.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/selection/input_system.h"
 #include "engine/shells/scene_systems.h"
 
 namespace qor {

@@ -8,6 +8,8 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/model/hit_test_data_builder.h"
+#include "engine/model/designblocks/block_tags.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -85,6 +87,22 @@ void refreshShapeOutline(core::ServiceRegistry& services, Entity block, bool rec
 void GraphicDesignBlock::postLayout(core::ServiceRegistry& services, Entity block) const {
   refreshShapeOutline(services, block, false);
   detail::defaultPostLayout(services, block);
+}
+
+void GraphicDesignBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& /*registry*/,
+                                           Entity block) const {
+  const auto& reg = entities.registry;
+  const auto* cached = reg.tryGet<CachedShapePath>(block);
+  std::shared_ptr<const gfx::Path> shape = cached != nullptr ? cached->path : nullptr;
+  bool showOutline = true;
+  if (shape) {
+    const auto* shapeBlock = reg.tryGet<DesignBlockShape>(block);
+    if (shapeBlock != nullptr && reg.valid(shapeBlock->value) &&
+        reg.allOf<DontShowShapeOutlineHighlight>(shapeBlock->value)) {
+      showOutline = false;
+    }
+  }
+  hittest::generateHitTestData(entities, block, std::move(shape), showOutline, true);
 }
 
 void GraphicDesignBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,

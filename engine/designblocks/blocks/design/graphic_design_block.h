@@ -13,6 +13,9 @@ class GraphicDesignBlock final : public DesignBlock<GraphicDesignBlock, GraphicP
  public:
   void addComponents(SceneEntitiesService& entities, Entity block) const override;
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
+  // Hit by its cached shape outline (the frame without one); the outline is
+  // shown unless the shape block asks not to.
+  void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
 };

@@ -65,6 +65,10 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   // Shapes the text in the frame, so that drawing finds it in the cache,
   // and pulls a block being edited back onto its page (text_page_clamp.h).
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
+  // The glyph quadrilaterals of text on a path; the padded background when a
+  // visible background reaches past the frame; else the frame
+  // (text_hit_test_data.cpp).
+  void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;
   // Turns the legacy fill of a document before version 16 into the block's

@@ -1,0 +1,507 @@
+// Pointer input through a running engine, as a host sends it: mouse events
+// as input commands, then update(). One 800 x 600 page seen by an 800 x 600
+// view at zoom 1 and pixel ratio 1, so screen pixels are scene units.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "api/tests/api_test_support.h"
+#include "api/tests/ready_resource.h"
+#include "engine/core/action_callable.h"
+#include "engine/core/action_registry.h"
+#include "engine/ecs/meta_any.h"
+#include "engine/ecs/signal.h"
+#include "engine/entities/entity_destroy_system.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/image_info.h"
+#include "engine/gfx/pixmap.h"
+#include "engine/editor/drop_target_highlight_system.h"
+#include "engine/editor/selection_and_hover_visualization_system.h"
+#include "engine/hittest/hit_test_system.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/hittest/hittest_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/scene/scene_queries.h"
+
+namespace qor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using inputs::ButtonState;
+using inputs::MouseButton;
+
+// Records the arguments of every run of one action.
+class RecordingAction final : public core::IActionCallable {
+ public:
+  explicit RecordingAction(std::vector<std::string>& runs) : runs_(runs) {}
+  void execute(const std::string& arguments, core::ActionCallback callback) override {
+    runs_.push_back(arguments);
+    if (callback) callback("null", std::nullopt);
+  }
+
+ private:
+  std::vector<std::string>& runs_;
+};
+
+class PointerSelectionTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    std::tie(sceneBlock, page) = createSceneWithPage(800.0f, 600.0f);
+    EXPECT_TRUE(qor().setWidth(page, 800.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 600.0f).hasValue());
+    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
+      c.resolution = {800.0f, 600.0f};
+      c.zoomLevel = 1.0f;
+      c.pixelRatio = 1.0f;
+    });
+    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
+      p.left = layout::LayoutValue::designUnits(400.0f);
+      p.top = layout::LayoutValue::designUnits(300.0f);
+    });
+    qor().update();
+  }
+
+  Block graphic(float x, float y, float w, float h) {
+    const Block block = qor().create("graphic").value();
+    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
+    EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
+    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
+    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
+    qor().update();
+    return block;
+  }
+
+  void send(const std::string& command, const ecs::MetaAny& event) {
+    ASSERT_TRUE(qor().getEngine().execute(command, commands::Arguments{event}, nullptr).hasValue());
+  }
+  void button(float x, float y, ButtonState state, bool shift = false, MouseButton which = MouseButton::Left) {
+    inputs::MouseButtonEvent event;
+    event.button = which;
+    event.state = state;
+    event.position = {x, y};
+    event.shiftIsHeld = shift;
+    event.timestamp = clock;
+    send("qor/inputs/mousebutton", ecs::MetaAny(event));
+  }
+  void move(float x, float y) {
+    inputs::MouseMoveEvent event;
+    event.position = {x, y};
+    event.timestamp = clock;
+    send("qor/inputs/mousemove", ecs::MetaAny(event));
+  }
+  // A press and a release 100 ms apart, each in its own update, and a pause
+  // so that the next click starts a new sequence.
+  void click(float x, float y, bool shift = false) {
+    button(x, y, ButtonState::Down, shift);
+    qor().update();
+    clock += 100.0;
+    button(x, y, ButtonState::Up, shift);
+    qor().update();
+    clock += 1000.0;
+  }
+
+  std::vector<Block> selected() { return qor().findAllSelected(); }
+  const hittest::HitTestData& hitData(Block b) { return scene().registry.get<hittest::HitTestData>(toEntity(b)); }
+
+  Block sceneBlock = 0;
+  Block page = 0;
+  double clock = 1000.0;
+};
+
+TEST_F(PointerSelectionTest, SmallBlocksAreHitWithinTheMinimumOnScreenSize) {
+  const Block small = graphic(100, 100, 10, 10);
+  const Block large = graphic(300, 100, 100, 100);
+  const hittest::HitTestArea& s = hitData(small).areas[0];
+  EXPECT_FLOAT_EQ(s.left, -7.5f);
+  EXPECT_FLOAT_EQ(s.top, -7.5f);
+  EXPECT_FLOAT_EQ(s.right, 17.5f);
+  EXPECT_FLOAT_EQ(s.bottom, 17.5f);
+  EXPECT_TRUE(hitData(small).rectsOnly);
+  EXPECT_EQ(hitData(large).areas[0], (hittest::HitTestArea{0, 0, 100, 100}));
+  EXPECT_FALSE(hitData(large).rectsOnly);
+  // The grown area answers: 5 units left of the small block's frame.
+  click(95, 105);
+  EXPECT_EQ(selected(), std::vector<Block>{small});
+}
+
+TEST_F(PointerSelectionTest, PositionsAreKeptLessTheSafeAreaCentringOffset) {
+  settings().camera.safeAreaInsets = {40.0f, 0.0f, 0.0f, 20.0f};
+  const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.pixelRatio = 2.0f; });
+  move(100.0f, 100.0f);
+  qor().update();
+  const auto& newest = getSingletonComponent<inputs::InputState>(main().registry).history.back();
+  EXPECT_FLOAT_EQ(newest.position.x, 60.0f);
+  EXPECT_FLOAT_EQ(newest.position.y, 120.0f);
+}
+
+TEST_F(PointerSelectionTest, AClickSelectsTheTopmostBlockAndShiftClickTogglesIt) {
+  const Block a = graphic(100, 100, 100, 100);
+  const Block b = graphic(150, 150, 100, 100);
+  std::vector<Block> clicked;
+  int selectionChanges = 0;
+  [[maybe_unused]] auto clicks = qor().subscribeToBlockClicked([&clicked](Block block) { clicked.push_back(block); });
+  [[maybe_unused]] auto changes = qor().subscribeToSelectionChange([&selectionChanges] { ++selectionChanges; });
+  click(175, 175);
+  EXPECT_EQ(selected(), std::vector<Block>{b});
+  EXPECT_EQ(clicked, std::vector<Block>{b});
+  EXPECT_GT(selectionChanges, 0);
+  click(175, 175, true);
+  EXPECT_TRUE(selected().empty());
+  click(120, 120, true);
+  EXPECT_EQ(selected(), std::vector<Block>{a});
+}
+
+TEST_F(PointerSelectionTest, ARubberBandSelectsWhatItTouchesAndAddsWithShift) {
+  const Block a = graphic(100, 100, 50, 50);
+  const Block b = graphic(300, 100, 50, 50);
+  const Block c = graphic(100, 400, 50, 50);
+  std::vector<std::string> begins;
+  qor().getServices().get<core::ActionRegistry>().registerAction("drag.begin", std::make_shared<RecordingAction>(begins));
+  const auto band = [this](float x0, float y0, float x1, float y1, bool shift) {
+    button(x0, y0, ButtonState::Down, shift);
+    qor().update();
+    for (int step = 1; step <= 3; ++step) {
+      clock += 20.0;
+      move(x0 + (x1 - x0) * step / 3.0f, y0 + (y1 - y0) * step / 3.0f);
+      qor().update();
+    }
+    qor().update();
+    clock += 20.0;
+    button(x1, y1, ButtonState::Up, shift);
+    qor().update();
+    qor().update();
+    clock += 1000.0;
+  };
+  // From an empty point of the page to a point inside a.
+  band(50, 50, 120, 120, false);
+  EXPECT_EQ(selected(), std::vector<Block>{a});
+  EXPECT_FALSE(qor().unstable_isInteractionHappening());
+  ASSERT_FALSE(begins.empty());
+  band(200, 50, 320, 120, true);
+  std::vector<Block> now = selected();
+  std::sort(now.begin(), now.end());
+  std::vector<Block> expected{a, b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(now, expected);
+  (void)c;
+}
+
+TEST_F(PointerSelectionTest, DragBeginReportsTheBlocksAndThePointerAsWidenedFloats) {
+  const Block a = graphic(10, 0, 50, 50);
+  std::vector<std::string> begins;
+  std::vector<std::string> ends;
+  auto& actions = qor().getServices().get<core::ActionRegistry>();
+  actions.registerAction("drag.begin", std::make_shared<RecordingAction>(begins));
+  actions.registerAction("drag.end", std::make_shared<RecordingAction>(ends));
+  click(20, 10);
+  ASSERT_EQ(selected(), std::vector<Block>{a});
+  // A drag of a handle: its DragState, the pointer at (20, 0.1).
+  move(20.0f, 0.1f);
+  qor().update();
+  const ecs::Entity handle = scene().registry.create();
+  scene().registry.emplace<editor::DragState>(handle, editor::DragState::Started);
+  qor().update();
+  const std::string args = R"({"blocks":[)" + std::to_string(a) + R"(],"x":20.0,"y":0.10000000149011612})";
+  ASSERT_EQ(begins, std::vector<std::string>{args});
+  scene().registry.replace<editor::DragState>(handle, editor::DragState::Ended);
+  qor().update();
+  EXPECT_EQ(ends, std::vector<std::string>{args});
+}
+
+TEST_F(PointerSelectionTest, ARightClickReportsTheHoveredBlock) {
+  const Block a = graphic(100, 100, 100, 100);
+  std::vector<std::string> runs;
+  qor().getServices().get<core::ActionRegistry>().registerAction("secondaryAction",
+                                                                 std::make_shared<RecordingAction>(runs));
+  move(150, 150);
+  qor().update();
+  button(150, 150, ButtonState::Down, false, MouseButton::Right);
+  qor().update();
+  button(150, 150, ButtonState::Up, false, MouseButton::Right);
+  qor().update();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], R"({"blockId":)" + std::to_string(a) + R"(,"x":150.0,"y":150.0})");
+}
+
+TEST_F(PointerSelectionTest, AnIdleUpdateRebuildsNoHitTestData) {
+  graphic(100, 100, 100, 100);
+  int rebuilds = 0;
+  ecs::ScopedConnection counting = scene().registry.onUpdate<hittest::HitTestData>().connectCallable(
+      [&rebuilds](ecs::Registry&, ecs::Entity) { ++rebuilds; });
+  qor().update();
+  qor().update();
+  EXPECT_EQ(rebuilds, 0);
+  const Block other = graphic(300, 100, 20, 20);
+  EXPECT_TRUE(qor().setWidth(other, 40).hasValue());
+  qor().update();
+  EXPECT_GT(rebuilds, 0);
+}
+
+TEST_F(PointerSelectionTest, ABlockThatCannotBePlacedIsSkippedByTheWalk) {
+  const Block a = graphic(100, 100, 100, 100);
+  auto& reg = scene().registry;
+  reg.remove<scene::LocalToWorld>(toEntity(a));
+  const ecs::Entity request = reg.create();
+  reg.emplace<hittest::HitTestPoint2D>(request, hittest::HitTestPoint2D{150.0f, 150.0f});
+  reg.emplace<scene::SceneRef>(request, scene::SceneRef{toEntity(sceneBlock)});
+  hittest::HitTestSystem().update(services());
+  EXPECT_FALSE(reg.allOf<hittest::HitTestResult>(toEntity(a)));
+  // The page under it is still hit.
+  EXPECT_TRUE(reg.allOf<hittest::HitTestResult>(toEntity(page)));
+}
+
+TEST_F(PointerSelectionTest, TheMultiSelectionFrameEnclosesBlocksUnderDifferentParents) {
+  const Block a = graphic(100, 100, 50, 50);
+  const Block inner = graphic(300, 200, 40, 40);
+  // A second page holds the other block.
+  const Block second = qor().create("page").value();
+  ASSERT_TRUE(qor().setWidth(second, 200).hasValue());
+  ASSERT_TRUE(qor().setHeight(second, 200).hasValue());
+  ASSERT_TRUE(qor().setPositionX(second, 1000).hasValue());
+  ASSERT_TRUE(qor().appendChild(sceneBlock, second).hasValue());
+  ASSERT_TRUE(qor().appendChild(second, inner).hasValue());
+  ASSERT_TRUE(qor().setPositionX(inner, 10).hasValue());
+  ASSERT_TRUE(qor().setPositionY(inner, 20).hasValue());
+  ASSERT_TRUE(qor().select(a).hasValue());
+  ASSERT_TRUE(qor().setSelected(inner, true).hasValue());
+  qor().update();
+  qor().update();
+  auto& reg = scene().registry;
+  ASSERT_EQ(reg.storage<selection::MultiSelection>().size(), 1u);
+  const ecs::Entity multi = reg.storage<selection::MultiSelection>().at(0);
+  const auto& world = reg.get<scene::LocalToWorld>(multi).value;
+  const auto& frame = reg.get<designblocks::DesignBlockFrame>(multi);
+  const glm::vec4 origin = world * glm::vec4(0, 0, 0, 1);
+  EXPECT_NEAR(origin.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(origin.y, 20.0f, 1e-3f);
+  EXPECT_NEAR(frame.dimensions.x, 1050.0f - 100.0f, 1e-3f);
+  EXPECT_NEAR(frame.dimensions.y, 150.0f - 20.0f, 1e-3f);
+  // All hidden: the frame stays as it was, finite.
+  ASSERT_TRUE(qor().setVisible(a, false).hasValue());
+  ASSERT_TRUE(qor().setVisible(inner, false).hasValue());
+  qor().update();
+  const auto& kept = reg.get<designblocks::DesignBlockFrame>(multi);
+  EXPECT_NEAR(kept.dimensions.x, 950.0f, 1e-3f);
+  EXPECT_TRUE(std::isfinite(kept.origin.x));
+}
+
+TEST_F(PointerSelectionTest, ADoubleClickOnATextBlockEntersTheTextMode) {
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
+  ASSERT_TRUE(qor().setPositionX(text, 100).hasValue());
+  ASSERT_TRUE(qor().setPositionY(text, 100).hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 50).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  qor().update();
+  EXPECT_EQ(qor().getEditMode(), "Transform");
+  for (int press = 0; press < 2; ++press) {
+    button(150, 120, ButtonState::Down);
+    qor().update();
+    clock += 80.0;
+    button(150, 120, ButtonState::Up);
+    qor().update();
+    clock += 80.0;
+  }
+  EXPECT_EQ(selected(), std::vector<Block>{text});
+  EXPECT_EQ(qor().getEditMode(), "Text");
+}
+
+TEST_F(PointerSelectionTest, SelectionAndHoverAreOutlined) {
+  const Block a = graphic(100, 100, 100, 100);
+  const Block b = graphic(300, 100, 100, 100);
+  click(150, 150);
+  move(350, 150);
+  qor().update();
+  auto& reg = scene().registry;
+  ASSERT_TRUE(reg.allOf<selection::HoveringTag>(toEntity(b)));
+  editor::SelectionAndHoverVisualizationSystem().update(services());
+  const auto outlinesOf = [&reg](Block block) {
+    std::vector<scene::OutlineGizmo> found;
+    reg.view<scene::OutlineGizmo, scene::GizmoParent>().each(
+        [&](ecs::Entity, scene::OutlineGizmo& g, scene::GizmoParent& parent) {
+          if (parent.entity == toEntity(block)) found.push_back(g);
+        });
+    return found;
+  };
+  // The selected block: its own outline (alpha 0.55, width 2, centred) and
+  // the selection frame (width 1, outside); the hovered one: width 2.
+  auto selectedOutlines = outlinesOf(a);
+  ASSERT_EQ(selectedOutlines.size(), 2u);
+  std::sort(selectedOutlines.begin(), selectedOutlines.end(),
+            [](const scene::OutlineGizmo& x, const scene::OutlineGizmo& y) { return x.width > y.width; });
+  EXPECT_FLOAT_EQ(selectedOutlines[0].width, 2.0f);
+  EXPECT_NEAR(selectedOutlines[0].color.components.w, 0.55f, 1e-6f);
+  EXPECT_EQ(selectedOutlines[0].strokeAlignment, 0);
+  EXPECT_FLOAT_EQ(selectedOutlines[1].width, 1.0f);
+  EXPECT_EQ(selectedOutlines[1].strokeAlignment, -1);
+  const auto hoveredOutlines = outlinesOf(b);
+  ASSERT_EQ(hoveredOutlines.size(), 1u);
+  EXPECT_FLOAT_EQ(hoveredOutlines[0].width, 2.0f);
+  EXPECT_FLOAT_EQ(hoveredOutlines[0].color.components.w, 1.0f);
+  // The page that is neither selected nor hovered: a thin outline outside.
+  const auto pageOutlines = outlinesOf(page);
+  ASSERT_EQ(pageOutlines.size(), 1u);
+  EXPECT_FLOAT_EQ(pageOutlines[0].width, 0.5f);
+  // Nothing is outlined while something plays.
+  reg.view<scene::OutlineGizmo>().each([&reg](ecs::Entity e, scene::OutlineGizmo&) { reg.getOrEmplace<entities::EntityDestroyTag>(e); });
+  scene().destroyEntities(reg.storage<entities::EntityDestroyTag>());
+  reg.emplace<designblocks::IsPlayingTag>(toEntity(a));
+  editor::SelectionAndHoverVisualizationSystem().update(services());
+  EXPECT_TRUE(reg.storage<scene::OutlineGizmo>().empty());
+}
+
+TEST_F(PointerSelectionTest, TheOverlappedPageOfATransformedBlockIsTheDropTarget) {
+  const Block a = graphic(100, 100, 100, 100);
+  auto& reg = scene().registry;
+  reg.emplace<editor::TransformIsBeingEditedTag>(toEntity(a));
+  auto system = editor::createDropTargetHighlightSystem(scene(), main());
+  system->update(services());
+  EXPECT_FALSE(reg.allOf<designblocks::DropTargetTag>(toEntity(page)));
+  settings().page.highlightDropTarget = true;
+  system->update(services());
+  EXPECT_TRUE(reg.allOf<designblocks::DropTargetTag>(toEntity(page)));
+  reg.remove<editor::TransformIsBeingEditedTag>(toEntity(a));
+  system->update(services());
+  EXPECT_FALSE(reg.allOf<designblocks::DropTargetTag>(toEntity(page)));
+}
+
+TEST_F(PointerSelectionTest, WithTheSettingOnAPageIsSelectedWhenNoBlockIs) {
+  const Block a = graphic(100, 100, 100, 100);
+  settings().page.selectWhenNoBlocksSelected = true;
+  click(150, 150);
+  ASSERT_EQ(selected(), std::vector<Block>{a});
+  ASSERT_TRUE(qor().setSelected(a, false).hasValue());
+  qor().update();
+  EXPECT_EQ(selected(), std::vector<Block>{page});
+}
+
+TEST_F(PointerSelectionTest, GroupNavigationMovesTheSoleSelectionIntoAndOutOfItsGroup) {
+  const Block a = graphic(100, 100, 50, 50);
+  const Block b = graphic(200, 100, 50, 50);
+  const Block group = qor().group({a, b}).value();
+  auto& actions = services().get<core::ActionRegistry>();
+  const auto run = [&actions](const std::string& key) {
+    std::string answer = "<none>";
+    actions.runAction(key, "null", [&answer](const std::string& result, const std::optional<std::string>&) {
+      answer = result;
+    });
+    return answer;
+  };
+  ASSERT_TRUE(qor().select(group).hasValue());
+  EXPECT_EQ(run("group.enter"), "true");
+  EXPECT_EQ(selected(), std::vector<Block>{a});
+  EXPECT_EQ(run("group.exit"), "true");
+  EXPECT_EQ(selected(), std::vector<Block>{group});
+  ASSERT_TRUE(qor().setSelected(a, true).hasValue());
+  EXPECT_EQ(run("group.enter"), "false");
+}
+
+// A 40 x 20 picture whose right half is transparent, written to a file the
+// engine may read.
+class ImageCoverageTest : public PointerSelectionTest {
+ protected:
+  void SetUp() override {
+    PointerSelectionTest::SetUp();
+    dir = fs::temp_directory_path() / ("pointer_coverage_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    settings().web.localFileDirectories = fs::canonical(dir).string();
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 40; ++x) pixels.insert(pixels.end(), {200, 0, 0, std::uint8_t(x < 20 ? 255 : 0)});
+    }
+    const gfx::Pixmap pixmap(gfx::ImageInfo::make(40, 20, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul),
+                             pixels.data(), 160);
+    auto encoded = gfx::encodePng(pixmap, 6);
+    ASSERT_TRUE(encoded.hasValue());
+    png = encoded.value();
+    std::ofstream out(dir / "half.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  void TearDown() override {
+    PointerSelectionTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  fs::path dir;
+  std::vector<std::uint8_t> png;
+};
+
+TEST_F(ImageCoverageTest, TheCoverageFollowsAnImageThatFinishesLoadingLater) {
+  const Block block = graphic(100, 100, 400, 200);
+  ASSERT_TRUE(qor().setFill(block, qor().createFill("image").value()).hasValue());
+  const std::string uri = "https://x.test/late.png";
+  auto& resources = services().get<resource::ResourceRegistry>();
+  resources.setResource(uri, resource::Resource{});  // still loading
+  ASSERT_TRUE(qor().setString(qor().getFill(block).value(), "fill/image/imageFileURI", uri).hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  auto& reg = scene().registry;
+  ASSERT_FALSE(reg.allOf<hittest::HitTestAlphaCoverage>(toEntity(block)));
+  // The load ends as a loader ends it; nothing else changes.
+  putReadyResource(resources, uri, png.data(), png.size(), types::MimeType::ImagePng);
+  resources.resourceFinished.publish(uri);
+  qor().update();
+  EXPECT_TRUE(reg.allOf<hittest::HitTestAlphaCoverage>(toEntity(block)));
+}
+
+TEST_F(ImageCoverageTest, ATransparentPixelOfAJustLoadedImageIsAWeakHit) {
+  // Drawn below the image, under its transparent right half.
+  const Block under = graphic(350, 150, 100, 100);
+  const Block block = graphic(100, 100, 400, 200);
+  ASSERT_TRUE(qor().setFill(block, qor().createFill("image").value()).hasValue());
+  const Block fill = qor().getFill(block).value();
+  ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "file://" + (dir / "half.png").string()).hasValue());
+  auto& reg = scene().registry;
+  // The picture loads over later updates; its arrival alone rebuilds the
+  // coverage.
+  for (int i = 0; i < 200 && !reg.allOf<hittest::HitTestAlphaCoverage>(toEntity(block)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    qor().update();
+  }
+  ASSERT_TRUE(reg.allOf<hittest::HitTestAlphaCoverage>(toEntity(block)));
+  EXPECT_EQ(reg.get<hittest::HitTestAlphaCoverage>(toEntity(block)).mask->width, 40);
+  // Over the transparent half the block below wins; over the opaque half
+  // the image does.
+  click(400, 200);
+  EXPECT_EQ(selected(), std::vector<Block>{under});
+  click(150, 200);
+  EXPECT_EQ(selected(), std::vector<Block>{block});
+  // Where nothing is below, the transparent pixel is still a (weak) hit.
+  const ecs::Entity request = reg.create();
+  reg.emplace<hittest::HitTestPoint2D>(request, hittest::HitTestPoint2D{480.0f, 120.0f});
+  reg.emplace<scene::SceneRef>(request, scene::SceneRef{toEntity(sceneBlock)});
+  reg.clear<hittest::HitTestResult>();
+  hittest::HitTestSystem().update(services());
+  EXPECT_TRUE(reg.allOf<hittest::HitTestResult>(toEntity(block)));
+  EXPECT_TRUE(reg.allOf<hittest::HitTestResultWithLowPriorityTag>(toEntity(block)));
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,16 @@
+// Hands every block the page it belongs to (PageRef) and the page-decoration
+// mark down the block trees, breadth first from each root, in every pass. A
+// page outside the viewport (while culling is in effect) updates only its
+// direct children. Its writes raise no component events.
+#pragma once
+
+#include "engine/entities/system.h"
+
+namespace qor::editor {
+
+class PageSystem final : public entities::System<PageSystem> {
+ public:
+  void update(core::ServiceRegistry& registry) const override;
+};
+
+}  // namespace qor::editor

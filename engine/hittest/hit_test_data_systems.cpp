@@ -1,0 +1,37 @@
+#include "engine/hittest/hit_test_data_systems.h"
+
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/hittest/hittest_components.h"
+
+namespace qor::hittest {
+
+namespace db = designblocks;
+
+void rebuildAllHitTestData(core::ServiceRegistry& registry) {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  auto& types = registry.get<db::DesignBlocksRegistry>();
+  auto& reg = entities.registry;
+  std::vector<ecs::Entity> blocks;
+  reg.view<db::DesignBlockTag, db::DesignBlockFrame>(ecs::exclude<db::GeneratedDesignBlockTag, db::Camera>)
+      .each([&blocks](ecs::Entity e, db::DesignBlockFrame&) { blocks.push_back(e); });
+  for (const ecs::Entity block : blocks) {
+    if (!reg.valid(block)) continue;
+    const auto* type = reg.tryGet<db::DesignBlockType>(block);
+    if (type == nullptr) continue;
+    // A key that names no registered type has no geometry to build.
+    if (db::IDesignBlock* blockType = types.tryGet(type->key)) blockType->updateHitTestData(entities, types, block);
+  }
+  reg.clear<NeedsHitTestDataUpdateTag>();
+}
+
+void HitTestDataGenerationSystem::update(core::ServiceRegistry& registry) const { rebuildAllHitTestData(registry); }
+
+void HitTestDataUpdateSystem::update(core::ServiceRegistry& registry) const { rebuildAllHitTestData(registry); }
+
+}  // namespace qor::hittest

@@ -1,0 +1,163 @@
+#include "engine/render/alpha_coverage_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/gfx/image.h"
+#include "engine/hittest/alpha_coverage.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/resources/compute_image.h"
+#include "engine/resources/image_cache.h"
+#include "engine/resources/image_decoder.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/resources/raster_image.h"
+#include "engine/resources/svg_image.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::hittest {
+
+namespace {
+
+namespace db = designblocks;
+using ecs::Entity;
+
+constexpr std::uint32_t kCoverageWidth = 256;
+
+// Whether an enabled effect or the blur of the block changes its alpha.
+bool alphaChangedByEffects(entities::SceneEntitiesService& entities, db::DesignBlocksRegistry& types, Entity block) {
+  auto& reg = entities.registry;
+  if (const auto* stack = reg.tryGet<db::DesignBlockEffectsStack>(block)) {
+    for (const Entity effect : stack->effects) {
+      if (!reg.valid(effect) || reg.allOf<db::DisabledTag>(effect)) continue;
+      const auto* type = reg.tryGet<db::DesignBlockType>(effect);
+      db::IDesignBlock* effectType = type != nullptr ? types.tryGet(type->key) : nullptr;
+      if (effectType != nullptr && !effectType->isNoOp(effect, entities) && effectType->affectsAlpha(effect, entities)) {
+        return true;
+      }
+    }
+  }
+  const auto* blur = reg.tryGet<db::Blur>(block);
+  return blur != nullptr && blur->enabled && reg.valid(blur->value);
+}
+
+// The picture whose alpha is sampled: the drawn image when drawing decoded
+// it already, else a decode of its own at most 256 pixels on the longer
+// side (SVGs rendered at that size), which leaves the resource, its state and
+// the image cache as they are. Null while the resource loads, or when it
+// does not decode.
+std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const std::string& uri,
+                                          std::unordered_map<std::string, const void*>& undecodable) {
+  if (uri.empty()) return nullptr;
+  std::shared_ptr<compute::IImage> image;
+  if (auto hit = services.get<compute::ImageCache>().get(uri); hit && *hit) image = *hit;
+  if (!image) {
+    const resource::Resource loaded = services.get<resource::ResourceRegistry>().getResource(
+        services, uri, resource::ResourceLifetime::Referenced, false);
+    if (loaded.state != resource::ResourceState::Ready) return nullptr;
+    // A resource that did not decode is tried again only with other bytes.
+    const auto failed = undecodable.find(uri);
+    if (failed != undecodable.end() && failed->second == loaded.data.get()) return nullptr;
+    const auto& settings =
+        getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+    image = compute::decodeImage(services, loaded, settings, static_cast<int>(kCoverageWidth));
+    if (!image) {
+      undecodable[uri] = loaded.data.get();
+      return nullptr;
+    }
+    undecodable.erase(uri);
+  }
+  if (image->getType() == compute::ImageType::Raster) {
+    return static_cast<const compute::RasterImage&>(*image).image();
+  }
+  if (image->getType() == compute::ImageType::SVG) {
+    const auto& svg = static_cast<const compute::SVGImage&>(*image);
+    const float w = svg.getWidth();
+    const float h = svg.getHeight();
+    const float m = std::max(w, h);
+    const float scale = m > 0.0f ? std::min(static_cast<float>(kCoverageWidth) / m, 1.0f) : 1.0f;
+    return svg.rasterize(std::max(1, static_cast<int>(std::lround(w * scale))),
+                         std::max(1, static_cast<int>(std::lround(h * scale))));
+  }
+  return nullptr;
+}
+
+bool sameGeometry(const HitTestAlphaCoverage& c, const types::Crop& crop, const types::Size2& size) {
+  return c.crop == crop && c.frameSize == size;
+}
+
+bool allTransparent(const AlphaCoverageMask& mask) {
+  return std::all_of(mask.alpha.begin(), mask.alpha.end(), [](std::uint8_t a) { return a == 0; });
+}
+
+}  // namespace
+
+AlphaCoverageUpdateSystem::AlphaCoverageUpdateSystem() { maskCache_.max_load_factor(1.0f); }
+
+std::string AlphaCoverageUpdateSystem::coverageUri(const types::SourceSet& sources, const std::string& imageFileURI) {
+  if (sources.empty()) return imageFileURI;
+  for (const types::Source& source : sources) {
+    if (source.width >= kCoverageWidth) return source.uri;
+  }
+  return sources.rbegin()->uri;
+}
+
+void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  auto& types = registry.get<db::DesignBlocksRegistry>();
+  auto& reg = entities.registry;
+  const auto& settings = getSingletonComponent<settings::QORSettings>(registry.get<entities::MainEntitiesService>().registry);
+  if (!settings.features.transparentClickThroughEnabled) {
+    reg.clear<HitTestAlphaCoverage>();
+    maskCache_.clear();
+    return;
+  }
+  std::vector<Entity> blocks;
+  reg.view<db::DesignBlockTag, db::DesignBlockFrame, db::Fill>(ecs::exclude<db::GeneratedDesignBlockTag, db::Camera>)
+      .each([&blocks](Entity e, db::DesignBlockFrame&, db::Fill&) { blocks.push_back(e); });
+  for (const Entity block : blocks) {
+    const Entity fill = reg.get<db::Fill>(block).value;
+    const auto* image = reg.valid(fill) ? reg.tryGet<db::ImageFill>(fill) : nullptr;
+    const std::string uri = image != nullptr ? coverageUri(image->sourceSet, image->imageFileURI) : std::string();
+    if (uri.empty() || alphaChangedByEffects(entities, types, block)) {
+      reg.remove<HitTestAlphaCoverage>(block);
+      continue;
+    }
+    const auto* cropComponent = reg.tryGet<types::Crop>(block);
+    const types::Crop crop = cropComponent != nullptr ? *cropComponent : types::Crop{};
+    const auto& dims = reg.get<db::DesignBlockFrame>(block).dimensions;
+    const types::Size2 size{dims.x, dims.y};
+    const auto* current = reg.tryGet<HitTestAlphaCoverage>(block);
+    if (current != nullptr && current->mask && current->effectsHash == 0 && current->uri == uri) {
+      if (!sameGeometry(*current, crop, size)) {
+        reg.replace<HitTestAlphaCoverage>(block, HitTestAlphaCoverage{current->mask, uri, crop, size, 0});
+      }
+      continue;
+    }
+    if (current != nullptr && current->uri != uri) reg.remove<HitTestAlphaCoverage>(block);
+    std::shared_ptr<const AlphaCoverageMask> mask;
+    if (auto it = maskCache_.find(uri); it != maskCache_.end()) mask = it->second.lock();
+    if (!mask) {
+      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, undecodable_);
+      if (!picture) continue;  // still loading: a later run, after the load, builds it
+      AlphaCoverageMask built = makeAlphaCoverageMask(*picture);
+      if (built.empty()) continue;
+      mask = std::make_shared<const AlphaCoverageMask>(std::move(built));
+      maskCache_[uri] = mask;
+    }
+    if (allTransparent(*mask)) {
+      reg.remove<HitTestAlphaCoverage>(block);
+    } else {
+      reg.emplaceOrReplace<HitTestAlphaCoverage>(block, HitTestAlphaCoverage{mask, uri, crop, size, 0});
+    }
+  }
+  std::erase_if(maskCache_, [](const auto& entry) { return entry.second.expired(); });
+}
+
+}  // namespace qor::hittest

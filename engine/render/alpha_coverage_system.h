@@ -1,0 +1,34 @@
+// Keeps, for every design block filled with an image, the alpha mask of
+// what its fill shows (HitTestAlphaCoverage), so that the hit test tells
+// points on transparent pixels from points on visible ones. Masks of the
+// same image are shared. A block whose effects or blur change alpha keeps
+// no mask: its hit geometry alone decides. The setting
+// "features/transparentClickThroughEnabled" off removes every mask.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/entities/system.h"
+#include "engine/model/hittest/hittest_components.h"
+
+namespace qor::hittest {
+
+class AlphaCoverageUpdateSystem final : public entities::System<AlphaCoverageUpdateSystem> {
+ public:
+  AlphaCoverageUpdateSystem();
+  void update(core::ServiceRegistry& registry) const override;
+
+  // The image's URI for a width of 256: the image file URI without sources,
+  // else the narrowest source at least that wide, else the widest.
+  static std::string coverageUri(const types::SourceSet& sources, const std::string& imageFileURI);
+
+ private:
+  // Plain masks by image URI; the components own them.
+  mutable std::unordered_map<std::string, std::weak_ptr<const AlphaCoverageMask>> maskCache_;
+  // Ready resources that did not decode, by URI, with the bytes tried.
+  mutable std::unordered_map<std::string, const void*> undecodable_;
+};
+
+}  // namespace qor::hittest

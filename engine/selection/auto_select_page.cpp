@@ -1,0 +1,72 @@
+#include "engine/selection/auto_select_page.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/scene/current_page.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::selection {
+
+namespace {
+
+namespace db = designblocks;
+using ecs::Entity;
+
+// The page of a block: climbing parents until a page or a PageRef.
+Entity pageOf(const ecs::Registry& reg, Entity e) {
+  for (int guard = 0; guard < 4096 && reg.valid(e); ++guard) {
+    if (reg.allOf<db::Page>(e)) return e;
+    if (const auto* ref = reg.tryGet<db::PageRef>(e)) return ref->value;
+    const auto* parent = reg.tryGet<scene::Parent>(e);
+    if (parent == nullptr) return ecs::nullEntity;
+    e = parent->value;
+  }
+  return ecs::nullEntity;
+}
+
+}  // namespace
+
+void AutoSelectPageSystem::update(core::ServiceRegistry& registry) const {
+  const auto& settings = getSingletonComponent<settings::QORSettings>(registry.get<entities::MainEntitiesService>().registry);
+  if (!settings.page.selectWhenNoBlocksSelected) return;
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  auto& reg = entities.registry;
+  Entity selected = ecs::nullEntity;
+  reg.view<SelectedTag, db::DesignBlockTag>(ecs::exclude<db::GeneratedDesignBlockTag>).each([&selected](Entity e) {
+    if (selected == ecs::nullEntity) selected = e;
+  });
+  if (selected != ecs::nullEntity) {
+    const Entity page = pageOf(reg, selected);
+    if (page != ecs::nullEntity) lastPage_ = page;
+    return;
+  }
+  Entity candidate = ecs::nullEntity;
+  const auto& pages = reg.storage<db::PageTag>();
+  if (pages.size() == 1) {
+    candidate = pages.at(0);
+  } else if (lastPage_ != ecs::nullEntity && reg.valid(lastPage_)) {
+    candidate = lastPage_;
+  } else {
+    bool pageSelected = false;
+    reg.view<db::PageTag, SelectedTag>().each([&pageSelected](Entity) { pageSelected = true; });
+    if (pageSelected) return;
+    candidate = scene::findCurrentPage(entities, scene::findRootScene(entities), settings.camera.safeAreaInsets);
+    if (candidate == ecs::nullEntity) return;
+  }
+  if (!reg.valid(candidate) || reg.anyOf<db::RenderBlockTag, db::DisableSelectionTag, SelectedTag>(candidate) ||
+      !db::isAllowedByScope(entities, settings, "editor/select", candidate)) {
+    return;
+  }
+  reg.emplace<SelectedTag>(candidate);
+  lastPage_ = ecs::nullEntity;
+}
+
+}  // namespace qor::selection
