@@ -23,6 +23,7 @@
 
 #include "api/qor_block_state.h"
 #include "api/qor_geometry_types.h"
+#include "engine/audio/audio_context_type.h"
 #include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/export/export_options.h"
@@ -41,9 +42,6 @@ enum class ContextType : std::uint32_t;
 }  // namespace qor::compute
 namespace qor::audio {
 class AudioContext;
-// How the audio context of an engine is created: Offline opens no output
-// device; Device owns a playback device.
-enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
 }  // namespace qor::audio
 namespace qor::settings {
 struct QORSettings;
