@@ -96,7 +96,6 @@ inline constexpr ShellEntry kShellServices[] = {
     {"qor::editor::PlatformInputService", kHitTesting},
     {"qor::hittest::HitTestMathService", kHitTesting},
     {"qor::compute::VideoThumbnailCache", kMedia},
-    {"qor::encode::AudioEncodeService", kExport},
     {"qor::encode::VideoEncodeService", kExport},
     {"qor::transcode::VideoTranscodeService", kExport},
     {"qor::media::ThumbnailGeneratorService", kExport},

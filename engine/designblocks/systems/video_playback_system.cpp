@@ -6,8 +6,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/entities/update_time_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
@@ -173,6 +175,11 @@ void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
     if (registry.valid(fill)) pass.playFill(fill);
   }
   pass.markReadyFrames();
+  if (audio::AudioContext* context = activeAudioContext(services)) {
+    const auto* clock = services.getService<transitions::UpdateTimeService>();
+    const float lead = pass.exporting || clock == nullptr ? 0.0f : float(clock->deltaTime);
+    updateAudioBlocks(services, *context, lead);
+  }
 }
 
 }  // namespace qor::editor
