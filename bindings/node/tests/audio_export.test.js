@@ -185,3 +185,14 @@ test('exports refuse bad options and arguments, and a paused app has no audio', 
   engine.setAppIsPaused(false);
   assert.equal((await exportAudio(engine, page, 'audio/wav')).error, null);
 });
+
+test('a second audio export while one runs is refused and the first completes', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine);
+  const running = exportAudio(engine, page, 'audio/wav');
+  let refused;
+  engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', () => {}, (error) => { refused = error; }, {});
+  const first = await running;
+  assert.equal(first.error, null);
+  assert.match(refused.message, /Concurrent encoding is not supported/);
+});

@@ -5,7 +5,9 @@
 // frame is ready, and again during an export while the frame of the
 // exported time is not; a video that cannot be loaded or decoded puts the
 // fill in an error state. Blocks whose frame became ready are marked for
-// drawing.
+// drawing. Then, while the engine has an audio context and the application
+// is not paused, every audio block's sound follows its block
+// (audio_playback.h).
 #pragma once
 
 #include "engine/entities/system.h"
