@@ -13,12 +13,12 @@ class BufferAudioSource final : public SoundSource {
   BufferAudioSource(resource::BufferRegistry& registry, std::uint32_t id, std::uint32_t channels)
       : SoundSource(SoundSourceKind::Buffer, channels), registry_(registry), id_(id) {}
   std::uint32_t sampleRate() const override { return 48000; }
-  std::optional<std::uint64_t> length() const override {
+  std::optional<std::uint64_t> inputLength() const override {
     std::optional<std::uint64_t> frames;
     registry_.readBuffer(id_, [&](const resource::BufferBytes& bytes) { frames = (bytes.size() / 4) / channels(); });
     return frames;
   }
-  std::uint64_t cursor() const override { return readPosition_ / channels(); }
+  std::uint64_t inputCursor() const override { return readPosition_ / channels(); }
 
  protected:
   bool present() const override { return registry_.findBuffer(id_) != nullptr; }

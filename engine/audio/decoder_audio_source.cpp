@@ -17,8 +17,8 @@ class DecoderAudioSource final : public SoundSource {
     if (decoderRate != sampleRate) resampler_ = std::make_unique<LinearResampler>(decoderRate, sampleRate, channels);
   }
   std::uint32_t sampleRate() const override { return rate_; }
-  std::optional<std::uint64_t> length() const override { return length_; }
-  std::uint64_t cursor() const override { return codec_.getAudioCursor(decoder_); }
+  std::optional<std::uint64_t> inputLength() const override { return length_; }
+  std::uint64_t inputCursor() const override { return codec_.getAudioCursor(decoder_); }
   std::uint32_t decoder() const { return decoder_; }
 
  protected:

@@ -10,8 +10,8 @@ class EncodedAudioSource final : public SoundSource {
   EncodedAudioSource(std::unique_ptr<PcmFileDecoder> decoder)
       : SoundSource(SoundSourceKind::Data, decoder->channels()), decoder_(std::move(decoder)) {}
   std::uint32_t sampleRate() const override { return decoder_->sampleRate(); }
-  std::optional<std::uint64_t> length() const override { return decoder_->length(); }
-  std::uint64_t cursor() const override { return decoder_->cursor(); }
+  std::optional<std::uint64_t> inputLength() const override { return decoder_->length(); }
+  std::uint64_t inputCursor() const override { return decoder_->cursor(); }
 
  protected:
   std::uint64_t fetch(float* in, std::uint64_t frames) override { return decoder_->read(in, frames); }

@@ -26,6 +26,16 @@ bool SoundSource::seek(std::uint64_t frame) {
   return true;
 }
 
+std::optional<std::uint64_t> SoundSource::length() {
+  std::lock_guard lock(mutex_);
+  return inputLength();
+}
+
+std::uint64_t SoundSource::cursor() {
+  std::lock_guard lock(mutex_);
+  return inputCursor();
+}
+
 void SoundSource::setSpeed(double speed) {
   std::lock_guard lock(mutex_);
   speed_ = speed;

@@ -46,10 +46,13 @@ class SoundSource {
 
   // The rate that cursor and length count in.
   virtual std::uint32_t sampleRate() const = 0;
-  virtual std::optional<std::uint64_t> length() const = 0;
-  virtual std::uint64_t cursor() const = 0;
+  // Both under the source's lock: the device thread may be reading.
+  std::optional<std::uint64_t> length();
+  std::uint64_t cursor();
 
  protected:
+  virtual std::optional<std::uint64_t> inputLength() const = 0;
+  virtual std::uint64_t inputCursor() const = 0;
   // Whether the input exists at all (a buffer source's buffer).
   virtual bool present() const { return true; }
   virtual std::uint64_t fetch(float* in, std::uint64_t frames) = 0;

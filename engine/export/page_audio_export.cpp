@@ -11,6 +11,7 @@
 #include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/systems/video_playback_system.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/export/aac_file_encoder.h"
@@ -154,6 +155,7 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
       services.get<entities::SystemService>().runSystems(services);
     } else {
       editor::updateAudioBlocks(services, context, 0.0f);
+      editor::followVideoFillSounds(services);
     }
     auto ready = context.areDecoderSoundsReady(codec, frameSamples);
     if (ready.hasValue() && !ready.value()) {

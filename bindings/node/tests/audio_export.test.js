@@ -196,3 +196,33 @@ test('a second audio export while one runs is refused and the first completes', 
   assert.equal(first.error, null);
   assert.match(refused.message, /Concurrent encoding is not supported/);
 });
+
+test('the audio track of a video fill sounds where its block sits', async (t) => {
+  const file = path.join(dir, 'tone660.mp4');
+  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
+    'video/x-raw,width=32,height=32,framerate=15/1', '!', 'x264enc', '!', 'video/x-h264,profile=constrained-baseline', '!',
+    'h264parse', '!', 'mp4mux', 'name=mux', '!',
+    'filesink', `location=${file}`, 'audiotestsrc', 'wave=sine', 'freq=660', 'volume=0.4', 'num-buffers=96',
+    'samplesperbuffer=1000', '!', 'audio/x-raw,rate=48000,channels=2', '!', 'avenc_aac', '!', 'aacparse', '!', 'mux.'],
+  { stdio: ['ignore', 'ignore', 'inherit'] });
+  const engine = cpuEngine(t);
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setDuration(page, 3);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', `file://${file}`);
+  engine.setFill(graphic, fill);
+  engine.appendChild(page, graphic);
+  engine.setTimeOffset(graphic, 1);
+  engine.setDuration(graphic, 1.5);
+  const { error, data } = await exportAudio(engine, page, 'audio/wav');
+  assert.equal(error, null);
+  const samples = wavSamples(data);
+  assert.ok(measure(samples, 0, 0.9).peak < 1e-4, 'silent before the block');
+  const tone = measure(samples, 1.2, 2.3);
+  assert.ok(Math.abs(tone.hz - 660) < 7, `660 Hz, got ${tone.hz}`);
+  assert.ok(measure(samples, 2.6, 3).peak < 1e-4, 'silent after the block');
+});

@@ -123,20 +123,9 @@ struct AudioPass {
   // A sound made from the container of a file; false when none was made.
   bool makeFileSound(ecs::Entity block, const std::string& uri, const std::shared_ptr<compute::IAVContainer>& media) {
     if (media->hasEncodedAudio()) {
-      auto& codec = services.get<codec::CodecService>();
-      auto decoder = codec.createAudioDecoder(media);
-      if (!decoder.hasValue()) return fail(block, uri, &decoder.error()), false;
-      const std::uint32_t rate = codec.getAudioDecoderSampleRate(decoder.value());
-      const double frames = double(media->getAudioFrameCount()) * double(rate) /
-                            double(std::max(media->getAudioSampleRate(), 1));
-      auto sound = context.createSoundFromDecoder(decoder.value(), rate, std::uint64_t(std::max(frames, 0.0)), codec,
-                                                  seedOf(uri));
-      if (!sound.hasValue()) {
-        codec.destroyAudioDecoder(decoder.value());
-        return fail(block, uri, &sound.error()), false;
-      }
-      record(block, uri, ownSound(context, sound.value(), &codec, decoder.value()), decoder.value(),
-             float(media->getAudioStartTime()));
+      auto made = makeDecoderSound(services, context, media, uri);
+      if (!made.hasValue()) return fail(block, uri, &made.error()), false;
+      record(block, uri, made.value().sound, made.value().decoder, made.value().startTime);
       return true;
     }
     // The sound keeps a share of the container's bytes for as long as it lives.
@@ -243,6 +232,32 @@ struct AudioPass {
 };
 
 }  // namespace
+
+Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::AudioContext& context,
+                                    const std::shared_ptr<compute::IAVContainer>& media, const std::string& uri) {
+  auto& codec = services.get<codec::CodecService>();
+  QOR_TRY(const std::uint32_t decoder, codec.createAudioDecoder(media));
+  const std::uint32_t rate = codec.getAudioDecoderSampleRate(decoder);
+  const double frames =
+      double(media->getAudioFrameCount()) * double(rate) / double(std::max(media->getAudioSampleRate(), 1));
+  auto sound = context.createSoundFromDecoder(decoder, rate, std::uint64_t(std::max(frames, 0.0)), codec, seedOf(uri));
+  if (!sound.hasValue()) {
+    codec.destroyAudioDecoder(decoder);
+    return std::move(sound).error();
+  }
+  return MediaSound{ownSound(context, sound.value(), &codec, decoder), decoder, float(media->getAudioStartTime())};
+}
+
+bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* page = registry.tryGet<designblocks::PageRef>(block);
+  const auto* scene = registry.tryGet<scene::SceneRef>(block);
+  if (page == nullptr || scene == nullptr) return false;
+  auto* context = activeAudioContext(services);
+  if (context == nullptr) return false;
+  AudioPass pass{services, registry, *context, 0.0f};
+  return pass.shouldPlay(block, page->value, scene->value);
+}
 
 audio::AudioContext* activeAudioContext(core::ServiceRegistry& services) {
   auto* service = services.getService<audio::AudioService>();

@@ -10,12 +10,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
 #include "engine/result/result.h"
 
 namespace qor::audio {
 class AudioContext;
+}
+namespace qor::compute {
+class IAVContainer;
 }
 
 namespace qor::editor {
@@ -27,6 +33,23 @@ audio::AudioContext* activeAudioContext(core::ServiceRegistry& services);
 // One pass over every audio block; `seekLead` seconds are added to the time
 // a stopped sound is started at.
 void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& context, float seekLead);
+
+// The sound of a container's encoded audio track, fed by a codec decoder:
+// its owner (the last copy destroys the sound and the decoder), the decoder
+// and the track's start time in seconds.
+struct MediaSound {
+  std::shared_ptr<const std::uint32_t> sound;
+  std::uint32_t decoder = 0;
+  float startTime = 0.0f;
+};
+Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::AudioContext& context,
+                                    const std::shared_ptr<compute::IAVContainer>& media, const std::string& uri);
+
+// Whether the media of a block plays in this pass: its page or itself plays
+// (or its page is exported and the block lies in the exported branch), its
+// scene commits, it is inside the current playback frame and no ancestor
+// is hidden.
+bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 
 // Applies playing, mute, volume, speed and time to one sound; errors of the
 // context are dropped.

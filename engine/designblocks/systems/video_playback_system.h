@@ -19,4 +19,9 @@ class VideoPlaybackSystem final : public entities::System<VideoPlaybackSystem> {
   void update(core::ServiceRegistry& services) const override;
 };
 
+// Brings the sounds of the video fills that have one to their blocks' media
+// time and playing state without touching the video decoders: the audio
+// export calls it for every 10-ms frame between the system's passes.
+void followVideoFillSounds(core::ServiceRegistry& services);
+
 }  // namespace qor::editor
