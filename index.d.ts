@@ -75,6 +75,9 @@ export type ColorMaskExportOptions = Omit<ExportOptions, 'exportPdfWithDeviceCMY
 export type ExportMimeType =
   | 'image/png' | 'image/jpeg' | 'image/webp' | 'image/x-tga' | 'application/octet-stream' | 'image/svg+xml'
   | 'application/pdf';
+/** Audio export settings: 48000 Hz and 2 channels are the only ones accepted. */
+export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: number; skipEncoding?: boolean }
+export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
@@ -1117,6 +1120,10 @@ export declare class VantorEngine {
   isZoomAutoFitEnabled(block: BlockId): boolean;
   /** Scrolls the root camera by the wheel deltas; whether the event was used. */
   mouseWheel(deltaX: number, deltaY: number, x?: number, y?: number): boolean;
+  /** Starts the audio output device of an engine that plays to one (the module's engines mix offline: nothing happens); nothing while the app is paused. */
+  startAudioOutputDevice(): void;
+  /** While paused the engine leaves audio alone: the output device stops and every block's sound and video decoder is released. */
+  setAppIsPaused(paused: boolean): void;
   /** The visible blocks of the type, nearest to the view's centre first. */
   findNearestToViewPortCenterByType(scene: BlockId, type: string): BlockId[];
   /** The visible blocks of the kind, nearest to the view's centre first. */
@@ -1409,6 +1416,8 @@ export declare class VantorEngine {
   exportToBuffer(block: BlockId, mimeType: ExportMimeType, options?: ExportOptions): Promise<Uint8Array>;
   /** Exports the block and a mask of the pixels in the mask colour. */
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). */
+  exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Editor environment ----
   /** Sets the distances from the viewport edges (screen points) that framing keeps free; finite and not negative. */

@@ -23,6 +23,7 @@
 
 #include "api/qor_block_state.h"
 #include "api/qor_geometry_types.h"
+#include "engine/audio/audio_context_type.h"
 #include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/export/export_options.h"
@@ -41,9 +42,6 @@ enum class ContextType : std::uint32_t;
 }  // namespace qor::compute
 namespace qor::audio {
 class AudioContext;
-// How the audio context of an engine is created: Offline opens no output
-// device; Device owns a playback device.
-enum class AudioContextType : std::uint32_t { Offline = 0, Device = 1 };
 }  // namespace qor::audio
 namespace qor::settings {
 struct QORSettings;
@@ -131,6 +129,7 @@ using Subscription = std::uint32_t;
 // The options of the image and document export methods, as the host passes
 // them.
 using exports::ExportOptions;
+using exports::ExportAudioOptions;
 // A history buffer as the host sees it: the id of its entity in the
 // engine-global registry.
 using History = std::uint32_t;
@@ -791,6 +790,24 @@ class QOR {
                                    std::function<void(QORResult<types::Data>, QORResult<types::Data>)> callback,
                                    const ExportOptions& options);
   // ---- end of export ----
+
+  // ---- Audio (qor_audio.cpp) ----
+  // The sound of a page, track, group or block (a scene: its first page)
+  // from timeOffset for duration seconds (0: the whole target) as a WAV file
+  // of 32-bit float samples ("audio/wav") or an M4A file ("audio/mp4",
+  // "audio/x-m4a"), at 48000 Hz in two channels. progress gets (rendered,
+  // encoded, total) 10-ms frames; result runs once, in a later update (at
+  // once when the export is refused).
+  void exportAudioToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
+                           std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
+                           std::function<void(QORResult<types::Data>)> result, const ExportAudioOptions& options);
+  // Starts the audio output device of an engine that plays to one; nothing
+  // while the application is paused or for an offline engine.
+  QORResult<void> startAudioOutputDevice();
+  // While paused the engine leaves audio alone: the output device stops and
+  // every block's sound and video decoder is released.
+  void setAppIsPaused(bool paused);
+  // ---- end of audio ----
 
   // ---- Settings by key path (qor_settings_by_key.cpp, qor_setting_discovery.cpp) ----
   // A key path names a setting through its groups ("page/title/color"); the

@@ -19,7 +19,7 @@
 #include "engine/reflection/meta_registration.h"
 #include "engine/runtime/engine_actions.h"
 #include "engine/runtime/engine_startup.h"
-#include "engine/shells/audio_systems.h"
+#include "engine/audio/audio_context.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor {
@@ -110,7 +110,7 @@ QOR::~QOR() {
 }
 
 QORResult<std::unique_ptr<QOR>> QOR::createEngine(compute::ContextType contextType, std::any contextArguments,
-                                                  audio::AudioContextType /*audioContextType*/,
+                                                  audio::AudioContextType audioContextType,
                                                   const settings::QORSettings& settings) {
   auto context = compute::createContext(contextType, contextArguments);
   if (!context.hasValue()) {
@@ -118,9 +118,7 @@ QORResult<std::unique_ptr<QOR>> QOR::createEngine(compute::ContextType contextTy
     error.appendCause(context.error());
     return error;
   }
-  // The audio graph is not part of this build: the context only stands for
-  // it, whatever the requested type.
-  auto audioContext = std::make_shared<audio::AudioContext>();
+  auto audioContext = std::make_shared<audio::AudioContext>(audioContextType);
   return std::make_unique<QOR>(context.value(), std::move(audioContext), settings);
 }
 

@@ -110,7 +110,7 @@ TEXT
       out("bomb_progressive.jpg", bombs.progressiveJpegBomb());
       out("baseline_2048.jpg", bombs.largeBaselineJpeg(2048, 2048));
     ' "$root/bindings/node/tests/fixtures/image_bombs.js" "$dir" ;;
-  mp4_boxes | wav | gif | apng | mp3_index)
+  mp4_boxes | wav | gif | apng | mp3_index | pcm_decoder)
     # Small files of each kind: made by gst-launch (MP4 with and without
     # B-frames, AAC audio, WAV, MP3) and by the module's tests' writers (GIF,
     # animated PNG).
@@ -128,6 +128,13 @@ TEXT
         gst audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE ! wavenc ! filesink location="$dir/f32.wav" ;;
       mp3_index)
         gst audiotestsrc num-buffers=8 ! lamemp3enc ! filesink location="$dir/tone.mp3" ;;
+      pcm_decoder)
+        # The first byte picks the decoder: even WAV, odd MP3.
+        gst audiotestsrc num-buffers=2 ! audio/x-raw,format=S16LE,rate=44100 ! wavenc ! filesink location="$dir/s16.raw"
+        gst audiotestsrc num-buffers=4 ! lamemp3enc ! filesink location="$dir/tone.raw"
+        [[ -f $dir/s16.raw ]] && { printf '\x00'; cat "$dir/s16.raw"; } > "$dir/s16.wav.seed"
+        [[ -f $dir/tone.raw ]] && { printf '\x01'; cat "$dir/tone.raw"; } > "$dir/tone.mp3.seed"
+        rm -f "$dir/s16.raw" "$dir/tone.raw" ;;
       gif | apng)
         node -e '
           const m = require(process.argv[1]);

@@ -19,6 +19,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-plugins-base-apps libgif-dev
+  # MP3 decoding of sounds made from MP3 bytes.
+  libmpg123-dev
   # Fonts the typeface tests read (a static and a variable one).
   fonts-dejavu-core fonts-inter-variable
   # Rendering contexts: EGL with Mesa's software renderer (it works without a

@@ -23,7 +23,7 @@
 #include "engine/scene/scene_actions.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/audio_systems.h"
+#include "engine/audio/audio_context.h"
 
 namespace qor::testing {
 

@@ -136,6 +136,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // Image and document export (export.cpp).
   Napi::Value ExportToBuffer(const Napi::CallbackInfo& info);
   Napi::Value ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info);
+  Napi::Value ExportAudioToBuffer(const Napi::CallbackInfo& info);
   // Position and size modes (block_modes.cpp).
   Napi::Value GetPositionXMode(const Napi::CallbackInfo& info);
   Napi::Value SetPositionXMode(const Napi::CallbackInfo& info);
@@ -423,6 +424,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // The editor's surroundings and the fixed-answer methods
   // (engine_binding_impl/editor_environment.cpp).
   Napi::Value SetSafeAreaInsets(const Napi::CallbackInfo& info);
+  Napi::Value StartAudioOutputDevice(const Napi::CallbackInfo& info);
+  Napi::Value SetAppIsPaused(const Napi::CallbackInfo& info);
   Napi::Value GetSafeAreaInsets(const Napi::CallbackInfo& info);
   Napi::Value GetUsedMemory(const Napi::CallbackInfo& info);
   Napi::Value GetAvailableMemory(const Napi::CallbackInfo& info);

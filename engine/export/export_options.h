@@ -30,6 +30,13 @@ struct ExportOptions {
   bool exportPdfWithDeviceCMYK = false;
 };
 
+// The options of an audio export that the host sets.
+struct ExportAudioOptions {
+  std::int32_t sampleRate = 48000;
+  std::int32_t numberOfChannels = 2;
+  bool skipEncoding = false;
+};
+
 // The options plus the state of a running export. A copy shares the PDF
 // document.
 struct ExportJob : ExportOptions {

@@ -10,6 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/audio_encode_service.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/editor/platform_services.h"

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/media/audio_decoder.h"
 #include "engine/media/video_decoder.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/scene/scene_components.h"
@@ -106,5 +107,68 @@ void CodecService::destroyVideoDecoder(VideoDecoderHandle handle) {
   gst_element_set_state(it->second->pipeline.get(), GST_STATE_NULL);
   videoDecoders_.erase(it);
 }
+
+Result<AudioDecoderHandle> CodecService::createAudioDecoder(std::shared_ptr<const compute::IAVContainer> container) {
+  QOR_TRY(auto decoder, AudioDecoderPipeline::create(std::move(container)));
+  QOR_TRY_VOID(decoder->pollErrors());
+  const AudioDecoderHandle handle = codecHandleCounter.fetch_add(1) + 1;
+  std::unique_lock lock(audioDecodersMutex_);
+  audioDecoders_.emplace(handle, std::move(decoder));
+  return handle;
+}
+
+std::shared_ptr<AudioDecoderPipeline> CodecService::findAudioDecoder(AudioDecoderHandle handle) const {
+  std::shared_lock lock(audioDecodersMutex_);
+  auto it = audioDecoders_.find(handle);
+  return it == audioDecoders_.end() ? nullptr : it->second;
+}
+
+std::uint64_t CodecService::readAudioFrames(AudioDecoderHandle handle, float* out, std::uint64_t frames) {
+  auto decoder = findAudioDecoder(handle);
+  return decoder ? decoder->read(out, frames) : 0;
+}
+
+std::uint64_t CodecService::getAudioCursor(AudioDecoderHandle handle) {
+  auto decoder = findAudioDecoder(handle);
+  return decoder ? decoder->cursor() : 0;
+}
+
+void CodecService::setAudioCursor(AudioDecoderHandle handle, std::uint64_t frame) {
+  if (auto decoder = findAudioDecoder(handle)) decoder->setCursor(frame);
+}
+
+std::uint64_t CodecService::getAvailableAudioFrames(AudioDecoderHandle handle) {
+  auto decoder = findAudioDecoder(handle);
+  return decoder ? decoder->available() : 0;
+}
+
+bool CodecService::isAudioDecoderAtEnd(AudioDecoderHandle handle) {
+  auto decoder = findAudioDecoder(handle);
+  return !decoder || decoder->atEnd();
+}
+
+std::uint32_t CodecService::getAudioDecoderSampleRate(AudioDecoderHandle handle) {
+  auto decoder = findAudioDecoder(handle);
+  return decoder ? decoder->sampleRate() : 0;
+}
+
+Result<void> CodecService::pollAudioDecoderErrors(AudioDecoderHandle handle) {
+  auto decoder = findAudioDecoder(handle);
+  if (!decoder) return Error(ErrorId::CODEC_UNKNOWN_AUDIO_DECODER_HANDLE);
+  return decoder->pollErrors();
+}
+
+void CodecService::destroyAudioDecoder(AudioDecoderHandle handle) {
+  std::shared_ptr<AudioDecoderPipeline> gone;
+  {
+    std::unique_lock lock(audioDecodersMutex_);
+    auto it = audioDecoders_.find(handle);
+    if (it == audioDecoders_.end()) return;
+    gone = std::move(it->second);
+    audioDecoders_.erase(it);
+  }
+}
+
+bool CodecService::hasAudioDecoder(AudioDecoderHandle handle) const { return findAudioDecoder(handle) != nullptr; }
 
 }  // namespace qor::codec

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "engine/core/core_fwd.h"
@@ -18,7 +19,9 @@
 namespace qor::codec {
 
 using VideoDecoderHandle = std::uint32_t;
+using AudioDecoderHandle = std::uint32_t;
 struct VideoPipeline;
+class AudioDecoderPipeline;
 
 class CodecService : public core::Service<CodecService> {
  public:
@@ -43,6 +46,22 @@ class CodecService : public core::Service<CodecService> {
   bool hasVideoDecoder(VideoDecoderHandle handle) const { return videoDecoders_.contains(handle); }
   std::size_t videoDecoderCount() const { return videoDecoders_.size(); }
 
+  // An audio decoder of the container's default track, delivering
+  // interleaved float stereo at the track's rate (see AudioDecoderPipeline).
+  Result<AudioDecoderHandle> createAudioDecoder(std::shared_ptr<const compute::IAVContainer> container);
+  // The audio calls may run on the audio thread: the decoder table has a
+  // lock of its own. An unknown handle reads nothing and is at its end.
+  std::uint64_t readAudioFrames(AudioDecoderHandle handle, float* out, std::uint64_t frames);
+  std::uint64_t getAudioCursor(AudioDecoderHandle handle);
+  void setAudioCursor(AudioDecoderHandle handle, std::uint64_t frame);
+  std::uint64_t getAvailableAudioFrames(AudioDecoderHandle handle);
+  bool isAudioDecoderAtEnd(AudioDecoderHandle handle);
+  std::uint32_t getAudioDecoderSampleRate(AudioDecoderHandle handle);
+  // The decoder's first pipeline error; "CODEC.UNKNOWN_AUDIO_DECODER_HANDLE".
+  Result<void> pollAudioDecoderErrors(AudioDecoderHandle handle);
+  void destroyAudioDecoder(AudioDecoderHandle handle);
+  bool hasAudioDecoder(AudioDecoderHandle handle) const;
+
   MainThreadCallbackQueueImpl& mainThreadQueue() { return *mainThreadQueue_; }
   // Empty once the service is gone: what outlives it (a block's playback
   // record) releases its decoder only while it lives.
@@ -53,6 +72,9 @@ class CodecService : public core::Service<CodecService> {
   std::shared_ptr<CodecService* const> self_;
   entities::SceneEntitiesService* sceneEntities_ = nullptr;
   std::unordered_map<VideoDecoderHandle, std::shared_ptr<VideoPipeline>> videoDecoders_;
+  std::shared_ptr<AudioDecoderPipeline> findAudioDecoder(AudioDecoderHandle handle) const;
+  mutable std::shared_mutex audioDecodersMutex_;
+  std::unordered_map<AudioDecoderHandle, std::shared_ptr<AudioDecoderPipeline>> audioDecoders_;
 };
 
 }  // namespace qor::codec

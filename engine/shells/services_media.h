@@ -1,5 +1,5 @@
 // Media services the main module creates that are not built yet: the video
-// thumbnail cache, audio and video encoding, transcoding and thumbnails.
+// thumbnail cache, video encoding, transcoding and thumbnails.
 // Owed by the media decoding and export encoding areas; until they are
 // built the services hold nothing.
 #pragma once
@@ -16,7 +16,7 @@ class VideoThumbnailCache : public core::Service<VideoThumbnailCache>, public sh
 
 namespace qor::encode {
 
-class AudioEncodeService : public core::Service<AudioEncodeService>, public shells::Shell {};
+
 class VideoEncodeService : public core::Service<VideoEncodeService>, public shells::Shell {};
 
 }  // namespace qor::encode

@@ -30,7 +30,6 @@ inline constexpr std::string_view kRendering = "rendering";
 inline constexpr std::string_view kAnimation = "effect, blur and animation blocks";
 inline constexpr std::string_view kResources = "resources, URIs and fetching";
 inline constexpr std::string_view kSerialisation = "scene serialisation";
-inline constexpr std::string_view kAudio = "audio and playback";
 inline constexpr std::string_view kMedia = "media decoding and containers";
 inline constexpr std::string_view kExport = "export encoding, thumbnails and usage tracking";
 inline constexpr std::string_view kAssets = "asset sources";
@@ -73,11 +72,9 @@ inline constexpr ShellEntry kShellSystems[] = {
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
     {"qor::compute::VideoThumbnailCache", kMedia},
-    {"qor::encode::AudioEncodeService", kExport},
     {"qor::encode::VideoEncodeService", kExport},
     {"qor::transcode::VideoTranscodeService", kExport},
     {"qor::media::ThumbnailGeneratorService", kExport},
-    {"qor::audio::AudioService", kAudio},
 };
 
 // Modules, by key. Every module of the engine is built.

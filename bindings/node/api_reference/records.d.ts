@@ -47,6 +47,9 @@ export type ColorMaskExportOptions = Omit<ExportOptions, 'exportPdfWithDeviceCMY
 export type ExportMimeType =
   | 'image/png' | 'image/jpeg' | 'image/webp' | 'image/x-tga' | 'application/octet-stream' | 'image/svg+xml'
   | 'application/pdf';
+/** Audio export settings: 48000 Hz and 2 channels are the only ones accepted. */
+export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: number; skipEncoding?: boolean }
+export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }

@@ -94,4 +94,16 @@ Napi::Value EngineWrapper::GetInternalAPI(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value EngineWrapper::StartAudioOutputDevice(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  return undefinedResult(info.Env(), api.startAudioOutputDevice());
+}
+
+Napi::Value EngineWrapper::SetAppIsPaused(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  checkArguments(info, {Arg::Boolean}, "Paused state expected");
+  api.setAppIsPaused(toBool(info[0]));
+  return info.Env().Undefined();
+}
+
 }  // namespace dravik_native

@@ -134,4 +134,59 @@ Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo&
   return call.promise();
 }
 
+// The progress and result callbacks of one audio export: each a channel to
+// the JavaScript thread, released when the result has gone there (or when
+// the engine drops the export unanswered).
+struct AudioExportCallbacks {
+  std::shared_ptr<JsChannel> progress;
+  std::shared_ptr<JsChannel> result;
+  AudioExportCallbacks() = default;
+  AudioExportCallbacks(const AudioExportCallbacks&) = delete;
+  AudioExportCallbacks& operator=(const AudioExportCallbacks&) = delete;
+  ~AudioExportCallbacks() {
+    if (progress) progress->release();
+    if (result) result->release();
+  }
+};
+
+Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  if (info.Length() < 7) {
+    throw Napi::TypeError::New(info.Env(), "Expected 7 arguments: block, timeOffset, duration, mimeType, "
+                                           "progressCallback, resultCallback, options");
+  }
+  if (!info[0].IsNumber() || !info[1].IsNumber() || !info[2].IsNumber() || !info[3].IsString() ||
+      !info[4].IsFunction() || !info[5].IsFunction() || !(info[6].IsObject() || info[6].IsFunction())) {
+    throw Napi::TypeError::New(info.Env(), "Invalid argument types");
+  }
+  qor::ExportAudioOptions options;
+  const auto object = info[6].As<Napi::Object>();
+  readInt(object, "sampleRate", options.sampleRate);
+  readInt(object, "numberOfChannels", options.numberOfChannels);
+  readBool(object, "skipEncoding", options.skipEncoding);
+  auto callbacks = std::make_shared<AudioExportCallbacks>();
+  callbacks->progress = JsChannel::create(info.Env(), info[4].As<Napi::Function>(), "ExportAudioProgress");
+  callbacks->result = JsChannel::create(info.Env(), info[5].As<Napi::Function>(), "ExportAudioResult");
+  callbacks->progress->unref(info.Env());
+  auto progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
+    callbacks->progress->blockingCall([rendered, encoded, total](Napi::Env env, Napi::Function function) {
+      function.Call({Napi::Number::New(env, rendered), Napi::Number::New(env, encoded), Napi::Number::New(env, total)});
+    });
+  };
+  auto result = [callbacks](qor::QORResult<qor::types::Data> file) mutable {
+    callbacks->progress->release();
+    callbacks->result->blockingCall([file = std::move(file)](Napi::Env env, Napi::Function function) {
+      if (file.hasValue()) {
+        function.Call({env.Null(), handedOverDataToNapiUint8Array(env, file.value())});
+      } else {
+        function.Call({engineError(env, file.error()).Value()});
+      }
+    });
+    callbacks.reset();
+  };
+  api.exportAudioToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
+                          std::move(progress), std::move(result), options);
+  return info.Env().Undefined();
+}
+
 }  // namespace dravik_native

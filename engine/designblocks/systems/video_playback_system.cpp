@@ -1,13 +1,16 @@
 #include "engine/designblocks/systems/video_playback_system.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/entities/update_time_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
@@ -61,6 +64,8 @@ struct Pass {
   ecs::Registry& registry;
   codec::CodecService& codec;
   bool exporting;
+  audio::AudioContext* context = nullptr;
+  float seekLead = 0.0f;
 
   void setPending(ecs::Entity fill) { registry.emplaceOrReplace<PendingState>(fill, PendingState{}); }
 
@@ -74,6 +79,44 @@ struct Pass {
       entry->state = resource::ResourceState::Failed;
       entry->error = resource::ResourceError::VideoDecodingFailed;
     }
+  }
+
+  // The video's sound cannot be made: the block fails, and so does the
+  // resource.
+  void failAudio(ecs::Entity block, const std::string& uri, const Error& error) {
+    logError(services, error);
+    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, {}, {}});
+    if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
+      entry->state = resource::ResourceState::Failed;
+      entry->error = resource::ResourceError::AudioDecodingFailed;
+    }
+  }
+
+  // The sound of the video follows the block; a decoder error silences the
+  // video for good.
+  void followSound(ecs::Entity block, ecs::Entity fill, const VideoPlayback& record) {
+    if (context == nullptr || !record.sound) return;
+    if (auto polled = codec.pollAudioDecoderErrors(record.audioDecoder); !polled.hasValue()) {
+      logError(services, polled.error());
+      registry.patch<VideoPlayback>(block, [](VideoPlayback& r) {
+        r.sound.reset();
+        r.audioDecoder = 0;
+      });
+      return;
+    }
+    const auto& control = registry.get<designblocks::PlaybackControl>(fill);
+    bool muted = control.muted || control.speed > 3.0f;
+    float volume = control.volume;
+    const auto* page = registry.tryGet<designblocks::PageRef>(block);
+    if (page != nullptr && registry.valid(page->value)) {
+      if (const auto* pageControl = registry.tryGet<designblocks::PlaybackControl>(page->value)) {
+        muted = muted || pageControl->muted;
+        volume *= pageControl->volume;
+      }
+    }
+    const float start = record.time + record.audioStartTime;
+    updateSoundPlayback(*context, *record.sound, mediaShouldPlay(services, block) && start >= 0.0f, muted,
+                        std::max(start, 0.0f), volume, control.speed, seekLead);
   }
 
   // The block's record for this fill's source, made when it has none.
@@ -98,6 +141,17 @@ struct Pass {
       failDecoding(fill, uri, handle.error());
       return nullptr;
     }
+    if (context != nullptr && container->hasAudio()) {
+      auto sound = makeDecoderSound(services, *context, container, uri);
+      if (!sound.hasValue()) {
+        codec.destroyVideoDecoder(handle.value());
+        failAudio(block, uri, sound.error());
+        return nullptr;
+      }
+      record.sound = sound.value().sound;
+      record.audioDecoder = sound.value().decoder;
+      record.audioStartTime = sound.value().startTime;
+    }
     record.decoder = ownDecoder(codec, handle.value());
     registry.emplaceOrReplace<VideoPlayback>(block, std::move(record));
     setPending(fill);
@@ -121,6 +175,7 @@ struct Pass {
       failDecoding(fill, uri, updated.error());
       return;
     }
+    followSound(block, fill, *record);
     if (exporting && !codec.isVideoFrameReady(*record->decoder)) setPending(fill);
   }
 
@@ -163,12 +218,38 @@ struct Pass {
 
 }  // namespace
 
+void followVideoFillSounds(core::ServiceRegistry& services) {
+  audio::AudioContext* context = activeAudioContext(services);
+  if (context == nullptr) return;
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  Pass pass{services, registry, services.get<codec::CodecService>(), true, context, 0.0f};
+  std::vector<ecs::Entity> blocks;
+  if (const auto* records = registry.findStorage<VideoPlayback>()) blocks.assign(records->begin(), records->end());
+  for (const ecs::Entity block : blocks) {
+    if (!registry.valid(block) || !registry.allOf<VideoPlayback>(block)) continue;
+    const VideoPlayback& record = registry.get<VideoPlayback>(block);
+    if (!record.sound || !registry.valid(record.fill)) continue;
+    const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
+    const auto loaded = compute::getVideoContainer(services, record.uri, resource::ResourceLifetime::Referenced);
+    if (local != nullptr && loaded.value) {
+      const auto& control = registry.get<designblocks::PlaybackControl>(record.fill);
+      const double t = designblocks::directVideoFrameTime(loaded.value->getDuration(), local->value, control.speed,
+                                                          control.looping, registry.tryGet<designblocks::Trim>(record.fill));
+      registry.patch<VideoPlayback>(block, [t](VideoPlayback& r) { r.time = float(t); });
+    }
+    pass.followSound(block, record.fill, registry.get<VideoPlayback>(block));
+  }
+}
+
 void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
   auto* main = services.getService<entities::MainEntitiesService>();
   if (main != nullptr && getSingletonComponent<EngineState>(main->registry).mode == 2) return;
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* exports = registry.findStorage<scene::ExportSceneTag>();
   Pass pass{services, registry, services.get<codec::CodecService>(), exports != nullptr && !exports->empty()};
+  pass.context = activeAudioContext(services);
+  const auto* clock = services.getService<transitions::UpdateTimeService>();
+  pass.seekLead = pass.exporting || clock == nullptr ? 0.0f : float(clock->deltaTime);
   std::vector<ecs::Entity> fills;
   for (const ecs::Entity fill : registry.view<designblocks::VideoFill, designblocks::VideoFillSource,
                                               designblocks::PlaybackControl, designblocks::RenderBlockConnections>()) {
@@ -178,6 +259,7 @@ void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
     if (registry.valid(fill)) pass.playFill(fill);
   }
   pass.markReadyFrames();
+  if (pass.context != nullptr) updateAudioBlocks(services, *pass.context, pass.seekLead);
 }
 
 }  // namespace qor::editor

@@ -5,7 +5,9 @@
 // frame is ready, and again during an export while the frame of the
 // exported time is not; a video that cannot be loaded or decoded puts the
 // fill in an error state. Blocks whose frame became ready are marked for
-// drawing.
+// drawing. Then, while the engine has an audio context and the application
+// is not paused, every audio block's sound follows its block
+// (audio_playback.h).
 #pragma once
 
 #include "engine/entities/system.h"
@@ -16,5 +18,10 @@ class VideoPlaybackSystem final : public entities::System<VideoPlaybackSystem> {
  public:
   void update(core::ServiceRegistry& services) const override;
 };
+
+// Brings the sounds of the video fills that have one to their blocks' media
+// time and playing state without touching the video decoders: the audio
+// export calls it for every 10-ms frame between the system's passes.
+void followVideoFillSounds(core::ServiceRegistry& services);
 
 }  // namespace qor::editor

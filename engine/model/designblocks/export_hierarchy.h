@@ -8,5 +8,8 @@
 namespace qor::designblocks {
 
 struct InExportHierarchyTag {};
+// The page whose timeline an audio or video export renders; its sounds play
+// for the export.
+struct VideoExportPageTag {};
 
 }  // namespace qor::designblocks

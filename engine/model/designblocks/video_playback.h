@@ -1,7 +1,8 @@
 // The playback record of a design block that shows a video fill: which
 // source it was made for, the block's video decoder and the media time the
-// decoder is asked for. Copies of a record share its decoder; the last one
-// to go releases it.
+// decoder is asked for, and the sound of the video's audio track (with the
+// codec decoder that feeds it). Copies of a record share its decoder and
+// its sound; the last one to go releases them.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ struct VideoPlayback {
   std::shared_ptr<const std::uint32_t> decoder;
   float time = 0.0f;
   ecs::Entity fill = ecs::nullEntity;
+  // Empty without an audio track or an audio context.
+  std::shared_ptr<const std::uint32_t> sound;
+  std::uint32_t audioDecoder = 0;
+  float audioStartTime = 0.0f;
   bool operator==(const VideoPlayback&) const = default;
 };
 

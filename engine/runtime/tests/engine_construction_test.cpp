@@ -25,7 +25,8 @@
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/audio_systems.h"
+#include "engine/audio/audio_context.h"
+#include "engine/audio/audio_service.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/selection/input_system.h"
 

@@ -1,0 +1,228 @@
+// The sound of pages and blocks: audio blocks with WAV and MP3 files mixed
+// offline at 48000 Hz stereo, exported as WAV and M4A; the argument and
+// option checks of the export and the pause switch.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { mod } = require('./support.js');
+const { dir } = require('./media_files.js');
+
+// A 16-bit stereo WAV of a sine at 44100 Hz.
+function toneWav(file, hz, seconds) {
+  const rate = 44100, frames = Math.round(rate * seconds);
+  const b = Buffer.alloc(44 + frames * 4);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 4, 4); b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
+  b.write('data', 36); b.writeUInt32LE(frames * 4, 40);
+  for (let i = 0; i < frames; i++) {
+    const v = Math.round(12000 * Math.sin(2 * Math.PI * hz * i / rate));
+    b.writeInt16LE(v, 44 + i * 4); b.writeInt16LE(v, 46 + i * 4);
+  }
+  fs.writeFileSync(file, b);
+  return file;
+}
+
+function toneMp3(file, hz) {
+  execFileSync('gst-launch-1.0', ['-q', 'audiotestsrc', 'wave=sine', `freq=${hz}`, 'volume=0.4', 'num-buffers=48',
+    'samplesperbuffer=1000', '!', 'audio/x-raw,rate=48000,channels=2', '!', 'lamemp3enc', '!', 'filesink',
+    `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return file;
+}
+
+const wavFile = toneWav(path.join(dir, 'tone440.wav'), 440, 2);
+const mp3File = toneMp3(path.join(dir, 'tone880.mp3'), 880);
+
+function cpuEngine(t) {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  return engine;
+}
+
+// A 4-s page: the WAV from 0.5 s for 2 s, the MP3 from 3 s for 1 s.
+function audioPage(engine) {
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setDuration(page, 4);
+  const blocks = [[wavFile, 0.5, 2], [mp3File, 3, 1]].map(([file, offset, duration]) => {
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', `file://${file}`);
+    engine.appendChild(page, audio);
+    engine.setTimeOffset(audio, offset);
+    engine.setDuration(audio, duration);
+    return audio;
+  });
+  return { scene, page, blocks };
+}
+
+// Runs update() until the export's result arrives.
+async function exportAudio(engine, block, mimeType, { timeOffset = 0, duration = 0, options = {} } = {}) {
+  let outcome;
+  const progress = [];
+  engine.exportAudioToBuffer(block, timeOffset, duration, mimeType, (...counts) => progress.push(counts),
+    (error, data) => { outcome = { error, data }; }, options);
+  for (const start = Date.now(); outcome === undefined && Date.now() - start < 60000;) {
+    engine.update();
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  assert.ok(outcome, 'the export delivers a result');
+  return { ...outcome, progress };
+}
+
+function wavSamples(bytes) {
+  const b = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  assert.equal(b.toString('latin1', 0, 4), 'RIFF');
+  assert.equal(b.readUInt16LE(20), 3);
+  assert.equal(b.readUInt16LE(22), 2);
+  assert.equal(b.readUInt32LE(24), 48000);
+  assert.equal(b.readUInt32LE(40), b.length - 44);
+  const samples = new Float32Array(b.length / 4 - 11);
+  for (let i = 0; i < samples.length; i++) samples[i] = b.readFloatLE(44 + i * 4);
+  return samples;
+}
+
+// The peak and the frequency (by upward zero crossings) of the left channel
+// between two times in seconds.
+function measure(samples, from, to) {
+  let peak = 0, crossings = 0;
+  const a = Math.round(from * 48000), z = Math.round(to * 48000);
+  for (let f = a; f < z; f++) {
+    peak = Math.max(peak, Math.abs(samples[2 * f]));
+    if (f > a && samples[2 * (f - 1)] < 0 && samples[2 * f] >= 0) crossings++;
+  }
+  return { peak, hz: crossings / (to - from) };
+}
+
+test('a page exports its sound as WAV: each tone where its block sits, silence elsewhere', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine);
+  const first = await exportAudio(engine, page, 'audio/wav');
+  assert.equal(first.error, null);
+  const samples = wavSamples(first.data);
+  assert.equal(samples.length, 4 * 48000 * 2);
+  assert.ok(measure(samples, 0, 0.45).peak < 1e-4, 'silent before the WAV block');
+  const wav = measure(samples, 0.6, 2.4);
+  assert.ok(Math.abs(wav.hz - 440) < 5, `440 Hz, got ${wav.hz}`);
+  assert.ok(Math.abs(wav.peak - 12000 / 32768) < 0.03, `peak ${wav.peak}`);
+  assert.ok(measure(samples, 2.55, 2.95).peak < 1e-4, 'silent between the blocks');
+  const mp3 = measure(samples, 3.1, 3.9);
+  assert.ok(Math.abs(mp3.hz - 880) < 9, `880 Hz, got ${mp3.hz}`);
+  assert.ok(mp3.peak > 0.2, `mp3 peak ${mp3.peak}`);
+  assert.deepEqual(first.progress.at(-1), [400, 400, 400]);
+
+  const second = await exportAudio(engine, page, 'audio/wav');
+  assert.ok(Buffer.from(second.data).equals(Buffer.from(first.data)), 'the same scene gives the same bytes');
+});
+
+test('speed 1.5 keeps the pitch and the export stays deterministic', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks } = audioPage(engine);
+  engine.setFloat(blocks[0], 'playback/speed', 1.5);
+  const first = await exportAudio(engine, page, 'audio/wav');
+  const samples = wavSamples(first.data);
+  const wav = measure(samples, 0.9, 1.8);
+  assert.ok(Math.abs(wav.hz - 440) < 5, `440 Hz at speed 1.5, got ${wav.hz}`);
+  const second = await exportAudio(engine, page, 'audio/wav');
+  assert.ok(Buffer.from(second.data).equals(Buffer.from(first.data)));
+});
+
+test('an M4A export is a file that GStreamer reads with the page duration', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = audioPage(engine);
+  const { error, data } = await exportAudio(engine, scene, 'audio/mp4');
+  assert.equal(error, null);
+  const file = path.join(dir, 'page.m4a');
+  fs.writeFileSync(file, data);
+  const report = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8' });
+  const [, h, m, s] = report.match(/Duration: (\d+):(\d+):([\d.]+)/);
+  const seconds = Number(h) * 3600 + Number(m) * 60 + Number(s);
+  assert.ok(Math.abs(seconds - 4) < 0.05, `duration ${seconds}`);
+  assert.match(report, /MPEG-4 AAC/);
+});
+
+test('an audio block with a WAV file exports its own window through the mix', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks } = audioPage(engine);
+  const children = engine.getChildren(page);
+  const { error, data } = await exportAudio(engine, blocks[0], 'audio/wav');
+  assert.equal(error, null);
+  const samples = wavSamples(data);
+  assert.equal(samples.length, 2 * 48000 * 2);
+  assert.ok(Math.abs(measure(samples, 0.1, 1.9).hz - 440) < 5);
+  engine.update();
+  assert.deepEqual(engine.getChildren(page), children, 'the page gets its children back');
+  const m4a = await exportAudio(engine, blocks[0], 'audio/mp4');
+  assert.equal(m4a.error, null);
+  assert.equal(Buffer.from(m4a.data).toString('latin1', 4, 8), 'ftyp');
+});
+
+test('exports refuse bad options and arguments, and a paused app has no audio', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine);
+  const cases = [
+    ['audio/mpeg', {}, 'Mime type must be "audio/wav" or "audio/mp4".'],
+    ['audio/wav', { sampleRate: 44100 }, 'Sample rate must be 48000.'],
+    ['audio/wav', { numberOfChannels: 1 }, 'Number of audio channels must be 2.'],
+  ];
+  for (const [mime, options, message] of cases) {
+    const { error } = await exportAudio(engine, page, mime, { options });
+    assert.ok(error instanceof Error);
+    assert.match(error.message, new RegExp(message.replace(/[.()"]/g, '\\$&')));
+  }
+  assert.throws(() => engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', () => {}, () => {}),
+    { name: 'TypeError', message: /^Expected 7 arguments/ });
+  assert.throws(() => engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', () => {}, () => {}, null),
+    { name: 'TypeError', message: 'Invalid argument types' });
+  assert.throws(() => engine.setAppIsPaused(1), { name: 'TypeError', message: 'Paused state expected' });
+  engine.setAppIsPaused(true);
+  assert.equal(engine.startAudioOutputDevice(), undefined);
+  const paused = await exportAudio(engine, page, 'audio/wav');
+  assert.match(paused.error.message, /No audio context available for export\./);
+  engine.setAppIsPaused(false);
+  assert.equal((await exportAudio(engine, page, 'audio/wav')).error, null);
+});
+
+test('a second audio export while one runs is refused and the first completes', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine);
+  const running = exportAudio(engine, page, 'audio/wav');
+  let refused;
+  engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', () => {}, (error) => { refused = error; }, {});
+  const first = await running;
+  assert.equal(first.error, null);
+  assert.match(refused.message, /Concurrent encoding is not supported/);
+});
+
+test('the audio track of a video fill sounds where its block sits', async (t) => {
+  const file = path.join(dir, 'tone660.mp4');
+  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
+    'video/x-raw,width=32,height=32,framerate=15/1', '!', 'x264enc', '!', 'video/x-h264,profile=constrained-baseline', '!',
+    'h264parse', '!', 'mp4mux', 'name=mux', '!',
+    'filesink', `location=${file}`, 'audiotestsrc', 'wave=sine', 'freq=660', 'volume=0.4', 'num-buffers=96',
+    'samplesperbuffer=1000', '!', 'audio/x-raw,rate=48000,channels=2', '!', 'avenc_aac', '!', 'aacparse', '!', 'mux.'],
+  { stdio: ['ignore', 'ignore', 'inherit'] });
+  const engine = cpuEngine(t);
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setDuration(page, 3);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', `file://${file}`);
+  engine.setFill(graphic, fill);
+  engine.appendChild(page, graphic);
+  engine.setTimeOffset(graphic, 1);
+  engine.setDuration(graphic, 1.5);
+  const { error, data } = await exportAudio(engine, page, 'audio/wav');
+  assert.equal(error, null);
+  const samples = wavSamples(data);
+  assert.ok(measure(samples, 0, 0.9).peak < 1e-4, 'silent before the block');
+  const tone = measure(samples, 1.2, 2.3);
+  assert.ok(Math.abs(tone.hz - 660) < 7, `660 Hz, got ${tone.hz}`);
+  assert.ok(measure(samples, 2.6, 3).peak < 1e-4, 'silent after the block');
+});

@@ -1,0 +1,172 @@
+#include "engine/audio/audio_context.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "engine/audio/audio_context_impl.h"
+#include "engine/media/codec_service.h"
+
+namespace qor::audio {
+
+namespace {
+
+constexpr std::uint32_t kDevicePeriodFrames = 480;
+
+// Reads one node's frames for this period; a looping source that reached
+// its end starts again from its beginning.
+std::uint64_t readNode(SoundNode& node, float* out, std::uint64_t frameCount, std::uint32_t channels) {
+  std::uint64_t done = 0;
+  bool restarted = false;
+  while (done < frameCount) {
+    const ReadResult result = node.source->read(out + done * channels, frameCount - done);
+    done += result.frames;
+    if (result.frames > 0) {
+      restarted = false;
+      continue;
+    }
+    if (result.status != ReadStatus::Success || !node.looping.load() || restarted) break;
+    node.source->seek(0);
+    restarted = true;
+  }
+  return done;
+}
+
+}  // namespace
+
+AudioContext::AudioContext(AudioContextType type) : type_(type) {
+  if (type_ == AudioContextType::Device && !getImpl().hasValue()) {
+    std::puts("Failed to initialize audio context");
+  }
+}
+
+AudioContext::~AudioContext() = default;
+
+AudioContext::Impl::~Impl() {
+  (void)suspendAudioOutputDevice();
+  std::lock_guard lock(graphMutex);
+  for (auto& [handle, node] : sounds) node->source->quiesce();
+  sounds.clear();
+}
+
+Result<AudioContext::Impl*> AudioContext::getImpl() {
+  if (impl_) return impl_.get();
+  impl_ = std::make_unique<Impl>();
+  impl_->sampleRate = sampleRate_;
+  impl_->channelCount = channelCount_;
+  impl_->hasOutputDevice = type_ != AudioContextType::Offline;
+  impl_->deviceNeedsInit = impl_->hasOutputDevice;
+  impl_->nodeScratch.reserve(std::size_t(kDevicePeriodFrames) * channelCount_);
+  return impl_.get();
+}
+
+std::uint32_t AudioContext::getSampleRate() { return getImpl().hasValue() ? sampleRate_ : 0; }
+std::uint32_t AudioContext::getChannelCount() { return getImpl().hasValue() ? channelCount_ : 0; }
+
+std::uint64_t AudioContext::Impl::mix(float* out, std::uint64_t frameCount) {
+  const std::size_t samples = std::size_t(frameCount) * channelCount;
+  std::fill(out, out + samples, 0.0f);
+  nodeScratch.resize(samples);
+  for (auto& [handle, node] : sounds) {
+    if (!node->started.load()) continue;
+    std::fill(nodeScratch.begin(), nodeScratch.end(), 0.0f);
+    const std::uint64_t got = readNode(*node, nodeScratch.data(), frameCount, channelCount);
+    const float gain = node->gain.load();
+    for (std::size_t i = 0; i < std::size_t(got) * channelCount; ++i) out[i] += nodeScratch[i] * gain;
+  }
+  return frameCount;
+}
+
+Result<std::uint64_t> AudioContext::readPCMFrames(float* out, std::uint32_t frameCount) {
+  QOR_TRY(Impl * impl, getImpl());
+  if (frameCount == 0) return std::uint64_t{0};
+  std::lock_guard lock(impl->graphMutex);
+  try {
+    return impl->mix(out, frameCount);
+  } catch (const std::bad_alloc&) {
+    std::fill(out, out + std::size_t(frameCount) * channelCount_, 0.0f);
+    std::printf("ERROR - Failed to read PCM frames from node graph (%d)\n", int(ReadStatus::OutOfMemory));
+    return Error(ErrorId::AUDIO_PCM_READ_FAILED, {{"resultCode", std::int64_t(ReadStatus::OutOfMemory)}});
+  }
+}
+
+Result<void> AudioContext::Impl::startAudioOutputDevice() {
+  if (!hasOutputDevice || !deviceNeedsInit) return {};
+  deviceStop = false;
+  try {
+    device = std::thread([this] {
+      std::vector<float> period(std::size_t(kDevicePeriodFrames) * channelCount);
+      auto next = std::chrono::steady_clock::now();
+      std::unique_lock wait(deviceMutex);
+      while (!deviceStop) {
+        {
+          std::lock_guard lock(graphMutex);
+          mix(period.data(), kDevicePeriodFrames);
+        }
+        next += std::chrono::milliseconds(kDevicePeriodFrames * 1000 / sampleRate);
+        deviceWake.wait_until(wait, next, [this] { return deviceStop; });
+      }
+    });
+  } catch (const std::system_error&) {
+    return Error(ErrorId::AUDIO_DEVICE_START_FAILED);
+  }
+  deviceNeedsInit = false;
+  return {};
+}
+
+Result<void> AudioContext::Impl::suspendAudioOutputDevice() {
+  if (!hasOutputDevice || deviceNeedsInit) return {};
+  {
+    std::lock_guard lock(deviceMutex);
+    deviceStop = true;
+  }
+  deviceWake.notify_all();
+  if (device.joinable()) device.join();
+  deviceNeedsInit = true;
+  return {};
+}
+
+Result<void> AudioContext::ensureInitialized() {
+  QOR_TRY(Impl * impl, getImpl());
+  if (impl->deviceNeedsInit) return impl->startAudioOutputDevice();
+  return {};
+}
+
+void AudioContext::suspendAudioOutputDevice() {
+  if (auto impl = getImpl(); impl.hasValue()) (void)impl.value()->suspendAudioOutputDevice();
+}
+
+bool AudioContext::isOutputDeviceRunning() {
+  auto impl = getImpl();
+  return impl.hasValue() && impl.value()->hasOutputDevice && !impl.value()->deviceNeedsInit;
+}
+
+Result<bool> AudioContext::areDecoderSoundsReady(codec::CodecService& codec, std::uint64_t frameCount) {
+  QOR_TRY(Impl * impl, getImpl());
+  for (auto& [handle, node] : impl->sounds) {
+    if (node->kind() != SoundSourceKind::Decoder) continue;
+    const std::uint32_t h = node->decoderHandle;
+    const std::uint64_t available = codec.getAvailableAudioFrames(h);
+    const std::uint64_t cursor = codec.getAudioCursor(h);
+    const std::uint64_t length = node->source->length().value_or(0);
+    const std::uint64_t remaining = cursor < length ? length - cursor : 0;
+    if (available < frameCount && frameCount < remaining && !codec.isAudioDecoderAtEnd(h)) return false;
+  }
+  return true;
+}
+
+Result<void> AudioContext::pollDecoderErrors(codec::CodecService& codec) {
+  QOR_TRY(Impl * impl, getImpl());
+  for (auto& [handle, node] : impl->sounds) {
+    if (node->kind() != SoundSourceKind::Decoder) continue;
+    QOR_TRY_VOID(codec.pollAudioDecoderErrors(node->decoderHandle));
+  }
+  return {};
+}
+
+std::size_t AudioContext::soundCount() {
+  auto impl = getImpl();
+  return impl.hasValue() ? impl.value()->sounds.size() : 0;
+}
+
+}  // namespace qor::audio

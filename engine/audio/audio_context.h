@@ -1,0 +1,99 @@
+// The engine's audio mixer: every sound of the scene's audio blocks and
+// video fills mixed into interleaved 32-bit float frames at 48000 Hz with
+// two channels. Each sound is a node on the context's graph that reads one
+// data source (sound_source.h) and carries a started flag and a gain; the
+// graph mixes the started nodes in the order of their handles. The graph is
+// read offline on the engine thread (exports) or by the output device's
+// thread of a Device context (a null device that pulls the mix in periods
+// of 480 frames); one lock serialises the two readers with each other and
+// with the addition and removal of sounds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/audio/audio_context_type.h"
+#include "engine/audio/sound_source.h"
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+
+namespace qor::resource {
+class BufferRegistry;
+}
+namespace qor::codec {
+class CodecService;
+}
+
+namespace qor::audio {
+
+// Issued from one process-wide counter starting at 1, never reused.
+using SoundHandle = std::uint32_t;
+
+struct SoundNode {
+  std::unique_ptr<SoundSource> source;
+  std::atomic<bool> started{false};
+  std::atomic<float> gain{1.0f};
+  std::atomic<bool> looping{false};
+  std::uint32_t decoderHandle = 0;  // for decoder-fed sounds
+  SoundSourceKind kind() const { return source->kind(); }
+};
+
+class AudioContext {
+ public:
+  explicit AudioContext(AudioContextType type = AudioContextType::Offline);
+  ~AudioContext();
+  AudioContext(const AudioContext&) = delete;
+  AudioContext& operator=(const AudioContext&) = delete;
+
+  struct Impl;
+  Result<Impl*> getImpl();
+  AudioContextType type() const { return type_; }
+  // 0 when the graph cannot be built.
+  std::uint32_t getSampleRate();
+  std::uint32_t getChannelCount();
+
+  // The next frameCount frames of the mix; unread frames are silent.
+  Result<std::uint64_t> readPCMFrames(float* out, std::uint32_t frameCount);
+  // Builds the graph and starts the output device of a Device context.
+  Result<void> ensureInitialized();
+  // Stops the output device; errors are dropped.
+  void suspendAudioOutputDevice();
+  bool isOutputDeviceRunning();
+  Result<bool> areDecoderSoundsReady(codec::CodecService& codec, std::uint64_t frameCount);
+  Result<void> pollDecoderErrors(codec::CodecService& codec);
+
+  // Sounds are created stopped. The seed drives the stretcher's phase
+  // offsets below half speed, so that the same sound gives the same frames.
+  // codec: "mp3" or "wav"; the sound keeps a share of the bytes.
+  Result<SoundHandle> createSoundFromData(types::Data data, std::string_view codec, std::uint64_t seed = 1);
+  Result<SoundHandle> createSoundFromBuffer(resource::BufferRegistry& registry, std::uint32_t bufferId,
+                                            std::uint64_t seed = 1);
+  Result<SoundHandle> createSoundFromDecoder(std::uint32_t decoder, std::uint32_t sampleRate,
+                                             std::uint64_t lengthInFrames, codec::CodecService& codec,
+                                             std::uint64_t seed = 1);
+
+  Result<SoundNode*> getSound(SoundHandle handle);
+  Result<void> destroySound(SoundHandle handle);
+  Result<void> setSoundPlaying(SoundHandle handle, bool playing);
+  Result<bool> isSoundPlaying(SoundHandle handle);
+  Result<void> setSoundLooping(SoundHandle handle, bool looping);
+  Result<void> setSoundVolume(SoundHandle handle, float volume);
+  Result<float> getSoundVolume(SoundHandle handle);
+  Result<void> setSoundSpeed(SoundHandle handle, float speed);
+  Result<float> getSoundDuration(SoundHandle handle);
+  Result<float> getSoundProgress(SoundHandle handle);
+  Result<void> setSoundProgress(SoundHandle handle, float progress);
+  std::size_t soundCount();
+
+ private:
+  Result<SoundHandle> addSound(std::unique_ptr<SoundSource> source, std::uint64_t seed, std::uint32_t decoder);
+
+  AudioContextType type_;
+  std::uint32_t sampleRate_ = 48000;
+  std::uint32_t channelCount_ = 2;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qor::audio

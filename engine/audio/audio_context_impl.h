@@ -1,0 +1,40 @@
+// The private record of the audio context: the sound table, the lock that
+// serialises the graph's readers and the table's changes, and the output
+// device thread of a Device context.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio_context.h"
+
+namespace qor::audio {
+
+struct AudioContext::Impl {
+  std::uint32_t sampleRate = 48000;
+  std::uint32_t channelCount = 2;
+  bool hasOutputDevice = false;
+  bool deviceNeedsInit = false;
+  // Held by every read of the graph and by every change of `sounds`.
+  std::mutex graphMutex;
+  std::map<SoundHandle, std::unique_ptr<SoundNode>> sounds;
+  std::vector<float> nodeScratch;
+
+  // The null output device: a thread that pulls one period of the mix
+  // every 10 ms of the clock while it runs.
+  std::thread device;
+  std::mutex deviceMutex;
+  std::condition_variable deviceWake;
+  bool deviceStop = false;
+
+  ~Impl();
+  // With graphMutex held: mixes frameCount frames into out.
+  std::uint64_t mix(float* out, std::uint64_t frameCount);
+  Result<void> startAudioOutputDevice();
+  Result<void> suspendAudioOutputDevice();
+};
+
+}  // namespace qor::audio

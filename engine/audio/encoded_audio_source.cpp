@@ -1,0 +1,33 @@
+#include "engine/audio/pcm_file_decoder.h"
+#include "engine/audio/sound_source_kinds.h"
+
+namespace qor::audio {
+
+namespace {
+
+class EncodedAudioSource final : public SoundSource {
+ public:
+  EncodedAudioSource(std::unique_ptr<PcmFileDecoder> decoder)
+      : SoundSource(SoundSourceKind::Data, decoder->channels()), decoder_(std::move(decoder)) {}
+  std::uint32_t sampleRate() const override { return decoder_->sampleRate(); }
+  std::optional<std::uint64_t> inputLength() const override { return decoder_->length(); }
+  std::uint64_t inputCursor() const override { return decoder_->cursor(); }
+
+ protected:
+  std::uint64_t fetch(float* in, std::uint64_t frames) override { return decoder_->read(in, frames); }
+  bool inputEnded() const override { return true; }
+  bool seekInput(std::uint64_t frame) override { return decoder_->seek(frame); }
+
+ private:
+  std::unique_ptr<PcmFileDecoder> decoder_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<SoundSource>> makeEncodedAudioSource(types::Data data, std::string_view codec,
+                                                            std::uint32_t sampleRate, std::uint32_t channels) {
+  QOR_TRY(auto decoder, PcmFileDecoder::open(std::move(data), codec, sampleRate, channels));
+  return std::unique_ptr<SoundSource>(std::make_unique<EncodedAudioSource>(std::move(decoder)));
+}
+
+}  // namespace qor::audio

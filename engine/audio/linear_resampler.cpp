@@ -1,0 +1,92 @@
+#include "engine/audio/linear_resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qor::audio {
+
+LinearResampler::LinearResampler(std::uint32_t inRate, std::uint32_t outRate, std::uint32_t channels)
+    : inRate_(inRate), outRate_(outRate), channels_(channels), step_(double(inRate) / double(outRate)) {
+  previous_.assign(channels, 0.0f);
+  next_.assign(channels, 0.0f);
+  filterInput_ = inRate > outRate;
+  filterOutput_ = outRate > inRate;
+  const double filterRate = filterInput_ ? double(inRate) : double(outRate);
+  const double cutoff = 0.45 * double(std::min(inRate, outRate));
+  const double k = std::tan(std::numbers::pi * cutoff / filterRate);
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    // The Butterworth poles of an eighth-order filter, in pairs.
+    const double q = 1.0 / (2.0 * std::cos(std::numbers::pi * (2.0 * double(s) + 1.0) / 16.0));
+    const double norm = 1.0 / (1.0 + k / q + k * k);
+    Biquad& b = sections_[s];
+    b.b0 = float(k * k * norm);
+    b.b1 = 2.0f * b.b0;
+    b.b2 = b.b0;
+    b.a1 = float(2.0 * (k * k - 1.0) * norm);
+    b.a2 = float((1.0 - k / q + k * k) * norm);
+  }
+  state_.assign(sections_.size() * channels * 2, 0.0f);
+}
+
+void LinearResampler::reset() {
+  position_ = 0.0;
+  primed_ = false;
+  std::fill(previous_.begin(), previous_.end(), 0.0f);
+  std::fill(next_.begin(), next_.end(), 0.0f);
+  std::fill(state_.begin(), state_.end(), 0.0f);
+}
+
+void LinearResampler::filter(float* frame, std::size_t) {
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    const Biquad& b = sections_[s];
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+      float* z = &state_[(s * channels_ + c) * 2];
+      const float x = frame[c];
+      const float y = b.b0 * x + z[0];
+      z[0] = b.b1 * x - b.a1 * y + z[1];
+      z[1] = b.b2 * x - b.a2 * y;
+      frame[c] = y;
+    }
+  }
+}
+
+std::size_t LinearResampler::requiredInput(std::size_t outFrames) const {
+  if (outFrames == 0) return 0;
+  const double needed = position_ + step_ * double(outFrames - 1);
+  return std::size_t(std::ceil(needed)) + (primed_ ? 0 : 1);
+}
+
+std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, std::size_t inFrames, float* out,
+                                                             std::size_t outCapacity) {
+  std::size_t consumed = 0;
+  std::size_t made = 0;
+  auto take = [&]() {
+    previous_ = next_;
+    std::copy(in + consumed * channels_, in + (consumed + 1) * channels_, next_.begin());
+    if (filterInput_) filter(next_.data(), 0);
+    ++consumed;
+  };
+  if (!primed_) {
+    if (inFrames == 0) return {0, 0};
+    take();
+    previous_ = next_;
+    primed_ = true;
+  }
+  while (made < outCapacity) {
+    while (position_ >= 1.0) {
+      if (consumed == inFrames) return {consumed, made};
+      take();
+      position_ -= 1.0;
+    }
+    float* frame = out + made * channels_;
+    const float t = float(position_);
+    for (std::uint32_t c = 0; c < channels_; ++c) frame[c] = previous_[c] + (next_[c] - previous_[c]) * t;
+    if (filterOutput_) filter(frame, 0);
+    ++made;
+    position_ += step_;
+  }
+  return {consumed, made};
+}
+
+}  // namespace qor::audio

@@ -1,0 +1,62 @@
+// Decodes a whole WAV or MP3 file held in memory, as it is read, into
+// interleaved 32-bit float frames at a given rate and channel count: WAV
+// samples are read in place, MP3 through libmpg123; other channel counts
+// are mixed or copied to the output's, other rates go through the linear
+// resampler. The decoder keeps a share of the bytes it reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/linear_resampler.h"
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+
+namespace qor::audio {
+
+// The frames of a file at its own rate and channel count.
+class NativePcmReader {
+ public:
+  virtual ~NativePcmReader() = default;
+  virtual std::uint32_t sampleRate() const = 0;
+  virtual std::uint32_t channels() const = 0;
+  virtual std::uint64_t length() const = 0;
+  // Reads up to `frames` frames; 0 at the end or on a decoding error.
+  virtual std::size_t read(float* out, std::size_t frames) = 0;
+  virtual bool seek(std::uint64_t frame) = 0;
+};
+
+class PcmFileDecoder {
+ public:
+  // codec: "wav" or "mp3". Errors: "AUDIO.UNSUPPORTED_CODEC",
+  // "AUDIO.DECODER_INIT_FAILED" (with the reader's result code).
+  static Result<std::unique_ptr<PcmFileDecoder>> open(types::Data data, std::string_view codec,
+                                                      std::uint32_t sampleRate, std::uint32_t channels);
+
+  // Frames at the output rate.
+  std::size_t read(float* out, std::size_t frames);
+  bool seek(std::uint64_t frame);
+  std::uint64_t length() const;
+  std::uint64_t cursor() const { return cursor_; }
+  std::uint32_t sampleRate() const { return sampleRate_; }
+  std::uint32_t channels() const { return channels_; }
+
+ private:
+  PcmFileDecoder(std::unique_ptr<NativePcmReader> reader, std::uint32_t sampleRate, std::uint32_t channels);
+  std::size_t readConverted(float* out, std::size_t frames);
+
+  std::unique_ptr<NativePcmReader> reader_;
+  std::uint32_t sampleRate_;
+  std::uint32_t channels_;
+  std::unique_ptr<LinearResampler> resampler_;
+  std::vector<float> native_, converted_;
+  std::size_t convertedStart_ = 0, convertedEnd_ = 0;
+  std::uint64_t cursor_ = 0;
+};
+
+Result<std::unique_ptr<NativePcmReader>> openWavReader(types::Data data);
+Result<std::unique_ptr<NativePcmReader>> openMp3Reader(types::Data data);
+
+}  // namespace qor::audio

@@ -1,0 +1,95 @@
+// The per-sound operations of the audio context: lookup, removal, play and
+// stop, looping, gain, speed, duration and position.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_context.h"
+#include "engine/audio/audio_context_impl.h"
+
+namespace qor::audio {
+
+Result<SoundNode*> AudioContext::getSound(SoundHandle handle) {
+  QOR_TRY(Impl * impl, getImpl());
+  auto it = impl->sounds.find(handle);
+  if (it == impl->sounds.end()) return Error(ErrorId::AUDIO_INVALID_SOUND_HANDLE);
+  return it->second.get();
+}
+
+Result<void> AudioContext::destroySound(SoundHandle handle) {
+  QOR_TRY_VOID(getSound(handle));
+  std::unique_ptr<SoundNode> node;
+  {
+    std::lock_guard lock(impl_->graphMutex);
+    auto it = impl_->sounds.find(handle);
+    node = std::move(it->second);
+    impl_->sounds.erase(it);
+  }
+  node->source->quiesce();
+  return {};
+}
+
+Result<void> AudioContext::setSoundPlaying(SoundHandle handle, bool playing) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  if (playing && impl_->deviceNeedsInit) {
+    if (!impl_->startAudioOutputDevice().hasValue()) return Error(ErrorId::AUDIO_DEVICE_RESUME_FAILED);
+  }
+  node->started.store(playing);
+  return {};
+}
+
+Result<bool> AudioContext::isSoundPlaying(SoundHandle handle) {
+  QOR_TRY(Impl * impl, getImpl());
+  if (impl->hasOutputDevice && impl->deviceNeedsInit) return false;
+  QOR_TRY(SoundNode * node, getSound(handle));
+  return node->started.load();
+}
+
+Result<void> AudioContext::setSoundLooping(SoundHandle handle, bool looping) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  node->looping.store(looping);
+  return {};
+}
+
+Result<void> AudioContext::setSoundVolume(SoundHandle handle, float volume) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  node->gain.store(volume < 0.0f || std::isnan(volume) ? 0.0f : volume);
+  return {};
+}
+
+Result<float> AudioContext::getSoundVolume(SoundHandle handle) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  return node->gain.load();
+}
+
+Result<void> AudioContext::setSoundSpeed(SoundHandle handle, float speed) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  node->source->setSpeed(double(speed));
+  return {};
+}
+
+Result<float> AudioContext::getSoundDuration(SoundHandle handle) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  const auto length = node->source->length();
+  const std::uint32_t rate = node->source->sampleRate();
+  if (!length || rate == 0) return Error(ErrorId::AUDIO_DATA_SOURCE_NO_DURATION);
+  return float(*length) / float(rate);
+}
+
+Result<float> AudioContext::getSoundProgress(SoundHandle handle) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  const std::uint32_t rate = node->source->sampleRate();
+  if (rate == 0) return 0.0f;
+  return float(node->source->cursor()) / float(rate);
+}
+
+Result<void> AudioContext::setSoundProgress(SoundHandle handle, float progress) {
+  QOR_TRY(SoundNode * node, getSound(handle));
+  auto duration = getSoundDuration(handle);
+  if (!duration.hasValue() || !(duration.value() > 0.0f)) return Error(ErrorId::AUDIO_DATA_SOURCE_NO_DURATION);
+  const std::uint64_t length = *node->source->length();
+  const double fraction = std::clamp(double(progress / duration.value()), 0.0, 1.0);
+  node->source->seek(std::uint64_t(fraction * double(length)));
+  return {};
+}
+
+}  // namespace qor::audio

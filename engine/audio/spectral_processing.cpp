@@ -1,0 +1,160 @@
+// The spectral stage of the time-stretcher: per block, the phases of the
+// previous output advance by the input's phase change over one interval,
+// each output bin takes the input energy at its source position, and the
+// phases are locked to the neighbouring bins and across the channels.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/audio/time_stretcher.h"
+
+namespace qor::audio {
+
+namespace {
+
+ComplexF cmul(ComplexF a, ComplexF b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+ComplexF cconj(ComplexF a) { return {a.re, -a.im}; }
+ComplexF cadd(ComplexF a, ComplexF b) { return {a.re + b.re, a.im + b.im}; }
+float norm2(ComplexF a) { return a.re * a.re + a.im * a.im; }
+
+template <typename Get>
+auto interpolate(float x, std::int32_t bins, Get get) {
+  const float fl = std::floor(x);
+  const std::int32_t i = std::int32_t(fl);
+  const float frac = x - fl;
+  using T = decltype(get(0));
+  const T p = (i >= 0 && i < bins) ? get(i) : T{};
+  const T q = (i + 1 >= 0 && i + 1 < bins) ? get(i + 1) : T{};
+  if constexpr (std::is_same_v<T, float>) {
+    return p + (q - p) * frac;
+  } else {
+    return T{p.re + (q.re - p.re) * frac, p.im + (q.im - p.im) * frac};
+  }
+}
+
+}  // namespace
+
+float TimeStretcher::drawUniform() {
+  randomEngine = (randomEngine * 48271u) % 2147483647u;
+  return float(randomEngine - 1) * 4.656612873077393e-10f;  // 2^-31
+}
+
+void TimeStretcher::processSpectrumStep(std::uint64_t step) {
+  if (step >= spectralStepCount) return;
+  const std::uint64_t k = std::uint64_t(channelCount);
+  std::uint64_t s = step;
+  if (newInputBlock) {
+    if (s < k) return phaseAdvance(std::int32_t(s));
+    s -= k;
+  }
+  if (!mapActive) {
+    if (s == 0) return identityEnergies();
+    s -= 1;
+  } else {
+    if (s < 5) return mapStep(s);
+    s -= 5;
+  }
+  if (envelopeActive) {
+    if (s < 3) return envelopeStep(s);
+    s -= 3;
+  }
+  if (s < k) return timePrediction(std::int32_t(s));
+  s -= k;
+  if (s < 8) return phaseLock(std::int32_t(s));
+  s -= 8;
+  if (newInputBlock && s == 0) {
+    for (SpectralBin& bin : spectralBins) bin.previous = bin.current;
+  }
+}
+
+void TimeStretcher::phaseAdvance(std::int32_t channel) {
+  const double n = double(stft.fftSize);
+  const double interval = double(stft.intervalSamples);
+  const float start = float(std::numbers::pi * interval / n);
+  const float stepAngle = float(2.0 * std::numbers::pi * interval / n);
+  ComplexF phasor{std::cos(start), std::sin(start)};
+  const ComplexF stepPhasor{std::cos(stepAngle), std::sin(stepAngle)};
+  SpectralBin* bins = spectralBins.data() + std::size_t(channel) * std::size_t(binCount);
+  for (std::int32_t b = 0; b < binCount; ++b) {
+    bins[b].previous = cmul(bins[b].previous, phasor);
+    bins[b].output = cmul(bins[b].output, phasor);
+    phasor = cmul(phasor, stepPhasor);
+  }
+}
+
+void TimeStretcher::identityEnergies() {
+  for (SpectralBin& bin : spectralBins) bin.energy = norm2(bin.current);
+  for (std::int32_t b = 0; b < binCount; ++b) binMap[std::size_t(b)] = {float(b), 1.0f};
+}
+
+void TimeStretcher::timePrediction(std::int32_t channel) {
+  SpectralBin* bins = spectralBins.data() + std::size_t(channel) * std::size_t(binCount);
+  BinTarget* targets = binTargets.data() + std::size_t(channel) * std::size_t(binCount);
+  for (std::int32_t b = 0; b < binCount; ++b) {
+    const BinMapEntry entry = binMap[std::size_t(b)];
+    const float e = interpolate(entry.source, binCount, [&](std::int32_t i) { return bins[i].energy; });
+    const float density = std::isnan(entry.density) ? 0.0f : std::max(entry.density, 0.0f);
+    const float target = density * e;
+    const float previousTarget = targets[b].energy;
+    const ComplexF a = interpolate(entry.source, binCount, [&](std::int32_t i) { return bins[i].current; });
+    targets[b] = {target, a};
+    const ComplexF prev = interpolate(entry.source, binCount, [&](std::int32_t i) { return bins[i].previous; });
+    const ComplexF product = cmul(cmul(bins[b].output, a), cconj(prev));
+    const float divisor = std::max(target, previousTarget) + 1e-15f;
+    bins[b].output = {product.re / divisor, product.im / divisor};
+  }
+}
+
+void TimeStretcher::phaseLock(std::int32_t part) {
+  const std::size_t bins = std::size_t(binCount);
+  const std::int32_t ov = std::int32_t(std::lround(float(stft.fftSize) / float(stft.intervalSamples)));
+  const float r = std::max(0.5f, timeRatio);
+  const std::int32_t begin = std::int32_t(std::int64_t(part) * binCount / 8);
+  const std::int32_t end = std::int32_t(std::int64_t(part + 1) * binCount / 8);
+  auto offset = [&] { return r <= 2.0f ? r : (4.0f - r) + drawUniform() * (2.0f * r - 4.0f); };
+  for (std::int32_t k = begin; k < end; ++k) {
+    std::int32_t ref = 0;
+    for (std::int32_t c = 1; c < channelCount; ++c) {
+      if (binTargets[std::size_t(c) * bins + std::size_t(k)].energy >
+          binTargets[std::size_t(ref) * bins + std::size_t(k)].energy) {
+        ref = c;
+      }
+    }
+    SpectralBin* rb = spectralBins.data() + std::size_t(ref) * bins;
+    const BinTarget* rt = binTargets.data() + std::size_t(ref) * bins;
+    auto current = [&](float y) { return interpolate(y, binCount, [&](std::int32_t i) { return rb[i].current; }); };
+    auto source = [&](std::int32_t m) { return binMap[std::size_t(m)].source; };
+    ComplexF acc{};
+    const bool lower = k >= 1;
+    const bool upper = k <= binCount - 2;
+    const float off1 = lower ? offset() : 0.0f;
+    if (lower) acc = cadd(acc, cmul(cmul(rb[k - 1].output, rt[k].value), cconj(current(source(k) - off1))));
+    if (k >= ov) {
+      acc = cadd(acc, cmul(cmul(rb[k - ov].output, rt[k].value), cconj(current(source(k) - float(ov) * off1))));
+    }
+    const float off2 = upper ? offset() : 0.0f;
+    if (upper) acc = cadd(acc, cmul(cmul(rb[k + 1].output, current(source(k + 1) - off2)), cconj(rt[k + 1].value)));
+    if (upper && k < binCount - ov) {
+      acc = cadd(acc, cmul(cmul(rb[k + ov].output, current(source(k + ov) - float(ov) * off2)),
+                           cconj(rt[k + ov].value)));
+    }
+    auto settle = [](ComplexF sum, ComplexF fallback, float energy) {
+      float d = norm2(sum);
+      if (d <= 1e-15f) {
+        sum = fallback;
+        d = norm2(fallback) + 1e-15f;
+      }
+      const float g = std::sqrt(energy / d);
+      return ComplexF{sum.re * g, sum.im * g};
+    };
+    rb[k].output = settle(acc, rt[k].value, rt[k].energy);
+    for (std::int32_t c = 0; c < channelCount; ++c) {
+      if (c == ref) continue;
+      const BinTarget& t = binTargets[std::size_t(c) * bins + std::size_t(k)];
+      const ComplexF accC = cmul(cmul(rb[k].output, t.value), cconj(rt[k].value));
+      spectralBins[std::size_t(c) * bins + std::size_t(k)].output = settle(accC, t.value, t.energy);
+    }
+  }
+}
+
+}  // namespace qor::audio

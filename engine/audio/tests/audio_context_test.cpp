@@ -1,0 +1,165 @@
+// The audio context's sounds: creation from WAV bytes and buffers, the
+// offline mix at 48000 Hz stereo, the controls, and the null output device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio_context.h"
+#include "engine/resources/buffer_registry.h"
+
+namespace qor::audio {
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int s = 0; s < 32; s += 8) out.push_back(std::uint8_t(v >> s));
+}
+
+// A 16-bit mono WAV of a sine.
+types::Data toneWav(double hz, double seconds, std::uint32_t rate) {
+  const std::uint32_t frames = std::uint32_t(seconds * rate);
+  std::vector<std::uint8_t> b;
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put32(b, 36 + frames * 2);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(b, 16);
+  put16(b, 1);
+  put16(b, 1);
+  put32(b, rate);
+  put32(b, rate * 2);
+  put16(b, 2);
+  put16(b, 16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put32(b, frames * 2);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    put16(b, std::uint16_t(std::int16_t(16000.0 * std::sin(2.0 * std::numbers::pi * hz * i / rate))));
+  }
+  auto bytes = std::make_unique<std::byte[]>(b.size());
+  std::memcpy(bytes.get(), b.data(), b.size());
+  return types::Data(std::move(bytes), std::uint32_t(b.size()));
+}
+
+std::vector<float> readMix(AudioContext& context, std::uint32_t frames) {
+  std::vector<float> out(std::size_t(frames) * 2, 7.0f);
+  auto read = context.readPCMFrames(out.data(), frames);
+  EXPECT_TRUE(read.hasValue());
+  return out;
+}
+
+float peak(const std::vector<float>& frames) {
+  float p = 0.0f;
+  for (float v : frames) p = std::max(p, std::abs(v));
+  return p;
+}
+
+double crossingsPerSecond(const std::vector<float>& frames) {
+  int crossings = 0;
+  for (std::size_t f = 1; f < frames.size() / 2; ++f) crossings += frames[2 * (f - 1)] < 0 && frames[2 * f] >= 0;
+  return double(crossings) * 48000.0 / double(frames.size() / 2);
+}
+
+TEST(AudioContext, WavSoundMixesAtTheContextRateOnlyWhilePlaying) {
+  AudioContext context;
+  auto sound = context.createSoundFromData(toneWav(440.0, 1.0, 44100), "wav");
+  ASSERT_TRUE(sound.hasValue());
+  EXPECT_NEAR(context.getSoundDuration(sound.value()).value(), 1.0f, 1e-3f);
+  EXPECT_EQ(peak(readMix(context, 4800)), 0.0f);  // created stopped
+  ASSERT_TRUE(context.setSoundPlaying(sound.value(), true).hasValue());
+  const auto playing = readMix(context, 24000);
+  EXPECT_NEAR(crossingsPerSecond(playing), 440.0, 8.0);
+  EXPECT_NEAR(peak(playing), 16000.0f / 32768.0f, 0.02f);
+  for (std::size_t f = 0; f < playing.size() / 2; ++f) ASSERT_EQ(playing[2 * f], playing[2 * f + 1]);
+  ASSERT_TRUE(context.setSoundVolume(sound.value(), -0.5f).hasValue());
+  EXPECT_EQ(context.getSoundVolume(sound.value()).value(), 0.0f);
+  EXPECT_EQ(peak(readMix(context, 4800)), 0.0f);
+  ASSERT_TRUE(context.setSoundVolume(sound.value(), 1.0f).hasValue());
+  // Past the end of the file the sound is silent.
+  readMix(context, 48000);
+  EXPECT_EQ(peak(readMix(context, 4800)), 0.0f);
+}
+
+TEST(AudioContext, CreationErrorsTakeNoHandle) {
+  AudioContext first, second;
+  const auto a = first.createSoundFromData(toneWav(440.0, 0.1, 48000), "wav");
+  ASSERT_TRUE(a.hasValue());
+  for (const char* codec : {"MP3", "flac", ""}) {
+    auto failed = first.createSoundFromData(toneWav(440.0, 0.1, 48000), codec);
+    ASSERT_FALSE(failed.hasValue());
+    EXPECT_EQ(failed.error().id(), "AUDIO.UNSUPPORTED_CODEC");
+  }
+  std::vector<std::byte> junk(64, std::byte{0x55});
+  auto copy = std::make_unique<std::byte[]>(junk.size());
+  auto notMp3 = first.createSoundFromData(types::Data(std::move(copy), 64), "mp3");
+  ASSERT_FALSE(notMp3.hasValue());
+  EXPECT_EQ(notMp3.error().id(), "AUDIO.DECODER_INIT_FAILED");
+  const auto b = second.createSoundFromData(toneWav(440.0, 0.1, 48000), "wav");
+  ASSERT_TRUE(b.hasValue());
+  EXPECT_EQ(b.value(), a.value() + 1);
+}
+
+TEST(AudioContext, UnknownAndRemovedHandlesAreRefused) {
+  AudioContext context;
+  const auto sound = context.createSoundFromData(toneWav(440.0, 0.1, 48000), "wav").value();
+  ASSERT_TRUE(context.destroySound(sound).hasValue());
+  EXPECT_EQ(context.destroySound(sound).error().id(), "AUDIO.INVALID_SOUND_HANDLE");
+  EXPECT_EQ(context.setSoundPlaying(sound, true).error().id(), "AUDIO.INVALID_SOUND_HANDLE");
+  EXPECT_EQ(context.getSoundProgress(999999).error().id(), "AUDIO.INVALID_SOUND_HANDLE");
+}
+
+TEST(AudioContext, BufferSoundWaitsForItsBufferAndTakesSpeedFramesPerFrame) {
+  resource::BufferRegistry registry;
+  AudioContext context;
+  const std::uint32_t id = registry.createBuffer();
+  const auto sound = context.createSoundFromBuffer(registry, id + 1000).value();
+  ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+  EXPECT_EQ(peak(readMix(context, 480)), 0.0f);
+  ASSERT_TRUE(context.destroySound(sound).hasValue());
+
+  registry.writeBuffer(id, [](resource::BufferBytes& bytes) {
+    std::vector<float> samples(48000 * 2, 0.25f);
+    bytes.resize(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+  });
+  const auto buffered = context.createSoundFromBuffer(registry, id).value();
+  ASSERT_TRUE(context.setSoundPlaying(buffered, true).hasValue());
+  EXPECT_EQ(readMix(context, 480)[0], 0.25f);
+  EXPECT_NEAR(context.getSoundProgress(buffered).value(), 0.01f, 1e-6f);
+  ASSERT_TRUE(context.setSoundSpeed(buffered, 2.0f).hasValue());
+  readMix(context, 480);
+  EXPECT_NEAR(context.getSoundProgress(buffered).value(), 0.03f, 1e-6f);
+  ASSERT_TRUE(context.setSoundProgress(buffered, -3.0f).hasValue());
+  EXPECT_EQ(context.getSoundProgress(buffered).value(), 0.0f);
+  ASSERT_TRUE(context.setSoundProgress(buffered, 30.0f).hasValue());
+  EXPECT_NEAR(context.getSoundProgress(buffered).value(), 1.0f, 1e-6f);
+}
+
+TEST(AudioContext, DeviceContextPlaysOnItsOwnThreadUntilSuspended) {
+  AudioContext offline;
+  ASSERT_TRUE(offline.ensureInitialized().hasValue());
+  EXPECT_FALSE(offline.isOutputDeviceRunning());
+
+  AudioContext device(AudioContextType::Device);
+  EXPECT_FALSE(device.isOutputDeviceRunning());
+  const auto sound = device.createSoundFromData(toneWav(440.0, 2.0, 48000), "wav").value();
+  ASSERT_TRUE(device.setSoundPlaying(sound, true).hasValue());
+  EXPECT_TRUE(device.isOutputDeviceRunning());
+  for (int i = 0; i < 200 && device.getSoundProgress(sound).value() < 0.05f; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(device.getSoundProgress(sound).value(), 0.05f);
+  ASSERT_TRUE(device.setSoundProgress(sound, 0.5f).hasValue());
+  device.suspendAudioOutputDevice();
+  device.suspendAudioOutputDevice();
+  EXPECT_FALSE(device.isSoundPlaying(sound).value());
+  const float held = device.getSoundProgress(sound).value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(device.getSoundProgress(sound).value(), held);
+}
+
+}  // namespace
+}  // namespace qor::audio

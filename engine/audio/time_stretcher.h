@@ -1,0 +1,131 @@
+// The per-sound time-stretcher: an STFT processor that changes the tempo of
+// 32-bit float audio and keeps its pitch. The caller decides per call how
+// many input frames go with how many output frames (their ratio is the
+// playback speed); a block is analysed every interval of output frames at
+// the input frame that corresponds in proportion, its spectrum is given the
+// previous block's phases advanced by the input's phase change and locked
+// to its neighbours, and it is overlap-added back. Long silence bypasses
+// the transforms. flush drains the tail when the input has ended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/stft.h"
+
+namespace qor::audio {
+
+struct ComplexF {
+  float re = 0.0f;
+  float im = 0.0f;
+};
+
+struct SpectralBin {
+  ComplexF current;
+  ComplexF previous;
+  ComplexF output;
+  float energy = 0.0f;
+};
+
+struct BinTarget {
+  float energy = 0.0f;
+  ComplexF value;
+};
+
+struct BinMapEntry {
+  float source = 0.0f;
+  float density = 0.0f;
+};
+
+struct SpectralPeak {
+  float source = 0.0f;
+  float target = 0.0f;
+};
+
+class TimeStretcher {
+ public:
+  TimeStretcher();
+
+  void configure(std::int32_t channels, std::int32_t blockSamples, std::int32_t intervalSamples);
+  void setTransposeFactor(float factor, float limit);
+  void setEnvelopeFactor(float factor, bool followsMap);
+  void setFixedEnvelopeWidth(float width) { fixedEnvelopeWidth = width; }
+  // The generator of the phase offsets used below half speed; the sources
+  // seed it from the sound so that the same scene sounds the same.
+  void seedRandom(std::uint64_t seed);
+  void reset();
+
+  // Interleaved frames in and out; returns outputFrames.
+  std::uint64_t process(std::uint32_t channels, std::uint64_t inputFrames, std::uint64_t outputFrames,
+                        const float* input, float* output);
+  void processChannels(const float* const* inputs, std::int32_t inputFrames, float* const* outputs,
+                       std::int32_t outputFrames);
+  // Drains the tail after the input ended: (frames delivered, whether any).
+  std::pair<std::uint64_t, bool> flush(std::uint32_t channels, std::uint64_t outputFrames, float* output,
+                                       bool& flushing, std::uint64_t& framesLeft, double speed);
+  void processSpectrumStep(std::uint64_t step);
+
+  std::uint64_t framesSinceBlock = ~std::uint64_t{0};
+  std::uint64_t blockStepCount = 0;
+  std::uint64_t blockStepsDone = 0;
+  bool newInputBlock = false;
+  bool analysePrevious = false;
+  bool mapActive = false;
+  bool envelopeActive = false;
+  float timeRatio = 0.0f;
+  std::uint64_t silentInputFrames = 0;
+  bool clearOnSilence = true;
+  float pitchFactor = 1.0f;
+  float tonalityLimit = 0.5f;
+  std::function<float(float)> frequencyMap;
+  bool envelopeFollowsMap = false;
+  float envelopeFactor = 1.0f;
+  float inverseEnvelopeFactor = 1.0f;
+  Stft stft;
+  std::vector<float> channelScratch;
+  std::int32_t channelCount = 0;
+  std::int32_t binCount = 0;
+  std::int32_t lastBlockInputFrame = -1;
+  std::vector<SpectralBin> spectralBins;
+  std::vector<SpectralPeak> peaks;
+  std::vector<float> summedEnergy, smoothedEnergy;
+  std::vector<BinMapEntry> binMap;
+  std::vector<BinTarget> binTargets;
+  std::uint64_t randomEngine = 1;
+  std::uint64_t spectralStepCount = 0;
+  float smoothingState = 0.0f;
+  float pitchEstimateSum = 0.0f;
+  float pitchEstimateWeight = 0.0f;
+  float envelopeWidth = 0.0f;
+  std::vector<float> envelope;
+  float fixedEnvelopeWidth = 0.0f;
+
+ private:
+  struct Cursor {
+    const float* const* inputs = nullptr;
+    bool silence = false;
+    std::int32_t written = 0;
+  };
+  void writeFrames(Cursor& cursor, std::int32_t upTo);
+  void clearBlockState();
+  void beginBlock(Cursor& cursor, std::int32_t p);
+  void runBlock();
+  void emitFrame(float* const* outputs, std::int32_t frame);
+  void runFrames(Cursor& cursor, std::int32_t inputFrames, float* const* outputs, std::int32_t outputFrames);
+  void drainTail(float* const* outputs, std::int32_t first, std::int32_t count);
+  float drawUniform();
+  float pitchRule(float frequency) const;
+  void phaseAdvance(std::int32_t channel);
+  void identityEnergies();
+  void timePrediction(std::int32_t channel);
+  void phaseLock(std::int32_t part);
+  void mapStep(std::uint64_t step);
+  void envelopeStep(std::uint64_t step);
+  void estimateEnvelopeWidth();
+  void buildBinMap();
+};
+
+}  // namespace qor::audio

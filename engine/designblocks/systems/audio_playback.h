@@ -1,0 +1,71 @@
+// The sounds of audio blocks: once per pass every audio block gets a sound
+// in the audio context for its file (a WAV or MP3 file, a "buffer://"
+// buffer of raw float samples or of a file, an M4A or MP4 track through a
+// codec decoder) and the sound follows the block: it plays while the
+// block's page or the block plays (or while the page is exported), stays
+// within 0.1 s of the block's media time, and takes the block's mute,
+// volume and speed (a file sound also its page's mute and volume). Failures
+// put the block in an error state (audio decoding, or file fetch while the
+// file does not load) and are logged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/result/result.h"
+
+namespace qor::audio {
+class AudioContext;
+}
+namespace qor::compute {
+class IAVContainer;
+}
+
+namespace qor::editor {
+
+// The audio context the playback follows: null without an audio service or
+// while the application is paused.
+audio::AudioContext* activeAudioContext(core::ServiceRegistry& services);
+
+// One pass over every audio block; `seekLead` seconds are added to the time
+// a stopped sound is started at.
+void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& context, float seekLead);
+
+// The sound of a container's encoded audio track, fed by a codec decoder:
+// its owner (the last copy destroys the sound and the decoder), the decoder
+// and the track's start time in seconds.
+struct MediaSound {
+  std::shared_ptr<const std::uint32_t> sound;
+  std::uint32_t decoder = 0;
+  float startTime = 0.0f;
+};
+Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::AudioContext& context,
+                                    const std::shared_ptr<compute::IAVContainer>& media, const std::string& uri);
+
+// Whether the media of a block plays in this pass: its page or itself plays
+// (or its page is exported and the block lies in the exported branch), its
+// scene commits, it is inside the current playback frame and no ancestor
+// is hidden.
+bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
+
+// Applies playing, mute, volume, speed and time to one sound; errors of the
+// context are dropped.
+void updateSoundPlayback(audio::AudioContext& context, std::uint32_t sound, bool playing, bool muted, float time,
+                         float volume, float speed, float seekLead);
+
+}  // namespace qor::editor
+
+namespace qor::editor {
+
+// Starts the output device of the engine's audio context; nothing while the
+// application is paused or without a context.
+Result<void> startAudioOutputDevice(core::ServiceRegistry& services);
+// The host's pause switch: while paused no sound is made or followed and
+// the output device is stopped; pausing also releases every block's sound
+// and video decoder (they are made again after the pause).
+void setAppIsPaused(core::ServiceRegistry& services, bool paused);
+
+}  // namespace qor::editor

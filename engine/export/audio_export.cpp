@@ -1,0 +1,52 @@
+#include "engine/export/audio_export.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::exports {
+
+namespace {
+
+void setRenderMode(core::ServiceRegistry& services, std::uint32_t mode) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  getSingletonComponent<EngineState>(main);
+  auto& storage = main.storage<EngineState>();
+  main.patch<EngineState>(storage.at(storage.size() - 1), [mode](EngineState& s) { s.mode = mode; });
+}
+
+types::MimeType audioMimeType(std::string_view text) {
+  if (text == "audio/mp4" || text == "audio/x-m4a") return types::MimeType::AudioMp4;
+  if (text == "audio/wav") return types::MimeType::AudioWav;
+  return types::MimeType::Unknown;
+}
+
+}  // namespace
+
+void exportAudio(core::ServiceRegistry& services, ecs::Entity block, std::string_view mimeText,
+                 encode::AudioEncodeOptions options, encode::AudioProgress progress, encode::AudioDone done) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  const std::uint32_t previousMode = getSingletonComponent<EngineState>(main).mode;
+  setRenderMode(services, 1);
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (entities.registry.allOf<scene::SceneTag>(block)) {
+    const auto pages = designblocks::DesignBlockUtils::getPagesOfScene(block, entities);
+    if (pages.empty()) {
+      setRenderMode(services, previousMode);
+      return done(Error(ErrorId::SCENE_NO_PAGES_FOR_AUDIO_EXPORT));
+    }
+    block = pages.front();
+  }
+  options.mimeType = audioMimeType(mimeText);
+  auto restoring = [&services, previousMode, done = std::move(done)](Result<types::Data> result) {
+    setRenderMode(services, previousMode);
+    done(std::move(result));
+  };
+  services.get<encode::AudioEncodeService>().encodeAudio(services, block, options, std::move(progress),
+                                                         std::move(restoring));
+}
+
+}  // namespace qor::exports

@@ -1,0 +1,222 @@
+#include "engine/export/page_audio_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/audio/audio_context.h"
+#include "engine/audio/audio_service.h"
+#include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/timing.h"
+#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/systems/video_playback_system.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/system_service.h"
+#include "engine/export/aac_file_encoder.h"
+#include "engine/export/wav_file.h"
+#include "engine/media/codec_service.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+
+namespace qor::encode {
+
+namespace {
+
+constexpr std::int32_t kFramesPerStep = 100;
+
+ecs::Entity sceneOf(const ecs::Registry& registry, ecs::Entity block) {
+  for (ecs::Entity e = block; registry.valid(e);) {
+    if (registry.allOf<scene::SceneTag>(e)) return e;
+    if (const auto* ref = registry.tryGet<scene::SceneRef>(e)) return ref->value;
+    const auto* parent = registry.tryGet<scene::Parent>(e);
+    if (parent == nullptr) break;
+    e = parent->value;
+  }
+  return ecs::nullEntity;
+}
+
+template <typename Tag>
+void removeAll(ecs::Registry& registry) {
+  std::vector<ecs::Entity> tagged;
+  for (const ecs::Entity e : registry.view<Tag>()) tagged.push_back(e);
+  for (const ecs::Entity e : tagged) registry.remove<Tag>(e);
+}
+
+}  // namespace
+
+AudioEncodeService::AudioEncodeService() : export_(std::make_unique<PageAudioExport>()) {}
+AudioEncodeService::~AudioEncodeService() = default;
+
+bool AudioEncodeService::isExporting() const { return export_->running; }
+
+void PageAudioSteps::queue(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation,
+                           void (*function)(AudioEncodeService&, core::ServiceRegistry&, std::uint64_t)) {
+  services.get<commands::CommandQueue>().defer(
+      commands::ExecuteFunction{[&service, &services, generation, function] { function(service, services, generation); }},
+      services.get<entities::MainEntitiesService>());
+}
+
+// Ends the export with its result: the export marks go (also after an
+// error), the caller is told, then the narrowed page gets its children back
+// in a later pass.
+void PageAudioSteps::deliver(AudioEncodeService& service, core::ServiceRegistry& services,
+                             Result<types::Data> result) {
+  PageAudioExport& state = *service.export_;
+  state.running = false;
+  ++state.generation;
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  removeAll<scene::ExportSceneTag>(registry);
+  removeAll<designblocks::VideoExportPageTag>(registry);
+  removeAll<designblocks::InExportHierarchyTag>(registry);
+  state.pcmSamples = {};
+  state.encoder.reset();
+  AudioDone done = std::move(state.done);
+  std::shared_ptr<PageRestorationState> restoration = std::move(state.restoration);
+  if (done) done(std::move(result));
+  if (!restoration) return;
+  services.get<commands::CommandQueue>().defer(
+      commands::ExecuteFunction{[&services, restoration] {
+        auto& reg = services.get<entities::SceneEntitiesService>().registry;
+        if (!reg.valid(restoration->page) || !reg.allOf<scene::Children>(restoration->page)) return;
+        // Blocks that went while the page was narrowed do not come back.
+        std::vector<ecs::Entity> children;
+        for (const ecs::Entity child : restoration->savedChildren) {
+          if (reg.valid(child)) children.push_back(child);
+        }
+        reg.patch<scene::Children>(restoration->page, [&](scene::Children& c) { c.value = std::move(children); });
+      }},
+      services.get<entities::MainEntitiesService>());
+}
+
+void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ecs::Entity page,
+                                             const AudioEncodeOptions& options, AudioProgress progress,
+                                             AudioDone done) {
+  std::shared_ptr<PageRestorationState> restoration = std::move(restorationState_);
+  if (export_->running) {
+    done(Error(ErrorId::ENCODE_VIDEO_CONCURRENT_ENCODING));
+    return;
+  }
+  PageAudioExport& state = *export_;
+  const std::uint64_t generation = state.generation + 1;
+  state = PageAudioExport{};
+  state.generation = generation;
+  state.progress = std::move(progress);
+  state.done = std::move(done);
+  state.restoration = std::move(restoration);
+  state.options = options;
+  state.page = page;
+  state.running = true;
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const double duration =
+      options.duration > 0.0 ? options.duration : designblocks::DesignBlockUtils::computePageDuration(entities, page);
+  if (!(duration > 0.0) || !std::isfinite(duration) || duration > 3600.0 * 24.0) {
+    return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_DURATION_INVALID));
+  }
+  state.startFrame = std::int32_t(std::lround(std::clamp(options.timeOffset, 0.0, 1e7) * 100.0));
+  state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
+  if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
+  auto& registry = entities.registry;
+  const ecs::Entity scene = sceneOf(registry, page);
+  if (registry.valid(scene)) registry.getOrEmplace<scene::ExportSceneTag>(scene);
+  registry.getOrEmplace<designblocks::VideoExportPageTag>(page);
+  if (services.getService<audio::AudioService>() == nullptr) {
+    return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_SERVICE_UNAVAILABLE));
+  }
+  if (editor::activeAudioContext(services) == nullptr) {
+    return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_UNAVAILABLE));
+  }
+  state.pcmSamples.reserve(std::size_t(state.totalFrames) * 960);
+  PageAudioSteps::queue(*this, services, generation, &PageAudioSteps::step);
+}
+
+// Renders up to one second of page audio frames; false after an error was
+// delivered.
+bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegistry& services,
+                                  audio::AudioContext& context) {
+  PageAudioExport& state = *service.export_;
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& codec = services.get<codec::CodecService>();
+  const std::uint32_t frameSamples = 480;
+  std::vector<float> buffer(std::size_t(frameSamples) * 2, 0.0f);
+  const std::int32_t limit = std::min(state.totalFrames, state.currentFrame + kFramesPerStep);
+  while (state.currentFrame < limit) {
+    const double pageTime = double(state.currentFrame + state.startFrame) * state.frameDuration;
+    if (entities.registry.valid(state.page)) {
+      entities.registry.emplaceOrReplace<designblocks::PlaybackTime>(state.page, designblocks::PlaybackTime{pageTime});
+    }
+    designblocks::PlaybackFrameOptions frame;
+    frame.exporting = true;
+    designblocks::updatePlaybackFrame(entities, frame);
+    if (state.currentFrame <= 2 || state.currentFrame % 100 == 0) {
+      services.get<entities::SystemService>().runSystems(services);
+    } else {
+      editor::updateAudioBlocks(services, context, 0.0f);
+      editor::followVideoFillSounds(services);
+    }
+    auto ready = context.areDecoderSoundsReady(codec, frameSamples);
+    if (ready.hasValue() && !ready.value()) {
+      services.get<entities::SystemService>().runSystems(services);
+      if (auto polled = context.pollDecoderErrors(codec); !polled.hasValue()) {
+        deliver(service, services, std::move(polled).error());
+        return false;
+      }
+      break;
+    }
+    auto read = context.readPCMFrames(buffer.data(), frameSamples);
+    if (!read.hasValue()) {
+      deliver(service, services, std::move(read).error());
+      return false;
+    }
+    state.pcmSamples.insert(state.pcmSamples.end(), buffer.begin(), buffer.end());
+    state.encodedFrames = ++state.currentFrame;
+  }
+  return true;
+}
+
+void PageAudioSteps::step(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation) {
+  PageAudioExport& state = *service.export_;
+  if (!state.running || state.generation != generation || state.finalizing) return;
+  if (state.currentFrame >= state.totalFrames) return finalize(service, services);
+  audio::AudioContext* context = editor::activeAudioContext(services);
+  if (context == nullptr) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_NOT_AVAILABLE_DURING_EXPORT));
+  if (context->getSampleRate() == 0 || context->getChannelCount() == 0) {
+    return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_PARAMS_INVALID));
+  }
+  if (!renderFrames(service, services, *context)) return;
+  if (state.progress) state.progress(state.currentFrame, state.encodedFrames, state.totalFrames);
+  if (state.currentFrame < state.totalFrames) return queue(service, services, generation, &PageAudioSteps::step);
+  finalize(service, services);
+}
+
+void PageAudioSteps::finalize(AudioEncodeService& service, core::ServiceRegistry& services) {
+  PageAudioExport& state = *service.export_;
+  state.finalizing = true;
+  state.currentFrame = state.totalFrames;
+  if (state.pcmSamples.empty()) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_NO_DATA_CAPTURED));
+  if (state.options.mimeType == types::MimeType::AudioWav) {
+    return deliver(service, services, exports::writeWavFile(state.pcmSamples));
+  }
+  if (state.options.mimeType != types::MimeType::AudioMp4) {
+    return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_UNSUPPORTED_EXPORT_FORMAT));
+  }
+  auto encoder = exports::AacFileEncoder::start(state.pcmSamples);
+  if (!encoder.hasValue()) return deliver(service, services, std::move(encoder).error());
+  state.encoder = std::move(encoder).value();
+  state.pcmSamples = {};
+  pollEncoder(service, services, state.generation);
+}
+
+void PageAudioSteps::pollEncoder(AudioEncodeService& service, core::ServiceRegistry& services,
+                                 std::uint64_t generation) {
+  PageAudioExport& state = *service.export_;
+  if (!state.running || state.generation != generation || !state.encoder) return;
+  std::optional<Result<types::Data>> file = state.encoder->poll();
+  if (!file) return queue(service, services, generation, &PageAudioSteps::pollEncoder);
+  deliver(service, services, std::move(*file));
+}
+
+}  // namespace qor::encode

@@ -1,0 +1,53 @@
+// The state of the page audio export in progress, and its steps: each step
+// sets the page's time for each 10 ms page audio frame, brings the sounds
+// of the page to it and reads the mix of the frame; finalisation makes the
+// WAV or M4A file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/export/audio_encode_service.h"
+
+namespace qor::exports {
+class AacFileEncoder;
+}
+namespace qor::audio {
+class AudioContext;
+}
+
+namespace qor::encode {
+
+struct PageAudioExport {
+  bool running = false;
+  bool finalizing = false;
+  double frameDuration = 0.01;
+  std::int32_t startFrame = 0;
+  std::int32_t currentFrame = 0;
+  std::int32_t encodedFrames = 0;
+  std::int32_t totalFrames = 0;
+  ecs::Entity page = ecs::nullEntity;
+  AudioEncodeOptions options;
+  AudioProgress progress;
+  AudioDone done;
+  std::shared_ptr<PageRestorationState> restoration;
+  std::vector<float> pcmSamples;
+  std::unique_ptr<exports::AacFileEncoder> encoder;
+  // Bumped by every start, so that a step queued by an earlier export does
+  // nothing.
+  std::uint64_t generation = 0;
+};
+
+struct PageAudioSteps {
+  static void step(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation);
+  static void finalize(AudioEncodeService& service, core::ServiceRegistry& services);
+  static void pollEncoder(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation);
+  static void deliver(AudioEncodeService& service, core::ServiceRegistry& services, Result<types::Data> result);
+  static void queue(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation,
+                    void (*function)(AudioEncodeService&, core::ServiceRegistry&, std::uint64_t));
+  static bool renderFrames(AudioEncodeService& service, core::ServiceRegistry& services,
+                           audio::AudioContext& context);
+};
+
+}  // namespace qor::encode
