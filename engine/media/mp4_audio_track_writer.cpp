@@ -11,7 +11,7 @@ namespace qor::media {
 namespace {
 
 // Big-endian box writing with sizes patched when a box is closed.
-class BoxWriter {
+class TrackBoxWriter {
  public:
   void u8(std::uint32_t v) { bytes_.push_back(std::uint8_t(v)); }
   void u16(std::uint32_t v) { u8(v >> 8), u8(v); }
@@ -46,14 +46,14 @@ class BoxWriter {
   std::vector<std::size_t> open_;
 };
 
-void identityMatrix(BoxWriter& w) {
+void identityMatrix(TrackBoxWriter& w) {
   for (const std::uint32_t v : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u}) w.u32(v);
 }
 
 // An MPEG-4 descriptor with a one-byte length (the payloads here are small).
-void descriptor(BoxWriter& w, std::uint32_t tag, std::uint32_t length) { w.u8(tag), w.u8(length); }
+void descriptor(TrackBoxWriter& w, std::uint32_t tag, std::uint32_t length) { w.u8(tag), w.u8(length); }
 
-void writeEsds(BoxWriter& w, std::uint32_t objectType, const std::vector<std::uint8_t>& config) {
+void writeEsds(TrackBoxWriter& w, std::uint32_t objectType, const std::vector<std::uint8_t>& config) {
   const auto configSize = std::uint32_t(std::min<std::size_t>(config.size(), 100));
   const std::uint32_t specific = configSize > 0 ? 2 + configSize : 0;
   const std::uint32_t decoderConfig = 13 + specific;
@@ -80,7 +80,7 @@ struct TrackLayout {
   std::vector<std::uint32_t> sizes;
 };
 
-void writeSampleTable(BoxWriter& w, const TrackLayout& t, const std::vector<std::uint8_t>& config) {
+void writeSampleTable(TrackBoxWriter& w, const TrackLayout& t, const std::vector<std::uint8_t>& config) {
   w.open("stbl");
   w.openFull("stsd"), w.u32(1);
   w.open("mp4a");
@@ -99,7 +99,7 @@ void writeSampleTable(BoxWriter& w, const TrackLayout& t, const std::vector<std:
   w.close();
 }
 
-void writeMovie(BoxWriter& w, const TrackLayout& t, const std::vector<std::uint8_t>& config) {
+void writeMovie(TrackBoxWriter& w, const TrackLayout& t, const std::vector<std::uint8_t>& config) {
   const std::uint64_t ticks = std::uint64_t(t.sizes.size()) * t.framesPerPacket;
   const auto duration = std::uint32_t(std::min<std::uint64_t>(ticks, 0xFFFFFFFFu));
   w.open("moov");
@@ -149,7 +149,7 @@ Result<std::vector<std::uint8_t>> extractAudioTrack(const compute::IAVContainer&
   if (info.numAudioPackets > 0 && info.numAudioFrames > 0) {
     layout.framesPerPacket = std::uint32_t(std::max<std::int64_t>(1, info.numAudioFrames / info.numAudioPackets));
   }
-  BoxWriter w;
+  TrackBoxWriter w;
   w.open("ftyp"), w.fourcc("mp42"), w.u32(0), w.fourcc("mp42"), w.fourcc("isom"), w.close();
   w.open("mdat");
   layout.dataOffset = w.size();
