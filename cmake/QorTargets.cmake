@@ -34,14 +34,15 @@ if(QOR_FUZZ)
     -Wno-delayed-template-parsing-in-cxx20 -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz_ignorelist.txt)
   target_link_options(qor_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
-# The instrumented build. Two of the undefined-behaviour checks are left out
-# because they cost a third of the build's time for what the address checks
-# already find: a null pointer that is read or written stops the process
-# with the address checker's report and stack, and x86 reads misaligned
-# values correctly. The address checks call the runtime instead of being
+# The instrumented build. Three of the undefined-behaviour checks are left
+# out because they cost over a third of the build's time: a null pointer
+# that is read or written stops the process with the address checker's
+# report and stack, x86 reads misaligned values correctly, and the dynamic
+# type check of every member call (vptr) is the costliest of the rest. The
+# address checks call the runtime instead of being
 # inlined at every access (the same checks; units compile about a quarter
 # faster and the programs run a little slower).
-set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null,alignment
+set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null,alignment,vptr
   -fno-omit-frame-pointer -fno-sanitize-recover=undefined
   $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
 # The test executables' own sources go without the undefined-behaviour and
