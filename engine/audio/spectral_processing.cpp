@@ -105,12 +105,12 @@ void TimeStretcher::timePrediction(std::int32_t channel) {
   }
 }
 
-void TimeStretcher::phaseLock(std::int32_t part) {
+void TimeStretcher::phaseLock(std::int32_t eighth) {
   const std::size_t bins = std::size_t(binCount);
   const std::int32_t ov = std::int32_t(std::lround(float(stft.fftSize) / float(stft.intervalSamples)));
   const float r = std::max(0.5f, timeRatio);
-  const std::int32_t begin = std::int32_t(std::int64_t(part) * binCount / 8);
-  const std::int32_t end = std::int32_t(std::int64_t(part + 1) * binCount / 8);
+  const std::int32_t begin = std::int32_t(std::int64_t(eighth) * binCount / 8);
+  const std::int32_t end = std::int32_t(std::int64_t(eighth + 1) * binCount / 8);
   auto offset = [&] { return r <= 2.0f ? r : (4.0f - r) + drawUniform() * (2.0f * r - 4.0f); };
   for (std::int32_t k = begin; k < end; ++k) {
     std::int32_t ref = 0;

@@ -121,7 +121,8 @@ class TimeStretcher {
   void phaseAdvance(std::int32_t channel);
   void identityEnergies();
   void timePrediction(std::int32_t channel);
-  void phaseLock(std::int32_t part);
+  // Locks the phases of the bins of one eighth (0..7) of the spectrum.
+  void phaseLock(std::int32_t eighth);
   void mapStep(std::uint64_t step);
   void envelopeStep(std::uint64_t step);
   void estimateEnvelopeWidth();
