@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/tests/geometry_test_support.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/scene_actions.h"
@@ -63,6 +64,35 @@ TEST_F(ViewportCullingTest, AMovedPageComesBack) {
   api->update();
   api->update();
   EXPECT_FALSE(culling().isVisible(toEntity(far)));
+}
+
+// Blocks that move onto, off and back onto a page out of view are handed
+// the page they are on, and are laid out once it comes into view.
+TEST_F(ViewportCullingTest, BlocksOfACulledPageFollowItsChildList) {
+  ASSERT_FALSE(culling().isVisible(toEntity(far)));
+  const Block g = qor().create("graphic").value();
+  ASSERT_TRUE(qor().setWidth(g, 50.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(g, 40.0f).hasValue());
+  const auto pageOf = [&] {
+    api->update();
+    api->update();
+    return toBlock(reg().get<designblocks::PageRef>(toEntity(g)).value);
+  };
+  ASSERT_TRUE(qor().appendChild(far, g).hasValue());
+  EXPECT_EQ(pageOf(), far);
+  ASSERT_TRUE(qor().appendChild(page, g).hasValue());
+  EXPECT_EQ(pageOf(), page);
+  ASSERT_TRUE(qor().appendChild(far, g).hasValue());
+  EXPECT_EQ(pageOf(), far);
+  // Changed while its page is out of view, laid out once it is back.
+  ASSERT_TRUE(qor().setWidth(g, 70.0f).hasValue());
+  api->update();
+  ASSERT_FALSE(culling().isVisible(toEntity(far)));
+  ASSERT_TRUE(qor().setPositionX(far, 900.0f).hasValue());
+  api->update();
+  api->update();
+  ASSERT_TRUE(culling().isVisible(toEntity(far)));
+  EXPECT_FLOAT_EQ(reg().get<designblocks::DesignBlockFrame>(toEntity(g)).dimensions.x, 70.0f);
 }
 
 TEST(ViewportCullingMargin, GrowsWithTheZoomUpToOneView) {

@@ -1,5 +1,6 @@
 #include "engine/editor/page_system.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -16,33 +17,54 @@ namespace {
 namespace db = designblocks;
 using ecs::Entity;
 
-// The reusable work list, on one entity of the main registry.
-struct PageSystemScratch {
-  std::vector<Entity> queue;
+// What a culled page's children were last given: while its child list,
+// its own page and its decoration mark stay, they need nothing.
+struct CulledPageMemo {
+  std::vector<Entity> children;
+  Entity page = ecs::nullEntity;
+  bool decoration = false;
 };
 
-void givePage(ecs::Registry& reg, Entity child, Entity page) { reg.emplaceOrReplace<db::PageRef>(child, db::PageRef{page}); }
+// The reusable work list and the culled pages' memos, on one entity of the
+// main registry.
+struct PageSystemScratch {
+  std::vector<Entity> queue;
+  std::unordered_map<Entity, CulledPageMemo> culled;
+};
+
+// Written only when it changes: most passes find every block's page as it
+// was, and a write wakes the page's listeners.
+void givePage(ecs::Registry& reg, Entity child, Entity page) {
+  if (const auto* ref = reg.tryGet<db::PageRef>(child); ref != nullptr && ref->value == page) return;
+  reg.emplaceOrReplace<db::PageRef>(child, db::PageRef{page});
+}
 
 void markDecoration(ecs::Registry& reg, Entity child) {
   if (!reg.allOf<db::PageDecorationTag>(child)) reg.emplace<db::PageDecorationTag>(child);
 }
 
-// A culled page: only its direct children are brought up to date.
-void updateDirectChildren(ecs::Registry& reg, Entity page) {
+// A culled page: only its direct children are brought up to date, and only
+// when its children, its page or its mark changed since the last time.
+void updateDirectChildren(ecs::Registry& reg, PageSystemScratch& scratch, Entity page) {
   const auto* ref = reg.tryGet<db::PageRef>(page);
   const Entity value = ref != nullptr ? ref->value : page;
   const bool decoration = reg.allOf<db::PageDecorationTag>(page);
   const auto* children = reg.tryGet<scene::Children>(page);
   if (children == nullptr) return;
+  CulledPageMemo& memo = scratch.culled[page];
+  if (memo.page == value && memo.decoration == decoration && memo.children == children->value) return;
   const std::vector<Entity> list = children->value;
   for (const Entity c : list) {
     if (!reg.valid(c)) continue;
     givePage(reg, c, value);
     if (decoration) markDecoration(reg, c);
   }
+  memo = CulledPageMemo{list, value, decoration};
 }
 
-void visitRoot(ecs::Registry& reg, std::vector<Entity>& queue, Entity root, const viewport::ViewportCullingService* culling) {
+void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, Entity root,
+               const viewport::ViewportCullingService* culling) {
+  std::vector<Entity>& queue = scratch.queue;
   queue.clear();
   queue.push_back(root);
   for (std::size_t i = 0; i < queue.size(); ++i) {
@@ -64,7 +86,7 @@ void visitRoot(ecs::Registry& reg, std::vector<Entity>& queue, Entity root, cons
       }
       if (decoration) markDecoration(reg, child);
       if (culling != nullptr && reg.allOf<db::PageTag>(child) && !culling->isVisible(child)) {
-        updateDirectChildren(reg, child);
+        updateDirectChildren(reg, scratch, child);
         continue;
       }
       queue.push_back(child);
@@ -85,8 +107,17 @@ void PageSystem::update(core::ServiceRegistry& registry) const {
   entities::ComponentEventsMute mute(scene);
   auto& reg = scene.registry;
   std::vector<Entity> roots;
-  reg.view<scene::Children>(ecs::exclude<scene::Parent>).each([&roots](Entity e, scene::Children&) { roots.push_back(e); });
-  for (const Entity root : roots) visitRoot(reg, scratch.queue, root, culling);
+  // Most blocks have no children: the child list, read in storage order,
+  // rules them out before the parent look-up does.
+  const auto* parents = reg.findStorage<scene::Parent>();
+  reg.storage<scene::Children>().each([&](Entity e, scene::Children& children) {
+    if (!children.value.empty() && (parents == nullptr || !parents->contains(e))) roots.push_back(e);
+  });
+  // Memos of pages that are gone or in view are dropped.
+  std::erase_if(scratch.culled, [&](const auto& entry) {
+    return !reg.valid(entry.first) || culling == nullptr || culling->isVisible(entry.first);
+  });
+  for (const Entity root : roots) visitRoot(reg, scratch, root, culling);
 }
 
 }  // namespace qor::editor

@@ -39,6 +39,7 @@ class ViewportCullingService final : public core::Service<ViewportCullingService
   // Culling off: every page counts as visible, and the next pass computes
   // afresh.
   void deactivate() {
+    if (!allVisible) ++generation;
     visibleEntities.clear();
     allVisible = true;
     needsRecompute = true;
@@ -46,6 +47,9 @@ class ViewportCullingService final : public core::Service<ViewportCullingService
 
   std::vector<ecs::Entity> visibleEntities;
   bool allVisible = true;
+  // Changes whenever the pages that count as visible change, so that a walk
+  // can tell whether what it left out is still what it would leave out.
+  std::uint64_t generation = 0;
   // The next pass recomputes without trying to keep the result; set by
   // deactivation, by pages without a frame or world transform, and when a
   // page's frame or world transform changes.

@@ -123,6 +123,8 @@ void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistr
   const glm::vec2 view = culling.cameraResolution;
   if (view.x <= 1.0f || view.y <= 1.0f) return culling.deactivate();
 
+  const bool wasAllVisible = culling.allVisible;
+  std::vector<Entity> wasVisible = std::move(culling.visibleEntities);
   culling.allVisible = false;
   culling.needsRecompute = false;
   culling.visibleEntities.clear();
@@ -161,6 +163,7 @@ void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistr
   std::sort(culling.visibleEntities.begin(), culling.visibleEntities.end());
   culling.visibleEntities.erase(std::unique(culling.visibleEntities.begin(), culling.visibleEntities.end()),
                                 culling.visibleEntities.end());
+  if (wasAllVisible || wasVisible != culling.visibleEntities) ++culling.generation;
 }
 
 PageGeometryWatch::PageGeometryWatch(entities::SceneEntitiesService& scene, ViewportCullingService& culling)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstdint>
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
@@ -30,11 +31,11 @@ bool culledPage(Culling* culling, const ecs::Registry& reg, ecs::Entity block) {
   }
 }
 
-// Whether the culling service takes pages out of this pass's walks (some
-// page is out of view).
+// The service's count of changes of the visible pages (0 without one): a
+// walk that left culled pages out holds for later passes while it stays.
 template <typename Culling>
-bool cullingHidesPages(const Culling* culling) {
-  return culling != nullptr && !culling->allVisible;
+std::uint64_t cullingGeneration(const Culling* culling) {
+  return culling != nullptr ? culling->generation : 0;
 }
 
 }  // namespace qor::designblocks

@@ -81,7 +81,7 @@ class Run {
     markOrphans();
     const Entity root = DesignBlockUtils::findRootScene(entities_);
     if (root != ecs::nullEntity && reg_.valid(root)) {
-      if (tracker_ != nullptr && !tracker_->treeChanged && !cullingHidesPages(culling_)) {
+      if (tracker_ != nullptr && !tracker_->treeChanged && tracker_->walkCulling == cullingGeneration(culling_)) {
         quietWalk(root);
       } else {
         walk(root);
@@ -178,8 +178,9 @@ class Run {
       if (tracker_ != nullptr) tracker_->treeChanged = true;
       throw;
     }
-    // Pages left out of this walk are not in its notes.
-    if (tracker_ != nullptr && cullingHidesPages(culling_)) tracker_->treeChanged = true;
+    // Pages left out of this walk are not in its notes: they hold while the
+    // same pages are culled.
+    if (tracker_ != nullptr) tracker_->walkCulling = cullingGeneration(culling_);
   }
 
   // A pass over the tree as the last whole walk left it: the blocks that

@@ -83,6 +83,9 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   void takeRequests(std::vector<ecs::Entity>& out);
 
   bool treeChanged = true;
+  // The culling generation (page_culling.h) the last whole walk saw: the
+  // pages it left out.
+  std::uint64_t walkCulling = 0;
   int muted = 0;
   std::vector<ecs::Entity> everyFrame;
 

@@ -72,6 +72,8 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
   }
 
   bool walkChanged = true;
+  // The culling generation (page_culling.h) the last whole walk saw.
+  std::uint64_t walkCulling = 0;
   std::vector<ecs::Entity> everyPass;
 
   struct WalkedBlock {

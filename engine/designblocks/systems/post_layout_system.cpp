@@ -157,7 +157,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
 
   std::vector<Entity> queue = std::move(scratchOf(main).queue);
   queue.clear();
-  if (all || tracker->walkChanged || cullingHidesPages(culling)) {
+  if (all || tracker->walkChanged || tracker->walkCulling != cullingGeneration(culling)) {
     // The whole tree, breadth first from the root.
     tracker->walkChanged = false;
     tracker->startWalk();
@@ -186,8 +186,9 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
         }
       }
     }
-    // Pages left out of this walk are not in what it kept.
-    if (cullingHidesPages(culling)) tracker->walkChanged = true;
+    // Pages left out of this walk are not in what it kept: it holds while
+    // the same pages are culled.
+    tracker->walkCulling = cullingGeneration(culling);
   } else {
     postLayOutWalked(services, types, *tracker, changed, marks, queue);
   }
