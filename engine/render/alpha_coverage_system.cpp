@@ -10,6 +10,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/image.h"
 #include "engine/hittest/alpha_coverage.h"
+#include "engine/render/effected_coverage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -96,6 +97,30 @@ bool allTransparent(const AlphaCoverageMask& mask) {
   return std::all_of(mask.alpha.begin(), mask.alpha.end(), [](std::uint8_t a) { return a == 0; });
 }
 
+// A block whose effects or blur change alpha: its own mask of the image
+// after them, kept while the URI, the effects and the blur stay the same.
+void updateEffectedCoverage(core::ServiceRegistry& services, ecs::Registry& reg, Entity block, const std::string& uri,
+                            const types::Crop& crop, const types::Size2& size,
+                            std::unordered_map<std::string, const void*>& undecodable) {
+  const std::uint64_t hash = effectedCoverageHash(services, block, uri);
+  const auto* current = reg.tryGet<HitTestAlphaCoverage>(block);
+  if (current != nullptr && current->mask && current->uri == uri && current->effectsHash == hash) {
+    if (!sameGeometry(*current, crop, size)) {
+      reg.replace<HitTestAlphaCoverage>(block, HitTestAlphaCoverage{current->mask, uri, crop, size, hash});
+    }
+    return;
+  }
+  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, undecodable);
+  if (!picture) return;  // still loading: what the block has stays until it loads
+  AlphaCoverageMask built = effectedCoverageMask(services, block, picture);
+  if (built.empty() || allTransparent(built)) {
+    reg.remove<HitTestAlphaCoverage>(block);
+    return;
+  }
+  reg.emplaceOrReplace<HitTestAlphaCoverage>(
+      block, HitTestAlphaCoverage{std::make_shared<const AlphaCoverageMask>(std::move(built)), uri, crop, size, hash});
+}
+
 }  // namespace
 
 AlphaCoverageUpdateSystem::AlphaCoverageUpdateSystem() { maskCache_.max_load_factor(1.0f); }
@@ -125,7 +150,7 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
     const Entity fill = reg.get<db::Fill>(block).value;
     const auto* image = reg.valid(fill) ? reg.tryGet<db::ImageFill>(fill) : nullptr;
     const std::string uri = image != nullptr ? coverageUri(image->sourceSet, image->imageFileURI) : std::string();
-    if (uri.empty() || alphaChangedByEffects(entities, types, block)) {
+    if (uri.empty()) {
       reg.remove<HitTestAlphaCoverage>(block);
       continue;
     }
@@ -133,6 +158,10 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
     const types::Crop crop = cropComponent != nullptr ? *cropComponent : types::Crop{};
     const auto& dims = reg.get<db::DesignBlockFrame>(block).dimensions;
     const types::Size2 size{dims.x, dims.y};
+    if (alphaChangedByEffects(entities, types, block)) {
+      updateEffectedCoverage(registry, reg, block, uri, crop, size, undecodable_);
+      continue;
+    }
     const auto* current = reg.tryGet<HitTestAlphaCoverage>(block);
     if (current != nullptr && current->mask && current->effectsHash == 0 && current->uri == uri) {
       if (!sameGeometry(*current, crop, size)) {

@@ -1,8 +1,8 @@
 // Keeps, for every design block filled with an image, the alpha mask of
 // what its fill shows (HitTestAlphaCoverage), so that the hit test tells
 // points on transparent pixels from points on visible ones. Masks of the
-// same image are shared. A block whose effects or blur change alpha keeps
-// no mask: its hit geometry alone decides. The setting
+// same image are shared. A block whose effects or blur change alpha has a
+// mask of its own, of the image after them (effected_coverage.h). The setting
 // "features/transparentClickThroughEnabled" off removes every mask.
 #pragma once
 
