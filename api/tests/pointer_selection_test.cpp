@@ -29,8 +29,10 @@
 #include "engine/gfx/pixmap.h"
 #include "engine/editor/drop_target_highlight_system.h"
 #include "engine/editor/selection_and_hover_visualization_system.h"
+#include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_system.h"
 #include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -262,6 +264,61 @@ TEST_F(PointerSelectionTest, AnIdleUpdateRebuildsNoHitTestData) {
   EXPECT_TRUE(qor().setWidth(other, 40).hasValue());
   qor().update();
   EXPECT_GT(rebuilds, 0);
+}
+
+TEST_F(PointerSelectionTest, ASelectionChangeRebuildsOnlyTheBlocksWhoseSelectionChanged) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 8; ++i) blocks.push_back(graphic(20.0f + 90.0f * float(i), 100, 80, 80));
+  std::vector<ecs::Entity> rebuilt;
+  ecs::ScopedConnection counting = scene().registry.onUpdate<hittest::HitTestData>().connectCallable(
+      [&rebuilt](ecs::Registry&, ecs::Entity e) { rebuilt.push_back(e); });
+  const auto rebuiltAfter = [&](auto&& change) {
+    rebuilt.clear();
+    change();
+    qor().update();
+    std::sort(rebuilt.begin(), rebuilt.end());
+    return rebuilt;
+  };
+  const ecs::Entity a = toEntity(blocks[2]);
+  const ecs::Entity b = toEntity(blocks[5]);
+  EXPECT_EQ(rebuiltAfter([&] { ASSERT_TRUE(qor().select(blocks[2]).hasValue()); }), std::vector<ecs::Entity>{a});
+  EXPECT_EQ(rebuiltAfter([&] { ASSERT_TRUE(qor().select(blocks[5]).hasValue()); }),
+            (std::vector<ecs::Entity>{std::min(a, b), std::max(a, b)}));
+  // A pointer click changes the selection the same way.
+  EXPECT_EQ(rebuiltAfter([&] { click(60, 140); }), (std::vector<ecs::Entity>{toEntity(blocks[0]), b}));
+  EXPECT_EQ(selected(), std::vector<Block>{blocks[0]});
+}
+
+// A text block drawn above a graphic that reaches past it on every side.
+TEST_F(PointerSelectionTest, AnUnselectedTextBlockAnswersOnlyInsideItsLaidOutText) {
+  const Block under = graphic(50, 50, 500, 200);
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().setString(text, "text/text", "Hi").hasValue());
+  ASSERT_TRUE(qor().setPositionX(text, 100).hasValue());
+  ASSERT_TRUE(qor().setPositionY(text, 100).hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 400).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  for (int i = 0; i < 3; ++i) qor().update();
+  const auto* laidOut = scene().registry.tryGet<designblocks::LaidOutTextBounds>(toEntity(text));
+  ASSERT_NE(laidOut, nullptr);
+  ASSERT_GT(laidOut->right - laidOut->left, 1.0f);
+  ASSERT_LT(laidOut->right, 200.0f);  // "Hi" is far narrower than its frame
+  ASSERT_NE(hitData(text).shapePath, nullptr);
+  const float y = 100.0f + (laidOut->top + laidOut->bottom) / 2.0f;
+  const float onText = 100.0f + (laidOut->left + laidOut->right) / 2.0f;
+  // Inside the frame but right of the text the graphic below answers.
+  click(480, y);
+  EXPECT_EQ(selected(), std::vector<Block>{under});
+  click(onText, y);
+  EXPECT_EQ(selected(), std::vector<Block>{text});
+  // Selected, the whole frame answers; deselected, the text alone again.
+  click(480, y);
+  EXPECT_EQ(selected(), std::vector<Block>{text});
+  click(60, 60);
+  EXPECT_EQ(selected(), std::vector<Block>{under});
+  click(480, y);
+  EXPECT_EQ(selected(), std::vector<Block>{under});
 }
 
 TEST_F(PointerSelectionTest, ABlockThatCannotBePlacedIsSkippedByTheWalk) {
@@ -501,6 +558,54 @@ TEST_F(ImageCoverageTest, ATransparentPixelOfAJustLoadedImageIsAWeakHit) {
   hittest::HitTestSystem().update(services());
   EXPECT_TRUE(reg.allOf<hittest::HitTestResult>(toEntity(block)));
   EXPECT_TRUE(reg.allOf<hittest::HitTestResultWithLowPriorityTag>(toEntity(block)));
+}
+
+// A blur spreads the opaque half's alpha over the transparent half: the
+// block gets a mask of its own, kept while the blur stays as it is.
+TEST_F(ImageCoverageTest, AnAlphaChangingBlurGivesTheBlockAMaskOfTheBlurredImage) {
+  const Block block = graphic(100, 100, 400, 200);
+  ASSERT_TRUE(qor().setFill(block, qor().createFill("image").value()).hasValue());
+  const Block fill = qor().getFill(block).value();
+  ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "file://" + (dir / "half.png").string()).hasValue());
+  auto& reg = scene().registry;
+  const ecs::Entity e = toEntity(block);
+  for (int i = 0; i < 200 && !reg.allOf<hittest::HitTestAlphaCoverage>(e); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    qor().update();
+  }
+  ASSERT_TRUE(reg.allOf<hittest::HitTestAlphaCoverage>(e));
+  const auto plain = reg.get<hittest::HitTestAlphaCoverage>(e).mask;
+  // Two pixels right of the edge, and the far right column.
+  const float nearEdge = 22.5f / 40.0f;
+  const float farRight = 39.5f / 40.0f;
+  ASSERT_TRUE(hittest::sampleAlphaCoverage(*plain, nearEdge, 0.5f));
+
+  const Block blur = qor().createBlur("uniform").value();
+  ASSERT_TRUE(qor().setFloat(blur, "blur/uniform/intensity", 0.1f).hasValue());
+  ASSERT_TRUE(qor().setBlur(block, blur).hasValue());
+  qor().update();
+  ASSERT_TRUE(reg.allOf<hittest::HitTestAlphaCoverage>(e));
+  const hittest::HitTestAlphaCoverage first = reg.get<hittest::HitTestAlphaCoverage>(e);
+  EXPECT_NE(first.effectsHash, 0u);
+  EXPECT_NE(first.mask, plain);
+  EXPECT_EQ(first.mask->width, 40);
+  EXPECT_FALSE(hittest::sampleAlphaCoverage(*first.mask, nearEdge, 0.5f));
+  EXPECT_FALSE(hittest::sampleAlphaCoverage(*first.mask, 0.25f, 0.5f));
+  // An unrelated change keeps the mask; a stronger blur makes a new one.
+  ASSERT_TRUE(qor().setWidth(block, 420).hasValue());
+  qor().update();
+  EXPECT_EQ(reg.get<hittest::HitTestAlphaCoverage>(e).mask, first.mask);
+  ASSERT_TRUE(qor().setFloat(blur, "blur/uniform/intensity", 0.6f).hasValue());
+  qor().update();
+  const hittest::HitTestAlphaCoverage second = reg.get<hittest::HitTestAlphaCoverage>(e);
+  EXPECT_NE(second.effectsHash, first.effectsHash);
+  EXPECT_NE(second.mask, first.mask);
+  EXPECT_FALSE(hittest::sampleAlphaCoverage(*second.mask, farRight, 0.5f));
+  // Without the blur the shared plain mask is back.
+  ASSERT_TRUE(qor().setBlurEnabled(block, false).hasValue());
+  qor().update();
+  EXPECT_EQ(reg.get<hittest::HitTestAlphaCoverage>(e).effectsHash, 0u);
+  EXPECT_EQ(reg.get<hittest::HitTestAlphaCoverage>(e).mask, plain);
 }
 
 }  // namespace

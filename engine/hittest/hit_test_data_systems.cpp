@@ -8,10 +8,23 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/hittest/hittest_components.h"
+#include "engine/model/selection/selection_components.h"
 
 namespace qor::hittest {
 
 namespace db = designblocks;
+
+void rebuildHitTestData(entities::SceneEntitiesService& entities, db::DesignBlocksRegistry& types, ecs::Entity block) {
+  auto& reg = entities.registry;
+  const auto* type = reg.tryGet<db::DesignBlockType>(block);
+  if (type == nullptr) return;
+  // A key that names no registered type has no geometry to build.
+  db::IDesignBlock* blockType = types.tryGet(type->key);
+  if (blockType == nullptr) return;
+  blockType->updateHitTestData(entities, types, block);
+  // Bookkeeping for the selection-scoped rebuild, not geometry: no signal.
+  if (auto* data = reg.tryGet<HitTestData>(block)) data->builtSelected = reg.allOf<selection::SelectedTag>(block);
+}
 
 void rebuildAllHitTestData(core::ServiceRegistry& registry) {
   auto& entities = registry.get<entities::SceneEntitiesService>();
@@ -21,11 +34,7 @@ void rebuildAllHitTestData(core::ServiceRegistry& registry) {
   reg.view<db::DesignBlockTag, db::DesignBlockFrame>(ecs::exclude<db::GeneratedDesignBlockTag, db::Camera>)
       .each([&blocks](ecs::Entity e, db::DesignBlockFrame&) { blocks.push_back(e); });
   for (const ecs::Entity block : blocks) {
-    if (!reg.valid(block)) continue;
-    const auto* type = reg.tryGet<db::DesignBlockType>(block);
-    if (type == nullptr) continue;
-    // A key that names no registered type has no geometry to build.
-    if (db::IDesignBlock* blockType = types.tryGet(type->key)) blockType->updateHitTestData(entities, types, block);
+    if (reg.valid(block)) rebuildHitTestData(entities, types, block);
   }
   reg.clear<NeedsHitTestDataUpdateTag>();
 }

@@ -1,10 +1,16 @@
-// The systems that rebuild the hit geometry of every framed design block
-// (generated blocks and cameras aside) through its block type: the first
+// The systems that rebuild the hit geometry of framed design blocks
+// (generated blocks and cameras aside) through their block types: the first
 // after a reset (camera or settings changed), the second after a change of
 // what shapes blocks. Both clear every NeedsHitTestDataUpdateTag after a run.
 #pragma once
 
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/entities/system.h"
+
+namespace qor::designblocks {
+class DesignBlocksRegistry;
+}
 
 namespace qor::hittest {
 
@@ -20,5 +26,10 @@ class HitTestDataUpdateSystem final : public entities::System<HitTestDataUpdateS
 
 // The body both systems share.
 void rebuildAllHitTestData(core::ServiceRegistry& registry);
+
+// Rebuilds one block's data through its block type and notes the selection
+// state it was built in; a block without a registered type keeps its data.
+void rebuildHitTestData(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& types,
+                        ecs::Entity block);
 
 }  // namespace qor::hittest

@@ -1,5 +1,6 @@
-// Entries 16 to 19: the hit-test data reset group, hit-test data update,
-// alpha coverage update and the hit-test group. Both groups carry their
+// Entries 16 to 19: the hit-test data reset group, hit-test data update
+// (with its selection-scoped companion right after it), alpha coverage
+// update and the hit-test group. Both groups carry their
 // dependencies themselves; their members run as a whole after a watched
 // change.
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -31,6 +33,7 @@
 #include "engine/hittest/hit_test_data_systems.h"
 #include "engine/hittest/hit_test_system.h"
 #include "engine/hittest/request_conversion.h"
+#include "engine/hittest/selection_hit_test_data_system.h"
 #include "engine/render/alpha_coverage_system.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/model/selection/selection_components.h"
@@ -67,13 +70,18 @@ void addHitTestEntries(ScheduleContext& context) {
   dataUpdate->addUpdateDependency<designblocks::DesignBlockShape>(scene);
   dataUpdate->addUpdateDependency<designblocks::DontShowShapeOutlineHighlight>(scene);
   dataUpdate->addUpdateDependency<text::ShapedTextBlock>(scene);
+  dataUpdate->addUpdateDependency<designblocks::LaidOutTextBounds>(scene);
   dataUpdate->addUpdateDependency<hittest::NeedsHitTestDataUpdateTag>(scene);
-  dataUpdate->addUpdateDependency<selection::SelectedTag>(scene);
   dataUpdate->addUpdateDependency<designblocks::Text>(scene);
-  dataUpdate->addUpdateDependency<selection::PreviouslySelectedTag>(scene);
   dataUpdate->addUpdateDependency<designblocks::CommonDesignBlockProps>(scene);
   dataUpdate->addUpdateDependency<designblocks::PageTag>(scene);
   context.addSystem(std::move(dataUpdate));
+
+  // A selection change rebuilds the blocks whose selection changed.
+  auto selectionData = std::make_unique<hittest::SelectionHitTestDataSystem>();
+  selectionData->addUpdateDependency<selection::SelectedTag>(scene);
+  selectionData->addUpdateDependency<selection::PreviouslySelectedTag>(scene);
+  context.addSystem(std::move(selectionData));
 
   auto alphaCoverage = std::make_unique<hittest::AlphaCoverageUpdateSystem>();
   alphaCoverage->addUpdateDependency<designblocks::Fill>(scene);

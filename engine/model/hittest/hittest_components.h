@@ -50,6 +50,9 @@ struct HitTestData {
   bool fillVisible = false;
   bool strokeInner = false;
   bool strokeOuter = false;
+  // Whether the block was selected when the data was built: a block type may
+  // answer differently while its block is selected.
+  bool builtSelected = false;
 };
 
 // A point request, in scene coordinates.

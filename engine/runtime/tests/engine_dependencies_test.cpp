@@ -144,7 +144,7 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
        [](WarmEngine& w) {
          w.harness.scene().registry.emplace<selection::SelectedTag>(w.harness.scene().registry.create());
        },
-       {"DesignBlocks System Group", "qor::hittest::HitTestDataUpdateSystem",
+       {"DesignBlocks System Group", "qor::hittest::SelectionHitTestDataSystem",
         "qor::editor::HandleHoverAndClickSystem", "qor::editor::ExitCropModeSystem",
         "qor::editor::VectorEditDragSystem", "qor::editor::ExitVectorModeSystem",
         "qor::editor::TransformEditHandleSystem", "qor::editor::CropEditHandleSystem",

@@ -24,6 +24,7 @@
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"
@@ -270,6 +271,17 @@ bool sameButColours(const Text& a, const Text& b) {
   return x == y;
 }
 
+// Keeps the laid-out rectangle for the hit test: the layout's y points up,
+// so (x, y, w, h) is (x, -(y + h)) to (x + w, -y) in block space. Written
+// only when it changed, so a layout that places the text alike rebuilds no
+// hit geometry.
+void recordLaidOutTextBounds(ecs::Registry& reg, Entity block, const text::ShapedTextBlock& shaped) {
+  const LaidOutTextBounds bounds{shaped.offsetX, -(shaped.offsetY + shaped.height), shaped.offsetX + shaped.width,
+                                 -shaped.offsetY};
+  const auto* kept = reg.tryGet<LaidOutTextBounds>(block);
+  if (kept == nullptr || !(*kept == bounds)) reg.emplaceOrReplace<LaidOutTextBounds>(block, bounds);
+}
+
 }  // namespace
 
 void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBlockContext& /*context*/) const {
@@ -398,7 +410,8 @@ void TextBlock::postLayout(core::ServiceRegistry& services, Entity block) const 
     reg.emplaceOrReplace<TextFontScale>(block, TextFontScale{scale});
   }
   // Shaped now so that drawing finds the result in the cache.
-  shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
+  const TextShapingResult shaped = shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, scale);
+  recordLaidOutTextBounds(reg, block, *shaped.shaped);
   clampTextFrameToPage(services, block);
   updateTextOnPath(services, block, scale);
 }

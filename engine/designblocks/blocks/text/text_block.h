@@ -66,8 +66,9 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   // and pulls a block being edited back onto its page (text_page_clamp.h).
   void postLayout(core::ServiceRegistry& services, Entity block) const override;
   // The glyph quadrilaterals of text on a path; the padded background when a
-  // visible background reaches past the frame; else the frame
-  // (text_hit_test_data.cpp).
+  // visible background reaches past the frame; the frame under any other
+  // visible background, while selected, blank or not laid out; else the
+  // laid-out text (text_hit_test_data.cpp).
   void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry, Entity block) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity block) const override;

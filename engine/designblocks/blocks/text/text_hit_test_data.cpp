@@ -9,6 +9,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -48,31 +49,42 @@ void TextBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
     reg.emplaceOrReplace<hittest::HitTestData>(block, std::move(data));
     return;
   }
-  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  const auto* bounds = reg.tryGet<LaidOutTextBounds>(block);
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
-  const bool counts = !reg.allOf<selection::SelectedTag>(block) && !isBlankText(resolved->text) && background != nullptr &&
-                      frame != nullptr && background->enabled && types::isVisibleColor(background->color);
-  if (counts) {
+  // A selected block, a blank one or one not laid out yet answers with its
+  // whole frame: a selected block can be grabbed anywhere inside it.
+  if (reg.allOf<selection::SelectedTag>(block) || isBlankText(resolved->text) || bounds == nullptr ||
+      frame == nullptr) {
+    hittest::generateHitTestData(entities, block, nullptr, false, false);
+    return;
+  }
+  const auto* background = reg.tryGet<types::BackgroundColor>(block);
+  if (background != nullptr && background->enabled && types::isVisibleColor(background->color)) {
     const bool padded = std::fabs(background->paddingLeft) >= FLT_EPSILON ||
                         std::fabs(background->paddingTop) >= FLT_EPSILON ||
                         std::fabs(background->paddingRight) >= FLT_EPSILON ||
                         std::fabs(background->paddingBottom) >= FLT_EPSILON;
-    if (background->cornerRadius != 0.0f || padded) {
-      const gfx::Rect rect{-background->paddingLeft, -background->paddingTop,
-                           frame->dimensions.x + background->paddingRight,
-                           frame->dimensions.y + background->paddingBottom};
-      auto shape = std::make_shared<gfx::Path>();
-      if (background->cornerRadius != 0.0f) {
-        shape->addRoundRect(rect, background->cornerRadius, background->cornerRadius);
-      } else {
-        shape->addRect(rect);
-      }
-      hittest::generateHitTestData(entities, block, std::move(shape), true, false);
+    if (background->cornerRadius == 0.0f && !padded) {
+      // The background covers the frame.
+      hittest::generateHitTestData(entities, block, nullptr, false, false);
       return;
     }
+    const gfx::Rect rect{-background->paddingLeft, -background->paddingTop,
+                         frame->dimensions.x + background->paddingRight,
+                         frame->dimensions.y + background->paddingBottom};
+    auto shape = std::make_shared<gfx::Path>();
+    if (background->cornerRadius != 0.0f) {
+      shape->addRoundRect(rect, background->cornerRadius, background->cornerRadius);
+    } else {
+      shape->addRect(rect);
+    }
+    hittest::generateHitTestData(entities, block, std::move(shape), true, false);
+    return;
   }
-  // The frame answers: a selected block can be grabbed anywhere inside it.
-  hittest::generateHitTestData(entities, block, nullptr, false, false);
+  // No background: the laid-out text answers.
+  auto shape = std::make_shared<gfx::Path>();
+  shape->addRect(gfx::Rect{bounds->left, bounds->top, bounds->right, bounds->bottom});
+  hittest::generateHitTestData(entities, block, std::move(shape), false, false);
 }
 
 }  // namespace qor::designblocks

@@ -1,0 +1,48 @@
+#include "engine/hittest/selection_hit_test_data_system.h"
+
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/entities/entities_service.h"
+#include "engine/hittest/hit_test_data_systems.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/hittest/hittest_components.h"
+#include "engine/model/selection/selection_components.h"
+
+namespace qor::hittest {
+
+namespace {
+
+namespace db = designblocks;
+
+template <typename Tag>
+void collectTagged(const ecs::Registry& reg, std::vector<ecs::Entity>& out) {
+  if (const auto* tags = reg.findStorage<Tag>()) out.insert(out.end(), tags->begin(), tags->end());
+}
+
+// A block the full rebuild covers whose data was built in another
+// selection state.
+bool isStale(const ecs::Registry& reg, ecs::Entity block) {
+  if (!reg.valid(block) || !reg.allOf<db::DesignBlockTag, db::DesignBlockFrame>(block)) return false;
+  if (reg.anyOf<db::GeneratedDesignBlockTag, db::Camera>(block)) return false;
+  const auto* data = reg.tryGet<HitTestData>(block);
+  return data != nullptr && data->builtSelected != reg.allOf<selection::SelectedTag>(block);
+}
+
+}  // namespace
+
+void SelectionHitTestDataSystem::update(core::ServiceRegistry& registry) const {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  auto& types = registry.get<db::DesignBlocksRegistry>();
+  auto& reg = entities.registry;
+  std::vector<ecs::Entity> candidates;
+  collectTagged<selection::SelectedTag>(reg, candidates);
+  collectTagged<selection::PreviouslySelectedTag>(reg, candidates);
+  for (const ecs::Entity block : candidates) {
+    if (isStale(reg, block)) rebuildHitTestData(entities, types, block);
+  }
+}
+
+}  // namespace qor::hittest
