@@ -61,7 +61,8 @@ void addHitTestEntries(ScheduleContext& context) {
   dataUpdate->addUpdateDependency<layout::Size>(scene);
   dataUpdate->addUpdateDependency<scene::Parent>(scene);
   dataUpdate->addUpdateCollectorDependencyForBaseType<designblocks::BaseDesignBlockProps>(scene);
-  dataUpdate->addUpdateDependency<scene::SceneRef>(scene);
+  // No SceneRef: every pointer request carries one, and a block changes
+  // scene only with its Parent, which is watched.
   dataUpdate->addUpdateDependency<designblocks::Fill>(scene);
   dataUpdate->addUpdateDependency<designblocks::SolidColor>(scene);
   dataUpdate->addUpdateDependency<types::FillColor>(scene);

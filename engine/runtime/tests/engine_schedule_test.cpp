@@ -269,7 +269,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"qor::hittest::SelectionToHitpointSystem", 1},
       {"qor::hittest::SelectionFrameToHitFrameSystem", 1},
       {"Hittest Data Reset System Group", 2},
-      {"qor::hittest::HitTestDataUpdateSystem", props + 16},
+      {"qor::hittest::HitTestDataUpdateSystem", props + 15},
       {"qor::hittest::SelectionHitTestDataSystem", 2},
       {"qor::hittest::AlphaCoverageUpdateSystem", alphaProps + 8},
       {"Hittest System Group", 3},
