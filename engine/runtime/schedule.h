@@ -1,9 +1,9 @@
-// The engine's schedule: the 32 top-level entries of the system service, the
+// The engine's schedule: the 33 top-level entries of the system service, the
 // groups and their members, their conditions and their update dependencies.
 // Built once per engine, in stretches, each in its own source file, in this
 // order: commands to archival (entries 1 to 9), camera clamping to the
-// hit-point systems (10 to 15), hit testing (16 to 19), handles (20 to 22),
-// render and end of frame (23 to 32).
+// hit-point systems (10 to 15), hit testing (16 to 20), handles (21 to 23),
+// render and end of frame (24 to 33).
 #pragma once
 
 #include <concepts>

@@ -1,4 +1,4 @@
-// Entries 20 to 22: the handles group, the handle interaction group and the
+// Entries 21 to 23: the handles group, the handle interaction group and the
 // history snapshot system. The groups run in every pass; the edit-handle and
 // interaction systems in them run only after the changes they watch.
 #include <memory>

@@ -1,6 +1,6 @@
-// Entries 16 to 19: the hit-test data reset group, hit-test data update
-// (with its selection-scoped companion right after it), alpha coverage
-// update and the hit-test group. Both groups carry their
+// Entries 16 to 20: the hit-test data reset group, hit-test data update,
+// its selection-scoped companion, alpha coverage update and the hit-test
+// group. Both groups carry their
 // dependencies themselves; their members run as a whole after a watched
 // change.
 #include <memory>

@@ -1,4 +1,4 @@
-// Entries 23 to 32: the external pending state to render tag system, the
+// Entries 24 to 33: the external pending state to render tag system, the
 // render group with its condition and triggers, and the end-of-frame
 // systems. The engine draws on demand: the render group runs only while a
 // render request exists (a blit, export or pending-done tag) and one of its

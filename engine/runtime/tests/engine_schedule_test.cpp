@@ -1,4 +1,4 @@
-// The schedule: its 32 top-level entries and their members in order, the
+// The schedule: its 33 top-level entries and their members in order, the
 // kinds of its 114 objects, and the conditions of its entries.
 #include <gtest/gtest.h>
 
@@ -174,7 +174,7 @@ const std::vector<std::string> kSchedule = {
 TEST(EngineScheduleTest, EntriesAndGroupMembersInTheirOrder) {
   EngineHarness harness;
   EXPECT_EQ(outline(harness.systems()), kSchedule);
-  EXPECT_EQ(harness.systems().systems.size(), 32u);
+  EXPECT_EQ(harness.systems().systems.size(), 33u);
 }
 
 TEST(EngineScheduleTest, KindsOfTheScheduledObjects) {
@@ -192,12 +192,12 @@ TEST(EngineScheduleTest, KindsOfTheScheduledObjects) {
       ++classBased;
     }
   });
-  EXPECT_EQ(groups + functional + commandSystems + classBased, 114);
+  EXPECT_EQ(groups + functional + commandSystems + classBased, 115);
   EXPECT_EQ(groups, 14);
   EXPECT_EQ(topLevelGroups, 13);
   EXPECT_EQ(functional, 12);
   EXPECT_EQ(commandSystems, 13);
-  EXPECT_EQ(classBased, 75);
+  EXPECT_EQ(classBased, 76);
 }
 
 TEST(EngineScheduleTest, SixGroupsCarryDependenciesAndOnlyTheDesignBlockGroupHasASuppressor) {
