@@ -5,18 +5,15 @@
 
 #include <fmt/format.h>
 
-#include "engine/assets/asset_registry.h"
-#include "engine/assets/local_asset_source.h"
-#include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/scene_props.h"
-#include "engine/model/editor/camera_commands.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
+#include "engine/scene/media_scene_steps.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/types/uri.h"
 
@@ -25,22 +22,6 @@ namespace qor::scene {
 namespace {
 
 using designblocks::DesignBlockActions::createBlock;
-
-// Offers the image to the engine's image upload source, so that it is
-// listed with the user's own images; an engine without one skips this.
-void registerUpload(core::ServiceRegistry& services, const std::string& uri, float w, float h) {
-  auto* source = dynamic_cast<assets::LocalAssetSource*>(services.get<assets::AssetRegistry>().find("velmar.image.upload"));
-  if (!source) return;
-  assets::AssetDefinition asset;
-  asset.id = uri;
-  asset.meta = {{"uri", uri},
-                {"thumbUri", uri},
-                {"kind", "image"},
-                {"fillType", "//velmar.qor/fill/image"},
-                {"width", fmt::format("{:.6f}", w)},
-                {"height", fmt::format("{:.6f}", h)}};
-  (void)source->addAsset(asset);
-}
 
 designblocks::SceneProps imageSceneProps(const std::string& uri, float w, float h,
                                          const SceneFromImageOptions& options) {
@@ -59,19 +40,17 @@ designblocks::SceneProps imageSceneProps(const std::string& uri, float w, float 
   return props;
 }
 
-// The camera frames the page at the next update.
-void queueZoomToPage(core::ServiceRegistry& services, ecs::Entity page) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  const ecs::Entity command = main.create();
-  main.emplace<editor::ZoomToBlockCommand>(command, editor::ZoomToBlockCommand{page, {}, false});
-  services.get<commands::CommandQueue>().enqueue(commands::CommandBuffer{command});
-}
-
 Result<ecs::Entity> buildImageScene(core::ServiceRegistry& services, const std::string& uri,
                                     const compute::IImage& image, const SceneFromImageOptions& options) {
   const float w = image.getWidth();
   const float h = image.getHeight();
-  registerUpload(services, uri, w, h);
+  offerToUploadSource(services, "velmar.image.upload", uri,
+                      {{"uri", uri},
+                       {"thumbUri", uri},
+                       {"kind", "image"},
+                       {"fillType", "//velmar.qor/fill/image"},
+                       {"width", fmt::format("{:.6f}", w)},
+                       {"height", fmt::format("{:.6f}", h)}});
   auto scene = SceneActions::createScene(services, imageSceneProps(uri, w, h, options), options.spacingInScreenspace,
                                          options.spacing);
   if (!scene.hasValue()) return scene;
