@@ -8,9 +8,12 @@
 #include <new>
 
 #include "engine/export/export_options.h"
+#include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
+#include "engine/gfx/pixel_convert.h"
 #include "engine/gfx/pixmap.h"
+#include "engine/gfx/surface.h"
 
 namespace qor::exports {
 
@@ -57,7 +60,38 @@ Result<types::Data> rgbaPixels(const gfx::Pixmap& pixels) {
   return types::Data(std::move(bytes), std::uint32_t(size));
 }
 
+// Whether the pixels are premultiplied four-byte pixels with alpha last,
+// without row gaps, small enough for one result buffer.
+bool convertsInPlace(const gfx::Pixmap& pixels) {
+  const gfx::ImageInfo& info = pixels.info();
+  const bool layout = info.colorType == gfx::ColorType::BGRA8888 || info.colorType == gfx::ColorType::RGBA8888;
+  return pixels.addr() != nullptr && info.width > 0 && info.height > 0 && layout &&
+         info.alphaType == gfx::AlphaType::Premul && pixels.rowBytes() == info.minRowBytes() &&
+         info.computeByteSize(pixels.rowBytes()) <= std::numeric_limits<std::uint32_t>::max();
+}
+
 }  // namespace
+
+Result<types::Data> takeRawSurfacePixels(gfx::Surface& surface) {
+  const gfx::Pixmap pixels = surface.peekPixels();
+  if (!convertsInPlace(pixels)) return rgbaPixels(pixels);
+  const bool bgra = pixels.info().colorType == gfx::ColorType::BGRA8888;
+  auto* bytes = static_cast<std::uint8_t*>(pixels.writableAddr());
+  for (int y = 0; y < pixels.height(); ++y) {
+    std::uint8_t* row = bytes + std::size_t(y) * pixels.rowBytes();
+    gfx::unpremultiplyRowToRGBA(row, row, pixels.width(), bgra);
+  }
+  const auto size = std::uint32_t(pixels.info().computeByteSize(pixels.rowBytes()));
+  try {
+    const std::shared_ptr<std::uint8_t[]> owner = surface.detachPixels().releaseShared();
+    types::Data data;
+    data.bytes = std::shared_ptr<std::byte[]>(owner, reinterpret_cast<std::byte*>(owner.get()));
+    data.size = size;
+    return data;
+  } catch (const std::bad_alloc&) {
+    return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  }
+}
 
 Result<types::Data> copyToData(const void* bytes, std::size_t size) {
   if (size > std::numeric_limits<std::uint32_t>::max()) return Error(ErrorId::ENCODE_RESULT_BUFFER_FAILED);

@@ -12,6 +12,7 @@
 
 namespace qor::gfx {
 class Pixmap;
+class Surface;
 }
 
 namespace qor::exports {
@@ -28,6 +29,13 @@ struct ExportOptions;
 Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
                                        const std::string& mimeText, const ExportOptions& options,
                                        std::span<const std::uint8_t> colorProfile = {});
+
+// The octet stream of a drawn surface: its pixels converted in place to
+// unpremultiplied RGBA 8888 and taken out of the surface as the result,
+// without a copy (pixels with row gaps or of another layout are converted
+// into a buffer of their own). The surface keeps no pixels after.
+// Errors: those of `encodeExportPixels` for the octet stream.
+Result<types::Data> takeRawSurfacePixels(gfx::Surface& surface);
 
 // A buffer holding a copy of `size` bytes; "ENCODE.RESULT_BUFFER_FAILED"
 // when it cannot be allocated or exceeds a buffer's size field.

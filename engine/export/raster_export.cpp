@@ -113,8 +113,8 @@ std::span<const std::uint8_t> exportColorProfile(core::ServiceRegistry& services
 }
 
 // The compressing encoders convert pixels row by row themselves, and raw
-// pixels are converted straight into the result: both read the surface's
-// own pixels, without a converted copy.
+// pixels are converted in place and become the result: neither makes a
+// converted copy of the surface's pixels.
 Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                                    const std::string& mimeText, const ExportJob& job, const ExportArea& area,
                                    std::span<const std::uint8_t> profile) {
@@ -124,7 +124,9 @@ Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity 
   if (auto error = checkPixelBufferMemory(availableMemory(services), surface->width(), surface->height(), 4, 2)) {
     return *error;
   }
-  auto encoded = encodeExportPixels(surface->peekPixels(), mimeType, mimeText, job, profile);
+  auto encoded = mimeType == types::MimeType::OctetStream
+                     ? takeRawSurfacePixels(*surface)
+                     : encodeExportPixels(surface->peekPixels(), mimeType, mimeText, job, profile);
   if (!encoded.hasValue()) return encoded.error();
   return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
 }

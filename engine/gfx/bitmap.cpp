@@ -16,6 +16,12 @@ std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) {
   return b;
 }
 
+std::shared_ptr<std::uint8_t[]> Bitmap::releaseShared() {
+  info_ = ImageInfo{};
+  // Released first: a shared pointer that cannot be made frees the pixels.
+  return std::shared_ptr<std::uint8_t[]>(pixels_.release(), Free{});
+}
+
 void Bitmap::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 }  // namespace qor::gfx

@@ -25,6 +25,8 @@ class Bitmap {
   std::size_t byteSize() const { return info_.computeByteSize(rowBytes()); }
   Pixmap pixmap() const { return Pixmap(info_, pixels_.get(), rowBytes()); }
   bool empty() const { return !pixels_; }
+  // The pixels for owners that share them; the bitmap is empty after.
+  std::shared_ptr<std::uint8_t[]> releaseShared();
 
  private:
   // calloc's memory: large blocks come zeroed from the system, so no pass

@@ -1,5 +1,7 @@
 #include "engine/gfx/surface.h"
 
+#include <utility>
+
 #include "engine/gfx/image.h"
 #include "engine/gfx/cairo_canvas.h"
 
@@ -38,6 +40,14 @@ Pixmap Surface::peekPixels() {
 }
 
 bool Surface::readPixels(const Pixmap& dst, int srcX, int srcY) { return peekPixels().readPixels(dst, srcX, srcY); }
+
+Bitmap Surface::detachPixels() {
+  if (raster_) static_cast<CairoCanvas*>(canvas_.get())->flush();
+  // The drawing canvas goes first: it draws into the pixels.
+  canvas_ = std::make_unique<Canvas>(width_, height_);
+  raster_ = false;
+  return std::exchange(pixels_, Bitmap{});
+}
 
 std::shared_ptr<Image> Surface::makeImageSnapshot() { return Image::makeRasterCopy(peekPixels()); }
 

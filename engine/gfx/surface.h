@@ -32,6 +32,9 @@ class Surface {
   // Copies pixels into `dst` with conversion; false when the rectangle
   // misses the surface.
   bool readPixels(const Pixmap& dst, int srcX = 0, int srcY = 0);
+  // The pixels as drawn, taken out without a copy: the canvas is replaced by
+  // one that draws nothing and the surface keeps no pixels after.
+  Bitmap detachPixels();
   // An immutable copy of the pixels.
   std::shared_ptr<Image> makeImageSnapshot();
 
