@@ -175,7 +175,10 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
       commit = false;  // not laid out yet: neither edit nor end the edit
     }
   }
-  if (!editing && commit) commitTextEditing(services);
+  if (!editing && commit) {
+    commitTextEditing(services);
+    failTextEditCommandsWithoutBlock(main);
+  }
   answerTextQueryCommands(services, main, scene, textEditedBlock(scene.registry));
 }
 
