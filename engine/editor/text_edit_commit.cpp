@@ -78,6 +78,7 @@ void commitTextEditing(core::ServiceRegistry& services) {
   removeFromAllHolders<TextWasEditedTag>(reg);
   removeFromAllHolders<text::TextEditingState>(reg);
   removeFromAllHolders<TextIsBeingEditedTag>(reg);
+  removeFromAllHolders<MouseDidDefineCursorPositionTag>(reg);
 
   if (destroyEdited) {
     designblocks::DesignBlockActions::destroyBlock(services, edited);
