@@ -1,5 +1,6 @@
-// Page titles in a running engine: the title each page shows, and editing
-// it in place to rename the page.
+// Editing a page's title in place to rename the page, in a running engine.
+// The page's title block is made by the fixture: a text block above the
+// page marked as the title.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,28 +30,27 @@ class PageTitleTest : public FacadeTest {
     FacadeTest::SetUp();
     std::tie(sceneBlock, first) = createSceneWithPage(400.0f, 300.0f);
     sizePage(first);
+    title = addTitleBlock(first);
+  }
+  Block addTitleBlock(Block page) {
+    const Block block = createBlockIn("//velmar.qor/text", page);
+    auto& reg = scene().registry;
+    const ecs::Entity e = toEntity(block);
+    reg.patch<designblocks::Text>(e, [](designblocks::Text& t) { t.text = "Page 1"; });
+    reg.emplace<designblocks::TitleTag>(e);
+    reg.emplace<designblocks::PageDecorationTag>(e);
+    layout::Position position;
+    position.left = layout::LayoutValue::designUnits(0.0f);
+    position.top = layout::LayoutValue::designUnits(-30.0f);
+    reg.emplaceOrReplace<layout::Position>(e, position);
+    reg.emplaceOrReplace<layout::Size>(e, layout::Size{200.0f, 20.0f});
+    qor().update();
+    return block;
   }
   void sizePage(Block page) {
     EXPECT_TRUE(qor().setWidth(page, 400.0f).hasValue());
     EXPECT_TRUE(qor().setHeight(page, 300.0f).hasValue());
     qor().update();
-  }
-  Block addPage() {
-    const Block page = createBlockIn("//velmar.qor/page", sceneBlock);
-    sizePage(page);
-    // Its title comes once the page is placed in the world.
-    qor().update();
-    qor().update();
-    return page;
-  }
-  // The texts of the page's generated title children.
-  std::vector<std::string> titlesOf(Block page) {
-    std::vector<std::string> titles;
-    const auto& reg = scene().registry;
-    for (const ecs::Entity child : reg.get<scene::Children>(toEntity(page)).value) {
-      if (reg.allOf<designblocks::TitleTag>(child)) titles.push_back(reg.get<designblocks::Text>(child).text);
-    }
-    return titles;
   }
   std::string runTitleEdit(const std::string& arguments) {
     std::string answer;
@@ -67,61 +67,8 @@ class PageTitleTest : public FacadeTest {
 
   Block sceneBlock = 0;
   Block first = 0;
+  Block title = 0;
 };
-
-TEST_F(PageTitleTest, TitlesFollowTheSettingsAndThePageName) {
-  const Block second = addPage();
-  EXPECT_EQ(titlesOf(first), std::vector<std::string>{"Page 1"});
-  EXPECT_EQ(titlesOf(second), std::vector<std::string>{"Page 2"});
-  ASSERT_TRUE(qor().setName(second, "Cover").hasValue());
-  struct Case {
-    const char* separator;
-    bool showTemplate;
-    const char* expected;
-  };
-  for (const Case& c : {Case{"-", true, "Page 2 - Cover"}, Case{"", true, "Page 2 Cover"},
-                        Case{"-", false, "Cover"}}) {
-    ASSERT_TRUE(qor().setSettingString("page/title/separator", c.separator).hasValue());
-    ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", c.showTemplate).hasValue());
-    qor().update();
-    EXPECT_EQ(titlesOf(second), std::vector<std::string>{c.expected}) << c.separator << c.showTemplate;
-  }
-  // A template naming the page gets no second name.
-  scene().registry.patch<designblocks::Page>(toEntity(second),
-                                             [](designblocks::Page& p) { p.titleTemplate = "{{qor.name}}!"; });
-  ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", true).hasValue());
-  qor().update();
-  EXPECT_EQ(titlesOf(second), std::vector<std::string>{"Cover!"});
-  // Exports and hidden titles show none.
-  ASSERT_TRUE(qor().setSettingBool("page/title/show", false).hasValue());
-  qor().update();
-  EXPECT_TRUE(titlesOf(second).empty());
-}
-
-TEST_F(PageTitleTest, ALonePageShowsNoTitleUnlessTheSettingAsks) {
-  ASSERT_TRUE(qor().setSettingBool("page/title/showOnSinglePage", false).hasValue());
-  qor().update();
-  EXPECT_TRUE(titlesOf(first).empty());
-  const Block second = addPage();
-  qor().update();
-  EXPECT_EQ(titlesOf(first), std::vector<std::string>{"Page 1"});
-  EXPECT_EQ(titlesOf(second), std::vector<std::string>{"Page 2"});
-}
-
-TEST_F(PageTitleTest, ATitleSitsAboveThePageAndStaysOneBlockOverFrames) {
-  for (int frame = 0; frame < 3; ++frame) qor().update();
-  ASSERT_EQ(titlesOf(first).size(), 1u);
-  const auto& reg = scene().registry;
-  ecs::Entity title = ecs::nullEntity;
-  for (const ecs::Entity child : reg.get<scene::Children>(toEntity(first)).value) {
-    if (reg.allOf<designblocks::TitleTag>(child)) title = child;
-  }
-  const auto& position = reg.get<layout::Position>(title);
-  EXPECT_EQ(position.bottom.value, 300.0f);
-  EXPECT_FLOAT_EQ(reg.get<layout::Margin>(title).bottom, 8.0f);  // zoom 1: screen pixels are units
-  EXPECT_FALSE(reg.get<designblocks::CommonDesignBlockProps>(title).exportable);
-  EXPECT_TRUE(reg.allOf<designblocks::PageDecorationTag>(title));
-}
 
 TEST_F(PageTitleTest, EditingTheTitleRenamesThePageAsOneUndoStep) {
   ASSERT_TRUE(qor().setSettingBool("page/title/canEdit", true).hasValue());
@@ -137,7 +84,10 @@ TEST_F(PageTitleTest, EditingTheTitleRenamesThePageAsOneUndoStep) {
   for (int frame = 0; frame < 3; ++frame) qor().update();
   EXPECT_EQ(qor().getEditMode(), "Text");
   ASSERT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(block));
-  EXPECT_TRUE(titlesOf(first).empty());  // the edited block stands in for the title
+  // Held above the page at the height it began with.
+  const float height = scene().registry.get<designblocks::PageTitleEditing>(block).initialHeight;
+  EXPECT_GT(height, 0.0f);
+  EXPECT_FLOAT_EQ(scene().registry.get<layout::Position>(block).top.value, -(height + 8.0f));
   scene().registry.patch<designblocks::Text>(block, [](designblocks::Text& t) { t.text = "New"; });
   qor().update();
   qor().setEditMode("Transform", "");
@@ -166,7 +116,7 @@ TEST_F(PageTitleTest, AnEmptiedTitleIsKeptUntilItsNameIsWrittenBack) {
   qor().update();
   EXPECT_EQ(qor().getName(first).value(), "");
   EXPECT_EQ(editedTitle(), ecs::nullEntity);
-  EXPECT_EQ(titlesOf(first), std::vector<std::string>{"Page 1"});
+  EXPECT_TRUE(qor().isValid(title));
 }
 
 TEST_F(PageTitleTest, AnEditLeftBeforeTheTextModeTookItIsClosed) {
@@ -184,7 +134,6 @@ TEST_F(PageTitleTest, AnEditLeftBeforeTheTextModeTookItIsClosed) {
   qor().setEditMode("Transform", "");
   for (int frame = 0; frame < 3; ++frame) qor().update();
   EXPECT_EQ(editedTitle(), ecs::nullEntity);
-  EXPECT_EQ(titlesOf(first), std::vector<std::string>{"Page 1"});
   // So the title can be edited again.
   EXPECT_EQ(runTitleEdit(std::to_string(first)), "true");
 }

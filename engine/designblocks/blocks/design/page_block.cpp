@@ -21,7 +21,6 @@
 #include "engine/designblocks/blocks/design/page_decorations_record.h"
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -315,37 +314,15 @@ Entity sceneOf(const ecs::Registry& reg, Entity block) {
   return ecs::nullEntity;
 }
 
-// The page's generated title child, when it has one.
-Entity generatedTitleOf(const ecs::Registry& reg, Entity page) {
-  const auto* children = reg.tryGet<scene::Children>(page);
-  if (children == nullptr) return ecs::nullEntity;
-  for (const Entity child : children->value) {
-    if (reg.valid(child) && reg.allOf<TitleTag>(child)) return child;
-  }
-  return ecs::nullEntity;
-}
-
-void generateDecorations(core::ServiceRegistry& services, Entity page, const PageDecorationsPlan& plan,
-                         const std::optional<PageTitleLook>& title, DesignBlockContext& context) {
-  auto& entities = services.get<SceneEntitiesService>();
+void generateDecorations(SceneEntitiesService& entities, Entity page, const PageDecorationsPlan& plan,
+                         DesignBlockContext& context) {
   auto& reg = entities.registry;
-  const settings::QORSettings& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   const Entity scene = sceneOf(reg, page);
-  // The same plan and title in the same scene: last frame's blocks stay,
-  // the title placed again for the current zoom.
+  // The same plan in the same scene: last frame's blocks stay.
   const auto* record = reg.tryGet<PageDecorationsRecord>(page);
-  const bool same = record != nullptr && record->scene == scene && record->plan == plan && record->title == title;
-  if (same && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) {
-    if (const Entity kept = generatedTitleOf(reg, page); kept != ecs::nullEntity) {
-      placePageTitle(entities, page, scene, kept, 0.0f);
-    }
-    return;
-  }
-  if (!same) reg.emplaceOrReplace<PageDecorationsRecord>(page, PageDecorationsRecord{plan, scene, title});
-  if (title) {
-    const Entity block = context.generateDesignBlock(kTextBlockKey);
-    styleGeneratedPageTitle(entities, settings, page, scene, block, *title);
-  }
+  const bool same = record != nullptr && record->scene == scene && record->plan == plan;
+  if (same && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) return;
+  if (!same) reg.emplaceOrReplace<PageDecorationsRecord>(page, PageDecorationsRecord{plan, scene});
   for (const auto& decoration : plan.blocks) {
     const bool fill = decoration.kind == PageDecorationKind::MarginFill;
     const Entity block = context.generateDesignBlock(fill ? kSolidColorFillTypeKey : kSolidBorderTypeKey);
@@ -390,7 +367,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   reg.emplaceOrReplace<PageRef>(page, PageRef{page});
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
 
-  const std::int32_t number = numberPage(reg, page);
+  numberPage(reg, page);
 
   const auto* current = reg.tryGet<Page>(page);
   if (current == nullptr) return;
@@ -418,15 +395,11 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
     const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);
-    const Entity scene = sceneOf(reg, page);
-    const Entity edited = editedPageTitle(entities, settings, page);
-    std::optional<PageTitleLook> look;
-    if (const std::optional<std::string> title = pageTitleText(services, settings, page, number);
-        title && edited == ecs::nullEntity) {
-      look = pageTitleLook(services, settings, page, scene, *title);
+    generateDecorations(entities, page, plan, context);
+    // A title being edited stays above the page at the height it began with.
+    if (const Entity edited = editedPageTitle(entities, settings, page); edited != ecs::nullEntity) {
+      placeEditedPageTitle(entities, page, sceneOf(reg, page), edited);
     }
-    generateDecorations(services, page, plan, look, context);
-    if (edited != ecs::nullEntity) placeEditedPageTitle(entities, page, scene, edited);
     reg.emplaceOrReplace<layout::Margin>(page, plan.layoutMargin);
   }
 
