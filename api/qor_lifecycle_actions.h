@@ -14,7 +14,7 @@ class ActionRegistry;
 namespace qor {
 
 // Registers these actions in place of their unavailable stand-ins
-// ("group.enter", "group.exit" and "page.title.edit" stay unavailable).
+// ("group.enter", "group.exit" and "page.title.edit" are the editor's).
 void registerLifecycleActions(QOR& api, core::ActionRegistry& registry);
 
 }  // namespace qor

@@ -153,5 +153,37 @@ TEST_F(TextEditModeTest, QueriesOutsideTheModeGetNoTextAnswer) {
   EXPECT_EQ(qor().unstable_getCompositionRange(), (std::array<float, 2>{0.0f, 0.0f}));
 }
 
+TEST_F(TextEditModeTest, EditingCommandsOutsideTheModeFailAsNoBlockIsEdited) {
+  const Block block = editedText("abcd");
+  leaveTextMode();
+  struct Case {
+    const char* key;
+    ecs::MetaAny command;
+  };
+  const Case cases[] = {
+      {"qor/text/compositionStart", ecs::MetaAny(text::CompositionStart{})},
+      {"qor/text/compositionUpdate", ecs::MetaAny(text::CompositionUpdate{"x", 1})},
+      {"qor/text/compositionEnd", ecs::MetaAny(text::CompositionEnd{})},
+      {"qor/text/selectAllText", ecs::MetaAny(text::SelectAllText{})},
+      {"qor/text/getCompositionRange", ecs::MetaAny(text::GetCompositionRange{})},
+      {"qor/text/isCursorInCompositionRange", ecs::MetaAny(text::IsCursorInCompositionRange{})},
+  };
+  for (const Case& c : cases) {
+    auto error = std::make_shared<std::string>("<no answer>");
+    ASSERT_TRUE(qor()
+                    .getEngine()
+                    .execute(c.key, {c.command},
+                             [error](const Result<ecs::MetaAny>& result) {
+                               *error = result ? "<success>" : std::string(result.error().id());
+                             })
+                    .hasValue());
+    qor().update();
+    EXPECT_EQ(*error, "BLOCK.TEXT_NO_BLOCK_BEING_EDITED") << c.key;
+  }
+  EXPECT_EQ(textOf(block).text, "abcd");
+  // The queries of every mode still answer.
+  EXPECT_EQ(selectedText(), std::optional<std::string>(""));
+}
+
 }  // namespace
 }  // namespace qor::testing

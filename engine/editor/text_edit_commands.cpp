@@ -224,6 +224,27 @@ void handleTextEditCommands(entities::MainEntitiesService& main, entities::Scene
   }
 }
 
+namespace {
+
+template <typename... C>
+void failTextCommands(entities::MainEntitiesService& main) {
+  const auto failAll = [&main](auto command) {
+    for (const ecs::Entity entity : committedTextCommands<decltype(command)>(main)) {
+      commands::fail(main, entity, ErrorId::BLOCK_TEXT_NO_BLOCK_BEING_EDITED);
+      main.registry.remove<commands::CommittedTag>(entity);
+    }
+  };
+  (failAll(C{}), ...);
+}
+
+}  // namespace
+
+void failTextEditCommandsWithoutBlock(entities::MainEntitiesService& main) {
+  failTextCommands<text::CompositionStart, text::CompositionUpdate, text::CompositionEnd, text::GetCompositionRange,
+                   text::IsCursorInCompositionRange, text::CompositionSetRange, text::SelectAllText,
+                   text::SetSelectionRange, text::SetCursorPosition>(main);
+}
+
 void answerTextQueryCommands(core::ServiceRegistry& services, entities::MainEntitiesService& main,
                              entities::SceneEntitiesService& scene, ecs::Entity edited) {
   const auto selectedTexts = committedTextCommands<text::GetSelectedText>(main);

@@ -28,6 +28,10 @@ void handleTextEditCommands(entities::MainEntitiesService& main, entities::Scene
                             assets::AssetRegistry* assets, ecs::Entity block,
                             const std::vector<std::int32_t>& graphemeOffsets);
 
+// Fails every committed composition, selection and caret command with
+// "BLOCK.TEXT_NO_BLOCK_BEING_EDITED": no block is being edited to run them.
+void failTextEditCommandsWithoutBlock(entities::MainEntitiesService& main);
+
 // Answers every committed GetSelectedText and GetTextCursorPosition command
 // for the block `edited` (null when none is selected); the selected text is
 // taken from the block's shaped text.

@@ -11,6 +11,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/history_requests.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -61,7 +62,8 @@ void commitTextEditing(core::ServiceRegistry& services) {
   if (edited != ecs::nullEntity) {
     const auto* text = reg.tryGet<designblocks::Text>(edited);
     const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
-    destroyEdited = text != nullptr && text->text.empty() &&
+    // A page title emptied by editing stays: its edit hands the name back.
+    destroyEdited = !reg.allOf<designblocks::PageTitleEditing>(edited) && text != nullptr && text->text.empty() &&
                     designblocks::isAllowedByScope(scene, settings, "lifecycle/destroy", edited);
   }
 
@@ -76,6 +78,7 @@ void commitTextEditing(core::ServiceRegistry& services) {
   removeFromAllHolders<TextWasEditedTag>(reg);
   removeFromAllHolders<text::TextEditingState>(reg);
   removeFromAllHolders<TextIsBeingEditedTag>(reg);
+  removeFromAllHolders<MouseDidDefineCursorPositionTag>(reg);
 
   if (destroyEdited) {
     designblocks::DesignBlockActions::destroyBlock(services, edited);

@@ -11,6 +11,10 @@
 #include "engine/editor/text_edit_commit.h"
 #include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_keyboard_input.h"
+#include "engine/editor/text_pointer_geometry.h"
+#include "engine/editor/text_pointer_input.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/selection/input_queries.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -46,11 +50,25 @@ std::int32_t textEditLengthOf(const ecs::Registry& reg, ecs::Entity block) {
   return text != nullptr ? static_cast<std::int32_t>(text->text.size()) : 0;
 }
 
+// The caret a click that completes in this pass puts into the block: the
+// caret index under the pointer when it is over the block.
+std::optional<std::int32_t> clickedCaret(core::ServiceRegistry& services, ecs::Entity block,
+                                         const text::ShapedTextBlock& shaped) {
+  const auto& input = getSingletonComponent<inputs::InputState>(services.get<entities::MainEntitiesService>().registry);
+  if (!inputs::isClickRelease(input)) return std::nullopt;
+  const auto& scene = services.get<entities::SceneEntitiesService>();
+  const auto& at = input.history.back().position;
+  const std::optional<TextPointer> pointer = textPointerAt(scene, block, shaped, {at.x, at.y});
+  if (!pointer || !pointer->over) return std::nullopt;
+  return textCaretIndexAt(scene, block, shaped, *pointer, TextPointerMode::Caret);
+}
+
 void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry* assets,
-                   const settings::QORSettings& settings, ecs::Entity block, const std::vector<std::int32_t>& offsets) {
+                   const settings::QORSettings& settings, ecs::Entity block, const std::vector<std::int32_t>& offsets,
+                   std::optional<std::int32_t> clicked) {
   auto& reg = scene.registry;
   reg.emplace<TextIsBeingEditedTag>(block);
-  const std::int32_t caret = textEditMaxIndex(offsets);
+  const std::int32_t caret = std::clamp(clicked.value_or(textEditMaxIndex(offsets)), 0, textEditMaxIndex(offsets));
   text::TextEditingState state;
   state.cursorPosition = caret;
   reg.emplaceOrReplace<text::TextEditingState>(block, state);
@@ -166,8 +184,16 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
       editing = true;
       const std::vector<std::int32_t> offsets = shaped->caretPositions.empty() ? std::vector<std::int32_t>{0}
                                                                                   : shaped->caretPositions;
-      if (!scene.registry.allOf<TextIsBeingEditedTag>(block)) startTextEdit(scene, assets, settings, block, offsets);
+      // The input that started the edit (the click that entered the mode)
+      // is not a press in the text.
+      const bool started = !scene.registry.allOf<TextIsBeingEditedTag>(block);
+      if (started) startTextEdit(scene, assets, settings, block, offsets, clickedCaret(services, block, *shaped));
       resyncTextCaret(scene, block, offsets);
+      if (!started && !handleTextPointerInput(services, block, *shaped, offsets, settings)) {
+        answerTextQueryCommands(services, main, scene, textEditedBlock(scene.registry));
+        failTextEditCommandsWithoutBlock(main);
+        return;
+      }
       handleTextKeyboardInput(main, scene, assets, services.getService<text::ITextService>(), block, *shaped,
                               settings);
       handleTextEditCommands(main, scene, assets, block, offsets);
@@ -175,7 +201,10 @@ void TextEditSystem::update(core::ServiceRegistry& services) const {
       commit = false;  // not laid out yet: neither edit nor end the edit
     }
   }
-  if (!editing && commit) commitTextEditing(services);
+  if (!editing && commit) {
+    commitTextEditing(services);
+    failTextEditCommandsWithoutBlock(main);
+  }
   answerTextQueryCommands(services, main, scene, textEditedBlock(scene.registry));
 }
 

@@ -79,6 +79,7 @@ Rect Rect::sorted() const {
 }
 
 void Path::moveTo(glm::vec2 p) {
+  oval_.reset();
   verbs_.push_back(PathVerb::Move);
   points_.push_back(p);
   contourStart_ = p;
@@ -93,12 +94,14 @@ void Path::ensureContour() {
 }
 
 void Path::lineTo(glm::vec2 p) {
+  oval_.reset();
   ensureContour();
   verbs_.push_back(PathVerb::Line);
   points_.push_back(p);
 }
 
 void Path::quadTo(glm::vec2 control, glm::vec2 end) {
+  oval_.reset();
   ensureContour();
   verbs_.push_back(PathVerb::Quad);
   points_.push_back(control);
@@ -106,6 +109,7 @@ void Path::quadTo(glm::vec2 control, glm::vec2 end) {
 }
 
 void Path::conicTo(glm::vec2 control, glm::vec2 end, float weight) {
+  oval_.reset();
   ensureContour();
   verbs_.push_back(PathVerb::Conic);
   points_.push_back(control);
@@ -114,6 +118,7 @@ void Path::conicTo(glm::vec2 control, glm::vec2 end, float weight) {
 }
 
 void Path::cubicTo(glm::vec2 control1, glm::vec2 control2, glm::vec2 end) {
+  oval_.reset();
   ensureContour();
   verbs_.push_back(PathVerb::Cubic);
   points_.push_back(control1);
@@ -127,6 +132,7 @@ void Path::close() {
 }
 
 void Path::reset() {
+  oval_.reset();
   verbs_.clear();
   points_.clear();
   conicWeights_.clear();
@@ -149,6 +155,7 @@ void Path::addRect(const Rect& rect, PathDirection dir) {
 }
 
 void Path::addOval(const Rect& rect, PathDirection dir) {
+  const bool alone = verbs_.empty();
   const Rect r = rect.sorted();
   const float cx = r.left + r.width() * 0.5f;
   const float cy = r.top + r.height() * 0.5f;
@@ -166,6 +173,7 @@ void Path::addOval(const Rect& rect, PathDirection dir) {
     conicTo({r.right, r.bottom}, {r.right, cy}, w);
   }
   close();
+  if (alone) oval_ = r;
 }
 
 void Path::addRoundRect(const Rect& rect, float rx, float ry, PathDirection dir) {
@@ -233,6 +241,7 @@ void Path::addRoundRect(const Rect& rect, const std::array<CornerRadii, 4>& radi
 }
 
 void Path::transform(const glm::mat3& m) {
+  oval_.reset();
   for (auto& p : points_) {
     p = glm::vec2(m[0][0] * p.x + m[1][0] * p.y + m[2][0], m[0][1] * p.x + m[1][1] * p.y + m[2][1]);
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -121,6 +122,14 @@ class Path {
   // count as inside. Curves are tested through a fine flattening.
   bool contains(glm::vec2 p) const;
 
+  // True while the path is exactly one oval added by addOval to an empty
+  // path; `bounds` (when given) receives the oval's sorted rectangle. Any
+  // later change of the path ends it.
+  bool isOval(Rect* bounds = nullptr) const {
+    if (oval_ && bounds != nullptr) *bounds = *oval_;
+    return oval_.has_value();
+  }
+
   // True for a path without verbs (no contour, not even a lone move).
   bool isEmpty() const { return verbs_.empty(); }
   void reset();
@@ -142,6 +151,7 @@ class Path {
   // Start point of the last contour, where a drawing verb after a close
   // starts the next one.
   glm::vec2 contourStart_{0.0f, 0.0f};
+  std::optional<Rect> oval_;
 };
 
 }  // namespace qor::gfx

@@ -1,6 +1,7 @@
 #include "engine/runtime/engine_actions.h"
 
 #include "engine/core/action_registry.h"
+#include "engine/editor/page_title_editing.h"
 #include "engine/editor/pointer_actions.h"
 #include "engine/editor/transform_actions.h"
 #include "engine/editor/view_actions.h"
@@ -14,6 +15,7 @@ void registerEngineActions(core::ActionRegistry& actions, core::ServiceRegistry&
   editor::registerSelectionActions(actions, services);
   editor::registerTransformActions(actions, services);
   editor::registerPointerActions(actions, services);
+  editor::registerPageTitleActions(actions, services);
   editor::registerViewActions(actions, services);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/editor/camera_animation.h"
 #include "engine/editor/element_command_systems.h"
+#include "engine/editor/page_title_editing.h"
 #include "engine/editor/text_edit_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"

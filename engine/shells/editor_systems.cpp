@@ -13,9 +13,6 @@ std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::s
 
 }  // namespace
 
-std::unique_ptr<entities::FunctionalSystem> createPageTitleEditSystem(core::ServiceRegistry&) {
-  return unbuiltFunctionalSystem("Page Title Edit System");
-}
 std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry&) {
   return unbuiltFunctionalSystem("Update Cursor Style System");
 }

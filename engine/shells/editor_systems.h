@@ -66,7 +66,6 @@ class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmen
 class HandleDragSystem final : public shells::UnbuiltSystem<HandleDragSystem> {};
 
 // Functional editor systems; each does nothing yet.
-std::unique_ptr<entities::FunctionalSystem> createPageTitleEditSystem(core::ServiceRegistry& services);
 std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry& services);
 std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
     entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);

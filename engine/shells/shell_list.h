@@ -43,7 +43,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::HandleHoverAndClickSystem", kTransformEditing},
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
     {"qor::editor::TransformEditSystem", kTransformEditing},
-    {"Page Title Edit System", kHistoryPagesCamera},
     {"qor::editor::CropEditSystem", kTextCropModes},
     {"qor::editor::ExitCropModeSystem", kTextCropModes},
     {"qor::editor::VectorEditDragSystem", kVectorEditing},

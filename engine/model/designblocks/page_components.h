@@ -38,6 +38,18 @@ struct PageDurationSourceTag {};
 struct PageDecorationTag {};
 // The generated page title.
 struct TitleTag {};
+// On the temporary text block in which a page's title is edited: the page,
+// whether the edit was handed to the text edit mode (`started`) and whether
+// that mode edits it now (`active`), the text last seen, and the height the
+// block had when the edit began (0 until it has a frame).
+struct PageTitleEditing {
+  ecs::Entity page = ecs::nullEntity;
+  bool started = false;
+  bool active = false;
+  std::string text;
+  float initialHeight = 0.0f;
+  bool operator==(const PageTitleEditing&) const = default;
+};
 // The generated margin fill and margin frame of a page.
 struct MarginFillTag {};
 struct FrameOuterTag {};

@@ -76,6 +76,9 @@ struct TextIsBeingEditedTag {};
 struct TextEditableTag {};
 // On a text block whose text or runs changed during the edit in progress.
 struct TextWasEditedTag {};
+// On the edited text block while a pointer press that began on it drives
+// the caret (through a drag that leaves the block too).
+struct MouseDidDefineCursorPositionTag {};
 
 // Camera (the requests with fields are in camera_requests.h).
 struct CameraPageAnimationRequest {};

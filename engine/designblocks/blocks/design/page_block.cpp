@@ -13,6 +13,7 @@
 #include "engine/designblocks/blocks/design/page_decorations.h"
 #include "engine/designblocks/blocks/design/page_margins.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
+#include "engine/designblocks/blocks/design/page_title.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
@@ -395,6 +396,10 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
     const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);
     generateDecorations(entities, page, plan, context);
+    // A title being edited stays above the page at the height it began with.
+    if (const Entity edited = editedPageTitle(entities, settings, page); edited != ecs::nullEntity) {
+      placeEditedPageTitle(entities, page, sceneOf(reg, page), edited);
+    }
     reg.emplaceOrReplace<layout::Margin>(page, plan.layoutMargin);
   }
 
@@ -437,6 +442,15 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
           if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
           holeIsPage(child);
         }
+      }
+    }
+  }
+
+  if (const auto* children = reg.tryGet<scene::Children>(page)) {
+    const Entity scene = sceneOf(reg, page);
+    for (const Entity child : children->value) {
+      if (reg.valid(child) && reg.anyOf<TitleTag, PageTitleEditing>(child)) {
+        sizePageTitleFont(entities, page, scene, child);
       }
     }
   }

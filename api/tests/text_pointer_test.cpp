@@ -1,0 +1,136 @@
+// The pointer in the text edit mode, as a host sends it: a double click
+// into a text block starts the edit with the word selected, more presses
+// select the line and the whole text, a click outside ends the edit.
+// One 800 x 600 page seen at zoom 1, so screen pixels are scene units.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "api/tests/api_test_support.h"
+#include "engine/ecs/meta_any.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/text/text_editing_components.h"
+#include "engine/scene/scene_queries.h"
+
+namespace qor::testing {
+namespace {
+
+using inputs::ButtonState;
+
+class TextPointerTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    std::tie(sceneBlock, page) = createSceneWithPage(800.0f, 600.0f);
+    EXPECT_TRUE(qor().setWidth(page, 800.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 600.0f).hasValue());
+    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
+      c.resolution = {800.0f, 600.0f};
+      c.zoomLevel = 1.0f;
+      c.pixelRatio = 1.0f;
+    });
+    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
+      p.left = layout::LayoutValue::designUnits(400.0f);
+      p.top = layout::LayoutValue::designUnits(300.0f);
+    });
+    text = qor().create("text").value();
+    EXPECT_TRUE(qor().setString(text, "text/text", "Hello world\nSecond line").hasValue());
+    EXPECT_TRUE(qor().setFloat(text, "text/fontSize", 24.0f).hasValue());
+    EXPECT_TRUE(qor().setPositionX(text, 100).hasValue());
+    EXPECT_TRUE(qor().setPositionY(text, 100).hasValue());
+    EXPECT_TRUE(qor().setWidth(text, 600).hasValue());
+    EXPECT_TRUE(qor().appendChild(page, text).hasValue());
+    qor().update();
+    qor().update();
+  }
+  void button(float x, float y, ButtonState state) {
+    inputs::MouseButtonEvent event;
+    event.button = inputs::MouseButton::Left;
+    event.state = state;
+    event.position = {x, y};
+    event.timestamp = clock;
+    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousebutton", {ecs::MetaAny(event)}, nullptr).hasValue());
+    qor().update();
+  }
+  // `count` quick presses at one point, then a pause.
+  void clicks(float x, float y, int count) {
+    for (int i = 0; i < count; ++i) {
+      button(x, y, ButtonState::Down);
+      clock += 50.0;
+      button(x, y, ButtonState::Up);
+      clock += 50.0;
+    }
+    clock += 1000.0;
+  }
+  std::array<std::int32_t, 2> selection() {
+    const auto& s = scene().registry.get<text::TextEditingState>(toEntity(text)).selectionRange;
+    return {s.from, s.to};
+  }
+  // Inside the first line.
+  const float lineY = 110.0f;
+
+  Block sceneBlock = 0;
+  Block page = 0;
+  Block text = 0;
+  double clock = 1000.0;
+};
+
+TEST_F(TextPointerTest, RepeatedClicksSelectTheWordTheLineAndTheWholeText) {
+  // A double click on the block enters the mode.
+  clicks(105.0f, lineY, 2);
+  ASSERT_EQ(qor().getEditMode(), "Text");
+  ASSERT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(toEntity(text)));
+  // In the mode: two presses on the first word select it.
+  clicks(105.0f, lineY, 2);
+  EXPECT_EQ(selection(), (std::array<std::int32_t, 2>{0, 5}));
+  clicks(105.0f, lineY, 3);
+  const auto line = selection();
+  EXPECT_EQ(line[0], 0);
+  EXPECT_GE(line[1], 11);  // the first line, up to its break
+  EXPECT_LE(line[1], 12);
+  clicks(105.0f, lineY, 4);
+  EXPECT_EQ(selection(), (std::array<std::int32_t, 2>{0, 23}));
+  // A single press places the caret and clears the selection.
+  clicks(101.0f, lineY, 1);
+  EXPECT_EQ(selection(), (std::array<std::int32_t, 2>{0, 0}));
+  EXPECT_EQ(scene().registry.get<text::TextEditingState>(toEntity(text)).cursorPosition, 0);
+  EXPECT_EQ(getSingletonComponent<editor::EditorState>(main().registry).cursorType, editor::CursorType::Text);
+  // A click outside the block ends the edit on its release.
+  button(700.0f, 500.0f, ButtonState::Down);
+  EXPECT_EQ(qor().getEditMode(), "Text");
+  clock += 50.0;
+  button(700.0f, 500.0f, ButtonState::Up);
+  EXPECT_EQ(qor().getEditMode(), "Transform");
+  EXPECT_FALSE(scene().registry.allOf<text::TextEditingState>(toEntity(text)));
+}
+
+TEST_F(TextPointerTest, TypingAfterADoubleClickEditsTheTextAsOneUndoStep) {
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  clicks(101.0f, lineY, 2);
+  ASSERT_EQ(qor().getEditMode(), "Text");
+  inputs::KeyboardKeyEvent event;
+  event.key = inputs::KeyboardKey::Unknown;
+  event.characters = "X";
+  ASSERT_TRUE(qor().getEngine().execute("qor/inputs/keyboardkey", {ecs::MetaAny(event)}, nullptr).hasValue());
+  qor().update();
+  qor().update();
+  EXPECT_EQ(qor().getString(text, "text/text").value(), "XHello world\nSecond line");
+  qor().setEditMode("Transform", "");
+  qor().update();
+  qor().update();
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  EXPECT_EQ(qor().getString(text, "text/text").value(), "Hello world\nSecond line");
+}
+
+}  // namespace
+}  // namespace qor::testing

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/editor/vector_path_data.h"
+#include "engine/editor/vector_path_operations.h"
+#include "engine/gfx/path.h"
+
+namespace qor::editor {
+namespace {
+
+VectorEditPathData openPath(std::vector<glm::vec2> anchors) {
+  VectorEditPathData data;
+  VectorPathContour contour;
+  for (const glm::vec2 a : anchors) contour.nodes.push_back(VectorPathNode{a});
+  data.contours.push_back(contour);
+  return data;
+}
+
+std::string textOf(const VectorEditPathData& data) {
+  gfx::Path path;
+  return vectorPathDataToPath(data, path);
+}
+
+TEST(VectorPathDataTest, PathTextReadsIntoNodesAndWritesBack) {
+  struct Case {
+    const char* text;
+    std::size_t nodes;
+    bool closed;
+    const char* written;
+  };
+  for (const Case& c : {Case{"M0 0 L10 0 L10 10 Z", 3, true, "M0 0L10 0L10 10Z"},
+                        Case{"M0 0 L10 0 L10 10 L0 0 Z", 3, true, "M0 0L10 0L10 10Z"},
+                        Case{"M0 0 L10 0 L10 10", 3, false, "M0 0L10 0L10 10"},
+                        Case{"M0 0 C0 5 5 10 10 10", 2, false, "M0 0C0 5 5 10 10 10"},
+                        Case{"M0 0 Q 6 0 6 6", 2, false, "M0 0C4 0 6 2 6 6"}}) {
+    const VectorEditPathData data = vectorPathDataFromPathText(c.text, 10.0f, 10.0f);
+    ASSERT_EQ(data.contours.size(), 1u) << c.text;
+    EXPECT_EQ(data.contours[0].nodes.size(), c.nodes) << c.text;
+    EXPECT_EQ(data.contours[0].closed, c.closed) << c.text;
+    EXPECT_EQ(textOf(data), c.written) << c.text;
+  }
+  EXPECT_TRUE(vectorPathDataFromPathText("M0 0 L", 4.0f, 5.0f).contours.empty());
+  EXPECT_EQ(vectorPathDataFromPathText("M0 0 L", 4.0f, 5.0f).width, 4.0f);
+}
+
+TEST(VectorPathDataTest, AClosingCurveHandsItsControlPointToTheFirstNode) {
+  const VectorEditPathData data = vectorPathDataFromPathText("M0 0 L10 0 C10 5 5 0 0 0 Z", 10.0f, 10.0f);
+  ASSERT_EQ(data.contours[0].nodes.size(), 2u);
+  const VectorPathNode& first = data.contours[0].nodes[0];
+  EXPECT_TRUE(first.hasInControl);
+  EXPECT_EQ(first.inControl, glm::vec2(5.0f, 0.0f));
+  EXPECT_EQ(textOf(data), "M0 0L10 0C10 5 5 0 0 0Z");
+}
+
+TEST(VectorPathDataTest, AnOvalBecomesFourMirroredNodes) {
+  gfx::Path oval;
+  oval.addOval({0.0f, 0.0f, 20.0f, 10.0f});
+  const VectorEditPathData data = vectorPathDataFromPath(oval, 20.0f, 10.0f);
+  ASSERT_EQ(data.contours.size(), 1u);
+  const auto& nodes = data.contours[0].nodes;
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_TRUE(data.contours[0].closed);
+  EXPECT_EQ(nodes[0].anchor, glm::vec2(20.0f, 5.0f));
+  EXPECT_NEAR(nodes[0].outControl.y, 0.5522848f * 5.0f, 1e-5f);
+  for (const auto& node : nodes) EXPECT_EQ(node.mirrorMode, VectorHandleMirrorMode::AngleAndLength);
+}
+
+TEST(VectorPathOperationsTest, SplittingKeepsTheCurveAndPlacesTheNode) {
+  VectorEditPathData line = openPath({{0, 0}, {10, 0}});
+  EXPECT_EQ(splitVectorSegment(line, {0, 0}, 0.5f), (VectorNodeRef{0, 1}));
+  EXPECT_EQ(line.contours[0].nodes[1].anchor, glm::vec2(5.0f, 0.0f));
+  EXPECT_FALSE(line.contours[0].nodes[1].hasInControl);
+  VectorEditPathData clamped = openPath({{0, 0}, {10, 0}});
+  splitVectorSegment(clamped, {0, 0}, 0.0f);
+  EXPECT_NEAR(clamped.contours[0].nodes[1].anchor.x, 0.1f, 1e-6f);
+  EXPECT_FALSE(splitVectorSegment(clamped, {0, 2}, 0.5f));  // the last node of an open contour
+
+  VectorEditPathData curve = vectorPathDataFromPathText("M0 0 C0 10 10 10 10 0", 10.0f, 10.0f);
+  splitVectorSegment(curve, {0, 0}, 0.5f);
+  const auto& mid = curve.contours[0].nodes[1];
+  EXPECT_EQ(mid.anchor, glm::vec2(5.0f, 7.5f));
+  EXPECT_EQ(mid.mirrorMode, VectorHandleMirrorMode::AngleOnly);
+  EXPECT_EQ(textOf(curve), "M0 0C0 5 2.5 7.5 5 7.5C7.5 7.5 10 5 10 0");
+
+  VectorEditPathData square = vectorPathDataFromPathText("M0 0 L10 0 L10 10 L0 10 Z", 10.0f, 10.0f);
+  EXPECT_EQ(splitVectorSegment(square, {0, 3}, 0.5f), (VectorNodeRef{0, 4}));
+  EXPECT_EQ(square.contours[0].nodes[4].anchor, glm::vec2(0.0f, 5.0f));
+}
+
+TEST(VectorPathOperationsTest, SmoothingAlignsTheControlPointsWithTheNeighbours) {
+  VectorEditPathData data = openPath({{0, 0}, {10, 0}, {10, 10}});
+  ASSERT_TRUE(toggleVectorNodeSmooth(data, {0, 1}));
+  const auto& node = data.contours[0].nodes[1];
+  EXPECT_NEAR(node.inControl.x, -2.357f, 1e-3f);
+  EXPECT_NEAR(node.inControl.y, -2.357f, 1e-3f);
+  EXPECT_NEAR(node.outControl.x, 2.357f, 1e-3f);
+  EXPECT_NEAR(node.outControl.y, 2.357f, 1e-3f);
+  EXPECT_EQ(node.mirrorMode, VectorHandleMirrorMode::AngleAndLength);
+  ASSERT_TRUE(toggleVectorNodeSmooth(data, {0, 1}));
+  EXPECT_FALSE(node.hasInControl || node.hasOutControl);
+  EXPECT_EQ(node.mirrorMode, VectorHandleMirrorMode::AngleAndLength);
+  ASSERT_TRUE(toggleVectorNodeSmooth(data, {0, 0}));  // the first node of an open contour
+  EXPECT_FALSE(data.contours[0].nodes[0].hasInControl);
+  EXPECT_NEAR(data.contours[0].nodes[0].outControl.x, 10.0f / 3.0f, 1e-5f);
+  EXPECT_FALSE(toggleVectorNodeSmooth(data, {1, 0}));
+}
+
+TEST(VectorPathOperationsTest, MirrorModesCoupleTheInControlToTheOut) {
+  VectorEditPathData data = openPath({{0, 0}});
+  auto& node = data.contours[0].nodes[0];
+  node.inControl = {-2, 0};
+  node.outControl = {0, 4};
+  node.hasInControl = node.hasOutControl = true;
+  ASSERT_TRUE(setVectorNodeMirrorMode(data, {0, 0}, 2));
+  EXPECT_EQ(node.inControl, glm::vec2(0.0f, -2.0f));
+  ASSERT_TRUE(setVectorNodeMirrorMode(data, {0, 0}, 1));
+  EXPECT_EQ(node.inControl, glm::vec2(0.0f, -4.0f));
+}
+
+TEST(VectorPathOperationsTest, DeletingNodesKeepsTwoAndRebasesControlPoints) {
+  VectorEditPathData data = openPath({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+  EXPECT_TRUE(deleteVectorNodes(data, {{0, 3}, {0, 1}}));
+  ASSERT_EQ(data.contours[0].nodes.size(), 3u);
+  EXPECT_EQ(data.contours[0].nodes[1].anchor, glm::vec2(2.0f, 0.0f));
+  VectorEditPathData two = openPath({{0, 0}, {1, 0}});
+  EXPECT_FALSE(deleteVectorNodes(two, {{0, 0}}));
+  // Control points of nodes 1 (deleted), 2 and 4 of a contour whose node 1
+  // goes: the first is dropped, the others name nodes 1 and 3.
+  const auto rebased = rebaseVectorControlPoints({{0, 1, 0}, {0, 2, 1}, {0, 4, 0}, {1, 4, 0}}, {{0, 1}});
+  ASSERT_EQ(rebased.size(), 3u);
+  EXPECT_EQ(rebased[0].node, 1);
+  EXPECT_EQ(rebased[1].node, 3);
+  EXPECT_EQ(rebased[2].node, 4);  // another contour keeps its index
+}
+
+}  // namespace
+}  // namespace qor::editor
