@@ -1,6 +1,6 @@
-// The snapping systems the engine's schedule names. Owed by the transform
-// editing and snapping area: until it is built they snap nothing. Their tags
-// are in engine/model/snapping/.
+// The handle snapping system the engine's schedule names. Owed by the
+// transform editing and snapping area: until it is built it snaps nothing.
+// Its tags are in engine/model/snapping/.
 #pragma once
 
 #include "engine/model/snapping/snapping_components.h"
@@ -9,6 +9,5 @@
 namespace qor::snapping {
 
 class HandleSnapSystem final : public shells::UnbuiltSystem<HandleSnapSystem> {};
-class SnappingCleanupSystem final : public shells::UnbuiltSystem<SnappingCleanupSystem> {};
 
 }  // namespace qor::snapping
