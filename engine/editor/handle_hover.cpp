@@ -8,6 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
@@ -82,7 +83,10 @@ HoveredHandles updateHoveredHandle(core::ServiceRegistry& registry) {
   const inputs::InputState& input = getSingletonComponent<inputs::InputState>(main);
   const glm::vec2 pointer{inputs::newestEntry(input).position.x, inputs::newestEntry(input).position.y};
   std::vector<ecs::Entity> handles;
-  for (const ecs::Entity e : reg.view<HandleTag, HandleScreenPosition, HandleScreenDimensions>()) handles.push_back(e);
+  for (const ecs::Entity e : reg.view<HandleTag, HandleScreenPosition, HandleScreenDimensions>(
+           ecs::exclude<designblocks::HiddenTag>)) {
+    handles.push_back(e);
+  }
   std::sort(handles.begin(), handles.end(),
             [&](ecs::Entity a, ecs::Entity b) { return sortingOrder(reg, a) > sortingOrder(reg, b); });
   HoveredHandles result;
