@@ -216,5 +216,25 @@ TEST_F(TransformEditingTest, TheRightEdgeHandleResizesAndTheRotationHandleTurns)
   EXPECT_EQ(history().snapshots.back().editName, "action.block.rotate");
 }
 
+TEST_F(TransformEditingTest, AResizeHandleSnapsToANeighboursEdgeWithinTheThreshold) {
+  struct Case {
+    float pointerX;
+    float width;
+  };
+  // The neighbour's left edge is at x = 300; the threshold is 4 pixels.
+  for (const Case c : {Case{297.0f, 200.0f}, Case{295.0f, 195.0f}}) {
+    const Block block = graphic(100, 100, 100, 100);
+    const Block neighbour = graphic(300, 300, 50, 50);
+    select(block);
+    move(200.0f, 150.0f);
+    drag({200.0f, 150.0f}, {c.pointerX, 150.0f});
+    EXPECT_FLOAT_EQ(qor().getWidth(block).value(), c.width) << c.pointerX;
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+    ASSERT_TRUE(qor().destroy(neighbour).hasValue());
+    qor().update();
+    clock += 1000.0;
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing

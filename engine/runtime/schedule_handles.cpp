@@ -39,7 +39,8 @@
 #include "engine/selection/auto_select_page.h"
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/multi_selection_frame.h"
-#include "engine/shells/snapping_systems.h"
+#include "engine/model/snapping/snapping_components.h"
+#include "engine/snapping/handle_snap_system.h"
 #include "engine/types/value_types.h"
 
 namespace qor::schedule {

@@ -59,7 +59,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::VectorEditHandleSystem", kVectorEditing},
     {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
-    {"qor::snapping::HandleSnapSystem", kTransformEditing},
     {"Update Cursor Style System", kTransformEditing},
 };
 

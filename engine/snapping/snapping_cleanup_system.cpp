@@ -8,6 +8,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
+#include "engine/snapping/snap_candidates.h"
 
 namespace qor::snapping {
 
@@ -44,6 +45,7 @@ void SnappingCleanupSystem::update(core::ServiceRegistry& registry) const {
   const std::vector<ecs::Entity> finished = lastFirst<FinishSnappingTag>(reg);
   for (const ecs::Entity e : finished) {
     reg.remove<PositionSnappingData>(e);
+    reg.remove<SnapCandidates>(e);
     if (reg.allOf<RotationSnappingData>(e)) {
       reg.remove<RotationSnappingData>(e);
       reg.remove<RotationSnappingThreshold>(e);
