@@ -39,6 +39,8 @@
 #include "engine/resources/resource_progression_system.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/schedule.h"
+#include "engine/editor/handle_hover.h"
+#include "engine/editor/transform_edit_system.h"
 #include "engine/editor/camera_clamping_systems.h"
 #include "engine/editor/zoom_to_block_command_system.h"
 #include "engine/editor/double_click_edit_mode_system.h"

@@ -26,6 +26,9 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/schedule.h"
+#include "engine/editor/handle_drag_system.h"
+#include "engine/editor/transform_edit_handles.h"
+#include "engine/editor/transform_handle_sync.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/editor/drag_selection.h"
 #include "engine/shells/editor_systems.h"
@@ -36,7 +39,8 @@
 #include "engine/selection/auto_select_page.h"
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/multi_selection_frame.h"
-#include "engine/shells/snapping_systems.h"
+#include "engine/model/snapping/snapping_components.h"
+#include "engine/snapping/handle_snap_system.h"
 #include "engine/types/value_types.h"
 
 namespace qor::schedule {

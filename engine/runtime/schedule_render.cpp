@@ -39,6 +39,7 @@
 #include "engine/resources/resource_watchdog.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/schedule.h"
+#include "engine/snapping/snapping_cleanup_system.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/designblocks/systems/animation_system.h"
 #include "engine/shells/compute_systems.h"
@@ -50,7 +51,7 @@
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/multi_selection_frame.h"
 #include "engine/tracking/tracking_service.h"
-#include "engine/shells/snapping_systems.h"
+#include "engine/model/snapping/snapping_components.h"
 
 namespace qor::schedule {
 

@@ -28,9 +28,7 @@ namespace qor::editor {
 // Command, input and editing systems.
 class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
 class VectorEditCommandsSystem final : public shells::UnbuiltSystem<VectorEditCommandsSystem> {};
-class HandleHoverAndClickSystem final : public shells::UnbuiltSystem<HandleHoverAndClickSystem> {};
 class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
-class TransformEditSystem final : public shells::UnbuiltSystem<TransformEditSystem> {};
 class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
 class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
 class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSystem> {};
@@ -56,14 +54,11 @@ class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSn
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
 
 // Handle systems.
-class TransformEditHandleSystem final : public shells::UnbuiltSystem<TransformEditHandleSystem> {};
-class TransformHandleSyncSystem final : public shells::UnbuiltSystem<TransformHandleSyncSystem> {};
 class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
 class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};
 class VectorEditHandleSystem final : public shells::UnbuiltSystem<VectorEditHandleSystem> {};
 class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSyncSystem> {};
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
-class HandleDragSystem final : public shells::UnbuiltSystem<HandleDragSystem> {};
 
 // Functional editor systems; each does nothing yet.
 std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry& services);

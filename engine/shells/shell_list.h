@@ -40,9 +40,7 @@ inline constexpr std::string_view kRegistration = "design-block registration";
 inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::CropEditCommandsSystem", kTextCropModes},
     {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
-    {"qor::editor::HandleHoverAndClickSystem", kTransformEditing},
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
-    {"qor::editor::TransformEditSystem", kTransformEditing},
     {"qor::editor::CropEditSystem", kTextCropModes},
     {"qor::editor::ExitCropModeSystem", kTextCropModes},
     {"qor::editor::VectorEditDragSystem", kVectorEditing},
@@ -55,17 +53,12 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
     {"qor::media::ThumbnailGeneratorSystem", kExport},
-    {"qor::editor::TransformEditHandleSystem", kTransformEditing},
-    {"qor::editor::TransformHandleSyncSystem", kTransformEditing},
     {"qor::editor::CropEditHandleSystem", kTextCropModes},
     {"qor::editor::CropHandleSyncSystem", kTextCropModes},
     {"qor::editor::VectorEditHandleSystem", kVectorEditing},
     {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
-    {"qor::editor::HandleDragSystem", kTransformEditing},
-    {"qor::snapping::HandleSnapSystem", kTransformEditing},
     {"Update Cursor Style System", kTransformEditing},
-    {"qor::snapping::SnappingCleanupSystem", kTransformEditing},
 };
 
 // Services, by class name.

@@ -44,22 +44,29 @@ class IShader;
 
 namespace qor::snapping {
 
-// A snap candidate: a point with the direction of its guide line, where on
-// the dragged frame it anchors (0, 0.5 or 1), and the guide drawn for it.
+// A snap point: one guide line a dragged handle may align with. `position`
+// lies on the line, `axis` is its direction ((0, 1) vertical, fixing an x;
+// (1, 0) horizontal, fixing a y), `fraction` the part of the dragged element
+// that is to lie on it (0 its left or top edge, 0.5 its centre, 1 its right
+// or bottom edge). The guide segment is what the target covers along the
+// line, the element segment what the dragged element covers (filled by
+// handle snapping for the guides it keeps).
 struct SnapPoint {
-  glm::vec2 point{0.0f, 0.0f};
-  glm::vec2 direction{0.0f, 0.0f};
-  float anchor = 0.0f;
+  glm::vec2 position{0.0f, 0.0f};
+  glm::vec2 axis{0.0f, 0.0f};
+  float fraction = 0.0f;
   glm::vec2 guideStart{0.0f, 0.0f};
   glm::vec2 guideEnd{0.0f, 0.0f};
-  glm::vec2 secondStart{0.0f, 0.0f};
-  glm::vec2 secondEnd{0.0f, 0.0f};
-  bool active = true;
-  bool snapped = false;
-  bool horizontalHit = false;
-  bool verticalHit = false;
-  bool isCenter = false;
-  bool fromSelection = false;
+  glm::vec2 elementStart{0.0f, 0.0f};
+  glm::vec2 elementEnd{0.0f, 0.0f};
+  bool hasGuideSegment = true;
+  bool hasElementSegment = false;
+  // Of a page that holds a dragged block.
+  bool isPageSnapPoint = false;
+  bool isGridLine = false;
+  bool isCenterLine = false;
+  // A line through a single point; the guide segment is that point twice.
+  bool isPointSnap = false;
   bool operator==(const SnapPoint&) const = default;
 };
 

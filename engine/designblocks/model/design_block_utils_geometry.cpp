@@ -88,13 +88,12 @@ void addFrameSnapPoints(const BoundingBox& bounds, std::vector<snapping::SnapPoi
       const glm::vec2 point = points[i];
       for (const float anchor : anchors) {
         snapping::SnapPoint snap;
-        snap.point = point;
-        snap.direction = direction;
-        snap.anchor = anchor;
+        snap.position = point;
+        snap.axis = direction;
+        snap.fraction = anchor;
         snap.guideStart = vertical ? glm::vec2(point.x, bounds.min.y) : glm::vec2(bounds.min.x, point.y);
         snap.guideEnd = vertical ? glm::vec2(point.x, bounds.max.y) : glm::vec2(bounds.max.x, point.y);
-        snap.active = true;
-        snap.isCenter = i == 1;
+        snap.isCenterLine = i == 1;
         out.push_back(snap);
       }
     }

@@ -836,8 +836,8 @@ TEST_F(BaseBlocksTest, PageSnapPointsComeFromItsFrameAndMargin) {
   std::vector<snapping::SnapPoint> points;
   typeOf(page).collectSnapPoints(*scene_, page, glm::mat4(1.0f), points);
   ASSERT_EQ(points.size(), 18u);
-  EXPECT_EQ(points[0].point, glm::vec2(-5, -6));
-  EXPECT_EQ(points[8].point, glm::vec2(107, 58));
+  EXPECT_EQ(points[0].position, glm::vec2(-5, -6));
+  EXPECT_EQ(points[8].position, glm::vec2(107, 58));
 }
 
 TEST_F(BaseBlocksTest, PageEntryThroughTheBlock) {

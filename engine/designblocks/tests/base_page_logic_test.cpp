@@ -176,15 +176,15 @@ void expectLines(const std::vector<snapping::SnapPoint>& points, std::size_t fir
     for (std::size_t k = 0; k < 3; ++k) {
       const auto& p = points[first + line * 3 + k];
       SCOPED_TRACE(testing::Message() << "line " << line << " fraction " << k);
-      EXPECT_NEAR(p.point.x, lines[line].point.x, 1e-4f);
-      EXPECT_NEAR(p.point.y, lines[line].point.y, 1e-4f);
-      EXPECT_EQ(p.direction, lines[line].direction);
+      EXPECT_NEAR(p.position.x, lines[line].point.x, 1e-4f);
+      EXPECT_NEAR(p.position.y, lines[line].point.y, 1e-4f);
+      EXPECT_EQ(p.axis, lines[line].direction);
       EXPECT_NEAR(p.guideStart.x, lines[line].start.x, 1e-4f);
       EXPECT_NEAR(p.guideStart.y, lines[line].start.y, 1e-4f);
       EXPECT_NEAR(p.guideEnd.x, lines[line].end.x, 1e-4f);
       EXPECT_NEAR(p.guideEnd.y, lines[line].end.y, 1e-4f);
-      EXPECT_EQ(p.anchor, 0.5f * static_cast<float>(k));
-      EXPECT_EQ(p.isCenter, line == 1 || line == 4);
+      EXPECT_EQ(p.fraction, 0.5f * static_cast<float>(k));
+      EXPECT_EQ(p.isCenterLine, line == 1 || line == 4);
     }
   }
 }

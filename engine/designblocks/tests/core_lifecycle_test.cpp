@@ -205,12 +205,12 @@ TEST_F(LifecycleTest, SnapPointsOfTheFrame) {
   std::vector<snapping::SnapPoint> points;
   types_->get(kGraphic).collectSnapPoints(scene(), block, glm::mat4(1.0f), points);
   ASSERT_EQ(points.size(), 18u);
-  EXPECT_EQ(points[4].point, glm::vec2(5.0f, 10.0f));
-  EXPECT_TRUE(points[4].isCenter);
+  EXPECT_EQ(points[4].position, glm::vec2(5.0f, 10.0f));
+  EXPECT_TRUE(points[4].isCenterLine);
   EXPECT_EQ(points[4].guideStart, glm::vec2(5.0f, 0.0f));
   EXPECT_EQ(points[4].guideEnd, glm::vec2(5.0f, 20.0f));
-  EXPECT_EQ(points[17].direction, glm::vec2(1.0f, 0.0f));
-  EXPECT_EQ(points[17].anchor, 1.0f);
+  EXPECT_EQ(points[17].axis, glm::vec2(1.0f, 0.0f));
+  EXPECT_EQ(points[17].fraction, 1.0f);
   EXPECT_EQ(points[17].guideStart, glm::vec2(0.0f, 20.0f));
 }
 

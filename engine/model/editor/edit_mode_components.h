@@ -32,7 +32,11 @@ struct DragTargetElements {
   std::vector<ecs::Entity> value;
 };
 struct TransformEditHandleTag {};
-struct HandleDragCurrentPosition {};
+// Where a dragged handle is to be now: its start position plus the
+// pointer's travel since the press (screen pixels).
+struct HandleDragCurrentPosition {
+  glm::vec2 value{0.0f, 0.0f};
+};
 // Corner resize handles of a block (read from its shape, else its fill,
 // else the block): 0 none; 1 aspect ratio kept with FixedAspectRatioTag; 2
 // and 3 always kept.
@@ -52,7 +56,11 @@ struct EdgeHandleBehavior {
 struct RotateWhileResizingTag {};
 // The block's fill can be cropped in the crop edit mode.
 struct CroppableTag {};
-struct RelativeResizeHandlePosition {};
+// Where a resize handle sits on the frame, as fractions of its size: each
+// coordinate 0, 0.5 or 1. It is the handle's identity.
+struct RelativeResizeHandlePosition {
+  glm::vec2 value{0.0f, 0.0f};
+};
 
 // Interactions in progress.
 struct MultiTouchGestureActiveTag {};

@@ -1,6 +1,8 @@
 // Snapping tags: plain tags until the snapping area is built.
 #pragma once
 
+#include <glm/vec2.hpp>
+
 #include "engine/ecs/entity.h"
 
 namespace qor::snapping {
@@ -12,6 +14,17 @@ struct PositionSnappingTag {};
 // On a guide gizmo: the entity whose snapping the gizmo shows.
 struct SnappingGizmoSource {
   ecs::Entity source = ecs::nullEntity;
+};
+
+// On a block: the rotation snapping threshold (radians) in place of the
+// setting, for the rotation in progress.
+struct RotationSnappingThreshold {
+  float value = 0.0f;
+};
+// On a dragged handle: the line (screen space) its position is held to.
+struct HandleMovementAxis {
+  glm::vec2 origin{0.0f, 0.0f};
+  glm::vec2 direction{1.0f, 0.0f};
 };
 
 }  // namespace qor::snapping

@@ -80,16 +80,15 @@ void appendPageSnapPoints(glm::vec2 size, const glm::vec4& margin, const glm::ma
       const glm::vec2 p = through[line];
       for (float fraction : kFractions) {
         snapping::SnapPoint point;
-        point.point = p;
-        point.anchor = fraction;
-        point.isCenter = line == 1;
-        point.active = true;
+        point.position = p;
+        point.fraction = fraction;
+        point.isCenterLine = line == 1;
         if (vertical == 1) {
-          point.direction = {0.0f, 1.0f};
+          point.axis = {0.0f, 1.0f};
           point.guideStart = {p.x, a.y};
           point.guideEnd = {p.x, z.y};
         } else {
-          point.direction = {1.0f, 0.0f};
+          point.axis = {1.0f, 0.0f};
           point.guideStart = {a.x, p.y};
           point.guideEnd = {z.x, p.y};
         }

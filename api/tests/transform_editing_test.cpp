@@ -1,0 +1,240 @@
+// Transform editing through a running engine, driven as a host drives it:
+// mouse events as input commands, then update(). One 800 x 600 page seen by
+// an 800 x 600 view at zoom 1 and pixel ratio 1, so screen pixels are scene
+// units.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "api/tests/api_test_support.h"
+#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/ecs/meta_any.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/handle_components.h"
+#include "engine/model/editor/transform_edit_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/scene/scene_queries.h"
+
+namespace qor::testing {
+namespace {
+
+using inputs::ButtonState;
+using inputs::MouseButton;
+
+class TransformEditingTest : public FacadeTest {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    std::tie(sceneBlock, page) = createSceneWithPage(800.0f, 600.0f);
+    EXPECT_TRUE(qor().setWidth(page, 800.0f).hasValue());
+    EXPECT_TRUE(qor().setHeight(page, 600.0f).hasValue());
+    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
+      c.resolution = {800.0f, 600.0f};
+      c.zoomLevel = 1.0f;
+      c.pixelRatio = 1.0f;
+    });
+    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
+      p.left = layout::LayoutValue::designUnits(400.0f);
+      p.top = layout::LayoutValue::designUnits(300.0f);
+    });
+    qor().update();
+  }
+
+  Block graphic(float x, float y, float w, float h) {
+    const Block block = qor().create("graphic").value();
+    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
+    EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
+    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
+    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
+    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
+    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
+    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
+    qor().update();
+    return block;
+  }
+
+  void button(float x, float y, ButtonState state, bool touch = false) {
+    inputs::MouseButtonEvent event;
+    event.button = MouseButton::Left;
+    event.state = state;
+    event.position = {x, y};
+    event.isTouch = touch;
+    event.timestamp = clock;
+    clock += 50.0;
+    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousebutton", commands::Arguments{ecs::MetaAny(event)}, nullptr)
+                    .hasValue());
+    qor().update();
+  }
+  void move(float x, float y, bool touch = false) {
+    inputs::MouseMoveEvent event;
+    event.position = {x, y};
+    event.isTouch = touch;
+    event.timestamp = clock;
+    clock += 50.0;
+    ASSERT_TRUE(
+        qor().getEngine().execute("qor/inputs/mousemove", commands::Arguments{ecs::MetaAny(event)}, nullptr).hasValue());
+    qor().update();
+  }
+  // Press, move in steps of at most 10 pixels, release.
+  void drag(glm::vec2 from, glm::vec2 to) {
+    button(from.x, from.y, ButtonState::Down);
+    const glm::vec2 d = to - from;
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(d) / 10.0f)));
+    for (int i = 1; i <= steps; ++i) move(from.x + d.x * i / steps, from.y + d.y * i / steps);
+    button(to.x, to.y, ButtonState::Up);
+    qor().update();
+  }
+  void select(Block block) {
+    ASSERT_TRUE(qor().select(block).hasValue());
+    qor().update();
+  }
+
+  const editor::HistoryBuffer& history() {
+    auto& main = services().get<entities::MainEntitiesService>().registry;
+    const auto& active = main.storage<editor::ActiveHistoryBufferTag>();
+    return main.get<editor::HistoryBuffer>(active.at(active.size() - 1));
+  }
+
+  // A bare drag handle of 20 x 20 at (100, 100), above every other handle.
+  ecs::Entity handle() {
+    auto& reg = scene().registry;
+    const ecs::Entity e = reg.create();
+    reg.emplace<editor::HandleTag>(e);
+    reg.emplace<editor::DragHandleTag>(e);
+    reg.emplace<editor::HandleScreenPosition>(e, editor::HandleScreenPosition{{100.0f, 100.0f}});
+    reg.emplace<editor::HandleScreenDimensions>(e, editor::HandleScreenDimensions{{20.0f, 20.0f}});
+    reg.emplace<editor::HandleSortingOrder>(e, editor::HandleSortingOrder{100});
+    return e;
+  }
+
+  Block sceneBlock = 0;
+  Block page = 0;
+  double clock = 1000.0;
+};
+
+TEST_F(TransformEditingTest, ADraggedHandleFollowsThePointerFromWhereItWasPressed) {
+  const ecs::Entity h = handle();
+  auto& reg = scene().registry;
+  move(105.0f, 98.0f);
+  button(105.0f, 98.0f, ButtonState::Down);
+  EXPECT_FALSE(reg.allOf<editor::DragState>(h));
+  move(150.0f, 120.0f);
+  ASSERT_TRUE(reg.allOf<editor::DragState>(h));
+  EXPECT_EQ(reg.get<editor::DragState>(h), editor::DragState::Started);
+  EXPECT_EQ(reg.get<editor::HandleDragCurrentPosition>(h).value, glm::vec2(145.0f, 122.0f));
+  move(160.0f, 120.0f);
+  EXPECT_EQ(reg.get<editor::DragState>(h), editor::DragState::Dragging);
+  // The release ends the drag; the pass after it removes its components.
+  button(160.0f, 120.0f, ButtonState::Up);
+  qor().update();
+  EXPECT_FALSE(reg.allOf<editor::DragState>(h));
+  EXPECT_FALSE(reg.allOf<editor::HandleDragCurrentPosition>(h));
+  EXPECT_FALSE(reg.allOf<editor::HandleWasHoveredTag>(h));
+}
+
+TEST_F(TransformEditingTest, ADragStartsAfterOnePixelWithTheMouseAndSixteenWithTouch) {
+  struct Case {
+    bool touch;
+    float distance;
+    bool drags;
+  };
+  const Case cases[] = {{false, 0.5f, false}, {false, 1.0f, true}, {true, 15.0f, false}, {true, 16.0f, true}};
+  for (const Case& c : cases) {
+    const ecs::Entity h = handle();
+    move(100.0f, 100.0f, c.touch);
+    button(100.0f, 100.0f, ButtonState::Down, c.touch);
+    move(100.0f + c.distance, 100.0f, c.touch);
+    EXPECT_EQ(scene().registry.allOf<editor::DragState>(h), c.drags) << c.touch << " " << c.distance;
+    button(100.0f + c.distance, 100.0f, ButtonState::Up, c.touch);
+    move(300.0f, 300.0f, c.touch);
+    scene().registry.destroy(h);
+    clock += 1000.0;
+  }
+}
+
+TEST_F(TransformEditingTest, DraggingASelectedBlockMovesItInOneUndoStep) {
+  const Block block = graphic(100, 100, 100, 100);
+  select(block);
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  const std::size_t before = history().snapshots.size();
+  move(150.0f, 150.0f);
+  drag({150.0f, 150.0f}, {190.0f, 170.0f});
+  EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 140.0f);
+  EXPECT_FLOAT_EQ(qor().getPositionY(block).value(), 120.0f);
+  ASSERT_EQ(history().snapshots.size(), before + 1);
+  EXPECT_EQ(history().snapshots.back().editName, "action.block.move");
+  EXPECT_FALSE(scene().registry.allOf<editor::PositionIsBeingEditedTag>(toEntity(block)));
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 100.0f);
+  EXPECT_FLOAT_EQ(qor().getPositionY(block).value(), 100.0f);
+}
+
+TEST_F(TransformEditingTest, AZeroMovementConstraintStopsTheDragAtThePageEdge) {
+  struct Case {
+    bool constrained;
+    float expectedX;
+  };
+  for (const Case c : {Case{true, 700.0f}, Case{false, 800.0f}}) {
+    const Block block = graphic(600, 100, 100, 100);
+    if (c.constrained) {
+      scene().registry.emplace<editor::BlockMovementConstraint>(toEntity(block), editor::BlockMovementConstraint{0.0f});
+    }
+    select(block);
+    move(650.0f, 150.0f);
+    drag({650.0f, 150.0f}, {850.0f, 150.0f});
+    EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), c.expectedX) << c.constrained;
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+    qor().update();
+    clock += 1000.0;
+  }
+}
+
+TEST_F(TransformEditingTest, TheRightEdgeHandleResizesAndTheRotationHandleTurns) {
+  const Block block = graphic(100, 100, 100, 100);
+  select(block);
+  move(200.0f, 150.0f);
+  drag({200.0f, 150.0f}, {250.0f, 150.0f});
+  EXPECT_FLOAT_EQ(qor().getWidth(block).value(), 150.0f);
+  EXPECT_FLOAT_EQ(qor().getHeight(block).value(), 100.0f);
+  EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 100.0f);
+  EXPECT_EQ(history().snapshots.back().editName, "action.block.resize");
+  clock += 1000.0;
+  // The rotation handle sits 16 pixels below the frame's bottom centre
+  // (175, 200); a quarter turn around the centre (175, 150).
+  move(175.0f, 228.0f);
+  drag({175.0f, 228.0f}, {253.0f, 150.0f});
+  EXPECT_NEAR(std::abs(qor().getRotation(block).value()), std::numbers::pi_v<float> / 2.0f, 1e-4f);
+  EXPECT_EQ(history().snapshots.back().editName, "action.block.rotate");
+}
+
+TEST_F(TransformEditingTest, AResizeHandleSnapsToANeighboursEdgeWithinTheThreshold) {
+  struct Case {
+    float pointerX;
+    float width;
+  };
+  // The neighbour's left edge is at x = 300; the threshold is 4 pixels.
+  for (const Case c : {Case{297.0f, 200.0f}, Case{295.0f, 195.0f}}) {
+    const Block block = graphic(100, 100, 100, 100);
+    const Block neighbour = graphic(300, 300, 50, 50);
+    select(block);
+    move(200.0f, 150.0f);
+    drag({200.0f, 150.0f}, {c.pointerX, 150.0f});
+    EXPECT_FLOAT_EQ(qor().getWidth(block).value(), c.width) << c.pointerX;
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+    ASSERT_TRUE(qor().destroy(neighbour).hasValue());
+    qor().update();
+    clock += 1000.0;
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing
