@@ -90,6 +90,18 @@ void TimeStretcher::identityEnergies() {
 void TimeStretcher::timePrediction(std::int32_t channel) {
   SpectralBin* bins = spectralBins.data() + std::size_t(channel) * std::size_t(binCount);
   BinTarget* targets = binTargets.data() + std::size_t(channel) * std::size_t(binCount);
+  if (!mapActive) {
+    // Every bin takes its own energy and value: nothing to interpolate.
+    for (std::int32_t b = 0; b < binCount; ++b) {
+      const float target = bins[b].energy;
+      const float previousTarget = targets[b].energy;
+      targets[b] = {target, bins[b].current};
+      const ComplexF product = cmul(cmul(bins[b].output, bins[b].current), cconj(bins[b].previous));
+      const float divisor = std::max(target, previousTarget) + 1e-15f;
+      bins[b].output = {product.re / divisor, product.im / divisor};
+    }
+    return;
+  }
   for (std::int32_t b = 0; b < binCount; ++b) {
     const BinMapEntry entry = binMap[std::size_t(b)];
     const float e = interpolate(entry.source, binCount, [&](std::int32_t i) { return bins[i].energy; });
