@@ -317,10 +317,9 @@ void setAppIsPaused(core::ServiceRegistry& services, bool paused) {
                                       [paused](EngineState& state) { state.appIsPaused = paused; });
   }
   auto* service = services.getService<audio::AudioService>();
-  if (service == nullptr) return;
-  service->appIsPaused = paused;
+  if (service != nullptr) service->appIsPaused = paused;
   if (!paused) return;
-  if (service->context()) service->context()->suspendAudioOutputDevice();
+  if (service != nullptr && service->context()) service->context()->suspendAudioOutputDevice();
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   registry.clear<designblocks::AudioPlayback>();
   registry.clear<designblocks::VideoPlayback>();

@@ -17,6 +17,8 @@
 namespace qor {
 namespace {
 
+using testing::EngineHarness;
+
 TEST(AppPause, EngineStateAndAudioServiceFollowTheSwitch) {
   for (const bool withAudio : {true, false}) {
     SCOPED_TRACE(withAudio ? "with audio" : "without audio");
