@@ -44,6 +44,16 @@ MediaLoadState MediaLoadState::of(const resource::Resource& r) {
   return {r.state, r.error, r.completed, r.total, r.progressFlag};
 }
 
+resource::Resource MediaLoadState::asResource() const {
+  resource::Resource r;
+  r.state = state;
+  r.error = error;
+  r.completed = completed;
+  r.total = total;
+  r.progressFlag = progressFlag;
+  return r;
+}
+
 MediaLoadState MediaLoadState::loaded() {
   MediaLoadState s;
   s.state = resource::ResourceState::Ready;

@@ -27,6 +27,9 @@ struct MediaLoadState {
 
   static MediaLoadState of(const resource::Resource& resource);
   static MediaLoadState loaded();
+  // The state as a resource record (no data), for the block state updates
+  // that take one.
+  resource::Resource asResource() const;
 };
 
 struct VideoLoadResult {
