@@ -34,6 +34,7 @@ struct AudioTimeRange {
 // The part of a medium of `mediaDuration` seconds that a block of
 // `blockDuration` seconds (0: none) with `trim` plays from `timeOffset` for
 // `duration` seconds (0 or less: to its end); empty when nothing is left.
+// A trim of no length leaves the medium from the trim offset on.
 std::optional<AudioTimeRange> audioTimeRange(double mediaDuration, double blockDuration,
                                              const designblocks::Trim* trim, double timeOffset, double duration);
 

@@ -38,6 +38,16 @@ test('a loaded video fill exported as M4A is its track copied over the block win
   assert.ok(seconds >= 0.5 && seconds < 0.5 + 2 * 1024 / 44100, `${seconds} s`);
   assert.match(text, /Channels: 2/);
   assert.match(text, /Sample rate: 44100/);
+  // An audio block made from the video's second track: copied too, with
+  // that track's single channel.
+  const audio = engine.createAudioFromVideo(fill, 1);
+  engine.appendChild(engine.getParent(graphic), audio);
+  await settle(engine, engine.forceLoadAVResource(audio));
+  const copy = await exportAudio(engine, audio, 'audio/mp4');
+  assert.equal(copy.error, null);
+  assert.deepEqual(copy.progress, [[1, 1, 1]]);
+  fs.writeFileSync(file, copy.data);
+  assert.match(discover(file).text, /Channels: 1/);
   // As WAV the same block goes through the mix, 10 ms at a time.
   const wav = await exportAudio(engine, graphic, 'audio/wav');
   assert.equal(wav.error, null);

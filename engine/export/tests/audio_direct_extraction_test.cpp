@@ -18,6 +18,8 @@ namespace {
 TEST(AudioTimeRange, TrimBlockDurationAndOptionsNarrowTheWindow) {
   const designblocks::Trim quarter{0.25, 0.5};
   const designblocks::Trim firstHalf{0.0, 0.5};
+  const designblocks::Trim untrimmed{0.0, 0.0};
+  const designblocks::Trim fromTwo{0.2, 0.0};
   struct Case {
     double media, block;
     const designblocks::Trim* trim;
@@ -31,6 +33,8 @@ TEST(AudioTimeRange, TrimBlockDurationAndOptionsNarrowTheWindow) {
       {10, 0, nullptr, 2, 3, false, 2, 5},
       {10, 0, nullptr, 8, 5, false, 8, 10},
       {10, 4, nullptr, 1, 0, false, 1, 4},
+      {10, 0, &untrimmed, 1, 0, false, 1, 10},
+      {10, 3, &fromTwo, 0, 0, false, 2, 5},
   };
   for (const Case& c : cases) {
     const auto range = audioTimeRange(c.media, c.block, c.trim, c.offset, c.duration);
