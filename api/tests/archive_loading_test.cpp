@@ -151,7 +151,9 @@ TEST_F(ArchiveLoadingTest, HostileArchivesFailClearlyAndLeaveTheSceneAlone) {
       const std::size_t heldBuffers = bufferCount();
       const std::uint64_t resident = residentBytes();
       auto loaded = loadScene(url);
-      const std::uint64_t grown = residentBytes() - std::min(resident, residentBytes());
+      // One reading: the size may shrink between two.
+      const std::uint64_t after = residentBytes();
+      const std::uint64_t grown = after - std::min(resident, after);
       ASSERT_FALSE(loaded.hasValue()) << hostile.what;
       const std::string expected = streamed ? hostile.streamed : hostile.inMemory;
       EXPECT_EQ(errorText(loaded.error()).find(expected), 0u) << hostile.what << ": " << errorText(loaded.error());
