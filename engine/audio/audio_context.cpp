@@ -1,6 +1,7 @@
 #include "engine/audio/audio_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -56,7 +57,6 @@ Result<AudioContext::Impl*> AudioContext::getImpl() {
   impl_->channelCount = channelCount_;
   impl_->hasOutputDevice = type_ != AudioContextType::Offline;
   impl_->deviceNeedsInit = impl_->hasOutputDevice;
-  impl_->nodeScratch.reserve(std::size_t(kDevicePeriodFrames) * channelCount_);
   return impl_.get();
 }
 
@@ -66,13 +66,28 @@ std::uint32_t AudioContext::getChannelCount() { return getImpl().hasValue() ? ch
 std::uint64_t AudioContext::Impl::mix(float* out, std::uint64_t frameCount) {
   const std::size_t samples = std::size_t(frameCount) * channelCount;
   std::fill(out, out + samples, 0.0f);
-  nodeScratch.resize(samples);
+  playing.clear();
   for (auto& [handle, node] : sounds) {
-    if (!node->started.load()) continue;
-    std::fill(nodeScratch.begin(), nodeScratch.end(), 0.0f);
-    const std::uint64_t got = readNode(*node, nodeScratch.data(), frameCount, channelCount);
+    if (node->started.load()) playing.push_back(node.get());
+  }
+  auto readOne = [&](SoundNode& node) {
+    node.period.assign(samples, 0.0f);
+    node.periodFrames = readNode(node, node.period.data(), frameCount, channelCount);
+  };
+  if (playing.size() >= 2) {
+    // The stretched sounds cost most: they are handed out first.
+    readOrder = playing;
+    std::stable_partition(readOrder.begin(), readOrder.end(), [](SoundNode* n) { return n->source->stretches(); });
+    std::atomic<std::size_t> next{0};
+    worker.run([&] {
+      for (std::size_t i = next++; i < readOrder.size(); i = next++) readOne(*readOrder[i]);
+    });
+  } else {
+    for (SoundNode* node : playing) readOne(*node);
+  }
+  for (SoundNode* node : playing) {
     const float gain = node->gain.load();
-    for (std::size_t i = 0; i < std::size_t(got) * channelCount; ++i) out[i] += nodeScratch[i] * gain;
+    for (std::size_t i = 0; i < std::size_t(node->periodFrames) * channelCount; ++i) out[i] += node->period[i] * gain;
   }
   return frameCount;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string_view>
 
 #include "engine/audio/audio_context_type.h"
@@ -37,6 +38,9 @@ struct SoundNode {
   std::atomic<float> gain{1.0f};
   std::atomic<bool> looping{false};
   std::uint32_t decoderHandle = 0;  // for decoder-fed sounds
+  // This period's frames of the sound, read before the mix adds them up.
+  std::vector<float> period;
+  std::uint64_t periodFrames = 0;
   SoundSourceKind kind() const { return source->kind(); }
 };
 

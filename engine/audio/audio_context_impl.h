@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/audio_context.h"
+#include "engine/audio/mix_worker.h"
 
 namespace qor::audio {
 
@@ -21,7 +22,11 @@ struct AudioContext::Impl {
   // Held by every read of the graph and by every change of `sounds`.
   std::mutex graphMutex;
   std::map<SoundHandle, std::unique_ptr<SoundNode>> sounds;
-  std::vector<float> nodeScratch;
+  // Shares the reads of a period's sounds; their sum is taken in the
+  // table's order, so the mix does not depend on which thread read what.
+  MixWorker worker;
+  std::vector<SoundNode*> playing;
+  std::vector<SoundNode*> readOrder;
 
   // The null output device: a thread that pulls one period of the mix
   // every 10 ms of the clock while it runs.

@@ -60,6 +60,25 @@ void Radix4Fft::pass(bool inverse, std::size_t n, std::size_t count, const float
     if (inverse) {
       for (auto& v : w) v = conj(v);
     }
+    if (count == 1) {
+      // The last pass: one sequence, its four inputs side by side.
+      const Complex t0{inRe[4 * j], inIm[4 * j]};
+      const Complex t1 = mul({inRe[4 * j + 1], inIm[4 * j + 1]}, w[1]);
+      const Complex t2 = mul({inRe[4 * j + 2], inIm[4 * j + 2]}, w[2]);
+      const Complex t3 = mul({inRe[4 * j + 3], inIm[4 * j + 3]}, w[3]);
+      const Complex a = add(t0, t2), b = sub(t0, t2), c = add(t1, t3), id = timesI(sub(t1, t3));
+      outRe[j] = a.re + c.re;
+      outIm[j] = a.im + c.im;
+      const Complex y1 = inverse ? add(b, id) : sub(b, id);
+      const Complex y3 = inverse ? sub(b, id) : add(b, id);
+      outRe[quarter + j] = y1.re;
+      outIm[quarter + j] = y1.im;
+      outRe[2 * quarter + j] = a.re - c.re;
+      outIm[2 * quarter + j] = a.im - c.im;
+      outRe[3 * quarter + j] = y3.re;
+      outIm[3 * quarter + j] = y3.im;
+      continue;
+    }
     for (std::size_t r = 0; r < count; ++r) {
       Complex t[4];
       for (std::size_t q = 0; q < 4; ++q) {

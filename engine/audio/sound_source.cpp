@@ -41,6 +41,11 @@ void SoundSource::setSpeed(double speed) {
   speed_ = speed;
 }
 
+bool SoundSource::stretches() {
+  std::lock_guard lock(mutex_);
+  return !(std::abs(speed_ - 1.0) < 0.0001);
+}
+
 ReadResult SoundSource::read(float* out, std::uint64_t frameCount) {
   if (!present()) return {0, ReadStatus::NoDataAvailable};
   std::lock_guard lock(mutex_);
@@ -62,7 +67,7 @@ ReadResult SoundSource::readLocked(float* out, std::uint64_t frameCount) {
   const std::uint64_t inFrames = n < 0 ? 0 : std::uint64_t(n);
   input_.assign(inFrames * channels_, 0.0f);
   const std::uint64_t got = inFrames == 0 ? 0 : fetch(input_.data(), inFrames);
-  const bool passThrough = std::abs(speed_ - 1.0) < 0.0001;
+  const bool passThrough = !stretches();
   if (got > 0) {
     if (passThrough) {
       const std::uint64_t frames = std::min(got, frameCount);

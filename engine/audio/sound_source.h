@@ -41,6 +41,8 @@ class SoundSource {
   // A frame of the source's own rate (see sampleRate).
   bool seek(std::uint64_t frame);
   void setSpeed(double speed);
+  // Whether reads go through the time-stretcher (a speed other than 1).
+  bool stretches();
   // Waits until no read, seek or speed change of another thread runs.
   void quiesce() { std::lock_guard lock(mutex_); }
 

@@ -90,6 +90,18 @@ void TimeStretcher::identityEnergies() {
 void TimeStretcher::timePrediction(std::int32_t channel) {
   SpectralBin* bins = spectralBins.data() + std::size_t(channel) * std::size_t(binCount);
   BinTarget* targets = binTargets.data() + std::size_t(channel) * std::size_t(binCount);
+  if (!mapActive) {
+    // Every bin takes its own energy and value: nothing to interpolate.
+    for (std::int32_t b = 0; b < binCount; ++b) {
+      const float target = bins[b].energy;
+      const float previousTarget = targets[b].energy;
+      targets[b] = {target, bins[b].current};
+      const ComplexF product = cmul(cmul(bins[b].output, bins[b].current), cconj(bins[b].previous));
+      const float divisor = std::max(target, previousTarget) + 1e-15f;
+      bins[b].output = {product.re / divisor, product.im / divisor};
+    }
+    return;
+  }
   for (std::int32_t b = 0; b < binCount; ++b) {
     const BinMapEntry entry = binMap[std::size_t(b)];
     const float e = interpolate(entry.source, binCount, [&](std::int32_t i) { return bins[i].energy; });
@@ -112,6 +124,20 @@ void TimeStretcher::phaseLock(std::int32_t eighth) {
   const std::int32_t begin = std::int32_t(std::int64_t(eighth) * binCount / 8);
   const std::int32_t end = std::int32_t(std::int64_t(eighth + 1) * binCount / 8);
   auto offset = [&] { return r <= 2.0f ? r : (4.0f - r) + drawUniform() * (2.0f * r - 4.0f); };
+  // Without a frequency map and without random offsets every bin looks the
+  // same distance back: the whole and fractional parts of the two shifts
+  // are found once.
+  struct Shift {
+    std::int32_t whole;
+    float frac;
+  };
+  auto shiftOf = [](float back) {
+    const float fl = std::floor(-back);
+    return Shift{std::int32_t(fl), -back - fl};
+  };
+  const bool fixed = !mapActive && r <= 2.0f;
+  const Shift nearShift = shiftOf(r);
+  const Shift farShift = shiftOf(float(ov) * r);
   for (std::int32_t k = begin; k < end; ++k) {
     std::int32_t ref = 0;
     for (std::int32_t c = 1; c < channelCount; ++c) {
@@ -124,18 +150,26 @@ void TimeStretcher::phaseLock(std::int32_t eighth) {
     const BinTarget* rt = binTargets.data() + std::size_t(ref) * bins;
     auto current = [&](float y) { return interpolate(y, binCount, [&](std::int32_t i) { return rb[i].current; }); };
     auto source = [&](std::int32_t m) { return binMap[std::size_t(m)].source; };
+    // The value `back` bins below bin m's source.
+    auto behind = [&](std::int32_t m, float back, const Shift& shift) {
+      if (!fixed) return current(source(m) - back);
+      const std::int32_t i = m + shift.whole;
+      const ComplexF p = i >= 0 && i < binCount ? rb[i].current : ComplexF{};
+      const ComplexF q = i + 1 >= 0 && i + 1 < binCount ? rb[i + 1].current : ComplexF{};
+      return ComplexF{p.re + (q.re - p.re) * shift.frac, p.im + (q.im - p.im) * shift.frac};
+    };
     ComplexF acc{};
     const bool lower = k >= 1;
     const bool upper = k <= binCount - 2;
     const float off1 = lower ? offset() : 0.0f;
-    if (lower) acc = cadd(acc, cmul(cmul(rb[k - 1].output, rt[k].value), cconj(current(source(k) - off1))));
+    if (lower) acc = cadd(acc, cmul(cmul(rb[k - 1].output, rt[k].value), cconj(behind(k, off1, nearShift))));
     if (k >= ov) {
-      acc = cadd(acc, cmul(cmul(rb[k - ov].output, rt[k].value), cconj(current(source(k) - float(ov) * off1))));
+      acc = cadd(acc, cmul(cmul(rb[k - ov].output, rt[k].value), cconj(behind(k, float(ov) * off1, farShift))));
     }
     const float off2 = upper ? offset() : 0.0f;
-    if (upper) acc = cadd(acc, cmul(cmul(rb[k + 1].output, current(source(k + 1) - off2)), cconj(rt[k + 1].value)));
+    if (upper) acc = cadd(acc, cmul(cmul(rb[k + 1].output, behind(k + 1, off2, nearShift)), cconj(rt[k + 1].value)));
     if (upper && k < binCount - ov) {
-      acc = cadd(acc, cmul(cmul(rb[k + ov].output, current(source(k + ov) - float(ov) * off2)),
+      acc = cadd(acc, cmul(cmul(rb[k + ov].output, behind(k + ov, float(ov) * off2, farShift)),
                            cconj(rt[k + ov].value)));
     }
     auto settle = [](ComplexF sum, ComplexF fallback, float energy) {

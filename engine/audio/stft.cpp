@@ -107,9 +107,16 @@ void Stft::accumulateWindowProducts() {
   const std::int64_t n = std::int64_t(blockSamples);
   const std::int64_t delta = std::int64_t(synthesisWindowPeak) - std::int64_t(analysisWindowPeak);
   const float gain = float(fftSize);
-  for (std::int64_t r = std::max<std::int64_t>(delta, 0); r < std::min(n, n + delta); ++r) {
-    windowSum[std::size_t((std::int64_t(outputPosition) + r) % n)] +=
+  const std::int64_t first = std::max<std::int64_t>(delta, 0);
+  const std::int64_t last = std::min(n, n + delta);
+  // The ring wraps once: the slots up to its end, then from its start.
+  const std::int64_t wrap = n - std::int64_t(outputPosition);
+  for (std::int64_t r = first; r < std::min(last, wrap); ++r) {
+    windowSum[std::size_t(std::int64_t(outputPosition) + r)] +=
         analysisWindow[std::size_t(r - delta)] * synthesisWindow[std::size_t(r)] * gain;
+  }
+  for (std::int64_t r = std::max(first, wrap); r < last; ++r) {
+    windowSum[std::size_t(r - wrap)] += analysisWindow[std::size_t(r - delta)] * synthesisWindow[std::size_t(r)] * gain;
   }
 }
 
@@ -130,14 +137,17 @@ void Stft::analyse(std::size_t channel, std::size_t offsetFrames) {
   const std::size_t start = (inputPosition + 2 * length - (offsetFrames + n)) % length;
   const float* ring = inputRing.data() + channel * length;
   float* y = timeBuffer.data();
-  for (std::size_t r = 0; r < n; ++r) {
-    const float v = analysisWindow[r] * ring[(start + r) % length];
+  // The window's first d samples go, negated, to the end of the buffer.
+  auto put = [&](std::size_t r, float v) {
     if (r >= d) {
       y[r - d] = v;
     } else {
       y[fftSize - d + r] = -v;
     }
-  }
+  };
+  const std::size_t wrap = std::min(n, length - start);
+  for (std::size_t r = 0; r < wrap; ++r) put(r, analysisWindow[r] * ring[start + r]);
+  for (std::size_t r = wrap; r < n; ++r) put(r, analysisWindow[r] * ring[start + r - length]);
   std::fill(y + (n - d), y + (fftSize - d), 0.0f);
   fft.forward(y, spectra.data() + channel * binCount * 2);
 }
@@ -149,8 +159,9 @@ void Stft::synthesise(std::size_t channel) {
   const std::size_t n = blockSamples;
   const std::size_t e = synthesisWindowPeak;
   float* row = outputRing.data() + channel * n;
+  const std::size_t wrap = n - outputPosition;
   for (std::size_t r = 0; r < n; ++r) {
-    const std::size_t p = (outputPosition + r) % n;
+    const std::size_t p = r < wrap ? outputPosition + r : r - wrap;
     if (r >= e) {
       row[p] += y[r - e] * synthesisWindow[r];
     } else {

@@ -71,18 +71,21 @@ void TimeStretcher::reset() {
 
 std::uint64_t TimeStretcher::process(std::uint32_t channels, std::uint64_t inputFrames, std::uint64_t outputFrames,
                                      const float* input, float* output) {
-  std::vector<std::vector<float>> ins(channels, std::vector<float>(inputFrames));
-  std::vector<std::vector<float>> outs(channels, std::vector<float>(outputFrames, 0.0f));
-  std::vector<const float*> inPtrs(channels);
-  std::vector<float*> outPtrs(channels);
+  // Planar copies in buffers kept between calls: a read allocates only
+  // when it is longer than every read before it.
+  planarInput.resize(std::size_t(channels) * inputFrames);
+  planarOutput.assign(std::size_t(channels) * outputFrames, 0.0f);
+  inputPointers.resize(channels);
+  outputPointers.resize(channels);
   for (std::uint32_t c = 0; c < channels; ++c) {
-    for (std::uint64_t f = 0; f < inputFrames; ++f) ins[c][f] = input[f * channels + c];
-    inPtrs[c] = ins[c].data();
-    outPtrs[c] = outs[c].data();
+    float* in = planarInput.data() + std::size_t(c) * inputFrames;
+    for (std::uint64_t f = 0; f < inputFrames; ++f) in[f] = input[f * channels + c];
+    inputPointers[c] = in;
+    outputPointers[c] = planarOutput.data() + std::size_t(c) * outputFrames;
   }
-  processChannels(inPtrs.data(), std::int32_t(inputFrames), outPtrs.data(), std::int32_t(outputFrames));
+  processChannels(inputPointers.data(), std::int32_t(inputFrames), outputPointers.data(), std::int32_t(outputFrames));
   for (std::uint64_t f = 0; f < outputFrames; ++f) {
-    for (std::uint32_t c = 0; c < channels; ++c) output[f * channels + c] = outs[c][f];
+    for (std::uint32_t c = 0; c < channels; ++c) output[f * channels + c] = outputPointers[c][f];
   }
   return outputFrames;
 }
@@ -94,14 +97,13 @@ void TimeStretcher::writeFrames(Cursor& cursor, std::int32_t upTo) {
     cursor.written = std::max(cursor.written, upTo);
     return;
   }
-  channelScratch.resize(std::size_t(count));
+  const std::size_t length = stft.inputRingLength;
+  const std::size_t wrap = std::min(std::size_t(count), length - stft.inputPosition);
   for (std::int32_t c = 0; c < channelCount; ++c) {
-    for (std::int32_t k = 0; k < count; ++k) {
-      channelScratch[std::size_t(k)] = cursor.silence ? 0.0f : cursor.inputs[c][upTo - count + k];
-    }
-    float* ring = stft.inputRing.data() + std::size_t(c) * stft.inputRingLength;
-    for (std::int32_t k = 0; k < count; ++k) {
-      ring[(stft.inputPosition + std::size_t(k)) % stft.inputRingLength] = channelScratch[std::size_t(k)];
+    float* ring = stft.inputRing.data() + std::size_t(c) * length;
+    const float* from = cursor.silence ? nullptr : cursor.inputs[c] + (upTo - count);
+    for (std::size_t k = 0; k < std::size_t(count); ++k) {
+      ring[k < wrap ? stft.inputPosition + k : k - wrap] = from == nullptr ? 0.0f : from[k];
     }
   }
   stft.inputPosition = (stft.inputPosition + std::size_t(count)) % stft.inputRingLength;

@@ -86,6 +86,9 @@ class TimeStretcher {
   float inverseEnvelopeFactor = 1.0f;
   Stft stft;
   std::vector<float> channelScratch;
+  std::vector<float> planarInput, planarOutput;
+  std::vector<const float*> inputPointers;
+  std::vector<float*> outputPointers;
   std::int32_t channelCount = 0;
   std::int32_t binCount = 0;
   std::int32_t lastBlockInputFrame = -1;

@@ -7,6 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/audio_direct_extraction.h"
 #include "engine/export/audio_encode_service.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
@@ -99,6 +100,12 @@ void AudioEncodeService::encodeAudio(core::ServiceRegistry& services, ecs::Entit
   }
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (!registry.valid(block)) return done(Error(ErrorId::ENCODE_ENTITY_INVALID));
+  // A direct copy changes nothing in the scene, so it may run beside a
+  // page export.
+  if (!registry.anyOf<designblocks::Page, designblocks::Track, designblocks::Group>(block) &&
+      canExtractAudioDirectly(services, block, options)) {
+    return extractAudioDirectly(services, block, options, std::move(progress), std::move(done));
+  }
   // One page export at a time: a second one would overwrite the first.
   if (isExporting()) return done(Error(ErrorId::ENCODE_VIDEO_CONCURRENT_ENCODING));
   if (registry.allOf<designblocks::Page>(block)) {

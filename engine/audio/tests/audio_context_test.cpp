@@ -138,6 +138,46 @@ TEST(AudioContext, BufferSoundWaitsForItsBufferAndTakesSpeedFramesPerFrame) {
   EXPECT_NEAR(context.getSoundProgress(buffered).value(), 1.0f, 1e-6f);
 }
 
+// The sounds of a period are read on two threads; the mix must still be
+// the sum, in the table's order, of what each sound gives alone.
+TEST(AudioContext, SoundsReadTogetherMixToTheSumOfEachAlone) {
+  struct Tone {
+    double hz;
+    float gain, speed;
+  };
+  const Tone tones[] = {{440, 0.5f, 1.0f}, {660, 0.25f, 1.5f}, {880, 0.75f, 1.0f}, {550, 1.0f, 0.75f}};
+  auto play = [](AudioContext& context, const Tone& tone) {
+    const auto sound = context.createSoundFromData(toneWav(tone.hz, 2.0, 44100), "wav", 7).value();
+    ASSERT_TRUE(context.setSoundVolume(sound, tone.gain).hasValue());
+    ASSERT_TRUE(context.setSoundSpeed(sound, tone.speed).hasValue());
+    ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+  };
+  AudioContext together;
+  for (const Tone& tone : tones) play(together, tone);
+  std::vector<std::vector<float>> alone;
+  for (const Tone& tone : tones) {
+    AudioContext single;
+    play(single, tone);
+    std::vector<float> frames;
+    for (int period = 0; period < 20; ++period) {
+      const auto read = readMix(single, 480);
+      frames.insert(frames.end(), read.begin(), read.end());
+    }
+    alone.push_back(std::move(frames));
+  }
+  std::vector<float> mixed;
+  for (int period = 0; period < 20; ++period) {
+    const auto read = readMix(together, 480);
+    mixed.insert(mixed.end(), read.begin(), read.end());
+  }
+  ASSERT_GT(peak(mixed), 0.1f);
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    float sum = 0.0f;
+    for (const auto& frames : alone) sum += frames[i];
+    ASSERT_EQ(mixed[i], sum) << "sample " << i;
+  }
+}
+
 TEST(AudioContext, DeviceContextPlaysOnItsOwnThreadUntilSuspended) {
   AudioContext offline;
   ASSERT_TRUE(offline.ensureInitialized().hasValue());

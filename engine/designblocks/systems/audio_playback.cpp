@@ -11,6 +11,7 @@
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/logger/logger_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
@@ -21,6 +22,7 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/video_playback.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/resources/buffer_registry.h"
@@ -216,11 +218,7 @@ struct AudioPass {
         }
         return fail(block, {}, nullptr);
       }
-      types::Data view;
-      view.bytes = std::shared_ptr<std::byte[]>(bytes, reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(bytes->data())));
-      view.size = std::uint32_t(std::min<std::size_t>(bytes->size(), 0xffffffffu));
-      const types::MimeType type = utils::detectMimeType(types::URI(), view);
-      if (type == types::MimeType::Unknown || type == types::MimeType::None) return playBuffer(block, page, play, uri, *id);
+      if (holdsRawSamples(*bytes)) return playBuffer(block, page, play, uri, *id);
     }
     playFile(block, page, play, uri);
   }
@@ -241,6 +239,15 @@ Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::Audi
     return std::move(sound).error();
   }
   return MediaSound{ownSound(context, sound.value(), &codec, decoder), decoder, float(media->getAudioStartTime())};
+}
+
+bool holdsRawSamples(const std::vector<std::uint8_t>& bytes) {
+  types::Data view;
+  view.bytes = std::shared_ptr<std::byte[]>(std::shared_ptr<std::byte[]>{},
+                                            reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(bytes.data())));
+  view.size = std::uint32_t(std::min<std::size_t>(bytes.size(), 0xffffffffu));
+  const types::MimeType type = utils::detectMimeType(types::URI(), view);
+  return type == types::MimeType::Unknown || type == types::MimeType::None;
 }
 
 bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block) {
@@ -298,11 +305,16 @@ Result<void> startAudioOutputDevice(core::ServiceRegistry& services) {
 }
 
 void setAppIsPaused(core::ServiceRegistry& services, bool paused) {
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    getSingletonComponent<EngineState>(main->registry);
+    auto& storage = main->registry.storage<EngineState>();
+    main->registry.patch<EngineState>(storage.at(storage.size() - 1),
+                                      [paused](EngineState& state) { state.appIsPaused = paused; });
+  }
   auto* service = services.getService<audio::AudioService>();
-  if (service == nullptr) return;
-  service->appIsPaused = paused;
+  if (service != nullptr) service->appIsPaused = paused;
   if (!paused) return;
-  if (service->context()) service->context()->suspendAudioOutputDevice();
+  if (service != nullptr && service->context()) service->context()->suspendAudioOutputDevice();
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   registry.clear<designblocks::AudioPlayback>();
   registry.clear<designblocks::VideoPlayback>();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
@@ -51,6 +52,10 @@ Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::Audi
 // is hidden.
 bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 
+// Whether bytes of a buffer are raw float samples rather than a file (WAV,
+// MP3, MP4, ...) that is played through its container.
+bool holdsRawSamples(const std::vector<std::uint8_t>& bytes);
+
 // Applies playing, mute, volume, speed and time to one sound; errors of the
 // context are dropped.
 void updateSoundPlayback(audio::AudioContext& context, std::uint32_t sound, bool playing, bool muted, float time,
@@ -63,9 +68,10 @@ namespace qor::editor {
 // Starts the output device of the engine's audio context; nothing while the
 // application is paused or without a context.
 Result<void> startAudioOutputDevice(core::ServiceRegistry& services);
-// The host's pause switch: while paused no sound is made or followed and
-// the output device is stopped; pausing also releases every block's sound
-// and video decoder (they are made again after the pause).
+// The host's pause switch, kept in the engine state and the audio service:
+// while paused no sound is made or followed, the video playback does
+// nothing and the output device is stopped; pausing also releases every
+// block's sound and video decoder (they are made again after the pause).
 void setAppIsPaused(core::ServiceRegistry& services, bool paused);
 
 }  // namespace qor::editor

@@ -238,7 +238,10 @@ void followVideoFillSounds(core::ServiceRegistry& services) {
 
 void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
   auto* main = services.getService<entities::MainEntitiesService>();
-  if (main != nullptr && getSingletonComponent<EngineState>(main->registry).mode == 2) return;
+  if (main != nullptr) {
+    const EngineState& state = getSingletonComponent<EngineState>(main->registry);
+    if (state.mode == 2 || state.appIsPaused) return;
+  }
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* exports = registry.findStorage<scene::ExportSceneTag>();
   Pass pass{services, registry, services.get<codec::CodecService>(), exports != nullptr && !exports->empty()};

@@ -65,6 +65,9 @@ struct EngineState {
   bool blockAnimationsActive = false;
   // The format of the running export; Unknown outside exports.
   types::MimeType exportMimeType = types::MimeType::Unknown;
+  // Set while the host has paused the application: video playback does
+  // nothing then.
+  bool appIsPaused = false;
   bool operator==(const EngineState&) const = default;
 };
 

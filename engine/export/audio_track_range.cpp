@@ -1,0 +1,70 @@
+#include "engine/export/audio_track_range.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/media/av_container.h"
+#include "engine/media/mp4_audio_muxer.h"
+
+namespace qor::encode {
+
+namespace {
+
+// Only AAC is copied: its decoder configuration is what the file's sample
+// description carries.
+Result<void> requireAac(const AudioTrackInfo& info) {
+  if (info.audioCodec.starts_with("mp4a")) return {};
+  std::int64_t entry = 0;
+  for (std::size_t i = 0; i < 4 && i < info.audioCodec.size(); ++i) {
+    entry = (entry << 8) | std::uint8_t(info.audioCodec[i]);
+  }
+  return makeError(ErrorId::UTILS_MP4_AUDIO_CODEC_UNSUPPORTED, {{"oti", std::int64_t(0)}, {"sampleEntry", entry}});
+}
+
+Result<AudioTrackInfo> trackOf(const compute::IAVContainer& container, std::int32_t track) {
+  const bool mp4 = container.getContainerType() == compute::AVContainerType::MP4;
+  const std::int32_t count = mp4 ? container.getAudioTrackCount() : 0;
+  if (track < 0 || track >= count) {
+    return makeError(ErrorId::ENCODE_AUDIO_TRACK_INDEX_OUT_OF_BOUNDS,
+                     {{"index", std::int64_t(track)}, {"max", std::int64_t(count) - 1}});
+  }
+  return container.getAudioTrack(track);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> extractAudioTrackWithTimeRange(const compute::IAVContainer& container,
+                                                                  std::int32_t track, double start, double end) {
+  QOR_TRY(const AudioTrackInfo info, trackOf(container, track));
+  QOR_TRY_VOID(requireAac(info));
+  const double duration = info.audioDuration;
+  if (!(start >= 0.0) || start >= duration) {
+    return makeError(ErrorId::ENCODE_AUDIO_START_TIME_OUT_OF_BOUNDS, {{"start", start}, {"max", duration}});
+  }
+  end = std::min(end, duration);
+  if (!(start < end)) return makeError(ErrorId::ENCODE_AUDIO_TIME_RANGE_INVALID, {{"start", start}, {"end", end}});
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::int32_t i = 0; i < info.numAudioPackets; ++i) {
+    const compute::AVSample packet = container.getAudioTrackPacket(i, track);
+    if (packet.size <= 0) continue;
+    if (info.sampleRate < 1) return makeError(ErrorId::ENCODE_AUDIO_INVALID_SAMPLE_RATE_FOR_TIMESTAMP);
+    const double t0 = double(packet.presentationTime) / double(info.sampleRate);
+    const double length = double(packet.duration) / double(info.sampleRate);
+    if (!std::isfinite(t0) || !std::isfinite(length) || !std::isfinite(t0 + length)) continue;
+    if (t0 + length <= start) continue;
+    if (t0 >= end) break;
+    if (packet.data == nullptr) return makeError(ErrorId::ENCODE_AUDIO_CHUNK_READ_FAILED);
+    frames.emplace_back(packet.data, packet.data + packet.size);
+  }
+  if (frames.empty()) return makeError(ErrorId::ENCODE_AUDIO_NO_CHUNKS_IN_RANGE);
+  media::AacTrack out;
+  out.sampleRate = std::uint32_t(info.sampleRate);
+  out.channels = std::uint32_t(std::max(info.channels, 1));
+  out.config = container.getAudioTrackCodecConfiguration(track);
+  std::vector<std::uint8_t> file = media::muxAacTrack(out, frames);
+  if (file.empty()) return makeError(ErrorId::ENCODE_INSUFFICIENT_RESOURCES);
+  return file;
+}
+
+}  // namespace qor::encode
