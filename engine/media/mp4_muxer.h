@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/media/mp4_box_writer.h"
@@ -44,6 +45,9 @@ class Mp4Muxer {
 
   void setVideoTrack(const Mp4VideoFormat& format);
   void setAudioTrack(const Mp4AudioFormat& format);
+  // The decoder-specific info of the audio track, when the encoder makes it
+  // known only after the first samples.
+  void setAudioConfig(std::vector<std::uint8_t> config) { audioFormat_.config = std::move(config); }
   // Durations in the track's time scale. Nothing is written without the
   // track or once the file is closed.
   void writeVideoSample(std::span<const std::uint8_t> annexB, std::uint32_t duration);

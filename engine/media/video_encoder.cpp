@@ -155,9 +155,12 @@ Result<void> H264EncoderPipeline::Impl::build(const char* encoder, CodecSetKind 
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &H264EncoderPipeline::Impl::onNewSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-  for (int i = 0; i + 1 < 4; ++i) {
-    if (!gst_element_link(elements[i], elements[i + 1])) return Error(ErrorId::CODEC_GSTREAMER_LINK_VIDEO_ENCODER_FAILED);
-  }
+  // 4:2:0, which every player reads (an encoder may offer 4:4:4 first).
+  UniqueGstCaps planar(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
+  const bool linked = gst_element_link(elements[0], elements[1]) &&
+                      gst_element_link_filtered(elements[1], elements[2], planar.get()) &&
+                      gst_element_link(elements[2], elements[3]);
+  if (!linked) return Error(ErrorId::CODEC_GSTREAMER_LINK_VIDEO_ENCODER_FAILED);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   return {};
 }
