@@ -5,7 +5,7 @@
 // or while the application is paused); then every frame is drawn at its
 // playback time through the image export's pass, read back as pixels and
 // encoded, one frame per update pass and at most five frames ahead of the
-// file. One video export runs at a time.
+// video encoder's output. One video export runs at a time.
 #pragma once
 
 #include <cstdint>

@@ -207,7 +207,9 @@ bool VideoExportSteps::renderFrame(VideoExport& state, core::ServiceRegistry& se
 // ends; false once the export has ended with an error.
 bool VideoExportSteps::drain(VideoExport& state, core::ServiceRegistry& services, VideoEncodeService& service) {
   if (!state.video) return true;
-  for (const auto& unit : state.video->takeAccessUnits()) state.interleaver->addVideo(unit);
+  const auto units = state.video->takeAccessUnits();
+  state.accessUnits += std::int32_t(units.size());
+  for (const auto& unit : units) state.interleaver->addVideo(unit);
   for (const auto& frame : state.audio->takeFrames()) state.interleaver->addAudio(frame);
   state.encodedFrames = std::int32_t(state.muxer->videoSampleCount());
   for (auto [encoder, ended] : {std::pair{0, &state.videoEnded}, std::pair{1, &state.audioEnded}}) {
@@ -251,7 +253,7 @@ void VideoExportSteps::step(VideoEncodeService& service, core::ServiceRegistry& 
   if (state.mixFailure) return deliver(service, services, *state.mixFailure);
   if (!drain(state, services, service)) return;
   const std::int32_t total = state.span.totalFrames;
-  if (state.currentFrame < total && state.currentFrame - state.encodedFrames < kVideoFramesInFlight) {
+  if (state.currentFrame < total && state.currentFrame - state.accessUnits < kVideoFramesInFlight) {
     if (!renderFrame(state, services, service)) return;
   }
   if (state.currentFrame == total && !state.finishing) {

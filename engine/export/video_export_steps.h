@@ -25,7 +25,7 @@ class VideoChunkInterleaver;
 
 namespace qor::encode {
 
-// Frames drawn ahead of the file at most.
+// Frames drawn ahead of the video encoder's output at most.
 inline constexpr std::int32_t kVideoFramesInFlight = 5;
 
 struct VideoExport {
@@ -43,7 +43,11 @@ struct VideoExport {
   VideoProgress progress;
   VideoDone done;
   std::int32_t currentFrame = 0;
-  std::int32_t encodedFrames = 0;
+  std::int32_t encodedFrames = 0;  // video samples in the file
+  // Access units the video encoder has delivered, written or waiting for
+  // their turn: the frames in flight are counted against these, so that an
+  // audio encoder's delay never holds back the frames it waits for.
+  std::int32_t accessUnits = 0;
   std::uint32_t width = 0;  // even
   std::uint32_t height = 0;
   std::uint32_t previousRenderMode = 0;
