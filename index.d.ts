@@ -287,6 +287,8 @@ export declare class VantorEngine {
   createScene(layout?: SceneLayout): BlockId;
   /** Creates an empty scene in the free layout, as createScene does. */
   createVideoScene(): BlockId;
+  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given). */
+  createSceneFromImage(uri: string, dpi?: number, pixelScaleFactor?: number): Promise<BlockId>;
   /** Loads a video and creates a scene around it: a page of the video's size and duration with a track holding a graphic that shows it. */
   createSceneFromVideo(uri: string): Promise<BlockId>;
   /** Loads a saved scene and resolves with its id; with waitForResources only once its resources have loaded. */

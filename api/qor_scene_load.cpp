@@ -118,14 +118,6 @@ QORResult<Block> QOR::createScene(types::SceneLayout layout) {
 
 QORResult<Block> QOR::createVideoScene() { return createScene(types::SceneLayout::Free); }
 
-void QOR::createSceneFromImage(const std::string& /*url*/, float /*dpi*/, float /*pixelScaleFactor*/,
-                               types::SceneLayout /*layout*/, float /*spacing*/, bool /*spacingInScreenspace*/,
-                               std::function<void(const QORResult<unsigned int>&)> callback) {
-  // Scenes around decoded media need the media decoding, which this build
-  // does not have.
-  if (callback) callback(QORResult<unsigned int>(makeError(ErrorId::SCENE_NOT_IMPLEMENTED)));
-}
-
 // --- scene loading ------------------------------------------------------------
 
 void QOR::loadSceneFromString(const std::string& content, std::function<void(QORResult<unsigned int>)> callback,

@@ -83,6 +83,17 @@ std::optional<T> newValue(const json& arguments, Read read) {
   return static_cast<T>(*current + static_cast<T>(*delta));
 }
 
+// An action that writes one timed property of each selected block: "value"
+// sets it, "delta" adds to what the block has.
+template <typename T>
+editor::SelectionActionFunction valueOrDeltaAction(QOR& api, QORResult<T> (QOR::*get)(Block),
+                                                   QORResult<void> (QOR::*set)(Block, T)) {
+  return [&api, get, set](Block block, const json& arguments) {
+    const auto value = newValue<T>(arguments, [&] { return (api.*get)(block); });
+    return value && (api.*set)(block, *value).hasValue();
+  };
+}
+
 using Getter = QORResult<Block> (QOR::*)(Block);
 using Setter = QORResult<void> (QOR::*)(Block, Block);
 
@@ -142,22 +153,10 @@ void registerTimelineActions(QOR& api, core::ActionRegistry& registry) {
     }
     registry.registerAction(key, std::make_shared<editor::SelectionOpCallable>(host, std::move(function), schema));
   };
-  add("duration", [&api](Block block, const json& arguments) {
-    const auto value = newValue<double>(arguments, [&] { return api.getDuration(block); });
-    return value && api.setDuration(block, *value).hasValue();
-  });
-  add("trim.offset", [&api](Block block, const json& arguments) {
-    const auto value = newValue<double>(arguments, [&] { return api.getTrimOffset(block); });
-    return value && api.setTrimOffset(block, *value).hasValue();
-  });
-  add("trim.length", [&api](Block block, const json& arguments) {
-    const auto value = newValue<double>(arguments, [&] { return api.getTrimLength(block); });
-    return value && api.setTrimLength(block, *value).hasValue();
-  });
-  add("playbackSpeed", [&api](Block block, const json& arguments) {
-    const auto value = newValue<float>(arguments, [&] { return api.getPlaybackSpeed(block); });
-    return value && api.setPlaybackSpeed(block, *value).hasValue();
-  });
+  add("duration", valueOrDeltaAction<double>(api, &QOR::getDuration, &QOR::setDuration));
+  add("trim.offset", valueOrDeltaAction<double>(api, &QOR::getTrimOffset, &QOR::setTrimOffset));
+  add("trim.length", valueOrDeltaAction<double>(api, &QOR::getTrimLength, &QOR::setTrimLength));
+  add("playbackSpeed", valueOrDeltaAction<float>(api, &QOR::getPlaybackSpeed, &QOR::setPlaybackSpeed));
   add("volume", [&api](Block block, const json& arguments) {
     const auto value = newValue<float>(arguments, [&] { return api.getVolume(block); });
     return value && api.setVolume(block, std::clamp(*value, 0.0f, 1.0f)).hasValue();
@@ -168,10 +167,7 @@ void registerTimelineActions(QOR& api, core::ActionRegistry& registry) {
     const auto time = number(arguments, "time");
     return time && api.split(block, *time, operations::SplitOptions{true, false, true}).hasValue();
   });
-  add("timeOffset", [&api](Block block, const json& arguments) {
-    const auto value = newValue<double>(arguments, [&] { return api.getTimeOffset(block); });
-    return value && api.setTimeOffset(block, *value).hasValue();
-  });
+  add("timeOffset", valueOrDeltaAction<double>(api, &QOR::getTimeOffset, &QOR::setTimeOffset));
   add("animation.in", [&api](Block block, const json& arguments) {
     return replaceAnimation(api, block, arguments, &QOR::getInAnimation, &QOR::setInAnimation);
   });

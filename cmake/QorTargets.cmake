@@ -34,15 +34,18 @@ if(QOR_FUZZ)
     -Wno-delayed-template-parsing-in-cxx20 -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz_ignorelist.txt)
   target_link_options(qor_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
-# The instrumented build. Three of the undefined-behaviour checks are left
+# The instrumented build. Four of the undefined-behaviour checks are left
 # out because they cost over a third of the build's time: a null pointer
 # that is read or written stops the process with the address checker's
-# report and stack, x86 reads misaligned values correctly, and the dynamic
-# type check of every member call (vptr) is the costliest of the rest. The
+# report and stack, x86 reads misaligned values correctly, the dynamic
+# type check of every member call (vptr) is the costliest of the rest, and
+# the wrap-around check of every pointer step (pointer-overflow, four fifths
+# of the code the remaining checks add) guards against addresses that the
+# address checker already confines to live objects. The
 # address checks call the runtime instead of being
 # inlined at every access (the same checks; units compile about a quarter
 # faster and the programs run a little slower).
-set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null,alignment,vptr
+set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null,alignment,vptr,pointer-overflow
   -fno-omit-frame-pointer -fno-sanitize-recover=undefined
   $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
 # The test executables' own sources go without the undefined-behaviour and

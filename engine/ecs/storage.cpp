@@ -18,7 +18,23 @@ void storageFault(const char* what, TypeId type, Entity entity) {
 StorageBase::StorageBase(Registry& owner, TypeId type, bool storesValues)
     : owner_(&owner), held_(&owner.signalsHeld_), type_(type), storesValues_(storesValues) {}
 
-StorageBase::~StorageBase() = default;
+StorageBase::~StorageBase() { releaseValuePages(); }
+
+void StorageBase::addValueChunk() {
+  const std::size_t count = std::min(std::max<std::size_t>(valuePages_.size(), 1), kMaxChunkPages);
+  valuePages_.reserve(valuePages_.size() + count);
+  valueChunks_.reserve(valueChunks_.size() + 1);
+  const std::size_t pageBytes = valueSize_ * kValuePageSize;
+  auto* chunk = static_cast<std::byte*>(::operator new(pageBytes * count, std::align_val_t{valueAlign_}));
+  valueChunks_.push_back(chunk);
+  for (std::size_t i = 0; i < count; ++i) valuePages_.push_back(chunk + i * pageBytes);
+}
+
+void StorageBase::releaseValuePages() {
+  for (void* chunk : valueChunks_) ::operator delete(chunk, std::align_val_t{valueAlign_});
+  valueChunks_.clear();
+  valuePages_.clear();
+}
 
 std::size_t StorageBase::pushEntity(Entity e) {
   const std::uint32_t index = entityIndex(e);
@@ -95,7 +111,8 @@ void StorageBase::swapContents(StorageBase& other) {
   if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);
   packed_.swap(other.packed_);
   sparse_.swap(other.sparse_);
-  swapValues(other);
+  valuePages_.swap(other.valuePages_);
+  valueChunks_.swap(other.valueChunks_);
   // Both change counts move past every count either had, so that no kept
   // answer of inStepWith about either storage holds any more.
   const std::uint64_t next = std::max(packedChanges_, other.packedChanges_) + 1;

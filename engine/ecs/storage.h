@@ -174,9 +174,28 @@ class StorageBase {
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
   virtual void popLastValue() = 0;
-  // Exchanges the values with `other`, of the same type, as swapContents
-  // exchanges the entities.
-  virtual void swapValues(StorageBase& other) = 0;
+
+  // The values of a storage with data lie in pages of kValuePageSize values
+  // each, kept as untyped memory here so that the paging code is shared by
+  // every component type; the typed storage constructs and destroys the
+  // values in them.
+  static constexpr std::size_t kValuePageBits = 10;
+  static constexpr std::size_t kValuePageSize = std::size_t{1} << kValuePageBits;
+  // The memory of the value at packed position `pos`, with the pages up to
+  // it allocated.
+  void* valueSlot(std::size_t pos) {
+    const std::size_t page = pos >> kValuePageBits;
+    while (valuePages_.size() <= page) addValueChunk();
+    return static_cast<std::byte*>(valuePages_[page]) + (pos & (kValuePageSize - 1)) * valueSize_;
+  }
+  void* valuePage(std::size_t page) const { return valuePages_[page]; }
+  // Sets the size and alignment of one value (before the first is stored).
+  void setValueLayout(std::size_t size, std::size_t align) {
+    valueSize_ = size;
+    valueAlign_ = align;
+  }
+  // Frees the value pages; their values must be destroyed already.
+  void releaseValuePages();
 
   void publishConstruct(Entity e) {
     if (!*held_) construct_.publish(*owner_, e);
@@ -215,8 +234,19 @@ class StorageBase {
   // time).
   mutable StepRecord steps_[kStepRecords];
   mutable std::size_t nextStep_ = 0;
+  // Pages are allocated in chunks of consecutive pages, each chunk as large
+  // as all pages before it (up to kMaxChunkPages), so that the values of a
+  // large storage lie in long runs that a walk reads as a stream, as it
+  // would read one array; at most half of what a storage holds is unused.
+  static constexpr std::size_t kMaxChunkPages = 64;
+  void addValueChunk();
+
   std::vector<Entity> packed_;
   std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+  std::vector<void*> valuePages_;   // page i holds the values of packed positions [i * kValuePageSize, (i + 1) * kValuePageSize)
+  std::vector<void*> valueChunks_;  // the allocations the pages lie in
+  std::size_t valueSize_ = 0;
+  std::size_t valueAlign_ = 1;
   SignalType construct_;
   SignalType update_;
   SignalType destroy_;
@@ -229,14 +259,16 @@ class Storage final : public StorageBase {
 
  public:
   static constexpr bool kHasValues = !std::is_empty_v<T>;
-  static constexpr std::size_t kPageBits = 10;
-  static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+  static constexpr std::size_t kPageBits = kValuePageBits;
+  static constexpr std::size_t kPageSize = kValuePageSize;
 
-  explicit Storage(Registry& owner) : StorageBase(owner, typeId<T>(), kHasValues) {}
+  explicit Storage(Registry& owner) : StorageBase(owner, typeId<T>(), kHasValues) {
+    if constexpr (kHasValues) setValueLayout(sizeof(T), alignof(T));
+  }
   ~Storage() override {
     if constexpr (kHasValues) {
       for (std::size_t pos = 0; pos < size(); ++pos) std::destroy_at(&valueRef(pos));
-      for (T* chunk : chunks_) ::operator delete(chunk, std::align_val_t{alignof(T)});
+      releaseValuePages();
     }
   }
 
@@ -248,7 +280,7 @@ class Storage final : public StorageBase {
     if (contains(e)) detail::storageFault("emplace on an entity that already holds the component", type(), e);
     if constexpr (kHasValues) {
       const std::size_t pos = size();
-      T* slot = slotFor(pos);
+      T* slot = static_cast<T*>(valueSlot(pos));
       constructAt(slot, std::forward<Args>(args)...);
       try {
         pushEntity(e);
@@ -331,13 +363,13 @@ class Storage final : public StorageBase {
   T& valueRef(std::size_t pos)
     requires kHasValues
   {
-    return pages_[pos >> kPageBits][pos & (kPageSize - 1)];
+    return static_cast<T*>(valuePage(pos >> kPageBits))[pos & (kPageSize - 1)];
   }
   // The values of packed positions [page * kPageSize, page * kPageSize + kPageSize).
   T* pageData(std::size_t page)
     requires kHasValues
   {
-    return pages_[page];
+    return static_cast<T*>(valuePage(page));
   }
 
   // Calls fn(entity, value) (fn(entity) for a type without data) for every
@@ -360,26 +392,6 @@ class Storage final : public StorageBase {
  private:
   void requireContains(Entity e, const char* what) const {
     if (!contains(e)) detail::storageFault(what, type(), e);
-  }
-
-  T* slotFor(std::size_t pos) {
-    const std::size_t page = pos >> kPageBits;
-    while (pages_.size() <= page) addChunk();
-    return pages_[page] + (pos & (kPageSize - 1));
-  }
-
-  // Pages are allocated in chunks of consecutive pages, each chunk as large
-  // as all pages before it (up to kMaxChunkPages), so that the values of a
-  // large storage lie in long runs that a walk reads as a stream, as it
-  // would read one array; at most half of what a storage holds is unused.
-  static constexpr std::size_t kMaxChunkPages = 64;
-  void addChunk() {
-    const std::size_t count = std::min(std::max<std::size_t>(pages_.size(), 1), kMaxChunkPages);
-    pages_.reserve(pages_.size() + count);
-    chunks_.reserve(chunks_.size() + 1);
-    T* chunk = static_cast<T*>(::operator new(sizeof(T) * kPageSize * count, std::align_val_t{alignof(T)}));
-    chunks_.push_back(chunk);
-    for (std::size_t i = 0; i < count; ++i) pages_.push_back(chunk + i * kPageSize);
   }
 
   template <typename... Args>
@@ -427,21 +439,11 @@ class Storage final : public StorageBase {
   void popLastValue() override {
     if constexpr (kHasValues) std::destroy_at(&valueRef(size() - 1));
   }
-  void swapValues(StorageBase& other) override {
-    auto& typed = static_cast<Storage&>(other);
-    pages_.swap(typed.pages_);
-    chunks_.swap(typed.chunks_);
-  }
 
  public:
   std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const override {
     return std::unique_ptr<StorageBase>(new Storage(owner));
   }
-
- private:
-
-  std::vector<T*> pages_;   // page i holds the values of packed positions [i * kPageSize, (i + 1) * kPageSize)
-  std::vector<T*> chunks_;  // the allocations the pages lie in
 };
 
 }  // namespace qor::ecs

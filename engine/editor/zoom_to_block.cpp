@@ -8,7 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_framing.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/editor/camera_commands.h"
+#include "engine/model/editor/camera_commands.h"
 #include "engine/editor/camera_view.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/entities/entities_service.h"

@@ -6,7 +6,7 @@
 
 #include "engine/commands/command.h"
 #include "engine/commands/command_system.h"
-#include "engine/editor/camera_commands.h"
+#include "engine/model/editor/camera_commands.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor::editor {

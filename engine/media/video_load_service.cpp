@@ -40,24 +40,14 @@ std::shared_ptr<IAVContainer> cached(core::ServiceRegistry& services, const std:
 
 }  // namespace
 
-MediaLoadState MediaLoadState::of(const resource::Resource& r) {
-  return {r.state, r.error, r.completed, r.total, r.progressFlag};
-}
-
-MediaLoadState MediaLoadState::loaded() {
-  MediaLoadState s;
-  s.state = resource::ResourceState::Ready;
-  return s;
-}
-
 const VideoLoadService::Entry* VideoLoadService::findEntry(const std::string& uri) const {
   auto it = entries_.find(uri);
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-MediaLoadState VideoLoadService::failUnusable(core::ServiceRegistry& services, const std::string& uri,
+ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, const std::string& uri,
                                               const resource::Resource& resource) {
-  MediaLoadState state = MediaLoadState::of(resource);
+  ResourceStatus state = ResourceStatus::of(resource);
   state.state = resource::ResourceState::Failed;
   state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
                                   : resource::ResourceError::VideoDecodingFailed;
@@ -75,7 +65,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   result.uri = uri;
   if (auto container = cached(services, uri)) {
     result.value = container;
-    result.status = MediaLoadState::loaded();
+    result.status = ResourceStatus::loaded();
     Entry& entry = entries_[uri];
     entry.container = std::move(container);
     entry.loadState = result.status;
@@ -92,7 +82,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   const resource::Resource resource =
       services.get<resource::ResourceRegistry>().getResource(services, uri, lifetime, reloadFailed, true);
   entries_[uri].resource = resource;
-  result.status = entries_[uri].loadState = MediaLoadState::of(resource);
+  result.status = entries_[uri].loadState = ResourceStatus::of(resource);
   if (resource.state != resource::ResourceState::Ready) return result;
   std::shared_ptr<IAVContainer> container;
   if (auto direct = loadWithoutService(resource, limitsOf(services)); direct.hasValue()) {
@@ -100,7 +90,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   } else {
     const VideoDemuxingResult demuxed = services.get<VideoDemuxingService>().demuxResource(resource);
     if (demuxed.status == VideoDemuxingStatus::NotReady && !(resource.data && resource.data->hasFailed())) {
-      result.status = entries_[uri].loadState = MediaLoadState{};
+      result.status = entries_[uri].loadState = ResourceStatus{};
       return result;
     }
     if (demuxed.status == VideoDemuxingStatus::NotReady) {
@@ -124,7 +114,7 @@ void VideoLoadService::requestVideo(core::ServiceRegistry& services, const std::
   if (auto container = cached(services, uri)) {
     Entry& entry = entries_[uri];
     entry.container = container;
-    entry.loadState = MediaLoadState::loaded();
+    entry.loadState = ResourceStatus::loaded();
     callback(std::move(container));
     return;
   }
@@ -139,7 +129,7 @@ void VideoLoadService::requestVideo(core::ServiceRegistry& services, const std::
       [this, &services, uri](const resource::Resource& resource) {
         Entry& e = entries_[uri];
         e.resource = resource;
-        e.loadState = MediaLoadState::of(resource);
+        e.loadState = ResourceStatus::of(resource);
         if (resource.state == resource::ResourceState::Ready) {
           resolveFromResource(services, uri, resource);
         } else {
@@ -169,7 +159,7 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
       return;
     }
     entries_[uri].awaitingRanges = false;
-    MediaLoadState state = failUnusable(services, uri, resource);
+    ResourceStatus state = failUnusable(services, uri, resource);
     state.completed = state.total = 0;
     state.progressFlag = false;
     entries_[uri].loadState = state;
@@ -192,7 +182,7 @@ void VideoLoadService::completeEntry(const std::string& uri, std::shared_ptr<IAV
   Entry& entry = it->second;
   entry.loading = false;
   entry.container = container;
-  if (container) entry.loadState = MediaLoadState::loaded();
+  if (container) entry.loadState = ResourceStatus::loaded();
   std::vector<VideoCallback> callbacks = std::move(entry.callbacks);
   entry.callbacks.clear();
   for (auto& callback : callbacks) callback(container);

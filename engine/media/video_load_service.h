@@ -14,25 +14,14 @@
 #include "engine/core/service.h"
 #include "engine/media/av_container.h"
 #include "engine/resources/resource.h"
+#include "engine/resources/resource_status.h"
 
 namespace qor::compute {
-
-// The load state of a URI, laid out like a resource's.
-struct MediaLoadState {
-  resource::ResourceState state = resource::ResourceState::Pending;
-  resource::ResourceError error = resource::ResourceError::Unknown;
-  std::int32_t completed = 0;
-  std::int32_t total = 0;
-  bool progressFlag = false;
-
-  static MediaLoadState of(const resource::Resource& resource);
-  static MediaLoadState loaded();
-};
 
 struct VideoLoadResult {
   std::shared_ptr<IAVContainer> value;
   std::string uri;
-  MediaLoadState status;
+  ResourceStatus status;
 };
 
 using VideoCallback = std::function<void(std::shared_ptr<IAVContainer>)>;
@@ -41,7 +30,7 @@ class VideoLoadService : public core::Service<VideoLoadService> {
  public:
   struct Entry {
     resource::Resource resource;
-    MediaLoadState loadState;
+    ResourceStatus loadState;
     std::shared_ptr<IAVContainer> container;
     std::vector<VideoCallback> callbacks;
     bool loading = false;
@@ -65,7 +54,7 @@ class VideoLoadService : public core::Service<VideoLoadService> {
   void resolveFromResource(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
   void completeEntry(const std::string& uri, std::shared_ptr<IAVContainer> container);
   // Marks the URI failed here and in the resource registry.
-  MediaLoadState failUnusable(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
+  ResourceStatus failUnusable(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
 
   std::unordered_map<std::string, Entry> entries_;
   core::ServiceRegistry* services_ = nullptr;

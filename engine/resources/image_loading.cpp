@@ -25,20 +25,6 @@ ResourceStatus failed(resource::ResourceError reason) {
 
 }  // namespace
 
-ResourceStatus ResourceStatus::of(const resource::Resource& resource) {
-  return ResourceStatus{resource.state, resource.error, resource.completed, resource.total, resource.progressFlag};
-}
-
-resource::Resource ResourceStatus::asResource() const {
-  resource::Resource resource;
-  resource.state = state;
-  resource.error = error;
-  resource.completed = completed;
-  resource.total = total;
-  resource.progressFlag = progressFlag;
-  return resource;
-}
-
 bool isBlankUri(const std::string& uri) {
   return std::all_of(uri.begin(), uri.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }

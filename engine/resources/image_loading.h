@@ -9,24 +9,11 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/resources/resource.h"
+#include "engine/resources/resource_status.h"
 
 namespace qor::compute {
 
 class IImage;
-
-// The status part of a resource record.
-struct ResourceStatus {
-  resource::ResourceState state = resource::ResourceState::Pending;
-  resource::ResourceError error = resource::ResourceError::Unknown;
-  std::int32_t completed = 0;
-  std::int32_t total = 0;
-  bool progressFlag = false;
-
-  static ResourceStatus of(const resource::Resource& resource);
-  // A resource record with this state, error and progress and nothing else.
-  resource::Resource asResource() const;
-  bool operator==(const ResourceStatus&) const = default;
-};
 
 struct ImageLoadResult {
   // Null unless the status is ready.

@@ -12,7 +12,7 @@
 
 #include "engine/commands/command.h"
 #include "engine/core/module_registry.h"
-#include "engine/editor/camera_commands.h"
+#include "engine/model/editor/camera_commands.h"
 #include "engine/types/color.h"
 
 namespace qor::editor {

@@ -1,5 +1,7 @@
 #include "engine/scene/scene_from_video.h"
 
+#include <string>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/actions/appearance_actions.h"
@@ -11,6 +13,7 @@
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/scene/media_scene_steps.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/types/uri.h"
 
@@ -25,6 +28,13 @@ Result<ecs::Entity> buildVideoScene(core::ServiceRegistry& services, const std::
   const std::int32_t w = video.hasVideo() ? video.getDisplayWidth() : 0;
   const std::int32_t h = video.hasVideo() ? video.getDisplayHeight() : 0;
   const double d = video.getDuration();
+  offerToUploadSource(services, "velmar.video.upload", uri,
+                      {{"uri", uri},
+                       {"thumbUri", ""},
+                       {"kind", "video"},
+                       {"fillType", "//velmar.qor/fill/video"},
+                       {"width", std::to_string(w)},
+                       {"height", std::to_string(h)}});
   designblocks::SceneProps props;
   props.pageFormatId = "custom";
   props.pageDimensions = {float(w), float(h)};
@@ -56,6 +66,7 @@ Result<ecs::Entity> buildVideoScene(core::ServiceRegistry& services, const std::
   registry.emplaceOrReplace<layout::Position>(graphic, layout::Position(0.0f, 0.0f));
   registry.emplaceOrReplace<designblocks::DesignBlockKind>(graphic, designblocks::DesignBlockKind{"video"});
   registry.getOrEmplace<designblocks::PageDurationSourceTag>(track);
+  queueZoomToPage(services, page);
   return scene;
 }
 
@@ -69,9 +80,10 @@ void createSceneFromVideo(core::ServiceRegistry& services, const std::string& ur
                    {{"kind", std::string("video")}, {"reason", parsed.error().getMessage()}}));
     return;
   }
+  const std::string medium = parsed.value().toString();
   compute::requestVideoContainer(
-      services, uri, resource::ResourceLifetime::Referenced,
-      [&services, uri, callback = std::move(callback)](std::shared_ptr<compute::IAVContainer> video) {
+      services, medium, resource::ResourceLifetime::Referenced,
+      [&services, uri = medium, callback = std::move(callback)](std::shared_ptr<compute::IAVContainer> video) {
         if (!video) {
           callback(Error(ErrorId::SCENE_MEDIA_URI_NOT_FOUND, {{"kind", std::string("video")}, {"uri", uri}}));
           return;

@@ -5,7 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { pixelView } = require('./image_files.js');
+const { encodePng, pixelView } = require('./image_files.js');
 const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
 const { greyLevel, greyVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
 
@@ -134,4 +134,27 @@ test('a new scene around a video has its size and duration', async (t) => {
   assert.equal(engine.getWidth(page), 64);
   assert.ok(Math.abs(engine.getDuration(page) - 1.0) < 1e-6);
   await assert.rejects(settle(engine, engine.createSceneFromVideo('file:///nowhere.mp4')), /Could not load video/);
+});
+
+test('a new scene around an image has a page of its size filled with it, and bad URIs leave the scene', async (t) => {
+  const engine = cpuEngine(t);
+  engine.addLocalAssetSource('velmar.image.upload', ['image/png']);
+  const picture = fileURI(write('scene_picture.png', encodePng(40, 30, (x) => (x < 20 ? [255, 0, 0, 255] : [0, 0, 255, 255]))));
+  const scene = await settle(engine, engine.createSceneFromImage(picture, 72));
+  const [page] = engine.findByType('page');
+  assert.equal(engine.getParent(page), scene);
+  assert.deepEqual([engine.getWidth(page), engine.getHeight(page)], [40, 30]);
+  assert.equal(engine.getFloat(scene, 'scene/dpi'), 72);
+  const fill = engine.getFill(page);
+  assert.equal(engine.getString(fill, 'fill/image/imageFileURI'), picture);
+  const raw = await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'));
+  assert.deepEqual(pixelView(40, 30, raw).at(5, 15).slice(0, 3), [255, 0, 0]);
+  assert.deepEqual(pixelView(40, 30, raw).at(35, 15).slice(0, 3), [0, 0, 255]);
+  const uploads = await settle(engine, engine.findAssetSourceAssets('velmar.image.upload', { perPage: 10, page: 0 }));
+  assert.deepEqual(uploads.assets.map((a) => [a.id, a.meta.kind, a.meta.width, a.meta.height]),
+    [[picture, 'image', '40.000000', '30.000000']]);
+
+  await assert.rejects(settle(engine, engine.createSceneFromImage('file:///nowhere.png')), /Could not load image from file:\/\/\/nowhere.png/);
+  await assert.rejects(settle(engine, engine.createSceneFromImage('http://h:abc/')), /Could not load image: /);
+  assert.deepEqual(engine.findByType('scene'), [scene]);
 });

@@ -193,13 +193,8 @@ struct AudioPass {
   void playFile(ecs::Entity block, ecs::Entity page, bool play, const std::string& uri) {
     const compute::VideoLoadResult loaded =
         compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-    resource::Resource state;
-    state.state = loaded.status.state;
-    state.error = loaded.status.error;
-    state.completed = loaded.status.completed;
-    state.total = loaded.status.total;
-    state.progressFlag = loaded.status.progressFlag;
-    designblocks::BlockStateOps::applyResourceState(services.get<entities::SceneEntitiesService>(), block, state, uri,
+    designblocks::BlockStateOps::applyResourceState(services.get<entities::SceneEntitiesService>(), block,
+                                                    loaded.status.asResource(), uri,
                                                     BlockErrorType::FILE_FETCH_FAILED);
     if (!loaded.value || !loaded.value->hasAudio()) return;
     const auto* existing = registry.tryGet<AudioPlayback>(block);

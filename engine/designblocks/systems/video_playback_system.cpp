@@ -186,13 +186,8 @@ struct Pass {
     auto& entities = services.get<entities::SceneEntitiesService>();
     if (!loaded.value) {
       if (isBlank(uri)) return;
-      resource::Resource state;
-      state.state = loaded.status.state;
-      state.error = loaded.status.error;
-      state.completed = loaded.status.completed;
-      state.total = loaded.status.total;
-      state.progressFlag = loaded.status.progressFlag;
-      designblocks::BlockStateOps::applyResourceState(entities, fill, state, uri, BlockErrorType::UNKNOWN);
+      designblocks::BlockStateOps::applyResourceState(entities, fill, loaded.status.asResource(), uri,
+                                                      BlockErrorType::UNKNOWN);
       return;
     }
     const std::vector<ecs::Entity> blocks(registry.get<designblocks::RenderBlockConnections>(fill).connections.begin(),
