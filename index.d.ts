@@ -78,6 +78,7 @@ export type ExportMimeType =
 /** Audio export settings: 48000 Hz and 2 channels are the only ones accepted. */
 export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: number; skipEncoding?: boolean }
 export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
+export interface ExportVideoOptions { h264Profile?: number; h264Level?: number; videoBitrate?: number; audioBitrate?: number; framerate?: number; useTargetSize?: boolean; targetWidth?: number; targetHeight?: number; allowTextOverhang?: boolean }
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
@@ -1418,6 +1419,8 @@ export declare class VantorEngine {
   exportToBuffer(block: BlockId, mimeType: ExportMimeType, options?: ExportOptions): Promise<Uint8Array>;
   /** Exports the block and a mask of the pixels in the mask colour. */
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
+  /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
+  exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
   /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 

@@ -130,6 +130,7 @@ using Subscription = std::uint32_t;
 // them.
 using exports::ExportOptions;
 using exports::ExportAudioOptions;
+using exports::ExportVideoOptions;
 // A history buffer as the host sees it: the id of its entity in the
 // engine-global registry.
 using History = std::uint32_t;
@@ -801,6 +802,13 @@ class QOR {
   void exportAudioToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
                            std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
                            std::function<void(QORResult<types::Data>)> result, const ExportAudioOptions& options);
+  // An MP4 file (H.264 and AAC) of a page from timeOffset for duration
+  // seconds at options.framerate, rendered one frame per update. progress
+  // gets (rendered, in the file, total) frames; result runs once, in a later
+  // update (at once when the export is refused).
+  void exportVideoToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
+                           std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
+                           std::function<void(QORResult<types::Data>)> result, const ExportVideoOptions& options);
   // Starts the audio output device of an engine that plays to one; nothing
   // while the application is paused or for an offline engine.
   QORResult<void> startAudioOutputDevice();

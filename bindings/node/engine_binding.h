@@ -137,6 +137,7 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value ExportToBuffer(const Napi::CallbackInfo& info);
   Napi::Value ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info);
   Napi::Value ExportAudioToBuffer(const Napi::CallbackInfo& info);
+  Napi::Value ExportVideoToBuffer(const Napi::CallbackInfo& info);
   // Position and size modes (block_modes.cpp).
   Napi::Value GetPositionXMode(const Napi::CallbackInfo& info);
   Napi::Value SetPositionXMode(const Napi::CallbackInfo& info);

@@ -3,20 +3,12 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/singleton_component.h"
-#include "engine/model/editor/editor_state_components.h"
+#include "engine/export/render_mode.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::exports {
 
 namespace {
-
-void setRenderMode(core::ServiceRegistry& services, std::uint32_t mode) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  getSingletonComponent<EngineState>(main);
-  auto& storage = main.storage<EngineState>();
-  main.patch<EngineState>(storage.at(storage.size() - 1), [mode](EngineState& s) { s.mode = mode; });
-}
 
 types::MimeType audioMimeType(std::string_view text) {
   if (text == "audio/mp4" || text == "audio/x-m4a") return types::MimeType::AudioMp4;
@@ -28,8 +20,7 @@ types::MimeType audioMimeType(std::string_view text) {
 
 void exportAudio(core::ServiceRegistry& services, ecs::Entity block, std::string_view mimeText,
                  encode::AudioEncodeOptions options, encode::AudioProgress progress, encode::AudioDone done) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  const std::uint32_t previousMode = getSingletonComponent<EngineState>(main).mode;
+  const std::uint32_t previousMode = renderMode(services);
   setRenderMode(services, 1);
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (entities.registry.allOf<scene::SceneTag>(block)) {

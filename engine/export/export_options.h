@@ -37,6 +37,20 @@ struct ExportAudioOptions {
   bool skipEncoding = false;
 };
 
+// The options of a video export that the host sets.
+struct ExportVideoOptions {
+  std::int32_t h264Profile = 77;
+  std::int32_t h264Level = 52;
+  std::int32_t videoBitrate = 0;  // bits per second; 0: chosen from the frame size
+  std::int32_t audioBitrate = 0;  // bits per second; below 1: 128000
+  float framerate = 30.0f;
+  bool useTargetSize = false;
+  float targetWidth = 0.0f;
+  float targetHeight = 0.0f;
+  std::uint8_t videoCodec = 0;  // 0 H.264, 1 H.265 (refused by the encoder)
+  bool allowTextOverhang = false;
+};
+
 // The options plus the state of a running export. A copy shares the PDF
 // document.
 struct ExportJob : ExportOptions {

@@ -64,8 +64,6 @@ inline constexpr ShellEntry kShellSystems[] = {
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
     {"qor::compute::VideoThumbnailCache", kMedia},
-    {"qor::encode::VideoEncodeService", kExport},
-    {"qor::transcode::VideoTranscodeService", kExport},
     {"qor::media::ThumbnailGeneratorService", kExport},
 };
 

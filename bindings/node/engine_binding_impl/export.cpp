@@ -134,23 +134,32 @@ Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo&
   return call.promise();
 }
 
-// The progress and result callbacks of one audio export: each a channel to
+namespace {
+
+// The progress and result callbacks of one audio or video export: each a channel to
 // the JavaScript thread, released when the result has gone there (or when
 // the engine drops the export unanswered).
-struct AudioExportCallbacks {
+struct MediaExportCallbacks {
   std::shared_ptr<JsChannel> progress;
   std::shared_ptr<JsChannel> result;
-  AudioExportCallbacks() = default;
-  AudioExportCallbacks(const AudioExportCallbacks&) = delete;
-  AudioExportCallbacks& operator=(const AudioExportCallbacks&) = delete;
-  ~AudioExportCallbacks() {
+  MediaExportCallbacks() = default;
+  MediaExportCallbacks(const MediaExportCallbacks&) = delete;
+  MediaExportCallbacks& operator=(const MediaExportCallbacks&) = delete;
+  ~MediaExportCallbacks() {
     if (progress) progress->release();
     if (result) result->release();
   }
 };
 
-Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
-  auto& api = engineOrThrow(info.Env());
+using ExportProgress = std::function<void(std::int32_t, std::int32_t, std::int32_t)>;
+using ExportResult = std::function<void(qor::QORResult<qor::types::Data>)>;
+
+// The checks of the arguments "block, timeOffset, duration, mimeType,
+// progressCallback, resultCallback, options" that audio and video exports
+// share, and the two callbacks as the facade takes them: the progress
+// channel does not keep the event loop alive, the result releases both.
+std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::CallbackInfo& info, const char* progressName,
+                                                             const char* resultName) {
   if (info.Length() < 7) {
     throw Napi::TypeError::New(info.Env(), "Expected 7 arguments: block, timeOffset, duration, mimeType, "
                                            "progressCallback, resultCallback, options");
@@ -159,21 +168,16 @@ Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
       !info[4].IsFunction() || !info[5].IsFunction() || !(info[6].IsObject() || info[6].IsFunction())) {
     throw Napi::TypeError::New(info.Env(), "Invalid argument types");
   }
-  qor::ExportAudioOptions options;
-  const auto object = info[6].As<Napi::Object>();
-  readInt(object, "sampleRate", options.sampleRate);
-  readInt(object, "numberOfChannels", options.numberOfChannels);
-  readBool(object, "skipEncoding", options.skipEncoding);
-  auto callbacks = std::make_shared<AudioExportCallbacks>();
-  callbacks->progress = JsChannel::create(info.Env(), info[4].As<Napi::Function>(), "ExportAudioProgress");
-  callbacks->result = JsChannel::create(info.Env(), info[5].As<Napi::Function>(), "ExportAudioResult");
+  auto callbacks = std::make_shared<MediaExportCallbacks>();
+  callbacks->progress = JsChannel::create(info.Env(), info[4].As<Napi::Function>(), progressName);
+  callbacks->result = JsChannel::create(info.Env(), info[5].As<Napi::Function>(), resultName);
   callbacks->progress->unref(info.Env());
-  auto progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
+  ExportProgress progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
     callbacks->progress->blockingCall([rendered, encoded, total](Napi::Env env, Napi::Function function) {
       function.Call({Napi::Number::New(env, rendered), Napi::Number::New(env, encoded), Napi::Number::New(env, total)});
     });
   };
-  auto result = [callbacks](qor::QORResult<qor::types::Data> file) mutable {
+  ExportResult result = [callbacks](qor::QORResult<qor::types::Data> file) mutable {
     callbacks->progress->release();
     callbacks->result->blockingCall([file = std::move(file)](Napi::Env env, Napi::Function function) {
       if (file.hasValue()) {
@@ -184,7 +188,39 @@ Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
     });
     callbacks.reset();
   };
+  return {std::move(progress), std::move(result)};
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  auto [progress, result] = mediaExportCallbacks(info, "ExportAudioProgress", "ExportAudioResult");
+  qor::ExportAudioOptions options;
+  const auto object = info[6].As<Napi::Object>();
+  readInt(object, "sampleRate", options.sampleRate);
+  readInt(object, "numberOfChannels", options.numberOfChannels);
+  readBool(object, "skipEncoding", options.skipEncoding);
   api.exportAudioToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
+                          std::move(progress), std::move(result), options);
+  return info.Env().Undefined();
+}
+
+Napi::Value EngineWrapper::ExportVideoToBuffer(const Napi::CallbackInfo& info) {
+  auto& api = engineOrThrow(info.Env());
+  auto [progress, result] = mediaExportCallbacks(info, "ExportVideoProgress", "ExportVideoResult");
+  qor::ExportVideoOptions options;
+  const auto object = info[6].As<Napi::Object>();
+  readInt(object, "h264Profile", options.h264Profile);
+  readInt(object, "h264Level", options.h264Level);
+  readInt(object, "videoBitrate", options.videoBitrate);
+  readInt(object, "audioBitrate", options.audioBitrate);
+  readFloat(object, "framerate", options.framerate);
+  readBool(object, "useTargetSize", options.useTargetSize);
+  readFloat(object, "targetWidth", options.targetWidth);
+  readFloat(object, "targetHeight", options.targetHeight);
+  readBool(object, "allowTextOverhang", options.allowTextOverhang);
+  api.exportVideoToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
                           std::move(progress), std::move(result), options);
   return info.Env().Undefined();
 }

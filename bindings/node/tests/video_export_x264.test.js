@@ -1,0 +1,21 @@
+// A video export through x264, named by the encoder override: x264 holds
+// frames back for its look-ahead unless told otherwise, and the export
+// draws at most five frames ahead of its file, so the encoder runs without
+// latency and the export ends with every frame.
+'use strict';
+process.env.QOR_AV_OVERRIDE_H264_ENCODER = 'x264enc';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod } = require('./support.js');
+const { dir } = require('./media_files.js');
+const { WIDTH, HEIGHT, animatedPage, exportVideo, writeVideo, decodeFrames } = require('./video_export_support.js');
+
+test('an export through x264 ends with every frame in the file', async (t) => {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const { page } = animatedPage(engine, 1);
+  const { error, data, progress } = await exportVideo(engine, page, { duration: 0.5 });
+  assert.equal(error, null);
+  assert.deepEqual(progress.at(-1), [15, 15, 15]);
+  assert.equal(decodeFrames(writeVideo(data, 'page-x264.mp4'), WIDTH, HEIGHT).length, 15);
+});
