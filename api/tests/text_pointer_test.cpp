@@ -84,8 +84,8 @@ class TextPointerTest : public FacadeTest {
 };
 
 TEST_F(TextPointerTest, RepeatedClicksSelectTheWordTheLineAndTheWholeText) {
-  // A double click on the block enters the mode.
-  clicks(105.0f, lineY, 2);
+  // A double click on the block, away from its corner handle, enters the mode.
+  clicks(125.0f, lineY, 2);
   ASSERT_EQ(qor().getEditMode(), "Text");
   ASSERT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(toEntity(text)));
   // In the mode: two presses on the first word select it.
@@ -115,8 +115,11 @@ TEST_F(TextPointerTest, RepeatedClicksSelectTheWordTheLineAndTheWholeText) {
 TEST_F(TextPointerTest, TypingAfterADoubleClickEditsTheTextAsOneUndoStep) {
   ASSERT_TRUE(qor().addUndoStep().hasValue());
   qor().update();
-  clicks(101.0f, lineY, 2);
+  // The double click keeps clear of the corner handle (a double click there
+  // fits the block to its text); a click then puts the caret before the text.
+  clicks(125.0f, lineY, 2);
   ASSERT_EQ(qor().getEditMode(), "Text");
+  clicks(101.0f, lineY, 1);
   inputs::KeyboardKeyEvent event;
   event.key = inputs::KeyboardKey::Unknown;
   event.characters = "X";
