@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
+#include "api/tests/pointer_scene_fixture.h"
 #include "engine/core/action_registry.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -144,16 +145,7 @@ class PageTitleDoubleClickTest : public PageTitleTest {
  protected:
   void SetUp() override {
     PageTitleTest::SetUp();
-    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
-    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
-      c.resolution = {800.0f, 600.0f};
-      c.zoomLevel = 1.0f;
-      c.pixelRatio = 1.0f;
-    });
-    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
-      p.left = layout::LayoutValue::designUnits(400.0f);
-      p.top = layout::LayoutValue::designUnits(200.0f);
-    });
+    aimCamera(scene(), sceneBlock, 400.0f, 200.0f);
     qor().update();
     qor().update();
   }

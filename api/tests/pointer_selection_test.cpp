@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "api/tests/api_test_support.h"
+#include "api/tests/pointer_scene_fixture.h"
 #include "api/tests/ready_resource.h"
 #include "engine/core/action_callable.h"
 #include "engine/core/action_registry.h"
@@ -66,38 +67,8 @@ class RecordingAction final : public core::IActionCallable {
   std::vector<std::string>& runs_;
 };
 
-class PointerSelectionTest : public FacadeTest {
+class PointerSelectionTest : public PointerSceneTest {
  protected:
-  void SetUp() override {
-    FacadeTest::SetUp();
-    std::tie(sceneBlock, page) = createSceneWithPage(800.0f, 600.0f);
-    EXPECT_TRUE(qor().setWidth(page, 800.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 600.0f).hasValue());
-    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
-    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
-      c.resolution = {800.0f, 600.0f};
-      c.zoomLevel = 1.0f;
-      c.pixelRatio = 1.0f;
-    });
-    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
-      p.left = layout::LayoutValue::designUnits(400.0f);
-      p.top = layout::LayoutValue::designUnits(300.0f);
-    });
-    qor().update();
-  }
-
-  Block graphic(float x, float y, float w, float h) {
-    const Block block = qor().create("graphic").value();
-    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
-    EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
-    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
-    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
-    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
-    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
-    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
-    qor().update();
-    return block;
-  }
 
   void send(const std::string& command, const ecs::MetaAny& event) {
     ASSERT_TRUE(qor().getEngine().execute(command, commands::Arguments{event}, nullptr).hasValue());
@@ -131,8 +102,6 @@ class PointerSelectionTest : public FacadeTest {
   std::vector<Block> selected() { return qor().findAllSelected(); }
   const hittest::HitTestData& hitData(Block b) { return scene().registry.get<hittest::HitTestData>(toEntity(b)); }
 
-  Block sceneBlock = 0;
-  Block page = 0;
   double clock = 1000.0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/tests/api_test_support.h"
+#include "api/tests/pointer_scene_fixture.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/editor_components.h"
@@ -24,23 +25,10 @@ namespace {
 
 using inputs::ButtonState;
 
-class TextPointerTest : public FacadeTest {
+class TextPointerTest : public PointerSceneTest {
  protected:
   void SetUp() override {
-    FacadeTest::SetUp();
-    std::tie(sceneBlock, page) = createSceneWithPage(800.0f, 600.0f);
-    EXPECT_TRUE(qor().setWidth(page, 800.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 600.0f).hasValue());
-    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
-    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
-      c.resolution = {800.0f, 600.0f};
-      c.zoomLevel = 1.0f;
-      c.pixelRatio = 1.0f;
-    });
-    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
-      p.left = layout::LayoutValue::designUnits(400.0f);
-      p.top = layout::LayoutValue::designUnits(300.0f);
-    });
+    PointerSceneTest::SetUp();
     text = qor().create("text").value();
     EXPECT_TRUE(qor().setString(text, "text/text", "Hello world\nSecond line").hasValue());
     EXPECT_TRUE(qor().setFloat(text, "text/fontSize", 24.0f).hasValue());
@@ -77,8 +65,6 @@ class TextPointerTest : public FacadeTest {
   // Inside the first line.
   const float lineY = 110.0f;
 
-  Block sceneBlock = 0;
-  Block page = 0;
   Block text = 0;
   double clock = 1000.0;
 };

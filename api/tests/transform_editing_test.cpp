@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api/tests/api_test_support.h"
+#include "api/tests/pointer_scene_fixture.h"
 #include "engine/designblocks/model/movement_constraint.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/entities/singleton_component.h"
@@ -27,38 +28,8 @@ namespace {
 using inputs::ButtonState;
 using inputs::MouseButton;
 
-class TransformEditingTest : public FacadeTest {
+class TransformEditingTest : public PointerSceneTest {
  protected:
-  void SetUp() override {
-    FacadeTest::SetUp();
-    std::tie(sceneBlock, page) = createSceneWithPage(800.0f, 600.0f);
-    EXPECT_TRUE(qor().setWidth(page, 800.0f).hasValue());
-    EXPECT_TRUE(qor().setHeight(page, 600.0f).hasValue());
-    const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
-    scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) {
-      c.resolution = {800.0f, 600.0f};
-      c.zoomLevel = 1.0f;
-      c.pixelRatio = 1.0f;
-    });
-    scene().registry.patch<layout::Position>(camera, [](layout::Position& p) {
-      p.left = layout::LayoutValue::designUnits(400.0f);
-      p.top = layout::LayoutValue::designUnits(300.0f);
-    });
-    qor().update();
-  }
-
-  Block graphic(float x, float y, float w, float h) {
-    const Block block = qor().create("graphic").value();
-    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
-    EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
-    EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
-    EXPECT_TRUE(qor().setPositionY(block, y).hasValue());
-    EXPECT_TRUE(qor().setWidth(block, w).hasValue());
-    EXPECT_TRUE(qor().setHeight(block, h).hasValue());
-    EXPECT_TRUE(qor().appendChild(page, block).hasValue());
-    qor().update();
-    return block;
-  }
 
   void button(float x, float y, ButtonState state, bool touch = false) {
     inputs::MouseButtonEvent event;
@@ -114,8 +85,6 @@ class TransformEditingTest : public FacadeTest {
     return e;
   }
 
-  Block sceneBlock = 0;
-  Block page = 0;
   double clock = 1000.0;
 };
 

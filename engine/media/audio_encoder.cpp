@@ -104,20 +104,7 @@ Result<void> AacEncoderPipeline::encode(const float* samples, std::size_t sample
 void AacEncoderPipeline::finish() { gst_app_src_end_of_stream(GST_APP_SRC(impl_->source_)); }
 
 std::optional<Result<void>> AacEncoderPipeline::poll() {
-  GstBus* bus = gst_element_get_bus(impl_->pipeline_);
-  GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-  gst_object_unref(bus);
-  if (message == nullptr) return std::nullopt;
-  std::optional<Result<void>> outcome = Result<void>{};
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    outcome = Error(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR,
-                    {{"reason", std::string(error != nullptr ? error->message : "unknown")}});
-    if (error != nullptr) g_error_free(error);
-  }
-  gst_message_unref(message);
-  return outcome;
+  return codec::pollPipelineEnd(impl_->pipeline_);
 }
 
 GstFlowReturn AacEncoderPipeline::Impl::onNewSample(GstAppSink* sink, gpointer self) {

@@ -146,4 +146,21 @@ void setBoolIfPresent(GstElement* element, const char* name, gboolean value) {
   g_value_unset(&v);
 }
 
+std::optional<Result<void>> pollPipelineEnd(GstElement* pipeline) {
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+  gst_object_unref(bus);
+  if (message == nullptr) return std::nullopt;
+  std::optional<Result<void>> outcome = Result<void>{};
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    outcome = Error(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR,
+                    {{"reason", std::string(error != nullptr ? error->message : "unknown")}});
+    if (error != nullptr) g_error_free(error);
+  }
+  gst_message_unref(message);
+  return outcome;
+}
+
 }  // namespace qor::codec

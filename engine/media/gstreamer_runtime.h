@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/result/result.h"
@@ -68,5 +69,10 @@ void setPropertyIfPresent(GstElement* element, const char* name, const GValue* v
 void setUint64IfPresent(GstElement* element, const char* name, guint64 value);
 void setUintIfPresent(GstElement* element, const char* name, guint value);
 void setBoolIfPresent(GstElement* element, const char* name, gboolean value);
+
+// The end of a pipeline as its bus tells it, without waiting: nothing yet,
+// success at the end of the stream, or "CODEC.GSTREAMER_PIPELINE_ERROR" with
+// the pipeline's own message.
+std::optional<Result<void>> pollPipelineEnd(GstElement* pipeline);
 
 }  // namespace qor::codec

@@ -189,20 +189,7 @@ Result<void> H264EncoderPipeline::encode(const std::uint8_t* pixels, std::uint64
 void H264EncoderPipeline::finish() { gst_app_src_end_of_stream(GST_APP_SRC(impl_->source)); }
 
 std::optional<Result<void>> H264EncoderPipeline::poll() {
-  GstBus* bus = gst_element_get_bus(impl_->pipeline);
-  GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-  gst_object_unref(bus);
-  if (message == nullptr) return std::nullopt;
-  std::optional<Result<void>> outcome = Result<void>{};
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    outcome = Error(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR,
-                    {{"reason", std::string(error != nullptr ? error->message : "unknown")}});
-    if (error != nullptr) g_error_free(error);
-  }
-  gst_message_unref(message);
-  return outcome;
+  return codec::pollPipelineEnd(impl_->pipeline);
 }
 
 GstFlowReturn H264EncoderPipeline::Impl::onNewSample(GstAppSink* sink, gpointer self) {
