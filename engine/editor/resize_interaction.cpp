@@ -14,6 +14,7 @@
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"

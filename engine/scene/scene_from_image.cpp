@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/fill_props.h"
