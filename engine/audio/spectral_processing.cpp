@@ -125,8 +125,8 @@ void TimeStretcher::phaseLock(std::int32_t eighth) {
   const std::int32_t end = std::int32_t(std::int64_t(eighth + 1) * binCount / 8);
   auto offset = [&] { return r <= 2.0f ? r : (4.0f - r) + drawUniform() * (2.0f * r - 4.0f); };
   // Without a frequency map and without random offsets every bin looks the
-  // same distance back: the whole and fractional parts of the two shifts
-  // are found once.
+  // same distance back, so each of the two shifts is split once into a
+  // whole number of bins and the fraction between two bins.
   struct Shift {
     std::int32_t whole;
     float frac;
