@@ -8,6 +8,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { mod } = require('./support.js');
+const { runMediaExport } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 
 // A 16-bit stereo WAV of a sine at 44100 Hz.
@@ -61,16 +62,8 @@ function audioPage(engine) {
 
 // Runs update() until the export's result arrives.
 async function exportAudio(engine, block, mimeType, { timeOffset = 0, duration = 0, options = {} } = {}) {
-  let outcome;
-  const progress = [];
-  engine.exportAudioToBuffer(block, timeOffset, duration, mimeType, (...counts) => progress.push(counts),
-    (error, data) => { outcome = { error, data }; }, options);
-  for (const start = Date.now(); outcome === undefined && Date.now() - start < 60000;) {
-    engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
-  }
-  assert.ok(outcome, 'the export delivers a result');
-  return { ...outcome, progress };
+  return runMediaExport(engine, (progress, result) =>
+    engine.exportAudioToBuffer(block, timeOffset, duration, mimeType, progress, result, options));
 }
 
 function wavSamples(bytes) {

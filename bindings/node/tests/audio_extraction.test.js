@@ -6,21 +6,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
+const { cpuEngine, fileURI, runMediaExport, settle, videoPage } = require('./media_engine.js');
 const { twoTrackVideo, discover } = require('./media_blocks_files.js');
 const { dir } = require('./media_files.js');
 
 async function exportAudio(engine, block, mimeType, options = {}) {
-  let outcome;
-  const progress = [];
-  engine.exportAudioToBuffer(block, 0, 0, mimeType, (...counts) => progress.push(counts),
-    (error, data) => { outcome = { error, data }; }, options);
-  for (const start = Date.now(); outcome === undefined && Date.now() - start < 60000;) {
-    engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
-  }
-  assert.ok(outcome, 'the export delivers a result');
-  return { ...outcome, progress };
+  return runMediaExport(engine, (progress, result) =>
+    engine.exportAudioToBuffer(block, 0, 0, mimeType, progress, result, options));
 }
 
 test('a loaded video fill exported as M4A is its track copied over the block window', async (t) => {

@@ -2,6 +2,7 @@
 // frames kept running while a promise of the engine settles, and a page
 // filled by a graphic with a video fill.
 'use strict';
+const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
 const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { dir } = require('./media_files.js');
@@ -27,6 +28,21 @@ async function settle(engine, promise, limitMs = 30000) {
   return promise;
 }
 
+// Starts a media export with `start(progress, result)` and keeps frames
+// running until its result arrives; hands back the result with every
+// progress call's counts.
+async function runMediaExport(engine, start, limitMs = 60000) {
+  let outcome;
+  const progress = [];
+  start((...counts) => progress.push(counts), (error, data) => { outcome = { error, data }; });
+  for (const begin = Date.now(); outcome === undefined && Date.now() - begin < limitMs;) {
+    engine.update();
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  assert.ok(outcome, 'the export delivers a result');
+  return { ...outcome, progress };
+}
+
 // A page of `size` filled by a graphic whose video fill shows `uri`.
 function videoPage(engine, uri, size = [64, 64]) {
   const { scene, page } = pageOfSize(engine, size);
@@ -36,4 +52,4 @@ function videoPage(engine, uri, size = [64, 64]) {
   return { scene, page, fill, graphic };
 }
 
-module.exports = { cpuEngine, fileURI, settle, videoPage };
+module.exports = { cpuEngine, fileURI, runMediaExport, settle, videoPage };

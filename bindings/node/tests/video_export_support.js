@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { runMediaExport } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 
 const WIDTH = 64;
@@ -39,16 +40,8 @@ function animatedPage(engine, seconds) {
 
 // Runs update() until the export's result arrives.
 async function exportVideo(engine, block, { timeOffset = 0, duration = 1, mimeType = 'video/mp4', options = {} } = {}) {
-  let outcome;
-  const progress = [];
-  engine.exportVideoToBuffer(block, timeOffset, duration, mimeType, (...counts) => progress.push(counts),
-    (error, data) => { outcome = { error, data }; }, options);
-  for (const start = Date.now(); outcome === undefined && Date.now() - start < 120000;) {
-    engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
-  }
-  assert.ok(outcome, 'the export delivers a result');
-  return { ...outcome, progress };
+  return runMediaExport(engine, (progress, result) =>
+    engine.exportVideoToBuffer(block, timeOffset, duration, mimeType, progress, result, options), 120000);
 }
 
 function writeVideo(data, name) {
