@@ -7,6 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
@@ -238,8 +239,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
     return;
   }
   EditPermissions may = readEditPermissions(entities, settings, blocks);
-  const auto& newest = inputs::newestEntry(input);
-  const bool pageDrag = newest.commandIsHeld && !newest.shiftIsHeld && settings.page.marqueeSelectOnBodyDrag;
+  const bool pageDrag = isMarqueeMoveOverrideActive(settings, input);
   if (modes.transform && !may.locked && pageDrag && reg.allOf<db::PageRef>(blocks.front())) may.move = true;
   const ecs::Entity mainHandle = ensureMainHandle(reg);
   configureMainHandle(reg, mainHandle, modes.transform && may.move);
