@@ -79,7 +79,7 @@ void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWat
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const Entity node = queue[i];
     const auto* children = reg.tryGet<scene::Children>(node);
-    if (children == nullptr) continue;
+    if (children == nullptr || children->value.empty()) continue;
     const bool isPage = reg.allOf<db::PageTag>(node);
     const auto* ref = reg.tryGet<db::PageRef>(node);
     const bool hasRef = ref != nullptr;
