@@ -30,7 +30,7 @@ TEST_F(ThumbnailRequestsTest, CompletionsAreLetGoWhenTheirRequestsEnd) {
   EXPECT_EQ(held.use_count(), 4);
   for (int i = 0; i < 4; ++i) qor().update();
   EXPECT_EQ(held.use_count(), 2);
-  EXPECT_EQ(*held, (std::vector<std::string>{"Entity is not an audio block nor a video fill.\n",
+  EXPECT_EQ(*held, (std::vector<std::string>{"This operation is only supported for audio blocks and video fills.\n",
                                              "Block size is zero.\n"}));
 }
 

@@ -105,7 +105,7 @@ test('refused sequences return 0 and report through the callback', async (t) => 
     [[page, 0, 0, 1, 2], 'The height of the thumbnail must be greater than 0.'],
     [[page, 10, 0, 1, 0], 'The number of frames must be greater than 0.'],
     [[page, 10, 0.5, 0.4, 2], 'A negative time range is not allowed.'],
-    [[123456, 10, 0, 1, 2], 'Block is not valid.'],
+    [[123456, 10, 0, 1, 2], 'The block with ID 123456 is not valid. It may have been deleted, e.g., when a new scene was loaded.'],
   ];
   for (const [args, message] of cases) {
     const { calls, callback } = collector();
@@ -114,7 +114,8 @@ test('refused sequences return 0 and report through the callback', async (t) => 
     assert.deepEqual(calls, [{ error: `${message}\n` }]);
   }
   const audio = [
-    [[page, 4, 0, 1, 10, 2], 'Entity is not an audio block nor a video fill.'],
+    [[page, 4, 0, 1, 10, 2], 'This operation is only supported for audio blocks and video fills.'],
+    [[page, 0, 0, 1, 10, 2], "Can't generate thumbnail sequence with samplesPerChunk <= 0."],
   ];
   for (const [args, message] of audio) {
     const { calls, callback } = collector();
