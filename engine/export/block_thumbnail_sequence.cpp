@@ -28,14 +28,14 @@ class BlockSequenceJob final : public ThumbnailJob {
     auto& registry = services.get<entities::SceneEntitiesService>().registry;
     if (!registry.valid(entity_)) return report(Error(ErrorId::MEDIA_BLOCK_NOT_VALID));
     if (height_ < 1) return report(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
+    // The place, frame and time span as the layout has them now.
+    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
     const auto place = thumbnailPlaceOf(services, entity_);
     // A block outside a page's scene, or one never placed in it, has
     // nothing to draw.
     if (!place || !registry.allOf<scene::LocalToWorld>(entity_)) {
       return report(Error(ErrorId::MEDIA_BLOCK_NOT_PAGE_OR_CHILD));
     }
-    // The frame and time span as the layout has them now.
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(entity_);
     if (frame == nullptr || frame->dimensions.x == 0.0f || frame->dimensions.y == 0.0f) {
       return report(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
