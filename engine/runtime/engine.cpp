@@ -63,7 +63,7 @@
 #include "engine/selection/auto_select_page.h"
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/multi_selection_frame.h"
-#include "engine/shells/services_media.h"
+#include "engine/export/thumbnail_generator_service.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"

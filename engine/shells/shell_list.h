@@ -52,7 +52,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
-    {"qor::media::ThumbnailGeneratorSystem", kExport},
     {"qor::editor::CropEditHandleSystem", kTextCropModes},
     {"qor::editor::CropHandleSyncSystem", kTextCropModes},
     {"qor::editor::VectorEditHandleSystem", kVectorEditing},
@@ -64,7 +63,6 @@ inline constexpr ShellEntry kShellSystems[] = {
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
     {"qor::compute::VideoThumbnailCache", kMedia},
-    {"qor::media::ThumbnailGeneratorService", kExport},
 };
 
 // Modules, by key. Every module of the engine is built.
