@@ -15,6 +15,8 @@
 #include "engine/editor/element_command_systems.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/editor/text_edit_system.h"
+#include "engine/editor/exit_vector_mode.h"
+#include "engine/editor/vector_edit_commands.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/history/history_command_systems.h"

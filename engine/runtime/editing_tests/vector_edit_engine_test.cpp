@@ -1,0 +1,211 @@
+// The vector edit mode in a running engine: entering it on a rectangle,
+// the path commands and the delete key writing the outline back as one undo
+// step each, and leaving the mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/commands/command_queue.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/editor/edit_mode.h"
+#include "engine/editor/vector_edit_commands.h"
+#include "engine/entities/event_dispatcher_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/history/undo_steps.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/notification_event.h"
+#include "engine/model/editor/vector_edit_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/operations/block_selection.h"
+#include "engine/operations/block_shapes.h"
+#include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/scene_actions.h"
+
+namespace qor::testing {
+namespace {
+
+namespace db = designblocks;
+using ecs::Entity;
+
+class VectorEditEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db::SceneProps props;
+    scene = *scene::SceneActions::createScene(h.services(), props, false, 16.0f);
+    page = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/page");
+    scene::SceneActions::addPageToScene(h.scene(), scene, page);
+    block = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
+    ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), block, page).hasValue());
+    rect = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/shape/rect");
+    ASSERT_TRUE(operations::setShape(h.services(), block, rect).hasValue());
+    layout::setPositionX(h.scene(), block, 20.0f);
+    layout::setPositionY(h.scene(), block, 30.0f);
+    layout::setWidth(h.scene(), block, 100.0f);
+    layout::setHeight(h.scene(), block, 100.0f);
+    ASSERT_TRUE(operations::select(h.services(), block).hasValue());
+    h.engine().update();
+    ASSERT_TRUE(editor::addUndoStep(h.services()).hasValue());
+    h.engine().update();
+    notifications = h.services().get<events::EventDispatcherService>().addImmediateListener<
+        notifications::NotificationEvent>([this](const notifications::NotificationEvent& e) { sent.push_back(e.id); });
+  }
+
+  ecs::Registry& reg() { return h.scene().registry; }
+  void enterVectorMode() {
+    editor::setEditMode(h.main().registry, reg(), "qor/editMode/vector");
+    h.engine().update();
+  }
+  template <typename C>
+  void run(C command) {
+    h.services().get<commands::CommandQueue>().submit(command, h.main());
+    h.engine().update();
+  }
+  Entity shape() { return reg().get<db::DesignBlockShape>(block).value; }
+  const editor::VectorEditPathData& data() { return reg().get<editor::VectorEditPathData>(block); }
+  glm::vec3 frame() { return reg().get<db::DesignBlockFrame>(block).dimensions; }
+  template <typename Tag>
+  Entity handle(std::int32_t node, int side = -1) {
+    for (const Entity e : reg().view<Tag, editor::VectorNodeIndex>()) {
+      if (reg().get<editor::VectorNodeIndex>(e).node != node) continue;
+      if (side >= 0 && reg().get<editor::VectorTangentSide>(e).side != side) continue;
+      return e;
+    }
+    return ecs::nullEntity;
+  }
+  std::size_t count(const ecs::StorageBase* set) { return set != nullptr ? set->size() : 0u; }
+
+  EngineHarness h;
+  Entity scene = ecs::nullEntity;
+  Entity page = ecs::nullEntity;
+  Entity block = ecs::nullEntity;
+  Entity rect = ecs::nullEntity;
+  entities::ConnectionDisposable notifications;
+  std::vector<std::string> sent;
+};
+
+TEST_F(VectorEditEngineTest, EnteringBuildsNodesAndHandlesWithoutChangingTheShape) {
+  enterVectorMode();
+  ASSERT_TRUE(reg().allOf<editor::VectorEditTag>(block));
+  ASSERT_TRUE(reg().allOf<editor::VectorEditPathData>(block));
+  ASSERT_EQ(data().contours.size(), 1u);
+  EXPECT_EQ(data().contours[0].nodes.size(), 4u);
+  EXPECT_TRUE(data().contours[0].closed);
+  EXPECT_EQ(count(reg().findStorage<editor::VectorAnchorHandleTag>()), 4u);
+  // Nothing is converted until the first edit.
+  EXPECT_EQ(shape(), rect);
+  EXPECT_FALSE(editor::canRedo(h.services()));
+}
+
+TEST_F(VectorEditEngineTest, DeletingACornerLeavesATriangleInTheSameFrameAndOneUndoRestoresTheRectangle) {
+  enterVectorMode();
+  run(editor::DeleteVectorNode{0, 1});
+  ASSERT_NE(shape(), rect);
+  ASSERT_TRUE(reg().allOf<db::VectorPath>(shape()));
+  EXPECT_EQ(data().contours[0].nodes.size(), 3u);
+  EXPECT_EQ(data().shape, shape());
+  EXPECT_EQ(reg().get<db::VectorPath>(shape()).path, "M0 0L100 100L0 100Z");
+  EXPECT_EQ(count(reg().findStorage<editor::VectorAnchorHandleTag>()), 3u);
+  h.engine().update();
+  EXPECT_FLOAT_EQ(frame().x, 100.0f);
+  EXPECT_FLOAT_EQ(frame().y, 100.0f);
+
+  editor::requestUndo(h.services());
+  h.engine().update();
+  h.engine().update();
+  ASSERT_TRUE(reg().valid(block));
+  ASSERT_TRUE(reg().allOf<db::RectShape>(shape()));
+  EXPECT_EQ(sent, (std::vector<std::string>{"undo.action.vectorPath.deleteNode"}));
+  // The mode stays on the block; the path of the shape that the undo
+  // replaced is gone with its handles.
+  EXPECT_EQ(getSingletonComponent<editor::EditorState>(h.main().registry).editMode, "qor/editMode/vector");
+  EXPECT_TRUE(reg().allOf<editor::VectorEditTag>(block));
+  EXPECT_FALSE(reg().allOf<editor::VectorEditPathData>(block) && data().shape != shape());
+  EXPECT_EQ(count(reg().findStorage<editor::VectorAnchorHandleTag>()) == 0u,
+            !reg().allOf<editor::VectorEditPathData>(block));
+}
+
+TEST_F(VectorEditEngineTest, EachCommandNamesItsUndoStep) {
+  enterVectorMode();
+  struct Case {
+    std::string name;
+    std::function<void()> run;
+    std::size_t nodes;
+  };
+  const std::vector<Case> cases{
+      {"action.vectorPath.split", [this] { run(editor::SplitVectorSegment{0, 0, 0.5f}); }, 5u},
+      {"action.vectorPath.toggleSmooth", [this] { run(editor::ToggleVectorNodeSmooth{0, 2}); }, 5u},
+      {"action.vectorPath.setMirrorMode", [this] { run(editor::SetVectorNodeMirrorMode{0, 2, 2}); }, 5u},
+      {"action.vectorPath.deleteControlPoint", [this] { run(editor::ResetVectorControlPoint{0, 2, 1}); }, 5u},
+  };
+  for (const auto& c : cases) {
+    c.run();
+    EXPECT_EQ(data().contours[0].nodes.size(), c.nodes) << c.name;
+    editor::requestUndo(h.services());
+    h.engine().update();
+    editor::requestRedo(h.services());
+    h.engine().update();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "redo." + c.name);
+  }
+  // A refused command changes nothing and records nothing.
+  const std::size_t before = sent.size();
+  run(editor::DeleteVectorNode{3, 0});
+  editor::requestUndo(h.services());
+  h.engine().update();
+  EXPECT_EQ(sent.at(before), "undo.action.vectorPath.deleteControlPoint");
+}
+
+TEST_F(VectorEditEngineTest, DeleteKeyDropsTheDeletedNodesControlPointsAndReBasesTheRest) {
+  enterVectorMode();
+  run(editor::ToggleVectorNodeSmooth{0, 3});
+  run(editor::ToggleVectorNodeSmooth{0, 2});
+  // Node 1 and the out control points of nodes 2 and 3 selected.
+  reg().emplace<editor::SelectedVectorAnchorTag>(handle<editor::VectorAnchorHandleTag>(1));
+  for (const std::int32_t node : {2, 3}) {
+    const Entity point = handle<editor::VectorControlPointHandleTag>(node, 1);
+    ASSERT_NE(point, ecs::nullEntity);
+    if (!reg().allOf<editor::SelectedVectorControlPointTag>(point)) reg().emplace<editor::SelectedVectorControlPointTag>(point);
+  }
+  reg().remove<editor::SelectedVectorAnchorTag>(handle<editor::VectorAnchorHandleTag>(2));
+  run(inputs::KeyboardKeyEvent{inputs::KeyboardKey::Delete});
+  const auto& nodes = data().contours[0].nodes;
+  ASSERT_EQ(nodes.size(), 3u);
+  // The former nodes 2 and 3 keep their in control points only.
+  for (const std::size_t i : {1u, 2u}) {
+    EXPECT_TRUE(nodes[i].hasInControl) << i;
+    EXPECT_FALSE(nodes[i].hasOutControl) << i;
+  }
+  editor::requestUndo(h.services());
+  h.engine().update();
+  EXPECT_EQ(sent.back(), "undo.action.vectorPath.deleteNode");
+}
+
+TEST_F(VectorEditEngineTest, LeavingTheModeRemovesHandlesAndComponents) {
+  for (const bool byDeselection : {false, true}) {
+    enterVectorMode();
+    ASSERT_GT(count(reg().findStorage<editor::VectorAnchorHandleTag>()), 0u);
+    if (byDeselection) {
+      reg().remove<selection::SelectedTag>(block);
+    } else {
+      editor::setEditMode(h.main().registry, reg(), "qor/editMode/transform");
+    }
+    h.engine().update();
+    EXPECT_EQ(count(reg().findStorage<editor::VectorAnchorHandleTag>()), 0u) << byDeselection;
+    EXPECT_FALSE(reg().allOf<editor::VectorEditTag>(block));
+    EXPECT_FALSE(reg().allOf<editor::VectorEditPathData>(block));
+    EXPECT_FALSE(reg().allOf<selection::HideHandlesAndOutline>(block));
+    EXPECT_EQ(getSingletonComponent<editor::EditorState>(h.main().registry).editMode, "qor/editMode/transform");
+    ASSERT_TRUE(operations::select(h.services(), block).hasValue());
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing
