@@ -31,7 +31,6 @@ class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSyst
 class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
 class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
 class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSystem> {};
-class VectorNodeSelectionSystem final : public shells::UnbuiltSystem<VectorNodeSelectionSystem> {};
 class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
 
 // Knows once it has been placed in its group.

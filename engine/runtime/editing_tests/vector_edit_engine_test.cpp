@@ -12,6 +12,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/vector_edit_commands.h"
+#include "engine/editor/vector_node_selection.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/undo_steps.h"
@@ -19,6 +20,7 @@
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/notification_event.h"
 #include "engine/model/editor/vector_edit_components.h"
@@ -186,6 +188,42 @@ TEST_F(VectorEditEngineTest, DeleteKeyDropsTheDeletedNodesControlPointsAndReBase
   editor::requestUndo(h.services());
   h.engine().update();
   EXPECT_EQ(sent.back(), "undo.action.vectorPath.deleteNode");
+}
+
+TEST_F(VectorEditEngineTest, AClickOnAnAnchorSelectsItOrEditsInTheSubModes) {
+  struct Case {
+    const char* name;
+    std::function<void(ecs::Registry&, Entity)> subMode;
+    std::size_t nodesAfter;
+    bool selected;  // anchor 1 alone selected after the click
+    int smooth;     // node 1 has control points after the click (-1: not asked)
+  };
+  const std::vector<Case> cases{
+      {"plain", [](ecs::Registry&, Entity) {}, 4u, true, 0},
+      {"bend", [](ecs::Registry& r, Entity b) { r.emplace<editor::VectorEditBendModeActive>(b); }, 4u, true, 1},
+      {"delete", [](ecs::Registry& r, Entity b) { r.emplace<editor::VectorEditDeleteModeActive>(b); }, 3u, false, -1},
+  };
+  // The editing cases go last: their edits stay in the block.
+  for (const auto& c : cases) {
+    enterVectorMode();
+    c.subMode(reg(), block);
+    ASSERT_EQ(count(reg().findStorage<editor::VectorAnchorHandleTag>()), 4u) << c.name;
+    reg().emplace<editor::SelectedVectorAnchorTag>(handle<editor::VectorAnchorHandleTag>(3));
+    // The click as the handle hover system leaves it for the pass.
+    reg().emplace<editor::ClickedHandleTag>(handle<editor::VectorAnchorHandleTag>(1));
+    editor::VectorNodeSelectionSystem{}.update(h.services());
+    h.engine().update();
+    ASSERT_TRUE(reg().allOf<editor::VectorEditPathData>(block)) << c.name;
+    const auto& nodes = data().contours[0].nodes;
+    EXPECT_EQ(nodes.size(), c.nodesAfter) << c.name;
+    if (c.smooth >= 0) EXPECT_EQ(nodes[1].hasInControl, c.smooth == 1) << c.name;
+    if (c.selected) {
+      EXPECT_EQ(count(reg().findStorage<editor::SelectedVectorAnchorTag>()), 1u) << c.name;
+      EXPECT_TRUE(reg().allOf<editor::SelectedVectorAnchorTag>(handle<editor::VectorAnchorHandleTag>(1))) << c.name;
+    }
+    editor::setEditMode(h.main().registry, reg(), "qor/editMode/transform");
+    h.engine().update();
+  }
 }
 
 TEST_F(VectorEditEngineTest, LeavingTheModeRemovesHandlesAndComponents) {
