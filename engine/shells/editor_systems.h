@@ -53,7 +53,6 @@ class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
 // Handle systems.
 class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
 class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};
-class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSyncSystem> {};
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 
 // Functional editor systems; each does nothing yet.

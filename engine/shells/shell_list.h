@@ -52,7 +52,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::media::ThumbnailGeneratorSystem", kExport},
     {"qor::editor::CropEditHandleSystem", kTextCropModes},
     {"qor::editor::CropHandleSyncSystem", kTextCropModes},
-    {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
     {"Update Cursor Style System", kTransformEditing},
 };

@@ -22,6 +22,8 @@
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/handle_components.h"
+#include "engine/settings/qor_settings.h"
 #include "engine/model/editor/notification_event.h"
 #include "engine/model/editor/vector_edit_components.h"
 #include "engine/model/inputs/input_components.h"
@@ -224,6 +226,34 @@ TEST_F(VectorEditEngineTest, AClickOnAnAnchorSelectsItOrEditsInTheSubModes) {
     editor::setEditMode(h.main().registry, reg(), "qor/editMode/transform");
     h.engine().update();
   }
+}
+
+TEST_F(VectorEditEngineTest, HandlesSitOnTheNodesAndControlPointsShowAroundTheSelection) {
+  enterVectorMode();
+  const auto at = [this](Entity e) { return reg().get<editor::HandleScreenPosition>(e).value; };
+  const glm::vec2 origin = at(handle<editor::VectorAnchorHandleTag>(0));
+  const glm::vec2 right = at(handle<editor::VectorAnchorHandleTag>(1)) - origin;
+  const glm::vec2 corner = at(handle<editor::VectorAnchorHandleTag>(2)) - origin;
+  EXPECT_GT(right.x, 0.0f);
+  EXPECT_NEAR(right.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(corner.x, right.x, 1e-3f);
+  EXPECT_NEAR(corner.y, right.x, 1e-3f);
+
+  run(editor::ToggleVectorNodeSmooth{0, 0});
+  run(editor::ToggleVectorNodeSmooth{0, 2});  // node 2 ends up selected
+  for (const std::int32_t node : {0, 2}) {
+    for (const int side : {0, 1}) {
+      const Entity point = handle<editor::VectorControlPointHandleTag>(node, side);
+      ASSERT_NE(point, ecs::nullEntity);
+      EXPECT_EQ(reg().allOf<editor::HandleInvisibleTag>(point), node == 0) << node << " " << side;
+    }
+  }
+  const Entity selected = handle<editor::VectorAnchorHandleTag>(2);
+  ASSERT_TRUE(reg().allOf<editor::SelectedVectorAnchorTag>(selected));
+  const auto& settings = getSingletonComponent<settings::QORSettings>(h.main().registry);
+  EXPECT_EQ(reg().get<scene::HandleStyle>(selected).fillColor, settings.highlightColor);
+  EXPECT_EQ(reg().get<scene::HandleStyle>(handle<editor::VectorAnchorHandleTag>(1)).fillColor,
+            settings.handleFillColor);
 }
 
 TEST_F(VectorEditEngineTest, LeavingTheModeRemovesHandlesAndComponents) {
