@@ -17,6 +17,7 @@
 #include "engine/editor/text_edit_system.h"
 #include "engine/editor/exit_vector_mode.h"
 #include "engine/editor/vector_edit_commands.h"
+#include "engine/editor/vector_edit_drag.h"
 #include "engine/editor/vector_node_selection.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"

@@ -30,7 +30,6 @@ class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditComman
 class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
 class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
 class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
-class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSystem> {};
 class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
 
 // Knows once it has been placed in its group.

@@ -42,7 +42,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
     {"qor::editor::CropEditSystem", kTextCropModes},
     {"qor::editor::ExitCropModeSystem", kTextCropModes},
-    {"qor::editor::VectorEditDragSystem", kVectorEditing},
     {"qor::editor::CropModeHighlightSystem", kTextCropModes},
     {"Reparent Out Of Page Elements To Hovered Page System", kHistoryPagesCamera},
     {"Reparent Blocks Between Pages And Scene System", kHistoryPagesCamera},

@@ -12,6 +12,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/vector_edit_commands.h"
+#include "engine/editor/vector_edit_drag.h"
 #include "engine/editor/vector_node_selection.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/singleton_component.h"
@@ -254,6 +255,42 @@ TEST_F(VectorEditEngineTest, HandlesSitOnTheNodesAndControlPointsShowAroundTheSe
   EXPECT_EQ(reg().get<scene::HandleStyle>(selected).fillColor, settings.highlightColor);
   EXPECT_EQ(reg().get<scene::HandleStyle>(handle<editor::VectorAnchorHandleTag>(1)).fillColor,
             settings.handleFillColor);
+}
+
+TEST_F(VectorEditEngineTest, DraggingAnAnchorMovesTheSelectedNodesAndTheReleaseRecordsOneStep) {
+  enterVectorMode();
+  const auto at = [this](std::int32_t node) {
+    return reg().get<editor::HandleScreenPosition>(handle<editor::VectorAnchorHandleTag>(node)).value;
+  };
+  const float pixelsPerUnit = (at(1).x - at(0).x) / 100.0f;
+  ASSERT_GT(pixelsPerUnit, 0.0f);
+  const Entity dragged = handle<editor::VectorAnchorHandleTag>(1);
+  reg().emplace<editor::SelectedVectorAnchorTag>(dragged);
+  reg().emplace<editor::SelectedVectorAnchorTag>(handle<editor::VectorAnchorHandleTag>(2));
+  const glm::vec2 start = at(1);
+  const glm::vec2 moves[] = {start, start + glm::vec2(10.0f * pixelsPerUnit, 0.0f),
+                             start + glm::vec2(20.0f * pixelsPerUnit, 0.0f)};
+  const editor::DragState phases[] = {editor::DragState::Started, editor::DragState::Dragging,
+                                      editor::DragState::Ended};
+  for (int i = 0; i < 3; ++i) {
+    reg().emplaceOrReplace<editor::DragState>(dragged, phases[i]);
+    reg().emplaceOrReplace<editor::HandleDragCurrentPosition>(dragged, editor::HandleDragCurrentPosition{moves[i]});
+    editor::VectorEditDragSystem{}.update(h.services());
+    EXPECT_EQ(reg().allOf<editor::VectorPathIsBeingEditedTag>(block), i < 2) << i;
+  }
+  // The release applies no motion: both selected nodes moved 10 units, the
+  // frame grew to hug them.
+  reg().remove<editor::DragState>(dragged);
+  h.engine().update();
+  h.engine().update();
+  const auto& nodes = data().contours[0].nodes;
+  EXPECT_NEAR(nodes[1].anchor.x, 110.0f, 1e-3f);
+  EXPECT_NEAR(nodes[2].anchor.x, 110.0f, 1e-3f);
+  EXPECT_NEAR(nodes[3].anchor.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(frame().x, 110.0f, 1e-3f);
+  editor::requestUndo(h.services());
+  h.engine().update();
+  EXPECT_EQ(sent.back(), "undo.action.vectorPath.moveNode");
 }
 
 TEST_F(VectorEditEngineTest, LeavingTheModeRemovesHandlesAndComponents) {
