@@ -137,6 +137,39 @@ TEST_F(VectorEditEngineTest, DeletingACornerLeavesATriangleInTheSameFrameAndOneU
             !reg().allOf<editor::VectorEditPathData>(block));
 }
 
+TEST_F(VectorEditEngineTest, AUniformCornerRadiusMovesToTheConvertedPathAndDifferingCornersStayInTheOutline) {
+  struct Case {
+    float tl, tr, br, bl;
+    std::size_t nodes;     // of the path being edited
+    float carriedRadius;   // on the converted vector path
+  };
+  const Case cases[] = {{10, 10, 10, 10, 4u, 10.0f}, {10, 10, 10, 0, 0u, 0.0f}};
+  for (const auto& c : cases) {
+    reg().patch<db::RectShape>(rect, [&](db::RectShape& r) {
+      r.cornerRadiusTL = c.tl;
+      r.cornerRadiusTR = c.tr;
+      r.cornerRadiusBR = c.br;
+      r.cornerRadiusBL = c.bl;
+    });
+    enterVectorMode();
+    if (c.nodes > 0) EXPECT_EQ(data().contours[0].nodes.size(), c.nodes);
+    if (c.nodes == 0) EXPECT_GT(data().contours[0].nodes.size(), 4u);  // the rounding as curves
+    // Entering leaves the rectangle as it is.
+    EXPECT_FLOAT_EQ(reg().get<db::RectShape>(rect).cornerRadiusTL, c.tl);
+    run(editor::ToggleVectorNodeSmooth{0, 0});
+    ASSERT_TRUE(reg().allOf<db::VectorPath>(shape()));
+    EXPECT_FLOAT_EQ(reg().get<db::VectorPath>(shape()).cornerRadius, c.carriedRadius);
+    ASSERT_TRUE(reg().allOf<editor::OriginalVectorPathData>(block));
+    EXPECT_FALSE(reg().get<editor::OriginalVectorPathData>(block).second.empty());
+    // Back to a fresh rectangle for the next case.
+    editor::setEditMode(h.main().registry, reg(), "qor/editMode/transform");
+    h.engine().update();
+    rect = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/shape/rect");
+    ASSERT_TRUE(operations::setShape(h.services(), block, rect).hasValue());
+    h.engine().update();
+  }
+}
+
 TEST_F(VectorEditEngineTest, EachCommandNamesItsUndoStep) {
   enterVectorMode();
   struct Case {
