@@ -29,6 +29,9 @@
 #include "engine/editor/handle_drag_system.h"
 #include "engine/editor/transform_edit_handles.h"
 #include "engine/editor/transform_handle_sync.h"
+#include "engine/editor/vector_edit_handles.h"
+#include "engine/editor/vector_handle_sync.h"
+#include "engine/model/editor/vector_edit_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/editor/drag_selection.h"
 #include "engine/shells/editor_systems.h"
@@ -112,6 +115,11 @@ std::shared_ptr<SystemGroup> handlesGroup(SceneEntitiesService& scene, MainEntit
   vectorHandles->addUpdateDependency<scene::SceneRef>(scene);
   vectorHandles->addUpdateDependency<editor::EditorState>(main);
   vectorHandles->addUpdateDependency<settings::QORSettings>(main);
+  // A rebuild after a change of the path's structure, and a new path when
+  // the shape is replaced.
+  vectorHandles->addUpdateDependency<designblocks::DesignBlockShape>(scene);
+  vectorHandles->addUpdateDependency<editor::VectorEditPathData>(scene);
+  vectorHandles->addUpdateDependency<editor::VectorAnchorHandleTag>(scene);
   group->addSystem(std::move(vectorHandles));
 
   group->addSystem(std::make_unique<editor::VectorHandleSyncSystem>());
