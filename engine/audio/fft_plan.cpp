@@ -41,93 +41,6 @@ Complex timesI(Complex a) { return {-a.im, a.re}; }
 
 }  // namespace
 
-void Radix4Fft::prepare(std::size_t length) {
-  length_ = length;
-  fillTable(twiddles_, length * 3 / 4, length == 0 ? 1 : length);
-  scratch_.assign(length * 2, 0.0f);
-}
-
-void Radix4Fft::pass(bool inverse, std::size_t n, std::size_t count, const float* inRe, const float* inIm,
-                     float* outRe, float* outIm) const {
-  if (n < 4) return;
-  const std::size_t stride = length_ / n;
-  const std::size_t quarter = n / 4;
-  for (std::size_t j = 0; j < quarter; ++j) {
-    Complex w[4] = {{1, 0},
-                    {twiddles_[2 * (j * stride)], twiddles_[2 * (j * stride) + 1]},
-                    {twiddles_[2 * (2 * j * stride)], twiddles_[2 * (2 * j * stride) + 1]},
-                    {twiddles_[2 * (3 * j * stride)], twiddles_[2 * (3 * j * stride) + 1]}};
-    if (inverse) {
-      for (auto& v : w) v = conj(v);
-    }
-    if (count == 1) {
-      // The last pass: one sequence, its four inputs side by side.
-      const Complex t0{inRe[4 * j], inIm[4 * j]};
-      const Complex t1 = mul({inRe[4 * j + 1], inIm[4 * j + 1]}, w[1]);
-      const Complex t2 = mul({inRe[4 * j + 2], inIm[4 * j + 2]}, w[2]);
-      const Complex t3 = mul({inRe[4 * j + 3], inIm[4 * j + 3]}, w[3]);
-      const Complex a = add(t0, t2), b = sub(t0, t2), c = add(t1, t3), id = timesI(sub(t1, t3));
-      outRe[j] = a.re + c.re;
-      outIm[j] = a.im + c.im;
-      const Complex y1 = inverse ? add(b, id) : sub(b, id);
-      const Complex y3 = inverse ? sub(b, id) : add(b, id);
-      outRe[quarter + j] = y1.re;
-      outIm[quarter + j] = y1.im;
-      outRe[2 * quarter + j] = a.re - c.re;
-      outIm[2 * quarter + j] = a.im - c.im;
-      outRe[3 * quarter + j] = y3.re;
-      outIm[3 * quarter + j] = y3.im;
-      continue;
-    }
-    for (std::size_t r = 0; r < count; ++r) {
-      Complex t[4];
-      for (std::size_t q = 0; q < 4; ++q) {
-        const std::size_t at = (4 * j + q) * count + r;
-        t[q] = mul({inRe[at], inIm[at]}, w[q]);
-      }
-      const Complex a = add(t[0], t[2]);
-      const Complex b = sub(t[0], t[2]);
-      const Complex c = add(t[1], t[3]);
-      const Complex d = sub(t[1], t[3]);
-      const Complex id = timesI(d);
-      const Complex y[4] = {add(a, c), inverse ? add(b, id) : sub(b, id), sub(a, c), inverse ? sub(b, id) : add(b, id)};
-      for (std::size_t q = 0; q < 4; ++q) {
-        const std::size_t at = (q * quarter + j) * count + r;
-        outRe[at] = y[q].re;
-        outIm[at] = y[q].im;
-      }
-    }
-  }
-}
-
-void Radix4Fft::transform(bool inverse, std::size_t n, std::size_t count, const float* inRe, const float* inIm,
-                          float* outRe, float* outIm, float* scratchRe, float* scratchIm) const {
-  if (n >= 8) {
-    transform(inverse, n / 4, count * 4, inRe, inIm, scratchRe, scratchIm, outRe, outIm);
-    pass(inverse, n, count, scratchRe, scratchIm, outRe, outIm);
-  } else if (n == 4) {
-    pass(inverse, 4, count, inRe, inIm, outRe, outIm);
-  } else {
-    for (std::size_t r = 0; r < count; ++r) {
-      const float aRe = inRe[r], aIm = inIm[r], bRe = inRe[count + r], bIm = inIm[count + r];
-      outRe[r] = aRe + bRe;
-      outIm[r] = aIm + bIm;
-      outRe[count + r] = aRe - bRe;
-      outIm[count + r] = aIm - bIm;
-    }
-  }
-}
-
-void Radix4Fft::forward(std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe,
-                        float* outIm, float* scratchRe, float* scratchIm) const {
-  transform(false, n, count, inRe, inIm, outRe, outIm, scratchRe, scratchIm);
-}
-
-void Radix4Fft::inverse(std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe,
-                        float* outIm, float* scratchRe, float* scratchIm) const {
-  transform(true, n, count, inRe, inIm, outRe, outIm, scratchRe, scratchIm);
-}
-
 void FftPlan::prepare(std::size_t size) {
   size_ = size;
   const std::size_t g = size / 2;
@@ -184,67 +97,71 @@ void FftPlan::prepare(std::size_t size) {
 }
 
 void FftPlan::subTransform(bool inverse, const float* inRe, const float* inIm, float* outRe, float* outIm) {
-  const std::size_t h = pow2Length_;
-  if (h == 1) {
-    outRe[0] = inRe[0];
-    outIm[0] = inIm[0];
-    return;
-  }
-  float* scratch = radix4_.scratch();
   if (inverse) {
-    radix4_.inverse(h, 1, inRe, inIm, outRe, outIm, scratch, scratch + h);
+    radix4_.inverse(inRe, inIm, outRe, outIm);
   } else {
-    radix4_.forward(h, 1, inRe, inIm, outRe, outIm, scratch, scratch + h);
+    radix4_.forward(inRe, inIm, outRe, outIm);
   }
 }
 
-void FftPlan::combine(bool inverse, FftStepKind kind, float* re, float* im) {
+void FftPlan::combine3(bool inverse, float* re, float* im) const {
+  const std::size_t h = pow2Length_;
+  const float s = inverse ? -0.8660254f : 0.8660254f;
+  for (std::size_t k = 0; k < h; ++k) {
+    const float x0r = re[k], x0i = im[k], x1r = re[k + h], x1i = im[k + h], x2r = re[k + 2 * h], x2i = im[k + 2 * h];
+    const float pr = x1r + x2r, pi = x1i + x2i, dr = x1r - x2r, di = x1i - x2i;
+    const float br = x0r - 0.5f * pr, bi = x0i - 0.5f * pi;
+    // rot = s i d
+    const float rr = -di * s, ri = dr * s;
+    re[k] = x0r + pr;
+    im[k] = x0i + pi;
+    re[k + h] = br - rr;
+    im[k + h] = bi - ri;
+    re[k + 2 * h] = br + rr;
+    im[k + 2 * h] = bi + ri;
+  }
+}
+
+void FftPlan::combine5(bool inverse, float* re, float* im) const {
+  const std::size_t h = pow2Length_;
+  const float sign = inverse ? -1.0f : 1.0f;
+  const float c1 = 0.309017f, c2 = -0.809017f, s1 = 0.95105654f * sign, s2 = 0.58778524f * sign;
+  for (std::size_t k = 0; k < h; ++k) {
+    Complex x[5];
+    for (std::size_t q = 0; q < 5; ++q) x[q] = {re[k + q * h], im[k + q * h]};
+    const Complex p1 = add(x[1], x[4]), d1 = sub(x[1], x[4]), p2 = add(x[2], x[3]), d2 = sub(x[2], x[3]);
+    const Complex b1 = add(x[0], add(scale(p1, c1), scale(p2, c2)));
+    const Complex b2 = add(x[0], add(scale(p1, c2), scale(p2, c1)));
+    const Complex r1 = timesI(add(scale(d1, s1), scale(d2, s2)));
+    const Complex r2 = timesI(sub(scale(d1, s2), scale(d2, s1)));
+    const Complex y[5] = {add(x[0], add(p1, p2)), sub(b1, r1), sub(b2, r2), add(b2, r2), add(b1, r1)};
+    for (std::size_t q = 0; q < 5; ++q) {
+      re[k + q * h] = y[q].re;
+      im[k + q * h] = y[q].im;
+    }
+  }
+}
+
+void FftPlan::combineAny(bool inverse, float* re, float* im) {
   const std::size_t h = pow2Length_;
   const std::size_t m = oddFactor_;
-  const float sign = inverse ? -1.0f : 1.0f;
+  float* sRe = oddScratch_.data();
+  float* sIm = sRe + m;
   for (std::size_t k = 0; k < h; ++k) {
-    if (kind == FftStepKind::Combine3) {
-      const Complex x0{re[k], im[k]}, x1{re[k + h], im[k + h]}, x2{re[k + 2 * h], im[k + 2 * h]};
-      const Complex p = add(x1, x2), d = sub(x1, x2);
-      const Complex base = sub(x0, scale(p, 0.5f));
-      const Complex rot = scale(timesI(d), 0.8660254f * sign);
-      const Complex y[3] = {add(x0, p), sub(base, rot), add(base, rot)};
-      for (std::size_t q = 0; q < 3; ++q) {
-        re[k + q * h] = y[q].re;
-        im[k + q * h] = y[q].im;
+    for (std::size_t q = 0; q < m; ++q) {
+      sRe[q] = re[k + q * h];
+      sIm[q] = im[k + q * h];
+    }
+    for (std::size_t r = 0; r < m; ++r) {
+      Complex y{sRe[0], sIm[0]};
+      for (std::size_t q = 1; q < m; ++q) {
+        const std::size_t at = (q * r) % m;
+        Complex v{oddTwiddles_[2 * at], oddTwiddles_[2 * at + 1]};
+        if (inverse) v = conj(v);
+        y = add(y, r == 0 ? Complex{sRe[q], sIm[q]} : mul({sRe[q], sIm[q]}, v));
       }
-    } else if (kind == FftStepKind::Combine5) {
-      Complex x[5];
-      for (std::size_t q = 0; q < 5; ++q) x[q] = {re[k + q * h], im[k + q * h]};
-      const float c1 = 0.309017f, c2 = -0.809017f, s1 = 0.95105654f, s2 = 0.58778524f;
-      const Complex p1 = add(x[1], x[4]), d1 = sub(x[1], x[4]), p2 = add(x[2], x[3]), d2 = sub(x[2], x[3]);
-      const Complex b1 = add(x[0], add(scale(p1, c1), scale(p2, c2)));
-      const Complex b2 = add(x[0], add(scale(p1, c2), scale(p2, c1)));
-      const Complex r1 = scale(timesI(add(scale(d1, s1), scale(d2, s2))), sign);
-      const Complex r2 = scale(timesI(sub(scale(d1, s2), scale(d2, s1))), sign);
-      const Complex y[5] = {add(x[0], add(p1, p2)), sub(b1, r1), sub(b2, r2), add(b2, r2), add(b1, r1)};
-      for (std::size_t q = 0; q < 5; ++q) {
-        re[k + q * h] = y[q].re;
-        im[k + q * h] = y[q].im;
-      }
-    } else {
-      float* sRe = oddScratch_.data();
-      float* sIm = sRe + m;
-      for (std::size_t q = 0; q < m; ++q) {
-        sRe[q] = re[k + q * h];
-        sIm[q] = im[k + q * h];
-      }
-      for (std::size_t r = 0; r < m; ++r) {
-        Complex y{sRe[0], sIm[0]};
-        for (std::size_t q = 1; q < m; ++q) {
-          const std::size_t at = (q * r) % m;
-          Complex v{oddTwiddles_[2 * at], oddTwiddles_[2 * at + 1]};
-          if (inverse) v = conj(v);
-          y = add(y, r == 0 ? Complex{sRe[q], sIm[q]} : mul({sRe[q], sIm[q]}, v));
-        }
-        re[k + r * h] = y.re;
-        im[k + r * h] = y.im;
-      }
+      re[k + r * h] = y.re;
+      im[k + r * h] = y.im;
     }
   }
 }
@@ -284,8 +201,14 @@ void FftPlan::runSteps(bool inverse, float* in, float* out) {
           outIm[h + i] = v.im;
         }
         break;
-      default:
-        combine(inverse, step.kind, outRe, outIm);
+      case FftStepKind::Combine3:
+        combine3(inverse, outRe, outIm);
+        break;
+      case FftStepKind::Combine5:
+        combine5(inverse, outRe, outIm);
+        break;
+      case FftStepKind::CombineAny:
+        combineAny(inverse, outRe, outIm);
         break;
     }
   }
