@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/float4.h"
+
 namespace qor::audio {
 
 namespace {
@@ -104,21 +106,80 @@ void FftPlan::subTransform(bool inverse, const float* inRe, const float* inIm, f
   }
 }
 
+// x[m k + q] to out[q h + k]: the m interleaved sequences of length h apart.
+void FftPlan::splitByResidue(const float* x, float* out) const {
+  const std::size_t h = pow2Length_;
+  const std::size_t m = oddFactor_;
+  std::size_t k = 0;
+  if (m == 3) {
+    for (; k + 4 <= h; k += 4) {
+      const Float4 a = load4(x + 3 * k), b = load4(x + 3 * k + 4), c = load4(x + 3 * k + 8);
+      const Float4 t0 = __builtin_shufflevector(a, b, 0, 3, 6, 7);
+      const Float4 t1 = __builtin_shufflevector(a, b, 1, 4, 7, 0);
+      const Float4 t2 = __builtin_shufflevector(a, b, 2, 5, 0, 1);
+      store4(out + k, __builtin_shufflevector(t0, c, 0, 1, 2, 5));
+      store4(out + h + k, __builtin_shufflevector(t1, c, 0, 1, 2, 6));
+      store4(out + 2 * h + k, __builtin_shufflevector(t2, c, 0, 1, 4, 7));
+    }
+  }
+  for (; k < h; ++k) {
+    for (std::size_t q = 0; q < m; ++q) out[q * h + k] = x[m * k + q];
+  }
+}
+
+void FftPlan::twiddleStage(bool inverse, float* re, float* im) const {
+  const std::size_t count = pow2Length_ * (oddFactor_ - 1);
+  const Float4 sign = splat4(inverse ? -1.0f : 1.0f);
+  const float* wRe = stageTwiddlesRe_.data();
+  const float* wIm = stageTwiddlesIm_.data();
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const Float4 wr = load4(wRe + i), wi = load4(wIm + i) * sign, xr = load4(re + i), xi = load4(im + i);
+    store4(re + i, xr * wr - xi * wi);
+    store4(im + i, xr * wi + xi * wr);
+  }
+  for (; i < count; ++i) {
+    Complex w{wRe[i], wIm[i]};
+    if (inverse) w = conj(w);
+    const Complex v = mul({re[i], im[i]}, w);
+    re[i] = v.re;
+    im[i] = v.im;
+  }
+}
+
 void FftPlan::combine3(bool inverse, float* re, float* im) const {
   const std::size_t h = pow2Length_;
   const float s = inverse ? -0.8660254f : 0.8660254f;
-  for (std::size_t k = 0; k < h; ++k) {
-    const float x0r = re[k], x0i = im[k], x1r = re[k + h], x1i = im[k + h], x2r = re[k + 2 * h], x2i = im[k + 2 * h];
-    const float pr = x1r + x2r, pi = x1i + x2i, dr = x1r - x2r, di = x1i - x2i;
-    const float br = x0r - 0.5f * pr, bi = x0i - 0.5f * pi;
-    // rot = s i d
-    const float rr = -di * s, ri = dr * s;
-    re[k] = x0r + pr;
-    im[k] = x0i + pi;
-    re[k + h] = br - rr;
-    im[k + h] = bi - ri;
-    re[k + 2 * h] = br + rr;
-    im[k + 2 * h] = bi + ri;
+  // The three outputs of x0, x1, x2 with p = x1 + x2, d = x1 - x2 and
+  // rot = s i d: x0 + p, x0 - p / 2 - rot, x0 - p / 2 + rot.
+  auto butterfly = [s](auto x0r, auto x0i, auto x1r, auto x1i, auto x2r, auto x2i, auto* yr, auto* yi) {
+    const auto pr = x1r + x2r, pi = x1i + x2i, dr = x1r - x2r, di = x1i - x2i;
+    const auto br = x0r - 0.5f * pr, bi = x0i - 0.5f * pi;
+    const auto rr = -di * s, ri = dr * s;
+    yr[0] = x0r + pr;
+    yi[0] = x0i + pi;
+    yr[1] = br - rr;
+    yi[1] = bi - ri;
+    yr[2] = br + rr;
+    yi[2] = bi + ri;
+  };
+  std::size_t k = 0;
+  for (; k + 4 <= h; k += 4) {
+    Float4 yr[3], yi[3];
+    butterfly(load4(re + k), load4(im + k), load4(re + k + h), load4(im + k + h), load4(re + k + 2 * h),
+              load4(im + k + 2 * h), yr, yi);
+    for (std::size_t q = 0; q < 3; ++q) {
+      store4(re + k + q * h, yr[q]);
+      store4(im + k + q * h, yi[q]);
+    }
+  }
+  for (; k < h; ++k) {
+    float yr[3], yi[3];
+    butterfly(re[k], im[k], re[k + h], im[k + h], re[k + 2 * h], im[k + 2 * h], yr, yi);
+    for (std::size_t q = 0; q < 3; ++q) {
+      re[k + q * h] = yr[q];
+      im[k + q * h] = yi[q];
+    }
   }
 }
 
@@ -169,7 +230,6 @@ void FftPlan::combineAny(bool inverse, float* re, float* im) {
 void FftPlan::runSteps(bool inverse, float* in, float* out) {
   const std::size_t g = size_ / 2;
   const std::size_t h = pow2Length_;
-  const std::size_t m = oddFactor_;
   float* inRe = in;
   float* inIm = in + g;
   float* outRe = out;
@@ -182,24 +242,14 @@ void FftPlan::runSteps(bool inverse, float* in, float* out) {
         subTransform(inverse, inRe, inIm, outRe, outIm);
         break;
       case FftStepKind::Split:
-        for (std::size_t q = 0; q < m; ++q) {
-          for (std::size_t k = 0; k < h; ++k) {
-            splitRe[q * h + k] = inRe[m * k + q];
-            splitIm[q * h + k] = inIm[m * k + q];
-          }
-        }
+        splitByResidue(inRe, splitRe);
+        splitByResidue(inIm, splitIm);
         break;
       case FftStepKind::SubTransform:
         subTransform(inverse, splitRe + step.offset, splitIm + step.offset, outRe + step.offset, outIm + step.offset);
         break;
       case FftStepKind::Twiddle:
-        for (std::size_t i = 0; i < h * (m - 1); ++i) {
-          Complex w{stageTwiddlesRe_[i], stageTwiddlesIm_[i]};
-          if (inverse) w = conj(w);
-          const Complex v = mul({outRe[h + i], outIm[h + i]}, w);
-          outRe[h + i] = v.re;
-          outIm[h + i] = v.im;
-        }
+        twiddleStage(inverse, outRe + h, outIm + h);
         break;
       case FftStepKind::Combine3:
         combine3(inverse, outRe, outIm);
@@ -214,23 +264,64 @@ void FftPlan::runSteps(bool inverse, float* in, float* out) {
   }
 }
 
-void FftPlan::forward(const float* frame, float* bins) {
-  const std::size_t g = size_ / 2;
-  if (g == 0) return;
-  float* sig = signalBuffer_.data();
-  for (std::size_t k = 0; k < g; ++k) {
-    const Complex v = mul({frame[2 * k], frame[2 * k + 1]}, {packTwiddles_[2 * k], packTwiddles_[2 * k + 1]});
-    sig[k] = v.re;
-    sig[g + k] = v.im;
+namespace {
+
+// x times w (or times conj(w) when `conjugate`), w interleaved; x split.
+void twiddleRun(std::size_t count, const float* w, bool conjugate, const float* xr, const float* xi, float* yr,
+                float* yi, bool interleavedOut) {
+  const float sign = conjugate ? -1.0f : 1.0f;
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Float4 wr, wi;
+    deinterleave4(w + 2 * k, wr, wi);
+    wi *= sign;
+    const Float4 ar = load4(xr + k), ai = load4(xi + k);
+    const Float4 vr = ar * wr - ai * wi, vi = ar * wi + ai * wr;
+    if (interleavedOut) {
+      interleave4(yr + 2 * k, vr, vi);
+    } else {
+      store4(yr + k, vr);
+      store4(yi + k, vi);
+    }
   }
-  runSteps(false, sig, spectrumBuffer_.data());
-  const float* z = spectrumBuffer_.data();
-  for (std::size_t k = 0; k <= g / 2; ++k) {
+  for (; k < count; ++k) {
+    const Complex v = mul({xr[k], xi[k]}, {w[2 * k], sign * w[2 * k + 1]});
+    if (interleavedOut) {
+      yr[2 * k] = v.re;
+      yr[2 * k + 1] = v.im;
+    } else {
+      yr[k] = v.re;
+      yi[k] = v.im;
+    }
+  }
+}
+
+}  // namespace
+
+// The spectrum of the packed complex signal z (split) into the half-bin
+// bins (interleaved): bins k and g - 1 - k come from z at the same two
+// places. Four k at a time while the two runs stay apart, then one by one.
+void FftPlan::fold(const float* zr, const float* zi, float* bins) const {
+  const std::size_t g = size_ / 2;
+  const float* f = foldTwiddles_.data();
+  std::size_t k = 0;
+  for (; 2 * k + 7 < g; k += 4) {
+    const std::size_t j = g - 4 - k;  // the lowest of the four mirrored bins
+    Float4 fr, fi;
+    deinterleave4(f + 2 * k, fr, fi);
+    const Float4 kr = load4(zr + k), ki = load4(zi + k);
+    const Float4 jr = reverse4(load4(zr + j)), ji = -reverse4(load4(zi + j));
+    const Float4 ar = (kr + jr) * 0.5f, ai = (ki + ji) * 0.5f, dr = (kr - jr) * 0.5f, di = (ki - ji) * 0.5f;
+    const Float4 br = dr * fr - di * fi, bi = dr * fi + di * fr;
+    interleave4(bins + 2 * k, ar + br, ai + bi);
+    interleave4(bins + 2 * j, reverse4(ar - br), reverse4(bi - ai));
+  }
+  for (; k <= g / 2; ++k) {
     const std::size_t j = g - 1 - k;
-    const Complex zk{z[k], z[g + k]};
-    const Complex zj = conj({z[j], z[g + j]});
+    const Complex zk{zr[k], zi[k]};
+    const Complex zj = conj({zr[j], zi[j]});
     const Complex a = scale(add(zk, zj), 0.5f);
-    const Complex b = mul(scale(sub(zk, zj), 0.5f), {foldTwiddles_[2 * k], foldTwiddles_[2 * k + 1]});
+    const Complex b = mul(scale(sub(zk, zj), 0.5f), {f[2 * k], f[2 * k + 1]});
     const Complex xk = add(a, b);
     const Complex xj = conj(sub(a, b));
     bins[2 * k] = xk.re;
@@ -240,30 +331,72 @@ void FftPlan::forward(const float* frame, float* bins) {
   }
 }
 
-void FftPlan::inverse(const float* bins, float* frame) {
+// The inverse of fold, unscaled: bins (interleaved) to z (split).
+void FftPlan::unfold(const float* bins, float* zr, float* zi) const {
   const std::size_t g = size_ / 2;
-  if (g == 0) return;
-  float* spec = spectrumBuffer_.data();
-  for (std::size_t t = 0; t <= g / 2; ++t) {
+  const float* f = foldTwiddles_.data();
+  std::size_t t = 0;
+  for (; 2 * t + 7 < g; t += 4) {
+    const std::size_t w = g - 4 - t;
+    Float4 fr, fi, tr, ti, wr, wi;
+    deinterleave4(f + 2 * t, fr, fi);
+    deinterleave4(bins + 2 * t, tr, ti);
+    deinterleave4(bins + 2 * w, wr, wi);
+    wr = reverse4(wr);
+    wi = -reverse4(wi);
+    const Float4 er = tr + wr, ei = ti + wi, sr = tr - wr, si = ti - wi;
+    const Float4 dr = sr * fr + si * fi, di = si * fr - sr * fi;
+    store4(zr + t, er + dr);
+    store4(zi + t, ei + di);
+    store4(zr + w, reverse4(er - dr));
+    store4(zi + w, reverse4(di - ei));
+  }
+  for (; t <= g / 2; ++t) {
     const std::size_t w = g - 1 - t;
     const Complex xt{bins[2 * t], bins[2 * t + 1]};
     const Complex xw = conj({bins[2 * w], bins[2 * w + 1]});
     const Complex e = add(xt, xw);
-    const Complex d = mul(sub(xt, xw), conj({foldTwiddles_[2 * t], foldTwiddles_[2 * t + 1]}));
+    const Complex d = mul(sub(xt, xw), conj({f[2 * t], f[2 * t + 1]}));
     const Complex st = add(e, d);
     const Complex sw = conj(sub(e, d));
-    spec[t] = st.re;
-    spec[g + t] = st.im;
-    spec[w] = sw.re;
-    spec[g + w] = sw.im;
+    zr[t] = st.re;
+    zi[t] = st.im;
+    zr[w] = sw.re;
+    zi[w] = sw.im;
   }
+}
+
+void FftPlan::forward(const float* frame, float* bins) {
+  const std::size_t g = size_ / 2;
+  if (g == 0) return;
+  float* sig = signalBuffer_.data();
+  // The frame's pairs, deinterleaved, times the pack twiddles.
+  std::size_t k = 0;
+  const float* p = packTwiddles_.data();
+  for (; k + 4 <= g; k += 4) {
+    Float4 xr, xi, wr, wi;
+    deinterleave4(frame + 2 * k, xr, xi);
+    deinterleave4(p + 2 * k, wr, wi);
+    store4(sig + k, xr * wr - xi * wi);
+    store4(sig + g + k, xr * wi + xi * wr);
+  }
+  for (; k < g; ++k) {
+    const Complex v = mul({frame[2 * k], frame[2 * k + 1]}, {p[2 * k], p[2 * k + 1]});
+    sig[k] = v.re;
+    sig[g + k] = v.im;
+  }
+  runSteps(false, sig, spectrumBuffer_.data());
+  fold(spectrumBuffer_.data(), spectrumBuffer_.data() + g, bins);
+}
+
+void FftPlan::inverse(const float* bins, float* frame) {
+  const std::size_t g = size_ / 2;
+  if (g == 0) return;
+  float* spec = spectrumBuffer_.data();
+  unfold(bins, spec, spec + g);
   runSteps(true, spec, signalBuffer_.data());
   const float* sig = signalBuffer_.data();
-  for (std::size_t k = 0; k < g; ++k) {
-    const Complex v = mul({sig[k], sig[g + k]}, conj({packTwiddles_[2 * k], packTwiddles_[2 * k + 1]}));
-    frame[2 * k] = v.re;
-    frame[2 * k + 1] = v.im;
-  }
+  twiddleRun(g, packTwiddles_.data(), true, sig, sig + g, frame, nullptr, true);
 }
 
 }  // namespace qor::audio

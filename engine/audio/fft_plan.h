@@ -38,7 +38,11 @@ class FftPlan {
 
  private:
   void runSteps(bool inverse, float* in, float* out);
+  void fold(const float* zr, const float* zi, float* bins) const;
+  void unfold(const float* bins, float* zr, float* zi) const;
   void subTransform(bool inverse, const float* inRe, const float* inIm, float* outRe, float* outIm);
+  void splitByResidue(const float* x, float* out) const;
+  void twiddleStage(bool inverse, float* re, float* im) const;
   void combine3(bool inverse, float* re, float* im) const;
   void combine5(bool inverse, float* re, float* im) const;
   void combineAny(bool inverse, float* re, float* im);

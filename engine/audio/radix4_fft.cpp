@@ -1,8 +1,9 @@
 #include "engine/audio/radix4_fft.h"
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
+
+#include "engine/audio/float4.h"
 
 namespace qor::audio {
 
@@ -16,17 +17,6 @@ struct SplitOut {
   float* re;
   float* im;
 };
-
-// Four lanes of floats in the compiler's vector extension; loads and stores
-// go through memcpy, so no alignment is assumed.
-typedef float V4 __attribute__((vector_size(16)));
-
-inline V4 load(const float* p) {
-  V4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
 
 // One radix-4 butterfly on four twiddled inputs: y1 = b - i d, y3 = b + i d.
 template <typename T>
@@ -55,11 +45,11 @@ inline Four<T> twiddled(const T (&xr)[4], const T (&xi)[4], const W (&w)[6]) {
 void radix2(std::size_t count, Split in, SplitOut out) {
   std::size_t r = 0;
   for (; r + 4 <= count; r += 4) {
-    const V4 ar = load(in.re + r), ai = load(in.im + r), br = load(in.re + count + r), bi = load(in.im + count + r);
-    store(out.re + r, ar + br);
-    store(out.im + r, ai + bi);
-    store(out.re + count + r, ar - br);
-    store(out.im + count + r, ai - bi);
+    const Float4 ar = load4(in.re + r), ai = load4(in.im + r), br = load4(in.re + count + r), bi = load4(in.im + count + r);
+    store4(out.re + r, ar + br);
+    store4(out.im + r, ai + bi);
+    store4(out.re + count + r, ar - br);
+    store4(out.im + count + r, ai - bi);
   }
   for (; r < count; ++r) {
     const float ar = in.re[r], ai = in.im[r], br = in.re[count + r], bi = in.im[count + r];
@@ -83,12 +73,12 @@ void radix4Wide(std::size_t n, std::size_t count, const float* w, Split in, Spli
     float* yr = out.re + j * count;
     float* yi = out.im + j * count;
     for (std::size_t r = 0; r < count; r += 4) {
-      const V4 ar[4] = {load(xr + r), load(xr + count + r), load(xr + 2 * count + r), load(xr + 3 * count + r)};
-      const V4 ai[4] = {load(xi + r), load(xi + count + r), load(xi + 2 * count + r), load(xi + 3 * count + r)};
-      const Four<V4> y = twiddled(ar, ai, wj);
+      const Float4 ar[4] = {load4(xr + r), load4(xr + count + r), load4(xr + 2 * count + r), load4(xr + 3 * count + r)};
+      const Float4 ai[4] = {load4(xi + r), load4(xi + count + r), load4(xi + 2 * count + r), load4(xi + 3 * count + r)};
+      const Four<Float4> y = twiddled(ar, ai, wj);
       for (std::size_t q = 0; q < 4; ++q) {
-        store(yr + q * step + r, y.re[q]);
-        store(yi + q * step + r, y.im[q]);
+        store4(yr + q * step + r, y.re[q]);
+        store4(yi + q * step + r, y.im[q]);
       }
     }
   }
@@ -96,10 +86,10 @@ void radix4Wide(std::size_t n, std::size_t count, const float* w, Split in, Spli
 
 // Four consecutive groups of four, transposed: lane l of result q is
 // element q of group l.
-inline void transpose(const float* p, V4 (&out)[4]) {
-  const V4 v0 = load(p), v1 = load(p + 4), v2 = load(p + 8), v3 = load(p + 12);
-  const V4 t0 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5), t1 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
-  const V4 t2 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5), t3 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
+inline void transpose(const float* p, Float4 (&out)[4]) {
+  const Float4 v0 = load4(p), v1 = load4(p + 4), v2 = load4(p + 8), v3 = load4(p + 12);
+  const Float4 t0 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5), t1 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
+  const Float4 t2 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5), t3 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
   out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
   out[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
   out[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
@@ -112,15 +102,15 @@ void radix4Last(std::size_t n, const float* w, Split in, SplitOut out) {
   const std::size_t quarter = n / 4;
   std::size_t j = 0;
   for (; j + 4 <= quarter; j += 4) {
-    V4 ar[4], ai[4];
+    Float4 ar[4], ai[4];
     transpose(in.re + 4 * j, ar);
     transpose(in.im + 4 * j, ai);
-    V4 wj[6];
-    for (std::size_t k = 0; k < 6; ++k) wj[k] = load(w + k * quarter + j);
-    const Four<V4> y = twiddled(ar, ai, wj);
+    Float4 wj[6];
+    for (std::size_t k = 0; k < 6; ++k) wj[k] = load4(w + k * quarter + j);
+    const Four<Float4> y = twiddled(ar, ai, wj);
     for (std::size_t q = 0; q < 4; ++q) {
-      store(out.re + q * quarter + j, y.re[q]);
-      store(out.im + q * quarter + j, y.im[q]);
+      store4(out.re + q * quarter + j, y.re[q]);
+      store4(out.im + q * quarter + j, y.im[q]);
     }
   }
   for (; j < quarter; ++j) {
