@@ -37,18 +37,37 @@ void LinearResampler::reset() {
   std::fill(state_.begin(), state_.end(), 0.0f);
 }
 
-void LinearResampler::filter(float* frame, std::size_t) {
-  for (std::size_t s = 0; s < sections_.size(); ++s) {
-    const Biquad& b = sections_[s];
-    for (std::uint32_t c = 0; c < channels_; ++c) {
-      float* z = &state_[(s * channels_ + c) * 2];
-      const float x = frame[c];
-      const float y = b.b0 * x + z[0];
-      z[0] = b.b1 * x - b.a1 * y + z[1];
-      z[1] = b.b2 * x - b.a2 * y;
-      frame[c] = y;
+// The sections over one channel of `count` interleaved frames as a
+// wavefront: at step f section s takes frame f - s, which section s - 1
+// finished the step before, so the four recurrences run side by side. Per
+// sample the sums are those of one frame at a time through all sections.
+void LinearResampler::filterChannel(float* frames, std::size_t count, std::uint32_t channel) {
+  constexpr std::size_t kSections = std::tuple_size_v<decltype(sections_)>;
+  float z0[kSections], z1[kSections];
+  for (std::size_t s = 0; s < kSections; ++s) {
+    z0[s] = state_[(s * channels_ + channel) * 2];
+    z1[s] = state_[(s * channels_ + channel) * 2 + 1];
+  }
+  for (std::size_t f = 0; f < count + kSections - 1; ++f) {
+    for (std::size_t s = 0; s < kSections; ++s) {
+      if (f < s || f - s >= count) continue;
+      const Biquad& b = sections_[s];
+      float& sample = frames[(f - s) * channels_ + channel];
+      const float x = sample;
+      const float y = b.b0 * x + z0[s];
+      z0[s] = b.b1 * x - b.a1 * y + z1[s];
+      z1[s] = b.b2 * x - b.a2 * y;
+      sample = y;
     }
   }
+  for (std::size_t s = 0; s < kSections; ++s) {
+    state_[(s * channels_ + channel) * 2] = z0[s];
+    state_[(s * channels_ + channel) * 2 + 1] = z1[s];
+  }
+}
+
+void LinearResampler::filter(float* frames, std::size_t count) {
+  for (std::uint32_t c = 0; c < channels_; ++c) filterChannel(frames, count, c);
 }
 
 std::size_t LinearResampler::requiredInput(std::size_t outFrames) const {
@@ -64,7 +83,7 @@ std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, st
   auto take = [&]() {
     previous_ = next_;
     std::copy(in + consumed * channels_, in + (consumed + 1) * channels_, next_.begin());
-    if (filterInput_) filter(next_.data(), 0);
+    if (filterInput_) filter(next_.data(), 1);
     ++consumed;
   };
   if (!primed_) {
@@ -74,18 +93,18 @@ std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, st
     primed_ = true;
   }
   while (made < outCapacity) {
-    while (position_ >= 1.0) {
-      if (consumed == inFrames) return {consumed, made};
+    while (position_ >= 1.0 && consumed < inFrames) {
       take();
       position_ -= 1.0;
     }
+    if (position_ >= 1.0) break;
     float* frame = out + made * channels_;
     const float t = float(position_);
     for (std::uint32_t c = 0; c < channels_; ++c) frame[c] = previous_[c] + (next_[c] - previous_[c]) * t;
-    if (filterOutput_) filter(frame, 0);
     ++made;
     position_ += step_;
   }
+  if (filterOutput_) filter(out, made);
   return {consumed, made};
 }
 

@@ -25,7 +25,8 @@ class LinearResampler {
   struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   };
-  void filter(float* frame, std::size_t stage);
+  void filter(float* frames, std::size_t count);
+  void filterChannel(float* frames, std::size_t count, std::uint32_t channel);
 
   std::uint32_t inRate_, outRate_, channels_;
   double step_;
