@@ -68,7 +68,7 @@ TEST(LinearResampler, ToneKeepsItsLevelAndAToneAboveTheLowerNyquistGoes) {
 }
 
 TEST(LinearResampler, OutputDoesNotDependOnHowTheInputIsCut) {
-  for (const auto [in, out] : {std::pair<std::uint32_t, std::uint32_t>{44100, 48000}, {48000, 44100}}) {
+  for (const auto& [in, out] : {std::pair<std::uint32_t, std::uint32_t>{44100, 48000}, {48000, 44100}}) {
     const std::vector<float> tone = stereoTone(3000.0, in, in / 4);
     LinearResampler whole(in, out, 2);
     const std::vector<float> expected = resample(whole, tone, 0);
