@@ -81,7 +81,7 @@ std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, st
   std::size_t consumed = 0;
   std::size_t made = 0;
   auto take = [&]() {
-    previous_ = next_;
+    previous_.swap(next_);
     std::copy(in + consumed * channels_, in + (consumed + 1) * channels_, next_.begin());
     if (filterInput_) filter(next_.data(), 1);
     ++consumed;
@@ -89,7 +89,7 @@ std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, st
   if (!primed_) {
     if (inFrames == 0) return {0, 0};
     take();
-    previous_ = next_;
+    std::copy(next_.begin(), next_.end(), previous_.begin());
     primed_ = true;
   }
   while (made < outCapacity) {
