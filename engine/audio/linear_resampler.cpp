@@ -37,37 +37,74 @@ void LinearResampler::reset() {
   std::fill(state_.begin(), state_.end(), 0.0f);
 }
 
-// The sections over one channel of `count` interleaved frames as a
-// wavefront: at step f section s takes frame f - s, which section s - 1
-// finished the step before, so the four recurrences run side by side. Per
-// sample the sums are those of one frame at a time through all sections.
-void LinearResampler::filterChannel(float* frames, std::size_t count, std::uint32_t channel) {
-  constexpr std::size_t kSections = std::tuple_size_v<decltype(sections_)>;
-  float z0[kSections], z1[kSections];
+namespace {
+
+constexpr std::size_t kSections = 4;
+
+// The sections over C channels of `count` frames (`stride` floats apart)
+// as a wavefront: at step f section s takes frame f - s, which section
+// s - 1 finished the step before, so the 4 C recurrences run side by side.
+// Per sample the sums are those of one frame at a time through all
+// sections. `z` holds the two delays per section and channel.
+template <std::size_t C>
+void wavefront(const LinearResampler::Biquad* sections, float* frames, std::size_t count, std::size_t stride,
+               float* z) {
+  float z0[kSections][C], z1[kSections][C];
   for (std::size_t s = 0; s < kSections; ++s) {
-    z0[s] = state_[(s * channels_ + channel) * 2];
-    z1[s] = state_[(s * channels_ + channel) * 2 + 1];
-  }
-  for (std::size_t f = 0; f < count + kSections - 1; ++f) {
-    for (std::size_t s = 0; s < kSections; ++s) {
-      if (f < s || f - s >= count) continue;
-      const Biquad& b = sections_[s];
-      float& sample = frames[(f - s) * channels_ + channel];
-      const float x = sample;
-      const float y = b.b0 * x + z0[s];
-      z0[s] = b.b1 * x - b.a1 * y + z1[s];
-      z1[s] = b.b2 * x - b.a2 * y;
-      sample = y;
+    for (std::size_t c = 0; c < C; ++c) {
+      z0[s][c] = z[(s * C + c) * 2];
+      z1[s][c] = z[(s * C + c) * 2 + 1];
     }
   }
+  auto step = [&](std::size_t s, float* frame) {
+    const LinearResampler::Biquad& b = sections[s];
+    for (std::size_t c = 0; c < C; ++c) {
+      const float x = frame[c];
+      const float y = b.b0 * x + z0[s][c];
+      z0[s][c] = b.b1 * x - b.a1 * y + z1[s][c];
+      z1[s][c] = b.b2 * x - b.a2 * y;
+      frame[c] = y;
+    }
+  };
+  const std::size_t last = count + kSections - 1;
+  std::size_t f = 0;
+  for (; f < std::min(kSections - 1, last); ++f) {
+    for (std::size_t s = 0; s <= f; ++s) {
+      if (f - s < count) step(s, frames + (f - s) * stride);
+    }
+  }
+  // Every section busy: no bounds to test.
+  for (; f < count; ++f) {
+    for (std::size_t s = 0; s < kSections; ++s) step(s, frames + (f - s) * stride);
+  }
+  for (; f < last; ++f) {
+    for (std::size_t s = f - count + 1; s < kSections; ++s) step(s, frames + (f - s) * stride);
+  }
   for (std::size_t s = 0; s < kSections; ++s) {
-    state_[(s * channels_ + channel) * 2] = z0[s];
-    state_[(s * channels_ + channel) * 2 + 1] = z1[s];
+    for (std::size_t c = 0; c < C; ++c) {
+      z[(s * C + c) * 2] = z0[s][c];
+      z[(s * C + c) * 2 + 1] = z1[s][c];
+    }
   }
 }
 
+}  // namespace
+
 void LinearResampler::filter(float* frames, std::size_t count) {
-  for (std::uint32_t c = 0; c < channels_; ++c) filterChannel(frames, count, c);
+  if (channels_ == 2) return wavefront<2>(sections_.data(), frames, count, 2, state_.data());
+  // Other layouts one channel at a time, each with its own delays.
+  std::vector<float> z(kSections * 2);
+  for (std::uint32_t c = 0; c < channels_; ++c) {
+    for (std::size_t s = 0; s < kSections; ++s) {
+      z[2 * s] = state_[(s * channels_ + c) * 2];
+      z[2 * s + 1] = state_[(s * channels_ + c) * 2 + 1];
+    }
+    wavefront<1>(sections_.data(), frames + c, count, channels_, z.data());
+    for (std::size_t s = 0; s < kSections; ++s) {
+      state_[(s * channels_ + c) * 2] = z[2 * s];
+      state_[(s * channels_ + c) * 2 + 1] = z[2 * s + 1];
+    }
+  }
 }
 
 std::size_t LinearResampler::requiredInput(std::size_t outFrames) const {
