@@ -75,7 +75,8 @@ void radix4Wide(std::size_t n, std::size_t count, const float* w, Split in, Spli
     for (std::size_t r = 0; r < count; r += 4) {
       const Float4 ar[4] = {load4(xr + r), load4(xr + count + r), load4(xr + 2 * count + r), load4(xr + 3 * count + r)};
       const Float4 ai[4] = {load4(xi + r), load4(xi + count + r), load4(xi + 2 * count + r), load4(xi + 3 * count + r)};
-      const Four<Float4> y = twiddled(ar, ai, wj);
+      // The first set's twiddles are all 1 (the whole of the first pass).
+      const Four<Float4> y = j == 0 ? butterfly(ar, ai) : twiddled(ar, ai, wj);
       for (std::size_t q = 0; q < 4; ++q) {
         store4(yr + q * step + r, y.re[q]);
         store4(yi + q * step + r, y.im[q]);
