@@ -68,17 +68,11 @@ void TimeStretcher::processSpectrumStep(std::uint64_t step) {
 }
 
 void TimeStretcher::phaseAdvance(std::int32_t channel) {
-  const double n = double(stft.fftSize);
-  const double interval = double(stft.intervalSamples);
-  const float start = float(std::numbers::pi * interval / n);
-  const float stepAngle = float(2.0 * std::numbers::pi * interval / n);
-  ComplexF phasor{std::cos(start), std::sin(start)};
-  const ComplexF stepPhasor{std::cos(stepAngle), std::sin(stepAngle)};
   SpectralBin* bins = spectralBins.data() + std::size_t(channel) * std::size_t(binCount);
+  const ComplexF* phasors = advancePhasors.data();
   for (std::int32_t b = 0; b < binCount; ++b) {
-    bins[b].previous = cmul(bins[b].previous, phasor);
-    bins[b].output = cmul(bins[b].output, phasor);
-    phasor = cmul(phasor, stepPhasor);
+    bins[b].previous = cmul(bins[b].previous, phasors[b]);
+    bins[b].output = cmul(bins[b].output, phasors[b]);
   }
 }
 
