@@ -38,23 +38,17 @@ inline constexpr std::string_view kRegistration = "design-block registration";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::editor::CropEditCommandsSystem", kTextCropModes},
     {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
-    {"qor::editor::CropEditSystem", kTextCropModes},
-    {"qor::editor::ExitCropModeSystem", kTextCropModes},
     {"qor::editor::VectorEditDragSystem", kVectorEditing},
     {"qor::editor::VectorNodeSelectionSystem", kVectorEditing},
     {"qor::editor::ExitVectorModeSystem", kVectorEditing},
-    {"qor::editor::CropModeHighlightSystem", kTextCropModes},
     {"Reparent Out Of Page Elements To Hovered Page System", kHistoryPagesCamera},
     {"Reparent Blocks Between Pages And Scene System", kHistoryPagesCamera},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
     {"qor::media::ThumbnailGeneratorSystem", kExport},
-    {"qor::editor::CropEditHandleSystem", kTextCropModes},
-    {"qor::editor::CropHandleSyncSystem", kTextCropModes},
     {"qor::editor::VectorEditHandleSystem", kVectorEditing},
     {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
