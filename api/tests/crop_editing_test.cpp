@@ -339,6 +339,22 @@ TEST_F(CropEditingTest, DraggingAScaleHandleScalesAboutTheOppositeCornerButKeeps
   }
 }
 
+TEST_F(CropEditingTest, DraggingAFrameEdgeResizesTheFrameWhileTheContentStaysPut) {
+  const Block block = image(0, 0, 200, 100);
+  enterCrop(block);
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  drag({200.5f, 50.0f}, {160.5f, 50.0f});  // the right edge bar, 40 pixels in
+  ASSERT_NEAR(qor().getLastFrameWidth(block).value(), 160.0f, 1e-3f);
+  // The content keeps its width of 200 and its place.
+  EXPECT_NEAR(cropOf(block).scaleX * 160.0f, 200.0f, 1e-2f);
+  EXPECT_NEAR(cropOf(block).translationX, 0.0f, 1e-4f);
+  EXPECT_FALSE((scene().registry.anyOf<editor::InitialFrame, editor::TransformIsBeingEditedTag>(toEntity(block))));
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  EXPECT_NEAR(qor().getLastFrameWidth(block).value(), 200.0f, 1e-3f);
+}
+
 TEST_F(CropEditingTest, LeavingTheModeDuringAFrameDragDropsWhatTheDragKept) {
   const Block block = image(0, 0, 200, 100);
   enterCrop(block);

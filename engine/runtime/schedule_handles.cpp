@@ -106,8 +106,9 @@ std::shared_ptr<SystemGroup> handlesGroup(SceneEntitiesService& scene, MainEntit
   group->addSystem(std::move(cropHandles));
 
   // Beside what moves the frame, the crop and the handles themselves move
-  // the placed handles; the grid is drawn again once the renderer cleared
-  // it with the other gizmos.
+  // the placed handles; a hover or drag restyles them, so they are placed
+  // again; the grid is drawn again once the renderer cleared it with the
+  // other gizmos.
   auto cropHandleSync = std::make_unique<editor::CropHandleSyncSystem>();
   cropHandleSync->addUpdateDependency<selection::SelectedTag>(scene);
   cropHandleSync->addUpdateDependency<designblocks::Camera>(scene);
@@ -116,6 +117,7 @@ std::shared_ptr<SystemGroup> handlesGroup(SceneEntitiesService& scene, MainEntit
   cropHandleSync->addUpdateDependency<scene::SceneRef>(scene);
   cropHandleSync->addUpdateDependency<types::Crop>(scene);
   cropHandleSync->addUpdateDependency<editor::DragState>(scene);
+  cropHandleSync->addUpdateDependency<editor::HoveredHandleTag>(scene);
   cropHandleSync->addUpdateDependency<editor::RelativeCropHandlePosition>(scene);
   cropHandleSync->addUpdateDependency<editor::CropEditGizmoTag>(scene);
   cropHandleSync->addUpdateDependency<editor::EditorState>(main);
