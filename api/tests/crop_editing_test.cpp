@@ -188,6 +188,31 @@ TEST_F(CropEditingTest, AnAbsoluteTranslationIsClampedSoTheContentCoversTheFrame
   }
 }
 
+TEST_F(CropEditingTest, MovingAPageFillMovesItsChildrenWhenTheSettingAsks) {
+  struct Case {
+    bool follow;
+    glm::vec2 position;
+  };
+  const Case cases[] = {{true, {0.0f, 50.0f}}, {false, {100.0f, 100.0f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.follow);
+    settings::getSettings(services().get<entities::MainEntitiesService>().registry).page.moveChildrenWhenCroppingFill =
+        c.follow;
+    ASSERT_TRUE(qor().setFill(page, qor().createFill("image").value()).hasValue());
+    const Block child = graphic(100, 100, 50, 50);
+    setCrop(page, types::Crop{2.0f, 2.0f, 0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(qor().select(page).hasValue());
+    Answer answer;
+    send("qor/editor/setAbsoluteCropTranslation", editor::SetAbsoluteCropTranslation{{-100.0f, -50.0f}}, answer);
+    qor().update();
+    ASSERT_EQ(answer.id, "");
+    EXPECT_NEAR(cropOf(page).translationX, -0.125f, 1e-4f);
+    EXPECT_NEAR(qor().getPositionX(child).value(), c.position.x, 1e-3f);
+    EXPECT_NEAR(qor().getPositionY(child).value(), c.position.y, 1e-3f);
+    ASSERT_TRUE(qor().destroy(child).hasValue());
+  }
+}
+
 TEST_F(CropEditingTest, TheCropAreaSizeResizesTheFrameAndReleasesTheLocks) {
   const Block block = image(0, 0, 200, 100);
   auto& reg = scene().registry;
