@@ -26,11 +26,7 @@
 namespace qor::editor {
 
 // Command, input and editing systems.
-class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
 class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
-class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
-class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
-class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
 
 // Knows once it has been placed in its group.
 class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransformModeSystem> {
@@ -49,9 +45,7 @@ class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSn
 // Page systems.
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
 
-// Handle systems.
-class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
-class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};
+// Handle systems (the crop and vector handle systems are built, in engine/editor/).
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 
 // Functional editor systems; each does nothing yet.

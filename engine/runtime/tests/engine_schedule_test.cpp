@@ -275,6 +275,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"Hittest System Group", 3},
       {"qor::editor::TransformEditHandleSystem", 23},
       {"qor::editor::CropEditHandleSystem", 17},
+      {"qor::editor::CropHandleSyncSystem", 12},
       {"qor::editor::VectorEditHandleSystem", 10},
       {"qor::editor::HandleDragSystem", 4},
       {"qor::snapping::HandleSnapSystem", 1},
