@@ -24,6 +24,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/snapping/snapping_components.h"
+#include "engine/model/snapping/snapping_data.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/snapping/handle_snap_system.h"
 #include "engine/snapping/snap_candidates.h"
@@ -43,12 +44,14 @@ ecs::Entity placed(ecs::Registry& reg, ecs::Entity parent, const char* type, glm
 }
 
 // Microseconds per drag step on a page of `count` graphics.
-double stepMicroseconds(int count, std::size_t& candidates) {
+// Also gives the snap points gathered and the guides the last step showed.
+double stepMicroseconds(int count, std::size_t& candidates, std::size_t& guides) {
   core::ServiceRegistry services;
   auto& scene = services.add(std::make_unique<entities::SceneEntitiesService>());
   auto& main = services.add(std::make_unique<entities::MainEntitiesService>());
   auto& types = services.add(std::make_unique<db::DesignBlocksRegistry>());
   db::registerBuiltInBlockTypes(types);
+  db::registerDesignBlocksModuleBlockTypes(types);
   getSingletonComponent<settings::QORSettings>(main.registry);
   auto& reg = scene.registry;
   const ecs::Entity root = reg.create();
@@ -61,7 +64,7 @@ double stepMicroseconds(int count, std::size_t& candidates) {
   props.resolution = {1000.0f, 1000.0f};
   reg.emplace<db::Camera>(camera, props);
   reg.emplace<scene::LocalToWorld>(camera, glm::translate(glm::mat4(1.0f), glm::vec3(500.0f, 500.0f, 0.0f)));
-  const ecs::Entity page = placed(reg, root, "//velmar.qor/page", {0, 0}, {1000, 1000});
+  const ecs::Entity page = placed(reg, root, db::kPageTypeKey, {0, 0}, {1000, 1000});
   reg.emplace<db::PageTag>(page);
   reg.emplace<db::Page>(page);
   std::vector<ecs::Entity> children;
@@ -93,6 +96,8 @@ double stepMicroseconds(int count, std::size_t& candidates) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 1; i <= kSteps; ++i) step(i);
   const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  const auto* shown = reg.tryGet<snapping::PositionSnappingData>(handle);
+  guides = shown != nullptr ? shown->lines.size() : 0;
   return spent.count() / kSteps;
 }
 
@@ -101,10 +106,12 @@ double stepMicroseconds(int count, std::size_t& candidates) {
 int main() {
   std::size_t small = 0;
   std::size_t large = 0;
-  const double few = stepMicroseconds(100, small);
-  const double many = stepMicroseconds(10000, large);
-  std::printf("drag step, 100 graphics: %.2f us (%zu snap points)\n", few, small);
-  std::printf("drag step, 10000 graphics: %.2f us (%zu snap points)\n", many, large);
+  std::size_t smallGuides = 0;
+  std::size_t largeGuides = 0;
+  const double few = stepMicroseconds(100, small, smallGuides);
+  const double many = stepMicroseconds(10000, large, largeGuides);
+  std::printf("drag step, 100 graphics: %.2f us (%zu snap points, %zu guides)\n", few, small, smallGuides);
+  std::printf("drag step, 10000 graphics: %.2f us (%zu snap points, %zu guides)\n", many, large, largeGuides);
   std::printf("ratio: %.2f\n", many / few);
   return 0;
 }
