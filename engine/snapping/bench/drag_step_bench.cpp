@@ -2,6 +2,7 @@
 // moves, then the snapping pass) on a page of 100 graphics and on one of
 // 10,000, and the ratio of the two. Built with -DQOR_BENCHMARKS=ON; run
 // build/<type>/engine/snapping/qor_snapping_drag_bench.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -92,13 +93,19 @@ double stepMicroseconds(int count, std::size_t& candidates, std::size_t& guides)
   };
   step(0);  // the drag's first step gathers the snap points
   candidates = reg.get<snapping::SnapCandidates>(handle).points.size();
+  // The fastest of five rounds, as the other work on the machine only ever
+  // slows a round down.
   constexpr int kSteps = 2000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 1; i <= kSteps; ++i) step(i);
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= kSteps; ++i) step(i);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    best = std::min(best, spent.count() / kSteps);
+  }
   const auto* shown = reg.tryGet<snapping::PositionSnappingData>(handle);
   guides = shown != nullptr ? shown->lines.size() : 0;
-  return spent.count() / kSteps;
+  return best;
 }
 
 }  // namespace
