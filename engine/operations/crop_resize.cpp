@@ -1,4 +1,4 @@
-#include "engine/layout/crop_resize.h"
+#include "engine/operations/crop_resize.h"
 
 #include <array>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/movement_constraint_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/enums.h"
 
@@ -89,13 +90,48 @@ float rootPixelRatio(const entities::SceneEntitiesService& entities) {
   return props != nullptr ? props->pixelRatio : 1.0f;
 }
 
+// The box the dragged corner may reach without leaving the content, seen
+// from the corners that stay.
+void contentBounds(const glm::mat4& k, vec2 size, const std::vector<vec2>& anchors, vec2& lo, vec2& hi) {
+  const float w = size.x;
+  const float h = size.y;
+  lo = vec2(-std::numeric_limits<float>::max());
+  hi = vec2(std::numeric_limits<float>::infinity());
+  for (const vec2 q : anchors) {
+    const vec2 a = q * size;
+    const vec2 bx((1.0f - q.x) * w, q.y * h);
+    const vec2 by(q.x * w, (1.0f - q.y) * h);
+    const std::array<vec2, 4> outline = {
+        vec2(k * vec4(a, 0.0f, 1.0f)), vec2(k * vec4(bx, 0.0f, 1.0f)),
+        vec2(k * vec4((1.0f - q.x) * w, (1.0f - q.y) * h, 0.0f, 1.0f)), vec2(k * vec4(by, 0.0f, 1.0f))};
+    const auto tx = rayExit(a, bx - a, outline);
+    const auto ty = rayExit(a, by - a, outline);
+    if (!tx || !ty) continue;
+    const vec2 x = a + *tx * (bx - a);
+    const vec2 y = a + *ty * (by - a);
+    hi = glm::min(hi, glm::max(x, y));
+    lo = glm::max(lo, glm::min(x, y));
+  }
+}
+
+// The smallest size a shrink may reach: the scale-down limit (screen pixels)
+// in the parent's units, at least 0.1 and at most the initial size.
+vec2 minimumSize(entities::MainEntitiesService& mainEntities, const entities::SceneEntitiesService& sceneEntities,
+                 const glm::mat4& parentToScreen, vec2 size) {
+  const auto& settings = settings::getSettings(mainEntities.registry);
+  const float limit = settings.controlGizmo.blockScaleDownLimit * rootPixelRatio(sceneEntities);
+  vec2 minimum = glm::abs(vec2(glm::mat3(types::invertTransform(parentToScreen)) * vec3(limit, limit, 0.0f)));
+  if (!finite(minimum)) minimum = vec2(0.0f);
+  return glm::min(glm::max(minimum, vec2(0.1f)), glm::abs(size));
+}
+
 }  // namespace
 
 void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities::MainEntitiesService& mainEntities,
                  entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
                  const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,
                  const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
-                 bool roundToWholeUnits, bool keepAspectRatio, bool /*applyMovementConstraint*/) {
+                 bool roundToWholeUnits, bool keepAspectRatio, bool applyMovementConstraint) {
   auto& registry = sceneEntities.registry;
   if (!registry.valid(block) || !finite(localDelta) || !layout::cropIsFinite(initialCrop)) return;
   const float w = initialFrame.dimensions.x;
@@ -118,23 +154,9 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   const bool edgeHandle = handle.x == 0.5f || handle.y == 0.5f;
 
   // Where the content ends, seen from the corners that stay.
-  vec2 lo(-std::numeric_limits<float>::max());
-  vec2 hi(std::numeric_limits<float>::infinity());
-  for (const vec2 q : geometry.anchors) {
-    const vec2 a = q * size;
-    const vec2 bx((1.0f - q.x) * w, q.y * h);
-    const vec2 by(q.x * w, (1.0f - q.y) * h);
-    const std::array<vec2, 4> outline = {
-        vec2(k * vec4(a, 0.0f, 1.0f)), vec2(k * vec4(bx, 0.0f, 1.0f)),
-        vec2(k * vec4((1.0f - q.x) * w, (1.0f - q.y) * h, 0.0f, 1.0f)), vec2(k * vec4(by, 0.0f, 1.0f))};
-    const auto tx = rayExit(a, bx - a, outline);
-    const auto ty = rayExit(a, by - a, outline);
-    if (!tx || !ty) continue;
-    const vec2 x = a + *tx * (bx - a);
-    const vec2 y = a + *ty * (by - a);
-    hi = glm::min(hi, glm::max(x, y));
-    lo = glm::max(lo, glm::min(x, y));
-  }
+  vec2 lo;
+  vec2 hi;
+  contentBounds(k, size, geometry.anchors, lo, hi);
 
   // The dragged corner, held on the content.
   vec3 dragged(c * size + localDelta, 0.0f);
@@ -164,15 +186,20 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   scale = glm::max(scale, vec2(0.0f));
   vec2 newSize = size * scale;
 
-  // The smallest size a shrink may reach.
-  const auto& settings = settings::getSettings(mainEntities.registry);
-  const float limit = settings.controlGizmo.blockScaleDownLimit * rootPixelRatio(sceneEntities);
-  vec2 minimum = glm::abs(vec2(glm::mat3(types::invertTransform(parentToScreen)) * vec3(limit, limit, 0.0f)));
-  if (!finite(minimum)) minimum = vec2(0.0f);
-  minimum = glm::min(glm::max(minimum, vec2(0.1f)), glm::abs(size));
+  const vec2 minimum = minimumSize(mainEntities, sceneEntities, parentToScreen, size);
   if ((newSize.x < w && newSize.x < minimum.x) || (newSize.y < h && newSize.y < minimum.y)) {
     newSize = glm::max(newSize, minimum);
     scale = newSize / size;
+  }
+  // The block stays within its page's movement constraint, growing about
+  // the edge that stays.
+  if (applyMovementConstraint && !registry.allOf<designblocks::PageTag>(block)) {
+    const vec2 limited = limitScaleToMovementConstraint(sceneEntities, block, vec2(1.0f) - handle,
+                                                        vec2(initialFrame.origin), size, keepAspectRatio, scale);
+    if (limited != scale) {
+      scale = glm::min(scale, limited);
+      newSize = size * scale;
+    }
   }
 
   // Outside crop editing an edge drag may leave the content: the content is
