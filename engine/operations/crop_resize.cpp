@@ -15,6 +15,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
+#include "engine/layout/set_block_frame.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
@@ -125,9 +126,69 @@ vec2 minimumSize(entities::MainEntitiesService& mainEntities, const entities::Sc
   return glm::min(glm::max(minimum, vec2(0.1f)), glm::abs(size));
 }
 
+// The block's transform in its parent once it stands at `position`, turned
+// and scaled as it is.
+glm::mat4 localAt(const ecs::Registry& registry, ecs::Entity block, vec3 position) {
+  const auto* euler = registry.tryGet<scene::EulerRotation>(block);
+  const vec3 angles = euler != nullptr ? euler->value : vec3(0.0f);
+  const auto* blockScale = registry.tryGet<scene::Scale>(block);
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), position);
+  local = glm::rotate(local, angles.z, vec3(0.0f, 0.0f, 1.0f));
+  local = glm::rotate(local, angles.y, vec3(0.0f, 1.0f, 0.0f));
+  local = glm::rotate(local, angles.x, vec3(1.0f, 0.0f, 0.0f));
+  return glm::scale(local, blockScale != nullptr ? blockScale->value : vec3(1.0f));
+}
+
+// The diagonal shortened on one axis to the aspect ratio h / w.
+vec2 keptAspect(vec2 v, float aspect) {
+  if (std::fabs(v.y / v.x) > aspect) return {v.x, signOf(v.y) * aspect * std::fabs(v.x)};
+  if (std::fabs(v.y / v.x) < aspect) return {signOf(v.x) * std::fabs(v.y) / aspect, v.y};
+  return v;
+}
+
+// How much an edge drag that leaves the content zooms it, so that it still
+// covers the frame.
+float contentZoom(vec2 handle, vec2 requested, vec2 contentLimited) {
+  if (handle.y == 0.5f && handle.x != 0.5f && requested.x > contentLimited.x) return requested.x / contentLimited.x;
+  if (handle.x == 0.5f && handle.y != 0.5f && requested.y > contentLimited.y) return requested.y / contentLimited.y;
+  return 1.0f;
+}
+
+// Writes the new size, position (unless placed relatively) and crop; a
+// page whose settings ask for it first carries its children along.
+void storeResize(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
+                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, vec2 newSize, vec3 position,
+                 const types::Crop& crop) {
+  auto& registry = sceneEntities.registry;
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  if (registry.allOf<designblocks::PageTag>(block) && frame != nullptr &&
+      settings::getSettings(mainEntities.registry).page.moveChildrenWhenCroppingFill) {
+    const auto* stored = registry.tryGet<types::Crop>(block);
+    setBlockFrame(designBlocks, sceneEntities, block, stored != nullptr ? *stored : types::Crop{}, crop,
+                  vec2(frame->dimensions), newSize);
+  }
+  registry.getOrEmplace<layout::Size>(block);
+  registry.patch<layout::Size>(block, [&](layout::Size& s) {
+    s.width = layout::LayoutValue::designUnits(newSize.x);
+    s.height = layout::LayoutValue::designUnits(newSize.y);
+  });
+  const auto* placed = registry.tryGet<layout::Position>(block);
+  if (placed == nullptr || placed->type != layout::PositionType::Relative) {
+    if (placed == nullptr) registry.emplace<layout::Position>(block);
+    registry.patch<layout::Position>(block, [&](layout::Position& p) {
+      p = layout::Position(position.x, position.y);
+      p.type = layout::PositionType::Absolute;
+    });
+  }
+  registry.getOrEmplace<types::Crop>(block);
+  registry.patch<types::Crop>(block, [&](types::Crop& stored) { stored = crop; });
+  if (registry.allOf<types::ContentFillMode>(block)) {
+    registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
+  }
+}
 }  // namespace
 
-void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities::MainEntitiesService& mainEntities,
+void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
                  entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
                  const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,
                  const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
@@ -139,41 +200,29 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   const float d = initialFrame.dimensions.z;
   if (!(std::fabs(w) >= 1e-6f) || !(std::fabs(h) >= 1e-6f)) return;
   const vec2 size(w, h);
-
   const glm::mat4 k = designblocks::DesignBlockUtils::cropPlacement(initialCrop, size.x, size.y);
   const glm::mat4 kInverse = types::invertTransform(k);
   const glm::mat4 parentToScreen = worldToScreen * parentWorld(sceneEntities, block);
   const auto* localToParent = registry.tryGet<scene::LocalToParent>(block);
   const glm::mat4 l = localToParent != nullptr ? localToParent->value : glm::mat4(1.0f);
-  const float aspect = h / w;
 
   const HandleGeometry geometry = handleGeometry(handle);
   const vec2 c = geometry.corner;
   const vec2 fixedCorner = (vec2(1.0f) - c) * size;
   const vec2 diagonal = c * size - fixedCorner;
   const bool edgeHandle = handle.x == 0.5f || handle.y == 0.5f;
-
   // Where the content ends, seen from the corners that stay.
   vec2 lo;
   vec2 hi;
   contentBounds(k, size, geometry.anchors, lo, hi);
-
   // The dragged corner, held on the content.
   vec3 dragged(c * size + localDelta, 0.0f);
   vec3 u = vec3(kInverse * vec4(dragged, 1.0f));
   u = glm::clamp(u, vec3(0.0f), vec3(std::fabs(w), std::fabs(h), std::fabs(d)));
   dragged = vec3(k * vec4(u, 1.0f));
-  const vec2 held = glm::clamp(vec2(dragged), lo, hi);
-  vec2 v = held - fixedCorner;
+  vec2 v = glm::clamp(vec2(dragged), lo, hi) - fixedCorner;
   if (!finite(v) || std::fabs(v.x) < 1e-6f || std::fabs(v.y) < 1e-6f) return;
-
-  if (keepAspectRatio) {
-    if (std::fabs(v.y / v.x) > aspect) {
-      v.y = signOf(v.y) * aspect * std::fabs(v.x);
-    } else if (std::fabs(v.y / v.x) < aspect) {
-      v.x = signOf(v.x) * std::fabs(v.y) / aspect;
-    }
-  }
+  if (keepAspectRatio) v = keptAspect(v, h / w);
 
   const vec2 requested(signOf(diagonal.x) * (localDelta.x + diagonal.x) / w,
                        signOf(diagonal.y) * (localDelta.y + diagonal.y) / h);
@@ -204,14 +253,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
 
   // Outside crop editing an edge drag may leave the content: the content is
   // zoomed so that it still covers the frame.
-  float zoom = 1.0f;
-  if (edgeHandle && !keepAspectRatio) {
-    if (handle.y == 0.5f && handle.x != 0.5f && requested.x > contentLimited.x) {
-      zoom = requested.x / contentLimited.x;
-    } else if (handle.x == 0.5f && handle.y != 0.5f && requested.y > contentLimited.y) {
-      zoom = requested.y / contentLimited.y;
-    }
-  }
+  const float zoom = edgeHandle && !keepAspectRatio ? contentZoom(handle, requested, contentLimited) : 1.0f;
 
   if (roundToWholeUnits) {
     newSize = vec2(roundHalfAway(newSize.x), roundHalfAway(newSize.y));
@@ -229,15 +271,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
     position.y = roundHalfAway(position.y);
   }
 
-  const auto* euler = registry.tryGet<scene::EulerRotation>(block);
-  const vec3 angles = euler != nullptr ? euler->value : vec3(0.0f);
-  const auto* blockScale = registry.tryGet<scene::Scale>(block);
-  glm::mat4 newLocal = glm::translate(glm::mat4(1.0f), position);
-  newLocal = glm::rotate(newLocal, angles.z, vec3(0.0f, 0.0f, 1.0f));
-  newLocal = glm::rotate(newLocal, angles.y, vec3(0.0f, 1.0f, 0.0f));
-  newLocal = glm::rotate(newLocal, angles.x, vec3(1.0f, 0.0f, 0.0f));
-  newLocal = glm::scale(newLocal, blockScale != nullptr ? blockScale->value : vec3(1.0f));
-  const glm::mat4 newToScreen = parentToScreen * newLocal;
+  const glm::mat4 newToScreen = parentToScreen * localAt(registry, block, position);
   const glm::mat4 startToScreen = worldToScreen * initialLocalToWorld;
 
   // The content stays where it was on screen, zoomed about the anchor.
@@ -252,24 +286,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   crop.translationY = translation.y;
   if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
 
-  registry.getOrEmplace<layout::Size>(block);
-  registry.patch<layout::Size>(block, [&](layout::Size& s) {
-    s.width = layout::LayoutValue::designUnits(newSize.x);
-    s.height = layout::LayoutValue::designUnits(newSize.y);
-  });
-  const auto* placed = registry.tryGet<layout::Position>(block);
-  if (placed == nullptr || placed->type != layout::PositionType::Relative) {
-    if (placed == nullptr) registry.emplace<layout::Position>(block);
-    registry.patch<layout::Position>(block, [&](layout::Position& p) {
-      p = layout::Position(position.x, position.y);
-      p.type = layout::PositionType::Absolute;
-    });
-  }
-  registry.getOrEmplace<types::Crop>(block);
-  registry.patch<types::Crop>(block, [&](types::Crop& stored) { stored = crop; });
-  if (registry.allOf<types::ContentFillMode>(block)) {
-    registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
-  }
+  storeResize(designBlocks, mainEntities, sceneEntities, block, newSize, position, crop);
 }
 
 }  // namespace qor::editor
