@@ -26,6 +26,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/schedule.h"
+#include "engine/editor/cursor_style_system.h"
 #include "engine/editor/handle_drag_system.h"
 #include "engine/editor/transform_edit_handles.h"
 #include "engine/editor/transform_handle_sync.h"

@@ -13,9 +13,6 @@ std::unique_ptr<entities::FunctionalSystem> unbuiltFunctionalSystem(const std::s
 
 }  // namespace
 
-std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry&) {
-  return unbuiltFunctionalSystem("Update Cursor Style System");
-}
 std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
     entities::SceneEntitiesService&, entities::MainEntitiesService&) {
   return unbuiltFunctionalSystem("Reparent Out Of Page Elements To Hovered Page System");

@@ -61,7 +61,6 @@ class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSy
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 
 // Functional editor systems; each does nothing yet.
-std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry& services);
 std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
     entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
 std::unique_ptr<entities::FunctionalSystem> createReparentBlocksBetweenPagesAndSceneSystem(

@@ -58,7 +58,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::VectorEditHandleSystem", kVectorEditing},
     {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
-    {"Update Cursor Style System", kTransformEditing},
 };
 
 // Services, by class name.
