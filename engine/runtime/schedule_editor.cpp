@@ -14,6 +14,8 @@
 #include "engine/editor/camera_animation.h"
 #include "engine/editor/element_command_systems.h"
 #include "engine/editor/page_title_editing.h"
+#include "engine/editor/reparent_between_pages_and_scene_system.h"
+#include "engine/editor/reparent_to_hovered_page_system.h"
 #include "engine/editor/text_edit_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"

@@ -50,20 +50,11 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
 // in engine/editor/).
 class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
 
-// Page systems.
-class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
-
 // Handle systems.
 class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
 class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};
 class VectorEditHandleSystem final : public shells::UnbuiltSystem<VectorEditHandleSystem> {};
 class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSyncSystem> {};
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
-
-// Functional editor systems; each does nothing yet.
-std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
-    entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
-std::unique_ptr<entities::FunctionalSystem> createReparentBlocksBetweenPagesAndSceneSystem(
-    entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
 
 }  // namespace qor::editor
