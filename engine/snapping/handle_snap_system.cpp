@@ -23,6 +23,8 @@
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/snapping/effective_grid_settings.h"
+#include "engine/snapping/grid_snap_lines.h"
 #include "engine/snapping/pixel_snapping.h"
 #include "engine/snapping/snap_candidates.h"
 
@@ -89,8 +91,26 @@ void roundToPixels(std::vector<SnapPoint>& points, const glm::mat4& screen) {
   }
 }
 
-SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& types, const Drag& d,
-                                 const glm::mat4& screen, glm::vec2 resolution, bool round) {
+// The lines of the grids of the host pages that snap, after every block.
+void collectGridLines(const Entities& entities, const settings::QORSettings& settings, const Drag& d,
+                      const glm::mat4& screen, std::vector<SnapPoint>& out) {
+  const auto& reg = entities.registry;
+  for (const ecs::Entity page : d.hosts) {
+    const settings::GridSettings grid = editor::getEffectiveGridSettings(entities, page, settings);
+    const auto* frame = reg.tryGet<db::DesignBlockFrame>(page);
+    const auto* world = reg.tryGet<scene::LocalToWorld>(page);
+    if (!grid.enabled || !grid.snapEnabled || frame == nullptr || world == nullptr) continue;
+    const glm::vec2 size(frame->dimensions.x, frame->dimensions.y);
+    if (!std::isfinite(size.x) || !std::isfinite(size.y) || !(size.x > 0.0f) || !(size.y > 0.0f)) continue;
+    const glm::vec2 spacing = glm::max(glm::vec2(grid.spacingX, grid.spacingY), glm::vec2(1.0f));
+    const glm::mat4 m = screen * world->value;
+    addGridSnapLines(out, m, size, spacing.x, glm::vec2(0.0f, 1.0f));
+    addGridSnapLines(out, m, size, spacing.y, glm::vec2(1.0f, 0.0f));
+  }
+}
+
+SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& types, const settings::QORSettings& settings,
+                                 const Drag& d, const glm::mat4& screen, glm::vec2 resolution, bool round) {
   SnapCandidates c;
   const auto& reg = entities.registry;
   for (const ecs::Entity page : d.hosts) {
@@ -114,6 +134,7 @@ SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& t
     }
   }
   if (round) roundToPixels(c.points, screen);
+  collectGridLines(entities, settings, d, screen, c.points);
   return c;
 }
 
@@ -304,7 +325,7 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
     if (cached == nullptr || cached->screen != screen) {
       const glm::vec2 resolution(cam->resolution.width, cam->resolution.height);
       cached = &reg.emplaceOrReplace<SnapCandidates>(
-          h, collectCandidates(entities, types, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false)));
+          h, collectCandidates(entities, types, settings, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false)));
       indexSnapCandidates(*cached, screen);
     }
     const bool move = reg.allOf<editor::ElementMoveHandleTag>(h);

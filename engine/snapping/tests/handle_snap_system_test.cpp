@@ -22,6 +22,7 @@
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/snapping/grid_snap_lines.h"
 #include "engine/snapping/handle_snap_system.h"
 #include "engine/snapping/snap_candidates.h"
 
@@ -166,6 +167,46 @@ TEST_F(HandleSnapTest, AMoveShowsVerticalThenHorizontalGuidesInCollectionOrder) 
     if (line.direction.x == 0.0f) {
       EXPECT_EQ(line.sourceEnd.y - line.sourceStart.y, 20.0f);
     }
+  }
+}
+
+// The host page's grid offers its lines once grid snapping is on.
+TEST_F(HandleSnapTest, AMoveSnapsToTheGridOnlyWhileGridSnappingIsOn) {
+  auto& settings = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+  settings.grid.spacingX = settings.grid.spacingY = 100.0f;
+  for (const bool snaps : {false, true}) {
+    settings.grid.enabled = true;
+    settings.grid.snapEnabled = snaps;
+    reg().remove<SnapCandidates>(handle);
+    // The left edge 2 px before the grid line at x = 700.
+    const Outcome out = step({15.0f + 698.0f, 10.0f + 0.5f});
+    EXPECT_EQ(out.position.x, snaps ? 715.0f : 713.0f) << snaps;
+    EXPECT_EQ(!out.lines.empty() && out.lines.front().isGridLine, snaps) << snaps;
+  }
+}
+
+TEST(GridSnapLines, ALineEverySpacingUpToTheFarEdge) {
+  struct Case {
+    glm::vec2 size;
+    float spacing;
+    glm::vec2 axis;
+    std::size_t lines;
+    float last;
+  };
+  const glm::mat4 page = glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 20.0f, 0.0f));
+  for (const Case c : {Case{{50, 30}, 1.0f, {0, 1}, 50, 60.0f}, Case{{50, 30}, 7.0f, {1, 0}, 4, 48.0f},
+                       Case{{50, 30}, 60.0f, {0, 1}, 0, 0.0f}}) {
+    std::vector<SnapPoint> points;
+    addGridSnapLines(points, page, c.size, c.spacing, c.axis);
+    ASSERT_EQ(points.size(), c.lines * 3) << c.spacing;
+    if (c.lines == 0) continue;
+    const SnapPoint& last = points.back();
+    EXPECT_EQ(c.axis.y == 1.0f ? last.position.x : last.position.y, c.last) << c.spacing;
+    EXPECT_EQ(last.fraction, 1.0f);
+    EXPECT_TRUE(last.isGridLine && last.hasGuideSegment);
+    // The guide runs across the whole page.
+    EXPECT_EQ(c.axis.y == 1.0f ? last.guideEnd.y - last.guideStart.y : last.guideEnd.x - last.guideStart.x,
+              c.axis.y == 1.0f ? c.size.y : c.size.x);
   }
 }
 
