@@ -12,6 +12,7 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/editor/camera_animation.h"
+#include "engine/editor/camera_page_snapping_system.h"
 #include "engine/editor/element_command_systems.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/editor/reparent_between_pages_and_scene_system.h"

@@ -46,10 +46,6 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
   bool added_ = false;
 };
 
-// Camera systems (the animation, clamping and auto-fit systems are built,
-// in engine/editor/).
-class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
-
 // Handle systems.
 class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
 class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};

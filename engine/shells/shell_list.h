@@ -48,7 +48,6 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::ExitVectorModeSystem", kVectorEditing},
     {"qor::editor::CropModeHighlightSystem", kTextCropModes},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
-    {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::media::ThumbnailGeneratorSystem", kExport},
     {"qor::editor::CropEditHandleSystem", kTextCropModes},
     {"qor::editor::CropHandleSyncSystem", kTextCropModes},
