@@ -14,6 +14,7 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/camera_requests.h"
 #include "engine/model/editor/edit_mode_components.h"
