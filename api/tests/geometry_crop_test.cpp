@@ -205,6 +205,23 @@ TEST_F(CropTest, FlipsMirrorTheContentInPlaceAndAskForAnUndoStep) {
   EXPECT_EQ(cropOf(fill), nullptr);
 }
 
+// With the setting on, the blocks of a page stay on their spot of its fill:
+// mirroring the page's crop mirrors them within the page.
+TEST_F(CropTest, APagesBlocksFollowItsMirroredContentWhenTheSettingIsOn) {
+  for (const bool follow : {false, true}) {
+    settings().page.moveChildrenWhenCroppingFill = follow;
+    place(block, 10, 20, 200, 100);
+    reg().emplaceOrReplace<scene::Scale>(toEntity(block), scene::Scale{glm::vec3(1.0f)});
+    setCrop(page, Crop{});
+    api->update();
+    ASSERT_TRUE(qor().flipCropHorizontal(page).hasValue());
+    api->update();
+    EXPECT_NEAR(qor().getPositionX(block).value(), follow ? 790.0f : 10.0f, 1e-3f) << follow;
+    EXPECT_EQ(reg().get<scene::Scale>(toEntity(block)).value.x, follow ? -1.0f : 1.0f) << follow;
+  }
+  settings().page.moveChildrenWhenCroppingFill = false;
+}
+
 TEST_F(CropTest, AdjustCropToFillFrameZoomsToTheCoveringCropWithAMinimum) {
   struct Case {
     const char* name;

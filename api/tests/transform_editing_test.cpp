@@ -167,6 +167,30 @@ TEST_F(TransformEditingTest, AZeroMovementConstraintStopsTheDragAtThePageEdge) {
   }
 }
 
+// A block dragged off every page becomes a child of the scene while the
+// setting asks for it, and comes back to the page it is dragged onto; in
+// both it keeps its place in the world.
+TEST_F(TransformEditingTest, ABlockDraggedOffThePagesGoesToTheSceneAndBack) {
+  for (const bool toScene : {false, true}) {
+    settings().page.reparentBlocksToSceneWhenOutOfPage = toScene;
+    const Block block = graphic(600, 100, 100, 100);
+    select(block);
+    move(650.0f, 150.0f);
+    drag({650.0f, 150.0f}, {1050.0f, 150.0f});
+    EXPECT_EQ(qor().getParent(block).value(), toScene ? sceneBlock : page) << toScene;
+    EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 1000.0f) << toScene;
+    clock += 1000.0;
+    move(1050.0f, 150.0f);
+    drag({1050.0f, 150.0f}, {450.0f, 150.0f});
+    EXPECT_EQ(qor().getParent(block).value(), page) << toScene;
+    EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 400.0f) << toScene;
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+    qor().update();
+    clock += 1000.0;
+  }
+  settings().page.reparentBlocksToSceneWhenOutOfPage = false;
+}
+
 TEST_F(TransformEditingTest, TheRightEdgeHandleResizesAndTheRotationHandleTurns) {
   const Block block = graphic(100, 100, 100, 100);
   select(block);

@@ -16,7 +16,7 @@
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/crop_resize.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"

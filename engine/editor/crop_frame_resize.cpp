@@ -6,7 +6,7 @@
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/crop_resize.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/crop_edit_components.h"
 #include "engine/model/editor/transform_edit_components.h"

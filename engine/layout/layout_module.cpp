@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_fill.h"
 #include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/set_block_frame.h"
 #include "engine/layout/transform_change_tracker.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/reflection/component_registration.h"
@@ -38,6 +40,8 @@ void LayoutModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<FlexboxLayoutService>());
   services.add(std::make_unique<TransformChangeTracker>());
   registerLayoutReflection();
+  // A plain function: nothing of this engine is held by it.
+  setPageChildrenFollowCrop(&editor::pageChildrenFollowCrop);
 }
 
 }  // namespace qor::layout

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/effective_grid_settings.h"
+#include "engine/snapping/effective_grid_settings.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"

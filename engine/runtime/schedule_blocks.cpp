@@ -41,6 +41,7 @@
 #include "engine/settings/qor_settings.h"
 #include "engine/editor/camera_clamping_systems.h"
 #include "engine/editor/zoom_auto_fit.h"
+#include "engine/editor/out_of_page_system.h"
 #include "engine/editor/page_system.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/hittest/hit_test_data_systems.h"

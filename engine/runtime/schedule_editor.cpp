@@ -12,13 +12,15 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/editor/camera_animation.h"
+#include "engine/editor/camera_page_snapping_system.h"
 #include "engine/editor/crop_edit_commands_system.h"
 #include "engine/editor/crop_edit_system.h"
 #include "engine/editor/crop_mode_highlight_system.h"
-#include "engine/editor/crop_page_children.h"
 #include "engine/editor/element_command_systems.h"
 #include "engine/editor/exit_crop_mode_system.h"
 #include "engine/editor/page_title_editing.h"
+#include "engine/editor/reparent_between_pages_and_scene_system.h"
+#include "engine/editor/reparent_to_hovered_page_system.h"
 #include "engine/editor/text_edit_system.h"
 #include "engine/editor/exit_vector_mode.h"
 #include "engine/editor/vector_edit_commands.h"
@@ -181,8 +183,6 @@ std::shared_ptr<SystemGroup> editorGroup(ScheduleContext& context) {
   group->addSystem(std::make_unique<editor::TextEditSystem>());
   group->addSystem(editor::createPageTitleEditSystem(services));
 
-  // Crops stored for a page move its children with the content.
-  layout::setPageChildrenFollowCrop(&editor::moveChildrenWithCrop);
   auto cropEdit = std::make_unique<editor::CropEditSystem>();
   cropEdit->addUpdateDependency<editor::DragState>(scene);
   cropEdit->addUpdateDependency<editor::HandleDragCurrentPosition>(scene);

@@ -28,6 +28,7 @@
 #include "engine/runtime/schedule.h"
 #include "engine/editor/crop_edit_handle_system.h"
 #include "engine/editor/crop_handle_sync_system.h"
+#include "engine/editor/cursor_style_system.h"
 #include "engine/editor/handle_drag_system.h"
 #include "engine/model/editor/crop_edit_components.h"
 #include "engine/editor/transform_edit_handles.h"

@@ -38,21 +38,7 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
   bool added_ = false;
 };
 
-// Camera systems (the animation, clamping and auto-fit systems are built,
-// in engine/editor/).
-class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSnappingSystem> {};
-
-// Page systems.
-class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
-
 // Handle systems (the crop and vector handle systems are built, in engine/editor/).
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
-
-// Functional editor systems; each does nothing yet.
-std::unique_ptr<entities::FunctionalSystem> createUpdateCursorStyleSystem(core::ServiceRegistry& services);
-std::unique_ptr<entities::FunctionalSystem> createReparentOutOfPageElementsToHoveredPageSystem(
-    entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
-std::unique_ptr<entities::FunctionalSystem> createReparentBlocksBetweenPagesAndSceneSystem(
-    entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
 
 }  // namespace qor::editor

@@ -19,20 +19,14 @@ struct ShellEntry {
 };
 
 inline constexpr std::string_view kTransformEditing = "transform editing and snapping";
-inline constexpr std::string_view kHistoryPagesCamera = "history, pages, camera and editor utilities";
 inline constexpr std::string_view kVectorEditing = "vector path editing";
 inline constexpr std::string_view kMedia = "media decoding and containers";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
-    {"Reparent Out Of Page Elements To Hovered Page System", kHistoryPagesCamera},
-    {"Reparent Blocks Between Pages And Scene System", kHistoryPagesCamera},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
-    {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
-    {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
-    {"Update Cursor Style System", kTransformEditing},
 };
 
 // Services, by class name.

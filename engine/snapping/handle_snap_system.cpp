@@ -23,6 +23,8 @@
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/snapping/effective_grid_settings.h"
+#include "engine/snapping/grid_snap_lines.h"
 #include "engine/snapping/pixel_snapping.h"
 #include "engine/snapping/snap_candidates.h"
 
@@ -89,10 +91,27 @@ void roundToPixels(std::vector<SnapPoint>& points, const glm::mat4& screen) {
   }
 }
 
-SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& types, const Drag& d,
-                                 const glm::mat4& screen, glm::vec2 resolution, bool round) {
+// The lines of the grids of the host pages that snap, after every block.
+void collectGridLines(const Entities& entities, const settings::QORSettings& settings, const Drag& d,
+                      const glm::mat4& screen, std::vector<SnapPoint>& out) {
+  const auto& reg = entities.registry;
+  for (const ecs::Entity page : d.hosts) {
+    const settings::GridSettings grid = editor::getEffectiveGridSettings(entities, page, settings);
+    const auto* frame = reg.tryGet<db::DesignBlockFrame>(page);
+    const auto* world = reg.tryGet<scene::LocalToWorld>(page);
+    if (!grid.enabled || !grid.snapEnabled || frame == nullptr || world == nullptr) continue;
+    const glm::vec2 size(frame->dimensions.x, frame->dimensions.y);
+    if (!std::isfinite(size.x) || !std::isfinite(size.y) || !(size.x > 0.0f) || !(size.y > 0.0f)) continue;
+    const glm::vec2 spacing = glm::max(glm::vec2(grid.spacingX, grid.spacingY), glm::vec2(1.0f));
+    const glm::mat4 m = screen * world->value;
+    addGridSnapLines(out, m, size, spacing.x, glm::vec2(0.0f, 1.0f));
+    addGridSnapLines(out, m, size, spacing.y, glm::vec2(1.0f, 0.0f));
+  }
+}
+
+SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& types, const settings::QORSettings& settings,
+                                 const Drag& d, const glm::mat4& screen, glm::vec2 resolution, bool round) {
   SnapCandidates c;
-  c.screen = screen;
   const auto& reg = entities.registry;
   for (const ecs::Entity page : d.hosts) {
     const std::size_t before = c.points.size();
@@ -115,6 +134,7 @@ SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& t
     }
   }
   if (round) roundToPixels(c.points, screen);
+  collectGridLines(entities, settings, d, screen, c.points);
   return c;
 }
 
@@ -140,45 +160,61 @@ Box draggedBox(const Entities& entities, const std::set<ecs::Entity>& dragged, c
   return box;
 }
 
-// The guides within `epsilon` of the chosen value of one look-up list.
-void guidesNear(const std::vector<SnapValue>& values, float chosen, float epsilon, std::vector<std::uint32_t>& out) {
-  const auto first = std::lower_bound(values.begin(), values.end(), chosen - epsilon,
-                                      [](const SnapValue& v, float x) { return v.value < x; });
+// A guide: a snap point with its place in the collection order, either
+// found in a look-up list (with its world-space record) or by the scan along
+// a movement axis.
+struct Guide {
+  std::uint32_t index;
+  const ListedGuide* listed;
+  const SnapPoint* point;
+};
+
+// The guides within `epsilon` of the chosen value of one look-up list, in
+// collection order.
+void guidesNear(const SnapList& list, float chosen, float epsilon, std::vector<Guide>& out) {
+  const auto& values = list.values;
+  const auto below = [](const SnapValue& v, float x) { return v.value < x; };
+  const auto first = std::lower_bound(values.begin(), values.end(), chosen - epsilon, below);
+  const auto last = std::upper_bound(first, values.end(), chosen + epsilon,
+                                     [](float x, const SnapValue& v) { return x < v.value; });
   const std::size_t start = out.size();
-  for (auto it = first; it != values.end() && it->value <= chosen + epsilon; ++it) {
-    if (std::abs(it->value - chosen) < epsilon) out.push_back(it->index);
+  out.reserve(start + static_cast<std::size_t>(last - first));
+  for (auto it = first; it != last; ++it) {
+    const auto at = static_cast<std::size_t>(it - values.begin());
+    if (std::abs(it->value - chosen) < epsilon) out.push_back({it->index, &list.guides[at], nullptr});
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+  // One run of equal values is in collection order already.
+  const auto from = out.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto byIndex = [](const Guide& a, const Guide& b) { return a.index < b.index; };
+  if (!std::is_sorted(from, out.end(), byIndex)) std::sort(from, out.end(), byIndex);
 }
 
 struct Snapped {
   glm::vec2 position;
-  std::vector<std::uint32_t> guides;
+  std::vector<Guide> guides;
 };
 
 Snapped snapElementMove(const SnapCandidates& c, glm::vec2 cur, glm::vec2 off, glm::vec2 size, float t) {
   const glm::vec2 k = size * 0.5f + off;
   Snapped s{cur, {}};
-  const int x = nearestSnapValue(c.alongY, cur.x - k.x, t);
-  const int y = nearestSnapValue(c.alongX, cur.y - k.y, t);
-  if (x >= 0) s.position.x = c.alongY[static_cast<std::size_t>(x)].value + k.x;
-  if (y >= 0) s.position.y = c.alongX[static_cast<std::size_t>(y)].value + k.y;
-  guidesNear(c.alongY, s.position.x - k.x, t * 0.01f, s.guides);
-  guidesNear(c.alongX, s.position.y - k.y, t * 0.01f, s.guides);
+  const int x = nearestSnapValue(c.alongY.values, cur.x - k.x, t);
+  const int y = nearestSnapValue(c.alongX.values, cur.y - k.y, t);
+  if (x >= 0) s.position.x = c.alongY.values[static_cast<std::size_t>(x)].value + k.x;
+  if (y >= 0) s.position.y = c.alongX.values[static_cast<std::size_t>(y)].value + k.y;
   return s;
 }
 
 Snapped snapFree(const SnapCandidates& c, glm::vec2 cur, glm::vec2 off, float t) {
   const glm::vec2 q = cur - off;
   glm::vec2 to = q;
-  const int x = nearestSnapValue(c.verticalX, q.x, t);
-  const int y = nearestSnapValue(c.horizontalY, q.y, t);
-  if (x >= 0) to.x = c.verticalX[static_cast<std::size_t>(x)].value;
-  if (y >= 0) to.y = c.horizontalY[static_cast<std::size_t>(y)].value;
+  const int x = nearestSnapValue(c.verticalX.values, q.x, t);
+  const int y = nearestSnapValue(c.horizontalY.values, q.y, t);
+  if (x >= 0) to.x = c.verticalX.values[static_cast<std::size_t>(x)].value;
+  if (y >= 0) to.y = c.horizontalY.values[static_cast<std::size_t>(y)].value;
   Snapped s{cur + (to - q), {}};
   guidesNear(c.verticalX, to.x, t * 0.01f, s.guides);
   guidesNear(c.horizontalY, to.y, t * 0.01f, s.guides);
-  std::sort(s.guides.begin(), s.guides.end());
+  std::sort(s.guides.begin(), s.guides.end(), [](const Guide& a, const Guide& b) { return a.index < b.index; });
   return s;
 }
 
@@ -208,34 +244,52 @@ Snapped snapAlongAxis(const SnapCandidates& c, glm::vec2 cur, glm::vec2 start, c
   }
   Snapped s{o + chosen * d, {}};
   for (const auto& [value, index] : kept) {
-    if (std::abs(value - chosen) < t * 0.01f) s.guides.push_back(index);
+    if (std::abs(value - chosen) < t * 0.01f) s.guides.push_back({index, nullptr, &c.points[index]});
   }
   return s;
 }
 
-SnapLine toGuide(SnapPoint p, const Box& box, bool hasBox, const glm::mat4& toWorld) {
-  if (p.hasGuideSegment && hasBox) {
-    const bool vertical = p.axis == glm::vec2(0.0f, 1.0f);
-    p.elementStart = vertical ? glm::vec2(p.guideStart.x, box.min.y) : glm::vec2(box.min.x, p.guideStart.y);
-    p.elementEnd = vertical ? glm::vec2(p.guideStart.x, box.max.y) : glm::vec2(box.max.x, p.guideStart.y);
-    p.hasElementSegment = true;
+// Appends the guide with the dragged element's segment along it, measured
+// on the box before the snapped position takes effect. Built in place: the
+// list can hold a guide from every block on the page.
+void appendGuide(std::vector<SnapLine>& out, const Guide& g, const Box& box, bool hasBox, const ToWorld& toWorld) {
+  SnapLine& line = g.listed != nullptr ? out.emplace_back(g.listed->line) : out.emplace_back(worldGuide(*g.point, toWorld));
+  if (!line.hasExtent || !hasBox) return;
+  const glm::vec2 guideStart = g.listed != nullptr ? g.listed->guideStart : g.point->guideStart;
+  const bool alongY = g.listed != nullptr ? g.listed->alongY : g.point->axis == glm::vec2(0.0f, 1.0f);
+  line.sourceStart = toWorld.point(alongY ? glm::vec2(guideStart.x, box.min.y) : glm::vec2(box.min.x, guideStart.y));
+  line.sourceEnd = toWorld.point(alongY ? glm::vec2(guideStart.x, box.max.y) : glm::vec2(box.max.x, guideStart.y));
+  line.hasSourceExtent = true;
+}
+
+// The guides of one list of an element move, kept from the last step while
+// nothing they depend on changed: a handle held at a snap, or moving along
+// the other axis, repeats the same guides from every block in line.
+const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsilon, glm::vec2 span, const Box& box,
+                                       bool hasBox, const ToWorld& toWorld) {
+  ShownGuides& shown = list.shown;
+  if (shown.valid && shown.value == chosen && shown.epsilon == epsilon && shown.span == span && shown.hasBox == hasBox) {
+    return shown.lines;
   }
-  const auto point = [&](glm::vec2 v) { return glm::vec2(toWorld * glm::vec4(v, 0.0f, 1.0f)); };
-  // The guide drawing's record, field by field: position -> point, axis ->
-  // direction, guide segment -> target, element segment -> source, and the
-  // page, grid, centre and point flags.
-  SnapLine line;
-  line.point = point(p.position);
-  line.direction = glm::vec2(toWorld * glm::vec4(p.axis, 0.0f, 0.0f));
-  line.hasExtent = p.hasGuideSegment;
-  if (p.hasGuideSegment) line.targetStart = point(p.guideStart), line.targetEnd = point(p.guideEnd);
-  line.hasSourceExtent = p.hasElementSegment;
-  if (p.hasElementSegment) line.sourceStart = point(p.elementStart), line.sourceEnd = point(p.elementEnd);
-  line.isPageLine = p.isPageSnapPoint;
-  line.isGridLine = p.isGridLine;
-  line.isCenter = p.isCenterLine;
-  line.isPoint = p.isPointSnap;
-  return line;
+  std::vector<Guide> guides;
+  guidesNear(list, chosen, epsilon, guides);
+  shown.lines.clear();
+  for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
+  shown.valid = true, shown.value = chosen, shown.epsilon = epsilon, shown.span = span, shown.hasBox = hasBox;
+  return shown.lines;
+}
+
+// The element move's guides: those of the vertical lines at the new x, then
+// those of the horizontal lines at the new y.
+void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
+  const glm::vec2 size = box.max - box.min;
+  const glm::vec2 k = size * 0.5f + off;
+  const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
+  const auto& vertical = shownNear(c.alongY, position.x - k.x, t * 0.01f, {box.min.y, box.max.y}, box, hasBox, c.toWorld);
+  const auto& horizontal = shownNear(c.alongX, position.y - k.y, t * 0.01f, {box.min.x, box.max.x}, box, hasBox, c.toWorld);
+  out.reserve(vertical.size() + horizontal.size());
+  out.insert(out.end(), vertical.begin(), vertical.end());
+  out.insert(out.end(), horizontal.begin(), horizontal.end());
 }
 
 }  // namespace
@@ -269,29 +323,35 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
     // Gathered once per drag; again only when the camera moved.
     auto* cached = reg.tryGet<SnapCandidates>(h);
     if (cached == nullptr || cached->screen != screen) {
-      reg.emplaceOrReplace<SnapCandidates>(h, collectCandidates(entities, types, d, screen, glm::vec2(cam->resolution.width, cam->resolution.height),
-                                                                isPixelSnappingEnabled(entities, sceneBlock, false)));
-      cached = &reg.get<SnapCandidates>(h);
-      indexSnapCandidates(*cached, size);
-    } else if (glm::any(glm::greaterThan(glm::abs(cached->sortedForSize - size), glm::vec2(1e-3f)))) {
-      indexSnapCandidates(*cached, size);
+      const glm::vec2 resolution(cam->resolution.width, cam->resolution.height);
+      cached = &reg.emplaceOrReplace<SnapCandidates>(
+          h, collectCandidates(entities, types, settings, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false)));
+      indexSnapCandidates(*cached, screen);
     }
+    const bool move = reg.allOf<editor::ElementMoveHandleTag>(h);
+    if (move) indexElementMove(*cached, size);
     const glm::vec2 cur = reg.get<editor::HandleDragCurrentPosition>(h).value;
     const auto* offset = reg.tryGet<editor::HandleScreenOffsetFromElement>(h);
     const glm::vec2 off = offset != nullptr ? offset->value : glm::vec2(0.0f);
     const auto* axis = reg.tryGet<HandleMovementAxis>(h);
-    const Snapped s = reg.allOf<editor::ElementMoveHandleTag>(h) ? snapElementMove(*cached, cur, off, size, t)
+    const Snapped s = move ? snapElementMove(*cached, cur, off, size, t)
                       : axis != nullptr ? snapAlongAxis(*cached, cur, start->value, *axis, t)
                                         : snapFree(*cached, cur, off, t);
     reg.get<editor::HandleDragCurrentPosition>(h).value = s.position;
-    if (s.guides.empty()) {
+    PositionSnappingData data;
+    // The list is rebuilt in the buffer of the last one.
+    if (auto* last = reg.tryGet<PositionSnappingData>(h)) data.lines = std::move(last->lines), data.lines.clear();
+    if (move) {
+      moveGuides(*cached, s.position, off, box, t, data.lines);
+    } else {
+      const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
+      data.lines.reserve(s.guides.size());
+      for (const Guide& g : s.guides) appendGuide(data.lines, g, box, hasBox, cached->toWorld);
+    }
+    if (data.lines.empty()) {
       reg.remove<PositionSnappingData>(h);
       continue;
     }
-    PositionSnappingData data;
-    const glm::mat4 toWorld = types::invertTransform(screen);
-    const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
-    for (const std::uint32_t i : s.guides) data.lines.push_back(toGuide(cached->points[i], box, hasBox, toWorld));
     reg.emplaceOrReplace<PositionSnappingData>(h, std::move(data));
   }
 }

@@ -84,4 +84,21 @@ struct CameraPositionXClampedTag {};
 struct CameraPositionYClampedTag {};
 struct CameraPositionClampedTag {};
 
+// On the camera of a page carousel while the primary button is down: the
+// current page and the camera's x when it went down.
+struct CameraDrag {
+  ecs::Entity startPage = ecs::nullEntity;
+  double startX = 0.0;
+};
+
+// On the camera of a page carousel: the spring that brings it to the centre
+// of a page (x only), with its simulated time and horizontal speed (scene
+// units per second).
+struct CameraPageAnimationRequest {
+  layout::Position startPosition;
+  layout::Position targetPosition;
+  double elapsed = 0.0;
+  double velocity = 0.0;
+};
+
 }  // namespace qor::editor

@@ -89,8 +89,11 @@ struct TextWasEditedTag {};
 struct MouseDidDefineCursorPositionTag {};
 
 // Camera (the requests with fields are in camera_requests.h).
-struct CameraPageAnimationRequest {};
 struct PageCarouselTemporaryDisabledTag {};
+// On the root scene: the page carousel keeps the camera over the whole root
+// stack (the carousel view) or over the current page (zoomed in).
+struct CameraStackClampedTag {};
+struct CameraPageClampedTag {};
 
 // Command components.
 struct TriggerRenderCommand {};

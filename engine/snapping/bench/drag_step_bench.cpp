@@ -2,6 +2,7 @@
 // moves, then the snapping pass) on a page of 100 graphics and on one of
 // 10,000, and the ratio of the two. Built with -DQOR_BENCHMARKS=ON; run
 // build/<type>/engine/snapping/qor_snapping_drag_bench.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/snapping/snapping_components.h"
+#include "engine/model/snapping/snapping_data.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/snapping/handle_snap_system.h"
 #include "engine/snapping/snap_candidates.h"
@@ -43,12 +45,14 @@ ecs::Entity placed(ecs::Registry& reg, ecs::Entity parent, const char* type, glm
 }
 
 // Microseconds per drag step on a page of `count` graphics.
-double stepMicroseconds(int count, std::size_t& candidates) {
+// Also gives the snap points gathered and the guides the last step showed.
+double stepMicroseconds(int count, std::size_t& candidates, std::size_t& guides) {
   core::ServiceRegistry services;
   auto& scene = services.add(std::make_unique<entities::SceneEntitiesService>());
   auto& main = services.add(std::make_unique<entities::MainEntitiesService>());
   auto& types = services.add(std::make_unique<db::DesignBlocksRegistry>());
   db::registerBuiltInBlockTypes(types);
+  db::registerDesignBlocksModuleBlockTypes(types);
   getSingletonComponent<settings::QORSettings>(main.registry);
   auto& reg = scene.registry;
   const ecs::Entity root = reg.create();
@@ -61,7 +65,7 @@ double stepMicroseconds(int count, std::size_t& candidates) {
   props.resolution = {1000.0f, 1000.0f};
   reg.emplace<db::Camera>(camera, props);
   reg.emplace<scene::LocalToWorld>(camera, glm::translate(glm::mat4(1.0f), glm::vec3(500.0f, 500.0f, 0.0f)));
-  const ecs::Entity page = placed(reg, root, "//velmar.qor/page", {0, 0}, {1000, 1000});
+  const ecs::Entity page = placed(reg, root, db::kPageTypeKey, {0, 0}, {1000, 1000});
   reg.emplace<db::PageTag>(page);
   reg.emplace<db::Page>(page);
   std::vector<ecs::Entity> children;
@@ -89,11 +93,19 @@ double stepMicroseconds(int count, std::size_t& candidates) {
   };
   step(0);  // the drag's first step gathers the snap points
   candidates = reg.get<snapping::SnapCandidates>(handle).points.size();
+  // The fastest of five rounds, as the other work on the machine only ever
+  // slows a round down.
   constexpr int kSteps = 2000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 1; i <= kSteps; ++i) step(i);
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kSteps;
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= kSteps; ++i) step(i);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    best = std::min(best, spent.count() / kSteps);
+  }
+  const auto* shown = reg.tryGet<snapping::PositionSnappingData>(handle);
+  guides = shown != nullptr ? shown->lines.size() : 0;
+  return best;
 }
 
 }  // namespace
@@ -101,10 +113,12 @@ double stepMicroseconds(int count, std::size_t& candidates) {
 int main() {
   std::size_t small = 0;
   std::size_t large = 0;
-  const double few = stepMicroseconds(100, small);
-  const double many = stepMicroseconds(10000, large);
-  std::printf("drag step, 100 graphics: %.2f us (%zu snap points)\n", few, small);
-  std::printf("drag step, 10000 graphics: %.2f us (%zu snap points)\n", many, large);
+  std::size_t smallGuides = 0;
+  std::size_t largeGuides = 0;
+  const double few = stepMicroseconds(100, small, smallGuides);
+  const double many = stepMicroseconds(10000, large, largeGuides);
+  std::printf("drag step, 100 graphics: %.2f us (%zu snap points, %zu guides)\n", few, small, smallGuides);
+  std::printf("drag step, 10000 graphics: %.2f us (%zu snap points, %zu guides)\n", many, large, largeGuides);
   std::printf("ratio: %.2f\n", many / few);
   return 0;
 }

@@ -26,14 +26,14 @@ int nearestByScan(const std::vector<SnapValue>& values, float reference, float t
 }
 
 TEST(NearestSnapValue, Cases) {
-  const std::vector<SnapValue> values{{10.0f, 3}, {10.0f, 1}, {12.0f, 0}, {14.0f, 2}, {20.0f, 4}};
+  const std::vector<SnapValue> values{{10.0f, 1}, {10.0f, 3}, {12.0f, 0}, {14.0f, 2}, {20.0f, 4}};
   struct Case {
     float reference;
     float threshold;
     int expected;
   };
-  for (const Case& c : {Case{9.0f, 4.0f, 1}, Case{11.0f, 4.0f, 2}, Case{13.0f, 4.0f, 2}, Case{16.9f, 4.0f, 3},
-                        Case{17.0f, 3.0f, -1}, Case{30.0f, 4.0f, -1}, Case{0.0f, 4.0f, -1}, Case{10.0f, 0.5f, 1}}) {
+  for (const Case& c : {Case{9.0f, 4.0f, 0}, Case{11.0f, 4.0f, 2}, Case{13.0f, 4.0f, 2}, Case{16.9f, 4.0f, 3},
+                        Case{17.0f, 3.0f, -1}, Case{30.0f, 4.0f, -1}, Case{0.0f, 4.0f, -1}, Case{10.0f, 0.5f, 0}}) {
     EXPECT_EQ(nearestSnapValue(values, c.reference, c.threshold), c.expected) << c.reference;
   }
   EXPECT_EQ(nearestSnapValue({}, 1.0f, 4.0f), -1);

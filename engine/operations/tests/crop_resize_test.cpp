@@ -8,9 +8,11 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/layout/crop_resize.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/designblocks/model/movement_constraint.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -167,6 +169,35 @@ TEST_F(CropResize, CornerDragWithAspectLockKeepsTheRatio) {
   // The drag to 300 x 200 is held to the 2:1 ratio of the start.
   EXPECT_EQ(reg().get<Size>(image), Size(300.0f, 150.0f));
   EXPECT_EQ(reg().get<Position>(image), Position(10.0f, 20.0f));
+}
+
+// The image (10, 20, 200 x 100) on a 1000 x 1000 page that holds its blocks
+// inside (overshoot 0): a drag of its right edge or corner by 1000 stops at
+// the page's right edge when the constraint applies, and only then.
+TEST_F(CropResize, TheMovementConstraintHoldsTheDragInsideThePage) {
+  reg().emplace<designblocks::Page>(page);
+  reg().emplace<editor::BlockMovementConstraint>(image, editor::BlockMovementConstraint{0.0f});
+  reg().emplace<types::ContentFillMode>(image, types::ContentFillMode::Crop);
+  runAll();
+  struct Case {
+    glm::vec2 handle;
+    bool keepAspectRatio;
+    bool constrained;
+    Size expected;
+  };
+  const designblocks::DesignBlockFrame frame = reg().get<DesignBlockFrame>(image);
+  const glm::mat4 world = reg().get<scene::LocalToWorld>(image).value;
+  for (const Case c : {Case{{1.0f, 0.5f}, false, false, Size(1200.0f, 100.0f)},
+                       Case{{1.0f, 0.5f}, false, true, Size(990.0f, 100.0f)},
+                       Case{{1.0f, 1.0f}, true, true, Size(990.0f, 495.0f)}}) {
+    reg().emplaceOrReplace<types::Crop>(image, types::Crop{20.0f, 20.0f, 0.0f, 0.0f, 0.0f});  // content 4000 x 2000
+    editor::resizeBlock(*blockTypes_, *main_, scene(), image, c.handle, frame, types::Crop{20, 20, 0, 0, 0}, world,
+                        glm::mat4(1.0f), {1000.0f, 1000.0f}, false, c.keepAspectRatio, c.constrained);
+    const Size& size = reg().get<Size>(image);
+    EXPECT_NEAR(size.width.value, c.expected.width.value, 1e-3f) << c.handle.y << c.constrained;
+    EXPECT_NEAR(size.height.value, c.expected.height.value, 1e-3f) << c.handle.y << c.constrained;
+    EXPECT_EQ(reg().get<Position>(image), Position(10.0f, 20.0f));
+  }
 }
 
 }  // namespace

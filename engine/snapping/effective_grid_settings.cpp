@@ -1,4 +1,4 @@
-#include "engine/editor/effective_grid_settings.h"
+#include "engine/snapping/effective_grid_settings.h"
 
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/page_props.h"

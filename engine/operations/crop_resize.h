@@ -27,10 +27,10 @@ namespace qor::editor {
 // Position in design units, and a crop that keeps the content where it was
 // (zoomed about the fixed edge when the frame outgrows it); a ContentFillMode
 // becomes Crop. With `roundToWholeUnits` sizes and positions are whole
-// numbers; with `keepAspectRatio` the initial aspect ratio is kept.
-// `applyMovementConstraint` is accepted for the interactive callers and has
-// no effect yet. A degenerate frame or delta, or anything that would not be
-// finite, changes nothing.
+// numbers; with `keepAspectRatio` the initial aspect ratio is kept. With
+// `applyMovementConstraint` a block other than a page grows no further than
+// its page's movement constraint allows. A degenerate frame or delta, or
+// anything that would not be finite, changes nothing.
 void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
                  entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
                  const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,

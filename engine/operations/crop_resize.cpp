@@ -1,4 +1,4 @@
-#include "engine/layout/crop_resize.h"
+#include "engine/operations/crop_resize.h"
 
 #include <array>
 #include <cmath>
@@ -15,10 +15,12 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
+#include "engine/layout/set_block_frame.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/movement_constraint_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/enums.h"
 
@@ -89,38 +91,14 @@ float rootPixelRatio(const entities::SceneEntitiesService& entities) {
   return props != nullptr ? props->pixelRatio : 1.0f;
 }
 
-}  // namespace
-
-void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities::MainEntitiesService& mainEntities,
-                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
-                 const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,
-                 const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
-                 bool roundToWholeUnits, bool keepAspectRatio, bool /*applyMovementConstraint*/) {
-  auto& registry = sceneEntities.registry;
-  if (!registry.valid(block) || !finite(localDelta) || !layout::cropIsFinite(initialCrop)) return;
-  const float w = initialFrame.dimensions.x;
-  const float h = initialFrame.dimensions.y;
-  const float d = initialFrame.dimensions.z;
-  if (!(std::fabs(w) >= 1e-6f) || !(std::fabs(h) >= 1e-6f)) return;
-  const vec2 size(w, h);
-
-  const glm::mat4 k = designblocks::DesignBlockUtils::cropPlacement(initialCrop, size.x, size.y);
-  const glm::mat4 kInverse = types::invertTransform(k);
-  const glm::mat4 parentToScreen = worldToScreen * parentWorld(sceneEntities, block);
-  const auto* localToParent = registry.tryGet<scene::LocalToParent>(block);
-  const glm::mat4 l = localToParent != nullptr ? localToParent->value : glm::mat4(1.0f);
-  const float aspect = h / w;
-
-  const HandleGeometry geometry = handleGeometry(handle);
-  const vec2 c = geometry.corner;
-  const vec2 fixedCorner = (vec2(1.0f) - c) * size;
-  const vec2 diagonal = c * size - fixedCorner;
-  const bool edgeHandle = handle.x == 0.5f || handle.y == 0.5f;
-
-  // Where the content ends, seen from the corners that stay.
-  vec2 lo(-std::numeric_limits<float>::max());
-  vec2 hi(std::numeric_limits<float>::infinity());
-  for (const vec2 q : geometry.anchors) {
+// The box the dragged corner may reach without leaving the content, seen
+// from the corners that stay.
+void contentBounds(const glm::mat4& k, vec2 size, const std::vector<vec2>& anchors, vec2& lo, vec2& hi) {
+  const float w = size.x;
+  const float h = size.y;
+  lo = vec2(-std::numeric_limits<float>::max());
+  hi = vec2(std::numeric_limits<float>::infinity());
+  for (const vec2 q : anchors) {
     const vec2 a = q * size;
     const vec2 bx((1.0f - q.x) * w, q.y * h);
     const vec2 by(q.x * w, (1.0f - q.y) * h);
@@ -135,96 +113,60 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
     hi = glm::min(hi, glm::max(x, y));
     lo = glm::max(lo, glm::min(x, y));
   }
+}
 
-  // The dragged corner, held on the content.
-  vec3 dragged(c * size + localDelta, 0.0f);
-  vec3 u = vec3(kInverse * vec4(dragged, 1.0f));
-  u = glm::clamp(u, vec3(0.0f), vec3(std::fabs(w), std::fabs(h), std::fabs(d)));
-  dragged = vec3(k * vec4(u, 1.0f));
-  const vec2 held = glm::clamp(vec2(dragged), lo, hi);
-  vec2 v = held - fixedCorner;
-  if (!finite(v) || std::fabs(v.x) < 1e-6f || std::fabs(v.y) < 1e-6f) return;
-
-  if (keepAspectRatio) {
-    if (std::fabs(v.y / v.x) > aspect) {
-      v.y = signOf(v.y) * aspect * std::fabs(v.x);
-    } else if (std::fabs(v.y / v.x) < aspect) {
-      v.x = signOf(v.x) * std::fabs(v.y) / aspect;
-    }
-  }
-
-  const vec2 requested(signOf(diagonal.x) * (localDelta.x + diagonal.x) / w,
-                       signOf(diagonal.y) * (localDelta.y + diagonal.y) / h);
-  const vec2 contentLimited = glm::abs(v) / glm::abs(size);
-  vec2 scale = (keepAspectRatio || !edgeHandle) ? contentLimited : requested;
-  if (edgeHandle) {
-    if (handle.x == 0.5f) scale.x = 1.0f;
-    if (handle.y == 0.5f) scale.y = 1.0f;
-  }
-  scale = glm::max(scale, vec2(0.0f));
-  vec2 newSize = size * scale;
-
-  // The smallest size a shrink may reach.
+// The smallest size a shrink may reach: the scale-down limit (screen pixels)
+// in the parent's units, at least 0.1 and at most the initial size.
+vec2 minimumSize(entities::MainEntitiesService& mainEntities, const entities::SceneEntitiesService& sceneEntities,
+                 const glm::mat4& parentToScreen, vec2 size) {
   const auto& settings = settings::getSettings(mainEntities.registry);
   const float limit = settings.controlGizmo.blockScaleDownLimit * rootPixelRatio(sceneEntities);
   vec2 minimum = glm::abs(vec2(glm::mat3(types::invertTransform(parentToScreen)) * vec3(limit, limit, 0.0f)));
   if (!finite(minimum)) minimum = vec2(0.0f);
-  minimum = glm::min(glm::max(minimum, vec2(0.1f)), glm::abs(size));
-  if ((newSize.x < w && newSize.x < minimum.x) || (newSize.y < h && newSize.y < minimum.y)) {
-    newSize = glm::max(newSize, minimum);
-    scale = newSize / size;
-  }
+  return glm::min(glm::max(minimum, vec2(0.1f)), glm::abs(size));
+}
 
-  // Outside crop editing an edge drag may leave the content: the content is
-  // zoomed so that it still covers the frame.
-  float zoom = 1.0f;
-  if (edgeHandle && !keepAspectRatio) {
-    if (handle.y == 0.5f && handle.x != 0.5f && requested.x > contentLimited.x) {
-      zoom = requested.x / contentLimited.x;
-    } else if (handle.x == 0.5f && handle.y != 0.5f && requested.y > contentLimited.y) {
-      zoom = requested.y / contentLimited.y;
-    }
-  }
-
-  if (roundToWholeUnits) {
-    newSize = vec2(roundHalfAway(newSize.x), roundHalfAway(newSize.y));
-    scale = newSize / size;
-  }
-
-  // The fixed anchor keeps its place in the parent.
-  const vec2 n = vec2(1.0f) - handle;
-  const glm::mat3 linear(l);
-  const vec3 oldAnchor(n * size, 0.0f);
-  const vec3 newAnchor(n * newSize, 0.0f);
-  vec3 position = initialFrame.origin - (linear * newAnchor - linear * oldAnchor);
-  if (roundToWholeUnits) {
-    position.x = roundHalfAway(position.x);
-    position.y = roundHalfAway(position.y);
-  }
-
+// The block's transform in its parent once it stands at `position`, turned
+// and scaled as it is.
+glm::mat4 localAt(const ecs::Registry& registry, ecs::Entity block, vec3 position) {
   const auto* euler = registry.tryGet<scene::EulerRotation>(block);
   const vec3 angles = euler != nullptr ? euler->value : vec3(0.0f);
   const auto* blockScale = registry.tryGet<scene::Scale>(block);
-  glm::mat4 newLocal = glm::translate(glm::mat4(1.0f), position);
-  newLocal = glm::rotate(newLocal, angles.z, vec3(0.0f, 0.0f, 1.0f));
-  newLocal = glm::rotate(newLocal, angles.y, vec3(0.0f, 1.0f, 0.0f));
-  newLocal = glm::rotate(newLocal, angles.x, vec3(1.0f, 0.0f, 0.0f));
-  newLocal = glm::scale(newLocal, blockScale != nullptr ? blockScale->value : vec3(1.0f));
-  const glm::mat4 newToScreen = parentToScreen * newLocal;
-  const glm::mat4 startToScreen = worldToScreen * initialLocalToWorld;
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), position);
+  local = glm::rotate(local, angles.z, vec3(0.0f, 0.0f, 1.0f));
+  local = glm::rotate(local, angles.y, vec3(0.0f, 1.0f, 0.0f));
+  local = glm::rotate(local, angles.x, vec3(1.0f, 0.0f, 0.0f));
+  return glm::scale(local, blockScale != nullptr ? blockScale->value : vec3(1.0f));
+}
 
-  // The content stays where it was on screen, zoomed about the anchor.
-  types::Crop crop = initialCrop;
-  crop.scaleX = zoom * initialCrop.scaleX / scale.x;
-  crop.scaleY = zoom * initialCrop.scaleY / scale.y;
-  const vec3 anchorOnScreen = vec3(startToScreen * vec4(oldAnchor, 1.0f));
-  const vec3 originOnScreen = vec3(startToScreen * k * vec4(0.0f, 0.0f, 0.0f, 1.0f));
-  const vec3 target = anchorOnScreen + zoom * (originOnScreen - anchorOnScreen);
-  const vec2 translation = vec2(types::invertTransform(newToScreen) * vec4(target, 1.0f)) / newSize;
-  crop.translationX = translation.x;
-  crop.translationY = translation.y;
-  if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
+// The diagonal shortened on one axis to the aspect ratio h / w.
+vec2 keptAspect(vec2 v, float aspect) {
+  if (std::fabs(v.y / v.x) > aspect) return {v.x, signOf(v.y) * aspect * std::fabs(v.x)};
+  if (std::fabs(v.y / v.x) < aspect) return {signOf(v.x) * std::fabs(v.y) / aspect, v.y};
+  return v;
+}
 
+// How much an edge drag that leaves the content zooms it, so that it still
+// covers the frame.
+float contentZoom(vec2 handle, vec2 requested, vec2 contentLimited) {
+  if (handle.y == 0.5f && handle.x != 0.5f && requested.x > contentLimited.x) return requested.x / contentLimited.x;
+  if (handle.x == 0.5f && handle.y != 0.5f && requested.y > contentLimited.y) return requested.y / contentLimited.y;
+  return 1.0f;
+}
+
+// Writes the new size, position (unless placed relatively) and crop; a
+// page whose settings ask for it first carries its children along.
+void storeResize(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
+                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, vec2 newSize, vec3 position,
+                 const types::Crop& crop) {
+  auto& registry = sceneEntities.registry;
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  if (registry.allOf<designblocks::PageTag>(block) && frame != nullptr &&
+      settings::getSettings(mainEntities.registry).page.moveChildrenWhenCroppingFill) {
+    const auto* stored = registry.tryGet<types::Crop>(block);
+    setBlockFrame(designBlocks, sceneEntities, block, stored != nullptr ? *stored : types::Crop{}, crop,
+                  vec2(frame->dimensions), newSize);
+  }
   registry.getOrEmplace<layout::Size>(block);
   registry.patch<layout::Size>(block, [&](layout::Size& s) {
     s.width = layout::LayoutValue::designUnits(newSize.x);
@@ -243,6 +185,108 @@ void resizeBlock(designblocks::DesignBlocksRegistry& /*designBlocks*/, entities:
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
   }
+}
+}  // namespace
+
+void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
+                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
+                 const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,
+                 const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
+                 bool roundToWholeUnits, bool keepAspectRatio, bool applyMovementConstraint) {
+  auto& registry = sceneEntities.registry;
+  if (!registry.valid(block) || !finite(localDelta) || !layout::cropIsFinite(initialCrop)) return;
+  const float w = initialFrame.dimensions.x;
+  const float h = initialFrame.dimensions.y;
+  const float d = initialFrame.dimensions.z;
+  if (!(std::fabs(w) >= 1e-6f) || !(std::fabs(h) >= 1e-6f)) return;
+  const vec2 size(w, h);
+  const glm::mat4 k = designblocks::DesignBlockUtils::cropPlacement(initialCrop, size.x, size.y);
+  const glm::mat4 kInverse = types::invertTransform(k);
+  const glm::mat4 parentToScreen = worldToScreen * parentWorld(sceneEntities, block);
+  const auto* localToParent = registry.tryGet<scene::LocalToParent>(block);
+  const glm::mat4 l = localToParent != nullptr ? localToParent->value : glm::mat4(1.0f);
+
+  const HandleGeometry geometry = handleGeometry(handle);
+  const vec2 c = geometry.corner;
+  const vec2 fixedCorner = (vec2(1.0f) - c) * size;
+  const vec2 diagonal = c * size - fixedCorner;
+  const bool edgeHandle = handle.x == 0.5f || handle.y == 0.5f;
+  // Where the content ends, seen from the corners that stay.
+  vec2 lo;
+  vec2 hi;
+  contentBounds(k, size, geometry.anchors, lo, hi);
+  // The dragged corner, held on the content.
+  vec3 dragged(c * size + localDelta, 0.0f);
+  vec3 u = vec3(kInverse * vec4(dragged, 1.0f));
+  u = glm::clamp(u, vec3(0.0f), vec3(std::fabs(w), std::fabs(h), std::fabs(d)));
+  dragged = vec3(k * vec4(u, 1.0f));
+  vec2 v = glm::clamp(vec2(dragged), lo, hi) - fixedCorner;
+  if (!finite(v) || std::fabs(v.x) < 1e-6f || std::fabs(v.y) < 1e-6f) return;
+  if (keepAspectRatio) v = keptAspect(v, h / w);
+
+  const vec2 requested(signOf(diagonal.x) * (localDelta.x + diagonal.x) / w,
+                       signOf(diagonal.y) * (localDelta.y + diagonal.y) / h);
+  const vec2 contentLimited = glm::abs(v) / glm::abs(size);
+  vec2 scale = (keepAspectRatio || !edgeHandle) ? contentLimited : requested;
+  if (edgeHandle) {
+    if (handle.x == 0.5f) scale.x = 1.0f;
+    if (handle.y == 0.5f) scale.y = 1.0f;
+  }
+  scale = glm::max(scale, vec2(0.0f));
+  vec2 newSize = size * scale;
+
+  const vec2 minimum = minimumSize(mainEntities, sceneEntities, parentToScreen, size);
+  if ((newSize.x < w && newSize.x < minimum.x) || (newSize.y < h && newSize.y < minimum.y)) {
+    newSize = glm::max(newSize, minimum);
+    scale = newSize / size;
+  }
+  // The block stays within its page's movement constraint, growing about
+  // the edge that stays.
+  if (applyMovementConstraint && !registry.allOf<designblocks::PageTag>(block)) {
+    const vec2 limited = limitScaleToMovementConstraint(sceneEntities, block, vec2(1.0f) - handle,
+                                                        vec2(initialFrame.origin), size, keepAspectRatio, scale);
+    if (limited != scale) {
+      scale = glm::min(scale, limited);
+      newSize = size * scale;
+    }
+  }
+
+  // Outside crop editing an edge drag may leave the content: the content is
+  // zoomed so that it still covers the frame.
+  const float zoom = edgeHandle && !keepAspectRatio ? contentZoom(handle, requested, contentLimited) : 1.0f;
+
+  if (roundToWholeUnits) {
+    newSize = vec2(roundHalfAway(newSize.x), roundHalfAway(newSize.y));
+    scale = newSize / size;
+  }
+
+  // The fixed anchor keeps its place in the parent.
+  const vec2 n = vec2(1.0f) - handle;
+  const glm::mat3 linear(l);
+  const vec3 oldAnchor(n * size, 0.0f);
+  const vec3 newAnchor(n * newSize, 0.0f);
+  vec3 position = initialFrame.origin - (linear * newAnchor - linear * oldAnchor);
+  if (roundToWholeUnits) {
+    position.x = roundHalfAway(position.x);
+    position.y = roundHalfAway(position.y);
+  }
+
+  const glm::mat4 newToScreen = parentToScreen * localAt(registry, block, position);
+  const glm::mat4 startToScreen = worldToScreen * initialLocalToWorld;
+
+  // The content stays where it was on screen, zoomed about the anchor.
+  types::Crop crop = initialCrop;
+  crop.scaleX = zoom * initialCrop.scaleX / scale.x;
+  crop.scaleY = zoom * initialCrop.scaleY / scale.y;
+  const vec3 anchorOnScreen = vec3(startToScreen * vec4(oldAnchor, 1.0f));
+  const vec3 originOnScreen = vec3(startToScreen * k * vec4(0.0f, 0.0f, 0.0f, 1.0f));
+  const vec3 target = anchorOnScreen + zoom * (originOnScreen - anchorOnScreen);
+  const vec2 translation = vec2(types::invertTransform(newToScreen) * vec4(target, 1.0f)) / newSize;
+  crop.translationX = translation.x;
+  crop.translationY = translation.y;
+  if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
+
+  storeResize(designBlocks, mainEntities, sceneEntities, block, newSize, position, crop);
 }
 
 }  // namespace qor::editor

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/service_registry.h"
+#include "engine/editor/out_of_page_system.h"
+#include "engine/editor/page_bounds.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/scene/scene_components.h"
+
+namespace qor::editor {
+namespace {
+
+namespace db = designblocks;
+
+// A 100 x 100 page at (0, 0) and blocks placed by their world box.
+class OutOfPage : public ::testing::Test {
+ protected:
+  OutOfPage() {
+    services.add(std::make_unique<entities::SceneEntitiesService>());
+    services.add(std::make_unique<entities::MainEntitiesService>());
+    page = placed(ecs::nullEntity, {0, 0}, {100, 100});
+    reg().emplace<db::Page>(page);
+  }
+  ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+  const entities::SceneEntitiesService& entities() { return services.get<entities::SceneEntitiesService>(); }
+  ecs::Entity placed(ecs::Entity parent, glm::vec2 at, glm::vec2 size) {
+    const ecs::Entity e = reg().create();
+    if (parent != ecs::nullEntity) reg().emplace<scene::Parent>(e, scene::Parent{parent});
+    reg().emplace<db::DesignBlockFrame>(e, db::DesignBlockFrame{{0, 0, 0}, {size.x, size.y, 0}});
+    reg().emplace<scene::LocalToWorld>(e, glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f)));
+    return e;
+  }
+  ecs::Entity onPage(ecs::Entity parent, glm::vec2 at, glm::vec2 size) {
+    const ecs::Entity e = placed(parent, at, size);
+    reg().emplace<db::PageRef>(e, db::PageRef{page});
+    return e;
+  }
+  bool tagged(ecs::Entity e) { return reg().allOf<db::OutOfPageTag>(e); }
+  void run() { OutOfPageSystem().update(services); }
+
+  core::ServiceRegistry services;
+  ecs::Entity page = ecs::nullEntity;
+};
+
+TEST_F(OutOfPage, BlocksOffTheirPageAreMarkedAnewInEveryPass) {
+  struct Case {
+    const char* what;
+    glm::vec2 at;
+    bool tagged;
+  };
+  for (const Case c : {Case{"inside", {10, 10}, false}, Case{"over the edge", {90, 10}, false},
+                       Case{"right edge on the page's left edge", {-20, 10}, false},
+                       Case{"right of the page", {101, 10}, true}, Case{"below the page", {10, 100.5f}, true}}) {
+    const ecs::Entity b = onPage(page, c.at, {20, 20});
+    run();
+    EXPECT_EQ(tagged(b), c.tagged) << c.what;
+    reg().destroy(b);
+  }
+  // A mark goes once the block is back; one added by others goes too.
+  const ecs::Entity b = onPage(page, {200, 10}, {20, 20});
+  run();
+  ASSERT_TRUE(tagged(b));
+  reg().replace<scene::LocalToWorld>(b, scene::LocalToWorld{glm::mat4(1.0f)});
+  const ecs::Entity other = onPage(page, {5, 5}, {5, 5});
+  reg().emplace<db::OutOfPageTag>(other);
+  run();
+  EXPECT_FALSE(tagged(b));
+  EXPECT_FALSE(tagged(other));
+  // Pages, generated blocks and blocks without a page are never marked.
+  reg().emplace<db::PageRef>(page, db::PageRef{page});
+  reg().replace<scene::LocalToWorld>(page, scene::LocalToWorld{glm::translate(glm::mat4(1.0f), glm::vec3(500, 0, 0))});
+  const ecs::Entity generated = onPage(page, {-300, 0}, {5, 5});
+  reg().emplace<db::GeneratedDesignBlockTag>(generated);
+  const ecs::Entity loose = placed(ecs::nullEntity, {-300, 0}, {5, 5});
+  run();
+  EXPECT_FALSE(tagged(page));
+  EXPECT_FALSE(tagged(generated));
+  EXPECT_FALSE(tagged(loose));
+}
+
+// Grouped blocks are judged by their outermost group, which alone is marked.
+TEST_F(OutOfPage, AGroupStandsForItsMembers) {
+  const ecs::Entity outer = onPage(page, {300, 0}, {50, 50});
+  reg().emplace<db::Group>(outer);
+  const ecs::Entity inner = onPage(outer, {300, 0}, {50, 50});
+  reg().emplace<db::Group>(inner);
+  const ecs::Entity member = onPage(inner, {300, 0}, {10, 10});
+  run();
+  EXPECT_TRUE(tagged(outer));
+  EXPECT_FALSE(tagged(inner));
+  EXPECT_FALSE(tagged(member));
+  // The group on the page, one member off it: nothing is marked.
+  reg().replace<scene::LocalToWorld>(outer, scene::LocalToWorld{glm::mat4(1.0f)});
+  run();
+  EXPECT_FALSE(tagged(outer));
+  EXPECT_FALSE(tagged(member));
+}
+
+TEST(PageOverlap, TouchingOverlapsButOnlyAreaWins) {
+  const std::vector<PageBounds> pages{{ecs::Entity(1), 0, 0, 100, 100}, {ecs::Entity(2), 100, 0, 200, 100},
+                                      {ecs::Entity(3), 150, 0, 250, 100}};
+  struct Case {
+    const char* what;
+    glm::vec2 min;
+    glm::vec2 max;
+    bool any;
+    ecs::Entity first;
+    ecs::Entity largest;
+  };
+  const Case cases[] = {
+      {"on one page", {10, 10}, {20, 20}, true, ecs::Entity(1), ecs::Entity(1)},
+      {"touching the first page's right edge only", {-50, 10}, {0, 20}, true, ecs::Entity(1), ecs::nullEntity},
+      {"mostly over the second", {90, 10}, {140, 20}, true, ecs::Entity(1), ecs::Entity(2)},
+      {"equally over the second and third", {150, 10}, {200, 20}, true, ecs::Entity(2), ecs::Entity(2)},
+      {"over none", {300, 10}, {320, 20}, false, ecs::nullEntity, ecs::nullEntity},
+  };
+  for (const Case& c : cases) {
+    db::BoundingBox box;
+    box.min = c.min;
+    box.max = c.max;
+    EXPECT_EQ(overlapsAnyPage(box, pages), c.any) << c.what;
+    EXPECT_EQ(findFirstOverlappedPage(box, pages), c.first) << c.what;
+    EXPECT_EQ(findPageWithLargestOverlap(box, pages), c.largest) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qor::editor
