@@ -1,10 +1,10 @@
 // The power-of-two complex core of the stretcher's transform: iterative
 // self-sorting passes (one radix-2 pass first when the length is an odd
-// power of two, then radix-4) over split arrays, real parts and imaginary
-// parts apart, so that the butterflies run over contiguous runs the
+// power of two, then radix-4) over split arrays, real and imaginary
+// values apart, so that the butterflies run over contiguous runs the
 // compiler turns into vector code. Each pass has its own table of the
 // twiddles it uses, in the order it reads them. The inverse is the forward
-// transform with the real and imaginary parts swapped, unnormalised.
+// transform with the real and imaginary values swapped, unnormalised.
 #pragma once
 
 #include <cstddef>

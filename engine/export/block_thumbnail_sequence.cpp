@@ -1,5 +1,5 @@
 // Video thumbnail sequences of a block without a video source: the block
-// drawn at the middle of each of the range's equal parts, shifted by its
+// drawn at the middle of each of the range's equal slices, shifted by its
 // time offset, up to eight per step; a step whose draw still waits for
 // loading tries the same thumbnail again in the next one.
 #include <utility>
