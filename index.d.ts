@@ -1424,6 +1424,22 @@ export declare class VantorEngine {
   /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
+  // ---- Thumbnails ----
+  /** Frames of a video fill (its video at evenly spaced times from timeBegin to timeEnd) or renderings of a block (at the middle of each of the range's equal parts, after its time offset), thumbnailHeight pixels high, as RGBA pixels (not premultiplied) during update(); an error ends the request. Returns the request handle (0 when refused, the error then reaches the callback). */
+  generateVideoThumbnailSequence(block: BlockId, thumbnailHeight: number, timeBegin: number, timeEnd: number, numberOfFrames: number, callback: (error: Error | null, frame?: { frameIndex: number, width: number, height: number, data: Uint8Array }) => void): number;
+  /** The waveform of an audio block or video fill over the range: numberOfSamples levels in [0, 1] (per channel, interleaved) in chunks of samplesPerChunk, during update(); media without sound fails with "The video does not contain any audio tracks.". Returns the request handle (0 when refused). */
+  generateAudioThumbnailSequence(block: BlockId, samplesPerChunk: number, timeBegin: number, timeEnd: number, numberOfSamples: number, numberOfChannels: number, callback: (error: Error | null, chunk?: { chunkIndex: number, samples: number[] }) => void): number;
+  /** Cancels a thumbnail or waveform request: it ends at its turn without another call of its callback; an unknown handle is ignored. */
+  cancelVideoThumbnailSequenceGeneration(handle: number): void;
+  /** The same as cancelVideoThumbnailSequenceGeneration. */
+  cancelAudioThumbnailSequenceGeneration(handle: number): void;
+  /** A JPEG of a video fill's frame at one second, height pixels high with the width of the video's displayed aspect ratio. */
+  getVideoFillThumbnail(fill: BlockId, height: number): Promise<Uint8Array>;
+  /** A JPEG grid of a video fill's frames, row by row: cell k of n shows (k + 0.5) × duration / n (a single cell 0.5 s). */
+  getVideoFillThumbnailAtlas(fill: BlockId, columns: number, rows: number, height: number): Promise<Uint8Array>;
+  /** A JPEG grid of a page drawn at evenly spaced times, row by row: cell k of n at its time offset + duration × (k + 0.5) / n. */
+  getPageThumbnailAtlas(page: BlockId, columns: number, rows: number, height: number): Promise<Uint8Array>;
+
   // ---- Editor environment ----
   /** Sets the distances from the viewport edges (screen points) that framing keeps free; finite and not negative. */
   setSafeAreaInsets(left: number, top: number, right: number, bottom: number): void;

@@ -65,4 +65,8 @@ class CpuExportTest : public FacadeTest {
   Block page = 0;
 };
 
+inline constexpr gfx::Color4f kRed{1, 0, 0, 1};
+inline constexpr gfx::Color4f kBlue{0, 0, 1, 1};
+inline constexpr gfx::Color4f kWhite{1, 1, 1, 1};
+
 }  // namespace qor::testing

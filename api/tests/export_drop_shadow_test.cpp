@@ -62,10 +62,6 @@ void expectColor(const gfx::Color4f& actual, const gfx::Color4f& expected, const
   EXPECT_NEAR(actual.a, expected.a, 0.02f) << what;
 }
 
-const gfx::Color4f kRed{1, 0, 0, 1};
-const gfx::Color4f kBlue{0, 0, 1, 1};
-const gfx::Color4f kWhite{1, 1, 1, 1};
-
 TEST_F(ExportDropShadowTest, TheShadowLiesUnderTheBlockMovedByItsOffset) {
   const gfx::Bitmap image = exportPng(page);
   ASSERT_EQ(image.width(), 100);

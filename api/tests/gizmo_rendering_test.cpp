@@ -27,6 +27,7 @@
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/render/grid_visualization_system.h"
 #include "engine/resources/typeface_cache.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/render/snapped_guide_visualization_system.h"
 
 namespace qor::testing {
@@ -422,6 +423,17 @@ TEST_F(GizmoRenderingTest, TheGridLinesOfAPageRunAtMultiplesOfTheSpacing) {
   grid.update(services());
   EXPECT_TRUE(registry.storage<editor::GridGizmoTag>().empty());
   getSingletonComponent<EngineState>(main).mode = 0;
+
+  // Nor does a page out of view while culling is in effect.
+  auto& culling = services().get<viewport::ViewportCullingService>();
+  culling.allVisible = false;
+  culling.visibleEntities.clear();
+  grid.update(services());
+  EXPECT_TRUE(registry.storage<editor::GridGizmoTag>().empty());
+  culling.visibleEntities = {page};
+  grid.update(services());
+  EXPECT_FALSE(registry.storage<editor::GridGizmoTag>().empty()) << "in view";
+  culling.deactivate();
 }
 
 TEST_F(GizmoRenderingTest, APageWithItsOwnGridOverridesTheSettings) {

@@ -177,14 +177,22 @@ TEST_F(PageTitleDoubleClickTest, ADoubleClickOnTheTitleEditsItOnlyWhenTitlesAreE
   EXPECT_EQ(scene().registry.get<designblocks::PageTitleEditing>(block).page, toEntity(first));
 }
 
+// Whether the kind comes with the block or later, in a pass that changes
+// nothing else.
 TEST_F(PageTitleTest, AStrayTitleBlockIsDestroyed) {
-  const Block stray = createBlockIn("//velmar.qor/text", first);
-  const Block similar = createBlockIn("//velmar.qor/text", first);
-  ASSERT_TRUE(qor().setKind(stray, "pageTitle").hasValue());
-  ASSERT_TRUE(qor().setKind(similar, "pageTitles").hasValue());
-  qor().update();
-  EXPECT_FALSE(qor().isValid(stray));
-  EXPECT_TRUE(qor().isValid(similar));
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "kind set after a pass" : "kind set with the block");
+    const Block stray = createBlockIn("//velmar.qor/text", first);
+    const Block similar = createBlockIn("//velmar.qor/text", first);
+    if (later) {
+      for (int i = 0; i < 3; ++i) qor().update();
+    }
+    ASSERT_TRUE(qor().setKind(stray, "pageTitle").hasValue());
+    ASSERT_TRUE(qor().setKind(similar, "pageTitles").hasValue());
+    qor().update();
+    EXPECT_FALSE(qor().isValid(stray));
+    EXPECT_TRUE(qor().isValid(similar));
+  }
 }
 
 }  // namespace

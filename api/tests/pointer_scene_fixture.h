@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "api/tests/api_test_support.h"
+#include "engine/ecs/meta_any.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/inputs/input_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/scene/scene_queries.h"
 
@@ -52,8 +54,38 @@ class PointerSceneTest : public FacadeTest {
     return block;
   }
 
+  // Pointer input as a host sends it, each event followed by an update; the
+  // clock moves 50 ms per event.
+  void pointerButton(float x, float y, inputs::ButtonState state) {
+    inputs::MouseButtonEvent event;
+    event.button = inputs::MouseButton::Left;
+    event.state = state;
+    event.position = {x, y};
+    event.timestamp = pointerClock;
+    pointerClock += 50.0;
+    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousebutton", {ecs::MetaAny(event)}, nullptr).hasValue());
+    qor().update();
+  }
+  void pointerMove(float x, float y) {
+    inputs::MouseMoveEvent event;
+    event.position = {x, y};
+    event.timestamp = pointerClock;
+    pointerClock += 50.0;
+    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousemove", {ecs::MetaAny(event)}, nullptr).hasValue());
+    qor().update();
+  }
+  // `count` quick clicks at one point, then a pause.
+  void pointerClicks(float x, float y, int count) {
+    for (int i = 0; i < count; ++i) {
+      pointerButton(x, y, inputs::ButtonState::Down);
+      pointerButton(x, y, inputs::ButtonState::Up);
+    }
+    pointerClock += 1000.0;
+  }
+
   Block sceneBlock = 0;
   Block page = 0;
+  double pointerClock = 1000.0;
 };
 
 }  // namespace qor::testing

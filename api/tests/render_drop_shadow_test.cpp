@@ -82,10 +82,6 @@ class RenderDropShadowTest : public CpuExportTest {
   Block fill = 0;
 };
 
-constexpr gfx::Color4f kRed{1, 0, 0, 1};
-constexpr gfx::Color4f kBlue{0, 0, 1, 1};
-constexpr gfx::Color4f kWhite{1, 1, 1, 1};
-
 TEST_F(RenderDropShadowTest, TheShadowLiesUnderTheFillMovedByItsOffsetInPageUnits) {
   struct Case {
     const char* name;

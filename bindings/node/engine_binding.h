@@ -138,6 +138,14 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   Napi::Value ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info);
   Napi::Value ExportAudioToBuffer(const Napi::CallbackInfo& info);
   Napi::Value ExportVideoToBuffer(const Napi::CallbackInfo& info);
+  // Thumbnail sequences, thumbnails and atlases (thumbnails.cpp).
+  Napi::Value GenerateVideoThumbnailSequence(const Napi::CallbackInfo& info);
+  Napi::Value GenerateAudioThumbnailSequence(const Napi::CallbackInfo& info);
+  Napi::Value CancelVideoThumbnailSequenceGeneration(const Napi::CallbackInfo& info);
+  Napi::Value CancelAudioThumbnailSequenceGeneration(const Napi::CallbackInfo& info);
+  Napi::Value GetVideoFillThumbnail(const Napi::CallbackInfo& info);
+  Napi::Value GetVideoFillThumbnailAtlas(const Napi::CallbackInfo& info);
+  Napi::Value GetPageThumbnailAtlas(const Napi::CallbackInfo& info);
   // Position and size modes (block_modes.cpp).
   Napi::Value GetPositionXMode(const Napi::CallbackInfo& info);
   Napi::Value SetPositionXMode(const Napi::CallbackInfo& info);

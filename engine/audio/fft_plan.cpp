@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/float4.h"
+
 namespace qor::audio {
 
 namespace {
@@ -40,93 +42,6 @@ Complex scale(Complex a, float s) { return {a.re * s, a.im * s}; }
 Complex timesI(Complex a) { return {-a.im, a.re}; }
 
 }  // namespace
-
-void Radix4Fft::prepare(std::size_t length) {
-  length_ = length;
-  fillTable(twiddles_, length * 3 / 4, length == 0 ? 1 : length);
-  scratch_.assign(length * 2, 0.0f);
-}
-
-void Radix4Fft::pass(bool inverse, std::size_t n, std::size_t count, const float* inRe, const float* inIm,
-                     float* outRe, float* outIm) const {
-  if (n < 4) return;
-  const std::size_t stride = length_ / n;
-  const std::size_t quarter = n / 4;
-  for (std::size_t j = 0; j < quarter; ++j) {
-    Complex w[4] = {{1, 0},
-                    {twiddles_[2 * (j * stride)], twiddles_[2 * (j * stride) + 1]},
-                    {twiddles_[2 * (2 * j * stride)], twiddles_[2 * (2 * j * stride) + 1]},
-                    {twiddles_[2 * (3 * j * stride)], twiddles_[2 * (3 * j * stride) + 1]}};
-    if (inverse) {
-      for (auto& v : w) v = conj(v);
-    }
-    if (count == 1) {
-      // The last pass: one sequence, its four inputs side by side.
-      const Complex t0{inRe[4 * j], inIm[4 * j]};
-      const Complex t1 = mul({inRe[4 * j + 1], inIm[4 * j + 1]}, w[1]);
-      const Complex t2 = mul({inRe[4 * j + 2], inIm[4 * j + 2]}, w[2]);
-      const Complex t3 = mul({inRe[4 * j + 3], inIm[4 * j + 3]}, w[3]);
-      const Complex a = add(t0, t2), b = sub(t0, t2), c = add(t1, t3), id = timesI(sub(t1, t3));
-      outRe[j] = a.re + c.re;
-      outIm[j] = a.im + c.im;
-      const Complex y1 = inverse ? add(b, id) : sub(b, id);
-      const Complex y3 = inverse ? sub(b, id) : add(b, id);
-      outRe[quarter + j] = y1.re;
-      outIm[quarter + j] = y1.im;
-      outRe[2 * quarter + j] = a.re - c.re;
-      outIm[2 * quarter + j] = a.im - c.im;
-      outRe[3 * quarter + j] = y3.re;
-      outIm[3 * quarter + j] = y3.im;
-      continue;
-    }
-    for (std::size_t r = 0; r < count; ++r) {
-      Complex t[4];
-      for (std::size_t q = 0; q < 4; ++q) {
-        const std::size_t at = (4 * j + q) * count + r;
-        t[q] = mul({inRe[at], inIm[at]}, w[q]);
-      }
-      const Complex a = add(t[0], t[2]);
-      const Complex b = sub(t[0], t[2]);
-      const Complex c = add(t[1], t[3]);
-      const Complex d = sub(t[1], t[3]);
-      const Complex id = timesI(d);
-      const Complex y[4] = {add(a, c), inverse ? add(b, id) : sub(b, id), sub(a, c), inverse ? sub(b, id) : add(b, id)};
-      for (std::size_t q = 0; q < 4; ++q) {
-        const std::size_t at = (q * quarter + j) * count + r;
-        outRe[at] = y[q].re;
-        outIm[at] = y[q].im;
-      }
-    }
-  }
-}
-
-void Radix4Fft::transform(bool inverse, std::size_t n, std::size_t count, const float* inRe, const float* inIm,
-                          float* outRe, float* outIm, float* scratchRe, float* scratchIm) const {
-  if (n >= 8) {
-    transform(inverse, n / 4, count * 4, inRe, inIm, scratchRe, scratchIm, outRe, outIm);
-    pass(inverse, n, count, scratchRe, scratchIm, outRe, outIm);
-  } else if (n == 4) {
-    pass(inverse, 4, count, inRe, inIm, outRe, outIm);
-  } else {
-    for (std::size_t r = 0; r < count; ++r) {
-      const float aRe = inRe[r], aIm = inIm[r], bRe = inRe[count + r], bIm = inIm[count + r];
-      outRe[r] = aRe + bRe;
-      outIm[r] = aIm + bIm;
-      outRe[count + r] = aRe - bRe;
-      outIm[count + r] = aIm - bIm;
-    }
-  }
-}
-
-void Radix4Fft::forward(std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe,
-                        float* outIm, float* scratchRe, float* scratchIm) const {
-  transform(false, n, count, inRe, inIm, outRe, outIm, scratchRe, scratchIm);
-}
-
-void Radix4Fft::inverse(std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe,
-                        float* outIm, float* scratchRe, float* scratchIm) const {
-  transform(true, n, count, inRe, inIm, outRe, outIm, scratchRe, scratchIm);
-}
 
 void FftPlan::prepare(std::size_t size) {
   size_ = size;
@@ -184,67 +99,130 @@ void FftPlan::prepare(std::size_t size) {
 }
 
 void FftPlan::subTransform(bool inverse, const float* inRe, const float* inIm, float* outRe, float* outIm) {
-  const std::size_t h = pow2Length_;
-  if (h == 1) {
-    outRe[0] = inRe[0];
-    outIm[0] = inIm[0];
-    return;
-  }
-  float* scratch = radix4_.scratch();
   if (inverse) {
-    radix4_.inverse(h, 1, inRe, inIm, outRe, outIm, scratch, scratch + h);
+    radix4_.inverse(inRe, inIm, outRe, outIm);
   } else {
-    radix4_.forward(h, 1, inRe, inIm, outRe, outIm, scratch, scratch + h);
+    radix4_.forward(inRe, inIm, outRe, outIm);
   }
 }
 
-void FftPlan::combine(bool inverse, FftStepKind kind, float* re, float* im) {
+// x[m k + q] to out[q h + k]: the m interleaved sequences of length h apart.
+void FftPlan::splitByResidue(const float* x, float* out) const {
   const std::size_t h = pow2Length_;
   const std::size_t m = oddFactor_;
+  std::size_t k = 0;
+  if (m == 3) {
+    for (; k + 4 <= h; k += 4) {
+      const Float4 a = load4(x + 3 * k), b = load4(x + 3 * k + 4), c = load4(x + 3 * k + 8);
+      const Float4 t0 = __builtin_shufflevector(a, b, 0, 3, 6, 7);
+      const Float4 t1 = __builtin_shufflevector(a, b, 1, 4, 7, 0);
+      const Float4 t2 = __builtin_shufflevector(a, b, 2, 5, 0, 1);
+      store4(out + k, __builtin_shufflevector(t0, c, 0, 1, 2, 5));
+      store4(out + h + k, __builtin_shufflevector(t1, c, 0, 1, 2, 6));
+      store4(out + 2 * h + k, __builtin_shufflevector(t2, c, 0, 1, 4, 7));
+    }
+  }
+  for (; k < h; ++k) {
+    for (std::size_t q = 0; q < m; ++q) out[q * h + k] = x[m * k + q];
+  }
+}
+
+void FftPlan::twiddleStage(bool inverse, float* re, float* im) const {
+  const std::size_t count = pow2Length_ * (oddFactor_ - 1);
+  const Float4 sign = splat4(inverse ? -1.0f : 1.0f);
+  const float* wRe = stageTwiddlesRe_.data();
+  const float* wIm = stageTwiddlesIm_.data();
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const Float4 wr = load4(wRe + i), wi = load4(wIm + i) * sign, xr = load4(re + i), xi = load4(im + i);
+    store4(re + i, xr * wr - xi * wi);
+    store4(im + i, xr * wi + xi * wr);
+  }
+  for (; i < count; ++i) {
+    Complex w{wRe[i], wIm[i]};
+    if (inverse) w = conj(w);
+    const Complex v = mul({re[i], im[i]}, w);
+    re[i] = v.re;
+    im[i] = v.im;
+  }
+}
+
+void FftPlan::combine3(bool inverse, float* re, float* im) const {
+  const std::size_t h = pow2Length_;
+  const float s = inverse ? -0.8660254f : 0.8660254f;
+  // The three outputs of x0, x1, x2 with p = x1 + x2, d = x1 - x2 and
+  // rot = s i d: x0 + p, x0 - p / 2 - rot, x0 - p / 2 + rot.
+  auto butterfly = [s](auto x0r, auto x0i, auto x1r, auto x1i, auto x2r, auto x2i, auto* yr, auto* yi) {
+    const auto pr = x1r + x2r, pi = x1i + x2i, dr = x1r - x2r, di = x1i - x2i;
+    const auto br = x0r - 0.5f * pr, bi = x0i - 0.5f * pi;
+    const auto rr = -di * s, ri = dr * s;
+    yr[0] = x0r + pr;
+    yi[0] = x0i + pi;
+    yr[1] = br - rr;
+    yi[1] = bi - ri;
+    yr[2] = br + rr;
+    yi[2] = bi + ri;
+  };
+  std::size_t k = 0;
+  for (; k + 4 <= h; k += 4) {
+    Float4 yr[3], yi[3];
+    butterfly(load4(re + k), load4(im + k), load4(re + k + h), load4(im + k + h), load4(re + k + 2 * h),
+              load4(im + k + 2 * h), yr, yi);
+    for (std::size_t q = 0; q < 3; ++q) {
+      store4(re + k + q * h, yr[q]);
+      store4(im + k + q * h, yi[q]);
+    }
+  }
+  for (; k < h; ++k) {
+    float yr[3], yi[3];
+    butterfly(re[k], im[k], re[k + h], im[k + h], re[k + 2 * h], im[k + 2 * h], yr, yi);
+    for (std::size_t q = 0; q < 3; ++q) {
+      re[k + q * h] = yr[q];
+      im[k + q * h] = yi[q];
+    }
+  }
+}
+
+void FftPlan::combine5(bool inverse, float* re, float* im) const {
+  const std::size_t h = pow2Length_;
   const float sign = inverse ? -1.0f : 1.0f;
+  const float c1 = 0.309017f, c2 = -0.809017f, s1 = 0.95105654f * sign, s2 = 0.58778524f * sign;
   for (std::size_t k = 0; k < h; ++k) {
-    if (kind == FftStepKind::Combine3) {
-      const Complex x0{re[k], im[k]}, x1{re[k + h], im[k + h]}, x2{re[k + 2 * h], im[k + 2 * h]};
-      const Complex p = add(x1, x2), d = sub(x1, x2);
-      const Complex base = sub(x0, scale(p, 0.5f));
-      const Complex rot = scale(timesI(d), 0.8660254f * sign);
-      const Complex y[3] = {add(x0, p), sub(base, rot), add(base, rot)};
-      for (std::size_t q = 0; q < 3; ++q) {
-        re[k + q * h] = y[q].re;
-        im[k + q * h] = y[q].im;
+    Complex x[5];
+    for (std::size_t q = 0; q < 5; ++q) x[q] = {re[k + q * h], im[k + q * h]};
+    const Complex p1 = add(x[1], x[4]), d1 = sub(x[1], x[4]), p2 = add(x[2], x[3]), d2 = sub(x[2], x[3]);
+    const Complex b1 = add(x[0], add(scale(p1, c1), scale(p2, c2)));
+    const Complex b2 = add(x[0], add(scale(p1, c2), scale(p2, c1)));
+    const Complex r1 = timesI(add(scale(d1, s1), scale(d2, s2)));
+    const Complex r2 = timesI(sub(scale(d1, s2), scale(d2, s1)));
+    const Complex y[5] = {add(x[0], add(p1, p2)), sub(b1, r1), sub(b2, r2), add(b2, r2), add(b1, r1)};
+    for (std::size_t q = 0; q < 5; ++q) {
+      re[k + q * h] = y[q].re;
+      im[k + q * h] = y[q].im;
+    }
+  }
+}
+
+void FftPlan::combineAny(bool inverse, float* re, float* im) {
+  const std::size_t h = pow2Length_;
+  const std::size_t m = oddFactor_;
+  float* sRe = oddScratch_.data();
+  float* sIm = sRe + m;
+  for (std::size_t k = 0; k < h; ++k) {
+    for (std::size_t q = 0; q < m; ++q) {
+      sRe[q] = re[k + q * h];
+      sIm[q] = im[k + q * h];
+    }
+    for (std::size_t r = 0; r < m; ++r) {
+      Complex y{sRe[0], sIm[0]};
+      for (std::size_t q = 1; q < m; ++q) {
+        const std::size_t at = (q * r) % m;
+        Complex v{oddTwiddles_[2 * at], oddTwiddles_[2 * at + 1]};
+        if (inverse) v = conj(v);
+        y = add(y, r == 0 ? Complex{sRe[q], sIm[q]} : mul({sRe[q], sIm[q]}, v));
       }
-    } else if (kind == FftStepKind::Combine5) {
-      Complex x[5];
-      for (std::size_t q = 0; q < 5; ++q) x[q] = {re[k + q * h], im[k + q * h]};
-      const float c1 = 0.309017f, c2 = -0.809017f, s1 = 0.95105654f, s2 = 0.58778524f;
-      const Complex p1 = add(x[1], x[4]), d1 = sub(x[1], x[4]), p2 = add(x[2], x[3]), d2 = sub(x[2], x[3]);
-      const Complex b1 = add(x[0], add(scale(p1, c1), scale(p2, c2)));
-      const Complex b2 = add(x[0], add(scale(p1, c2), scale(p2, c1)));
-      const Complex r1 = scale(timesI(add(scale(d1, s1), scale(d2, s2))), sign);
-      const Complex r2 = scale(timesI(sub(scale(d1, s2), scale(d2, s1))), sign);
-      const Complex y[5] = {add(x[0], add(p1, p2)), sub(b1, r1), sub(b2, r2), add(b2, r2), add(b1, r1)};
-      for (std::size_t q = 0; q < 5; ++q) {
-        re[k + q * h] = y[q].re;
-        im[k + q * h] = y[q].im;
-      }
-    } else {
-      float* sRe = oddScratch_.data();
-      float* sIm = sRe + m;
-      for (std::size_t q = 0; q < m; ++q) {
-        sRe[q] = re[k + q * h];
-        sIm[q] = im[k + q * h];
-      }
-      for (std::size_t r = 0; r < m; ++r) {
-        Complex y{sRe[0], sIm[0]};
-        for (std::size_t q = 1; q < m; ++q) {
-          const std::size_t at = (q * r) % m;
-          Complex v{oddTwiddles_[2 * at], oddTwiddles_[2 * at + 1]};
-          if (inverse) v = conj(v);
-          y = add(y, r == 0 ? Complex{sRe[q], sIm[q]} : mul({sRe[q], sIm[q]}, v));
-        }
-        re[k + r * h] = y.re;
-        im[k + r * h] = y.im;
-      }
+      re[k + r * h] = y.re;
+      im[k + r * h] = y.im;
     }
   }
 }
@@ -252,7 +230,6 @@ void FftPlan::combine(bool inverse, FftStepKind kind, float* re, float* im) {
 void FftPlan::runSteps(bool inverse, float* in, float* out) {
   const std::size_t g = size_ / 2;
   const std::size_t h = pow2Length_;
-  const std::size_t m = oddFactor_;
   float* inRe = in;
   float* inIm = in + g;
   float* outRe = out;
@@ -265,49 +242,86 @@ void FftPlan::runSteps(bool inverse, float* in, float* out) {
         subTransform(inverse, inRe, inIm, outRe, outIm);
         break;
       case FftStepKind::Split:
-        for (std::size_t q = 0; q < m; ++q) {
-          for (std::size_t k = 0; k < h; ++k) {
-            splitRe[q * h + k] = inRe[m * k + q];
-            splitIm[q * h + k] = inIm[m * k + q];
-          }
-        }
+        splitByResidue(inRe, splitRe);
+        splitByResidue(inIm, splitIm);
         break;
       case FftStepKind::SubTransform:
         subTransform(inverse, splitRe + step.offset, splitIm + step.offset, outRe + step.offset, outIm + step.offset);
         break;
       case FftStepKind::Twiddle:
-        for (std::size_t i = 0; i < h * (m - 1); ++i) {
-          Complex w{stageTwiddlesRe_[i], stageTwiddlesIm_[i]};
-          if (inverse) w = conj(w);
-          const Complex v = mul({outRe[h + i], outIm[h + i]}, w);
-          outRe[h + i] = v.re;
-          outIm[h + i] = v.im;
-        }
+        twiddleStage(inverse, outRe + h, outIm + h);
         break;
-      default:
-        combine(inverse, step.kind, outRe, outIm);
+      case FftStepKind::Combine3:
+        combine3(inverse, outRe, outIm);
+        break;
+      case FftStepKind::Combine5:
+        combine5(inverse, outRe, outIm);
+        break;
+      case FftStepKind::CombineAny:
+        combineAny(inverse, outRe, outIm);
         break;
     }
   }
 }
 
-void FftPlan::forward(const float* frame, float* bins) {
-  const std::size_t g = size_ / 2;
-  if (g == 0) return;
-  float* sig = signalBuffer_.data();
-  for (std::size_t k = 0; k < g; ++k) {
-    const Complex v = mul({frame[2 * k], frame[2 * k + 1]}, {packTwiddles_[2 * k], packTwiddles_[2 * k + 1]});
-    sig[k] = v.re;
-    sig[g + k] = v.im;
+namespace {
+
+// x times w (or times conj(w) when `conjugate`), w interleaved; x split.
+void twiddleRun(std::size_t count, const float* w, bool conjugate, const float* xr, const float* xi, float* yr,
+                float* yi, bool interleavedOut) {
+  const float sign = conjugate ? -1.0f : 1.0f;
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Float4 wr, wi;
+    deinterleave4(w + 2 * k, wr, wi);
+    wi *= sign;
+    const Float4 ar = load4(xr + k), ai = load4(xi + k);
+    const Float4 vr = ar * wr - ai * wi, vi = ar * wi + ai * wr;
+    if (interleavedOut) {
+      interleave4(yr + 2 * k, vr, vi);
+    } else {
+      store4(yr + k, vr);
+      store4(yi + k, vi);
+    }
   }
-  runSteps(false, sig, spectrumBuffer_.data());
-  const float* z = spectrumBuffer_.data();
-  for (std::size_t k = 0; k <= g / 2; ++k) {
+  for (; k < count; ++k) {
+    const Complex v = mul({xr[k], xi[k]}, {w[2 * k], sign * w[2 * k + 1]});
+    if (interleavedOut) {
+      yr[2 * k] = v.re;
+      yr[2 * k + 1] = v.im;
+    } else {
+      yr[k] = v.re;
+      yi[k] = v.im;
+    }
+  }
+}
+
+}  // namespace
+
+// The spectrum of the packed complex signal z (split) into the half-bin
+// bins (interleaved): bins k and g - 1 - k come from z at the same two
+// places. Four k at a time while the two runs stay apart, then one by one.
+void FftPlan::fold(const float* zr, const float* zi, float* bins) const {
+  const std::size_t g = size_ / 2;
+  const float* f = foldTwiddles_.data();
+  std::size_t k = 0;
+  for (; 2 * k + 7 < g; k += 4) {
+    const std::size_t j = g - 4 - k;  // the lowest of the four mirrored bins
+    Float4 fr, fi;
+    deinterleave4(f + 2 * k, fr, fi);
+    const Float4 kr = load4(zr + k), ki = load4(zi + k);
+    const Float4 jr = reverse4(load4(zr + j)), ji = -reverse4(load4(zi + j));
+    const Float4 ar = (kr + jr) * 0.5f, ai = (ki + ji) * 0.5f, dr = (kr - jr) * 0.5f, di = (ki - ji) * 0.5f;
+    const Float4 br = dr * fr - di * fi, bi = dr * fi + di * fr;
+    interleave4(bins + 2 * k, ar + br, ai + bi);
+    interleave4(bins + 2 * j, reverse4(ar - br), reverse4(bi - ai));
+  }
+  for (; k <= g / 2; ++k) {
     const std::size_t j = g - 1 - k;
-    const Complex zk{z[k], z[g + k]};
-    const Complex zj = conj({z[j], z[g + j]});
+    const Complex zk{zr[k], zi[k]};
+    const Complex zj = conj({zr[j], zi[j]});
     const Complex a = scale(add(zk, zj), 0.5f);
-    const Complex b = mul(scale(sub(zk, zj), 0.5f), {foldTwiddles_[2 * k], foldTwiddles_[2 * k + 1]});
+    const Complex b = mul(scale(sub(zk, zj), 0.5f), {f[2 * k], f[2 * k + 1]});
     const Complex xk = add(a, b);
     const Complex xj = conj(sub(a, b));
     bins[2 * k] = xk.re;
@@ -317,30 +331,72 @@ void FftPlan::forward(const float* frame, float* bins) {
   }
 }
 
-void FftPlan::inverse(const float* bins, float* frame) {
+// The inverse of fold, unscaled: bins (interleaved) to z (split).
+void FftPlan::unfold(const float* bins, float* zr, float* zi) const {
   const std::size_t g = size_ / 2;
-  if (g == 0) return;
-  float* spec = spectrumBuffer_.data();
-  for (std::size_t t = 0; t <= g / 2; ++t) {
+  const float* f = foldTwiddles_.data();
+  std::size_t t = 0;
+  for (; 2 * t + 7 < g; t += 4) {
+    const std::size_t w = g - 4 - t;
+    Float4 fr, fi, tr, ti, wr, wi;
+    deinterleave4(f + 2 * t, fr, fi);
+    deinterleave4(bins + 2 * t, tr, ti);
+    deinterleave4(bins + 2 * w, wr, wi);
+    wr = reverse4(wr);
+    wi = -reverse4(wi);
+    const Float4 er = tr + wr, ei = ti + wi, sr = tr - wr, si = ti - wi;
+    const Float4 dr = sr * fr + si * fi, di = si * fr - sr * fi;
+    store4(zr + t, er + dr);
+    store4(zi + t, ei + di);
+    store4(zr + w, reverse4(er - dr));
+    store4(zi + w, reverse4(di - ei));
+  }
+  for (; t <= g / 2; ++t) {
     const std::size_t w = g - 1 - t;
     const Complex xt{bins[2 * t], bins[2 * t + 1]};
     const Complex xw = conj({bins[2 * w], bins[2 * w + 1]});
     const Complex e = add(xt, xw);
-    const Complex d = mul(sub(xt, xw), conj({foldTwiddles_[2 * t], foldTwiddles_[2 * t + 1]}));
+    const Complex d = mul(sub(xt, xw), conj({f[2 * t], f[2 * t + 1]}));
     const Complex st = add(e, d);
     const Complex sw = conj(sub(e, d));
-    spec[t] = st.re;
-    spec[g + t] = st.im;
-    spec[w] = sw.re;
-    spec[g + w] = sw.im;
+    zr[t] = st.re;
+    zi[t] = st.im;
+    zr[w] = sw.re;
+    zi[w] = sw.im;
   }
+}
+
+void FftPlan::forward(const float* frame, float* bins) {
+  const std::size_t g = size_ / 2;
+  if (g == 0) return;
+  float* sig = signalBuffer_.data();
+  // The frame's pairs, deinterleaved, times the pack twiddles.
+  std::size_t k = 0;
+  const float* p = packTwiddles_.data();
+  for (; k + 4 <= g; k += 4) {
+    Float4 xr, xi, wr, wi;
+    deinterleave4(frame + 2 * k, xr, xi);
+    deinterleave4(p + 2 * k, wr, wi);
+    store4(sig + k, xr * wr - xi * wi);
+    store4(sig + g + k, xr * wi + xi * wr);
+  }
+  for (; k < g; ++k) {
+    const Complex v = mul({frame[2 * k], frame[2 * k + 1]}, {p[2 * k], p[2 * k + 1]});
+    sig[k] = v.re;
+    sig[g + k] = v.im;
+  }
+  runSteps(false, sig, spectrumBuffer_.data());
+  fold(spectrumBuffer_.data(), spectrumBuffer_.data() + g, bins);
+}
+
+void FftPlan::inverse(const float* bins, float* frame) {
+  const std::size_t g = size_ / 2;
+  if (g == 0) return;
+  float* spec = spectrumBuffer_.data();
+  unfold(bins, spec, spec + g);
   runSteps(true, spec, signalBuffer_.data());
   const float* sig = signalBuffer_.data();
-  for (std::size_t k = 0; k < g; ++k) {
-    const Complex v = mul({sig[k], sig[g + k]}, conj({packTwiddles_[2 * k], packTwiddles_[2 * k + 1]}));
-    frame[2 * k] = v.re;
-    frame[2 * k + 1] = v.im;
-  }
+  twiddleRun(g, packTwiddles_.data(), true, sig, sig + g, frame, nullptr, true);
 }
 
 }  // namespace qor::audio

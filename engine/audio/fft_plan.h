@@ -1,39 +1,18 @@
 // The transform of the time-stretcher: a real frame of even length N to N/2
 // complex bins at half-bin frequencies (bin k is centred on (k + 1/2) / N
 // cycles per sample) and back, unnormalised (inverse(forward(x)) = N x).
-// The complex core of length N/2 = h m runs self-sorting radix-4 passes
-// (one radix-2 pass when needed) over the power of two h and one
-// mixed-radix stage over the odd factor m (dedicated butterflies for 3 and
-// 5). Every table and buffer is sized by prepare; no transform allocates.
+// The complex core of length N/2 = h m runs the power-of-two core over h
+// and one mixed-radix stage over the odd factor m (dedicated butterflies
+// for 3 and 5). Every table and buffer is sized by prepare; no transform allocates.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/audio/radix4_fft.h"
+
 namespace qor::audio {
-
-// The power-of-two core over split arrays (real parts and imaginary parts
-// apart); `count` interleaved sequences of length n.
-class Radix4Fft {
- public:
-  void prepare(std::size_t length);
-  void forward(std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe, float* outIm,
-               float* scratchRe, float* scratchIm) const;
-  void inverse(std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe, float* outIm,
-               float* scratchRe, float* scratchIm) const;
-  float* scratch() { return scratch_.data(); }
-
- private:
-  void pass(bool inverse, std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe,
-            float* outIm) const;
-  void transform(bool inverse, std::size_t n, std::size_t count, const float* inRe, const float* inIm, float* outRe,
-                 float* outIm, float* scratchRe, float* scratchIm) const;
-
-  std::size_t length_ = 0;
-  std::vector<float> twiddles_;  // interleaved, 3h/4 entries
-  std::vector<float> scratch_;   // split, h slots
-};
 
 enum class FftStepKind : std::int32_t { Whole, Split, SubTransform, Twiddle, Combine3, Combine5, CombineAny };
 
@@ -59,8 +38,14 @@ class FftPlan {
 
  private:
   void runSteps(bool inverse, float* in, float* out);
+  void fold(const float* zr, const float* zi, float* bins) const;
+  void unfold(const float* bins, float* zr, float* zi) const;
   void subTransform(bool inverse, const float* inRe, const float* inIm, float* outRe, float* outIm);
-  void combine(bool inverse, FftStepKind kind, float* re, float* im);
+  void splitByResidue(const float* x, float* out) const;
+  void twiddleStage(bool inverse, float* re, float* im) const;
+  void combine3(bool inverse, float* re, float* im) const;
+  void combine5(bool inverse, float* re, float* im) const;
+  void combineAny(bool inverse, float* re, float* im);
 
   std::size_t size_ = 0;
   Radix4Fft radix4_;

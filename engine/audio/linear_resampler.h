@@ -21,11 +21,13 @@ class LinearResampler {
   std::size_t requiredInput(std::size_t outFrames) const;
   void reset();
 
- private:
+ public:
   struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   };
-  void filter(float* frame, std::size_t stage);
+
+ private:
+  void filter(float* frames, std::size_t count);
 
   std::uint32_t inRate_, outRate_, channels_;
   double step_;

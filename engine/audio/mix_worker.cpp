@@ -1,16 +1,31 @@
 #include "engine/audio/mix_worker.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace qor::audio {
 
+namespace {
+
+// Long enough to cover the gap between two periods of an offline mix and
+// the difference between the two sides' shares of a period. The helper
+// spins for the next job only while jobs come closer than this; between
+// the 10 ms periods of a playing device it sleeps at once.
+constexpr auto kSpinTime = std::chrono::microseconds(2000);
+
+// A hint to the processor that this is a wait loop; no system call.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 MixWorker::~MixWorker() {
   if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_.store(true);
+  signal(wake_, helperSleeping_);
   thread_.join();
 }
 
@@ -28,46 +43,66 @@ bool MixWorker::ensureThread() {
   return thread_.joinable();
 }
 
+template <typename Ready>
+void MixWorker::await(std::condition_variable& wake, bool& sleeping, bool spin, Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + (spin ? kSpinTime : std::chrono::microseconds(0));
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= until) {
+      std::unique_lock lock(mutex_);
+      sleeping = true;
+      wake.wait(lock, ready);
+      sleeping = false;
+      return;
+    }
+    for (int i = 0; i < 64; ++i) cpuRelax();
+  }
+}
+
+void MixWorker::signal(std::condition_variable& wake, const bool& sleeping) {
+  // The flag is read under the lock that the sleeper holds from setting it
+  // until it waits, so a sleeper is either seen here or sees the change.
+  bool asleep = false;
+  {
+    std::lock_guard lock(mutex_);
+    asleep = sleeping;
+  }
+  if (asleep) wake.notify_all();
+}
+
 void MixWorker::loop() {
   std::uint64_t seen = 0;
-  std::unique_lock lock(mutex_);
   while (true) {
-    wake_.wait(lock, [&] { return stop_ || posted_ != seen; });
-    if (stop_) return;
-    seen = posted_;
-    const std::function<void()>* job = job_;
-    lock.unlock();
+    await(wake_, helperSleeping_, backToBack_.load(), [&] { return stop_.load() || posted_.load() != seen; });
+    if (stop_.load()) return;
+    seen = posted_.load();
     std::exception_ptr failure;
     try {
-      (*job)();
+      (*job_)();
     } catch (...) {
       failure = std::current_exception();
     }
-    lock.lock();
     failure_ = failure;
-    done_ = seen;
-    finished_.notify_all();
+    done_.store(seen);
+    signal(finished_, callerSleeping_);
   }
 }
 
 void MixWorker::run(const std::function<void()>& job) {
   if (!ensureThread()) return job();
-  std::uint64_t ticket = 0;
-  {
-    std::lock_guard lock(mutex_);
-    job_ = &job;
-    ticket = ++posted_;
-    failure_ = nullptr;
-  }
-  wake_.notify_one();
+  job_ = &job;
+  const auto now = std::chrono::steady_clock::now();
+  backToBack_.store(now - lastPost_ < kSpinTime);
+  lastPost_ = now;
+  const std::uint64_t ticket = posted_.load() + 1;
+  posted_.store(ticket);
+  signal(wake_, helperSleeping_);
   std::exception_ptr own;
   try {
     job();
   } catch (...) {
     own = std::current_exception();
   }
-  std::unique_lock lock(mutex_);
-  finished_.wait(lock, [&] { return done_ == ticket; });
+  await(finished_, callerSleeping_, true, [&] { return done_.load() == ticket; });
   job_ = nullptr;
   if (own) std::rethrow_exception(own);
   if (failure_) std::rethrow_exception(failure_);

@@ -68,17 +68,11 @@ void TimeStretcher::processSpectrumStep(std::uint64_t step) {
 }
 
 void TimeStretcher::phaseAdvance(std::int32_t channel) {
-  const double n = double(stft.fftSize);
-  const double interval = double(stft.intervalSamples);
-  const float start = float(std::numbers::pi * interval / n);
-  const float stepAngle = float(2.0 * std::numbers::pi * interval / n);
-  ComplexF phasor{std::cos(start), std::sin(start)};
-  const ComplexF stepPhasor{std::cos(stepAngle), std::sin(stepAngle)};
   SpectralBin* bins = spectralBins.data() + std::size_t(channel) * std::size_t(binCount);
+  const ComplexF* phasors = advancePhasors.data();
   for (std::int32_t b = 0; b < binCount; ++b) {
-    bins[b].previous = cmul(bins[b].previous, phasor);
-    bins[b].output = cmul(bins[b].output, phasor);
-    phasor = cmul(phasor, stepPhasor);
+    bins[b].previous = cmul(bins[b].previous, phasors[b]);
+    bins[b].output = cmul(bins[b].output, phasors[b]);
   }
 }
 
@@ -158,20 +152,21 @@ void TimeStretcher::phaseLock(std::int32_t eighth) {
       const ComplexF q = i + 1 >= 0 && i + 1 < binCount ? rb[i + 1].current : ComplexF{};
       return ComplexF{p.re + (q.re - p.re) * shift.frac, p.im + (q.im - p.im) * shift.frac};
     };
+    // The bin below was settled the step before: its term is added last,
+    // one product after everything else, to keep the chain from bin to
+    // bin short.
     ComplexF acc{};
     const bool lower = k >= 1;
     const bool upper = k <= binCount - 2;
     const float off1 = lower ? offset() : 0.0f;
-    if (lower) acc = cadd(acc, cmul(cmul(rb[k - 1].output, rt[k].value), cconj(behind(k, off1, nearShift))));
-    if (k >= ov) {
-      acc = cadd(acc, cmul(cmul(rb[k - ov].output, rt[k].value), cconj(behind(k, float(ov) * off1, farShift))));
-    }
+    const ComplexF below = lower ? cmul(rt[k].value, cconj(behind(k, off1, nearShift))) : ComplexF{};
+    if (k >= ov) acc = cmul(rb[k - ov].output, cmul(rt[k].value, cconj(behind(k, float(ov) * off1, farShift))));
     const float off2 = upper ? offset() : 0.0f;
-    if (upper) acc = cadd(acc, cmul(cmul(rb[k + 1].output, behind(k + 1, off2, nearShift)), cconj(rt[k + 1].value)));
+    if (upper) acc = cadd(acc, cmul(rb[k + 1].output, cmul(behind(k + 1, off2, nearShift), cconj(rt[k + 1].value))));
     if (upper && k < binCount - ov) {
-      acc = cadd(acc, cmul(cmul(rb[k + ov].output, behind(k + ov, float(ov) * off2, farShift)),
-                           cconj(rt[k + ov].value)));
+      acc = cadd(acc, cmul(rb[k + ov].output, cmul(behind(k + ov, float(ov) * off2, farShift), cconj(rt[k + ov].value))));
     }
+    if (lower) acc = cadd(acc, cmul(rb[k - 1].output, below));
     auto settle = [](ComplexF sum, ComplexF fallback, float energy) {
       float d = norm2(sum);
       if (d <= 1e-15f) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace qor::audio {
 
@@ -38,6 +39,14 @@ void TimeStretcher::configure(std::int32_t channels, std::int32_t blockSamples, 
   newInputBlock = analysePrevious = mapActive = envelopeActive = false;
   timeRatio = 0.0f;
   envelope.resize(std::size_t(binCount) + 2);
+  // Bin b (centred on (b + 1/2) / N cycles per sample) turns by
+  // 2 pi (b + 1/2) interval / N over one interval.
+  advancePhasors.resize(std::size_t(binCount));
+  const double n = double(stft.fftSize);
+  for (std::int32_t b = 0; b < binCount; ++b) {
+    const double angle = 2.0 * std::numbers::pi * (double(b) + 0.5) * double(intervalSamples) / n;
+    advancePhasors[std::size_t(b)] = {float(std::cos(angle)), float(std::sin(angle))};
+  }
   channelScratch.resize(std::size_t(blockSamples + intervalSamples));
 }
 

@@ -97,6 +97,7 @@ class TimeStretcher {
   std::vector<float> summedEnergy, smoothedEnergy;
   std::vector<BinMapEntry> binMap;
   std::vector<BinTarget> binTargets;
+  std::vector<ComplexF> advancePhasors;  // per bin: its turn over one interval
   std::uint64_t randomEngine = 1;
   std::uint64_t spectralStepCount = 0;
   float smoothingState = 0.0f;

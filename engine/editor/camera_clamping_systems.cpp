@@ -9,6 +9,7 @@
 #include "engine/commands/command.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_zoom.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/camera_view.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -31,12 +32,6 @@ bool hasExtent(const BoundingBox& box) { return box.max.x > box.min.x && box.max
 void merge(BoundingBox& into, const BoundingBox& box) {
   into.min = glm::min(into.min, box.min);
   into.max = glm::max(into.max, box.max);
-}
-
-template <typename Tag>
-void setTag(ecs::Registry& registry, ecs::Entity e, bool on) {
-  if (on && !registry.allOf<Tag>(e)) registry.emplace<Tag>(e);
-  if (!on) registry.remove<Tag>(e);
 }
 
 template <typename Tag>
@@ -102,8 +97,8 @@ void clampZoomOf(core::ServiceRegistry& services, ecs::Entity holder) {
   if (zoom != props.zoomLevel) {
     registry.patch<designblocks::Camera>(camera, [zoom](designblocks::Camera& c) { c.zoomLevel = zoom; });
   }
-  if (hasLo && std::abs(zoom - lo) < 0.0001f) setTag<CameraZoomMinClampedTag>(registry, camera, true);
-  if (hasHi && std::abs(zoom - hi) < 0.0001f) setTag<CameraZoomMaxClampedTag>(registry, camera, true);
+  if (hasLo && std::abs(zoom - lo) < 0.0001f) ecs::setTag<CameraZoomMinClampedTag>(registry, camera, true);
+  if (hasHi && std::abs(zoom - hi) < 0.0001f) ecs::setTag<CameraZoomMaxClampedTag>(registry, camera, true);
 }
 
 // The camera's x and y in absolute units, or nothing.
@@ -116,7 +111,7 @@ std::optional<glm::vec2> absolutePosition(const ecs::Registry& registry, ecs::En
   return glm::vec2(position->left.value, position->top.value);
 }
 
-void writePosition(ecs::Registry& registry, ecs::Entity camera, const glm::vec2& target) {
+void writeCameraPosition(ecs::Registry& registry, ecs::Entity camera, const glm::vec2& target) {
   registry.patch<layout::Position>(camera, [&target](layout::Position& p) {
     p.left = layout::LayoutValue::designUnits(target.x);
     p.top = layout::LayoutValue::designUnits(target.y);
@@ -162,16 +157,16 @@ void clampPositionOf(core::ServiceRegistry& services, ecs::Entity holder) {
   if (position) {
     target = glm::min(centre + half, glm::max(centre - half, *position));
     for (int axis = 0; axis < 2; ++axis) clamped[axis] = std::abs(target[axis] - (*position)[axis]) > 0.001f;
-    if (clamped[0] || clamped[1]) writePosition(registry, camera, target);
+    if (clamped[0] || clamped[1]) writeCameraPosition(registry, camera, target);
   }
   bool atBound[2] = {false, false};
   for (int axis = 0; axis < 2; ++axis) {
     atBound[axis] = clamped[axis] && (std::abs(target[axis] - (centre[axis] - half[axis])) <= 1e-6f ||
                                       std::abs(target[axis] - (centre[axis] + half[axis])) <= 1e-6f);
   }
-  setTag<CameraPositionXClampedTag>(registry, camera, atBound[0]);
-  setTag<CameraPositionYClampedTag>(registry, camera, atBound[1]);
-  setTag<CameraPositionClampedTag>(registry, camera, atBound[0] || atBound[1]);
+  ecs::setTag<CameraPositionXClampedTag>(registry, camera, atBound[0]);
+  ecs::setTag<CameraPositionYClampedTag>(registry, camera, atBound[1]);
+  ecs::setTag<CameraPositionClampedTag>(registry, camera, atBound[0] || atBound[1]);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "engine/editor/page_system.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/editor/page_tree_watch.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
@@ -17,10 +19,12 @@ namespace {
 namespace db = designblocks;
 using ecs::Entity;
 
-// What a culled page's children were last given: while its child list,
-// its own page and its decoration mark stay, they need nothing.
+// What a culled page's children were last given: while the block tree (by
+// the watch's count of its changes), the page's own page and its decoration
+// mark stay, they need nothing.
 struct CulledPageMemo {
-  std::vector<Entity> children;
+  std::uint64_t treeChanges = 0;
+  std::size_t childCount = 0;
   Entity page = ecs::nullEntity;
   bool decoration = false;
 };
@@ -44,25 +48,30 @@ void markDecoration(ecs::Registry& reg, Entity child) {
 }
 
 // A culled page: only its direct children are brought up to date, and only
-// when its children, its page or its mark changed since the last time.
-void updateDirectChildren(ecs::Registry& reg, PageSystemScratch& scratch, Entity page) {
+// when the tree, its page or its mark changed since the last time (every
+// time without a watch).
+void updateDirectChildren(ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWatch* watch, Entity page) {
   const auto* ref = reg.tryGet<db::PageRef>(page);
   const Entity value = ref != nullptr ? ref->value : page;
   const bool decoration = reg.allOf<db::PageDecorationTag>(page);
   const auto* children = reg.tryGet<scene::Children>(page);
   if (children == nullptr) return;
   CulledPageMemo& memo = scratch.culled[page];
-  if (memo.page == value && memo.decoration == decoration && memo.children == children->value) return;
+  const std::uint64_t tree = watch != nullptr ? watch->treeChanges : 0;
+  if (watch != nullptr && memo.treeChanges == tree && memo.childCount == children->value.size() &&
+      memo.page == value && memo.decoration == decoration) {
+    return;
+  }
   const std::vector<Entity> list = children->value;
   for (const Entity c : list) {
     if (!reg.valid(c)) continue;
     givePage(reg, c, value);
     if (decoration) markDecoration(reg, c);
   }
-  memo = CulledPageMemo{list, value, decoration};
+  memo = CulledPageMemo{tree, list.size(), value, decoration};
 }
 
-void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, Entity root,
+void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, const PageTreeWatch* watch, Entity root,
                const viewport::ViewportCullingService* culling) {
   std::vector<Entity>& queue = scratch.queue;
   queue.clear();
@@ -70,7 +79,7 @@ void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, Entity root,
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const Entity node = queue[i];
     const auto* children = reg.tryGet<scene::Children>(node);
-    if (children == nullptr) continue;
+    if (children == nullptr || children->value.empty()) continue;
     const bool isPage = reg.allOf<db::PageTag>(node);
     const auto* ref = reg.tryGet<db::PageRef>(node);
     const bool hasRef = ref != nullptr;
@@ -86,7 +95,7 @@ void visitRoot(ecs::Registry& reg, PageSystemScratch& scratch, Entity root,
       }
       if (decoration) markDecoration(reg, child);
       if (culling != nullptr && reg.allOf<db::PageTag>(child) && !culling->isVisible(child)) {
-        updateDirectChildren(reg, scratch, child);
+        updateDirectChildren(reg, scratch, watch, child);
         continue;
       }
       queue.push_back(child);
@@ -106,18 +115,17 @@ void PageSystem::update(core::ServiceRegistry& registry) const {
   if (culling != nullptr && culling->allVisible) culling = nullptr;
   entities::ComponentEventsMute mute(scene);
   auto& reg = scene.registry;
-  std::vector<Entity> roots;
-  // Most blocks have no children: the child list, read in storage order,
-  // rules them out before the parent look-up does.
-  const auto* parents = reg.findStorage<scene::Parent>();
-  reg.storage<scene::Children>().each([&](Entity e, scene::Children& children) {
-    if (!children.value.empty() && (parents == nullptr || !parents->contains(e))) roots.push_back(e);
-  });
+  PageTreeWatch* watch = registry.getService<PageTreeWatch>();
+  if (watch != nullptr) watch->connect(reg);
+  // Copied: the walk's writes may lead a listener to change the tree.
+  const std::vector<Entity> roots = watch != nullptr ? watch->roots() : findTreeRoots(reg);
   // Memos of pages that are gone or in view are dropped.
   std::erase_if(scratch.culled, [&](const auto& entry) {
     return !reg.valid(entry.first) || culling == nullptr || culling->isVisible(entry.first);
   });
-  for (const Entity root : roots) visitRoot(reg, scratch, root, culling);
+  for (const Entity root : roots) {
+    if (reg.valid(root)) visitRoot(reg, scratch, watch, root, culling);
+  }
 }
 
 }  // namespace qor::editor

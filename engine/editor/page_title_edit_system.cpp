@@ -7,6 +7,7 @@
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/page_title_editing.h"
+#include "engine/editor/page_tree_watch.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/singleton_component.h"
@@ -38,8 +39,15 @@ std::vector<Entity> holdersBackwards(ecs::Registry& reg) {
   return holders;
 }
 
-// Title blocks that lost their edit (a document's copy of one, say).
+// Title blocks that lost their edit (a document's copy of one, say). The
+// search runs only after something that can orphan a title happened (every
+// pass without the tree watch).
 void destroyOrphanedTitles(core::ServiceRegistry& services, ecs::Registry& reg) {
+  if (auto* watch = services.getService<PageTreeWatch>()) {
+    watch->connect(reg);
+    if (!watch->titlesToCheck) return;
+    watch->titlesToCheck = false;
+  }
   std::vector<Entity> orphans;
   for (const Entity page : holdersBackwards<designblocks::PageTag>(reg)) {
     const auto* children = reg.tryGet<scene::Children>(page);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/core/service_registry.h"
+#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/selection_request.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -32,14 +33,13 @@ struct ClickContext {
 ClickContext clickContext(const entities::SceneEntitiesService& scene, const settings::QORSettings& settings,
                           const inputs::InputState& input) {
   const auto& reg = scene.registry;
-  const auto& ev = inputs::newestEntry(input);
   ClickContext c;
   const Entity root = scene::findRootScene(scene);
   if (reg.valid(root)) {
     const auto* props = reg.tryGet<designblocks::SceneProps>(root);
     c.layoutIsFree = props != nullptr && props->layout == types::SceneLayout::Free;
   }
-  c.marqueeModifier = settings.page.marqueeSelectOnBodyDrag && ev.commandIsHeld && !ev.shiftIsHeld;
+  c.marqueeModifier = isMarqueeMoveOverrideActive(settings, input);
   const_cast<ecs::Registry&>(reg).view<HoveredHandleTag, HandleCanBeClickedTag>(ecs::exclude<TransformEditMainHandleTag>)
       .each([&c](Entity) { c.clickableHandleHovered = true; });
   c.overDragHandle = input.pointerOverDragHandle;

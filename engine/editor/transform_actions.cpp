@@ -12,7 +12,7 @@
 #include "engine/commands/editor_actions.h"
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/history/undo_steps.h"
+#include "engine/editor/per_block_action.h"
 #include "engine/operations/axis.h"
 #include "engine/operations/block_alignment.h"
 #include "engine/operations/block_hierarchy.h"
@@ -39,29 +39,8 @@ std::optional<float> number(const json& arguments, const char* key) {
 
 ecs::Entity entityOf(float id) { return static_cast<ecs::Entity>(static_cast<std::uint32_t>(id)); }
 
-std::vector<Block> selectedBlocks(core::ServiceRegistry& services) {
-  std::vector<Block> blocks;
-  for (const ecs::Entity e : operations::findAllSelected(services)) blocks.push_back(static_cast<Block>(e));
-  return blocks;
-}
-
 std::vector<ecs::Entity> selectedEntities(core::ServiceRegistry& services) {
   return operations::findAllSelected(services);
-}
-
-SelectionActionHost hostOf(core::ServiceRegistry& services) {
-  return SelectionActionHost{[&services] { return selectedBlocks(services); },
-                             [&services] { (void)addUndoStep(services); }};
-}
-
-void registerPerBlock(core::ActionRegistry& registry, core::ServiceRegistry& services, const char* key,
-                      std::function<bool(ecs::Entity, const json&)> function,
-                      std::optional<std::string> schema = std::nullopt) {
-  auto perBlock = [function = std::move(function)](Block block, const json& arguments) {
-    return function(static_cast<ecs::Entity>(block), arguments);
-  };
-  registry.registerAction(key, std::make_shared<SelectionOpCallable>(hostOf(services), std::move(perBlock),
-                                                                     std::move(schema)));
 }
 
 // Runs its function once on the whole selection; "false" with nothing
@@ -245,13 +224,13 @@ void registerArrangeActions(core::ActionRegistry& registry, core::ServiceRegistr
                                                         {"bringForward", StackingMove::Forward},
                                                         {"sendBackward", StackingMove::Backward}};
   for (const auto& [key, move] : moves) {
-    registerPerBlock(registry, services, key, [&services, move = move](ecs::Entity block, const json&) {
+    registerPerBlockAction(registry, services, key, [&services, move = move](ecs::Entity block, const json&) {
       return operations::moveInStackingOrder(services, block, move).hasValue();
     });
   }
-  registerPerBlock(registry, services, "flip.horizontal",
+  registerPerBlockAction(registry, services, "flip.horizontal",
                    [&services](ecs::Entity block, const json&) { return flip(services, block, Axis::X); });
-  registerPerBlock(registry, services, "flip.vertical",
+  registerPerBlockAction(registry, services, "flip.vertical",
                    [&services](ecs::Entity block, const json&) { return flip(services, block, Axis::Y); });
   registerWhole(
       registry, services, "align.horizontal",
@@ -288,11 +267,11 @@ void registerArrangeActions(core::ActionRegistry& registry, core::ServiceRegistr
         return matchSize(services, selection, arguments);
       },
       R"({"reference":"number","axis":"width|height|both"})");
-  registerPerBlock(
+  registerPerBlockAction(
       registry, services, "reorder.moveToIndex",
       [&services](ecs::Entity block, const json& arguments) { return reorder(services, block, arguments); },
       R"({"index":"number"})");
-  registerPerBlock(
+  registerPerBlockAction(
       registry, services, "reparent",
       [&services](ecs::Entity block, const json& arguments) { return reparent(services, block, arguments); },
       R"({"parent":"number","index":"number"})");
@@ -301,16 +280,16 @@ void registerArrangeActions(core::ActionRegistry& registry, core::ServiceRegistr
 }  // namespace
 
 void registerTransformActions(core::ActionRegistry& registry, core::ServiceRegistry& services) {
-  registerPerBlock(
+  registerPerBlockAction(
       registry, services, "rotate",
       [&services](ecs::Entity block, const json& arguments) { return rotate(services, block, arguments); },
       R"({"degrees":"number","absolute":"boolean"})");
-  registerPerBlock(
+  registerPerBlockAction(
       registry, services, "resize",
       [&services](ecs::Entity block, const json& arguments) { return resize(services, block, arguments); },
       R"({"dw":"number","dh":"number","scale":"number"})");
   registry.registerAction("transform", std::make_shared<TransformActionCallable>(services));
-  registerPerBlock(
+  registerPerBlockAction(
       registry, services, "scale",
       [&services](ecs::Entity block, const json& arguments) { return scaleBlock(services, block, arguments); },
       R"({"scale":"number","anchorX":"number","anchorY":"number"})");

@@ -7,6 +7,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/ecs/tag_switch.h"
+#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
@@ -49,12 +51,6 @@ void destroyMoveIcons(entities::SceneEntitiesService& entities) {
   for (const ecs::Entity e : doomed) entities.destroyEntity(e);
 }
 
-template <typename Tag>
-void setTag(ecs::Registry& reg, ecs::Entity e, bool on) {
-  if (on && !reg.allOf<Tag>(e)) reg.emplace<Tag>(e);
-  if (!on) reg.remove<Tag>(e);
-}
-
 ecs::Entity ensureMainHandle(ecs::Registry& reg) {
   const auto& storage = reg.storage<TransformEditMainHandleTag>();
   if (!storage.empty()) return storage.at(storage.size() - 1);
@@ -69,8 +65,8 @@ ecs::Entity ensureMainHandle(ecs::Registry& reg) {
 
 void configureMainHandle(ecs::Registry& reg, ecs::Entity main, bool movable) {
   if (movable) {
-    setTag<DragHandleTag>(reg, main, true);
-    setTag<ElementMoveHandleTag>(reg, main, true);
+    ecs::setTag<DragHandleTag>(reg, main, true);
+    ecs::setTag<ElementMoveHandleTag>(reg, main, true);
     reg.emplaceOrReplace<HandleCursorType>(main, HandleCursorType{CursorType::Move});
     return;
   }
@@ -79,7 +75,7 @@ void configureMainHandle(ecs::Registry& reg, ecs::Entity main, bool movable) {
   reg.remove<HandleCursorType>(main);
   if (reg.allOf<snapping::PositionSnappingTag>(main)) {
     reg.remove<snapping::PositionSnappingTag>(main);
-    setTag<snapping::FinishSnappingTag>(reg, main, true);
+    ecs::setTag<snapping::FinishSnappingTag>(reg, main, true);
   }
 }
 
@@ -209,7 +205,7 @@ void syncIcons(ecs::Registry& reg, const HandleMeasures& m, const IconDecision& 
   }
   for (const ecs::Entity e : icons) {
     restyleIcon(reg, e, m, animating);
-    setTag<db::HiddenTag>(reg, e, !((d.moveShown && m.modes.transform) || moveInText));
+    ecs::setTag<db::HiddenTag>(reg, e, !((d.moveShown && m.modes.transform) || moveInText));
   }
 }
 
@@ -238,8 +234,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
     return;
   }
   EditPermissions may = readEditPermissions(entities, settings, blocks);
-  const auto& newest = inputs::newestEntry(input);
-  const bool pageDrag = newest.commandIsHeld && !newest.shiftIsHeld && settings.page.marqueeSelectOnBodyDrag;
+  const bool pageDrag = isMarqueeMoveOverrideActive(settings, input);
   if (modes.transform && !may.locked && pageDrag && reg.allOf<db::PageRef>(blocks.front())) may.move = true;
   const ecs::Entity mainHandle = ensureMainHandle(reg);
   configureMainHandle(reg, mainHandle, modes.transform && may.move);
@@ -265,7 +260,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
   const bool moving = reg.allOf<PositionIsBeingEditedTag>(first) ||
                       (!groups.empty() && reg.allOf<PositionIsBeingEditedTag>(groups.back()));
   if (!moving) return;
-  for (const ecs::Entity e : reg.view<DragHandleTag>()) setTag<HandleInvisibleTag>(reg, e, true);
+  for (const ecs::Entity e : reg.view<DragHandleTag>()) ecs::setTag<HandleInvisibleTag>(reg, e, true);
 }
 
 }  // namespace qor::editor

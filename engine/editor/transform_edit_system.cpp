@@ -1,6 +1,7 @@
 #include "engine/editor/transform_edit_system.h"
 
 #include "engine/core/service_registry.h"
+#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/entities/entities_service.h"
@@ -84,8 +85,7 @@ void TransformEditSystem::update(core::ServiceRegistry& registry) const {
                            collectEditList(entities, false)};
   if (frame.blocks.empty()) return;
   if (anyCarries<MultiTouchGestureActiveTag>(reg) || anyCarries<DragSelectionActiveTag>(reg)) return;
-  const auto& newest = inputs::newestEntry(getSingletonComponent<inputs::InputState>(main));
-  frame.pageDrag = newest.commandIsHeld && !newest.shiftIsHeld && frame.settings.page.marqueeSelectOnBodyDrag;
+  frame.pageDrag = isMarqueeMoveOverrideActive(frame.settings, getSingletonComponent<inputs::InputState>(main));
   const auto* fill = reg.tryGet<types::ContentFillMode>(frame.blocks.front());
   frame.fillMode = fill != nullptr ? *fill : types::ContentFillMode::Crop;
   const TransformEditModes modes = readTransformEditModes(getSingletonComponent<EditorState>(main).editMode,

@@ -10,14 +10,13 @@
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/audio_playback.h"
-#include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_encode_service.h"
 #include "engine/export/export_options.h"
 #include "engine/export/export_pass.h"
 #include "engine/export/render_mode.h"
+#include "engine/export/timed_draw.h"
 #include "engine/export/video_chunk_interleaver.h"
 #include "engine/media/audio_encoder.h"
 #include "engine/media/mp4_muxer.h"
@@ -162,16 +161,9 @@ bool VideoExportSteps::renderFrame(VideoExport& state, core::ServiceRegistry& se
     return false;
   }
   const double time = double(state.currentFrame + state.span.startFrame) * state.span.frameDuration;
-  entities.registry.emplaceOrReplace<designblocks::PlaybackTime>(state.page, designblocks::PlaybackTime{time});
-  designblocks::PlaybackFrameOptions frame;
-  frame.exporting = true;
-  frame.writeBackClampedTime = false;
-  designblocks::updatePlaybackFrame(entities, frame);
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
   exports::ExportJob job;
   static_cast<exports::ExportOptions&>(job) = state.options.area;
-  auto outcome = exports::exportPass(services, state.page, state.scene, types::MimeType::OctetStream,
-                                     "application/octet-stream", job);
+  auto outcome = exports::drawAtTime(services, state.page, state.page, state.scene, time, job);
   if (std::holds_alternative<exports::Pending>(outcome)) {
     // The same frame again in the next pass.
     if (state.progress) state.progress(state.currentFrame, state.encodedFrames, state.span.totalFrames);

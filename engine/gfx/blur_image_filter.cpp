@@ -44,28 +44,45 @@ int tileIndex(int i, int lo, int hi, TileMode mode) {
   return -1;
 }
 
-// Blurs one line of `count` pixels (4 float channels each) in place with
-// three box passes; `line` holds `pad` extra samples on both sides.
-void boxLine(std::vector<float>& line, std::vector<float>& tmp, const std::array<int, 3>& boxes) {
-  const int n = int(line.size() / 4);
-  tmp.resize(line.size());
+// Three box passes, each a running sum, over `n` samples `step` floats
+// apart: `in` is read and `out` written, the two swapped after every pass,
+// so the result ends in whichever holds it after the last pass (returned).
+// Samples beyond the ends count as zero. `lanes` neighbouring floats are
+// summed side by side, each independently of the others.
+float* boxPasses(float* in, float* out, int n, std::size_t step, int lanes, const std::array<int, 3>& boxes,
+                 std::vector<float>& acc) {
+  acc.resize(std::size_t(lanes));
+  float* sums = acc.data();
   for (int w : boxes) {
     if (w <= 1) continue;
     const int r = w / 2;
     const float inv = 1.0f / float(w);
-    for (int c = 0; c < 4; ++c) {
-      float acc = 0;
-      for (int k = -r; k <= r; ++k) acc += line[std::clamp(k, 0, n - 1) * 4 + c] * (k >= 0 && k < n ? 1.0f : 0.0f);
-      for (int i = 0; i < n; ++i) {
-        tmp[i * 4 + c] = acc * inv;
-        const int add = i + r + 1, sub = i - r;
-        if (add < n) acc += line[add * 4 + c];
-        if (sub >= 0) acc -= line[sub * 4 + c];
+    for (int c = 0; c < lanes; ++c) sums[c] = 0.0f;
+    for (int k = 0; k <= r && k < n; ++k) {
+      const float* s = in + std::size_t(k) * step;
+      for (int c = 0; c < lanes; ++c) sums[c] += s[c];
+    }
+    for (int i = 0; i < n; ++i) {
+      float* d = out + std::size_t(i) * step;
+      for (int c = 0; c < lanes; ++c) d[c] = sums[c] * inv;
+      const int add = i + r + 1, sub = i - r;
+      if (add < n) {
+        const float* s = in + std::size_t(add) * step;
+        for (int c = 0; c < lanes; ++c) sums[c] += s[c];
+      }
+      if (sub >= 0) {
+        const float* s = in + std::size_t(sub) * step;
+        for (int c = 0; c < lanes; ++c) sums[c] -= s[c];
       }
     }
-    line.swap(tmp);
+    std::swap(in, out);
   }
+  return in;
 }
+
+// Columns blurred side by side: a strip this many floats wide is copied
+// out of the image, blurred down its rows and copied back.
+constexpr int kColumnStrip = 256;
 
 }  // namespace
 
@@ -77,7 +94,8 @@ std::shared_ptr<const BlurImageFilter> BlurImageFilter::make(float sigmaX, float
 }
 
 std::optional<FilterResult> BlurImageFilter::blur(const FilterResult& in, float sigmaX, float sigmaY, TileMode tile,
-                                                  const FilterRect& domain, const FilterRect& out) {
+                                                  const FilterRect& domain, const FilterRect& out,
+                                                  BlurChannels channels) {
   if (out.empty()) return std::nullopt;
   const std::array<int, 3> bx = boxesFor(sigmaX), by = boxesFor(sigmaY);
   const int padX = (bx[0] + bx[1] + bx[2]) / 2 + 1, padY = (by[0] + by[1] + by[2]) / 2 + 1;
@@ -85,45 +103,56 @@ std::optional<FilterResult> BlurImageFilter::blur(const FilterResult& in, float 
   const FilterRect work{out.x0 - padX, out.y0 - padY, out.x1 + padX, out.y1 + padY};
   const int ww = work.width(), wh = work.height();
   if (std::uint64_t(ww) * std::uint64_t(wh) > (std::uint64_t(1) << 28)) return std::nullopt;
-  std::vector<float> buf;
+  // Colour and alpha, or alpha alone, per pixel.
+  const int nc = channels == BlurChannels::AlphaOnly ? 1 : 4;
+  const std::size_t rowFloats = std::size_t(ww) * nc;
+  std::vector<float> buf, line, tmp, acc;
   try {
-    buf.assign(std::size_t(ww) * wh * 4, 0.0f);
+    buf.assign(rowFloats * wh, 0.0f);
+    line.resize(std::max<std::size_t>(rowFloats, std::size_t(wh) * kColumnStrip));
+    tmp.resize(line.size());
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
   // Source samples, tiled over the domain.
+  std::vector<int> sourceX(static_cast<std::size_t>(ww));
+  for (int x = 0; x < ww; ++x) sourceX[x] = tileIndex(work.x0 + x, domain.x0, domain.x1, tile);
   for (int y = 0; y < wh; ++y) {
     const int sy = tileIndex(work.y0 + y, domain.y0, domain.y1, tile);
     if (sy < 0) continue;
-    for (int x = 0; x < ww; ++x) {
-      const int sx = tileIndex(work.x0 + x, domain.x0, domain.x1, tile);
-      if (sx < 0) continue;
-      const std::uint32_t w = in.at(sx, sy);
-      float* p = &buf[(std::size_t(y) * ww + x) * 4];
-      p[0] = float(w & 0xff), p[1] = float((w >> 8) & 0xff), p[2] = float((w >> 16) & 0xff), p[3] = float(w >> 24);
+    float* p = &buf[std::size_t(y) * rowFloats];
+    for (int x = 0; x < ww; ++x, p += nc) {
+      if (sourceX[x] < 0) continue;
+      const std::uint32_t w = in.at(sourceX[x], sy);
+      if (nc == 1) {
+        p[0] = float(w >> 24);
+      } else {
+        p[0] = float(w & 0xff), p[1] = float((w >> 8) & 0xff), p[2] = float((w >> 16) & 0xff), p[3] = float(w >> 24);
+      }
     }
   }
-  std::vector<float> line, tmp;
-  line.resize(std::size_t(ww) * 4);
+  // Rows: each pixel's channels side by side along the row.
   for (int y = 0; y < wh; ++y) {
-    std::copy_n(&buf[std::size_t(y) * ww * 4], ww * 4, line.begin());
-    boxLine(line, tmp, bx);
-    std::copy_n(line.begin(), ww * 4, &buf[std::size_t(y) * ww * 4]);
+    float* row = &buf[std::size_t(y) * rowFloats];
+    std::copy_n(row, rowFloats, line.data());
+    const float* result = boxPasses(line.data(), tmp.data(), ww, std::size_t(nc), nc, bx, acc);
+    std::copy_n(result, rowFloats, row);
   }
-  line.resize(std::size_t(wh) * 4);
-  for (int x = 0; x < ww; ++x) {
-    for (int y = 0; y < wh; ++y) std::copy_n(&buf[(std::size_t(y) * ww + x) * 4], 4, &line[std::size_t(y) * 4]);
-    boxLine(line, tmp, by);
-    for (int y = 0; y < wh; ++y) std::copy_n(&line[std::size_t(y) * 4], 4, &buf[(std::size_t(y) * ww + x) * 4]);
+  // Columns: a strip of neighbouring columns side by side down the rows.
+  for (std::size_t x0 = 0; x0 < rowFloats; x0 += kColumnStrip) {
+    const std::size_t width = std::min<std::size_t>(kColumnStrip, rowFloats - x0);
+    for (int y = 0; y < wh; ++y) std::copy_n(&buf[std::size_t(y) * rowFloats + x0], width, &line[std::size_t(y) * width]);
+    const float* result = boxPasses(line.data(), tmp.data(), wh, width, int(width), by, acc);
+    for (int y = 0; y < wh; ++y) std::copy_n(&result[std::size_t(y) * width], width, &buf[std::size_t(y) * rowFloats + x0]);
   }
   auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(out.width(), out.height()));
   if (!bitmap) return std::nullopt;
   for (int y = 0; y < out.height(); ++y) {
     std::uint8_t* d = bitmap->data() + std::size_t(y) * bitmap->rowBytes();
-    const float* s = &buf[(std::size_t(y + padY) * ww + padX) * 4];
-    for (int x = 0; x < out.width(); ++x, d += 4, s += 4) {
-      const float a = std::clamp(std::round(s[3]), 0.0f, 255.0f);
-      for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(std::round(s[c]), 0.0f, a));
+    const float* s = &buf[std::size_t(y + padY) * rowFloats + std::size_t(padX) * nc];
+    for (int x = 0; x < out.width(); ++x, d += 4, s += nc) {
+      const float a = std::clamp(std::round(s[nc - 1]), 0.0f, 255.0f);
+      for (int c = 0; c < 3; ++c) d[c] = nc == 1 ? 0 : std::uint8_t(std::clamp(std::round(s[c]), 0.0f, a));
       d[3] = std::uint8_t(a);
     }
   }

@@ -11,6 +11,9 @@
 
 namespace qor::gfx {
 
+// What a blur computes: every channel, or alpha alone.
+enum class BlurChannels { All, AlphaOnly };
+
 class BlurImageFilter final : public ImageFilter {
  public:
   // Standard deviations in user space (scaled by the matrix). Beyond the
@@ -26,9 +29,11 @@ class BlurImageFilter final : public ImageFilter {
                                      const FilterRect& needed) const override;
 
   // Blurs `in` in device space with the device sigmas; the tile domain is
-  // `domain`, the output covers `out`.
+  // `domain`, the output covers `out`. With AlphaOnly only the alpha is
+  // blurred and the colour channels of the result are 0.
   static std::optional<FilterResult> blur(const FilterResult& in, float sigmaX, float sigmaY, TileMode tile,
-                                          const FilterRect& domain, const FilterRect& out);
+                                          const FilterRect& domain, const FilterRect& out,
+                                          BlurChannels channels = BlurChannels::All);
 
  private:
   BlurImageFilter(float sx, float sy, TileMode tile, std::shared_ptr<const ImageFilter> input, std::optional<Rect> crop)

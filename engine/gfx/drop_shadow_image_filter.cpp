@@ -42,7 +42,8 @@ std::optional<FilterResult> DropShadowImageFilter::filter(const Pixmap& src, glm
   const FilterRect out = shadowOnly_ ? shadowOut : intersect(unite(shadowOut, srcBounds), needed);
   if (out.empty()) return std::nullopt;
   std::optional<FilterResult> shadow;
-  if (!shadowOut.empty()) shadow = BlurImageFilter::blur(moved, sx, sy, TileMode::Decal, movedBounds, shadowOut);
+  if (!shadowOut.empty()) shadow = BlurImageFilter::blur(moved, sx, sy, TileMode::Decal, movedBounds, shadowOut,
+                                                         BlurChannels::AlphaOnly);
   auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(out.width(), out.height()));
   if (!bitmap) return std::nullopt;
   const Color4f c = color_.premul();

@@ -17,7 +17,7 @@ namespace qor::gfx {
 
 namespace {
 
-constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
+constexpr int kSubsteps = GlyphMaskCache::kSubpixelSteps;
 
 // The glyph's outline under `linear`, moved by `offset` (within a pixel),
 // filled by Cairo into a mask of its own. It is filled in opaque black onto
@@ -120,15 +120,15 @@ std::optional<RunCoverage> glyphRunCoverage(const GlyphRun& run, const Matrix& c
       continue;
     }
     // The nearest quarter pixel.
-    const long qx = std::lround(device.x * kSteps), qy = std::lround(device.y * kSteps);
-    const int px = int(qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps));
-    const int py = int(qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps));
-    const int sx = int(qx - long(px) * kSteps), sy = int(qy - long(py) * kSteps);
+    const long qx = std::lround(device.x * kSubsteps), qy = std::lround(device.y * kSubsteps);
+    const int px = int(qx >= 0 ? qx / kSubsteps : -((-qx + kSubsteps - 1) / kSubsteps));
+    const int py = int(qy >= 0 ? qy / kSubsteps : -((-qy + kSubsteps - 1) / kSubsteps));
+    const int sx = int(qx - long(px) * kSubsteps), sy = int(qy - long(py) * kSubsteps);
     const std::uint32_t glyph = run.glyphs[i];
     std::shared_ptr<const GlyphMask> mask;
     try {
       mask = cache.mask(strike, glyph, sx, sy, [&] {
-        return rasterizeGlyph(run.glyphOutlines->outline(glyph), linear, {float(sx) / kSteps, float(sy) / kSteps});
+        return rasterizeGlyph(run.glyphOutlines->outline(glyph), linear, {float(sx) / kSubsteps, float(sy) / kSubsteps});
       });
     } catch (const std::bad_alloc&) {
       return std::nullopt;

@@ -11,6 +11,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_encode_service.h"
+#include "engine/export/thumbnail_generator_service.h"
 #include "engine/export/video_encode_service.h"
 #include "engine/export/video_transcode_service.h"
 #include "engine/entities/event_dispatcher_service.h"

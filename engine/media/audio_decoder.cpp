@@ -73,6 +73,12 @@ Result<std::shared_ptr<AudioDecoderPipeline>> AudioDecoderPipeline::create(
   }
   if (rate <= 0 || rate > 768000) return Error(ErrorId::CODEC_AUDIO_DECODER_METADATA_INVALID);
   decoder->sampleRate_ = std::uint32_t(rate);
+  // Room for the whole track up front (up to 20 minutes): the streaming
+  // thread then appends without moving what the reader reads under the
+  // same lock.
+  const std::uint64_t frames = std::min<std::uint64_t>(std::uint64_t(container->getAudioFrameCount()),
+                                                       std::uint64_t(rate) * 60 * 20);
+  decoder->frames_.reserve(std::size_t(frames) * 2);
   if (!caps) return Error(ErrorId::CODEC_GSTREAMER_CREATE_SOURCE_CAPS_FAILED);
   QOR_TRY_VOID(decoder->build(parser, element, std::move(caps)));
   return decoder;

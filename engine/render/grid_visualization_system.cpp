@@ -12,6 +12,7 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 
@@ -68,8 +69,12 @@ void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
     settings::GridSettings grid;
   };
   std::vector<PageGrid> grids;
+  // A page out of view while culling is in effect is not drawn: it needs no
+  // lines.
+  const auto* culling = services.getService<viewport::ViewportCullingService>();
   for (const ecs::Entity page :
        registry.view<designblocks::PageTag, designblocks::DesignBlockFrame>(ecs::exclude<designblocks::HiddenTag>)) {
+    if (culling != nullptr && !culling->isVisible(page)) continue;
     const auto& frame = registry.get<designblocks::DesignBlockFrame>(page);
     const float w = frame.dimensions.x;
     const float h = frame.dimensions.y;

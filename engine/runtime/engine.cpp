@@ -55,6 +55,7 @@
 #include "engine/shells/compute_systems.h"
 #include "engine/shells/editor_systems.h"
 #include "engine/scene/sorting_order_change_tracker.h"
+#include "engine/editor/page_tree_watch.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/selection/input_system.h"
 #include "engine/shells/scene_systems.h"
@@ -62,7 +63,7 @@
 #include "engine/selection/auto_select_page.h"
 #include "engine/selection/hit_test_result_to_selection.h"
 #include "engine/selection/multi_selection_frame.h"
-#include "engine/shells/services_media.h"
+#include "engine/export/thumbnail_generator_service.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
@@ -189,6 +190,7 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
 
   services.add(std::make_unique<viewport::ViewportCullingService>());
   services.add(std::make_unique<scene::SortingOrderChangeTracker>());
+  services.add(std::make_unique<editor::PageTreeWatch>());
   if (audioContext) services.add(std::make_unique<audio::AudioService>(audioContext));
 
   setupSystems();

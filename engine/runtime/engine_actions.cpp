@@ -1,6 +1,7 @@
 #include "engine/runtime/engine_actions.h"
 
 #include "engine/core/action_registry.h"
+#include "engine/editor/crop_actions.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/editor/pointer_actions.h"
 #include "engine/editor/transform_actions.h"
@@ -17,6 +18,7 @@ void registerEngineActions(core::ActionRegistry& actions, core::ServiceRegistry&
   editor::registerPointerActions(actions, services);
   editor::registerPageTitleActions(actions, services);
   editor::registerViewActions(actions, services);
+  editor::registerCropActions(actions, services);
 }
 
 }  // namespace qor::runtime

@@ -12,13 +12,23 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/editor/camera_animation.h"
+#include "engine/editor/crop_edit_commands_system.h"
+#include "engine/editor/crop_edit_system.h"
+#include "engine/editor/crop_mode_highlight_system.h"
+#include "engine/editor/crop_page_children.h"
 #include "engine/editor/element_command_systems.h"
+#include "engine/editor/exit_crop_mode_system.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/editor/text_edit_system.h"
+#include "engine/editor/exit_vector_mode.h"
+#include "engine/editor/vector_edit_commands.h"
+#include "engine/editor/vector_edit_drag.h"
+#include "engine/editor/vector_node_selection.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/history/history_command_systems.h"
 #include "engine/history/snapshot_request_after_input_system.h"
+#include "engine/designblocks/actions/crop_fill.h"
 #include "engine/layout/layout_systems.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -171,6 +181,8 @@ std::shared_ptr<SystemGroup> editorGroup(ScheduleContext& context) {
   group->addSystem(std::make_unique<editor::TextEditSystem>());
   group->addSystem(editor::createPageTitleEditSystem(services));
 
+  // Crops stored for a page move its children with the content.
+  layout::setPageChildrenFollowCrop(&editor::moveChildrenWithCrop);
   auto cropEdit = std::make_unique<editor::CropEditSystem>();
   cropEdit->addUpdateDependency<editor::DragState>(scene);
   cropEdit->addUpdateDependency<editor::HandleDragCurrentPosition>(scene);

@@ -26,9 +26,15 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/schedule.h"
+#include "engine/editor/crop_edit_handle_system.h"
+#include "engine/editor/crop_handle_sync_system.h"
 #include "engine/editor/handle_drag_system.h"
+#include "engine/model/editor/crop_edit_components.h"
 #include "engine/editor/transform_edit_handles.h"
 #include "engine/editor/transform_handle_sync.h"
+#include "engine/editor/vector_edit_handles.h"
+#include "engine/editor/vector_handle_sync.h"
+#include "engine/model/editor/vector_edit_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/editor/drag_selection.h"
 #include "engine/shells/editor_systems.h"
@@ -102,7 +108,24 @@ std::shared_ptr<SystemGroup> handlesGroup(SceneEntitiesService& scene, MainEntit
   cropHandles->addUpdateDependency<settings::QORSettings>(main);
   group->addSystem(std::move(cropHandles));
 
-  group->addSystem(std::make_unique<editor::CropHandleSyncSystem>());
+  // Beside what moves the frame, the crop and the handles themselves move
+  // the placed handles; a hover or drag restyles them, so they are placed
+  // again; the grid is drawn again once the renderer cleared it with the
+  // other gizmos.
+  auto cropHandleSync = std::make_unique<editor::CropHandleSyncSystem>();
+  cropHandleSync->addUpdateDependency<selection::SelectedTag>(scene);
+  cropHandleSync->addUpdateDependency<designblocks::Camera>(scene);
+  cropHandleSync->addUpdateDependency<designblocks::DesignBlockFrame>(scene);
+  cropHandleSync->addUpdateDependency<designblocks::HiddenTag>(scene);
+  cropHandleSync->addUpdateDependency<scene::SceneRef>(scene);
+  cropHandleSync->addUpdateDependency<types::Crop>(scene);
+  cropHandleSync->addUpdateDependency<editor::DragState>(scene);
+  cropHandleSync->addUpdateDependency<editor::HoveredHandleTag>(scene);
+  cropHandleSync->addUpdateDependency<editor::RelativeCropHandlePosition>(scene);
+  cropHandleSync->addUpdateDependency<editor::CropEditGizmoTag>(scene);
+  cropHandleSync->addUpdateDependency<editor::EditorState>(main);
+  cropHandleSync->addUpdateDependency<settings::QORSettings>(main);
+  group->addSystem(std::move(cropHandleSync));
 
   auto vectorHandles = std::make_unique<editor::VectorEditHandleSystem>();
   vectorHandles->addUpdateDependency<selection::SelectedTag>(scene);
@@ -112,6 +135,11 @@ std::shared_ptr<SystemGroup> handlesGroup(SceneEntitiesService& scene, MainEntit
   vectorHandles->addUpdateDependency<scene::SceneRef>(scene);
   vectorHandles->addUpdateDependency<editor::EditorState>(main);
   vectorHandles->addUpdateDependency<settings::QORSettings>(main);
+  // A rebuild after a change of the path's structure, and a new path when
+  // the shape is replaced.
+  vectorHandles->addUpdateDependency<designblocks::DesignBlockShape>(scene);
+  vectorHandles->addUpdateDependency<editor::VectorEditPathData>(scene);
+  vectorHandles->addUpdateDependency<editor::VectorAnchorHandleTag>(scene);
   group->addSystem(std::move(vectorHandles));
 
   group->addSystem(std::make_unique<editor::VectorHandleSyncSystem>());

@@ -276,6 +276,8 @@ struct QORSettings {
   types::Color snappingGuideColor = types::makeSRGBColor(1.0f, 0.004f, 0.361f, 1.0f);
   types::Color rotationSnappingGuideColor = types::makeSRGBColor(1.0f, 0.004f, 0.361f, 1.0f);
   types::Color cropOverlayColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 0.39f);
+  // The crop grid lines; no key path reaches it.
+  types::Color cropGridLineColor = types::makeSRGBColor(0.75f, 0.75f, 0.75f, 0.75f);
   types::Color textVariableHighlightColor = types::makeSRGBColor(0.7f, 0.0f, 0.7f, 1.0f);
   types::Color borderOutlineColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
   types::Color progressColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 0.7f);

@@ -26,15 +26,7 @@
 namespace qor::editor {
 
 // Command, input and editing systems.
-class CropEditCommandsSystem final : public shells::UnbuiltSystem<CropEditCommandsSystem> {};
-class VectorEditCommandsSystem final : public shells::UnbuiltSystem<VectorEditCommandsSystem> {};
 class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
-class CropEditSystem final : public shells::UnbuiltSystem<CropEditSystem> {};
-class ExitCropModeSystem final : public shells::UnbuiltSystem<ExitCropModeSystem> {};
-class VectorEditDragSystem final : public shells::UnbuiltSystem<VectorEditDragSystem> {};
-class VectorNodeSelectionSystem final : public shells::UnbuiltSystem<VectorNodeSelectionSystem> {};
-class ExitVectorModeSystem final : public shells::UnbuiltSystem<ExitVectorModeSystem> {};
-class CropModeHighlightSystem final : public shells::UnbuiltSystem<CropModeHighlightSystem> {};
 
 // Knows once it has been placed in its group.
 class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransformModeSystem> {
@@ -53,11 +45,7 @@ class CameraPageSnappingSystem final : public shells::UnbuiltSystem<CameraPageSn
 // Page systems.
 class OutOfPageSystem final : public shells::UnbuiltSystem<OutOfPageSystem> {};
 
-// Handle systems.
-class CropEditHandleSystem final : public shells::UnbuiltSystem<CropEditHandleSystem> {};
-class CropHandleSyncSystem final : public shells::UnbuiltSystem<CropHandleSyncSystem> {};
-class VectorEditHandleSystem final : public shells::UnbuiltSystem<VectorEditHandleSystem> {};
-class VectorHandleSyncSystem final : public shells::UnbuiltSystem<VectorHandleSyncSystem> {};
+// Handle systems (the crop and vector handle systems are built, in engine/editor/).
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 
 // Functional editor systems; each does nothing yet.

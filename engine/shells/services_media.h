@@ -1,7 +1,6 @@
-// Media services the main module creates that are not built yet: the video
-// thumbnail cache and thumbnails.
-// Owed by the media decoding and export encoding areas; until they are
-// built the services hold nothing.
+// The media service the main module creates that is not built yet: the
+// video thumbnail cache. Owed by the media decoding area; until it is
+// built the service holds nothing.
 #pragma once
 
 #include "engine/core/service.h"
@@ -13,9 +12,3 @@ namespace qor::compute {
 class VideoThumbnailCache : public core::Service<VideoThumbnailCache>, public shells::Shell {};
 
 }  // namespace qor::compute
-
-namespace qor::media {
-
-class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService>, public shells::Shell {};
-
-}  // namespace qor::media

@@ -18,45 +18,19 @@ struct ShellEntry {
   std::string_view owedBy;
 };
 
-inline constexpr std::string_view kCommands = "commands and actions";
-inline constexpr std::string_view kHitTesting = "hit testing, selection and input";
 inline constexpr std::string_view kTransformEditing = "transform editing and snapping";
 inline constexpr std::string_view kHistoryPagesCamera = "history, pages, camera and editor utilities";
-inline constexpr std::string_view kTextCropModes = "text and crop edit modes";
 inline constexpr std::string_view kVectorEditing = "vector path editing";
-inline constexpr std::string_view kDesignBlockModel = "design-block model";
-inline constexpr std::string_view kLayout = "layout";
-inline constexpr std::string_view kRendering = "rendering";
-inline constexpr std::string_view kAnimation = "effect, blur and animation blocks";
-inline constexpr std::string_view kResources = "resources, URIs and fetching";
-inline constexpr std::string_view kSerialisation = "scene serialisation";
 inline constexpr std::string_view kMedia = "media decoding and containers";
-inline constexpr std::string_view kExport = "export encoding, thumbnails and usage tracking";
-inline constexpr std::string_view kAssets = "asset sources";
-inline constexpr std::string_view kText = "text";
-inline constexpr std::string_view kRegistration = "design-block registration";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::editor::CropEditCommandsSystem", kTextCropModes},
-    {"qor::editor::VectorEditCommandsSystem", kVectorEditing},
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
-    {"qor::editor::CropEditSystem", kTextCropModes},
-    {"qor::editor::ExitCropModeSystem", kTextCropModes},
-    {"qor::editor::VectorEditDragSystem", kVectorEditing},
-    {"qor::editor::VectorNodeSelectionSystem", kVectorEditing},
-    {"qor::editor::ExitVectorModeSystem", kVectorEditing},
-    {"qor::editor::CropModeHighlightSystem", kTextCropModes},
     {"Reparent Out Of Page Elements To Hovered Page System", kHistoryPagesCamera},
     {"Reparent Blocks Between Pages And Scene System", kHistoryPagesCamera},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::CameraPageSnappingSystem", kHistoryPagesCamera},
     {"qor::editor::OutOfPageSystem", kHistoryPagesCamera},
-    {"qor::media::ThumbnailGeneratorSystem", kExport},
-    {"qor::editor::CropEditHandleSystem", kTextCropModes},
-    {"qor::editor::CropHandleSyncSystem", kTextCropModes},
-    {"qor::editor::VectorEditHandleSystem", kVectorEditing},
-    {"qor::editor::VectorHandleSyncSystem", kVectorEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
     {"Update Cursor Style System", kTransformEditing},
 };
@@ -64,7 +38,6 @@ inline constexpr ShellEntry kShellSystems[] = {
 // Services, by class name.
 inline constexpr ShellEntry kShellServices[] = {
     {"qor::compute::VideoThumbnailCache", kMedia},
-    {"qor::media::ThumbnailGeneratorService", kExport},
 };
 
 // Modules, by key. Every module of the engine is built.

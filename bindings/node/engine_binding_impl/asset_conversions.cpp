@@ -99,20 +99,6 @@ Napi::Object stringMapObject(Napi::Env env, const std::unordered_map<std::string
   return object;
 }
 
-const char* weightName(std::uint16_t weight) {
-  switch (weight) {
-    case 100: return "thin";
-    case 200: return "extraLight";
-    case 300: return "light";
-    case 500: return "medium";
-    case 600: return "semiBold";
-    case 700: return "bold";
-    case 800: return "extraBold";
-    case 900: return "heavy";
-    default: return "normal";
-  }
-}
-
 Napi::Object processColorObject(Napi::Env env, const std::variant<assets::AssetRGBColor, assets::AssetCMYKColor>& color) {
   Napi::Object object = Napi::Object::New(env);
   if (const auto* rgb = std::get_if<assets::AssetRGBColor>(&color)) {
@@ -141,31 +127,6 @@ Napi::Object assetColorToNapiValue(Napi::Env env, const assets::AssetColor& colo
   object.Set("externalReference", stringToNapiValue(env, spot.externalReference));
   object.Set("representation", processColorObject(env, spot.representation));
   return object;
-}
-
-Napi::Object typefaceToNapiValue(Napi::Env env, const assets::Typeface& typeface) {
-  Napi::Object object = Napi::Object::New(env);
-  object.Set("name", stringToNapiValue(env, typeface.name));
-  Napi::Array fonts = Napi::Array::New(env, typeface.fonts.size());
-  for (std::size_t i = 0; i < typeface.fonts.size(); ++i) {
-    const assets::Font& font = typeface.fonts[i];
-    Napi::Object entry = Napi::Object::New(env);
-    entry.Set("uri", stringToNapiValue(env, font.uri));
-    entry.Set("subFamily", stringToNapiValue(env, font.subFamily));
-    entry.Set("weight", weightName(font.weight));
-    entry.Set("style", font.style == 1 ? "italic" : "normal");
-    fonts.Set(static_cast<std::uint32_t>(i), entry);
-  }
-  object.Set("fonts", fonts);
-  return object;
-}
-
-const char* designUnitName(qor::types::DesignUnit unit) {
-  switch (unit) {
-    case qor::types::DesignUnit::Millimeter: return "Millimeter";
-    case qor::types::DesignUnit::Inch: return "Inch";
-    default: return "Pixel";
-  }
 }
 
 // The preset as asset documents write it.
@@ -217,6 +178,47 @@ Napi::Object payloadToNapiValue(Napi::Env env, const assets::AssetPayload& paylo
 }
 
 }  // namespace
+
+const char* fontWeightName(std::uint16_t weight) {
+  switch (weight) {
+    case 100: return "thin";
+    case 200: return "extraLight";
+    case 300: return "light";
+    case 500: return "medium";
+    case 600: return "semiBold";
+    case 700: return "bold";
+    case 800: return "extraBold";
+    case 900: return "heavy";
+    default: return "normal";
+  }
+}
+
+const char* fontStyleName(std::uint8_t style) { return style == 1 ? "italic" : "normal"; }
+
+Napi::Object typefaceToNapiValue(Napi::Env env, const assets::Typeface& typeface) {
+  Napi::Object object = Napi::Object::New(env);
+  object.Set("name", stringToNapiValue(env, typeface.name));
+  Napi::Array fonts = Napi::Array::New(env, typeface.fonts.size());
+  for (std::size_t i = 0; i < typeface.fonts.size(); ++i) {
+    const assets::Font& font = typeface.fonts[i];
+    Napi::Object entry = Napi::Object::New(env);
+    entry.Set("uri", stringToNapiValue(env, font.uri));
+    entry.Set("subFamily", stringToNapiValue(env, font.subFamily));
+    entry.Set("weight", fontWeightName(font.weight));
+    entry.Set("style", fontStyleName(font.style));
+    fonts.Set(static_cast<std::uint32_t>(i), entry);
+  }
+  object.Set("fonts", fonts);
+  return object;
+}
+
+const char* designUnitName(qor::types::DesignUnit unit) {
+  switch (unit) {
+    case qor::types::DesignUnit::Millimeter: return "Millimeter";
+    case qor::types::DesignUnit::Inch: return "Inch";
+    default: return "Pixel";
+  }
+}
 
 Napi::Object findAssetResultToNapiValue(Napi::Env env, const assets::FindAssetResult& asset) {
   Napi::Object object = Napi::Object::New(env);

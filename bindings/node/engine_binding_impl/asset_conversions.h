@@ -5,6 +5,7 @@
 
 #include <napi.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,15 @@
 #include "engine/result/result.h"
 
 namespace dravik_native {
+
+// A font weight's name ("thin" … "heavy", "normal" for any other weight)
+// and a style's ("italic" for 1, else "normal").
+const char* fontWeightName(std::uint16_t weight);
+const char* fontStyleName(std::uint8_t style);
+// {name, fonts: [{uri, subFamily, weight, style}]}.
+Napi::Object typefaceToNapiValue(Napi::Env env, const qor::assets::Typeface& typeface);
+// "Pixel", "Millimeter" or "Inch".
+const char* designUnitName(qor::types::DesignUnit unit);
 
 // "id", "label", "locale", "active", "meta", "groups", "tags" (the texts and
 // lists only when not empty) and "payload" with "typeface", "sourceSet",

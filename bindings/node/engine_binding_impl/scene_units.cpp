@@ -5,6 +5,7 @@
 
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "engine/result/echoed_value.h"
 #include "engine/model/types/component_values.h"
@@ -26,14 +27,6 @@ const char* sceneLayoutName(qor::types::SceneLayout layout) {
     case 2: return "HorizontalStack";
     case 3: return "DepthStack";
     default: return "Free";
-  }
-}
-
-const char* designUnitName(qor::types::DesignUnit unit) {
-  switch (static_cast<std::uint32_t>(unit)) {
-    case 1: return "Millimeter";
-    case 2: return "Inch";
-    default: return "Pixel";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "engine/model/assets/asset_records.h"
 #include "engine/model/text/text_editing_components.h"
@@ -19,48 +20,6 @@ namespace {
 // An index argument: its value when it is a number, else -1 (not given).
 std::int32_t fontRangeIndex(const Napi::CallbackInfo& info, std::size_t index) {
   return hasArgument(info, index, Arg::Number) ? toInt(info[index]) : -1;
-}
-
-const char* fontWeightName(std::uint16_t weight) {
-  switch (weight) {
-    case 100:
-      return "thin";
-    case 200:
-      return "extraLight";
-    case 300:
-      return "light";
-    case 500:
-      return "medium";
-    case 600:
-      return "semiBold";
-    case 700:
-      return "bold";
-    case 800:
-      return "extraBold";
-    case 900:
-      return "heavy";
-    default:
-      return "normal";
-  }
-}
-
-const char* fontStyleName(std::uint8_t style) { return style == 1 ? "italic" : "normal"; }
-
-Napi::Object typefaceToNapiValue(Napi::Env env, const qor::assets::Typeface& typeface) {
-  Napi::Object out = Napi::Object::New(env);
-  out.Set("name", typeface.name);
-  Napi::Array fonts = Napi::Array::New(env, typeface.fonts.size());
-  for (std::size_t i = 0; i < typeface.fonts.size(); ++i) {
-    const qor::assets::Font& font = typeface.fonts[i];
-    Napi::Object entry = Napi::Object::New(env);
-    entry.Set("uri", font.uri);
-    entry.Set("subFamily", font.subFamily);
-    entry.Set("weight", fontWeightName(font.weight));
-    entry.Set("style", fontStyleName(font.style));
-    fonts.Set(static_cast<std::uint32_t>(i), entry);
-  }
-  out.Set("fonts", fonts);
-  return out;
 }
 
 // A string property; a missing or non-string value fails in the Node-API

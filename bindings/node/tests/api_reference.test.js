@@ -35,7 +35,7 @@ test('a built method without its row, or a row twice or for a missing method, st
   const cases = [
     [text.replace(`${row}\n`, ''), /getWidth is built but has no signature row/],
     [text.replace(row, `${row}\n${row}`), /getWidth has more than one signature row/],
-    [text.replace(row, `${row}\ngetPageThumbnailAtlas(block: BlockId): void — Not built.`), /getPageThumbnailAtlas has a signature row but is not a built method/],
+    [text.replace(row, `${row}\nnotAMethodOfTheEngine(block: BlockId): void — Not built.`), /notAMethodOfTheEngine has a signature row but is not a built method/],
     [text.replace(row, 'getWidth(block BlockId): number — No colon.'), /parameter "block BlockId" of getWidth/],
   ];
   for (const [changed, message] of cases) {

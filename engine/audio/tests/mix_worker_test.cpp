@@ -19,7 +19,10 @@ namespace {
 TEST(MixWorker, RunsTheJobOnBothThreadsAndReturnsAfterBoth) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: the caller works alone";
   MixWorker worker;
-  for (int round = 0; round < 50; ++round) {
+  // Back to back the two sides find each other spinning; 5 ms apart the
+  // helper sleeps between jobs and has to be woken.
+  for (int round = 0; round < 60; ++round) {
+    if (round >= 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::atomic<int> runs{0};
     std::atomic<int> finished{0};
     std::set<std::thread::id> threads;

@@ -52,7 +52,7 @@ std::vector<std::complex<double>> naiveHalfBinDft(const std::vector<float>& x, s
 }
 
 TEST(FftPlan, MatchesANaiveDftAndInvertsToNTimesTheFrame) {
-  for (std::size_t n : {4, 6, 8, 10, 12, 20, 24, 28, 32, 36, 40, 384, 6144}) {
+  for (std::size_t n : {4, 6, 8, 10, 12, 20, 24, 28, 32, 36, 40, 64, 128, 384, 3840, 4096, 5120, 6144}) {
     FftPlan plan;
     plan.prepare(n);
     std::vector<float> x(n);

@@ -113,7 +113,7 @@ TEST(TextResolution, CharactersTheFontLacksGetTheFallbackFontOfTheirScript) {
   const ResolvedTextData resolved = f.resolve(e);
   const auto table = fontLookupTable();
   const std::string devanagari =
-      settings::getFallbackFontFileUri(f.settings(), utils::lookupFallbackFontIndex(table, 0x0939));
+      settings::getFallbackFontFileUri(f.settings(), qor::utils::lookupFallbackFontIndex(table, 0x0939));
   EXPECT_EQ(piecesOf(resolved), (std::vector<Piece>{{0, 3, {}}, {3, 9, devanagari}, {9, 12, {}}}));
 
   // Without system fallback and without a fallback font nothing is split;

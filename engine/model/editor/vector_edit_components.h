@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -44,6 +45,96 @@ struct VectorEditPathData {
   ecs::Entity shape = ecs::nullEntity;
   std::int32_t kind = 0;
   bool operator==(const VectorEditPathData&) const = default;
+};
+
+// The converted outline of a shape before any edit (the second value).
+struct OriginalVectorPathData {
+  std::string first;
+  std::string second;
+};
+
+// On the block under vector edit.
+struct VectorEditTag {};
+struct VectorPathIsBeingEditedTag {};
+struct VectorEditAddModeActive {};
+struct VectorEditDeleteModeActive {};
+struct VectorEditBendModeActive {};
+struct SelectedVectorSegment {
+  std::int32_t contourIndex = -1;
+  std::int32_t startNodeIndex = -1;
+  std::int32_t endNodeIndex = -1;
+};
+struct HoveredVectorSegment {
+  std::int32_t contourIndex = -1;
+  std::int32_t startNodeIndex = -1;
+};
+// What to select when the handles are next built.
+struct PendingVectorNodeSelection {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+};
+struct PendingVectorControlPointSelection {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+  std::uint8_t side = 0;
+};
+
+// On the handles of the mode. A midpoint handle's node is the start node of
+// its segment; a tangent side of 0 is the in control point, any other value
+// the out one.
+struct VectorAnchorHandleTag {};
+struct VectorControlPointHandleTag {};
+struct VectorMidpointHandleTag {};
+struct VectorNodeIndex {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+};
+struct VectorTangentSide {
+  std::uint8_t side = 0;
+};
+struct VectorMidpointParameterT {
+  float t = 0.5f;
+};
+struct SelectedVectorAnchorTag {};
+struct SelectedVectorControlPointTag {};
+// Screen-space drag positions of the previous pass and of a bend's start.
+struct PreviousVectorHandlePosition {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+struct VectorBendDragStartPosition {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// On the gizmos of the edit display and of the hovered segment.
+struct VectorEditGizmoTag {};
+struct VectorSegmentHighlightGizmoTag {};
+
+// Commands, each alone on a command entity of the main registry. Indices
+// may name nothing: the edit then refuses them.
+struct SplitVectorSegment {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;  // the segment's start node
+  float t = 0.5f;
+};
+struct DeleteVectorNode {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+};
+struct ResetVectorControlPoint {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+  std::uint8_t side = 0;
+};
+struct ToggleVectorNodeSmooth {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+};
+struct SetVectorNodeMirrorMode {
+  std::int32_t contour = 0;
+  std::int32_t node = 0;
+  std::uint8_t mode = 0;
 };
 
 }  // namespace qor::editor

@@ -14,6 +14,7 @@
 #include "engine/layout/content_aware_resize.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -201,6 +202,9 @@ TEST(ContentAwareResizeTest, SelectionEditModeAndSettingComeBack) {
   const Entity content = b.graphic(page, 400, 200, 200, 100);
   b.h.engine().update();
   b.reg().emplace<selection::SelectedTag>(content);
+  // The crop mode lasts only while the selection can be cropped.
+  b.reg().remove<db::Fill>(content);
+  b.reg().emplace<editor::CroppableTag>(content);
   auto& main = b.h.main().registry;
   settings::getSettings(main).page.moveChildrenWhenCroppingFill = true;
   getSingletonComponent<editor::EditorState>(main).editMode = "qor/editMode/crop";

@@ -24,6 +24,7 @@
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/sorting_order_change_tracker.h"
+#include "engine/editor/page_tree_watch.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
@@ -72,7 +73,7 @@ TEST(EngineConstructionTest, EngineServicesSurroundTheModulesInTheirOrder) {
     EXPECT_EQ(std::vector<std::type_index>(types.begin(), types.begin() + head.size()), head);
 
     std::vector<std::type_index> tail{typeid(viewport::ViewportCullingService),
-                                      typeid(scene::SortingOrderChangeTracker)};
+                                      typeid(scene::SortingOrderChangeTracker), typeid(editor::PageTreeWatch)};
     if (c.audio) tail.push_back(typeid(audio::AudioService));
     EXPECT_EQ(std::vector<std::type_index>(types.end() - tail.size(), types.end()), tail);
 

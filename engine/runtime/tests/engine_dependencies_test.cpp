@@ -108,7 +108,8 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
   const std::vector<Case> cases = {
       {"crop of a block",
        [](WarmEngine& w) { w.harness.scene().registry.emplace<types::Crop>(w.harness.scene().registry.create()); },
-       {"DesignBlocks System Group", "qor::hittest::AlphaCoverageUpdateSystem", "qor::editor::CropEditHandleSystem"}},
+       {"DesignBlocks System Group", "qor::hittest::AlphaCoverageUpdateSystem", "qor::editor::CropEditHandleSystem",
+        "qor::editor::CropHandleSyncSystem"}},
       {"world matrix of a block (the rubber-band selection waits for its condition)",
        [](WarmEngine& w) {
          w.harness.scene().registry.emplace<scene::LocalToWorld>(w.harness.scene().registry.create());
@@ -118,7 +119,7 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
        [](WarmEngine& w) { w.patchSingleton<settings::QORSettings>(); },
        {"Camera Clamping Group", "DesignBlocks System Group", "Hittest Data Reset System Group",
         "qor::hittest::AlphaCoverageUpdateSystem", "qor::editor::TransformEditHandleSystem",
-        "qor::editor::CropEditHandleSystem", "qor::editor::VectorEditHandleSystem",
+        "qor::editor::CropEditHandleSystem", "qor::editor::CropHandleSyncSystem", "qor::editor::VectorEditHandleSystem",
         "qor::selection::AutoSelectPageSystem", "qor::editor::PlaybackSystem"}},
       {"playback time of a block (the video group runs in every update)",
        [](WarmEngine& w) {
@@ -132,7 +133,7 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
        [](WarmEngine& w) { w.patchSingleton<editor::EditorState>(); },
        {"qor::editor::ExitCropModeSystem", "qor::editor::VectorEditDragSystem", "qor::editor::ExitVectorModeSystem",
         "qor::editor::CropModeHighlightSystem", "qor::editor::TransformEditHandleSystem",
-        "qor::editor::CropEditHandleSystem", "qor::editor::VectorEditHandleSystem"}},
+        "qor::editor::CropEditHandleSystem", "qor::editor::CropHandleSyncSystem", "qor::editor::VectorEditHandleSystem"}},
       {"input state update",
        [](WarmEngine& w) { w.patchSingleton<inputs::InputState>(); },
        {"qor::editor::HistorySnapshotRequestAfterInputStateChangeSystem", "qor::editor::HandleHoverAndClickSystem",
@@ -148,7 +149,7 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
         "qor::editor::HandleHoverAndClickSystem", "qor::editor::ExitCropModeSystem",
         "qor::editor::VectorEditDragSystem", "qor::editor::ExitVectorModeSystem",
         "qor::editor::TransformEditHandleSystem", "qor::editor::CropEditHandleSystem",
-        "qor::editor::VectorEditHandleSystem", "qor::selection::AutoSelectPageSystem"}},
+        "qor::editor::CropHandleSyncSystem", "qor::editor::VectorEditHandleSystem", "qor::selection::AutoSelectPageSystem"}},
       {"a selected tag in the main registry", [](WarmEngine& w) {
          w.harness.main().registry.emplace<selection::SelectedTag>(w.harness.main().registry.create());
        },
@@ -175,7 +176,8 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
       {"the drag state of a handle (the page selection waits while it exists)",
        [](WarmEngine& w) { w.harness.scene().registry.emplace<editor::DragState>(w.harness.scene().registry.create()); },
        {"qor::editor::TransformEditSystem", "qor::editor::CropEditSystem", "qor::editor::VectorEditDragSystem",
-        "qor::editor::TransformEditHandleSystem", "qor::editor::CropEditHandleSystem"}},
+        "qor::editor::TransformEditHandleSystem", "qor::editor::CropEditHandleSystem",
+        "qor::editor::CropHandleSyncSystem"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);

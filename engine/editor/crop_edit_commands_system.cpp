@@ -1,0 +1,109 @@
+#include "engine/editor/crop_edit_commands_system.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/commands/command.h"
+#include "engine/commands/command_system.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_fit.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/editor/crop_edit_mode.h"
+#include "engine/entities/entities_service.h"
+#include "engine/layout/crop_resize.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/selection/selection_components.h"
+
+namespace qor::editor {
+
+namespace {
+
+namespace db = designblocks;
+
+// The block a crop command works on, or the error to answer it with.
+struct CropTarget {
+  ecs::Entity block = ecs::nullEntity;
+  std::optional<ErrorId> error;
+};
+
+CropTarget findCropTarget(const entities::SceneEntitiesService& entities) {
+  const auto* selected = entities.registry.findStorage<selection::SelectedTag>();
+  if (selected == nullptr || selected->empty()) return {ecs::nullEntity, ErrorId::EDITOR_CROP_NO_SELECTED_ELEMENT};
+  const ecs::Entity block = selected->at(selected->size() - 1);
+  if (!db::DesignBlockUtils::isCroppable(entities, block)) {
+    return {ecs::nullEntity, ErrorId::EDITOR_CROP_ELEMENT_NOT_CROPPABLE};
+  }
+  return {block, std::nullopt};
+}
+
+void setTranslation(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
+                    const glm::vec2& origin) {
+  const auto* frame = entities.registry.tryGet<db::DesignBlockFrame>(block);
+  if (frame == nullptr) return;
+  const glm::vec2 size{frame->dimensions.x, frame->dimensions.y};
+  const types::Crop crop = cropOf(entities.registry, block);
+  const glm::mat4 placement = cropContentTransform(crop, size.x, size.y);
+  const glm::vec2 t = clampCropTranslation(origin, placement, types::invertTransform(placement), size);
+  types::Crop next = crop;
+  next.translationX = t.x;
+  next.translationY = t.y;
+  applyEditedCrop(services, entities, block, crop, next);
+}
+
+void setAreaSize(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
+                 const glm::vec2& size) {
+  entities.registry.remove<db::FixedAspectRatioTag, db::FixedSizeTag>(block);
+  auto& blocks = services.get<db::DesignBlocksRegistry>();
+  auto& main = services.get<entities::MainEntitiesService>();
+  db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  layout::resizeWidth(blocks, main, entities, block, true, false, size.x);
+  db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  layout::resizeHeight(blocks, main, entities, block, true, false, size.y);
+}
+
+// Answers every committed command of type T: `apply` with the target, or
+// the target's error with the operation named in its hint.
+template <typename T, typename Apply>
+void answerEach(core::ServiceRegistry& services, const char* operation, Apply apply) {
+  auto& main = services.get<entities::MainEntitiesService>();
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto view = main.registry.view<T, commands::CommittedTag>();
+  const std::vector<ecs::Entity> committed(view.begin(), view.end());
+  for (const ecs::Entity command : committed) {
+    if (!main.registry.valid(command) || !main.registry.allOf<T, commands::CommittedTag>(command)) continue;
+    main.registry.remove<commands::CommittedTag>(command);
+    const CropTarget target = findCropTarget(entities);
+    if (target.error) {
+      commands::fail(main, command, *target.error, {{"operation", std::string(operation)}});
+      continue;
+    }
+    // Answered first: the area size runs the engine's systems, whose
+    // callback system would take a command without an answer for one that
+    // no system handled.
+    const T request = main.registry.get<T>(command);
+    commands::succeed(main, command, ecs::MetaAny());
+    apply(target.block, request);
+  }
+}
+
+}  // namespace
+
+void CropEditCommandsSystem::update(core::ServiceRegistry& registry) const {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  answerEach<SetAbsoluteCropTranslation>(
+      registry, "SetAbsoluteCropTranslation",
+      [&](ecs::Entity block, const SetAbsoluteCropTranslation& c) { setTranslation(registry, entities, block, c.value); });
+  answerEach<SetCropAreaSize>(registry, "setCropAreaSize", [&](ecs::Entity block, const SetCropAreaSize& c) {
+    setAreaSize(registry, entities, block, c.size);
+  });
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,33 @@
+#include "engine/editor/crop_mode_highlight_system.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/editor/crop_edit_mode.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/scene/current_page.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::editor {
+
+void CropModeHighlightSystem::update(core::ServiceRegistry& registry) const {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  auto& main = registry.get<entities::MainEntitiesService>().registry;
+  const auto& settings = getSingletonComponent<settings::QORSettings>(main);
+  if (!settings.page.highlightWhenCropping) return;
+  const EditorState& state = getSingletonComponent<EditorState>(main);
+  auto& reg = entities.registry;
+  const ecs::Entity root = scene::findRootScene(entities);
+  if (scene::isNullId(root) || !reg.valid(root)) return;
+  const ecs::Entity page = scene::findCurrentPage(entities, root, settings.camera.safeAreaInsets);
+  if (scene::isNullId(page) || !reg.valid(page)) return;
+  if (state.editMode == kCropEditModeId) {
+    reg.remove<designblocks::DisableHighlightTag>(page);
+  } else {
+    addTag<designblocks::DisableHighlightTag>(reg, page);
+  }
+}
+
+}  // namespace qor::editor

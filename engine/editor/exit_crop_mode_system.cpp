@@ -1,0 +1,71 @@
+#include "engine/editor/exit_crop_mode_system.h"
+
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/editor/crop_drag.h"
+#include "engine/editor/crop_edit_mode.h"
+#include "engine/editor/edit_mode.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/editor/crop_edit_components.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/handle_components.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/selection/input_queries.h"
+
+namespace qor::editor {
+
+namespace {
+
+template <typename T>
+bool anyCropCarrier(const ecs::Registry& reg) {
+  const auto* storage = reg.findStorage<T>();
+  return storage != nullptr && !storage->empty();
+}
+
+void cleanUpCropMode(entities::SceneEntitiesService& entities) {
+  auto& reg = entities.registry;
+  destroyAllWith<CropMoveHandleTag>(entities);
+  destroyAllWith<InnerCropHandleTag>(entities);
+  destroyAllWith<OuterCropHandleTag>(entities);
+  destroyAllWith<CropEditGizmoTag>(entities);
+  reg.clear<CropEditTag>();
+  // A drag cut short by the end of the mode never took its end actions.
+  std::vector<ecs::Entity> dragged;
+  for (const ecs::Entity e : reg.view<CropIsBeingEditedTag>()) dragged.push_back(e);
+  for (const ecs::Entity e : reg.view<InitialCrop>()) dragged.push_back(e);
+  for (const ecs::Entity e : dragged) dropCropDragRecords(reg, e);
+  reg.clear<CropIsBeingEditedTag>();
+}
+
+}  // namespace
+
+void ExitCropModeSystem::update(core::ServiceRegistry& registry) const {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  auto& main = registry.get<entities::MainEntitiesService>().registry;
+  const auto& reg = entities.registry;
+  const EditorState& state = getSingletonComponent<EditorState>(main);
+  if (getCropEditBlock(state, entities)) {
+    const auto& input = getSingletonComponent<inputs::InputState>(main);
+    if (!input.changed || !inputs::isSingleClickRelease(input) || input.pointerOverDragHandle ||
+        anyCropCarrier<DragState>(reg)) {
+      return;
+    }
+    setEditMode(main, entities.registry, kTransformEditModeId);
+    cleanUpCropMode(entities);
+    return;
+  }
+  if (state.editMode == kCropEditModeId) {
+    setEditMode(main, entities.registry, kTransformEditModeId);
+    cleanUpCropMode(entities);
+    return;
+  }
+  if (anyCropCarrier<CropMoveHandleTag>(reg) || anyCropCarrier<InnerCropHandleTag>(reg) ||
+      anyCropCarrier<OuterCropHandleTag>(reg) || anyCropCarrier<CropEditTag>(reg) || anyCropCarrier<CropIsBeingEditedTag>(reg)) {
+    cleanUpCropMode(entities);
+  }
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,69 @@
+// What the page system and the page-title system keep between passes so
+// that a pass over an unchanged block tree does not search the whole tree:
+//
+//   - the roots of the block tree (blocks with children and without a
+//     parent), found again only after a parent or child link changed;
+//   - `treeChanges`: raised by every change of a parent or child link (and
+//     by connecting), so that what was derived from the tree (a culled
+//     page's children) is kept while it stays;
+//   - `titlesToCheck`: set by tree changes, by a block's kind being set and
+//     by a title edit ending, the only ways a title block can lose its
+//     edit; the page-title system clears it once it has looked.
+//
+// A service, so that the service registry disconnects it (reset) before the
+// scene registry goes. Until it is connected, and after disconnect(), every
+// question is answered as after a change.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/signal.h"
+
+namespace qor::ecs {
+class Registry;
+}
+
+namespace qor::editor {
+
+// The roots of the block tree, by a search of every child list, in the
+// order of the registry's child lists.
+std::vector<ecs::Entity> findTreeRoots(ecs::Registry& registry);
+
+class PageTreeWatch final : public core::Service<PageTreeWatch> {
+ public:
+  PageTreeWatch() = default;
+  PageTreeWatch(const PageTreeWatch&) = delete;
+  PageTreeWatch& operator=(const PageTreeWatch&) = delete;
+  ~PageTreeWatch() override;
+  void reset() override { disconnect(); }
+
+  // Listens to the registry's signals. Connecting to another registry
+  // disconnects from the first and forgets what was kept.
+  void connect(ecs::Registry& registry);
+  void disconnect();
+  bool connectedTo(const ecs::Registry& registry) const { return registry_ == &registry; }
+
+  // The tree's roots in the order of the registry's child lists; only valid
+  // while connected.
+  const std::vector<ecs::Entity>& roots();
+
+  std::uint64_t treeChanges = 1;
+  bool titlesToCheck = true;
+
+  void treeChanged(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
+    ++treeChanges;
+    titlesToCheck = true;
+  }
+  void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { titlesToCheck = true; }
+
+ private:
+  ecs::Registry* registry_ = nullptr;
+  std::vector<ecs::ScopedConnection> connections_;
+  std::vector<ecs::Entity> roots_;
+  std::uint64_t rootsAt_ = 0;
+};
+
+}  // namespace qor::editor

@@ -1,0 +1,78 @@
+// The lookups that the systems of the vector edit mode share: the block
+// under edit, one segment of its path, the mapping between path space and
+// the screen, the selected segment and control point, a pressed delete key
+// and the request for an undo step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/entities/entities_fwd.h"
+#include "engine/model/editor/vector_edit_components.h"
+
+namespace qor::editor {
+
+// One segment of the path data: references into it (valid until the data
+// changes) and its indices.
+struct VectorPathSegment {
+  const VectorPathContour* contour = nullptr;
+  const VectorPathNode* startNode = nullptr;
+  const VectorPathNode* endNode = nullptr;
+  std::int32_t contourIndex = 0;
+  std::int32_t startIndex = 0;
+  std::int32_t endIndex = 0;
+  std::int32_t nodeCount = 0;
+  bool isCurve = false;
+};
+
+// Path point p lies in the block at p * pathToFrameScale + pathToFrameOffset
+// and on screen at localToScreen * (that, 0, 1).
+struct VectorEditTransforms {
+  glm::vec2 frameSize{0.0f, 0.0f};
+  glm::vec2 pathToFrameScale{1.0f, 1.0f};
+  glm::vec2 frameToPathScale{1.0f, 1.0f};
+  glm::vec2 pathToFrameOffset{0.0f, 0.0f};
+  glm::mat4 localToScreen{1.0f};
+  glm::mat4 screenToLocal{1.0f};
+};
+
+// The first block with VectorEditTag and VectorEditPathData, or null.
+ecs::Entity findVectorEditPathBlock(const entities::SceneEntitiesService& scene);
+// The most recently selected block that is not hidden, or null.
+ecs::Entity findSelectedVisibleBlock(const entities::SceneEntitiesService& scene);
+
+// False for an index that names no node and for the last node of an open
+// contour.
+bool getVectorPathSegment(const VectorEditPathData& data, std::int32_t contour, std::int32_t startNode,
+                          VectorPathSegment& out);
+
+const VectorEditTransforms& computeVectorEditTransforms(VectorEditTransforms& out,
+                                                        const entities::SceneEntitiesService& scene,
+                                                        ecs::Entity block, const VectorEditPathData& data);
+// A screen movement as a movement in path space.
+glm::vec2 screenToPathDelta(const VectorEditTransforms& transforms, glm::vec2 delta);
+// A path point on screen.
+glm::vec2 pathToScreen(const VectorEditTransforms& transforms, glm::vec2 point);
+
+// Sets the block's SelectedVectorSegment; false (and no change) when the
+// segment does not exist.
+bool selectVectorSegment(entities::SceneEntitiesService& scene, ecs::Entity block, const VectorEditPathData& data,
+                         std::int32_t contour, std::int32_t startNode);
+
+// The side of the selected control-point handle of the node, if any.
+bool findSelectedControlPointSide(const entities::SceneEntitiesService& scene, std::int32_t contour,
+                                  std::int32_t node, std::uint8_t& side);
+
+// The committed Backspace or Delete key event, or null.
+ecs::Entity findDeleteKeyEvent(const entities::MainEntitiesService& main);
+
+// Asks for an undo step named `action` on the block's scene (a later call in
+// the same pass renames the step).
+void markHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
+
+}  // namespace qor::editor

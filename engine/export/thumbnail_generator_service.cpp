@@ -1,0 +1,169 @@
+#include "engine/export/thumbnail_generator_service.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <list>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/export/thumbnail_job.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+
+namespace qor::media {
+
+namespace {
+
+// Shared by every engine of the process, video and audio alike.
+std::atomic<ThumbnailRequestHandle> handleCounter{0};
+
+bool validRange(double timeBegin, double timeEnd) { return timeBegin >= 0.0 && timeBegin <= timeEnd; }
+
+ecs::Registry& sceneRegistry(core::ServiceRegistry& services) {
+  return services.get<entities::SceneEntitiesService>().registry;
+}
+
+}  // namespace
+
+struct SequenceRequest {
+  ThumbnailRequestHandle handle = 0;
+  bool cancelled = false;
+  std::unique_ptr<exports::ThumbnailJob> job;
+};
+
+// The front request advances; true when it is to leave the queue.
+static bool advanceFront(std::list<SequenceRequest>& queue, core::ServiceRegistry& services) {
+  if (queue.empty()) return false;
+  SequenceRequest& front = queue.front();
+  return front.cancelled || front.job->step(services);
+}
+
+struct ThumbnailGeneratorService::PendingRequests {
+  std::list<SequenceRequest> videoRequests;
+  std::list<SequenceRequest> audioRequests;
+  std::list<std::unique_ptr<exports::ThumbnailJob>> images;
+};
+
+ThumbnailGeneratorService::ThumbnailGeneratorService() : pending_(std::make_unique<PendingRequests>()) {}
+ThumbnailGeneratorService::~ThumbnailGeneratorService() = default;
+
+Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateVideoThumbnailSequence(
+    core::ServiceRegistry& services, ecs::Entity entity, std::int32_t height, double timeBegin, double timeEnd,
+    std::int32_t numberOfFrames, VideoThumbnailCallback callback) {
+  auto& registry = sceneRegistry(services);
+  if (!registry.valid(entity)) return Error(ErrorId::MEDIA_BLOCK_NOT_VALID);
+  if (height < 1) return Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID);
+  if (numberOfFrames < 1) return Error(ErrorId::MEDIA_FRAME_COUNT_INVALID);
+  if (!validRange(timeBegin, timeEnd)) return Error(ErrorId::MEDIA_NEGATIVE_TIME_RANGE);
+  if (!registry.allOf<designblocks::VideoFill>(entity) && registry.allOf<designblocks::RenderBlockTag>(entity)) {
+    return Error(ErrorId::MEDIA_OPERATION_UNSUPPORTED_FOR_BLOCK);
+  }
+  const ThumbnailRequestHandle handle = ++handleCounter;
+  pending_->videoRequests.push_back(
+      {handle, false,
+       exports::makeVideoSequenceJob(entity, height, {timeBegin, timeEnd, numberOfFrames}, std::move(callback))});
+  return handle;
+}
+
+Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateAudioThumbnailSequence(
+    core::ServiceRegistry& services, ecs::Entity entity, std::int32_t samplesPerChunk, double timeBegin,
+    double timeEnd, std::int32_t numberOfSamples, std::int32_t numberOfChannels, AudioThumbnailCallback callback) {
+  auto& registry = sceneRegistry(services);
+  if (!registry.valid(entity) || !registry.anyOf<designblocks::Audio, designblocks::VideoFill>(entity)) {
+    return Error(ErrorId::MEDIA_BLOCK_NOT_AUDIO_OR_VIDEO_FILL);
+  }
+  if (samplesPerChunk < 1) return Error(ErrorId::MEDIA_SAMPLES_PER_CHUNK_INVALID);
+  if (!validRange(timeBegin, timeEnd)) return Error(ErrorId::MEDIA_NEGATIVE_TIME_RANGE);
+  if (numberOfSamples < 1) return Error(ErrorId::MEDIA_SAMPLE_COUNT_INVALID);
+  if (numberOfChannels != 1 && numberOfChannels != 2) return Error(ErrorId::MEDIA_CHANNEL_COUNT_INVALID);
+  const ThumbnailRequestHandle handle = ++handleCounter;
+  pending_->audioRequests.push_back({handle, false,
+                                     exports::makeWaveformJob(entity, samplesPerChunk,
+                                                              {timeBegin, timeEnd, numberOfSamples},
+                                                              numberOfChannels, std::move(callback))});
+  return handle;
+}
+
+void ThumbnailGeneratorService::cancelRequest(ThumbnailRequestHandle handle) {
+  for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests}) {
+    for (SequenceRequest& request : *queue) {
+      if (request.handle == handle) {
+        request.cancelled = true;
+        return;
+      }
+    }
+  }
+}
+
+void ThumbnailGeneratorService::getVideoFillThumbnail(core::ServiceRegistry& services, ecs::Entity fill,
+                                                      std::int32_t height, ThumbnailImageCallback callback) {
+  auto& registry = sceneRegistry(services);
+  if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
+    return callback(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
+  }
+  auto job = exports::makeFillThumbnailJob(fill, height, std::move(callback));
+  if (!job->step(services)) pending_->images.push_back(std::move(job));
+}
+
+void ThumbnailGeneratorService::getVideoFillThumbnailAtlas(core::ServiceRegistry& services, ecs::Entity fill,
+                                                           std::int32_t columns, std::int32_t rows,
+                                                           std::int32_t height, ThumbnailImageCallback callback) {
+  auto& registry = sceneRegistry(services);
+  if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
+    return callback(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
+  }
+  if (auto cells = exports::atlasCellCount(columns, rows); !cells.hasValue()) return callback(cells.error());
+  auto job = exports::makeFillAtlasJob(fill, columns, rows, height, std::move(callback));
+  if (!job->step(services)) pending_->images.push_back(std::move(job));
+}
+
+void ThumbnailGeneratorService::getPageThumbnailAtlas(core::ServiceRegistry& services, ecs::Entity page,
+                                                      std::int32_t columns, std::int32_t rows, std::int32_t height,
+                                                      ThumbnailImageCallback callback) {
+  auto& registry = sceneRegistry(services);
+  if (!registry.valid(page) || !registry.allOf<designblocks::PageTag>(page)) {
+    return callback(Error(ErrorId::MEDIA_BLOCK_NOT_A_PAGE));
+  }
+  if (auto cells = exports::atlasCellCount(columns, rows); !cells.hasValue()) return callback(cells.error());
+  if (height < 1) return callback(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
+  auto job = exports::makePageAtlasJob(page, columns, rows, height, std::move(callback));
+  if (!job->step(services)) pending_->images.push_back(std::move(job));
+}
+
+bool ThumbnailGeneratorService::hasPendingRequests() const {
+  return !pending_->videoRequests.empty() || !pending_->audioRequests.empty() || !pending_->images.empty();
+}
+
+void ThumbnailGeneratorService::handlePendingThumbnailRequests(core::ServiceRegistry& services) {
+  if (stepping_) return;
+  stepping_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{stepping_};
+  for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests}) {
+    if (advanceFront(*queue, services)) queue->pop_front();
+  }
+  // Images started during this step wait for the next one.
+  const std::size_t count = pending_->images.size();
+  auto it = pending_->images.begin();
+  for (std::size_t i = 0; i < count; ++i) {
+    it = (*it)->step(services) ? pending_->images.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace qor::media
+
+namespace qor::exports {
+
+Result<std::int32_t> atlasCellCount(std::int32_t columns, std::int32_t rows) {
+  if (columns < 1 || rows < 1) return Error(ErrorId::MEDIA_GRID_DIMENSIONS_INVALID);
+  const std::int64_t cells = std::int64_t(columns) * std::int64_t(rows);
+  if (cells > std::numeric_limits<std::int32_t>::max()) return Error(ErrorId::MEDIA_GRID_DIMENSIONS_INVALID);
+  return std::int32_t(cells);
+}
+
+}  // namespace qor::exports

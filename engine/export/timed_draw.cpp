@@ -1,0 +1,24 @@
+#include "engine/export/timed_draw.h"
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/entities/entities_service.h"
+#include "engine/export/export_options.h"
+#include "engine/model/designblocks/components.h"
+
+namespace qor::exports {
+
+PassOutcome drawAtTime(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity block, ecs::Entity scene,
+                       double time, const ExportJob& job) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  entities.registry.emplaceOrReplace<designblocks::PlaybackTime>(page, designblocks::PlaybackTime{time});
+  designblocks::PlaybackFrameOptions frame;
+  frame.exporting = true;
+  frame.writeBackClampedTime = false;
+  designblocks::updatePlaybackFrame(entities, frame);
+  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  return exportPass(services, block, scene, types::MimeType::OctetStream, "application/octet-stream", job);
+}
+
+}  // namespace qor::exports

@@ -1,0 +1,55 @@
+// Decoded frames of one video for thumbnails: a codec decoder of its own
+// over the loaded container of a URI, moved to each requested time; a
+// frame is handed out once the decoder has settled on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "engine/core/core_fwd.h"
+#include "engine/gfx/matrix.h"
+#include "engine/result/result.h"
+
+namespace qor::gfx {
+class Image;
+}
+namespace qor::codec {
+class CodecService;
+}
+
+namespace qor::exports {
+
+class VideoFrameReader {
+ public:
+  struct Loading {};
+  using Opening = std::variant<Loading, Result<std::unique_ptr<VideoFrameReader>>>;
+
+  // `failedLoad`: the error for a video that does not load. Errors besides:
+  // "EDITOR.VIDEO_DECODER_CREATE_FAILED" naming the decoder's reason.
+  static Opening open(core::ServiceRegistry& services, const std::string& uri, ErrorId failedLoad);
+  ~VideoFrameReader();
+  VideoFrameReader(const VideoFrameReader&) = delete;
+  VideoFrameReader& operator=(const VideoFrameReader&) = delete;
+
+  // The frame shown at `time` seconds of the video; null while it decodes.
+  // Errors: "EDITOR.VIDEO_DECODE_FAILED" naming the reason.
+  Result<std::shared_ptr<gfx::Image>> frameAt(double time);
+  const gfx::Matrix& display() const { return display_; }
+  double duration() const { return duration_; }
+  const std::string& uri() const { return uri_; }
+
+ private:
+  VideoFrameReader(codec::CodecService& codec, std::uint32_t handle, std::string uri, gfx::Matrix display,
+                   double duration);
+
+  codec::CodecService& codec_;
+  std::weak_ptr<codec::CodecService* const> lifetime_;
+  std::uint32_t handle_;
+  std::string uri_;
+  gfx::Matrix display_;
+  double duration_;
+};
+
+}  // namespace qor::exports
