@@ -1,10 +1,10 @@
 #include "engine/gfx/effect_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <thread>
-
-#include "engine/gfx/pixel_convert.h"
 
 namespace qor::gfx {
 
@@ -31,26 +31,53 @@ Color4f EffectImage::bilinear(float x, float y) const {
 EffectImage EffectImage::fromPixmap(const Pixmap& pixmap) {
   EffectImage image(pixmap.width(), pixmap.height());
   if (!pixmap.addr()) return EffectImage();
+  const ImageInfo& info = pixmap.info();
+  if (info.colorType != ColorType::BGRA8888 || info.alphaType != AlphaType::Premul) {
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) image.at(x, y) = Color4f::fromARGB(pixmap.getPremulARGB(x, y));
+    }
+    return image;
+  }
+  // Premultiplied BGRA, the drawing surfaces' own format: each byte through
+  // a table of the same quotients Color4f::fromARGB takes.
+  std::array<float, 256> unit{};
+  for (int i = 0; i < 256; ++i) unit[std::size_t(i)] = float(i) / 255.0f;
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) image.at(x, y) = Color4f::fromARGB(pixmap.getPremulARGB(x, y));
+    const std::uint8_t* src = static_cast<const std::uint8_t*>(pixmap.addr()) + std::size_t(y) * pixmap.rowBytes();
+    Color4f* dst = &image.at(0, y);
+    for (int x = 0; x < image.width; ++x, src += 4) dst[x] = {unit[src[2]], unit[src[1]], unit[src[0]], unit[src[3]]};
   }
   return image;
 }
+
+namespace {
+
+// v (within 0 to 255) rounded half away from zero, as std::lround does,
+// without its call: the difference to the truncation is exact in floats.
+inline std::uint8_t roundedByte(float v) {
+  const auto whole = static_cast<unsigned>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1u : 0u));
+}
+
+}  // namespace
 
 std::optional<Bitmap> EffectImage::toBitmap() const {
   auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!bitmap) return std::nullopt;
   const Pixmap out = bitmap->pixmap();
-  const int bpp = out.info().bytesPerPixel();
   for (int y = 0; y < height; ++y) {
     auto* row = static_cast<std::uint8_t*>(out.writableAddr()) + std::size_t(y) * out.rowBytes();
-    for (int x = 0; x < width; ++x) {
-      Color4f c = at(x, y);
-      // Keep the stored colour premultiplied and valid: channels within alpha.
-      c.a = std::isfinite(c.a) ? std::clamp(c.a, 0.0f, 1.0f) : 0.0f;
-      auto channel = [&](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, c.a) : 0.0f; };
-      c = {channel(c.r), channel(c.g), channel(c.b), c.a};
-      storePremulARGB(out.info().colorType, out.info().alphaType, c.toARGB(), row + std::size_t(x) * bpp);
+    const Color4f* src = &at(0, y);
+    for (int x = 0; x < width; ++x, row += 4) {
+      // Keep the stored colour premultiplied and valid: channels within
+      // alpha; bytes as Color4f::toARGB rounds them, in BGRA order.
+      const Color4f& c = src[x];
+      const float a = std::isfinite(c.a) ? std::clamp(c.a, 0.0f, 1.0f) : 0.0f;
+      auto channel = [a](float v) { return roundedByte((std::isfinite(v) ? std::clamp(v, 0.0f, a) : 0.0f) * 255.0f); };
+      row[0] = channel(c.b);
+      row[1] = channel(c.g);
+      row[2] = channel(c.r);
+      row[3] = roundedByte(a * 255.0f);
     }
   }
   return bitmap;

@@ -8,6 +8,8 @@
 #include "engine/designblocks/model/placeholder_shader.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/image_shader.h"
+#include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/sampling.h"
@@ -36,8 +38,57 @@ bool isFinite(const types::Crop& crop) {
 void drawPlaceholder(gfx::Canvas& canvas, const gfx::Path& outline, glm::vec2 frame) {
   gfx::Paint paint;
   paint.setAntiAlias(true);
+  paint.setColor(gfx::Color4f{1.0f, 1.0f, 1.0f, 1.0f});
   paint.setShader(designblocks::DesignBlockUtils::makePlaceholderShader(frame.y));
   canvas.drawPath(outline, paint);
+}
+
+// The crop as a matrix on the frame: translation in fractions of the frame,
+// then rotation, then scale, all about the frame's top left.
+gfx::Matrix cropMatrix(const types::Crop& crop, glm::vec2 frame) {
+  return gfx::Matrix::translate(crop.translationX * frame.x, crop.translationY * frame.y) *
+         gfx::Matrix::rotate(crop.rotation * 180.0f / std::numbers::pi_v<float>) *
+         gfx::Matrix::scale(crop.scaleX, crop.scaleY);
+}
+
+// Whether every corner of `r` maps inside the picture of `size` through
+// `toPicture` (with a hundredth of a picture pixel to spare).
+bool coveredByPicture(const gfx::Rect& r, const gfx::Matrix& toPicture, glm::vec2 size) {
+  constexpr float kSlack = 0.01f;
+  for (const glm::vec2 corner : {glm::vec2{r.left, r.top}, glm::vec2{r.right, r.top}, glm::vec2{r.left, r.bottom},
+                                 glm::vec2{r.right, r.bottom}}) {
+    const glm::vec2 p = toPicture.mapPoint(corner);
+    if (!(p.x >= -kSlack && p.y >= -kSlack && p.x <= size.x + kSlack && p.y <= size.y + kSlack)) return false;
+  }
+  return true;
+}
+
+// A raster picture that covers the whole outline (and an outline within the
+// frame, when the crop clips to it): one fill of the outline with the
+// picture as its shader, which is what clipping to the outline and drawing
+// the picture comes to, without a clip mask. False, with nothing drawn,
+// otherwise.
+bool drawCoveringPicture(gfx::Canvas& canvas, const std::shared_ptr<const gfx::Image>& image, glm::vec2 size,
+                         const gfx::Path& outline, glm::vec2 frame, const types::Crop& crop,
+                         const gfx::SamplingOptions& sampling) {
+  const gfx::Matrix local =
+      cropMatrix(crop, frame) * gfx::Matrix::scale(frame.x / size.x, frame.y / size.y);
+  const auto toPicture = local.invert();
+  const gfx::Rect bounds = outline.bounds();
+  if (!toPicture || !coveredByPicture(bounds, *toPicture, size)) return false;
+  constexpr float kSlack = 0.01f;
+  if (!isIdentity(crop) && !(bounds.left >= -kSlack && bounds.top >= -kSlack && bounds.right <= frame.x + kSlack &&
+                             bounds.bottom <= frame.y + kSlack)) {
+    return false;
+  }
+  auto shader = gfx::ImageShader::make(image, gfx::TileMode::Clamp, gfx::TileMode::Clamp, sampling, local);
+  if (!shader) return false;
+  gfx::Paint paint;
+  paint.setAntiAlias(true);
+  paint.setColor(gfx::Color4f{1.0f, 1.0f, 1.0f, 1.0f});
+  paint.setShader(std::move(shader));
+  canvas.drawPath(outline, paint);
+  return true;
 }
 
 }  // namespace
@@ -66,6 +117,13 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
   if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
   if (!isFinite(crop)) return true;
+  if (loaded.image->getType() == compute::ImageType::Raster) {
+    const auto& raster = static_cast<const compute::RasterImage&>(*loaded.image);
+    if (raster.image() && drawCoveringPicture(canvas, raster.image(), {width, height}, outline, frame, crop,
+                                              fillImageSampling(services, block, fill))) {
+      return true;
+    }
+  }
 
   const int saveCount = canvas.getSaveCount();
   canvas.save();
