@@ -1,10 +1,15 @@
-// The spectral stage of the time-stretcher: per block, the phases of the
-// previous output advance by the input's phase change over one interval,
-// each output bin takes the input energy at its source position, and the
-// phases are locked to the neighbouring bins and across the channels.
+// The spectral stage of the time-stretcher. One block's spectral work is
+// cut into small numbered steps, so that a caller can spread a block over
+// several calls: the phases of the previous output advance by one interval
+// (a step per channel, on a new input block), the bin energies are taken
+// (or the frequency map is applied), the spectral envelope is corrected
+// (when that is on), each channel predicts its output from the last one (a
+// step per channel), the phases are locked to the neighbouring bins and
+// across the channels (eight steps, an eighth of the bins each), and a new
+// block's input spectra are kept for the next one.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <type_traits>
 
 #include "engine/audio/time_stretcher.h"
 
@@ -152,9 +157,9 @@ void TimeStretcher::phaseLock(std::int32_t eighth) {
       const ComplexF q = i + 1 >= 0 && i + 1 < binCount ? rb[i + 1].current : ComplexF{};
       return ComplexF{p.re + (q.re - p.re) * shift.frac, p.im + (q.im - p.im) * shift.frac};
     };
-    // The bin below was settled the step before: its term is added last,
-    // one product after everything else, to keep the chain from bin to
-    // bin short.
+    // Bin k - 1 was settled by the previous turn of this loop, so every
+    // bin waits on the one below it. Its term is added last, one product
+    // after the others, which keeps that wait to a multiply and an add.
     ComplexF acc{};
     const bool lower = k >= 1;
     const bool upper = k <= binCount - 2;
