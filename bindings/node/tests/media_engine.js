@@ -44,6 +44,17 @@ async function runMediaExport(engine, start, limitMs = 60000) {
 }
 
 // A page of `size` filled by a graphic whose video fill shows `uri`.
+// A page of a video scene, so that its blocks keep to their time spans.
+function timedPage(engine, [width, height], duration) {
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
+  engine.setDuration(page, duration);
+  return page;
+}
+
 function videoPage(engine, uri, size = [64, 64]) {
   const { scene, page } = pageOfSize(engine, size);
   const fill = engine.createFill('video');
@@ -52,4 +63,4 @@ function videoPage(engine, uri, size = [64, 64]) {
   return { scene, page, fill, graphic };
 }
 
-module.exports = { cpuEngine, fileURI, runMediaExport, settle, videoPage };
+module.exports = { cpuEngine, fileURI, runMediaExport, settle, timedPage, videoPage };

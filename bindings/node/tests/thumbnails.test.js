@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
+const { cpuEngine, fileURI, settle, timedPage, videoPage } = require('./media_engine.js');
 const { dir, greyVideo, greyLevel } = require('./media_files.js');
 const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
 const { jpegSize } = require('./image_files.js');
@@ -46,17 +46,6 @@ function stepWav() {
 }
 
 const level = (x) => (20 * Math.log10(x) + 50) / 50;
-
-// A page of a video scene, so that its blocks keep to their time spans.
-function timedPage(engine, [width, height], duration) {
-  const scene = engine.createVideoScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, width);
-  engine.setHeight(page, height);
-  engine.setDuration(page, duration);
-  return page;
-}
 
 function audioBlock(engine, file, page = timedPage(engine, [100, 100], 2)) {
   const audio = engine.create('audio');

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { runMediaExport } = require('./media_engine.js');
+const { runMediaExport, timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 
 const WIDTH = 64;
@@ -15,12 +15,8 @@ const HEIGHT = 48;
 // A page of WIDTH x HEIGHT px lasting `seconds`: a light background and a
 // dark square that fades in over its first second.
 function animatedPage(engine, seconds) {
-  const scene = engine.createVideoScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, WIDTH);
-  engine.setHeight(page, HEIGHT);
-  engine.setDuration(page, seconds);
+  const page = timedPage(engine, [WIDTH, HEIGHT], seconds);
+  const scene = engine.getParent(page);
   engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 0.9, 0.85, 0.8, 1);
   const square = engine.create('graphic');
   engine.setShape(square, engine.createShape('rect'));
