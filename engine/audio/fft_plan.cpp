@@ -392,9 +392,9 @@ void FftPlan::forward(const float* frame, float* bins) {
 void FftPlan::inverse(const float* bins, float* frame) {
   const std::size_t g = size_ / 2;
   if (g == 0) return;
-  float* spec = spectrumBuffer_.data();
-  unfold(bins, spec, spec + g);
-  runSteps(true, spec, signalBuffer_.data());
+  float* spectrum = spectrumBuffer_.data();
+  unfold(bins, spectrum, spectrum + g);
+  runSteps(true, spectrum, signalBuffer_.data());
   const float* sig = signalBuffer_.data();
   twiddleRun(g, packTwiddles_.data(), true, sig, sig + g, frame, nullptr, true);
 }
