@@ -34,18 +34,27 @@ struct SequenceRequest {
   std::unique_ptr<exports::ThumbnailJob> job;
 };
 
-// The front request advances; true when it is to leave the queue.
-static bool advanceFront(std::list<SequenceRequest>& queue, core::ServiceRegistry& services) {
-  if (queue.empty()) return false;
-  SequenceRequest& front = queue.front();
-  return front.cancelled || front.job->step(services);
-}
-
 struct ThumbnailGeneratorService::PendingRequests {
   std::list<SequenceRequest> videoRequests;
   std::list<SequenceRequest> audioRequests;
+  // Sequences whose work goes on elsewhere, watched until they end.
+  std::list<SequenceRequest> handedOver;
   std::list<std::unique_ptr<exports::ThumbnailJob>> images;
 };
+
+// The front request advances; it leaves the queue when it ends or when its
+// work goes on elsewhere.
+static void advanceFront(std::list<SequenceRequest>& queue, std::list<SequenceRequest>& handedOver,
+                         core::ServiceRegistry& services) {
+  if (queue.empty()) return;
+  SequenceRequest& front = queue.front();
+  if (front.cancelled) front.job->cancel(services);
+  if (front.cancelled || front.job->step(services)) {
+    queue.pop_front();
+  } else if (front.job->leavesQueue()) {
+    handedOver.splice(handedOver.end(), queue, queue.begin());
+  }
+}
 
 ThumbnailGeneratorService::ThumbnailGeneratorService() : pending_(std::make_unique<PendingRequests>()) {}
 ThumbnailGeneratorService::~ThumbnailGeneratorService() = default;
@@ -88,7 +97,7 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateAudioThumbnail
 }
 
 void ThumbnailGeneratorService::cancelRequest(ThumbnailRequestHandle handle) {
-  for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests}) {
+  for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests, &pending_->handedOver}) {
     for (SequenceRequest& request : *queue) {
       if (request.handle == handle) {
         request.cancelled = true;
@@ -134,7 +143,8 @@ void ThumbnailGeneratorService::getPageThumbnailAtlas(core::ServiceRegistry& ser
 }
 
 bool ThumbnailGeneratorService::hasPendingRequests() const {
-  return !pending_->videoRequests.empty() || !pending_->audioRequests.empty() || !pending_->images.empty();
+  return !pending_->videoRequests.empty() || !pending_->audioRequests.empty() || !pending_->handedOver.empty() ||
+         !pending_->images.empty();
 }
 
 void ThumbnailGeneratorService::handlePendingThumbnailRequests(core::ServiceRegistry& services) {
@@ -144,9 +154,12 @@ void ThumbnailGeneratorService::handlePendingThumbnailRequests(core::ServiceRegi
     bool& flag;
     ~Done() { flag = false; }
   } done{stepping_};
-  for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests}) {
-    if (advanceFront(*queue, services)) queue->pop_front();
+  // Sequences handed over before this step are watched first.
+  for (auto it = pending_->handedOver.begin(); it != pending_->handedOver.end();) {
+    if (it->cancelled) it->job->cancel(services);
+    it = it->cancelled || it->job->step(services) ? pending_->handedOver.erase(it) : std::next(it);
   }
+  for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests}) advanceFront(*queue, pending_->handedOver, services);
   // Images started during this step wait for the next one.
   const std::size_t count = pending_->images.size();
   auto it = pending_->images.begin();

@@ -55,7 +55,8 @@ class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService
                                                                 AudioThumbnailCallback callback);
   // Marks the request of either kind with this handle cancelled: it is
   // dropped, without a call of its callback, when it reaches the front of
-  // its queue. Unknown handles are ignored.
+  // its queue, or at the next step when its work was handed over already.
+  // Unknown handles are ignored.
   void cancelRequest(ThumbnailRequestHandle handle);
 
   void getVideoFillThumbnail(core::ServiceRegistry& services, ecs::Entity fill, std::int32_t height,

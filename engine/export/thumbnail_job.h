@@ -14,6 +14,11 @@ class ThumbnailJob {
   virtual ~ThumbnailJob() = default;
   // True once the job has delivered its last result or an error.
   virtual bool step(core::ServiceRegistry& services) = 0;
+  // True once the job's work goes on elsewhere: the job leaves the front
+  // of its queue and is only watched until it ends.
+  virtual bool leavesQueue() const { return false; }
+  // Stops work handed over elsewhere; the callback is not called again.
+  virtual void cancel(core::ServiceRegistry&) {}
 };
 
 struct SequenceRange {

@@ -5,6 +5,9 @@
 #include <limits>
 #include <new>
 
+#include "engine/compute/skia_compute_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
 #include "engine/export/export_encoding.h"
 #include "engine/export/export_options.h"
 #include "engine/gfx/canvas.h"
@@ -14,6 +17,7 @@
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/surface.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::exports {
 
@@ -29,6 +33,16 @@ std::int32_t thumbnailWidth(std::int32_t height, float aspect, bool roundUp) {
   if (!(width >= 1.0f)) return 1;
   if (width >= float(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
   return std::int32_t(width);
+}
+
+void clampThumbnailSize(core::ServiceRegistry& services, std::int32_t& width, std::int32_t& height) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr || !settings::getSettings(main->registry).clampThumbnailTextureSizes) return;
+  if (const auto* compute = services.getService<compute::SkiaComputeService>()) {
+    compute->clampToMaxSurfaceSize(width, height);
+  } else {
+    compute::SkiaComputeService(nullptr).clampToMaxSurfaceSize(width, height);
+  }
 }
 
 DisplayedSize displayedSize(const gfx::Image& frame, const gfx::Matrix& display) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/core/core_fwd.h"
 #include "engine/gfx/gfx_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
@@ -32,6 +33,11 @@ std::optional<std::uint32_t> thumbnailByteSize(std::int64_t width, std::int64_t 
 // The width that keeps `aspect` (width / height) at `height`: rounded to
 // nearest, or up with `roundUp`; at least 1 and at most INT32_MAX.
 std::int32_t thumbnailWidth(std::int32_t height, float aspect, bool roundUp = false);
+
+// While thumbnail sizes are clamped (the default), a size beyond what the
+// rendering context can draw is scaled down keeping its aspect ratio, and
+// a side below 1 becomes 1; otherwise the size stays as it is.
+void clampThumbnailSize(core::ServiceRegistry& services, std::int32_t& width, std::int32_t& height);
 
 // The size a w × h frame shows at under its display matrix (translation
 // ignored); width / height is the frame's aspect ratio.

@@ -14,7 +14,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/export/video_frame_reader.h"
+#include "engine/media/video_frame_reader.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/surface.h"
@@ -41,9 +41,9 @@ class FillImageJob final : public ThumbnailJob {
     if (reader_ && reader_->uri() != uri) return complete(Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
     if (!reader_) {
       const ErrorId failedLoad = atlas_ ? ErrorId::MEDIA_VIDEO_FETCH_FAILED : ErrorId::EDITOR_VIDEO_FETCH_FAILED;
-      auto opening = VideoFrameReader::open(services, uri, failedLoad);
-      if (std::holds_alternative<VideoFrameReader::Loading>(opening)) return false;
-      auto& opened = std::get<Result<std::unique_ptr<VideoFrameReader>>>(opening);
+      auto opening = codec::VideoFrameReader::open(services, uri, failedLoad);
+      if (std::holds_alternative<codec::VideoFrameReader::Loading>(opening)) return false;
+      auto& opened = std::get<Result<std::unique_ptr<codec::VideoFrameReader>>>(opening);
       if (!opened.hasValue()) return complete(opened.error());
       reader_ = std::move(opened).value();
       if (auto failure = checkHeight(services)) return complete(*failure);
@@ -115,7 +115,7 @@ class FillImageJob final : public ThumbnailJob {
   std::int32_t columns_, rows_, height_;
   bool atlas_;
   media::ThumbnailImageCallback callback_;
-  std::unique_ptr<VideoFrameReader> reader_;
+  std::unique_ptr<codec::VideoFrameReader> reader_;
   std::shared_ptr<gfx::Surface> surface_;
   std::int32_t width_ = 0, cellWidth_ = 0, cellHeight_ = 0;
   std::int32_t next_ = 0;

@@ -1,26 +1,67 @@
 // Video thumbnail sequences of a video fill: its decoded frames at evenly
-// spaced times of the range, both ends included. An entity without a video
-// source is rendered instead (block_thumbnail_sequence.cpp).
+// spaced times of the range, both ends included. The frames are asked of
+// the video playback system through a frame request on the fill, so the
+// request leaves the queue as soon as it is handed over (a second request
+// of the same fill waits until the first one's frames are in); it is then
+// watched until it ends, and a fill that goes away meanwhile ends it with
+// an error. An entity without a video source is rendered instead
+// (block_thumbnail_sequence.cpp).
 #include <algorithm>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/export/video_frame_reader.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/surface.h"
+#include "engine/model/compute/video_fill_image_request.h"
 #include "engine/model/designblocks/fill_props.h"
 
 namespace qor::exports {
 
 namespace {
 
-// Frames delivered per step at most.
-constexpr std::int32_t kFramesPerStep = 8;
+using compute::VideoFillImageRequest;
+
+// The sequence's callback while frames are owed; let go when it ends.
+struct FrameDelivery {
+  media::VideoThumbnailCallback callback;
+  std::int32_t height = 0;
+  bool ended = false;
+
+  void end(Error error) {
+    if (ended) return;
+    ended = true;
+    auto last = std::move(callback);
+    callback = nullptr;
+    last(0, 0, 0, std::move(error));
+  }
+};
+
+// One frame scaled to the thumbnail size (the width rounded up to keep the
+// displayed aspect ratio) and read back as RGBA.
+std::optional<Error> deliverFrame(core::ServiceRegistry& services, FrameDelivery& delivery,
+                                  const std::shared_ptr<gfx::Image>& frame, const gfx::Matrix& display,
+                                  std::int32_t index, bool last) {
+  const DisplayedSize shown = displayedSize(*frame, display);
+  std::int32_t width = thumbnailWidth(delivery.height, shown.width / shown.height, true);
+  std::int32_t height = delivery.height;
+  clampThumbnailSize(services, width, height);
+  if (!thumbnailByteSize(width, height)) return Error(ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED);
+  auto surface = renderFrame(frame, display, width, height);
+  if (!surface.hasValue()) return surface.error();
+  auto pixels = readThumbnailPixels(*surface.value());
+  if (!pixels.hasValue()) return pixels.error();
+  auto callback = last ? std::move(delivery.callback) : delivery.callback;
+  if (last) {
+    delivery.ended = true;
+    delivery.callback = nullptr;
+  }
+  callback(index, width, height, std::move(pixels).value());
+  return std::nullopt;
+}
 
 class VideoSequenceJob final : public ThumbnailJob {
  public:
@@ -30,50 +71,67 @@ class VideoSequenceJob final : public ThumbnailJob {
   bool step(core::ServiceRegistry& services) override {
     if (blockPath_) return blockPath_->step(services);
     auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    if (delivery_) return watch(registry);
     if (!registry.valid(entity_)) return report(Error(ErrorId::MEDIA_BLOCK_NOT_VALID));
     if (height_ < 1) return report(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
-    const auto* source = registry.tryGet<designblocks::VideoFillSource>(entity_);
-    if (source == nullptr && !reader_) {
+    if (!registry.allOf<designblocks::VideoFillSource>(entity_)) {
       blockPath_ = makeBlockSequenceJob(entity_, height_, range_, std::move(callback_));
       return blockPath_->step(services);
     }
-    if (source == nullptr || !registry.allOf<designblocks::VideoFill>(entity_)) {
-      return report(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
-    }
-    if (reader_ && reader_->uri() != source->currentURI) return report(Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
-    if (!reader_) {
-      auto opening = VideoFrameReader::open(services, source->currentURI, ErrorId::EDITOR_VIDEO_FETCH_FAILED);
-      if (std::holds_alternative<VideoFrameReader::Loading>(opening)) return false;
-      auto& opened = std::get<Result<std::unique_ptr<VideoFrameReader>>>(opening);
-      if (!opened.hasValue()) return report(opened.error());
-      reader_ = std::move(opened).value();
-    }
-    for (std::int32_t made = 0; made < kFramesPerStep && next_ < range_.count; ++made) {
-      auto frame = reader_->frameAt(timeOf(next_));
-      if (!frame.hasValue()) return report(frame.error());
-      if (!frame.value()) return false;
-      if (auto failure = deliver(frame.value())) return report(*failure);
-      ++next_;
-    }
-    return next_ >= range_.count;
+    if (!registry.allOf<designblocks::VideoFill>(entity_)) return report(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
+    // The fill is busy with another sequence.
+    if (registry.allOf<VideoFillImageRequest>(entity_)) return false;
+    handOver(services, registry);
+    return false;
+  }
+
+  bool leavesQueue() const override { return delivery_ != nullptr; }
+
+  void cancel(core::ServiceRegistry& services) override {
+    if (!delivery_ || delivery_->ended) return;
+    delivery_->ended = true;
+    delivery_->callback = nullptr;
+    auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    if (ownRequestOn(registry)) registry.remove<VideoFillImageRequest>(entity_);
   }
 
  private:
-  double timeOf(std::int32_t index) const {
-    if (range_.count == 1) return range_.timeBegin;
-    return range_.timeBegin + double(index) * ((range_.timeEnd - range_.timeBegin) / double(range_.count - 1));
+  void handOver(core::ServiceRegistry& services, ecs::Registry& registry) {
+    delivery_ = std::make_shared<FrameDelivery>(FrameDelivery{std::move(callback_), height_});
+    VideoFillImageRequest request;
+    request.numberOfFrames = range_.count;
+    request.timeBegin = range_.timeBegin;
+    request.timeStep = range_.count == 1 ? 0.0 : (range_.timeEnd - range_.timeBegin) / double(range_.count - 1);
+    request.callback = [services = &services, delivery = delivery_, count = range_.count](
+                           Result<std::shared_ptr<gfx::Image>> frame, const gfx::Matrix& display, std::int32_t index) {
+      if (delivery->ended) return;
+      if (!frame.hasValue()) return delivery->end(frame.error());
+      const bool last = index + 1 >= count;
+      if (auto failure = deliverFrame(*services, *delivery, frame.value(), display, index, last)) {
+        delivery->end(*failure);
+      }
+    };
+    registry.emplace<VideoFillImageRequest>(entity_, std::move(request));
   }
 
-  std::optional<Error> deliver(const std::shared_ptr<gfx::Image>& frame) {
-    const DisplayedSize shown = displayedSize(*frame, reader_->display());
-    const std::int32_t width = thumbnailWidth(height_, shown.width / shown.height, true);
-    if (!thumbnailByteSize(width, height_)) return Error(ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED);
-    auto surface = renderFrame(frame, reader_->display(), width, height_);
-    if (!surface.hasValue()) return surface.error();
-    auto pixels = readThumbnailPixels(*surface.value());
-    if (!pixels.hasValue()) return pixels.error();
-    callback_(next_, width, height_, std::move(pixels).value());
-    return std::nullopt;
+  // The fill still carries this sequence's request: its callback holds the
+  // other share of the delivery.
+  bool ownRequestOn(ecs::Registry& registry) const {
+    return delivery_.use_count() > 1 && registry.valid(entity_) && registry.allOf<VideoFillImageRequest>(entity_);
+  }
+
+  // True once the handed-over request has ended; a fill that went away
+  // (and its request with it) ends it with an error.
+  bool watch(ecs::Registry& registry) {
+    if (delivery_->ended) {
+      // A frame that could not be made ends the sequence; the frames still
+      // asked for are not wanted.
+      if (ownRequestOn(registry)) registry.remove<VideoFillImageRequest>(entity_);
+      return true;
+    }
+    if (ownRequestOn(registry)) return false;
+    delivery_->end(Error(ErrorId::MEDIA_BLOCK_NOT_VALID));
+    return true;
   }
 
   bool report(Error error) {
@@ -86,8 +144,7 @@ class VideoSequenceJob final : public ThumbnailJob {
   SequenceRange range_;
   media::VideoThumbnailCallback callback_;
   std::unique_ptr<ThumbnailJob> blockPath_;
-  std::unique_ptr<VideoFrameReader> reader_;
-  std::int32_t next_ = 0;
+  std::shared_ptr<FrameDelivery> delivery_;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine, fileURI, settle, timedPage, videoPage } = require('./media_engine.js');
-const { dir, greyVideo, greyLevel } = require('./media_files.js');
+const { dir, greyVideo, greyLevel, animatedGif, animatedPng, lottie, write } = require('./media_files.js');
 const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
 const { jpegSize } = require('./image_files.js');
 
@@ -68,6 +68,39 @@ test('a video fill gives the requested frames at the height asked, evenly spaced
   assert.ok(Math.abs(centre[0] - greyLevel(0)) <= 6 && Math.abs(centre[2] - greyLevel(29)) <= 6, `${centre}`);
   assert.ok(centre[0] < centre[1] && centre[1] < centre[2], `${centre}`);
   assert.equal(calls[0].data[(16 * 32 + 16) * 4 + 3], 255);
+});
+
+test('GIF, animated PNG and Lottie fills give their frames at the times asked', async (t) => {
+  const engine = cpuEngine(t);
+  const [red, green, blue] = [[255, 0, 0], [0, 255, 0], [0, 0, 255]];
+  const cases = [
+    ['frames.gif', animatedGif(8, 8, [0, 1, 2], [red, green, blue, [0, 0, 0]]), 0.2, [red, green, blue]],
+    ['frames.png', animatedPng(8, 8, [[...red, 255], [...green, 255], [...blue, 255]]), 0.2, [red, green, blue]],
+    ['frames.json', lottie(8), 2.5, [red, blue]],
+  ];
+  for (const [name, bytes, end, colours] of cases) {
+    const { fill } = videoPage(engine, fileURI(write(name, bytes)), [8, 8]);
+    const { calls, callback } = collector();
+    engine.generateVideoThumbnailSequence(fill, 8, name.endsWith('json') ? 0.5 : 0, end, colours.length, callback);
+    await pumpUntil(engine, () => calls.length >= colours.length);
+    assert.deepEqual(calls.map((c) => [c.frameIndex, c.width, c.height]), colours.map((_, i) => [i, 8, 8]), name);
+    const centres = calls.map((c) => [...c.data.subarray((4 * 8 + 4) * 4, (4 * 8 + 4) * 4 + 3)]);
+    centres.forEach((got, i) => assert.ok(got.every((v, k) => Math.abs(v - colours[i][k]) <= 8), `${name} ${i}: ${got}`));
+    assert.deepEqual(jpegSize(await settle(engine, engine.getVideoFillThumbnail(fill, 8))), { width: 8, height: 8 });
+  }
+});
+
+test('a video fill sequence does not hold up the sequences queued behind it', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, fill } = videoPage(engine, fileURI(greyVideo()));
+  const square = addGraphic(engine, page, 'rect', [0, 0, 10, 10], colorFill(engine, [1, 0, 0, 1]));
+  await settle(engine, engine.forceLoadAVResource(fill));
+  const order = [];
+  engine.generateVideoThumbnailSequence(fill, 8, 0, 1, 24, (error) => order.push(error ? 'error' : 'fill'));
+  engine.generateVideoThumbnailSequence(square, 8, 0, 1, 1, (error) => order.push(error ? 'error' : 'square'));
+  await pumpUntil(engine, () => order.length >= 25);
+  assert.equal(order.length, 25);
+  assert.ok(order.indexOf('square') < order.lastIndexOf('fill'), order.join(' '));
 });
 
 test('a block without a video is drawn at the middle of each part of the range', async (t) => {
@@ -144,6 +177,20 @@ test('a waveform of a video without sound fails and the queue moves on', async (
   await pumpUntil(engine, () => after.calls.length >= 1);
   assert.deepEqual(silent.calls, [{ error: 'The video does not contain any audio tracks.\n' }]);
   assert.deepEqual(after.calls.map((c) => c.samples.length), [4]);
+});
+
+test('a waveform whose block is given another file meanwhile ends with an error', async (t) => {
+  const engine = cpuEngine(t);
+  const file = stepWav();
+  const audio = audioBlock(engine, file);
+  const { calls, callback } = collector();
+  // Windows of 1000 frames: the first pass reads 10240 frames, 10 chunks.
+  engine.generateAudioThumbnailSequence(audio, 1, 0, 2, 16, 1, callback);
+  await pumpUntil(engine, () => calls.length >= 1);
+  engine.setString(audio, 'audio/fileURI', fileURI(write('other.wav', fs.readFileSync(file))));
+  await pumpUntil(engine, () => calls.some((c) => c.error) || calls.length >= 16);
+  assert.ok(calls.length > 1 && calls.length < 17, `${calls.length}`);
+  assert.deepEqual(calls.at(-1), { error: 'Failed to fetch audio.\n' });
 });
 
 test('a cancelled request of either kind never calls back again', async (t) => {

@@ -8,6 +8,8 @@
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/systems/audio_sample_requests.h"
+#include "engine/designblocks/systems/video_image_requests.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"
@@ -242,6 +244,8 @@ void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
     const EngineState& state = getSingletonComponent<EngineState>(main->registry);
     if (state.mode == 2 || state.appIsPaused) return;
   }
+  handlePendingVideoImageRequests(services);
+  handlePendingAudioThumbnailRequests(services);
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* exports = registry.findStorage<scene::ExportSceneTag>();
   Pass pass{services, registry, services.get<codec::CodecService>(), exports != nullptr && !exports->empty()};

@@ -1,4 +1,7 @@
-// Keeps one video decoder per design block that shows a video fill of an
+// First serves the frame requests of video fills (video_image_requests.h)
+// and the waveform requests of audio blocks and video fills
+// (audio_sample_requests.h).
+// Then keeps one video decoder per design block that shows a video fill of an
 // encoded video (MP4) and brings it to the frame of the block's media time
 // every frame; frame sequences (GIF, animated PNG, Lottie) need no decoder.
 // The fill is pending while its video loads and until the decoder's first

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace qor::exports {
+namespace qor::editor {
 
 // The level of one sample x in [-1, 1].
 float waveformLevel(float x);
@@ -59,4 +59,4 @@ class WaveformLevels {
   std::vector<float> chunk_;
 };
 
-}  // namespace qor::exports
+}  // namespace qor::editor

@@ -1,4 +1,4 @@
-#include "engine/export/waveform_source.h"
+#include "engine/designblocks/systems/waveform_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 
-namespace qor::exports {
+namespace qor::editor {
 
 namespace {
 
@@ -141,7 +141,7 @@ WaveformSourceOpening openWaveformSource(core::ServiceRegistry& services, const 
     const auto id = resource::parseBufferUri(uri);
     auto bytes = id ? services.get<resource::BufferRegistry>().findBuffer(*id) : nullptr;
     // A buffer that holds a file is read through its container.
-    if (!bytes || bytes->empty() || editor::holdsRawSamples(*bytes)) return openBuffer(services, uri);
+    if (!bytes || bytes->empty() || holdsRawSamples(*bytes)) return openBuffer(services, uri);
   }
   const compute::VideoLoadResult loaded =
       compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
@@ -152,4 +152,4 @@ WaveformSourceOpening openWaveformSource(core::ServiceRegistry& services, const 
   return WaveformSourceLoading{};
 }
 
-}  // namespace qor::exports
+}  // namespace qor::editor

@@ -1,6 +1,8 @@
 // Decoded frames of one video for thumbnails: a codec decoder of its own
 // over the loaded container of a URI, moved to each requested time; a
-// frame is handed out once the decoder has settled on it.
+// frame is handed out once the decoder has settled on it. Containers that
+// compose their own frames (animated GIF, animated PNG, Lottie) hand the
+// frame of a time out at once, without a decoder.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +17,13 @@
 namespace qor::gfx {
 class Image;
 }
-namespace qor::codec {
-class CodecService;
+namespace qor::compute {
+class IAVContainer;
 }
 
-namespace qor::exports {
+namespace qor::codec {
+
+class CodecService;
 
 class VideoFrameReader {
  public:
@@ -41,15 +45,17 @@ class VideoFrameReader {
   const std::string& uri() const { return uri_; }
 
  private:
-  VideoFrameReader(codec::CodecService& codec, std::uint32_t handle, std::string uri, gfx::Matrix display,
-                   double duration);
+  VideoFrameReader(CodecService* codec, std::uint32_t handle, std::shared_ptr<const compute::IAVContainer> frames,
+                   std::string uri, gfx::Matrix display, double duration);
 
-  codec::CodecService& codec_;
-  std::weak_ptr<codec::CodecService* const> lifetime_;
+  // Set for a codec decoder; `frames_` for a container of composed frames.
+  CodecService* codec_;
+  std::weak_ptr<CodecService* const> lifetime_;
   std::uint32_t handle_;
+  std::shared_ptr<const compute::IAVContainer> frames_;
   std::string uri_;
   gfx::Matrix display_;
   double duration_;
 };
 
-}  // namespace qor::exports
+}  // namespace qor::codec

@@ -1,10 +1,10 @@
-#include "engine/export/waveform_levels.h"
+#include "engine/designblocks/systems/waveform_levels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-namespace qor::exports {
+namespace qor::editor {
 
 float waveformLevel(float x) {
   const float magnitude = std::abs(std::clamp(x, -1.0f, 1.0f));
@@ -66,4 +66,4 @@ void WaveformLevels::finish() {
   }
 }
 
-}  // namespace qor::exports
+}  // namespace qor::editor

@@ -14,7 +14,7 @@
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
 
-namespace qor::exports {
+namespace qor::editor {
 
 class WaveformSource {
  public:
@@ -44,4 +44,4 @@ std::string waveformUri(core::ServiceRegistry& services, ecs::Entity entity);
 // "EDITOR.AUDIO_DECODER_CREATE_FAILED" naming the decoder's reason.
 WaveformSourceOpening openWaveformSource(core::ServiceRegistry& services, const std::string& uri);
 
-}  // namespace qor::exports
+}  // namespace qor::editor

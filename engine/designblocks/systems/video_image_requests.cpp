@@ -1,0 +1,82 @@
+#include "engine/designblocks/systems/video_image_requests.h"
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/gfx/image.h"
+#include "engine/media/video_frame_reader.h"
+#include "engine/model/compute/video_fill_image_request.h"
+#include "engine/model/designblocks/fill_props.h"
+
+namespace qor::editor {
+
+namespace {
+
+using compute::VideoFillImageRequest;
+
+// Hands the error to the request and removes it.
+void failFrameRequest(ecs::Registry& registry, ecs::Entity fill, Error error) {
+  auto callback = std::move(registry.get<VideoFillImageRequest>(fill).callback);
+  registry.remove<VideoFillImageRequest>(fill);
+  if (callback) callback(std::move(error), gfx::Matrix(), 0);
+}
+
+// True once the request has its decoder; false while the video loads or
+// when the request ended.
+bool openDecoder(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill, const std::string& uri) {
+  auto opening = codec::VideoFrameReader::open(services, uri, ErrorId::EDITOR_VIDEO_FETCH_FAILED);
+  if (std::holds_alternative<codec::VideoFrameReader::Loading>(opening)) return false;
+  auto& opened = std::get<Result<std::unique_ptr<codec::VideoFrameReader>>>(opening);
+  if (!opened.hasValue()) {
+    failFrameRequest(registry, fill, opened.error());
+    return false;
+  }
+  std::shared_ptr<codec::VideoFrameReader> reader = std::move(opened).value();
+  registry.patch<VideoFillImageRequest>(fill, [&](VideoFillImageRequest& request) {
+    request.decoderHandle = std::move(reader);
+    request.uri = uri;
+  });
+  return true;
+}
+
+void serveFrameRequest(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill) {
+  const std::string uri = registry.get<designblocks::VideoFillSource>(fill).currentURI;
+  const VideoFillImageRequest& request = registry.get<VideoFillImageRequest>(fill);
+  // A fill given another video ends its request rather than mixing frames
+  // of two videos.
+  if (request.decoderHandle && request.uri != uri) return failFrameRequest(registry, fill, Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
+  if (!request.decoderHandle && !openDecoder(services, registry, fill, uri)) return;
+  const VideoFillImageRequest& current = registry.get<VideoFillImageRequest>(fill);
+  const std::int32_t index = current.frameIndex;
+  std::shared_ptr<codec::VideoFrameReader> reader = current.decoderHandle;
+  auto frame = reader->frameAt(double(index) * current.timeStep + current.timeBegin);
+  if (!frame.hasValue()) return failFrameRequest(registry, fill, frame.error());
+  if (!frame.value()) return;
+  const bool last = index + 1 >= current.numberOfFrames;
+  compute::VideoFrameCallback callback = last ? std::move(registry.get<VideoFillImageRequest>(fill).callback) : current.callback;
+  if (last) {
+    registry.remove<VideoFillImageRequest>(fill);
+  } else {
+    registry.patch<VideoFillImageRequest>(fill, [](VideoFillImageRequest& r) { ++r.frameIndex; });
+  }
+  if (callback) callback(std::move(frame).value(), reader->display(), index);
+}
+
+}  // namespace
+
+void handlePendingVideoImageRequests(core::ServiceRegistry& services) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::vector<ecs::Entity> fills;
+  for (const ecs::Entity fill : registry.view<designblocks::VideoFillSource, VideoFillImageRequest>()) fills.push_back(fill);
+  // A callback may change the scene: every fill is looked at anew.
+  for (const ecs::Entity fill : fills) {
+    if (registry.valid(fill) && registry.allOf<designblocks::VideoFillSource, VideoFillImageRequest>(fill)) {
+      serveFrameRequest(services, registry, fill);
+    }
+  }
+}
+
+}  // namespace qor::editor
