@@ -40,18 +40,20 @@ class BlockSequenceJob final : public ThumbnailJob {
     if (frame == nullptr || frame->dimensions.x == 0.0f || frame->dimensions.y == 0.0f) {
       return report(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
     }
-    const std::int32_t width = thumbnailWidth(height_, frame->dimensions.x / frame->dimensions.y);
-    if (!thumbnailByteSize(width, height_)) return report(Error(ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED));
+    std::int32_t width = thumbnailWidth(height_, frame->dimensions.x / frame->dimensions.y);
+    std::int32_t height = height_;
+    clampThumbnailSize(services, width, height);
+    if (!thumbnailByteSize(width, height)) return report(Error(ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED));
     const auto* offset = registry.tryGet<designblocks::TimeOffset>(entity_);
     const double start = (offset != nullptr ? offset->value : 0.0) + range_.timeBegin;
     PageTimeScope time(services, place->page);
     for (std::int32_t made = 0; made < kDrawsPerStep && next_ < range_.count; ++made) {
       const double t = ((next_ + 0.5) * (range_.timeEnd - range_.timeBegin)) / range_.count + start;
-      ThumbnailDraw drawn = drawThumbnailAt(services, *place, entity_, t, width, height_);
+      ThumbnailDraw drawn = drawThumbnailAt(services, *place, entity_, t, width, height);
       if (std::holds_alternative<Pending>(drawn)) return false;
       auto& pixels = std::get<Result<types::Data>>(drawn);
       if (!pixels.hasValue()) return report(pixels.error());
-      callback_(next_++, width, height_, std::move(pixels).value());
+      callback_(next_++, width, height, std::move(pixels).value());
     }
     return next_ >= range_.count;
   }

@@ -42,7 +42,7 @@ class PageAtlasJob final : public ThumbnailJob {
       return complete(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
     }
     if (!atlas_) {
-      if (auto failure = startAtlas(frame->dimensions.x / frame->dimensions.y)) return complete(*failure);
+      if (auto failure = startAtlas(services, frame->dimensions.x / frame->dimensions.y)) return complete(*failure);
     }
     const auto* offset = registry.tryGet<designblocks::TimeOffset>(page_);
     const auto* duration = registry.tryGet<designblocks::Duration>(page_);
@@ -61,23 +61,30 @@ class PageAtlasJob final : public ThumbnailJob {
                      {x, y, x + float(cellWidth_), y + float(cellHeight_)});
       ++next_;
     }
-    auto scaled = upscaleSurfaceIfNeeded(atlas_, std::int32_t(std::int64_t(width_) * columns_),
-                                         std::int32_t(std::int64_t(height_) * rows_));
+    std::int32_t targetWidth = std::int32_t(std::int64_t(width_) * columns_);
+    std::int32_t targetHeight = std::int32_t(std::int64_t(height_) * rows_);
+    clampThumbnailSize(services, targetWidth, targetHeight);
+    auto scaled = upscaleSurfaceIfNeeded(atlas_, targetWidth, targetHeight);
     if (!scaled.hasValue()) return complete(scaled.error());
     return complete(encodeThumbnailJpeg(*scaled.value()));
   }
 
  private:
   // The drawing surface: cells of at most 512 pixels a side. A grid whose
-  // delivered size does not fit a thumbnail buffer is refused.
-  std::optional<Error> startAtlas(float aspect) {
+  // delivered size does not fit a thumbnail buffer is refused. The
+  // drawing, its cells and the delivered image are each clamped to what
+  // the context can draw.
+  std::optional<Error> startAtlas(core::ServiceRegistry& services, float aspect) {
     width_ = thumbnailWidth(height_, aspect);
     if (!thumbnailByteSize(std::int64_t(width_) * columns_, std::int64_t(height_) * rows_)) {
       return Error(ErrorId::MEDIA_GRID_DIMENSIONS_INVALID);
     }
     cellWidth_ = std::min(width_, kThumbnailRenderLimit);
     cellHeight_ = std::min(height_, kThumbnailRenderLimit);
-    atlas_ = makeThumbnailSurface(cellWidth_ * columns_, cellHeight_ * rows_);
+    clampThumbnailSize(services, cellWidth_, cellHeight_);
+    std::int32_t surfaceWidth = cellWidth_ * columns_, surfaceHeight = cellHeight_ * rows_;
+    clampThumbnailSize(services, surfaceWidth, surfaceHeight);
+    atlas_ = makeThumbnailSurface(surfaceWidth, surfaceHeight);
     if (!atlas_ || atlas_->getCanvas() == nullptr) return Error(ErrorId::MEDIA_OFFSCREEN_SURFACE_CREATE_FAILED);
     return std::nullopt;
   }

@@ -54,7 +54,7 @@ class FillImageJob final : public ThumbnailJob {
       if (!frame.hasValue()) return complete(frame.error());
       if (!frame.value()) return false;
       if (!surface_) {
-        if (auto failure = startSurface(*frame.value())) return complete(*failure);
+        if (auto failure = startSurface(services, *frame.value())) return complete(*failure);
       }
       const float x = float(cellWidth_ * (next_ % columns_)), y = float(cellHeight_ * (next_ / columns_));
       gfx::Canvas& canvas = *surface_->getCanvas();
@@ -64,8 +64,10 @@ class FillImageJob final : public ThumbnailJob {
       canvas.restore();
       ++next_;
     }
-    auto scaled = upscaleSurfaceIfNeeded(surface_, std::int32_t(std::int64_t(width_) * columns_),
-                                         std::int32_t(std::int64_t(height_) * rows_));
+    std::int32_t targetWidth = std::int32_t(std::int64_t(width_) * columns_);
+    std::int32_t targetHeight = std::int32_t(std::int64_t(height_) * rows_);
+    clampThumbnailSize(services, targetWidth, targetHeight);
+    auto scaled = upscaleSurfaceIfNeeded(surface_, targetWidth, targetHeight);
     if (!scaled.hasValue()) return complete(scaled.error());
     return complete(encodeThumbnailJpeg(*scaled.value()));
   }
@@ -87,15 +89,21 @@ class FillImageJob final : public ThumbnailJob {
     return reader_->duration() / cells * (index + 0.5);
   }
 
-  std::optional<Error> startSurface(const gfx::Image& frame) {
+  // Sizes beyond what the context can draw are clamped: a thumbnail's own
+  // size, an atlas's drawing and delivered sizes (its cells keep their
+  // places, so what falls outside a clamped drawing is cut off).
+  std::optional<Error> startSurface(core::ServiceRegistry& services, const gfx::Image& frame) {
     const DisplayedSize shown = displayedSize(frame, reader_->display());
     width_ = thumbnailWidth(height_, shown.width / shown.height);
+    if (!atlas_) clampThumbnailSize(services, width_, height_);
     if (!thumbnailByteSize(std::int64_t(width_) * columns_, std::int64_t(height_) * rows_)) {
       return Error(atlas_ ? ErrorId::MEDIA_GRID_DIMENSIONS_INVALID : ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED);
     }
     cellWidth_ = std::min(width_, kThumbnailRenderLimit);
     cellHeight_ = std::min(height_, kThumbnailRenderLimit);
-    surface_ = makeThumbnailSurface(cellWidth_ * columns_, cellHeight_ * rows_);
+    std::int32_t surfaceWidth = cellWidth_ * columns_, surfaceHeight = cellHeight_ * rows_;
+    if (atlas_) clampThumbnailSize(services, surfaceWidth, surfaceHeight);
+    surface_ = makeThumbnailSurface(surfaceWidth, surfaceHeight);
     if (!surface_ || surface_->getCanvas() == nullptr) {
       return Error(atlas_ ? ErrorId::MEDIA_OFFSCREEN_SURFACE_CREATE_FAILED : ErrorId::MEDIA_OFFSCREEN_CANVAS_GET_FAILED);
     }

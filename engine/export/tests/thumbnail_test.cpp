@@ -2,13 +2,20 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/surface.h"
+#include "engine/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::exports {
 namespace {
@@ -61,6 +68,36 @@ TEST(ThumbnailSizeTest, GridsWhoseCellCountOverflowsAreRefused) {
 
 // A surface whose pixels cannot be read in full (one without pixels of its
 // size) gives an error, never a buffer partly left as it was allocated.
+// A context that draws at most 100 pixels a side.
+class SmallContext final : public compute::DummyComputeContext {
+ public:
+  std::optional<std::int32_t> getMaxTextureSize() const override { return 100; }
+};
+
+// Sizes are clamped to the context's limit only while the setting asks for
+// it; without a compute service the default limit holds.
+TEST(ThumbnailSizeTest, SizesAreClampedToTheContextWhileTheSettingSaysSo) {
+  struct Case {
+    bool clamp, context;
+    std::int32_t width, height, clampedWidth, clampedHeight;
+  };
+  const Case cases[] = {
+      {true, true, 300, 150, 100, 50},     {true, true, 80, 0, 80, 1},         {true, true, 64, 64, 64, 64},
+      {false, true, 300, 150, 300, 150},   {false, true, 80, 0, 80, 0},        {true, false, 300, 150, 300, 150},
+      {true, false, 40000, 20000, 16384, 8192},
+  };
+  for (const Case& c : cases) {
+    core::ServiceRegistry services;
+    auto& main = services.add(std::make_unique<entities::MainEntitiesService>());
+    settings::getSettings(main.registry).clampThumbnailTextureSizes = c.clamp;
+    if (c.context) services.add(std::make_unique<compute::SkiaComputeService>(std::make_shared<SmallContext>()));
+    std::int32_t width = c.width, height = c.height;
+    clampThumbnailSize(services, width, height);
+    EXPECT_EQ(width, c.clampedWidth) << c.clamp << c.context << " " << c.width << " x " << c.height;
+    EXPECT_EQ(height, c.clampedHeight) << c.clamp << c.context << " " << c.width << " x " << c.height;
+  }
+}
+
 TEST(ThumbnailPixelsTest, AFailedReadIsAnError) {
   auto unreadable = gfx::Surface::makeNull(4, 4);
   ASSERT_TRUE(unreadable);
