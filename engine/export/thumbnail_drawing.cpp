@@ -7,8 +7,10 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_options.h"
+#include "engine/export/render_mode.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/timed_draw.h"
+#include "engine/export/video_thumbnail_caches.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -50,7 +52,12 @@ ThumbnailDraw drawThumbnailAt(core::ServiceRegistry& services, const ThumbnailPl
   job.useTargetSize = true;
   job.targetWidth = float(std::min(width, kThumbnailRenderLimit));
   job.targetHeight = float(std::min(height, kThumbnailRenderLimit));
+  // Video fills draw their cached frames while thumbnails render.
+  if (!areVideoThumbnailCachesInHierarchyComplete(services, block)) return Pending{};
+  const std::uint32_t mode = renderMode(services);
+  setRenderMode(services, 2);
   PassOutcome outcome = drawAtTime(services, place.page, block, place.scene, time, job);
+  setRenderMode(services, mode);
   if (std::holds_alternative<Pending>(outcome)) return Pending{};
   auto& drawn = std::get<Result<ExportedFile>>(outcome);
   if (!drawn.hasValue()) return Result<types::Data>(drawn.error());

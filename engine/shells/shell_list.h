@@ -20,7 +20,6 @@ struct ShellEntry {
 
 inline constexpr std::string_view kTransformEditing = "transform editing and snapping";
 inline constexpr std::string_view kVectorEditing = "vector path editing";
-inline constexpr std::string_view kMedia = "media decoding and containers";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
@@ -29,10 +28,8 @@ inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
 };
 
-// Services, by class name.
-inline constexpr ShellEntry kShellServices[] = {
-    {"qor::compute::VideoThumbnailCache", kMedia},
-};
+// Services, by class name. Every service of the engine is built.
+inline constexpr std::span<const ShellEntry> kShellServices{};
 
 // Modules, by key. Every module of the engine is built.
 inline constexpr std::span<const ShellEntry> kShellModules{};

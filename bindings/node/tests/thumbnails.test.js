@@ -120,6 +120,36 @@ test('a block without a video is drawn at the middle of each part of the range',
   assert.ok(greenAt(calls[0]) > 200 && greenAt(calls[1]) < 40, `${greenAt(calls[0])} ${greenAt(calls[1])}`);
 });
 
+test('a block with a video draws the cached frame nearest to each time', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, graphic, fill } = videoPage(engine, fileURI(greyVideo()));
+  await settle(engine, engine.forceLoadAVResource(fill));
+  const centre = (c) => c.data[(8 * 16 + 8) * 4];
+  const { calls, callback } = collector();
+  engine.generateVideoThumbnailSequence(graphic, 16, 0, 1, 4, callback);
+  await pumpUntil(engine, () => calls.length >= 4);
+  // The fill's own frame at a time, decoded for it.
+  const frameAt = async (time) => {
+    const one = collector();
+    engine.generateVideoThumbnailSequence(fill, 16, time, time, 1, one.callback);
+    await pumpUntil(engine, () => one.calls.length >= 1);
+    return centre(one.calls[0]);
+  };
+  // 16 frames are cached, at the middles of sixteenths of the second; each
+  // of these times is a frame away from the cached frame nearest to it.
+  const times = [0.125, 0.375, 0.625, 0.875];
+  const cached = [];
+  const exact = [];
+  for (const time of times) {
+    cached.push(await frameAt((Math.trunc(time * 15 + 0.5) + 0.5) / 16));
+    exact.push(await frameAt(time));
+  }
+  const drawn = calls.map(centre);
+  assert.ok(drawn.every((v, i) => Math.abs(v - cached[i]) <= 2 && Math.abs(v - exact[i]) >= 4),
+    `${drawn} against cached ${cached}, exact ${exact}`);
+  assert.deepEqual(jpegSize(await settle(engine, engine.getPageThumbnailAtlas(page, 2, 1, 16))), { width: 32, height: 16 });
+});
+
 test('refused sequences return 0 and report through the callback', async (t) => {
   const engine = cpuEngine(t);
   const { page } = pageOfSize(engine, [100, 100]);

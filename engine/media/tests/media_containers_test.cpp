@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/media/mp3_container.h"
 #include "engine/media/mp4_box_reader.h"
 #include "engine/media/video_demuxing_service.h"
+#include "engine/media/video_thumbnail_cache.h"
 #include "engine/media/wav_container.h"
 #include "engine/resources/memory_data_provider.h"
 
@@ -246,6 +248,28 @@ TEST(CodecElementSetTest, AnUnexpectedValueIsAnErrorNotAnExit) {
     return std::string(name) == "QOR_AV_OVERRIDE_H264_DECODER" ? "avdec_h264" : nullptr;
   };
   EXPECT_STREQ(codec::loadCodecElementSet("oss", false, overridden).set.h264Decoder, "avdec_h264");
+}
+
+// Beyond its limit the cache lets go of the video used least recently;
+// putting a video again replaces its frames.
+TEST(VideoThumbnailCacheTest, TheVideoUsedLeastRecentlyGoesFirst) {
+  compute::VideoThumbnailCache cache;
+  const auto uri = [](std::size_t i) { return "file:///video" + std::to_string(i) + ".mp4"; };
+  for (std::size_t i = 0; i < compute::VideoThumbnailCache::kMaxEntries; ++i) {
+    cache.put(uri(i), std::make_shared<compute::VideoThumbnails>());
+  }
+  ASSERT_TRUE(cache.get(uri(0)).has_value());  // now the most recent
+  auto replaced = std::make_shared<compute::VideoThumbnails>();
+  cache.put(uri(2), replaced);
+  EXPECT_EQ(cache.size(), compute::VideoThumbnailCache::kMaxEntries);
+  cache.put("file:///new.mp4", std::make_shared<compute::VideoThumbnails>());
+  EXPECT_EQ(cache.size(), compute::VideoThumbnailCache::kMaxEntries);
+  EXPECT_FALSE(cache.contains(uri(1)));
+  EXPECT_TRUE(cache.contains(uri(0)) && cache.contains("file:///new.mp4"));
+  EXPECT_EQ(cache.get(uri(2)).value(), replaced);
+  cache.erase(uri(2));
+  cache.put("file:///other.mp4", std::make_shared<compute::VideoThumbnails>());
+  EXPECT_TRUE(cache.contains(uri(3)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
+#include "engine/media/video_thumbnail_cache.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/video_playback.h"
 #include "engine/resources/raster_image.h"
@@ -149,6 +150,25 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
   if (result.markPending) registry.emplaceOrReplace<PendingState>(entity);
 }
 
+// Thumbnails draw the cached frame nearest to the fill's media time; none
+// while the video's frames are not cached.
+static std::shared_ptr<compute::IImage> cachedVideoFrame(core::ServiceRegistry& services, ecs::Registry& registry,
+                                                         Entity fill, Entity owner,
+                                                         const compute::IAVContainer& container) {
+  auto* cache = services.getService<compute::VideoThumbnailCache>();
+  if (cache == nullptr) return nullptr;
+  auto found = cache->get(registry.get<VideoFillSource>(fill).currentURI);
+  if (!found || !*found) return nullptr;
+  const auto* local = owner != ecs::nullEntity && registry.valid(owner) ? registry.tryGet<LocalPlaybackTime>(owner) : nullptr;
+  const auto* control = registry.tryGet<PlaybackControl>(fill);
+  const double duration = container.getDuration();
+  const double t = directVideoFrameTime(duration, local ? local->value : 0.0, control ? control->speed : 1.0f,
+                                        control ? control->looping : false, registry.tryGet<Trim>(fill));
+  const std::uint32_t index = videoThumbnailIndex(t, duration);
+  if (index >= (*found)->images.size()) return nullptr;
+  return std::make_shared<compute::RasterImage>((*found)->images[index]);
+}
+
 std::shared_ptr<compute::IImage> VideoFillBlock::getFillImage(core::ServiceRegistry& services, Entity entity,
                                                              FillRenderContext& context) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
@@ -168,6 +188,7 @@ std::shared_ptr<compute::IImage> VideoFillBlock::getFillImage(core::ServiceRegis
                                           registry.tryGet<Trim>(entity));
     return container.getFrameImage(t);
   }
+  if (engineRenderMode(services) == 2) return cachedVideoFrame(services, registry, entity, owner, container);
   const auto* playback = ownerValid ? registry.tryGet<VideoPlayback>(owner) : nullptr;
   if (playback == nullptr) return nullptr;
   auto* codec = services.getService<codec::CodecService>();
