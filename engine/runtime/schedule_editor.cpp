@@ -11,6 +11,7 @@
 #include "engine/designblocks/systems/playback_systems.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/editor/auto_transform_mode_system.h"
 #include "engine/editor/camera_animation.h"
 #include "engine/editor/camera_page_snapping_system.h"
 #include "engine/editor/crop_edit_commands_system.h"

@@ -25,7 +25,6 @@ inline constexpr std::string_view kMedia = "media decoding and containers";
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
-    {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
 };
 
