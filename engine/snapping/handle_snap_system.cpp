@@ -16,6 +16,8 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/handle_components.h"
+#include "engine/model/editor/vector_edit_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -109,8 +111,30 @@ void collectGridLines(const Entities& entities, const settings::QORSettings& set
   }
 }
 
+// A dragged vector anchor aligns with the other anchors of the path that
+// are not dragged with it: a vertical and a horizontal line through each.
+void collectAnchorPoints(const ecs::Registry& reg, ecs::Entity handle, std::vector<SnapPoint>& out) {
+  auto& r = const_cast<ecs::Registry&>(reg);
+  std::vector<glm::vec2> anchors;
+  for (const ecs::Entity e : r.view<editor::VectorAnchorHandleTag, editor::HandleScreenPosition>(
+           ecs::exclude<editor::SelectedVectorAnchorTag>)) {
+    if (e != handle) anchors.push_back(reg.get<editor::HandleScreenPosition>(e).value);
+  }
+  out.reserve(out.size() + anchors.size() * 2);
+  for (const glm::vec2 p : anchors) {
+    for (const glm::vec2 axis : {glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f)}) {
+      SnapPoint point;
+      point.position = p, point.axis = axis, point.fraction = 0.5f;
+      point.guideStart = point.guideEnd = p;
+      point.isPointSnap = true;
+      out.push_back(point);
+    }
+  }
+}
+
 SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& types, const settings::QORSettings& settings,
-                                 const Drag& d, const glm::mat4& screen, glm::vec2 resolution, bool round) {
+                                 const Drag& d, const glm::mat4& screen, glm::vec2 resolution, bool round,
+                                 ecs::Entity anchorHandle) {
   SnapCandidates c;
   const auto& reg = entities.registry;
   for (const ecs::Entity page : d.hosts) {
@@ -135,6 +159,7 @@ SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& t
   }
   if (round) roundToPixels(c.points, screen);
   collectGridLines(entities, settings, d, screen, c.points);
+  if (anchorHandle != ecs::nullEntity) collectAnchorPoints(reg, anchorHandle, c.points);
   return c;
 }
 
@@ -349,12 +374,14 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
     const float t = settings.positionSnappingThreshold * cam->pixelRatio;
     const Box box = draggedBox(entities, d.dragged, screen);
     const glm::vec2 size = box.max - box.min;
+    const bool anchor = reg.allOf<editor::VectorAnchorHandleTag>(h);
     // Gathered once per drag; again only when the camera moved.
     auto* cached = reg.tryGet<SnapCandidates>(h);
     if (cached == nullptr || cached->screen != screen) {
       const glm::vec2 resolution(cam->resolution.width, cam->resolution.height);
       cached = &reg.emplaceOrReplace<SnapCandidates>(
-          h, collectCandidates(entities, types, settings, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false)));
+          h, collectCandidates(entities, types, settings, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false),
+                               anchor ? h : ecs::nullEntity));
       indexSnapCandidates(*cached, screen);
     }
     const bool move = reg.allOf<editor::ElementMoveHandleTag>(h);
@@ -379,7 +406,14 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
       data.lines.clear();
       const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
       data.lines.reserve(s.guides.size());
-      for (const Guide& g : s.guides) appendGuide(data.lines, g, box, hasBox, cached->toWorld);
+      for (const Guide& g : s.guides) appendGuide(data.lines, g, box, hasBox && !anchor, cached->toWorld);
+    }
+    // A dragged anchor's own extent along its guides is its position.
+    if (anchor) {
+      const glm::vec2 at = cached->toWorld.point(s.position - off);
+      for (SnapLine& line : data.lines) {
+        if (line.hasExtent) line.sourceStart = line.sourceEnd = at, line.hasSourceExtent = true;
+      }
     }
     if (data.lines.empty()) {
       reg.remove<PositionSnappingData>(h);
