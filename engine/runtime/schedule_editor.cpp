@@ -23,6 +23,7 @@
 #include "engine/editor/reparent_between_pages_and_scene_system.h"
 #include "engine/editor/reparent_to_hovered_page_system.h"
 #include "engine/editor/text_edit_system.h"
+#include "engine/editor/touch_gestures_system.h"
 #include "engine/editor/exit_vector_mode.h"
 #include "engine/editor/vector_edit_commands.h"
 #include "engine/editor/vector_edit_drag.h"

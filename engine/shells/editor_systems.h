@@ -25,9 +25,6 @@
 
 namespace qor::editor {
 
-// Command, input and editing systems.
-class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
-
 // Handle systems (the crop and vector handle systems are built, in engine/editor/).
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 
