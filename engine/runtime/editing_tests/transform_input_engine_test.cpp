@@ -139,7 +139,9 @@ TEST_F(TransformInputEngineTest, ACroppingResizeHandleResizesOnlyACroppableBlock
     h.engine().update();
     EXPECT_NEAR(frame().x, croppable ? 120.0f : 100.0f, 1e-3f) << croppable;
     EXPECT_FALSE((reg().anyOf<editor::InitialFrame, editor::InitialLocalToWorld, editor::InitialWorldToScreen>(block)));
-    if (croppable) EXPECT_EQ(pendingStep(), "action.image.crop");
+    if (croppable) {
+      EXPECT_EQ(pendingStep(), "action.image.crop");
+    }
   }
 }
 
