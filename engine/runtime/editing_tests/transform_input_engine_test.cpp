@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/commands/command_queue.h"
@@ -21,6 +22,7 @@
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_selection.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_actions.h"
@@ -96,6 +98,22 @@ TEST_F(TransformInputEngineTest, APanMovesTheBlockByTheScreenDistanceOverTheZoom
   pan(GestureState::Ended, 430);
   EXPECT_NEAR(x(), 200.0f + 30.0f / zoom(), 1e-3f);
   EXPECT_EQ(pendingStep(), "action.block.move");
+}
+
+// A rotation turns the block by the change of the fingers' angle; with the
+// rotate action None it does nothing.
+TEST_F(TransformInputEngineTest, ARotationTurnsTheBlockUnlessSwitchedOff) {
+  for (const auto action : {settings::RotateGestureAction::None, settings::RotateGestureAction::Rotate}) {
+    getSingletonComponent<settings::QORSettings>(h.main().registry).touch.rotateAction = action;
+    for (const auto& [state, angle] : {std::pair{GestureState::Began, 0.1f}, std::pair{GestureState::Changed, 0.4f},
+                                      std::pair{GestureState::Ended, 0.4f}}) {
+      send(events::TouchRotateEvent{0.0, state, Points{{350, 300}, {450, 300}}, angle});
+    }
+    const auto* rotation = reg().tryGet<scene::EulerRotation>(block);
+    const bool turns = action == settings::RotateGestureAction::Rotate;
+    EXPECT_NEAR(rotation != nullptr ? rotation->value.z : 0.0f, turns ? 0.3f : 0.0f, 1e-5f);
+    EXPECT_EQ(pendingStep(), turns ? "action.block.rotate" : "");
+  }
 }
 
 // With the pinch action Zoom the camera zooms; a locked block is never
