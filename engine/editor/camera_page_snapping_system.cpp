@@ -53,6 +53,8 @@ struct Carousel {
   double x = 0.0;
   float y = 0.0f;
   bool primaryDown = false;
+  // A two-finger pinch of the touch input is in progress.
+  bool pinchTouch = false;
   bool nonPageSelected = false;
   bool zoomAtMin = false;
   ecs::Entity dragPage = ecs::nullEntity;
@@ -138,14 +140,14 @@ void chooseClamping(Carousel& c, const ClampCameraZoom& zoom, ecs::Entity curren
         c.scene, ClampCameraPosition{{c.stack}, kStackPadding, zoom.screenPaddingTop, kStackPadding,
                                      zoom.screenPaddingBottom, 0.0f, 0.0f, 0.0f, 0.0f});
   };
-  if (pageClamped && !c.nonPageSelected && !c.primaryDown && c.zoomAtMin) {
+  if (pageClamped && !c.nonPageSelected && !c.primaryDown && !c.pinchTouch && c.zoomAtMin) {
     reg.remove<CameraPageClampedTag>(c.scene);
     reg.emplace<CameraStackClampedTag>(c.scene);
     stackArea();
   } else if (!stackClamped && !pageClamped) {
     reg.emplace<CameraStackClampedTag>(c.scene);
     stackArea();
-  } else if (stackClamped && (c.nonPageSelected || !c.zoomAtMin)) {
+  } else if (stackClamped && (c.pinchTouch || c.nonPageSelected || !c.zoomAtMin)) {
     reg.remove<CameraStackClampedTag>(c.scene);
     reg.emplace<CameraPageClampedTag>(c.scene);
     reg.emplaceOrReplace<ClampCameraPosition>(
@@ -293,6 +295,7 @@ void runCarousel(core::ServiceRegistry& services) {
   if (!settings.features.pageCarouselEnabled || (paused != nullptr && !paused->empty())) return;
   const auto& input = getSingletonComponent<inputs::InputState>(main);
   c.primaryDown = inputs::leftButton(inputs::newestEntry(input)) == inputs::ButtonState::Down;
+  c.pinchTouch = input.touchGestures.pinch.active && inputs::newestEntry(input).isTouch;
   if (!prepare(services, settings, c)) return;
   trackDrag(c);
   c.zoomAtMin = reg.allOf<CameraZoomMinClampedTag>(c.camera);
@@ -301,9 +304,9 @@ void runCarousel(core::ServiceRegistry& services) {
   chooseClamping(c, zoom, scene::findCurrentPage(*c.entities, c.scene, settings.camera.safeAreaInsets));
   const auto* time = services.getService<transitions::UpdateTimeService>();
   const double dt = std::min(time != nullptr ? time->deltaTime : 0.0, kMaxStep);
-  // The carousel snaps only zoomed out with nothing but pages selected.
-  // (Pinches are not followed yet: the touch input records none.)
-  if (c.primaryDown || c.nonPageSelected || !c.zoomAtMin) {
+  // The carousel snaps only zoomed out with nothing but pages selected,
+  // while no finger or button is down.
+  if (c.pinchTouch || c.primaryDown || c.nonPageSelected || !c.zoomAtMin) {
     reg.remove<CameraPageAnimationRequest>(c.camera);
     return;
   }

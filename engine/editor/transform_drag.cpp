@@ -7,8 +7,10 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/editor/crop_drag.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
@@ -161,7 +163,18 @@ void applyTransformDrag(core::ServiceRegistry& services, const TransformDrag& d)
     for (const ecs::Entity e : reg.view<selection::SelectedTag>(ecs::exclude<db::HiddenTag>)) out.push_back(e);
     return out;
   }();
-  if (selected.empty() || d.phase == 2) return;
+  if (selected.empty()) return;
+  // A single croppable block resized by cropping keeps its content in
+  // place; the crop drag also ends itself on the last update.
+  if (d.cropResize && selected.size() == 1) {
+    if (db::DesignBlockUtils::isCroppable(entities, selected.front())) {
+      resizeCropFrame(services.get<db::DesignBlocksRegistry>(), services.get<entities::MainEntitiesService>(), entities,
+                      selected.front(), static_cast<DragState>(d.phase), d.currentPosition - d.startPosition, d.handle,
+                      d.roundToWholeUnits, false);
+    }
+    return;
+  }
+  if (d.phase == 2) return;
   Reference ref;
   const ecs::Entity multi = findMultiSelection(entities);
   ref.entity = multi != ecs::nullEntity && d.targets.empty() ? multi : selected.front();

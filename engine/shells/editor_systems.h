@@ -25,19 +25,6 @@
 
 namespace qor::editor {
 
-// Command, input and editing systems.
-class TouchGesturesSystem final : public shells::UnbuiltSystem<TouchGesturesSystem> {};
-
-// Knows once it has been placed in its group.
-class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransformModeSystem> {
- public:
-  void onAdded() override { added_ = true; }
-  bool added() const { return added_; }
-
- private:
-  bool added_ = false;
-};
-
 // Handle systems (the crop and vector handle systems are built, in engine/editor/).
 class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 

@@ -18,13 +18,10 @@ struct ShellEntry {
   std::string_view owedBy;
 };
 
-inline constexpr std::string_view kTransformEditing = "transform editing and snapping";
 inline constexpr std::string_view kVectorEditing = "vector path editing";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::editor::TouchGesturesSystem", kTransformEditing},
-    {"qor::editor::AutoTransformModeSystem", kTransformEditing},
     {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
 };
 

@@ -16,6 +16,8 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/handle_components.h"
+#include "engine/model/editor/vector_edit_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -109,8 +111,30 @@ void collectGridLines(const Entities& entities, const settings::QORSettings& set
   }
 }
 
+// A dragged vector anchor aligns with the other anchors of the path that
+// are not dragged with it: a vertical and a horizontal line through each.
+void collectAnchorPoints(const ecs::Registry& reg, ecs::Entity handle, std::vector<SnapPoint>& out) {
+  auto& r = const_cast<ecs::Registry&>(reg);
+  std::vector<glm::vec2> anchors;
+  for (const ecs::Entity e : r.view<editor::VectorAnchorHandleTag, editor::HandleScreenPosition>(
+           ecs::exclude<editor::SelectedVectorAnchorTag>)) {
+    if (e != handle) anchors.push_back(reg.get<editor::HandleScreenPosition>(e).value);
+  }
+  out.reserve(out.size() + anchors.size() * 2);
+  for (const glm::vec2 p : anchors) {
+    for (const glm::vec2 axis : {glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f)}) {
+      SnapPoint point;
+      point.position = p, point.axis = axis, point.fraction = 0.5f;
+      point.guideStart = point.guideEnd = p;
+      point.isPointSnap = true;
+      out.push_back(point);
+    }
+  }
+}
+
 SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& types, const settings::QORSettings& settings,
-                                 const Drag& d, const glm::mat4& screen, glm::vec2 resolution, bool round) {
+                                 const Drag& d, const glm::mat4& screen, glm::vec2 resolution, bool round,
+                                 ecs::Entity anchorHandle) {
   SnapCandidates c;
   const auto& reg = entities.registry;
   for (const ecs::Entity page : d.hosts) {
@@ -135,6 +159,7 @@ SnapCandidates collectCandidates(Entities& entities, db::DesignBlocksRegistry& t
   }
   if (round) roundToPixels(c.points, screen);
   collectGridLines(entities, settings, d, screen, c.points);
+  if (anchorHandle != ecs::nullEntity) collectAnchorPoints(reg, anchorHandle, c.points);
   return c;
 }
 
@@ -264,32 +289,61 @@ void appendGuide(std::vector<SnapLine>& out, const Guide& g, const Box& box, boo
 
 // The guides of one list of an element move, kept from the last step while
 // nothing they depend on changed: a handle held at a snap, or moving along
-// the other axis, repeats the same guides from every block in line.
+// the other axis, repeats the same guides from every block in line. Sets
+// `rebuilt` when the list had to be made anew.
 const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsilon, glm::vec2 span, const Box& box,
-                                       bool hasBox, const ToWorld& toWorld) {
+                                       bool hasBox, const ToWorld& toWorld, bool& rebuilt) {
   ShownGuides& shown = list.shown;
   if (shown.valid && shown.value == chosen && shown.epsilon == epsilon && shown.span == span && shown.hasBox == hasBox) {
     return shown.lines;
   }
-  std::vector<Guide> guides;
-  guidesNear(list, chosen, epsilon, guides);
+  rebuilt = true;
   shown.lines.clear();
-  for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
+  const auto& values = list.values;
+  const auto first = std::lower_bound(values.begin(), values.end(), chosen - epsilon,
+                                      [](const SnapValue& v, float x) { return v.value < x; });
+  // Mostly one run of equal values, which is in collection order already:
+  // then the guides are read straight from the list.
+  bool ordered = true;
+  std::uint32_t lastIndex = 0;
+  for (auto it = first; it != values.end() && it->value <= chosen + epsilon; ++it) {
+    if (std::abs(it->value - chosen) >= epsilon) continue;
+    if (!shown.lines.empty() && it->index < lastIndex) {
+      ordered = false;
+      break;
+    }
+    lastIndex = it->index;
+    const auto at = static_cast<std::size_t>(it - values.begin());
+    appendGuide(shown.lines, {it->index, &list.guides[at], nullptr}, box, hasBox, toWorld);
+  }
+  if (!ordered) {
+    std::vector<Guide> guides;
+    guidesNear(list, chosen, epsilon, guides);
+    shown.lines.clear();
+    for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
+  }
   shown.valid = true, shown.value = chosen, shown.epsilon = epsilon, shown.span = span, shown.hasBox = hasBox;
   return shown.lines;
 }
 
 // The element move's guides: those of the vertical lines at the new x, then
-// those of the horizontal lines at the new y.
-void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
+// those of the horizontal lines at the new y. Returns false when both were
+// the last step's, so that `out`, holding the last step's guides, stands.
+bool moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
   const glm::vec2 size = box.max - box.min;
   const glm::vec2 k = size * 0.5f + off;
   const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
-  const auto& vertical = shownNear(c.alongY, position.x - k.x, t * 0.01f, {box.min.y, box.max.y}, box, hasBox, c.toWorld);
-  const auto& horizontal = shownNear(c.alongX, position.y - k.y, t * 0.01f, {box.min.x, box.max.x}, box, hasBox, c.toWorld);
+  bool rebuilt = false;
+  const auto& vertical =
+      shownNear(c.alongY, position.x - k.x, t * 0.01f, {box.min.y, box.max.y}, box, hasBox, c.toWorld, rebuilt);
+  const auto& horizontal =
+      shownNear(c.alongX, position.y - k.y, t * 0.01f, {box.min.x, box.max.x}, box, hasBox, c.toWorld, rebuilt);
+  if (!rebuilt && out.size() == vertical.size() + horizontal.size()) return false;
+  out.clear();
   out.reserve(vertical.size() + horizontal.size());
   out.insert(out.end(), vertical.begin(), vertical.end());
   out.insert(out.end(), horizontal.begin(), horizontal.end());
+  return true;
 }
 
 }  // namespace
@@ -320,12 +374,14 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
     const float t = settings.positionSnappingThreshold * cam->pixelRatio;
     const Box box = draggedBox(entities, d.dragged, screen);
     const glm::vec2 size = box.max - box.min;
+    const bool anchor = reg.allOf<editor::VectorAnchorHandleTag>(h);
     // Gathered once per drag; again only when the camera moved.
     auto* cached = reg.tryGet<SnapCandidates>(h);
     if (cached == nullptr || cached->screen != screen) {
       const glm::vec2 resolution(cam->resolution.width, cam->resolution.height);
       cached = &reg.emplaceOrReplace<SnapCandidates>(
-          h, collectCandidates(entities, types, settings, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false)));
+          h, collectCandidates(entities, types, settings, d, screen, resolution, isPixelSnappingEnabled(entities, sceneBlock, false),
+                               anchor ? h : ecs::nullEntity));
       indexSnapCandidates(*cached, screen);
     }
     const bool move = reg.allOf<editor::ElementMoveHandleTag>(h);
@@ -339,14 +395,25 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
                                         : snapFree(*cached, cur, off, t);
     reg.get<editor::HandleDragCurrentPosition>(h).value = s.position;
     PositionSnappingData data;
-    // The list is rebuilt in the buffer of the last one.
-    if (auto* last = reg.tryGet<PositionSnappingData>(h)) data.lines = std::move(last->lines), data.lines.clear();
+    // The list is rebuilt in the buffer of the last one; an element move
+    // whose guides are the last step's keeps them as they are.
+    auto* last = reg.tryGet<PositionSnappingData>(h);
+    if (last != nullptr) data.lines = std::move(last->lines);
     if (move) {
+      if (last == nullptr) data.lines.clear();
       moveGuides(*cached, s.position, off, box, t, data.lines);
     } else {
+      data.lines.clear();
       const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
       data.lines.reserve(s.guides.size());
-      for (const Guide& g : s.guides) appendGuide(data.lines, g, box, hasBox, cached->toWorld);
+      for (const Guide& g : s.guides) appendGuide(data.lines, g, box, hasBox && !anchor, cached->toWorld);
+    }
+    // A dragged anchor's own extent along its guides is its position.
+    if (anchor) {
+      const glm::vec2 at = cached->toWorld.point(s.position - off);
+      for (SnapLine& line : data.lines) {
+        if (line.hasExtent) line.sourceStart = line.sourceEnd = at, line.hasSourceExtent = true;
+      }
     }
     if (data.lines.empty()) {
       reg.remove<PositionSnappingData>(h);

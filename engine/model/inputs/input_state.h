@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/model/inputs/input_components.h"
+#include "engine/model/inputs/touch_gestures.h"
 #include "engine/types/value_types.h"
 
 namespace qor::inputs {
@@ -31,6 +32,7 @@ struct InputState {
   bool pointerOverMoveHandle = false;
   bool pointerOverResizeHandle = false;
   bool pointerOverRotationHandle = false;
+  TouchGestures touchGestures;
 };
 
 }  // namespace qor::inputs

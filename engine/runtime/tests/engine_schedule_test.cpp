@@ -2,8 +2,10 @@
 // kinds of its 114 objects, and the conditions of its entries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
@@ -31,6 +33,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/editor/drag_selection.h"
+#include "engine/editor/edit_mode.h"
 #include "engine/editor/multi_selection_system.h"
 #include "engine/editor/selection_system.h"
 #include "engine/editor/hover_highlight_system.h"
@@ -215,10 +218,25 @@ TEST(EngineScheduleTest, SixGroupsCarryDependenciesAndOnlyTheDesignBlockGroupHas
   EXPECT_EQ(gatedGroups, (std::vector<std::string>{"Camera Clamping Group", "DesignBlocks System Group", "Video",
                                                    "Hittest Data Reset System Group", "Hittest System Group",
                                                    "Render System Group"}));
-  auto* autoTransform =
-      dynamic_cast<editor::AutoTransformModeSystem*>(testing::findScheduled(harness.systems(), "qor::editor::AutoTransformModeSystem"));
-  ASSERT_NE(autoTransform, nullptr);
-  EXPECT_TRUE(autoTransform->added());
+}
+
+// The engine places the automatic transform mode so that it sets itself up:
+// in playback, a block moved after the grace period ends the mode.
+TEST(EngineScheduleTest, PlaybackEndsWhenABlockMovesAfterTheGracePeriod) {
+  EngineHarness harness;
+  auto& scene = harness.scene().registry;
+  auto& main = harness.services().get<entities::MainEntitiesService>().registry;
+  const ecs::Entity block = scene.create();
+  scene.emplace<designblocks::DesignBlockTag>(block);
+  scene.emplace<designblocks::DesignBlockKind>(block, designblocks::DesignBlockKind{"image"});
+  scene.emplace<layout::Position>(block);
+  editor::setEditMode(main, scene, "qor/editMode/playback");
+  harness.engine().update();
+  std::this_thread::sleep_for(std::chrono::milliseconds(210));
+  harness.engine().update();
+  scene.replace<layout::Position>(block, layout::Position(10, 10));
+  harness.engine().update();
+  EXPECT_EQ(getSingletonComponent<editor::EditorState>(main).editMode, editor::kTransformEditModeId);
 }
 
 // The component-change wirings of every scheduled object, counted through

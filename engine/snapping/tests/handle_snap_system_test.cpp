@@ -16,6 +16,8 @@
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/handle_components.h"
+#include "engine/model/editor/vector_edit_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -167,6 +169,43 @@ TEST_F(HandleSnapTest, AMoveShowsVerticalThenHorizontalGuidesInCollectionOrder) 
     if (line.direction.x == 0.0f) {
       EXPECT_EQ(line.sourceEnd.y - line.sourceStart.y, 20.0f);
     }
+  }
+}
+
+// A dragged vector anchor aligns with the other anchors of its path, never
+// with itself or with the anchors selected with it; its own extent along a
+// guide is its position.
+TEST_F(HandleSnapTest, AnAnchorSnapsToTheOtherUnselectedAnchors) {
+  reg().remove<editor::ElementMoveHandleTag>(handle);
+  reg().emplace<editor::VectorAnchorHandleTag>(handle);
+  reg().emplace<editor::HandleScreenPosition>(handle, editor::HandleScreenPosition{{705.0f, 905.0f}});
+  const auto anchor = [&](glm::vec2 at, bool selected) {
+    const ecs::Entity e = reg().create();
+    reg().emplace<editor::VectorAnchorHandleTag>(e);
+    reg().emplace<editor::HandleScreenPosition>(e, editor::HandleScreenPosition{at});
+    if (selected) reg().emplace<editor::SelectedVectorAnchorTag>(e);
+  };
+  anchor({700.5f, 650.5f}, false);
+  anchor({760.3f, 800.7f}, true);
+  struct Case {
+    glm::vec2 pointer;
+    glm::vec2 snapped;
+    std::size_t guides;
+  };
+  const Case cases[] = {{{702.0f, 900.0f}, {700.5f, 900.0f}, 1},
+                        {{761.0f, 850.0f}, {761.0f, 850.0f}, 0},
+                        {{706.0f, 903.0f}, {706.0f, 903.0f}, 0}};
+  for (const Case& c : cases) {
+    const Outcome out = step(c.pointer);
+    EXPECT_EQ(out.position, c.snapped) << c.pointer.x;
+    ASSERT_EQ(out.lines.size(), c.guides) << c.pointer.x;
+    if (c.guides == 0) continue;
+    const SnapLine& line = out.lines.front();
+    EXPECT_TRUE(line.isPoint);
+    EXPECT_EQ(line.targetStart, glm::vec2(700.5f, 650.5f));
+    EXPECT_TRUE(line.hasSourceExtent);
+    EXPECT_EQ(line.sourceStart, c.snapped);
+    EXPECT_EQ(line.sourceEnd, c.snapped);
   }
 }
 

@@ -1,0 +1,167 @@
+// Transform input in a running engine: two-finger gestures (a pinch scales
+// the selected block or zooms the camera, a pan moves the block, each
+// gesture ending in one undo step named after what it did) and a resize
+// handle that crops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/commands/command_queue.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/editor/transform_drag.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/history/undo_steps.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/transform_edit_components.h"
+#include "engine/model/inputs/input_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/operations/block_selection.h"
+#include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/scene_actions.h"
+#include "engine/scene/scene_queries.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::testing {
+namespace {
+
+namespace db = designblocks;
+using ecs::Entity;
+using events::GestureState;
+using settings::PinchGestureAction;
+using Points = std::vector<types::Point2>;
+
+class TransformInputEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db::SceneProps props;
+    scene = *scene::SceneActions::createScene(h.services(), props, false, 16.0f);
+    const Entity page = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/page");
+    scene::SceneActions::addPageToScene(h.scene(), scene, page);
+    layout::setWidth(h.scene(), page, 800.0f);
+    layout::setHeight(h.scene(), page, 600.0f);
+    block = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
+    ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), block, page).hasValue());
+    layout::setPositionX(h.scene(), block, 200.0f);
+    layout::setPositionY(h.scene(), block, 200.0f);
+    layout::setWidth(h.scene(), block, 100.0f);
+    layout::setHeight(h.scene(), block, 100.0f);
+    ASSERT_TRUE(operations::select(h.services(), block).hasValue());
+    h.engine().update();
+    ASSERT_TRUE(editor::addUndoStep(h.services()).hasValue());
+    h.engine().update();
+  }
+  ecs::Registry& reg() { return h.scene().registry; }
+  template <typename E>
+  void send(E event) {
+    h.services().get<commands::CommandQueue>().submit(event, h.main());
+    h.engine().update();
+  }
+  void pinch(GestureState s, float half) { send(events::TouchPinchEvent{0.0, s, Points{{400 - half, 300}, {400 + half, 300}}, 0.0f}); }
+  void pan(GestureState s, float x) { send(events::TouchPanEvent{0.0, s, Points{{x, 300}, {x, 320}}, {}}); }
+  glm::vec3 frame() { return reg().get<db::DesignBlockFrame>(block).dimensions; }
+  float x() { return reg().get<layout::Position>(block).left.value; }
+  float zoom() { return reg().get<db::Camera>(scene::findRootSceneCamera(h.scene())).zoomLevel; }
+  // The undo step the scene is marked for; the next input stores it.
+  std::string pendingStep() {
+    const auto* name = reg().tryGet<editor::HistoryEditName>(scene);
+    return reg().allOf<editor::NeedsHistorySnapshotTag>(scene) && name != nullptr ? name->value : "";
+  }
+
+  EngineHarness h;
+  Entity scene = ecs::nullEntity;
+  Entity block = ecs::nullEntity;
+};
+
+TEST_F(TransformInputEngineTest, APinchScalesTheSelectedBlockAboutItsCentreInOneStep) {
+  const float before = zoom();
+  pinch(GestureState::Began, 50);
+  pinch(GestureState::Changed, 60);
+  pinch(GestureState::Changed, 75);
+  pinch(GestureState::Ended, 75);
+  EXPECT_NEAR(frame().x, 150.0f, 1e-3f);
+  EXPECT_NEAR(x(), 175.0f, 1e-3f);  // the centre stays at 250
+  EXPECT_EQ(zoom(), before);
+  EXPECT_EQ(pendingStep(), "action.block.scale");
+}
+
+TEST_F(TransformInputEngineTest, APanMovesTheBlockByTheScreenDistanceOverTheZoom) {
+  pan(GestureState::Began, 400);
+  pan(GestureState::Changed, 430);
+  pan(GestureState::Ended, 430);
+  EXPECT_NEAR(x(), 200.0f + 30.0f / zoom(), 1e-3f);
+  EXPECT_EQ(pendingStep(), "action.block.move");
+}
+
+// A rotation turns the block by the change of the fingers' angle; with the
+// rotate action None it does nothing.
+TEST_F(TransformInputEngineTest, ARotationTurnsTheBlockUnlessSwitchedOff) {
+  for (const auto action : {settings::RotateGestureAction::None, settings::RotateGestureAction::Rotate}) {
+    getSingletonComponent<settings::QORSettings>(h.main().registry).touch.rotateAction = action;
+    for (const auto& [state, angle] : {std::pair{GestureState::Began, 0.1f}, std::pair{GestureState::Changed, 0.4f},
+                                      std::pair{GestureState::Ended, 0.4f}}) {
+      send(events::TouchRotateEvent{0.0, state, Points{{350, 300}, {450, 300}}, angle});
+    }
+    const auto* rotation = reg().tryGet<scene::EulerRotation>(block);
+    const bool turns = action == settings::RotateGestureAction::Rotate;
+    EXPECT_NEAR(rotation != nullptr ? rotation->value.z : 0.0f, turns ? 0.3f : 0.0f, 1e-5f);
+    EXPECT_EQ(pendingStep(), turns ? "action.block.rotate" : "");
+  }
+}
+
+// With the pinch action Zoom the camera zooms; a locked block is never
+// scaled.
+TEST_F(TransformInputEngineTest, APinchZoomsTheCameraWhenSetToAndLeavesALockedBlock) {
+  struct Case {
+    PinchGestureAction action;
+    bool locked;
+    float zoomFactor;
+  };
+  for (const Case c : {Case{PinchGestureAction::Zoom, false, 1.5f}, Case{PinchGestureAction::Scale, true, 1.0f}}) {
+    getSingletonComponent<settings::QORSettings>(h.main().registry).touch.pinchAction = c.action;
+    if (c.locked) reg().emplace<db::TransformLockedTag>(block);
+    const float before = zoom();
+    pinch(GestureState::Began, 50);
+    pinch(GestureState::Changed, 75);
+    pinch(GestureState::Ended, 75);
+    EXPECT_NEAR(frame().x, 100.0f, 1e-3f) << c.locked;
+    EXPECT_NEAR(zoom(), before * c.zoomFactor, 1e-4f) << c.locked;
+  }
+}
+
+// A resize handle that crops widens a croppable block's frame from the
+// state taken at the drag's start and ends in the crop's undo step; a block
+// that cannot be cropped is left alone.
+TEST_F(TransformInputEngineTest, ACroppingResizeHandleResizesOnlyACroppableBlock) {
+  for (const bool croppable : {false, true}) {
+    if (croppable) reg().emplace<editor::CroppableTag>(block);
+    if (!croppable) reg().remove<editor::CroppableTag>(block);
+    reg().remove<db::Fill>(block);
+    editor::TransformDrag drag;
+    drag.handle = {1.0f, 0.5f};
+    drag.currentPosition = {20.0f * zoom(), 0.0f};
+    drag.worldToScreen = scene::getCameraMatrix(h.scene(), scene, ecs::nullEntity);
+    drag.cropResize = true;
+    drag.targets = {block};
+    for (const std::uint8_t phase : {0, 2}) {
+      drag.phase = phase;
+      editor::applyTransformDrag(h.services(), drag);
+    }
+    h.engine().update();
+    EXPECT_NEAR(frame().x, croppable ? 120.0f : 100.0f, 1e-3f) << croppable;
+    EXPECT_FALSE((reg().anyOf<editor::InitialFrame, editor::InitialLocalToWorld, editor::InitialWorldToScreen>(block)));
+    if (croppable) {
+      EXPECT_EQ(pendingStep(), "action.image.crop");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::testing
