@@ -45,6 +45,7 @@ struct DrawRecord {
 struct LayerRecord {
   float alpha = 1.0f;
   bool blends = false;
+  gfx::Rect device;  // the layer's extent: the device clip it opens with
 };
 
 struct ClipRecord {
@@ -76,7 +77,8 @@ class SpyCanvas final : public gfx::Canvas, public Recording {
   }
   void onSaveLayer(const gfx::SaveLayerRec& rec) override {
     ++openLayers;
-    layers.push_back({rec.paint ? rec.paint->alphaf() : 1.0f, rec.paint && rec.paint->blender() != nullptr});
+    layers.push_back({rec.paint ? rec.paint->alphaf() : 1.0f, rec.paint && rec.paint->blender() != nullptr,
+                      getDeviceClipBounds()});
   }
   void onRestore(bool layer) override {
     if (layer) --openLayers;
@@ -355,6 +357,58 @@ TEST_F(RenderDrawingTest, OpacityAndBlendModesOpenLayersAndGroupsCompositeTogeth
   // A fully transparent block draws nothing at all.
   ASSERT_TRUE(qor().setOpacity(plain, 0.0f).hasValue());
   EXPECT_EQ(draw(page).draws.size(), 5u);
+  (void)sceneBlock;
+}
+
+// A faded shape's layer covers what the shape draws (its stroke's miters
+// included) and no more; where the reach is not known (a drop shadow, a
+// group's children) the layer covers the whole clip.
+TEST_F(RenderDrawingTest, AFadedShapesLayerHoldsItsDrawingAndNoMore) {
+  const auto [sceneBlock, page] = createSceneWithPage(1000.0f, 1000.0f);
+  struct Case {
+    const char* shape;
+    std::optional<types::StrokePosition> stroke;
+    bool shadow;
+    bool grouped;
+    bool bounded;
+  };
+  const Case cases[] = {
+      {"rect", std::nullopt, false, false, true},
+      {"star", types::StrokePosition::Center, false, false, true},
+      {"ellipse", types::StrokePosition::Outer, false, false, true},
+      {"rect", std::nullopt, true, false, false},
+      {"rect", std::nullopt, false, true, false},
+  };
+  for (const Case& c : cases) {
+    const Block block = graphic(page, c.shape, 300, 200, 40, 20);
+    if (c.stroke) {
+      ASSERT_TRUE(qor().setStrokeEnabled(block, true).hasValue());
+      ASSERT_TRUE(qor().setStrokeWidth(block, 6.0f).hasValue());
+      ASSERT_TRUE(qor().setStrokePosition(block, *c.stroke).hasValue());
+    }
+    if (c.shadow) ASSERT_TRUE(qor().setDropShadowEnabled(block, true).hasValue());
+    const Block faded = c.grouped ? qor().group({block}).value() : block;
+    ASSERT_TRUE(qor().setOpacity(faded, 0.5f).hasValue());
+    const Recording canvas = draw(faded);
+    ASSERT_EQ(canvas.layers.size(), 1u) << c.shape;
+    const gfx::Rect layer = canvas.layers[0].device;
+    if (!c.bounded) {
+      expectRect(layer, 0, 0, 1000, 1000, c.shape);
+    } else {
+      EXPECT_LT(layer.width() * layer.height(), 200.0f * 200.0f) << c.shape;
+      for (const DrawRecord& d : canvas.draws) {
+        if (d.layerDepth == 0) continue;
+        const bool strokes = d.paint.style() == gfx::Paint::Style::Stroke;
+        const float reach = strokes ? 0.5f * d.paint.stroke().width * d.paint.stroke().miterLimit : 0.0f;
+        EXPECT_LE(layer.left, d.device.left - reach) << c.shape;
+        EXPECT_LE(layer.top, d.device.top - reach) << c.shape;
+        EXPECT_GE(layer.right, d.device.right + reach) << c.shape;
+        EXPECT_GE(layer.bottom, d.device.bottom + reach) << c.shape;
+      }
+    }
+    ASSERT_TRUE(qor().destroy(faded).hasValue());
+    if (qor().isValid(block)) ASSERT_TRUE(qor().destroy(block).hasValue());
+  }
   (void)sceneBlock;
 }
 

@@ -136,9 +136,11 @@ Result<void> VideoExportSteps::submitFrame(VideoExport& state, const types::Data
     for (std::uint32_t y = 0; y < state.height; ++y) {
       std::memcpy(state.frame.data() + y * row, bytes + std::size_t(y) * width * 4, row);
     }
-    bytes = state.frame.data();
+    QOR_TRY_VOID(state.video->encode(state.frame.data(), std::uint64_t(state.width) * state.height * 4));
+  } else {
+    // The drawn frame is handed over as it is: nothing writes to it again.
+    QOR_TRY_VOID(state.video->encode(std::shared_ptr<const std::byte[]>(pixels.bytes), pixels.size));
   }
-  QOR_TRY_VOID(state.video->encode(bytes, std::uint64_t(state.width) * state.height * 4));
   const std::size_t frames = audioFramesPerVideoFrame(state);
   const std::size_t first = std::size_t(state.currentFrame) * frames * kChannels;
   state.slice.assign(frames * kChannels, 0.0f);

@@ -14,6 +14,7 @@ struct H264EncoderPipeline::Impl {
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
   Result<void> build(const char* encoder, CodecSetKind kind);
   void configureEncoder(GstElement* encoder, CodecSetKind kind);
+  Result<void> push(GstBuffer* buffer);
 
   VideoEncoderSettings settings;
   std::uint32_t bitrate = 0;
@@ -166,13 +167,32 @@ Result<void> H264EncoderPipeline::Impl::build(const char* encoder, CodecSetKind 
 }
 
 Result<void> H264EncoderPipeline::encode(const std::uint8_t* pixels, std::uint64_t size) {
-  Impl& impl = *impl_;
-  if (size != impl.frameByteSize) {
+  if (size != impl_->frameByteSize) {
     return Error(ErrorId::ENCODE_VIDEO_FRAME_FAILED, {{"reason", std::string("the frame has the wrong size")}});
   }
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t(size), nullptr);
   if (buffer == nullptr) return Error(ErrorId::ENCODE_VIDEO_FRAME_FAILED, {{"reason", std::string("out of memory")}});
   gst_buffer_fill(buffer, 0, pixels, std::size_t(size));
+  return impl_->push(buffer);
+}
+
+Result<void> H264EncoderPipeline::encode(std::shared_ptr<const std::byte[]> pixels, std::uint64_t size) {
+  if (size != impl_->frameByteSize || pixels == nullptr) {
+    return Error(ErrorId::ENCODE_VIDEO_FRAME_FAILED, {{"reason", std::string("the frame has the wrong size")}});
+  }
+  using Shared = std::shared_ptr<const std::byte[]>;
+  auto* owner = new Shared(std::move(pixels));
+  // Read only: the converter reads the frame and writes its own output.
+  GstBuffer* buffer = gst_buffer_new_wrapped_full(
+      GST_MEMORY_FLAG_READONLY, const_cast<std::byte*>(owner->get()), std::size_t(size), 0, std::size_t(size), owner,
+      [](gpointer data) { delete static_cast<Shared*>(data); });
+  if (buffer == nullptr) return Error(ErrorId::ENCODE_VIDEO_FRAME_FAILED, {{"reason", std::string("out of memory")}});
+  return impl_->push(buffer);
+}
+
+// Stamps the buffer from the frame counter and hands it to the source.
+Result<void> H264EncoderPipeline::Impl::push(GstBuffer* buffer) {
+  Impl& impl = *this;
   const std::int64_t n = impl.frameCounter;
   const std::int64_t D = impl.rateDenominator;
   const std::int64_t N = impl.rateNumerator;

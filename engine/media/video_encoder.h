@@ -5,6 +5,7 @@
 // its streaming thread under the encoder's lock until they are taken.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ class H264EncoderPipeline {
   // One frame of width x height x 4 bytes; "ENCODE.VIDEO_FRAME_FAILED" for
   // another size or a refused buffer.
   Result<void> encode(const std::uint8_t* pixels, std::uint64_t size);
+  // The same without a copy: the frame's buffer shares the pixels until the
+  // encoder is done with them; nobody may change them meanwhile.
+  Result<void> encode(std::shared_ptr<const std::byte[]> pixels, std::uint64_t size);
   void finish();
   // None while encoding; the pipeline's error, or success at its end.
   std::optional<Result<void>> poll();

@@ -50,6 +50,7 @@
 #include "engine/render/drawn_world_matrix.h"
 #include "engine/render/fill_paint.h"
 #include "engine/render/image_fill_drawing.h"
+#include "engine/render/leaf_layer_bounds.h"
 #include "engine/render/video_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/effect_shader_lookup.h"
@@ -141,16 +142,6 @@ class TreeDrawer {
     // blur applies.
     const bool blends = blend != types::BlendMode::Normal && blend != types::BlendMode::PassThrough;
     const float blurSigma = animated && std::isfinite(animated->blurSigma) ? animated->blurSigma : 0.0f;
-    if (opacity < 1.0f || blends || blurSigma > 0.0f) {
-      gfx::Paint layer;
-      layer.setAlphaf(std::min(opacity, 1.0f));
-      if (blends) layer.setBlender(blenderForMode(blend));
-      if (blurSigma > 0.0f) {
-        const float sigma = blurSigma * options_.worldToDevice.maxScale();
-        layer.setImageFilter(gfx::BlurImageFilter::make(sigma, sigma, gfx::TileMode::Mirror));
-      }
-      canvas_.saveLayer(nullptr, &layer);
-    }
     glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
     const gfx::Matrix drawnWorld = drawnWorldOf(block, frame, animated);
     if (animated) {
@@ -162,6 +153,11 @@ class TreeDrawer {
       size = animatedSize(*frame, *animated);
     }
     const gfx::Matrix local = options_.worldToDevice * drawnWorld;
+    if (opacity < 1.0f || blends || blurSigma > 0.0f) {
+      const bool leaf = withChildren ? !hasChildren(block) : true;
+      openLayer(block, opacity, blends ? std::optional(blend) : std::nullopt, blurSigma,
+                leaf && !group && !isScene && frame != nullptr, size, local);
+    }
     if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
       canvas_.save();
       canvas_.setMatrix(local);
@@ -200,6 +196,38 @@ class TreeDrawer {
   }
 
  private:
+  bool hasChildren(ecs::Entity block) const {
+    const auto* children = entities_.registry.tryGet<scene::Children>(block);
+    return children != nullptr && !children->value.empty();
+  }
+
+  // The layer of the block's opacity, blend mode or animated blur. A plain
+  // shape drawn without a blend or blur gets a layer only as large as its
+  // drawing reaches; any other block a layer over the whole clip.
+  void openLayer(ecs::Entity block, float opacity, std::optional<types::BlendMode> blend, float blurSigma, bool leaf,
+                 glm::vec2 size, const gfx::Matrix& local) {
+    gfx::Paint layer;
+    layer.setAlphaf(std::min(opacity, 1.0f));
+    if (blend) layer.setBlender(blenderForMode(*blend));
+    if (blurSigma > 0.0f) {
+      const float sigma = blurSigma * options_.worldToDevice.maxScale();
+      layer.setImageFilter(gfx::BlurImageFilter::make(sigma, sigma, gfx::TileMode::Mirror));
+    }
+    std::optional<gfx::Rect> bounds;
+    if (leaf && !blend && !(blurSigma > 0.0f) && (options_.exporting || !options_.statusOverlays) &&
+        !designblocks::blockEffectsApply(services_, block, size)) {
+      bounds = leafLayerBounds(entities_.registry, block, size, outline(block, size).bounds(), local);
+    }
+    if (!bounds) {
+      canvas_.saveLayer(nullptr, &layer);
+      return;
+    }
+    // The bounds are in device pixels; the drawing sets its own matrix.
+    canvas_.save();
+    canvas_.setMatrix(gfx::Matrix());
+    canvas_.saveLayer(&*bounds, &layer);
+  }
+
   gfx::Matrix restWorldOf(ecs::Entity block) const {
     const auto& registry = entities_.registry;
     return registry.allOf<scene::LocalToWorld>(block) ? affinePart(registry.get<scene::LocalToWorld>(block).value)

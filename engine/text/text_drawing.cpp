@@ -4,7 +4,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <memory>
 #include <vector>
@@ -249,6 +251,39 @@ void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shape
   canvas.restoreToCount(saved);
 }
 
+// Everything a segment's glyphs, decorations and stroke can touch, in the
+// space they are drawn in: each glyph's pen box (its advance, an em above
+// the baseline and half an em below) joined with its ink, grown by half an
+// em and the stroke's reach (its width times the miter limit). An opacity
+// layer of that size holds the segment; one over the whole clip would clear
+// and composite every pixel of the page for a caption.
+gfx::Rect segmentLayerBounds(const ShapedRun& run, std::size_t first, std::size_t end, glm::vec2 runOrigin,
+                             float scale, const TextDrawOptions& options) {
+  const float em = std::isfinite(run.fontSize) ? std::abs(run.fontSize) : 0.0f;
+  gfx::Rect box{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  const auto join = [&box](float left, float top, float right, float bottom) {
+    box = {std::min(box.left, left), std::min(box.top, top), std::max(box.right, right), std::max(box.bottom, bottom)};
+  };
+  for (std::size_t g = first; g < end; ++g) {
+    const glm::vec2 at{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y};
+    const float advance = g < run.advances.size() && std::isfinite(run.advances[g]) ? run.advances[g] : em;
+    join(std::min(at.x, at.x + advance), at.y - em, std::max(at.x, at.x + advance), at.y + 0.5f * em);
+    hb_glyph_extents_t ink{};
+    if (hb_font_get_glyph_extents(run.shapeData->font, run.glyphs[g], &ink)) {
+      const float x0 = at.x + float(ink.x_bearing) * scale;
+      const float y0 = at.y - float(ink.y_bearing) * scale;
+      const float x1 = x0 + float(ink.width) * scale;
+      const float y1 = y0 - float(ink.height) * scale;
+      join(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    }
+  }
+  const float stroke =
+      options.stroke ? options.stroke->stroke().width * std::max(options.stroke->stroke().miterLimit, 1.0f) : 0.0f;
+  const float grow = 0.5f * em + (std::isfinite(stroke) ? stroke : em);
+  return {box.left - grow, box.top - grow, box.right + grow, box.bottom + grow};
+}
+
 }  // namespace
 
 void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx::Matrix& transform,
@@ -278,7 +313,8 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
       for (const TextRunSegment& segment : segments) {
         const std::size_t end = std::min(segment.end, count);
         if (segment.first >= end) continue;
-        const TextSegmentScope scope = beginTextSegment(canvas, segment.look);
+        const gfx::Rect layerBounds = segmentLayerBounds(run, segment.first, end, runOrigin, scale, options);
+        const TextSegmentScope scope = beginTextSegment(canvas, segment.look, &layerBounds);
         // Consecutive drawable glyphs go to the canvas as one glyph run.
         std::size_t open = end;
         for (std::size_t g = segment.first; g <= end; ++g) {

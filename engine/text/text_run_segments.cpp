@@ -9,7 +9,7 @@
 
 namespace qor::text {
 
-TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look) {
+TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look, const gfx::Rect* layerBounds) {
   TextSegmentScope scope;
   const bool blurred = std::isfinite(look.blurSigma) && look.blurSigma > 0.0f;
   // A plain segment (all text that is not animated) leaves the canvas as it is.
@@ -25,7 +25,7 @@ TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& lo
     }
     if (blurred) layer.setImageFilter(gfx::BlurImageFilter::make(look.blurSigma, look.blurSigma, gfx::TileMode::Clamp));
     scope.layerSaveCount = canvas.getSaveCount();
-    canvas.saveLayer(nullptr, &layer);
+    canvas.saveLayer(blurred ? nullptr : layerBounds, &layer);
   }
   return scope;
 }

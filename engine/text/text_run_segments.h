@@ -56,12 +56,15 @@ using TextRunSegmentSource =
     std::function<std::vector<TextRunSegment>(const TextLine& line, const ShapedRun& run, glm::vec2 runOrigin)>;
 
 // Opens the segment's canvas state (transform, clip, opacity and blur layer)
-// and returns what `endTextSegment` needs to close it.
+// and returns what `endTextSegment` needs to close it. `layerBounds`, in the
+// segment's space (after its transform), confines an opacity layer to what
+// the segment draws; a blur layer always covers the clip.
 struct TextSegmentScope {
   int saveCount = -1;       // -1 when the canvas was left as it was
   int layerSaveCount = -1;  // -1 without a layer
 };
-TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look);
+TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look,
+                                  const gfx::Rect* layerBounds = nullptr);
 
 // Closes the layer, draws the swipe block in `textColor` where the look
 // asks for the text's colour, and restores the canvas.

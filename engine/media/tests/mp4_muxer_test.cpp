@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "engine/media/h264_access_unit.h"
@@ -148,9 +149,19 @@ TEST(VideoEncoderTest, EncodesEveryFrameIntoOneAccessUnit) {
   auto& encoder = *made.value();
   std::vector<std::uint8_t> frame(32 * 32 * 4, 0x80);
   EXPECT_FALSE(encoder.encode(frame.data(), frame.size() - 4).hasValue());
+  // Frames shared with the encoder (the even ones) are let go once encoded.
+  std::vector<std::shared_ptr<const std::byte[]>> shared;
+  EXPECT_FALSE(encoder.encode(std::shared_ptr<const std::byte[]>(new std::byte[16]), 16).hasValue());
   for (int i = 0; i < 4; ++i) {
     std::fill(frame.begin(), frame.end(), std::uint8_t(40 * i));
-    ASSERT_TRUE(encoder.encode(frame.data(), frame.size()).hasValue());
+    if (i % 2 == 1) {
+      ASSERT_TRUE(encoder.encode(frame.data(), frame.size()).hasValue());
+      continue;
+    }
+    std::shared_ptr<std::byte[]> pixels(new std::byte[frame.size()]);
+    std::memcpy(pixels.get(), frame.data(), frame.size());
+    shared.emplace_back(pixels);
+    ASSERT_TRUE(encoder.encode(std::move(pixels), frame.size()).hasValue());
   }
   encoder.finish();
   std::optional<Result<void>> end;
@@ -160,6 +171,7 @@ TEST(VideoEncoderTest, EncodesEveryFrameIntoOneAccessUnit) {
   }
   ASSERT_TRUE(end.has_value());
   ASSERT_TRUE(end->hasValue());
+  for (const auto& pixels : shared) EXPECT_EQ(pixels.use_count(), 1);
   const auto units = encoder.takeAccessUnits();
   ASSERT_EQ(units.size(), 4u);
   const H264Sample first = h264SampleFromAnnexB(units[0]);

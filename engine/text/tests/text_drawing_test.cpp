@@ -33,16 +33,29 @@ class SpyCanvas final : public gfx::Canvas {
   struct Fill {
     gfx::Rect bounds;
     gfx::Color4f color;
+    float strokeReach = 0.0f;         // how far a stroke's miters reach beyond the path
+    std::optional<gfx::Rect> layer;  // the extent of the layer open around the draw
   };
   std::vector<Fill> paths;
   std::vector<gfx::Rect> images;
+  std::vector<std::optional<gfx::Rect>> imageLayers;
+  std::vector<gfx::Rect> layers;
   std::vector<std::string> runTexts;  // the text of each glyph run
 
  protected:
   void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
     gfx::Path mapped = path;
     mapped.transform(getTotalMatrix().toGlm());
-    paths.push_back({mapped.bounds(), paint.color()});
+    const bool stroke = paint.style() == gfx::Paint::Style::Stroke;
+    paths.push_back({mapped.bounds(), paint.color(),
+                     stroke ? 0.5f * paint.stroke().width * paint.stroke().miterLimit : 0.0f, open_});
+  }
+  void onSaveLayer(const gfx::SaveLayerRec&) override {
+    layers.push_back(getDeviceClipBounds());
+    open_ = layers.back();
+  }
+  void onRestore(bool layer) override {
+    if (layer) open_.reset();
   }
   void onDrawGlyphRun(const gfx::GlyphRun& run, const gfx::Paint& paint) override {
     runTexts.emplace_back(run.text);
@@ -55,8 +68,17 @@ class SpyCanvas final : public gfx::Canvas {
     const glm::vec2 a = getTotalMatrix().mapPoint({dst.left, dst.top});
     const glm::vec2 b = getTotalMatrix().mapPoint({dst.right, dst.bottom});
     images.push_back(gfx::Rect{a.x, a.y, b.x, b.y}.sorted());
+    imageLayers.push_back(open_);
   }
+
+ private:
+  std::optional<gfx::Rect> open_;
 };
+
+bool holds(const gfx::Rect& outer, const gfx::Rect& inner, float reach) {
+  return outer.left <= inner.left - reach && outer.top <= inner.top - reach && outer.right >= inner.right + reach &&
+         outer.bottom >= inner.bottom + reach;
+}
 
 TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
   TextEngine engine;
@@ -89,6 +111,48 @@ TEST(TextDrawing, GlyphOutlinesFillInsideTheFrameInTheRunColour) {
   drawShapedText(overridden, clipped, gfx::Matrix(), red);
   ASSERT_EQ(overridden.paths.size(), 1u);
   EXPECT_EQ(overridden.paths[0].color.r, 1.0f);
+}
+
+// A faded segment's layer holds the segment's glyphs, colour glyphs and
+// stroke, and is far smaller than the canvas.
+TEST(TextDrawing, AFadedSegmentsLayerHoldsWhatItDraws) {
+  TextEngine engine;
+  struct Case {
+    std::string text;
+    std::string font;
+    bool stroked;
+  };
+  const Case cases[] = {{"Hello\nWorld", kDejaVu, false}, {"Hello", kDejaVu, true}, {"\xF0\x9F\x98\x80", kEmoji, false}};
+  for (const Case& c : cases) {
+    const ShapedTextBlock block = engine.layout(oneRun(c.text, c.font, 40), {300, 200});
+    TextDrawOptions options;
+    options.segments = [](const TextLine&, const ShapedRun& run, glm::vec2) {
+      TextRunSegment segment;
+      segment.end = run.glyphs.size();
+      segment.look.opacity = 0.5f;
+      segment.decorations = true;
+      return std::vector<TextRunSegment>{segment};
+    };
+    if (c.stroked) {
+      gfx::Paint stroke;
+      stroke.setStyle(gfx::Paint::Style::Stroke);
+      stroke.setStrokeWidth(6.0f);
+      options.stroke = stroke;
+    }
+    SpyCanvas spy;
+    drawShapedText(spy, block, gfx::Matrix::translate(50, 20), options);
+    ASSERT_FALSE(spy.layers.empty()) << c.text;
+    for (const gfx::Rect& layer : spy.layers) EXPECT_LT(layer.width() * layer.height(), 0.25f * 400 * 400) << c.text;
+    ASSERT_FALSE(spy.paths.empty() && spy.images.empty()) << c.text;
+    for (const auto& fill : spy.paths) {
+      ASSERT_TRUE(fill.layer.has_value()) << c.text;
+      EXPECT_TRUE(holds(*fill.layer, fill.bounds, fill.strokeReach)) << c.text;
+    }
+    for (std::size_t i = 0; i < spy.images.size(); ++i) {
+      ASSERT_TRUE(spy.imageLayers[i].has_value()) << c.text;
+      EXPECT_TRUE(holds(*spy.imageLayers[i], spy.images[i], 0.0f)) << c.text;
+    }
+  }
 }
 
 TEST(TextDrawing, AlignedTextInksInsideTheFrameOnARaster) {
