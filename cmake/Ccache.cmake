@@ -3,13 +3,15 @@
 # build folder itself is left out of the hash, so a fresh clone in another
 # folder reuses what an earlier clone compiled. The depend mode hashes the
 # compiler's own dependency list instead of running the preprocessor first,
-# which a unit that is not in the cache would otherwise pay for. QOR_CCACHE=OFF
-# turns it off.
+# which a unit that is not in the cache would otherwise pay for. Units with a
+# precompiled header are cached too (the header's defines and time macros are
+# not hashed apart). QOR_CCACHE=OFF turns it off.
 option(QOR_CCACHE "Compile through ccache when it is installed" ON)
 if(QOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(QOR_CCACHE_PROGRAM ccache)
   if(QOR_CCACHE_PROGRAM)
     set(QOR_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros
         ${QOR_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${QOR_CCACHE_LAUNCHER})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${QOR_CCACHE_LAUNCHER})

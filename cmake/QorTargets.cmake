@@ -24,7 +24,10 @@ target_compile_options(qor_options INTERFACE $<$<AND:$<CONFIG:Release>,$<CXX_COM
 # RapidJSON (used through cereal) is configured once, for every unit, by a
 # forced include: assertions throw, NaN and infinity are neither read nor
 # written, parsing is iterative so deep nesting cannot exhaust the stack.
-target_compile_options(qor_options INTERFACE -include ${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h)
+# A target with precompiled headers has it from them instead: a precompiled
+# header must be the first include.
+target_compile_options(qor_options INTERFACE
+  $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QOR_PRECOMPILED>>>:-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h>)
 if(QOR_FUZZ)
   # Every unit carries the fuzzer's coverage counters; only the fuzzer links
   # libFuzzer's main.
@@ -75,6 +78,7 @@ function(qor_add_library area)
   if(ARG_SOURCES)
     add_library(qor_${area} STATIC ${ARG_SOURCES})
     target_link_libraries(qor_${area} PUBLIC qor_options ${ARG_DEPS})
+    qor_precompile_headers(qor_${area} LIBRARY)
   else()
     add_library(qor_${area} INTERFACE)
     target_link_libraries(qor_${area} INTERFACE qor_options ${ARG_DEPS})
@@ -148,6 +152,7 @@ function(qor_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  qor_precompile_headers(${name} TEST)
   if(QOR_SANITIZE)
     set_target_properties(${name} PROPERTIES QOR_TEST_SOURCES ON)
     # Without position independence the instrumented executables need no
