@@ -54,7 +54,11 @@ void MixWorker::await(std::condition_variable& wake, bool& sleeping, bool spin, 
       sleeping = false;
       return;
     }
-    for (int i = 0; i < 64; ++i) cpuRelax();
+    // A thread that waits on the processor holds it: when other threads
+    // want it too (the other side of the job among them, on a busy
+    // machine), they get it first.
+    std::this_thread::yield();
+    for (int i = 0; i < 16; ++i) cpuRelax();
   }
 }
 
