@@ -6,8 +6,9 @@
 //
 // Jobs come once per period, a fraction of a millisecond apart while a
 // mix renders offline: each side first waits for the other in a short
-// busy loop and only then sleeps on a condition variable, so that the
-// steady state costs no kernel wake-up per period. Jobs that come far
+// loop that yields the processor to any other thread that wants it, and
+// only then sleeps on a condition variable, so that the steady state costs
+// no kernel wake-up per period. Jobs that come far
 // apart (a playing device) let the helper sleep at once.
 #pragma once
 
