@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/float4.h"
+
 namespace qor::audio {
 
 LinearResampler::LinearResampler(std::uint32_t inRate, std::uint32_t outRate, std::uint32_t channels)
@@ -41,6 +43,61 @@ namespace {
 
 constexpr std::size_t kSections = 4;
 
+// The steady part of the stereo wavefront in two vectors of four lanes,
+// sections 0 and 1 and sections 2 and 3, each with both channels: every
+// lane takes the same sums as the scalar step, so the output is the same.
+// Each section's input is the output of the section before it one step
+// earlier, so only the input frame comes from memory and only the last
+// section's output goes back, until the loop ends and the sections' last
+// outputs are stored where the scalar steps expect them. Returns `count`.
+std::size_t steadyStereo(const LinearResampler::Biquad* sections, float* frames, std::size_t f, std::size_t count,
+                         float (&z0)[kSections][2], float (&z1)[kSections][2]) {
+  auto lanes = [&](float LinearResampler::Biquad::*field, std::size_t first) {
+    const float a = sections[first].*field, b = sections[first + 1].*field;
+    return Float4{a, a, b, b};
+  };
+  using B = LinearResampler::Biquad;
+  const Float4 b0l = lanes(&B::b0, 0), b0h = lanes(&B::b0, 2), b1l = lanes(&B::b1, 0), b1h = lanes(&B::b1, 2);
+  const Float4 b2l = lanes(&B::b2, 0), b2h = lanes(&B::b2, 2), a1l = lanes(&B::a1, 0), a1h = lanes(&B::a1, 2);
+  const Float4 a2l = lanes(&B::a2, 0), a2h = lanes(&B::a2, 2);
+  Float4 z0l{z0[0][0], z0[0][1], z0[1][0], z0[1][1]}, z0h{z0[2][0], z0[2][1], z0[3][0], z0[3][1]};
+  Float4 z1l{z1[0][0], z1[0][1], z1[1][0], z1[1][1]}, z1h{z1[2][0], z1[2][1], z1[3][0], z1[3][1]};
+  // What sections 0, 1 and 2 gave one step before: frames f - 1, f - 2, f - 3.
+  const float* p = frames + (f - 3) * 2;
+  Float4 yl{p[4], p[5], p[2], p[3]}, yh{p[0], p[1], 0.0f, 0.0f};
+  for (; f < count; ++f) {
+    float* frame = frames + f * 2;
+    const Float4 xl{frame[0], frame[1], yl[0], yl[1]};
+    const Float4 xh = __builtin_shufflevector(yl, yh, 2, 3, 4, 5);
+    yl = b0l * xl + z0l;
+    yh = b0h * xh + z0h;
+    z0l = b1l * xl - a1l * yl + z1l;
+    z0h = b1h * xh - a1h * yh + z1h;
+    z1l = b2l * xl - a2l * yl;
+    z1h = b2h * xh - a2h * yh;
+    frame[-6] = yh[2];
+    frame[-5] = yh[3];
+  }
+  float* end = frames + count * 2;
+  end[-2] = yl[0];
+  end[-1] = yl[1];
+  end[-4] = yl[2];
+  end[-3] = yl[3];
+  end[-6] = yh[0];
+  end[-5] = yh[1];
+  for (std::size_t c = 0; c < 2; ++c) {
+    z0[0][c] = z0l[c];
+    z0[1][c] = z0l[2 + c];
+    z0[2][c] = z0h[c];
+    z0[3][c] = z0h[2 + c];
+    z1[0][c] = z1l[c];
+    z1[1][c] = z1l[2 + c];
+    z1[2][c] = z1h[c];
+    z1[3][c] = z1h[2 + c];
+  }
+  return count;
+}
+
 // The sections over C channels of `count` frames (`stride` floats apart)
 // as a wavefront: at step f section s takes frame f - s, which section
 // s - 1 finished the step before, so the 4 C recurrences run side by side.
@@ -74,6 +131,9 @@ void wavefront(const LinearResampler::Biquad* sections, float* frames, std::size
     }
   }
   // Every section busy: no bounds to test.
+  if constexpr (C == 2) {
+    if (f < count) f = steadyStereo(sections, frames, f, count, z0, z1);
+  }
   for (; f < count; ++f) {
     for (std::size_t s = 0; s < kSections; ++s) step(s, frames + (f - s) * stride);
   }
@@ -129,6 +189,9 @@ std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, st
     std::copy(next_.begin(), next_.end(), previous_.begin());
     primed_ = true;
   }
+  if (channels_ == 2 && !filterInput_) {
+    made = interpolateStereo(in, inFrames, consumed, out, outCapacity);
+  }
   while (made < outCapacity) {
     while (position_ >= 1.0 && consumed < inFrames) {
       take();
@@ -143,6 +206,38 @@ std::pair<std::size_t, std::size_t> LinearResampler::process(const float* in, st
   }
   if (filterOutput_) filter(out, made);
   return {consumed, made};
+}
+
+// The loop of process for two channels whose input needs no filter, with
+// the two frames and the position in registers: the same sums, frame by
+// frame. Returns the frames made; `consumed` moves on.
+std::size_t LinearResampler::interpolateStereo(const float* in, std::size_t inFrames, std::size_t& consumed,
+                                               float* out, std::size_t outCapacity) {
+  float p0 = previous_[0], p1 = previous_[1], n0 = next_[0], n1 = next_[1];
+  double position = position_;
+  std::size_t made = 0;
+  while (made < outCapacity) {
+    while (position >= 1.0 && consumed < inFrames) {
+      p0 = n0;
+      p1 = n1;
+      n0 = in[consumed * 2];
+      n1 = in[consumed * 2 + 1];
+      ++consumed;
+      position -= 1.0;
+    }
+    if (position >= 1.0) break;
+    const float t = float(position);
+    out[made * 2] = p0 + (n0 - p0) * t;
+    out[made * 2 + 1] = p1 + (n1 - p1) * t;
+    ++made;
+    position += step_;
+  }
+  previous_[0] = p0;
+  previous_[1] = p1;
+  next_[0] = n0;
+  next_[1] = n1;
+  position_ = position;
+  return made;
 }
 
 }  // namespace qor::audio

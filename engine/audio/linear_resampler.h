@@ -28,6 +28,8 @@ class LinearResampler {
 
  private:
   void filter(float* frames, std::size_t count);
+  std::size_t interpolateStereo(const float* in, std::size_t inFrames, std::size_t& consumed, float* out,
+                                std::size_t outCapacity);
 
   std::uint32_t inRate_, outRate_, channels_;
   double step_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace qor::audio {
 
@@ -54,7 +55,11 @@ void MixWorker::await(std::condition_variable& wake, bool& sleeping, bool spin, 
       sleeping = false;
       return;
     }
-    for (int i = 0; i < 64; ++i) cpuRelax();
+    // A thread that waits on the processor holds it: when other threads
+    // want it too (the other side of the job among them, on a busy
+    // machine), they get it first.
+    std::this_thread::yield();
+    for (int i = 0; i < 16; ++i) cpuRelax();
   }
 }
 
@@ -69,12 +74,25 @@ void MixWorker::signal(std::condition_variable& wake, const bool& sleeping) {
   if (asleep) wake.notify_all();
 }
 
+namespace {
+
+// A job's state in one word: its ticket times four plus its phase, so that
+// a phase is only ever changed for the job it belongs to.
+enum : std::uint64_t { kPosted = 0, kTaken = 1, kWithdrawn = 2, kPhases = 4 };
+
+}  // namespace
+
 void MixWorker::loop() {
   std::uint64_t seen = 0;
   while (true) {
-    await(wake_, helperSleeping_, backToBack_.load(), [&] { return stop_.load() || posted_.load() != seen; });
+    await(wake_, helperSleeping_, backToBack_.load(),
+          [&] { return stop_.load() || jobState_.load() / kPhases != seen; });
     if (stop_.load()) return;
-    seen = posted_.load();
+    std::uint64_t state = jobState_.load();
+    seen = state / kPhases;
+    // The caller withdraws a job that it finished alone before the helper
+    // came: then the job is not the helper's to run.
+    if (state % kPhases != kPosted || !jobState_.compare_exchange_strong(state, seen * kPhases + kTaken)) continue;
     std::exception_ptr failure;
     try {
       (*job_)();
@@ -93,8 +111,8 @@ void MixWorker::run(const std::function<void()>& job) {
   const auto now = std::chrono::steady_clock::now();
   backToBack_.store(now - lastPost_ < kSpinTime);
   lastPost_ = now;
-  const std::uint64_t ticket = posted_.load() + 1;
-  posted_.store(ticket);
+  const std::uint64_t ticket = jobState_.load() / kPhases + 1;
+  jobState_.store(ticket * kPhases + kPosted);
   signal(wake_, helperSleeping_);
   std::exception_ptr own;
   try {
@@ -102,10 +120,15 @@ void MixWorker::run(const std::function<void()>& job) {
   } catch (...) {
     own = std::current_exception();
   }
-  await(finished_, callerSleeping_, true, [&] { return done_.load() == ticket; });
+  // A helper that has not taken the job by now (on a busy machine it may
+  // not have had a processor) is not waited for: the caller's share was
+  // all of it.
+  std::uint64_t posted = ticket * kPhases + kPosted;
+  const bool helped = !jobState_.compare_exchange_strong(posted, ticket * kPhases + kWithdrawn);
+  if (helped) await(finished_, callerSleeping_, true, [&] { return done_.load() == ticket; });
   job_ = nullptr;
   if (own) std::rethrow_exception(own);
-  if (failure_) std::rethrow_exception(failure_);
+  if (helped && failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 }  // namespace qor::audio

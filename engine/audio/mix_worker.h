@@ -1,14 +1,17 @@
 // A helper thread that shares the reading of a graph's sounds with the
-// thread that mixes: run calls the job on both threads at once and returns
-// once both have finished. The job divides the work itself (an atomic
-// counter over the sounds); without a second hardware thread, or when no
+// thread that mixes: run calls the job on the caller and on the helper at
+// once and returns once both have finished. The job divides the work itself
+// (an atomic counter over the sounds), so a helper that has not taken the
+// job up by the time the caller's call of it returns is left out of it
+// rather than waited for. Without a second hardware thread, or when no
 // thread can be started, the caller runs the job alone.
 //
 // Jobs come once per period, a fraction of a millisecond apart while a
 // mix renders offline: each side first waits for the other in a short
-// busy loop and only then sleeps on a condition variable, so that the
-// steady state costs no kernel wake-up per period. Jobs that come far
-// apart (a playing device) let the helper sleep at once.
+// loop that yields the processor to any other thread that wants it, and
+// only then sleeps on a condition variable, so that the steady state costs
+// no kernel wake-up per period. Jobs that come far apart (a playing
+// device) let the helper sleep at once.
 #pragma once
 
 #include <atomic>
@@ -50,7 +53,7 @@ class MixWorker {
   bool helperSleeping_ = false;  // guarded by mutex_
   bool callerSleeping_ = false;  // guarded by mutex_
   const std::function<void()>* job_ = nullptr;
-  std::atomic<std::uint64_t> posted_{0};
+  std::atomic<std::uint64_t> jobState_{0};  // the last job's ticket and phase
   std::atomic<std::uint64_t> done_{0};
   std::atomic<bool> stop_{false};
   std::chrono::steady_clock::time_point lastPost_{};  // the caller's

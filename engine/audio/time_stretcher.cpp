@@ -48,6 +48,8 @@ void TimeStretcher::configure(std::int32_t channels, std::int32_t blockSamples, 
     advancePhasors[std::size_t(b)] = {float(std::cos(angle)), float(std::sin(angle))};
   }
   channelScratch.resize(std::size_t(blockSamples + intervalSamples));
+  lockTerms.resize(std::size_t(binCount) / 8 + 1);
+  shiftedTerms.resize(std::size_t(binCount) / 8 + 1 + std::size_t(std::max(lockOverlap(), 0)));
 }
 
 void TimeStretcher::setTransposeFactor(float factor, float limit) {

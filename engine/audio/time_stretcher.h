@@ -40,6 +40,26 @@ struct BinMapEntry {
   float density = 0.0f;
 };
 
+// What the phase lock of one bin takes from its neighbours before the bins
+// below it are settled: the factors of the settled terms (one bin and one
+// overlap below) and the terms of the bins above.
+struct LockTerms {
+  ComplexF below;
+  ComplexF far;
+  ComplexF upNear;
+  ComplexF upFar;
+  std::int32_t ref = 0;  // the loudest channel of the bin
+};
+
+// One bin's factors of the bins below it, for a lock without a frequency
+// map: its value times the conjugate of the value one shift (near) and one
+// overlap of shifts (far) below, in one channel.
+struct ShiftedTerms {
+  ComplexF nearTerm;
+  ComplexF farTerm;
+  std::int32_t channel = 0;
+};
+
 struct SpectralPeak {
   float source = 0.0f;
   float target = 0.0f;
@@ -98,6 +118,8 @@ class TimeStretcher {
   std::vector<BinMapEntry> binMap;
   std::vector<BinTarget> binTargets;
   std::vector<ComplexF> advancePhasors;  // per bin: its turn over one interval
+  std::vector<LockTerms> lockTerms;        // one eighth of the bins
+  std::vector<ShiftedTerms> shiftedTerms;  // one eighth and one overlap
   std::uint64_t randomEngine = 1;
   std::uint64_t spectralStepCount = 0;
   float smoothingState = 0.0f;
@@ -127,6 +149,12 @@ class TimeStretcher {
   void timePrediction(std::int32_t channel);
   // Locks the phases of the bins of one eighth (0..7) of the spectrum.
   void phaseLock(std::int32_t eighth);
+  void gatherLockTerms(std::int32_t begin, std::int32_t end);
+  void gatherShiftedTerms(std::int32_t begin, std::int32_t end, float r);
+  std::int32_t loudestChannel(std::int32_t bin) const;
+  void settleLockedBins(std::int32_t begin, std::int32_t end);
+  // The blocks that overlap one block, rounded: how far the lock looks.
+  std::int32_t lockOverlap() const;
   void mapStep(std::uint64_t step);
   void envelopeStep(std::uint64_t step);
   void estimateEnvelopeWidth();

@@ -1,6 +1,7 @@
 // The helper of the mix: a job runs on both threads and the call returns
 // after both; a failure on either side reaches the caller, and the helper
-// is ready for the next job.
+// is ready for the next job. A job that the helper has not taken up when
+// the caller's share ends runs on the caller alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +17,14 @@
 namespace qor::audio {
 namespace {
 
+// A share of a job that waits (up to a second) until both threads run it,
+// so that the caller does not finish before the helper comes.
+void join(std::atomic<int>& runs) {
+  ++runs;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (runs.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 TEST(MixWorker, RunsTheJobOnBothThreadsAndReturnsAfterBoth) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: the caller works alone";
   MixWorker worker;
@@ -28,7 +37,7 @@ TEST(MixWorker, RunsTheJobOnBothThreadsAndReturnsAfterBoth) {
     std::set<std::thread::id> threads;
     std::mutex lock;
     worker.run([&] {
-      ++runs;
+      join(runs);
       {
         std::lock_guard guard(lock);
         threads.insert(std::this_thread::get_id());
@@ -47,14 +56,45 @@ TEST(MixWorker, AFailureOnEitherThreadReachesTheCaller) {
   MixWorker worker;
   const std::thread::id caller = std::this_thread::get_id();
   for (const bool onCaller : {true, false}) {
+    std::atomic<int> runs{0};
     EXPECT_THROW(worker.run([&] {
+      join(runs);
       if ((std::this_thread::get_id() == caller) == onCaller) throw std::bad_alloc();
     }),
                  std::bad_alloc);
-    std::atomic<int> runs{0};
-    worker.run([&] { ++runs; });
+    runs = 0;
+    worker.run([&] { join(runs); });
     EXPECT_EQ(runs.load(), 2) << "the helper takes the next job";
   }
+}
+
+TEST(MixWorker, AJobTheHelperDoesNotTakeUpRunsOnTheCallerAlone) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: the caller works alone";
+  MixWorker worker;
+  const std::thread::id caller = std::this_thread::get_id();
+  // The helper's failure stays with its own job; then jobs shorter than
+  // the helper's way to them mostly end before it comes. Every job still
+  // runs on the caller, at most once on each thread, and whatever the
+  // helper ran it had finished when run returned.
+  std::atomic<int> runs{0};
+  EXPECT_THROW(worker.run([&] {
+    join(runs);
+    if (std::this_thread::get_id() != caller) throw std::bad_alloc();
+  }),
+               std::bad_alloc);
+  int alone = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::atomic<int> onCaller{0}, onHelper{0}, finished{0};
+    worker.run([&] {
+      ++(std::this_thread::get_id() == caller ? onCaller : onHelper);
+      ++finished;
+    });
+    ASSERT_EQ(onCaller.load(), 1) << round;
+    ASSERT_LE(onHelper.load(), 1) << round;
+    ASSERT_EQ(finished.load(), onCaller.load() + onHelper.load()) << round;
+    alone += onHelper.load() == 0;
+  }
+  EXPECT_GT(alone, 0) << "the caller never went on without the helper";
 }
 
 }  // namespace

@@ -144,6 +144,46 @@ TEST(TimeStretcher, SameSeedSameOutputBelowHalfSpeed) {
   EXPECT_NE(run(11), run(12));
 }
 
+// Without a frequency map the lock reads the spectrum at one shift for all
+// bins; with a map that sends every bin to itself it reads the same values
+// through the map. Channels of unrelated spectra make the loudest channel
+// change from bin to bin.
+TEST(TimeStretcher, PhaseLockWithoutAMapMatchesTheLockThroughAnIdentityMap) {
+  TimeStretcher plain;
+  plain.configure(2, 400, 100);  // 256 bins, a lock 5 bins wide
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1u << 23) - 1.0f;
+  };
+  for (SpectralBin& bin : plain.spectralBins) {
+    bin.current = {next(), next()};
+    bin.previous = {next(), next()};
+    bin.output = {next(), next()};
+  }
+  plain.timeRatio = 1.5f;
+  plain.spectralStepCount = 11;  // energies, two predictions, eight lock steps
+  for (std::uint64_t step = 0; step < 3; ++step) plain.processSpectrumStep(step);
+  TimeStretcher mapped = plain;
+  mapped.mapActive = true;
+  mapped.spectralStepCount = 15;  // the map's five steps first
+  for (std::uint64_t eighth = 0; eighth < 8; ++eighth) {
+    plain.processSpectrumStep(3 + eighth);
+    mapped.processSpectrumStep(7 + eighth);
+  }
+  int refChanges = 0;
+  for (std::size_t k = 0; k < 256; ++k) {
+    refChanges += (plain.binTargets[k].energy > plain.binTargets[256 + k].energy) !=
+                  (k > 0 && plain.binTargets[k - 1].energy > plain.binTargets[256 + k - 1].energy);
+  }
+  ASSERT_GT(refChanges, 50);
+  for (std::size_t i = 0; i < plain.spectralBins.size(); ++i) {
+    const ComplexF a = plain.spectralBins[i].output, b = mapped.spectralBins[i].output;
+    ASSERT_NEAR(a.re, b.re, 1e-3f * (1.0f + std::abs(b.re))) << "bin " << i;
+    ASSERT_NEAR(a.im, b.im, 1e-3f * (1.0f + std::abs(b.im))) << "bin " << i;
+  }
+}
+
 TEST(TimeStretcher, DrainDeliversTheTailThenSilenceAndEnds) {
   TimeStretcher stretcher;
   stretcher.configure(2, 5760, 1440);
