@@ -93,6 +93,11 @@ void turnPageTitleToTopmostEdge(entities::SceneEntitiesService& entities, ecs::E
   const float c = std::cos(angle);
   const float s = std::sin(angle);
   const glm::mat4 local{{c, s, 0.0f, 0.0f}, {-s, c, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {p.x, p.y, 0.0f, 1.0f}};
+  // Written only when they change, so that a page that stays turned does
+  // not touch its title in every pass.
+  const auto* kept = reg.tryGet<scene::LocalToParent>(title);
+  const auto* keptWorld = reg.tryGet<scene::LocalToWorld>(title);
+  if (kept != nullptr && kept->value == local && keptWorld != nullptr && keptWorld->value == m * local) return;
   reg.emplaceOrReplace<scene::LocalToParent>(title, scene::LocalToParent{local});
   reg.emplaceOrReplace<scene::LocalToWorld>(title, scene::LocalToWorld{m * local});
 }
