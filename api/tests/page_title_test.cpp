@@ -3,8 +3,12 @@
 // page marked as the title.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 
 #include "api/tests/api_test_support.h"
 #include "api/tests/pointer_scene_fixture.h"
@@ -192,6 +196,47 @@ TEST_F(PageTitleTest, AStrayTitleBlockIsDestroyed) {
     qor().update();
     EXPECT_FALSE(qor().isValid(stray));
     EXPECT_TRUE(qor().isValid(similar));
+  }
+}
+
+TEST_F(PageTitleTest, ATurnedPageHasItsTitleAboveTheEdgeThatFacesUp) {
+  auto& reg = scene().registry;
+  const ecs::Entity page = toEntity(first);
+  const ecs::Entity titleEntity = toEntity(title);
+  const float width = 400.0f;
+  const float height = 300.0f;
+  constexpr float kHalfPi = 1.5707964f;
+  // The page's turn; the title's turn and origin in the page, t being its
+  // distance above the top edge as laid out (negative).
+  struct Case {
+    float rotation;
+    float titleAngle;
+    glm::vec2 (*origin)(float w, float h, float t);
+  };
+  const Case cases[] = {
+      {0.0005f, 0.0f, [](float, float, float t) { return glm::vec2{0.0f, t}; }},
+      {kHalfPi, -kHalfPi, [](float, float h, float t) { return glm::vec2{t, h}; }},
+      {-kHalfPi, kHalfPi, [](float w, float, float t) { return glm::vec2{w - t, 0.0f}; }},
+      {2.0f * kHalfPi, 2.0f * kHalfPi, [](float w, float h, float t) { return glm::vec2{w, h - t}; }},
+      {0.0f, 0.0f, [](float, float, float t) { return glm::vec2{0.0f, t}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    ASSERT_TRUE(qor().setRotation(first, c.rotation).hasValue());
+    qor().update();
+    qor().update();
+    const float t = reg.get<designblocks::DesignBlockFrame>(titleEntity).origin.y;
+    ASSERT_LT(t, 0.0f);
+    const glm::mat4 local = glm::inverse(reg.get<scene::LocalToWorld>(page).value) *
+                            reg.get<scene::LocalToWorld>(titleEntity).value;
+    const glm::vec2 expected = c.origin(width, height, t);
+    EXPECT_NEAR(local[3].x, expected.x, 0.05f);
+    EXPECT_NEAR(local[3].y, expected.y, 0.05f);
+    EXPECT_NEAR(local[0].x, std::cos(c.titleAngle), 1e-4f);
+    EXPECT_NEAR(local[0].y, std::sin(c.titleAngle), 1e-4f);
+    const glm::mat4 parent = reg.get<scene::LocalToParent>(titleEntity).value;
+    EXPECT_NEAR(parent[3].x, expected.x, 0.05f);
+    EXPECT_NEAR(parent[3].y, expected.y, 0.05f);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
+#include "engine/editor/text_edit_gizmos.h"
 #include "engine/editor/text_edit_system.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -78,6 +79,8 @@ void keepCaretScreenPosition(core::ServiceRegistry& services, ecs::Entity block,
 
 void TextEditRenderPrepareSystem::update(core::ServiceRegistry& services) const {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const auto& settings = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+  const bool drawCaretAndSelection = settings.renderTextCursorAndSelectionInEngine;
   std::vector<ecs::Entity> edited;
   for (const ecs::Entity block : reg.view<TextIsBeingEditedTag, text::TextEditingState, designblocks::Text>()) {
     edited.push_back(block);
@@ -86,7 +89,9 @@ void TextEditRenderPrepareSystem::update(core::ServiceRegistry& services) const 
     const auto shaped = textEditShapedText(services, block);
     if (!shaped) continue;
     const text::TextEditingState state = reg.get<text::TextEditingState>(block);
+    addCompositionUnderline(reg, settings, block, *shaped, state);
     if (state.selectionRange.from < state.selectionRange.to) {
+      if (drawCaretAndSelection) addSelectionHighlight(reg, settings, block, *shaped, state);
       const std::int32_t end =
           state.cursorPosition == state.selectionRange.from ? state.selectionRange.from : state.selectionRange.to;
       keepCaretLine(reg, block, caretAtGraphemeIndex(*shaped, end).line);
@@ -98,6 +103,7 @@ void TextEditRenderPrepareSystem::update(core::ServiceRegistry& services) const 
                                                                      static_cast<std::int32_t>(shaped->text.size())),
                                  text::CaretIndexMode::ByteOffset)
             : caretAtGraphemeIndex(*shaped, state.cursorPosition);
+    if (drawCaretAndSelection) addCaretGizmo(reg, block, caret);
     keepCaretLine(reg, block, caret.line);
     keepCaretScreenPosition(services, block, caret);
   }

@@ -30,6 +30,8 @@
 #include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/layout_change_tracker.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -1065,6 +1067,11 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
                                   const SceneStructure& structure, AsideReading& reading) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   sceneEntities.clear();
+  // The blocks come back under the ids they had (an undo reloads the scene
+  // it replaces): the layout's nodes of the old blocks would take them for
+  // blocks already laid out and leave them without frames. The next pass
+  // lays the new scene out from scratch.
+  if (auto* flexbox = services.getService<layout::FlexboxLayoutService>()) flexbox->changes().everything = true;
   LoadedBlocks blocks;
   blocks.order.reserve(structure.entries.size());
   for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});

@@ -14,6 +14,7 @@
 #include "engine/designblocks/blocks/design/page_margins.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
 #include "engine/designblocks/blocks/design/page_title.h"
+#include "engine/designblocks/blocks/design/page_title_rotation.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
@@ -450,6 +451,7 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
     for (const Entity child : children->value) {
       if (reg.valid(child) && reg.anyOf<TitleTag, PageTitleEditing>(child)) {
         sizePageTitleFont(entities, page, scene, child);
+        turnPageTitleToTopmostEdge(entities, page, child);
       }
     }
   }
