@@ -363,7 +363,10 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   const settings::QORSettings& settings = settings::getSettings(main);
   const std::uint32_t renderMode = getSingletonComponent<EngineState>(main).mode;
 
-  reg.emplaceOrReplace<PageRef>(page, PageRef{page});
+  // Written only when it changes: a write wakes the listeners of pages.
+  if (const auto* ref = reg.tryGet<PageRef>(page); ref == nullptr || ref->value != page) {
+    reg.emplaceOrReplace<PageRef>(page, PageRef{page});
+  }
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
 
   numberPage(reg, page);
