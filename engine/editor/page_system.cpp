@@ -33,6 +33,12 @@ struct PageMemo {
 // registry: `culled` for the direct children of pages out of view, `walked`
 // for the whole trees of pages walked in view.
 struct PageSystemScratch {
+  // What the last pass found: the counts of the watch, and the culling's
+  // generation (0 while every page is visible).
+  std::uint64_t treeChanges = 0;
+  std::uint64_t pageMarkChanges = 0;
+  std::uint64_t culling = 0;
+  bool cullingOn = false;
   std::vector<Entity> queue;
   std::unordered_map<Entity, PageMemo> culled;
   std::unordered_map<Entity, PageMemo> walked;
@@ -138,6 +144,14 @@ void PageSystem::update(core::ServiceRegistry& registry) const {
   auto& reg = scene.registry;
   PageTreeWatch* watch = registry.getService<PageTreeWatch>();
   if (watch != nullptr) watch->connect(reg);
+  // Nothing that the walk reads changed since the last pass: every block
+  // has its page and mark.
+  const std::uint64_t tree = watch != nullptr ? watch->treeChanges : 0;
+  const std::uint64_t generation = culling != nullptr ? culling->generation : 0;
+  if (watch != nullptr && scratch.treeChanges == tree && scratch.pageMarkChanges == watch->pageMarkChanges &&
+      scratch.culling == generation && scratch.cullingOn == (culling != nullptr)) {
+    return;
+  }
   // Copied: the walk's writes may lead a listener to change the tree.
   const std::vector<Entity> roots = watch != nullptr ? watch->roots() : findTreeRoots(reg);
   // Memos of pages that are gone, and culled memos of pages in view, are
@@ -149,6 +163,12 @@ void PageSystem::update(core::ServiceRegistry& registry) const {
   for (const Entity root : roots) {
     if (reg.valid(root)) visitRoot(reg, scratch, watch, root, culling);
   }
+  // The tree as it was before the walk (a change during it is walked next
+  // time); the marks as the walk left them.
+  scratch.treeChanges = tree;
+  scratch.pageMarkChanges = watch != nullptr ? watch->pageMarkChanges : 0;
+  scratch.culling = generation;
+  scratch.cullingOn = culling != nullptr;
 }
 
 }  // namespace qor::editor

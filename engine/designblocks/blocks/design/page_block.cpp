@@ -356,6 +356,16 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
 
 }  // namespace
 
+namespace {
+
+// Written only when it changes: a write has the layout restyle the page.
+void setLayoutMargin(ecs::Registry& reg, Entity page, const layout::Margin& margin) {
+  const auto* current = reg.tryGet<layout::Margin>(page);
+  if (current == nullptr || !(*current == margin)) reg.emplaceOrReplace<layout::Margin>(page, margin);
+}
+
+}  // namespace
+
 void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
@@ -391,8 +401,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
 
   const bool free = isFreeLayoutPage(reg, page);
   if (renderMode != 0) {
-    reg.emplaceOrReplace<layout::Margin>(
-        page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
+    setLayoutMargin(reg, page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
   } else {
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
@@ -402,7 +411,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
     if (const Entity edited = editedPageTitle(entities, settings, page); edited != ecs::nullEntity) {
       placeEditedPageTitle(entities, page, sceneOf(reg, page), edited);
     }
-    reg.emplaceOrReplace<layout::Margin>(page, plan.layoutMargin);
+    setLayoutMargin(reg, page, plan.layoutMargin);
   }
 
   if (const auto* position = reg.tryGet<layout::Position>(page);
