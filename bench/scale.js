@@ -131,19 +131,26 @@ function pagedScene(pages) {
   return { engine, target: firstGraphics[100] };
 }
 
+// Both scenes are timed in alternating rounds, so that a load on the
+// machine falls on both alike; each side's figure is the median of all its
+// timings.
 function cullingRow() {
-  const timeOne = (pages) => {
-    const { engine, target } = pagedScene(pages);
-    let x = 0;
-    const us = median(101, () => {
-      engine.setPositionX(target, (x++ % 50) + 1);
-      engine.update();
-    });
-    engine.dispose();
-    return us;
-  };
-  const onePageUs = timeOne(1);
-  const fiftyPagesUs = timeOne(50);
+  const sides = [pagedScene(1), pagedScene(50)].map((s) => ({ ...s, x: 0, times: [] }));
+  for (let round = 0; round < 21; round++) {
+    for (const side of sides) {
+      for (let i = 0; i < 11; i++) {
+        const start = now();
+        side.engine.setPositionX(side.target, (side.x++ % 50) + 1);
+        side.engine.update();
+        side.times.push(micros(start, now()));
+      }
+    }
+  }
+  const [onePageUs, fiftyPagesUs] = sides.map((side) => {
+    side.engine.dispose();
+    side.times.sort((a, b) => a - b);
+    return side.times[side.times.length >> 1];
+  });
   return { onePageUs, fiftyPagesUs, ratio: fiftyPagesUs / onePageUs };
 }
 

@@ -1,54 +1,195 @@
 #include "engine/editor/out_of_page_system.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/utils/flag_scope.h"
 
 namespace qor::editor {
 
-namespace {
-
 namespace db = designblocks;
 
-// Per judged block (a block or the outermost group it stands for) whether
-// it touches its page; kept on the main registry so that its buckets last
-// from pass to pass.
-struct OutOfPageScratch {
+// What the system keeps between passes, filled by the scene registry's
+// signals.
+struct OutOfPageWatch {
+  const ecs::Registry* registry = nullptr;
+  // The next pass judges every block.
+  bool whole = true;
+  // Set while the system writes marks itself.
+  bool marking = false;
+  // Blocks whose world transform or frame changed since the last pass.
+  std::vector<ecs::Entity> moved;
+  // Blocks whose mark others added or removed since the last pass.
+  std::vector<ecs::Entity> remarked;
+  // Per judged block (a block or the outermost group it stands for) whether
+  // it touches its page.
   std::unordered_map<ecs::Entity, bool> touches;
+
+  void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
+  void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
+    if (whole) return;
+    // A page's box is compared with every block on it; a long list costs
+    // more than one whole pass.
+    if (reg.allOf<db::Page>(e) || moved.size() > touches.size()) {
+      wholeAgain();
+      return;
+    }
+    moved.push_back(e);
+  }
+  void markChanged(ecs::Registry& /*reg*/, ecs::Entity e) {
+    if (!marking && !whole) remarked.push_back(e);
+  }
+  void wholeAgain() {
+    whole = true;
+    moved.clear();
+    remarked.clear();
+  }
 };
+
+namespace {
 
 bool touching(const db::BoundingBox& block, const db::BoundingBox& page) {
   return !(page.max.x < block.min.x || page.max.y < block.min.y || block.max.x < page.min.x ||
            block.max.y < page.min.y);
 }
 
+bool judged(const ecs::Registry& reg, ecs::Entity e) {
+  return reg.valid(e) && reg.allOf<db::DesignBlockFrame, db::PageRef>(e) &&
+         !reg.anyOf<db::GeneratedDesignBlockTag, db::Page>(e);
+}
+
+// The block's outermost group, or the block itself.
+ecs::Entity judgedKey(const ecs::Registry& reg, ecs::Entity e) {
+  ecs::Entity key = e;
+  ecs::Entity current = e;
+  // A tree has fewer ancestors than entities; the bound keeps a broken
+  // (cyclic) chain of parents from looping.
+  for (std::size_t steps = reg.alive(); steps > 0; --steps) {
+    const auto* parent = reg.tryGet<scene::Parent>(current);
+    if (parent == nullptr || !reg.valid(parent->value)) break;
+    current = parent->value;
+    if (reg.allOf<db::Group>(current)) key = current;
+  }
+  return key;
+}
+
+// Whether `key`, judged for block `e`, touches the page: the key's own page
+// when it has one, else the block's.
+bool touchesPage(const entities::SceneEntitiesService& entities, ecs::Entity key, ecs::Entity e) {
+  const auto& reg = entities.registry;
+  const auto* ref = reg.tryGet<db::PageRef>(key);
+  const ecs::Entity page = (ref != nullptr ? *ref : reg.get<db::PageRef>(e)).value;
+  return touching(db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true),
+                  db::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true));
+}
+
+// Gives `key` the mark its judgement asks for; only judged blocks off
+// their page keep one.
+void applyMark(ecs::Registry& reg, const OutOfPageWatch& watch, ecs::Entity key) {
+  if (!reg.valid(key)) return;
+  const auto it = watch.touches.find(key);
+  const bool off = it != watch.touches.end() && !it->second;
+  const bool marked = reg.allOf<db::OutOfPageTag>(key);
+  if (off && !marked) reg.emplace<db::OutOfPageTag>(key);
+  if (!off && marked) reg.remove<db::OutOfPageTag>(key);
+}
+
+void judgeEveryBlock(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
+  auto& reg = entities.registry;
+  watch.touches.clear();
+  for (const ecs::Entity e :
+       reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
+    const ecs::Entity key = judgedKey(reg, e);
+    if (!watch.touches.contains(key)) watch.touches.emplace(key, touchesPage(entities, key, e));
+  }
+  std::vector<ecs::Entity> marked(reg.view<db::OutOfPageTag>().begin(), reg.view<db::OutOfPageTag>().end());
+  for (const ecs::Entity e : marked) applyMark(reg, watch, e);
+  for (const auto& [key, touches] : watch.touches) {
+    if (!touches) applyMark(reg, watch, key);
+  }
+}
+
+void judgeMovedBlocks(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
+  auto& reg = entities.registry;
+  std::vector<ecs::Entity> keys;
+  for (const ecs::Entity e : watch.moved) {
+    if (!judged(reg, e)) continue;
+    const ecs::Entity key = judgedKey(reg, e);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    watch.touches[key] = touchesPage(entities, key, e);
+  }
+  keys.insert(keys.end(), watch.remarked.begin(), watch.remarked.end());
+  for (const ecs::Entity key : keys) applyMark(reg, watch, key);
+}
+
 }  // namespace
+
+OutOfPageSystem::OutOfPageSystem() : watch_(std::make_shared<OutOfPageWatch>()) {}
+
+OutOfPageSystem::~OutOfPageSystem() = default;
+
+void OutOfPageSystem::watch(ecs::Registry& reg) const {
+  if (watch_->registry == &reg) return;
+  watch_->registry = &reg;
+  watch_->wholeAgain();
+  std::vector<ecs::Connection> connections;
+  const auto listen = [&](ecs::Registry::SinkType sink, auto candidate) {
+    connections.push_back(sink.connectOwned<decltype(candidate)::value>(watch_));
+  };
+  using Structure = std::integral_constant<decltype(&OutOfPageWatch::structureChanged),
+                                           &OutOfPageWatch::structureChanged>;
+  using Geometry =
+      std::integral_constant<decltype(&OutOfPageWatch::geometryChanged), &OutOfPageWatch::geometryChanged>;
+  using Mark = std::integral_constant<decltype(&OutOfPageWatch::markChanged), &OutOfPageWatch::markChanged>;
+  const auto allThree = [&](auto type, auto candidate) {
+    using T = typename decltype(type)::type;
+    listen(reg.onConstruct<T>(), candidate);
+    listen(reg.onUpdate<T>(), candidate);
+    listen(reg.onDestroy<T>(), candidate);
+  };
+  // A block's world transform and frame: it alone is judged again, unless
+  // it goes.
+  for (auto sink : {reg.onConstruct<scene::LocalToWorld>(), reg.onUpdate<scene::LocalToWorld>(),
+                    reg.onConstruct<db::DesignBlockFrame>(), reg.onUpdate<db::DesignBlockFrame>()}) {
+    listen(sink, Geometry{});
+  }
+  listen(reg.onDestroy<scene::LocalToWorld>(), Structure{});
+  listen(reg.onDestroy<db::DesignBlockFrame>(), Structure{});
+  allThree(std::type_identity<scene::Parent>{}, Structure{});
+  allThree(std::type_identity<db::PageRef>{}, Structure{});
+  allThree(std::type_identity<db::Page>{}, Structure{});
+  allThree(std::type_identity<db::Group>{}, Structure{});
+  allThree(std::type_identity<db::GeneratedDesignBlockTag>{}, Structure{});
+  listen(reg.onConstruct<db::OutOfPageTag>(), Mark{});
+  listen(reg.onDestroy<db::OutOfPageTag>(), Mark{});
+  const_cast<utils::LifeTime&>(lifeTime).add(std::make_unique<entities::ConnectionDisposable>(std::move(connections)));
+}
 
 void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
   auto& entities = registry.get<entities::SceneEntitiesService>();
-  auto& reg = entities.registry;
-  reg.clear<db::OutOfPageTag>();
-  auto& scratch = getSingletonComponent<OutOfPageScratch>(registry.get<entities::MainEntitiesService>().registry);
-  scratch.touches.clear();
-  for (const ecs::Entity e :
-       reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
-    const auto groups = db::DesignBlockUtils::getAncestors(e, entities);
-    const ecs::Entity key = groups.empty() ? e : groups.back();
-    if (scratch.touches.contains(key)) continue;
-    const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true);
-    const db::BoundingBox page =
-        db::DesignBlockUtils::getGlobalBoundingBox(reg.get<db::PageRef>(e).value, entities, false, true);
-    scratch.touches.emplace(key, touching(box, page));
+  watch(entities.registry);
+  OutOfPageWatch& watch = *watch_;
+  const utils::FlagScope marking(watch.marking);
+  if (watch.whole) {
+    judgeEveryBlock(entities, watch);
+  } else {
+    judgeMovedBlocks(entities, watch);
   }
-  for (const auto& [key, touches] : scratch.touches) {
-    if (!touches && reg.valid(key) && !reg.allOf<db::OutOfPageTag>(key)) reg.emplace<db::OutOfPageTag>(key);
-  }
+  watch.whole = false;
+  watch.moved.clear();
+  watch.remarked.clear();
 }
 
 }  // namespace qor::editor

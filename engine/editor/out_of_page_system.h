@@ -1,16 +1,32 @@
-// Marks the blocks that lie off their page with OutOfPageTag, anew in every
-// pass: a block in groups is judged, and marked, by its outermost group;
-// pages and generated blocks never are. Boxes that only touch count as on
-// the page.
+// Marks the blocks that lie off their page with OutOfPageTag: a block in
+// groups is judged, and marked, by its outermost group; pages and generated
+// blocks never are. Boxes that only touch count as on the page.
+//
+// The marks are kept from pass to pass: a pass judges again only the blocks
+// whose world transform or frame changed and the marks that others added or
+// removed; a change of the tree, of a block's page, of a page, of the
+// group or generated marks, or a block going, has the next pass judge every
+// block.
 #pragma once
 
+#include <memory>
+
+#include "engine/ecs/fwd.h"
 #include "engine/entities/system.h"
 
 namespace qor::editor {
 
+struct OutOfPageWatch;
+
 class OutOfPageSystem final : public entities::System<OutOfPageSystem> {
  public:
+  OutOfPageSystem();
+  ~OutOfPageSystem() override;
   void update(core::ServiceRegistry& registry) const override;
+
+ private:
+  void watch(ecs::Registry& reg) const;
+  std::shared_ptr<OutOfPageWatch> watch_;
 };
 
 }  // namespace qor::editor

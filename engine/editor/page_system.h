@@ -1,7 +1,8 @@
 // Hands every block the page it belongs to (PageRef) and the page-decoration
-// mark down the block trees, breadth first from each root, in every pass. A
-// page outside the viewport (while culling is in effect) updates only its
-// direct children, and only after the tree, its page or its mark changed.
+// mark down the block trees, breadth first from each root. A page is walked
+// again only after the tree, its page or its mark changed since its last
+// walk; a page outside the viewport (while culling is in effect) then
+// updates only its direct children.
 // The tree's roots and its changes come from the page tree watch
 // (page_tree_watch.h) when the engine has one. Its writes raise no
 // component events.

@@ -16,6 +16,10 @@ void PageTreeWatch::connect(ecs::Registry& registry) {
   registry_ = &registry;
   ecs::listenToChanges<scene::Parent, &PageTreeWatch::treeChanged>(registry, *this, connections_);
   ecs::listenToChanges<scene::Children, &PageTreeWatch::treeChanged>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::PageRef, &PageTreeWatch::pageMarkChanged>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::PageTag, &PageTreeWatch::pageMarkChanged>(registry, *this, connections_);
+  ecs::listenToChanges<designblocks::PageDecorationTag, &PageTreeWatch::pageMarkChanged>(registry, *this,
+                                                                                         connections_);
   connections_.emplace_back(
       registry.onConstruct<designblocks::DesignBlockKind>().connect<&PageTreeWatch::titleMayChange>(*this));
   connections_.emplace_back(
@@ -24,6 +28,7 @@ void PageTreeWatch::connect(ecs::Registry& registry) {
       registry.onDestroy<designblocks::PageTitleEditing>().connect<&PageTreeWatch::titleMayChange>(*this));
   // Everything before the connection is unknown.
   ++treeChanges;
+  ++pageMarkChanges;
   titlesToCheck = true;
 }
 
@@ -32,6 +37,7 @@ void PageTreeWatch::disconnect() {
   registry_ = nullptr;
   roots_.clear();
   ++treeChanges;
+  ++pageMarkChanges;
   titlesToCheck = true;
 }
 

@@ -6,6 +6,9 @@
 //   - `treeChanges`: raised by every change of a parent or child link (and
 //     by connecting), so that what was derived from the tree (a culled
 //     page's children) is kept while it stays;
+//   - `pageMarkChanges`: raised by every change of a block's page, page mark
+//     or page-decoration mark, so that a pass that finds it and the tree as
+//     the last pass left them has nothing to hand down;
 //   - `titlesToCheck`: set by tree changes, by a block's kind being set and
 //     by a title edit ending, the only ways a title block can lose its
 //     edit; the page-title system clears it once it has looked.
@@ -51,12 +54,14 @@ class PageTreeWatch final : public core::Service<PageTreeWatch> {
   const std::vector<ecs::Entity>& roots();
 
   std::uint64_t treeChanges = 1;
+  std::uint64_t pageMarkChanges = 1;
   bool titlesToCheck = true;
 
   void treeChanged(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
     ++treeChanges;
     titlesToCheck = true;
   }
+  void pageMarkChanged(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++pageMarkChanges; }
   void titleMayChange(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { titlesToCheck = true; }
 
  private:

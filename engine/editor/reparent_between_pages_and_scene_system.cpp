@@ -55,6 +55,9 @@ void reparentBetweenPagesAndScene(entities::SceneEntitiesService& entities, enti
   if (!settings.page.reparentBlocksToSceneWhenOutOfPage || getSingletonComponent<EngineState>(main.registry).mode != 0) {
     return;
   }
+  // Only blocks being transformed move; most passes have none.
+  const auto* edited = entities.registry.findStorage<TransformIsBeingEditedTag>();
+  if (edited == nullptr || edited->empty()) return;
   const ecs::Entity root = scene::findRootScene(entities);
   if (root == ecs::nullEntity || !entities.registry.valid(root)) return;
   const std::vector<PageBounds> pages = collectPages(entities);

@@ -73,6 +73,9 @@ void pageToPage(entities::SceneEntitiesService& entities, const std::vector<Page
 }
 
 void reparentToHoveredPage(entities::SceneEntitiesService& entities, entities::MainEntitiesService& main) {
+  // Only blocks being transformed move; most passes have none.
+  const auto* edited = entities.registry.findStorage<TransformIsBeingEditedTag>();
+  if (edited == nullptr || edited->empty()) return;
   if (getSingletonComponent<EngineState>(main.registry).mode != 0) return;
   const bool toScene = getSingletonComponent<settings::QORSettings>(main.registry).page.reparentBlocksToSceneWhenOutOfPage;
   if (!toScene) {

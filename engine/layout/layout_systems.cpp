@@ -53,6 +53,18 @@ struct Culling {
   }
 };
 
+CulledPagesKey culledPagesKey(const ecs::Registry& registry, const Culling& culling) {
+  CulledPagesKey key;
+  key.taken = true;
+  key.culling = culling.service != nullptr;
+  key.generation = culling.service != nullptr ? culling.service->generation : 0;
+  if (const auto* pages = registry.findStorage<designblocks::PageTag>()) {
+    key.pages = pages->size();
+    for (std::size_t pos = 0; pos < pages->size(); ++pos) key.sum += static_cast<std::uint32_t>(pages->at(pos));
+  }
+  return key;
+}
+
 Culling findCulling(core::ServiceRegistry& services) {
   Culling culling;
   const auto* service = services.getService<viewport::ViewportCullingService>();
@@ -130,6 +142,7 @@ class LayoutPass {
       flexbox_.discardNodes();
       work_.rootBlocks.clear();
       work_.culledPages.clear();
+      work_.culledKey = CulledPagesKey{};
       changes.everything = false;
       for (const ecs::Entity root : registry_.view<scene::Children>(ecs::exclude<scene::Parent>)) checkRoot(root);
     }
@@ -281,15 +294,19 @@ class LayoutPass {
 
   // Pages whose culling changed since their lists were built.
   void checkCulledPages() {
+    const CulledPagesKey key = culledPagesKey(registry_, culling_);
+    if (key == work_.culledKey) return;
+    work_.culledKey = key;
     std::erase_if(work_.culledPages, [&](ecs::Entity page) {
       if (registry_.valid(page) && culling_.culls(registry_, page)) return false;
       relist(page);
       return true;
     });
     if (culling_.service == nullptr) return;
+    work_.culledMarks.start();
+    for (const ecs::Entity page : work_.culledPages) work_.culledMarks.mark(page);
     for (const ecs::Entity page : registry_.view<designblocks::PageTag>()) {
-      if (!culling_.culls(registry_, page)) continue;
-      if (std::find(work_.culledPages.begin(), work_.culledPages.end(), page) != work_.culledPages.end()) continue;
+      if (!culling_.culls(registry_, page) || work_.culledMarks.marked(page)) continue;
       // Its contents keep their frames: the list is emptied.
       relist(page);
     }
@@ -500,6 +517,9 @@ class TransformsPass {
   // The pages culled now; those culled last time and shown now are
   // recomputed with their contents.
   void checkCulledPages(bool recompute) {
+    const CulledPagesKey key = culledPagesKey(registry_, culling_);
+    if (key == work_.culledKey) return;
+    work_.culledKey = key;
     for (const ecs::Entity page : work_.culledPages) {
       if (recompute && registry_.valid(page) && !culling_.culls(registry_, page)) {
         work_.changed.push_back({page, TransformChangeTracker::kBelow});

@@ -16,6 +16,20 @@
 
 namespace qor::layout {
 
+// What decides which pages culling leaves out: whether it is in effect, its
+// count of changes of the visible pages, and the pages (their number and the
+// sum of their ids). A pass that finds the key of the last one needs no new
+// look at the culled pages.
+struct CulledPagesKey {
+  bool culling = false;
+  std::uint64_t generation = 0;
+  std::size_t pages = 0;
+  std::uint64_t sum = 0;
+  // False for a key that was never taken.
+  bool taken = false;
+  bool operator==(const CulledPagesKey&) const = default;
+};
+
 // Work lists of the layout system, kept on one entity of the engine-global
 // registry so that steady passes do not allocate. The Yoga nodes themselves
 // live in the flexbox service from pass to pass.
@@ -42,8 +56,10 @@ struct LayoutSystemScratch {
   std::vector<ecs::Entity> writtenNow;
   ecs::EntityMarks written;
   // The pages whose contents were left out by culling when their lists
-  // were last built.
+  // were last built, and their marks while a pass looks for new ones.
   std::vector<ecs::Entity> culledPages;
+  ecs::EntityMarks culledMarks;
+  CulledPagesKey culledKey;
   struct Unlaid {
     ecs::Entity block = ecs::nullEntity;
     std::int32_t depth = 0;
@@ -70,6 +86,7 @@ struct LayoutTransformsScratch {
   ecs::EntityMarks below;
   std::vector<Top> tops;
   std::vector<ecs::Entity> culledPages;
+  CulledPagesKey culledKey;
 };
 
 struct UpdateGroupsScratch {

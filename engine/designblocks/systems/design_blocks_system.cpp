@@ -132,7 +132,13 @@ class Run {
     return &type;
   }
 
+  // Generated blocks whose parent is gone are marked for deletion; with the
+  // tracker, only after a block with children went or a parent link changed.
   void markOrphans() {
+    if (tracker_ != nullptr) {
+      if (tracker_->parentChanges == tracker_->orphansChecked) return;
+      tracker_->orphansChecked = tracker_->parentChanges;
+    }
     std::vector<Entity> generated;
     for (const Entity e : reg_.view<GeneratedDesignBlockTag, scene::Parent>()) generated.push_back(e);
     for (const Entity e : generated) {

@@ -27,8 +27,12 @@ void DesignBlocksWalkTracker::connect(ecs::Registry& registry) {
   connections_.emplace_back(registry.onConstruct<DesignBlockType>().connect<&DesignBlocksWalkTracker::record>(*this));
   connections_.emplace_back(registry.onUpdate<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
   connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
+  connections_.emplace_back(registry.onDestroy<scene::Children>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
+  connections_.emplace_back(registry.onConstruct<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
+  connections_.emplace_back(registry.onUpdate<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
   // Everything before the connection is unknown.
   treeChanged = true;
+  ++parentChanges;
 }
 
 void DesignBlocksWalkTracker::disconnect() {
@@ -38,6 +42,7 @@ void DesignBlocksWalkTracker::disconnect() {
   types_.clear();
   requested_.clear();
   treeChanged = true;
+  ++parentChanges;
 }
 
 void DesignBlocksWalkTracker::keepType(ecs::Entity block, const IDesignBlock& type) {

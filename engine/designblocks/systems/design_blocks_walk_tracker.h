@@ -88,6 +88,14 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   std::uint64_t walkCulling = 0;
   int muted = 0;
   std::vector<ecs::Entity> everyFrame;
+  // Raised, muted or not, by every block with children that goes and every
+  // parent link made or changed: the only ways a generated block can lose
+  // its parent. Starts above 0 and is raised by connecting.
+  std::uint64_t parentChanges = 1;
+  // parentChanges when the per-frame system last looked for orphans.
+  std::uint64_t orphansChecked = 0;
+
+  void parentMayGo(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++parentChanges; }
 
   void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) {
     if (muted == 0) treeChanged = true;

@@ -243,14 +243,34 @@ TEST_F(SystemsTest, DeletionDisconnectsRenderBlocksOfTheWholeSubtree) {
   EXPECT_EQ(reg().findStorage<PendingDeletionTag>()->size(), 0u);
 }
 
+// Before the first pass or after steady passes, a generated block whose
+// parent goes, or whose parent link names a block that is gone, goes too.
 TEST_F(SystemsTest, OrphanedGeneratedBlocksAreDestroyed) {
-  const Entity parent = create(kGroup);
-  const Entity orphan = create(kGraphic);
-  reg().emplace<GeneratedDesignBlockTag>(orphan);
-  attach(orphan, parent);
-  scene().destroyEntity(parent);
-  runBlocks();
-  EXPECT_FALSE(alive(orphan));
+  services.add(std::make_unique<DesignBlocksWalkTracker>());
+  struct Case {
+    const char* what;
+    int passesBefore;
+    bool relink;
+  };
+  for (const Case c : {Case{"before any pass", 0, false}, Case{"after steady passes", 3, false},
+                       Case{"linked to a block that is gone", 3, true}}) {
+    const Entity parent = create(kGroup);
+    const Entity orphan = create(kGraphic);
+    reg().emplace<GeneratedDesignBlockTag>(orphan);
+    attach(orphan, parent);
+    for (int i = 0; i < c.passesBefore; ++i) runBlocks();
+    ASSERT_TRUE(alive(orphan)) << c.what;
+    if (c.relink) {
+      const Entity gone = create(kGroup);
+      scene().destroyEntity(gone);
+      runBlocks();
+      reg().replace<scene::Parent>(orphan, scene::Parent{gone});
+    } else {
+      scene().destroyEntity(parent);
+    }
+    runBlocks();
+    EXPECT_FALSE(alive(orphan)) << c.what;
+  }
 }
 
 TEST_F(SystemsTest, PostLayoutVisitsLaidOutBlocksBreadthFirst) {

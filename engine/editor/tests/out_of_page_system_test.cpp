@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -101,6 +102,51 @@ TEST_F(OutOfPage, AGroupStandsForItsMembers) {
   run();
   EXPECT_FALSE(tagged(outer));
   EXPECT_FALSE(tagged(member));
+}
+
+// One system over many passes judges again what changed since the last:
+// moved blocks, moved pages, grouped members and marks others changed.
+TEST_F(OutOfPage, MarksFollowChangesBetweenPasses) {
+  OutOfPageSystem system;
+  const ecs::Entity block = onPage(page, {10, 10}, {20, 20});
+  const ecs::Entity group = onPage(page, {10, 10}, {50, 50});
+  reg().emplace<db::Group>(group);
+  const ecs::Entity member = onPage(group, {10, 10}, {10, 10});
+  const auto moveTo = [&](ecs::Entity e, glm::vec2 at) {
+    reg().replace<scene::LocalToWorld>(e, scene::LocalToWorld{glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f))});
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool block;
+    bool group;
+  };
+  const Step steps[] = {
+      {"all on the page", [] {}, false, false},
+      {"the block moved off", [&] { moveTo(block, {300, 10}); }, true, false},
+      {"its mark removed by others", [&] { reg().remove<db::OutOfPageTag>(block); }, true, false},
+      {"the page moved over it", [&] { moveTo(page, {250, 0}); }, false, true},
+      {"the page back", [&] { moveTo(page, {0, 0}); }, true, false},
+      {"the block back, a mark put on the group", [&] {
+         moveTo(block, {10, 10});
+         reg().emplace<db::OutOfPageTag>(group);
+       }, false, false},
+      {"the group moved off", [&] { moveTo(group, {-100, 0}); }, false, true},
+      {"the group back, its member off", [&] {
+         moveTo(group, {10, 10});
+         moveTo(member, {500, 0});
+       }, false, false},
+      {"the member leaves the group", [&] {
+         reg().replace<scene::Parent>(member, scene::Parent{page});
+       }, false, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    system.update(services);
+    EXPECT_EQ(tagged(block), step.block) << step.what;
+    EXPECT_EQ(tagged(group), step.group) << step.what;
+  }
+  EXPECT_TRUE(tagged(member));
 }
 
 TEST(PageOverlap, TouchingOverlapsButOnlyAreaWins) {

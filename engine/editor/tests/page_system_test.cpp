@@ -115,6 +115,46 @@ TEST_F(PageSystemTest, CulledPagesFollowTreeChangesOnly) {
   }
 }
 
+// A page in view is walked again, down to its deepest blocks, only after the
+// tree, its own page or its mark changed; a spoiled reference shows whether
+// it was.
+TEST_F(PageSystemTest, PagesInViewAreWalkedAgainOnlyAfterAChange) {
+  services.add(std::make_unique<PageTreeWatch>());
+  const Entity root = add(ecs::nullEntity);
+  const Entity page = addPage(root);
+  const Entity deep = add(add(page));
+  culling->allVisible = false;
+  culling->visibleEntities = {page};
+  pass();
+  ASSERT_EQ(pageOf(deep), page);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool walked;
+    Entity expected;
+  };
+  const Entity otherPage = addPage(add(ecs::nullEntity));
+  const Case cases[] = {
+      {"nothing changed", [] {}, false, root},
+      {"a block added elsewhere", [&] { add(root); }, true, page},
+      {"the page's own page changed",
+       [&] { reg().emplaceOrReplace<designblocks::PageRef>(page, designblocks::PageRef{otherPage}); }, true,
+       otherPage},
+      {"the page marked a decoration", [&] { reg().emplace<designblocks::PageDecorationTag>(page); }, true,
+       otherPage},
+  };
+  pass();
+  for (const Case& c : cases) {
+    reg().replace<designblocks::PageRef>(deep, designblocks::PageRef{root});
+    reg().remove<designblocks::PageDecorationTag>(deep);
+    c.change();
+    pass();
+    EXPECT_EQ(pageOf(deep), c.walked ? c.expected : root) << c.what;
+    EXPECT_EQ(reg().allOf<designblocks::PageDecorationTag>(deep), reg().allOf<designblocks::PageDecorationTag>(page))
+        << c.what;
+  }
+}
+
 // Without the watch every pass searches the tree and hands culled pages'
 // children their page.
 TEST_F(PageSystemTest, WithoutTheWatchEveryPassSearchesTheTree) {

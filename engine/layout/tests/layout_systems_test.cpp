@@ -164,7 +164,9 @@ TEST_F(LayoutPass, CulledPageKeepsItsChildrenFrames) {
   runLayout();
   expectFrame(frame(page), 0, 0, 800, 600);
   expectFrame(frame(b), 99, 99, 1, 1);
+  // As the service does, a change of the pages in view counts as a change.
   culling.visibleEntities = {page};
+  ++culling.generation;
   runLayout();
   expectFrame(frame(b), 10, 10, 10, 10);
 }

@@ -357,6 +357,16 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
 
 }  // namespace
 
+namespace {
+
+// Written only when it changes: a write has the layout restyle the page.
+void setLayoutMargin(ecs::Registry& reg, Entity page, const layout::Margin& margin) {
+  const auto* current = reg.tryGet<layout::Margin>(page);
+  if (current == nullptr || !(*current == margin)) reg.emplaceOrReplace<layout::Margin>(page, margin);
+}
+
+}  // namespace
+
 void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
@@ -364,7 +374,10 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   const settings::QORSettings& settings = settings::getSettings(main);
   const std::uint32_t renderMode = getSingletonComponent<EngineState>(main).mode;
 
-  reg.emplaceOrReplace<PageRef>(page, PageRef{page});
+  // Written only when it changes: a write wakes the listeners of pages.
+  if (const auto* ref = reg.tryGet<PageRef>(page); ref == nullptr || ref->value != page) {
+    reg.emplaceOrReplace<PageRef>(page, PageRef{page});
+  }
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
 
   numberPage(reg, page);
@@ -389,8 +402,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
 
   const bool free = isFreeLayoutPage(reg, page);
   if (renderMode != 0) {
-    reg.emplaceOrReplace<layout::Margin>(
-        page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
+    setLayoutMargin(reg, page, exportLayoutMargin(props, free, rectangularMargin, pageMarginOutset(props, size)));
   } else {
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
@@ -400,7 +412,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
     if (const Entity edited = editedPageTitle(entities, settings, page); edited != ecs::nullEntity) {
       placeEditedPageTitle(entities, page, sceneOf(reg, page), edited);
     }
-    reg.emplaceOrReplace<layout::Margin>(page, plan.layoutMargin);
+    setLayoutMargin(reg, page, plan.layoutMargin);
   }
 
   if (const auto* position = reg.tryGet<layout::Position>(page);
@@ -408,6 +420,42 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
     reg.remove<layout::Margin>(page);
   }
 }
+
+namespace {
+
+// The page's children with a title mark, in the order of its children;
+// found through the shorter of its list of children and the lists of
+// marked blocks.
+std::vector<Entity> pageTitles(const ecs::Registry& reg, Entity page, const std::vector<Entity>& children) {
+  const auto* titles = reg.findStorage<TitleTag>();
+  const auto* edited = reg.findStorage<PageTitleEditing>();
+  const std::size_t marked = (titles != nullptr ? titles->size() : 0) + (edited != nullptr ? edited->size() : 0);
+  std::vector<Entity> out;
+  if (marked >= children.size()) {
+    for (const Entity child : children) {
+      if (reg.valid(child) && reg.anyOf<TitleTag, PageTitleEditing>(child)) out.push_back(child);
+    }
+    return out;
+  }
+  for (const ecs::StorageBase* storage : {static_cast<const ecs::StorageBase*>(titles),
+                                          static_cast<const ecs::StorageBase*>(edited)}) {
+    if (storage == nullptr) continue;
+    for (std::size_t pos = 0; pos < storage->size(); ++pos) {
+      const Entity e = storage->at(pos);
+      const auto* parent = reg.tryGet<scene::Parent>(e);
+      if (parent != nullptr && parent->value == page && std::find(out.begin(), out.end(), e) == out.end()) {
+        out.push_back(e);
+      }
+    }
+  }
+  if (out.size() > 1) {
+    const auto at = [&children](Entity e) { return std::find(children.begin(), children.end(), e) - children.begin(); };
+    std::sort(out.begin(), out.end(), [&at](Entity a, Entity b) { return at(a) < at(b); });
+  }
+  return out;
+}
+
+}  // namespace
 
 void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   auto& entities = services.get<SceneEntitiesService>();
@@ -448,11 +496,9 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
 
   if (const auto* children = reg.tryGet<scene::Children>(page)) {
     const Entity scene = sceneOf(reg, page);
-    for (const Entity child : children->value) {
-      if (reg.valid(child) && reg.anyOf<TitleTag, PageTitleEditing>(child)) {
-        sizePageTitleFont(entities, page, scene, child);
-        turnPageTitleToTopmostEdge(entities, page, child);
-      }
+    for (const Entity title : pageTitles(reg, page, children->value)) {
+      sizePageTitleFont(entities, page, scene, title);
+      turnPageTitleToTopmostEdge(entities, page, title);
     }
   }
 
