@@ -21,6 +21,8 @@ namespace db = designblocks;
 // from pass to pass.
 struct OutOfPageScratch {
   std::unordered_map<ecs::Entity, bool> touches;
+  // Each page's box, measured once a pass.
+  std::unordered_map<ecs::Entity, db::BoundingBox> pages;
 };
 
 bool touching(const db::BoundingBox& block, const db::BoundingBox& page) {
@@ -36,15 +38,21 @@ void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
   reg.clear<db::OutOfPageTag>();
   auto& scratch = getSingletonComponent<OutOfPageScratch>(registry.get<entities::MainEntitiesService>().registry);
   scratch.touches.clear();
+  scratch.pages.clear();
   for (const ecs::Entity e :
        reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
     const auto groups = db::DesignBlockUtils::getAncestors(e, entities);
     const ecs::Entity key = groups.empty() ? e : groups.back();
     if (scratch.touches.contains(key)) continue;
     const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true);
-    const db::BoundingBox page =
-        db::DesignBlockUtils::getGlobalBoundingBox(reg.get<db::PageRef>(e).value, entities, false, true);
-    scratch.touches.emplace(key, touching(box, page));
+    const ecs::Entity pageBlock = reg.get<db::PageRef>(e).value;
+    auto page = scratch.pages.find(pageBlock);
+    if (page == scratch.pages.end()) {
+      page = scratch.pages
+                 .emplace(pageBlock, db::DesignBlockUtils::getGlobalBoundingBox(pageBlock, entities, false, true))
+                 .first;
+    }
+    scratch.touches.emplace(key, touching(box, page->second));
   }
   for (const auto& [key, touches] : scratch.touches) {
     if (!touches && reg.valid(key) && !reg.allOf<db::OutOfPageTag>(key)) reg.emplace<db::OutOfPageTag>(key);
