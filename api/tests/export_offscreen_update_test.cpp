@@ -24,7 +24,6 @@
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/model/designblocks/block_state_components.h"
-#include "engine/model/designblocks/scene_props.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"
 
@@ -115,8 +114,8 @@ TEST_F(OffscreenUpdateTest, DrawsTheSceneIntoItsOwnCanvasAndNothingOnTheDisplay)
 }
 
 // The export asks for the block's state only after its offscreen update has
-// drawn the block: it waits for the shader instead of delivering the fill
-// without its effect.
+// brought the block up to date and its effects' resources were asked for:
+// it waits for the shader instead of delivering the fill without its effect.
 TEST_F(OffscreenUpdateTest, AnExportWaitsForAShaderThatOnlyDrawingAsksFor) {
   expectTheExportToWaitForTheShader();
 }
@@ -147,23 +146,21 @@ class OffscreenScaleProbe final : public entities::ISystem {
   std::vector<float>& scales_;
 };
 
-// Raster and SVG exports prime the scene at one pixel per pixel; a PDF at
-// its drawing resolution, the scene's DPI over 72 points per inch.
-TEST_F(OffscreenUpdateTest, ExportsPrimeTheSceneAtTheirPixelRatio) {
+// Exports bring the scene up to date without drawing it into a one-pixel
+// canvas first: the export draws it next at its own resolution, and what
+// it needs is asked for without drawing (the shader above).
+TEST_F(OffscreenUpdateTest, ExportsBringTheSceneUpToDateWithoutDrawingIt) {
   putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
-  scene().registry.patch<designblocks::SceneProps>(sceneBlock, [](designblocks::SceneProps& p) { p.dpi = 144.0f; });
   std::vector<float> scales;
   services().get<entities::SystemService>().addSystem(std::make_unique<OffscreenScaleProbe>(scales));
-  for (const auto& [mime, scale] : {std::pair{"image/png", 1.0f}, std::pair{"image/svg+xml", 1.0f},
-                                    std::pair{"application/pdf", 2.0f}}) {
+  for (const char* mime : {"image/png", "image/svg+xml", "application/pdf"}) {
     scales.clear();
     bool delivered = false;
     qor().exportToBuffer(
         toBlock(page), mime, [&](QORResult<types::Data> result) { delivered = result.hasValue(); }, ExportOptions{});
     for (int i = 0; i < 5 && !delivered; ++i) api->update();
     ASSERT_TRUE(delivered) << mime;
-    ASSERT_FALSE(scales.empty()) << mime;
-    for (const float seen : scales) EXPECT_FLOAT_EQ(seen, scale) << mime;
+    EXPECT_TRUE(scales.empty()) << mime;
   }
 }
 

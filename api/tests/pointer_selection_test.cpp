@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -575,6 +576,61 @@ TEST_F(ImageCoverageTest, AnAlphaChangingBlurGivesTheBlockAMaskOfTheBlurredImage
   qor().update();
   EXPECT_EQ(reg.get<hittest::HitTestAlphaCoverage>(e).effectsHash, 0u);
   EXPECT_EQ(reg.get<hittest::HitTestAlphaCoverage>(e).mask, plain);
+}
+
+
+// A change to one block rebuilds the hit geometry of that block (and of its
+// page), not of every block in the scene; the rebuilt geometry follows the
+// change.
+TEST_F(PointerSelectionTest, AChangeRebuildsTheHitGeometryOfTheChangedBlockOnly) {
+  std::vector<Block> texts;
+  for (int i = 0; i < 3; ++i) {
+    const Block text = qor().create("text").value();
+    ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+    ASSERT_TRUE(qor().setPositionY(text, 120.0f * static_cast<float>(i)).hasValue());
+    ASSERT_TRUE(qor().setWidth(text, 400).hasValue());
+    ASSERT_TRUE(qor().replaceText(text, "Hi", -1, -1).hasValue());
+    texts.push_back(text);
+  }
+  const Block shape = graphic(500, 100, 100, 100);
+  const Block other = graphic(500, 300, 100, 100);
+  for (int i = 0; i < 3; ++i) qor().update();
+  const auto width = [&](Block b) {
+    const gfx::Rect r = hitData(b).shapePath->bounds();
+    return r.right - r.left;
+  };
+  const float textWidth = width(texts[1]);
+  struct Case {
+    const char* change;
+    Block block;
+    std::function<bool()> make;
+  };
+  const Case cases[] = {
+      {"longer text", texts[1], [&] { return qor().replaceText(texts[1], "Hi there", -1, -1).hasValue(); }},
+      {"font size of a range", texts[1], [&] { return qor().setTextFontSize(texts[1], 40.0f, 0, 2).hasValue(); }},
+      {"resized graphic", shape, [&] { return qor().setWidth(shape, 120).hasValue(); }},
+      {"fill colour", shape, [&] { return qor().setFillSolidColor(shape, 0, 0, 0, 0).hasValue(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::vector<ecs::Entity> rebuilt;
+    const auto note = [&rebuilt](ecs::Registry&, ecs::Entity e) { rebuilt.push_back(e); };
+    ecs::ScopedConnection made = scene().registry.onConstruct<hittest::HitTestData>().connectCallable(note);
+    ecs::ScopedConnection replaced = scene().registry.onUpdate<hittest::HitTestData>().connectCallable(note);
+    ASSERT_TRUE(c.make());
+    qor().update();
+    std::sort(rebuilt.begin(), rebuilt.end());
+    rebuilt.erase(std::unique(rebuilt.begin(), rebuilt.end()), rebuilt.end());
+    // The page, whose layout follows its children, and the changed block.
+    std::vector<ecs::Entity> expected{toEntity(page), toEntity(c.block)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rebuilt, expected);
+  }
+  EXPECT_GT(width(texts[1]), textWidth * 2.0f);
+  EXPECT_EQ(width(texts[0]), width(texts[2]));
+  EXPECT_EQ(hitData(shape).areas[0].right, 120.0f);
+  EXPECT_FALSE(hitData(shape).fillVisible);
+  EXPECT_TRUE(hitData(other).fillVisible);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   auto& entities = services.get<entities::SceneEntitiesService>();
   ExportMarks marks(entities, block, scene);
   ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
-  if (!job.sceneReady) prepareHierarchy(services, block, scene, mimeType);
+  if (!job.sceneReady) prepareHierarchy(services, block, scene);
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) || isHierarchyLoading(entities, block)) {
     return Pending{};
   }

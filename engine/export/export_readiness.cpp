@@ -6,16 +6,14 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
-#include "engine/export/export_area.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/render/offscreen_update.h"
 
 namespace qor::exports {
 
-void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType) {
-  const float pixelRatio = mimeType == types::MimeType::Pdf ? pdfPixelsPerPoint(services, scene) : 1.0f;
-  render::runOffscreenUpdate(services, scene, pixelRatio);
+void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene) {
+  render::runOffscreenSystems(services, scene);
   render::loadImageFills(services, block);
   render::loadEffectResources(services, block);
 }

@@ -85,7 +85,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   auto& entities = services.get<SceneEntitiesService>();
   {
     ExportMarks marks(entities, block, scene);
-    prepareHierarchy(services, block, scene, types::MimeType::Pdf);
+    prepareHierarchy(services, block, scene);
     if (isHierarchyLoading(entities, block)) return deferExport(services, block, mimeText, std::move(completion), job);
   }
   const std::vector<ecs::Entity> pages =

@@ -1,7 +1,10 @@
 // The systems that rebuild the hit geometry of framed design blocks
 // (generated blocks and cameras aside) through their block types: the first
 // after a reset (camera or settings changed), the second after a change of
-// what shapes blocks. Both clear every NeedsHitTestDataUpdateTag after a run.
+// what shapes blocks. The second rebuilds only the blocks whose inputs the
+// engine's HitTestDataChanges recorded (every block when there is none, or
+// when nothing is recorded yet). Both clear every NeedsHitTestDataUpdateTag
+// after a run.
 #pragma once
 
 #include "engine/ecs/entity.h"

@@ -18,6 +18,7 @@
 #include "engine/entities/system_service.h"
 #include "engine/editor/platform_services.h"
 #include "engine/entities/update_time_service.h"
+#include "engine/hittest/hit_test_data_changes.h"
 #include "engine/hittest/hit_test_math_service.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
@@ -93,6 +94,7 @@ void registerServices(core::ServiceRegistry& services) {
   commands::CommandRegistry::create(services);
   addOwn<scene::archival::ArchivalService>(services);
   addService<hittest::IHitTestMathService>(services, std::make_unique<hittest::HitTestMathService>());
+  addOwn<hittest::HitTestDataChanges>(services);
   addOwn<templates::TemplateStringsService>(services);
   addOwn<tracking::TrackingService>(services, services.get<platform::IPlatformService>(), fetch, storage);
   addOwn<text::TextShapeCacheService>(services, services.get<core::EngineCleanupService>());

@@ -17,4 +17,13 @@ void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, floa
                              pixelRatio);
 }
 
+void runOffscreenSystems(core::ServiceRegistry& services, ecs::Entity scene) {
+  auto& systems = services.get<entities::SystemService>();
+  auto* compute = services.getService<compute::SkiaComputeService>();
+  auto* states = services.getService<designblocks::DesignBlockStateService>();
+  if (compute == nullptr || states == nullptr) return systems.runSystems(services);
+  states->runOffscreenUpdate(services, services.get<entities::SceneEntitiesService>(), scene, *compute, systems, 1.0f,
+                             false);
+}
+
 }  // namespace qor::render

@@ -112,10 +112,10 @@ ecs::Entity DesignBlockStateService::getFirstBlockWithErrorStateInHierarchy(
 void DesignBlockStateService::runOffscreenUpdate(core::ServiceRegistry& services,
                                                  entities::SceneEntitiesService& entities, ecs::Entity target,
                                                  compute::SkiaComputeService& compute,
-                                                 entities::SystemService& systems, float scale) {
+                                                 entities::SystemService& systems, float scale, bool drawn) {
   // Declared before the restore, so that the canvas is uninstalled before
   // its surface goes.
-  const std::unique_ptr<gfx::Surface> surface = gfx::Surface::makeRaster(1, 1);
+  const std::unique_ptr<gfx::Surface> surface = drawn ? gfx::Surface::makeRaster(1, 1) : nullptr;
   const OffscreenUpdateRestore restore(entities, target, compute);
   // A canvas installed before is replaced, not restored afterwards. The
   // drawing layer keeps no deferred work a canvas could discard.

@@ -55,11 +55,12 @@ class DesignBlockStateService final : public core::Service<DesignBlockStateServi
   // pending, and nothing reaches the screen. `target` keeps a SkipCommitTag
   // added here (the next drawn frame removes it), keeps ExportSceneTag only
   // if it had it, and gets BlitToScreenTag back if it had it; the compute
-  // service has no external canvas afterwards, on every way out. Exports
-  // pass their pixel ratio, contour extraction 1.
+  // service has no external canvas afterwards, on every way out. Contour
+  // extraction passes 1. Without `drawn` (exports), no canvas is installed
+  // and the frame does not draw: the systems alone run.
   void runOffscreenUpdate(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
                           ecs::Entity target, compute::SkiaComputeService& compute,
-                          entities::SystemService& systems, float scale);
+                          entities::SystemService& systems, float scale, bool drawn = true);
 
   // Runs the waiting callbacks, in the order they were added, once no block
   // of the scene carries the engine's PendingState (a host's pending state

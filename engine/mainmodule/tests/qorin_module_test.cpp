@@ -55,6 +55,7 @@ TEST(QorinModuleServices, AreRegisteredInTheirFixedOrderUnderTheirKeys) {
       "qor::commands::CommandRegistry",
       "qor::scene::archival::ArchivalService",
       "qor::hittest::IHitTestMathService",
+      "qor::hittest::HitTestDataChanges",
       "qor::templates::TemplateStringsService",
       "qor::tracking::TrackingService",
       "qor::text::TextShapeCacheService",
