@@ -35,6 +35,7 @@
 #include "engine/editor/transform_handle_sync.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_handle_sync.h"
+#include "engine/editor/vector_segment_hover.h"
 #include "engine/model/editor/vector_edit_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/editor/drag_selection.h"

@@ -1,7 +1,7 @@
 // Editor systems and command systems the engine's schedule names. Owed by
 // the areas of the editor: hit testing, selection and input; transform
 // editing and snapping; history, pages, camera and editor utilities; text and
-// crop edit modes; vector path editing; rendering (gizmos, selection
+// crop edit modes; rendering (gizmos, selection
 // visualisation, scene rendering); audio and playback. Until they are built
 // the systems do nothing and the command systems answer each of their
 // commands with EDITOR.COMMAND_UNIMPLEMENTED. Their records are in
@@ -37,8 +37,5 @@ class AutoTransformModeSystem final : public shells::UnbuiltSystem<AutoTransform
  private:
   bool added_ = false;
 };
-
-// Handle systems (the crop and vector handle systems are built, in engine/editor/).
-class VectorSegmentHoverSystem final : public shells::UnbuiltSystem<VectorSegmentHoverSystem> {};
 
 }  // namespace qor::editor

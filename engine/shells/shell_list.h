@@ -19,14 +19,12 @@ struct ShellEntry {
 };
 
 inline constexpr std::string_view kTransformEditing = "transform editing and snapping";
-inline constexpr std::string_view kVectorEditing = "vector path editing";
 inline constexpr std::string_view kMedia = "media decoding and containers";
 
 // Systems of the schedule, in schedule order.
 inline constexpr ShellEntry kShellSystems[] = {
     {"qor::editor::TouchGesturesSystem", kTransformEditing},
     {"qor::editor::AutoTransformModeSystem", kTransformEditing},
-    {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
 };
 
 // Services, by class name.
