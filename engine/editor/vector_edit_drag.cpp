@@ -12,6 +12,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/snapping/snapping_components.h"
 

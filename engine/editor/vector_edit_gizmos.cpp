@@ -6,6 +6,7 @@
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/scene/gizmo_components.h"
@@ -40,6 +41,7 @@ bool anyHandleWithin(ecs::Registry& reg, glm::vec2 point, float reach) {
 
 void updateVectorHandleStyleColors(ecs::Registry& reg, Entity handle, bool selected, bool suppressHover,
                                    const types::Color& fill, const types::Color& accent) {
+  if (!reg.allOf<scene::HandleStyle>(handle)) return;
   const bool hot = reg.allOf<DragState>(handle) || (reg.allOf<HoveredHandleTag>(handle) && !suppressHover);
   reg.patch<scene::HandleStyle>(handle, [&](scene::HandleStyle& s) {
     if (hot) {

@@ -50,10 +50,12 @@ void syncAnchors(const SyncPass& pass, const VectorAnchorHandleStyle& style) {
     if (node == nullptr) continue;
     reg.emplaceOrReplace<HandleScreenPosition>(e, HandleScreenPosition{pathToScreen(pass.transforms, node->anchor)});
     reg.emplaceOrReplace<HandleScreenDimensions>(e, HandleScreenDimensions{style.hitSize});
-    reg.patch<scene::HandleStyle>(e, [&](scene::HandleStyle& s) {
-      s.size = style.visualSize;
-      s.strokeWidth = style.strokeWidth;
-    });
+    if (reg.allOf<scene::HandleStyle>(e)) {
+      reg.patch<scene::HandleStyle>(e, [&](scene::HandleStyle& s) {
+        s.size = style.visualSize;
+        s.strokeWidth = style.strokeWidth;
+      });
+    }
     updateVectorHandleStyleColors(reg, e, reg.allOf<SelectedVectorAnchorTag>(e), pass.dragging,
                                   pass.colors.fillColor, pass.colors.accentColor);
   }
@@ -70,11 +72,13 @@ void syncControlPoints(const SyncPass& pass, const VectorControlPointHandleStyle
     const glm::vec2 anchor = pathToScreen(pass.transforms, node->anchor);
     reg.emplaceOrReplace<HandleScreenPosition>(e, HandleScreenPosition{at});
     reg.emplaceOrReplace<HandleScreenDimensions>(e, HandleScreenDimensions{style.hitSize});
-    reg.patch<scene::HandleStyle>(e, [&](scene::HandleStyle& s) {
-      s.size = style.visualSize;
-      s.strokeWidth = style.strokeWidth;
-      s.cornerRadius = style.cornerRadius;
-    });
+    if (reg.allOf<scene::HandleStyle>(e)) {
+      reg.patch<scene::HandleStyle>(e, [&](scene::HandleStyle& s) {
+        s.size = style.visualSize;
+        s.strokeWidth = style.strokeWidth;
+        s.cornerRadius = style.cornerRadius;
+      });
+    }
     reg.emplaceOrReplace<HandleScreenRotation>(
         e, HandleScreenRotation{std::atan2(at.y - anchor.y, at.x - anchor.x) + kQuarterTurn});
     const bool visible = shown[static_cast<std::size_t>(index.contour)][static_cast<std::size_t>(index.node)];

@@ -8,7 +8,9 @@
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_path_operations.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/handle_components.h"
 
 namespace qor::editor {
 

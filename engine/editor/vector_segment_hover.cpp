@@ -14,6 +14,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/handle_components.h"
 #include "engine/model/inputs/input_state.h"
 
 namespace qor::editor {
