@@ -20,6 +20,7 @@
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/undo_steps.h"
+#include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -539,10 +540,14 @@ TEST_F(VectorEditEngineTest, BendingANodeAndMovingOrBendingASegmentEachRecordThe
          EXPECT_EQ(n[3].mirrorMode, editor::VectorHandleMirrorMode::AngleAndLength);
        },
        4u, "action.vectorPath.bendNode"},
+      // The same move on a block outside every page asks for no undo step.
+      {"move outside every page", false, true, 1, {10, 0},
+       [&](const Nodes& n) { EXPECT_TRUE(near(n[1].anchor, {120, 0}) && near(n[2].anchor, {120, 100})); }, 4u, ""},
   };
   enterVectorMode();
   for (const Case& c : cases) {
     if (c.bend) reg().emplace<editor::VectorEditBendModeActive>(block);
+    if (*c.step == '\0') reg().emplace<db::OutOfPageTag>(block);
     const glm::vec2 scale = pixelsPerUnit();
     Entity dragged = handle<editor::VectorAnchorHandleTag>(c.node);
     glm::vec2 start = at(dragged);
