@@ -479,7 +479,19 @@ TEST_F(VectorEditEngineTest, TheSegmentUnderThePointerGetsMidpointHandlesAndAHig
       EXPECT_EQ(hitHandle(), firstHit);
     }
   }
+  // While a handle is dragged nothing is hovered, but the dragged midpoint
+  // handle stays.
+  hover(mid + 10.0f * away);
+  const Entity grabbed = hitHandle();
+  ASSERT_NE(grabbed, ecs::nullEntity);
+  reg().emplace<editor::DragState>(grabbed, editor::DragState::Dragging);
+  hover(mid + 10.0f * away);
+  EXPECT_FALSE(reg().allOf<editor::HoveredVectorSegment>(block));
+  EXPECT_EQ(count(reg().findStorage<editor::VectorMidpointHandleTag>()), 1u);
+  EXPECT_TRUE(reg().valid(grabbed));
+  reg().remove<editor::DragState>(grabbed);
   hover(mid + 100.0f * away);
+  EXPECT_EQ(count(reg().findStorage<editor::VectorMidpointHandleTag>()), 0u);
   struct Mode {
     const char* name;
     std::function<void(ecs::Registry&, Entity)> set;
