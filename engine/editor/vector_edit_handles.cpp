@@ -26,9 +26,21 @@ using ecs::Entity;
 
 template <typename Tag>
 void destroyAllVectorEntitiesWith(entities::SceneEntitiesService& scene) {
-  if (const auto* set = scene.registry.findStorage<Tag>(); set != nullptr && !set->empty()) {
-    scene.destroyEntities(*set);
-  }
+  destroyAllEntitiesIn(scene, scene.registry.findStorage<Tag>());
+}
+
+// The parts both midpoint handles share, in the order their components are
+// announced.
+Entity createMidpointEntity(ecs::Registry& reg, std::int32_t contour, std::int32_t node, glm::vec2 at, float t,
+                            float pixelRatio) {
+  const Entity e = reg.create();
+  reg.emplace<HandleTag>(e);
+  reg.emplace<VectorMidpointHandleTag>(e);
+  reg.emplace<VectorNodeIndex>(e, VectorNodeIndex{contour, node});
+  reg.emplace<HandleScreenDimensions>(e, HandleScreenDimensions{glm::vec2(14.0f * pixelRatio)});
+  reg.emplace<HandleScreenPosition>(e, HandleScreenPosition{at});
+  reg.emplace<VectorMidpointParameterT>(e, VectorMidpointParameterT{t});
+  return e;
 }
 
 template <typename Tag>
@@ -154,6 +166,42 @@ Entity createVectorControlPointHandle(entities::SceneEntitiesService& scene, std
   look.reserved = 4;
   reg.emplace<scene::HandleStyle>(e, look);
   return e;
+}
+
+Entity createVectorMidpointHandle(entities::SceneEntitiesService& scene, std::int32_t contour, std::int32_t node,
+                                  glm::vec2 at, const types::Color& fill, const types::Color& stroke, float t,
+                                  float pixelRatio) {
+  auto& reg = scene.registry;
+  const Entity e = createMidpointEntity(reg, contour, node, at, t, pixelRatio);
+  reg.emplace<HandleCanBeClickedTag>(e);
+  reg.emplace<HandleSortingOrder>(e, HandleSortingOrder{12});
+  reg.emplace<HandleCursorType>(e, HandleCursorType{static_cast<CursorType>(6)});
+  scene::HandleStyle look;
+  look.shape = scene::HandleShape::Circle;
+  look.size = glm::vec2(9.0f * pixelRatio);
+  look.fillColor = fill;
+  look.strokeColor = stroke;
+  look.strokeWidth = 1.5f * pixelRatio;
+  look.reserved = 4;
+  reg.emplace<scene::HandleStyle>(e, look);
+  return e;
+}
+
+Entity createVectorMidpointHitHandle(entities::SceneEntitiesService& scene, std::int32_t contour, std::int32_t node,
+                                     glm::vec2 at, std::uint8_t cursorType, bool draggable, float t,
+                                     float pixelRatio) {
+  auto& reg = scene.registry;
+  const Entity e = createMidpointEntity(reg, contour, node, at, t, pixelRatio);
+  if (draggable) reg.emplace<DragHandleTag>(e);
+  reg.emplace<HandleCanBeClickedTag>(e);
+  reg.emplace<HandleInvisibleTag>(e);
+  reg.emplace<HandleSortingOrder>(e, HandleSortingOrder{6});
+  reg.emplace<HandleCursorType>(e, HandleCursorType{static_cast<CursorType>(cursorType)});
+  return e;
+}
+
+void destroyAllEntitiesIn(entities::SceneEntitiesService& scene, const ecs::StorageBase* set) {
+  if (set != nullptr && !set->empty()) scene.destroyEntities(*set);
 }
 
 void destroyVectorEditHandles(entities::SceneEntitiesService& scene) {

@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/entities/system.h"
 #include "engine/types/color.h"
@@ -57,6 +58,18 @@ ecs::Entity createVectorAnchorHandle(entities::SceneEntitiesService& scene, std:
 ecs::Entity createVectorControlPointHandle(entities::SceneEntitiesService& scene, std::int32_t contour,
                                            std::int32_t node, std::uint8_t side,
                                            const VectorControlPointHandleStyle& style, bool force);
+
+// A visible midpoint handle at a screen point, and the invisible one that
+// takes the pointer along the segment (draggable when asked).
+ecs::Entity createVectorMidpointHandle(entities::SceneEntitiesService& scene, std::int32_t contour, std::int32_t node,
+                                       glm::vec2 at, const types::Color& fill, const types::Color& stroke, float t,
+                                       float pixelRatio);
+ecs::Entity createVectorMidpointHitHandle(entities::SceneEntitiesService& scene, std::int32_t contour,
+                                          std::int32_t node, glm::vec2 at, std::uint8_t cursorType, bool draggable,
+                                          float t, float pixelRatio);
+
+// Announces and destroys every entity of the set; null is left alone.
+void destroyAllEntitiesIn(entities::SceneEntitiesService& scene, const ecs::StorageBase* set);
 
 // Destroys every vector handle and gizmo (announcing each) and clears the
 // hovered and selected segment of the block under edit.

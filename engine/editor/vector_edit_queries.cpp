@@ -3,11 +3,13 @@
 #include <glm/vec4.hpp>
 
 #include "engine/commands/command.h"
+#include "engine/core/service_registry.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/history/history_requests.h"
+#include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/editor_components.h"
@@ -35,7 +37,19 @@ void textPathMapping(VectorEditTransforms& out, const ecs::Registry& reg, ecs::E
   out.frameToPathScale = {scale.x != 0.0f ? 1.0f / scale.x : 1.0f, scale.y != 0.0f ? 1.0f / scale.y : 1.0f};
 }
 
+template <typename Tag>
+bool vectorSubModeOn(ecs::Registry& reg) {
+  auto view = reg.view<VectorEditTag, Tag>();
+  return view.begin() != view.end();
+}
+
 }  // namespace
+
+VectorSubModes getVectorSubModes(const entities::SceneEntitiesService& scene) {
+  auto& reg = const_cast<ecs::Registry&>(scene.registry);
+  return {vectorSubModeOn<VectorEditAddModeActive>(reg), vectorSubModeOn<VectorEditDeleteModeActive>(reg),
+          vectorSubModeOn<VectorEditBendModeActive>(reg)};
+}
 
 ecs::Entity findVectorEditPathBlock(const entities::SceneEntitiesService& scene) {
   auto& reg = const_cast<ecs::Registry&>(scene.registry);
@@ -139,6 +153,12 @@ ecs::Entity findDeleteKeyEvent(const entities::MainEntitiesService& main) {
 
 void markHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action) {
   markUndoStep(services, block, action);
+}
+
+void requestVectorEditHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action) {
+  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  if (reg.allOf<designblocks::OutOfPageTag>(block)) return;
+  markHistorySnapshot(services, block, action);
 }
 
 }  // namespace qor::editor

@@ -41,6 +41,15 @@ struct VectorEditTransforms {
   glm::mat4 screenToLocal{1.0f};
 };
 
+// The sub-modes of the vector edit mode: each is on while some entity
+// carries VectorEditTag and the sub-mode's tag.
+struct VectorSubModes {
+  bool add = false;
+  bool remove = false;
+  bool bend = false;
+};
+VectorSubModes getVectorSubModes(const entities::SceneEntitiesService& scene);
+
 // The first block with VectorEditTag and VectorEditPathData, or null.
 ecs::Entity findVectorEditPathBlock(const entities::SceneEntitiesService& scene);
 // The most recently selected block that is not hidden, or null.
@@ -74,5 +83,7 @@ ecs::Entity findDeleteKeyEvent(const entities::MainEntitiesService& main);
 // Asks for an undo step named `action` on the block's scene (a later call in
 // the same pass renames the step).
 void markHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
+// The same for a drag's step, except for a block outside every page.
+void requestVectorEditHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
 
 }  // namespace qor::editor

@@ -18,23 +18,11 @@ namespace {
 
 using ecs::Entity;
 
-struct SubModes {
-  bool add = false;
-  bool remove = false;
-  bool bend = false;
-};
-
-template <typename Tag>
-bool subModeActive(ecs::Registry& reg) {
-  auto view = reg.view<VectorEditTag, Tag>();
-  return view.begin() != view.end();
-}
-
 struct SelectionStep {
   core::ServiceRegistry& services;
   entities::MainEntitiesService& main;
   entities::SceneEntitiesService& scene;
-  SubModes modes;
+  VectorSubModes modes;
 
   template <typename C>
   void queue(const C& command) const {
@@ -147,11 +135,7 @@ void VectorNodeSelectionSystem::update(core::ServiceRegistry& registry) const {
   auto& main = registry.get<entities::MainEntitiesService>();
   if (getSingletonComponent<EditorState>(main.registry).editMode != "qor/editMode/vector") return;
   auto& scene = registry.get<entities::SceneEntitiesService>();
-  auto& reg = scene.registry;
-  const SelectionStep step{registry, main, scene,
-                           SubModes{subModeActive<VectorEditAddModeActive>(reg),
-                                    subModeActive<VectorEditDeleteModeActive>(reg),
-                                    subModeActive<VectorEditBendModeActive>(reg)}};
+  const SelectionStep step{registry, main, scene, getVectorSubModes(scene)};
   if (midpointClick(step)) return;
   const auto& input = getSingletonComponent<inputs::InputState>(main.registry);
   const bool modifier =

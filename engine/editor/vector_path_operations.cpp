@@ -135,18 +135,23 @@ bool toggleVectorNodeSmooth(VectorEditPathData& data, VectorNodeRef ref) {
   return true;
 }
 
+void coupleVectorControlPoints(VectorPathNode& node, bool outSide) {
+  const glm::vec2& moved = outSide ? node.outControl : node.inControl;
+  glm::vec2& other = outSide ? node.inControl : node.outControl;
+  if (node.mirrorMode == VectorHandleMirrorMode::AngleAndLength) {
+    other = -moved;
+  } else if (node.mirrorMode == VectorHandleMirrorMode::AngleOnly) {
+    const float movedLength = glm::length(moved);
+    const float otherLength = glm::length(other);
+    if (movedLength > 1e-6f && otherLength > 1e-6f) other = -moved * (otherLength / movedLength);
+  }
+}
+
 bool setVectorNodeMirrorMode(VectorEditPathData& data, VectorNodeRef ref, std::uint8_t mode) {
   VectorPathNode* node = nodeAt(data, ref);
   if (node == nullptr) return false;
   node->mirrorMode = static_cast<VectorHandleMirrorMode>(mode);
-  if (!node->hasInControl || !node->hasOutControl) return true;
-  if (node->mirrorMode == VectorHandleMirrorMode::AngleAndLength) {
-    node->inControl = -node->outControl;
-  } else if (node->mirrorMode == VectorHandleMirrorMode::AngleOnly) {
-    const float inLength = glm::length(node->inControl);
-    const float outLength = glm::length(node->outControl);
-    if (inLength > 1e-6f && outLength > 1e-6f) node->inControl = -node->outControl * inLength / outLength;
-  }
+  if (node->hasInControl && node->hasOutControl) coupleVectorControlPoints(*node, true);
   return true;
 }
 

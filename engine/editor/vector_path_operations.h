@@ -46,6 +46,11 @@ bool deleteVectorControlPoints(VectorEditPathData& data, const std::vector<Vecto
 // along its neighbours' direction, a third of the way to each.
 bool toggleVectorNodeSmooth(VectorEditPathData& data, VectorNodeRef node);
 
+// The node's other control point follows the one of the side (out when
+// `outSide`) by its mirror mode: negated, or for AngleOnly negated at its
+// own length when both are longer than 0.000001. The flags stay.
+void coupleVectorControlPoints(VectorPathNode& node, bool outSide);
+
 // Stores the mode and, with both control points present, couples the in
 // control point to the out one.
 bool setVectorNodeMirrorMode(VectorEditPathData& data, VectorNodeRef node, std::uint8_t mode);

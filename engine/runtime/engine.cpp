@@ -53,7 +53,6 @@
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
 #include "engine/shells/compute_systems.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/scene/sorting_order_change_tracker.h"
 #include "engine/editor/page_tree_watch.h"
 #include "engine/model/inputs/input_state.h"

@@ -65,7 +65,6 @@
 #include "engine/editor/secondary_action_dispatch_system.h"
 #include "engine/editor/selection_system.h"
 #include "engine/editor/drop_target_highlight_system.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/selection/input_system.h"
 #include "engine/shells/scene_systems.h"

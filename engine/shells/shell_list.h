@@ -18,12 +18,8 @@ struct ShellEntry {
   std::string_view owedBy;
 };
 
-inline constexpr std::string_view kVectorEditing = "vector path editing";
-
-// Systems of the schedule, in schedule order.
-inline constexpr ShellEntry kShellSystems[] = {
-    {"qor::editor::VectorSegmentHoverSystem", kVectorEditing},
-};
+// Systems of the schedule. Every system of the engine is built.
+inline constexpr std::span<const ShellEntry> kShellSystems{};
 
 // Services, by class name. Every service of the engine is built.
 inline constexpr std::span<const ShellEntry> kShellServices{};

@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
+#include "engine/editor/vector_edit_gizmos.h"
+#include "engine/editor/vector_edit_queries.h"
 #include "engine/editor/vector_path_data.h"
 #include "engine/editor/vector_path_operations.h"
+#include "engine/editor/vector_segment_hover.h"
 #include "engine/gfx/path.h"
 
 namespace qor::editor {
@@ -133,6 +138,113 @@ TEST(VectorPathOperationsTest, DeletingNodesKeepsTwoAndRebasesControlPoints) {
   EXPECT_EQ(rebased[0].node, 1);
   EXPECT_EQ(rebased[1].node, 3);
   EXPECT_EQ(rebased[2].node, 4);  // another contour keeps its index
+}
+
+TEST(VectorPathOperationsTest, MovingOneControlPointCouplesTheOtherByTheMirrorMode) {
+  struct Case {
+    VectorHandleMirrorMode mode;
+    bool outSide;
+    glm::vec2 other;  // the opposite control point after the move
+  };
+  const float keep = 5.0f / std::sqrt(185.0f);
+  for (const Case& c : {Case{VectorHandleMirrorMode::AngleAndLength, true, {-13.0f, -4.0f}},
+                        Case{VectorHandleMirrorMode::AngleOnly, true, {-13.0f * keep, -4.0f * keep}},
+                        Case{VectorHandleMirrorMode::None, true, {-3.0f, -4.0f}},
+                        Case{VectorHandleMirrorMode::AngleAndLength, false, {-13.0f, -4.0f}}}) {
+    VectorPathNode node;
+    node.mirrorMode = c.mode;
+    node.hasInControl = node.hasOutControl = true;
+    // The moved control point goes from (10, 0) to (13, 4); the other one
+    // has length 5.
+    (c.outSide ? node.outControl : node.inControl) = {13.0f, 4.0f};
+    (c.outSide ? node.inControl : node.outControl) = {-3.0f, -4.0f};
+    coupleVectorControlPoints(node, c.outSide);
+    const glm::vec2 other = c.outSide ? node.inControl : node.outControl;
+    EXPECT_NEAR(other.x, c.other.x, 1e-5f) << static_cast<int>(c.mode) << c.outSide;
+    EXPECT_NEAR(other.y, c.other.y, 1e-5f) << static_cast<int>(c.mode) << c.outSide;
+  }
+}
+
+TEST(VectorEditGizmosTest, ANodeIsMarkedWithItsNeighboursAlongTheContour) {
+  struct Case {
+    bool closed;
+    std::int32_t contour;
+    std::int32_t node;
+    std::vector<bool> marked;
+  };
+  for (const Case& c : {Case{false, 0, 3, {false, false, true, true}}, Case{false, 0, 0, {true, true, false, false}},
+                        Case{true, 0, 0, {true, true, false, true}}, Case{true, 0, 3, {true, false, true, true}},
+                        Case{true, 0, 4, {false, false, false, false}},
+                        Case{true, 1, 0, {false, false, false, false}}}) {
+    VectorEditPathData data = openPath({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    data.contours[0].closed = c.closed;
+    VectorNodeMarks marks{std::vector<bool>(4, false)};
+    markVectorNodeWithNeighbours(marks, data.contours, c.contour, c.node);
+    EXPECT_EQ(marks[0], c.marked) << c.closed << " " << c.contour << " " << c.node;
+  }
+}
+
+TEST(VectorSegmentHoverTest, TheNearestSegmentWithinReachIsFound) {
+  // An open right angle (0,0)-(100,0)-(100,100), the same closed, and a
+  // curve whose control points all lie right of x = 200; the screen is the
+  // path space.
+  VectorEditPathData open = openPath({{0, 0}, {100, 0}, {100, 100}});
+  VectorEditPathData closed = open;
+  closed.contours[0].closed = true;
+  VectorEditPathData curve = openPath({{200, 0}, {200, 100}});
+  curve.contours[0].nodes[0].hasOutControl = true;
+  curve.contours[0].nodes[0].outControl = {50, 0};
+  struct Case {
+    const char* name;
+    const VectorEditPathData& data;
+    glm::vec2 pointer;
+    std::int32_t startNode;  // -1: none within reach
+    float distance;
+  };
+  const VectorEditTransforms screen;
+  for (const Case& c : {Case{"20 off the first", open, {50, 20}, 0, 20.0f}, Case{"beyond reach", open, {50, -20.01f}, -1, 0},
+                        Case{"a tie goes to the first", open, {110, -10}, 0, std::sqrt(200.0f)},
+                        Case{"no closing segment when open", open, {40, 60}, -1, 0},
+                        Case{"the closing segment", closed, {40, 60}, 2, 20.0f / std::sqrt(2.0f)},
+                        Case{"left of the curve's box", curve, {179, 50}, -1, 0},
+                        Case{"on the curve", curve, {200, 0}, 0, 0.0f}}) {
+    const VectorSegmentHit hit = findVectorSegmentUnderPointer(c.data, screen, c.pointer, 20.0f);
+    EXPECT_EQ(hit.startNodeIndex, c.startNode) << c.name;
+    if (c.startNode >= 0) {
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+    }
+  }
+}
+
+TEST(VectorSegmentHoverTest, TheHoveredPointAndTheMidpointHandleSitOnTheSegment) {
+  VectorEditPathData data = openPath({{0, 0}, {100, 0}, {100, 0.0005f}});
+  const VectorEditTransforms screen;
+  VectorPathSegment line;
+  VectorPathSegment tiny;
+  ASSERT_TRUE(getVectorPathSegment(data, 0, 0, line));
+  ASSERT_TRUE(getVectorPathSegment(data, 0, 1, tiny));
+  struct Case {
+    const VectorPathSegment& segment;
+    glm::vec2 pointer;
+    glm::vec2 point;
+    float t;
+  };
+  for (const Case& c : {Case{line, {25, 10}, {25, 0}, 0.25f}, Case{line, {130, 5}, {100, 0}, 1.0f},
+                        Case{tiny, {110, 0}, {100, 0}, 0.0f}}) {
+    const VectorSegmentPoint at = projectPointerOntoVectorSegment(c.segment, screen, c.pointer, {});
+    EXPECT_NEAR(at.point.x, c.point.x, 1e-4f);
+    EXPECT_NEAR(at.point.y, c.point.y, 1e-4f);
+    EXPECT_NEAR(at.t, c.t, 1e-5f);
+  }
+  EXPECT_EQ(getVectorMidpointHandlePoint(line, screen, {{25, 0}, 0.25f}, true).t, 0.25f);
+  // The middle of a curve bent by its start's control point (0, 40).
+  data.contours[0].nodes[0].hasOutControl = true;
+  data.contours[0].nodes[0].outControl = {0, 40};
+  ASSERT_TRUE(getVectorPathSegment(data, 0, 0, line));
+  const VectorSegmentPoint mid = getVectorMidpointHandlePoint(line, screen, {{25, 0}, 0.25f}, false);
+  EXPECT_NEAR(mid.point.x, 50.0f, 1e-4f);
+  EXPECT_NEAR(mid.point.y, 15.0f, 1e-4f);
+  EXPECT_EQ(mid.t, 0.5f);
 }
 
 }  // namespace

@@ -106,6 +106,19 @@ struct VectorBendDragStartPosition {
   float x = 0.0f;
   float y = 0.0f;
 };
+// On a midpoint handle while its segment is bent: fixed when the bend
+// begins, the drag position, the segment's inner control points and their
+// presence then, the grabbed curve parameter (0.05 to 0.95) and the
+// segment's end node.
+struct VectorSegmentBendDragState {
+  glm::vec2 startPosition{0.0f, 0.0f};
+  glm::vec2 startOutOffset{0.0f, 0.0f};
+  glm::vec2 endInOffset{0.0f, 0.0f};
+  bool hadOutControl = false;
+  bool hadInControl = false;
+  float t = 0.5f;
+  std::int32_t endNodeIndex = -1;
+};
 
 // On the gizmos of the edit display and of the hovered segment.
 struct VectorEditGizmoTag {};

@@ -33,7 +33,6 @@
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
-#include "engine/shells/editor_systems.h"
 
 namespace qor::testing {
 namespace {

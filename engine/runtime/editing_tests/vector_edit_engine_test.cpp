@@ -3,6 +3,7 @@
 // step each, and leaving the mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/vector_edit_commands.h"
 #include "engine/editor/vector_edit_drag.h"
+#include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_node_selection.h"
+#include "engine/editor/vector_segment_hover.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/undo_steps.h"
+#include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -24,10 +28,15 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"
+#include "engine/model/editor/transform_edit_components.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/model/editor/notification_event.h"
 #include "engine/model/editor/vector_edit_components.h"
 #include "engine/model/inputs/input_components.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/model/snapping/snapping_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/operations/block_selection.h"
 #include "engine/operations/block_shapes.h"
@@ -47,6 +56,10 @@ class VectorEditEngineTest : public ::testing::Test {
     scene = *scene::SceneActions::createScene(h.services(), props, false, 16.0f);
     page = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/page");
     scene::SceneActions::addPageToScene(h.scene(), scene, page);
+    // Room for the block and its drags: edits of a block outside every page
+    // record no undo step.
+    layout::setWidth(h.scene(), page, 400.0f);
+    layout::setHeight(h.scene(), page, 400.0f);
     block = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
     ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), block, page).hasValue());
     rect = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/shape/rect");
@@ -86,6 +99,37 @@ class VectorEditEngineTest : public ::testing::Test {
     return ecs::nullEntity;
   }
   std::size_t count(const ecs::StorageBase* set) { return set != nullptr ? set->size() : 0u; }
+  glm::vec2 at(Entity e) { return reg().get<editor::HandleScreenPosition>(e).value; }
+  glm::vec2 anchorAt(std::int32_t node) { return at(handle<editor::VectorAnchorHandleTag>(node)); }
+  // Screen pixels per path unit along x and y.
+  glm::vec2 pixelsPerUnit() {
+    const auto& n = data().contours[0].nodes;
+    return {(anchorAt(1).x - anchorAt(0).x) / (n[1].anchor.x - n[0].anchor.x),
+            (anchorAt(2).y - anchorAt(1).y) / (n[2].anchor.y - n[1].anchor.y)};
+  }
+  void pointAt(glm::vec2 p) {
+    getSingletonComponent<inputs::InputState>(h.main().registry).history.back().position = {p.x, p.y};
+  }
+  // Drives the drag system through a press, one move and a release that
+  // moves once more (which the release does not apply); the name of the
+  // undo step the release asks for, empty for none.
+  std::string drag(Entity handle, glm::vec2 start, glm::vec2 motion) {
+    const glm::vec2 moves[] = {start, start + motion, start + 2.0f * motion};
+    const editor::DragState phases[] = {editor::DragState::Started, editor::DragState::Dragging,
+                                        editor::DragState::Ended};
+    reg().remove<editor::NeedsHistorySnapshotTag>(scene);
+    for (int i = 0; i < 3; ++i) {
+      reg().emplaceOrReplace<editor::DragState>(handle, phases[i]);
+      reg().emplaceOrReplace<editor::HandleDragCurrentPosition>(handle, editor::HandleDragCurrentPosition{moves[i]});
+      editor::VectorEditDragSystem{}.update(h.services());
+    }
+    const auto* name = reg().tryGet<editor::HistoryEditName>(scene);
+    const std::string step = reg().allOf<editor::NeedsHistorySnapshotTag>(scene) && name != nullptr ? name->value : "";
+    if (reg().valid(handle)) reg().remove<editor::DragState>(handle);
+    h.engine().update();
+    h.engine().update();
+    return step;
+  }
 
   EngineHarness h;
   Entity scene = ecs::nullEntity;
@@ -310,6 +354,10 @@ TEST_F(VectorEditEngineTest, DraggingAnAnchorMovesTheSelectedNodesAndTheReleaseR
     reg().emplaceOrReplace<editor::HandleDragCurrentPosition>(dragged, editor::HandleDragCurrentPosition{moves[i]});
     editor::VectorEditDragSystem{}.update(h.services());
     EXPECT_EQ(reg().allOf<editor::VectorPathIsBeingEditedTag>(block), i < 2) << i;
+    // The anchor snaps while it moves; the release ends the snapping.
+    EXPECT_EQ(reg().allOf<snapping::PositionSnappingTag>(dragged), i < 2) << i;
+    EXPECT_EQ(reg().allOf<editor::HandleScreenOffsetFromElement>(dragged), i < 2) << i;
+    EXPECT_EQ(reg().allOf<snapping::FinishSnappingTag>(dragged), i == 2) << i;
   }
   // The release applies no motion: both selected nodes moved 10 units, the
   // frame grew to hug them.
@@ -343,6 +391,194 @@ TEST_F(VectorEditEngineTest, LeavingTheModeRemovesHandlesAndComponents) {
     EXPECT_EQ(getSingletonComponent<editor::EditorState>(h.main().registry).editMode, "qor/editMode/transform");
     ASSERT_TRUE(operations::select(h.services(), block).hasValue());
   }
+}
+
+TEST_F(VectorEditEngineTest, TheOutlineTangentLinesAndSelectedSegmentAreDrawnEveryPass) {
+  enterVectorMode();
+  const auto widths = [this] {
+    std::vector<float> out;
+    for (const Entity e : reg().view<editor::VectorEditGizmoTag, scene::SegmentGizmo, scene::GizmoParent>()) {
+      EXPECT_EQ(reg().get<scene::GizmoParent>(e).entity, block);
+      out.push_back(reg().get<scene::SegmentGizmo>(e).width);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto lines = [this] { return count(reg().findStorage<scene::LineGizmo>()); };
+  EXPECT_EQ(widths(), (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(lines(), 0u);
+  struct Case {
+    editor::SelectedVectorSegment selected;
+    std::size_t gizmos;
+  };
+  // The segment from node 1 to 2 is drawn thick; one whose end no longer
+  // matches is not.
+  for (const Case& c : {Case{{0, 1, 2}, 5u}, Case{{0, 1, 3}, 4u}}) {
+    reg().emplaceOrReplace<editor::SelectedVectorSegment>(block, c.selected);
+    h.engine().update();
+    EXPECT_EQ(widths().size(), c.gizmos) << c.selected.endNodeIndex;
+  }
+  reg().emplaceOrReplace<editor::SelectedVectorSegment>(block, editor::SelectedVectorSegment{0, 1, 2});
+  h.engine().update();
+  for (const Entity e : reg().view<editor::VectorEditGizmoTag, scene::SegmentGizmo>()) {
+    const auto& g = reg().get<scene::SegmentGizmo>(e);
+    if (g.width != 2.5f) continue;
+    EXPECT_EQ(g.start, glm::vec2(100.0f, 0.0f));
+    EXPECT_EQ(g.end, glm::vec2(100.0f, 100.0f));
+  }
+  // Node 2 made smooth and selected: its two control points are shown, each
+  // with a line from the anchor.
+  run(editor::ToggleVectorNodeSmooth{0, 2});
+  EXPECT_EQ(lines(), 2u);
+  for (const Entity e : reg().view<scene::LineGizmo>()) {
+    EXPECT_EQ(reg().get<scene::LineGizmo>(e).start, glm::vec2(100.0f, 100.0f));
+  }
+  editor::setEditMode(h.main().registry, reg(), "qor/editMode/transform");
+  h.engine().update();
+  EXPECT_EQ(count(reg().findStorage<editor::VectorEditGizmoTag>()), 0u);
+}
+
+TEST_F(VectorEditEngineTest, TheSegmentUnderThePointerGetsMidpointHandlesAndAHighlight) {
+  enterVectorMode();
+  const glm::vec2 a0 = anchorAt(0);
+  const glm::vec2 a1 = anchorAt(1);
+  const glm::vec2 mid = (a0 + a1) * 0.5f;
+  // Other segments lie well beyond the reach of the hover.
+  ASSERT_GE(glm::length(a1 - a0), 99.0f);
+  // Away from the block, square to the segment from node 0 to node 1.
+  glm::vec2 away = glm::normalize(glm::vec2(a0.y - a1.y, a1.x - a0.x));
+  if (glm::dot(away, anchorAt(3) - a0) > 0.0f) away = -away;
+  const auto hover = [this](glm::vec2 p) {
+    pointAt(p);
+    editor::VectorSegmentHoverSystem{}.update(h.services());
+  };
+  const auto hitHandle = [this] {
+    for (const Entity e : reg().view<editor::VectorMidpointHandleTag, editor::HandleInvisibleTag>()) return e;
+    return ecs::nullEntity;
+  };
+  struct Step {
+    const char* name;
+    glm::vec2 pointer;
+    bool hovered;
+  };
+  Entity firstHit = ecs::nullEntity;
+  for (const Step& s : {Step{"within 20", mid + 19.5f * away, true}, Step{"held up to 25", mid + 24.0f * away, true},
+                        Step{"beyond 25", mid + 26.0f * away, false}, Step{"not within 20", mid + 22.0f * away, false},
+                        Step{"back within 20", mid + 10.0f * away, true},
+                        Step{"near an anchor", a0 + 5.0f * away, false}}) {
+    hover(s.pointer);
+    EXPECT_EQ(reg().allOf<editor::HoveredVectorSegment>(block), s.hovered) << s.name;
+    EXPECT_EQ(count(reg().findStorage<editor::VectorMidpointHandleTag>()), s.hovered ? 2u : 0u) << s.name;
+    EXPECT_EQ(count(reg().findStorage<editor::VectorSegmentHighlightGizmoTag>()), s.hovered ? 1u : 0u) << s.name;
+    if (!s.hovered) continue;
+    EXPECT_EQ(reg().get<editor::HoveredVectorSegment>(block).startNodeIndex, 0) << s.name;
+    EXPECT_NEAR(glm::distance(at(hitHandle()), mid), 0.0f, 1e-2f) << s.name;
+    // The hit handle stays the same entity while the segment stays hovered.
+    if (firstHit == ecs::nullEntity) firstHit = hitHandle();
+    if (std::string(s.name) == "held up to 25") {
+      EXPECT_EQ(hitHandle(), firstHit);
+    }
+  }
+  // While a handle is dragged nothing is hovered, but the dragged midpoint
+  // handle stays.
+  hover(mid + 10.0f * away);
+  const Entity grabbed = hitHandle();
+  ASSERT_NE(grabbed, ecs::nullEntity);
+  reg().emplace<editor::DragState>(grabbed, editor::DragState::Dragging);
+  hover(mid + 10.0f * away);
+  EXPECT_FALSE(reg().allOf<editor::HoveredVectorSegment>(block));
+  EXPECT_EQ(count(reg().findStorage<editor::VectorMidpointHandleTag>()), 1u);
+  EXPECT_TRUE(reg().valid(grabbed));
+  reg().remove<editor::DragState>(grabbed);
+  hover(mid + 100.0f * away);
+  EXPECT_EQ(count(reg().findStorage<editor::VectorMidpointHandleTag>()), 0u);
+  struct Mode {
+    const char* name;
+    std::function<void(ecs::Registry&, Entity)> set;
+    std::size_t handles;
+    bool visibleFollows;  // the visible handle sits at the hovered point, not the middle
+  };
+  const glm::vec2 quarter = a0 + 0.25f * (a1 - a0);
+  const std::vector<Mode> modes{
+      {"bend", [](ecs::Registry& r, Entity b) { r.emplace<editor::VectorEditBendModeActive>(b); }, 1u, false},
+      {"add", [](ecs::Registry& r, Entity b) { r.emplace<editor::VectorEditAddModeActive>(b); }, 2u, true},
+      {"delete", [](ecs::Registry& r, Entity b) { r.emplace<editor::VectorEditDeleteModeActive>(b); }, 0u, false}};
+  for (const Mode& m : modes) {
+    m.set(reg(), block);
+    hover(quarter + 10.0f * away);
+    EXPECT_EQ(count(reg().findStorage<editor::VectorMidpointHandleTag>()), m.handles) << m.name;
+    for (const Entity e : reg().view<editor::VectorMidpointHandleTag>(ecs::exclude<editor::HandleInvisibleTag>)) {
+      EXPECT_NEAR(glm::distance(at(e), m.visibleFollows ? quarter : mid), 0.0f, 1e-2f) << m.name;
+    }
+    reg().remove<editor::VectorEditBendModeActive, editor::VectorEditAddModeActive, editor::VectorEditDeleteModeActive>(block);
+    hover(mid + 100.0f * away);
+  }
+}
+
+TEST_F(VectorEditEngineTest, BendingANodeAndMovingOrBendingASegmentEachRecordTheirStep) {
+  using Nodes = std::vector<editor::VectorPathNode>;
+  struct Case {
+    const char* name;
+    bool bend;
+    bool segment;  // the midpoint handle of the segment from `node`, else the anchor
+    std::int32_t node;
+    glm::vec2 motion;  // path units
+    std::function<void(const Nodes&)> check;
+    std::size_t controlHandles;
+    const char* step;
+  };
+  const auto near = [](glm::vec2 a, glm::vec2 b) { return glm::distance(a, b) < 1e-3f; };
+  // One after the other on the same rectangle, each case's edit kept.
+  const std::vector<Case> cases{
+      {"move a segment", false, true, 1, {10, 0},
+       [&](const Nodes& n) {
+         EXPECT_TRUE(near(n[1].anchor, {110, 0}) && near(n[2].anchor, {110, 100}));
+         EXPECT_TRUE(near(n[0].anchor, {0, 0}) && near(n[3].anchor, {0, 100}));
+       },
+       0u, "action.vectorPath.moveSegment"},
+      // Grabbed at its middle, both inner control points move by 4/3 of the
+      // motion; the rectangle's nodes have no mirror mode.
+      {"bend a segment", true, true, 0, {0, 12},
+       [&](const Nodes& n) {
+         EXPECT_TRUE(n[0].hasOutControl && n[1].hasInControl);
+         EXPECT_FALSE(n[0].hasInControl || n[1].hasOutControl);
+         EXPECT_TRUE(near(n[0].outControl, {0, 16}) && near(n[1].inControl, {0, 16}));
+       },
+       2u, "action.vectorPath.bendSegment"},
+      {"bend a node", true, false, 3, {0, 10},
+       [&](const Nodes& n) {
+         EXPECT_TRUE(n[3].hasInControl && n[3].hasOutControl);
+         EXPECT_TRUE(near(n[3].inControl, {0, -10}) && near(n[3].outControl, {0, 10}));
+         EXPECT_EQ(n[3].mirrorMode, editor::VectorHandleMirrorMode::AngleAndLength);
+       },
+       4u, "action.vectorPath.bendNode"},
+      // The same move on a block outside every page asks for no undo step.
+      {"move outside every page", false, true, 1, {10, 0},
+       [&](const Nodes& n) { EXPECT_TRUE(near(n[1].anchor, {120, 0}) && near(n[2].anchor, {120, 100})); }, 4u, ""},
+  };
+  enterVectorMode();
+  for (const Case& c : cases) {
+    if (c.bend) reg().emplace<editor::VectorEditBendModeActive>(block);
+    if (*c.step == '\0') reg().emplace<db::OutOfPageTag>(block);
+    const glm::vec2 scale = pixelsPerUnit();
+    Entity dragged = handle<editor::VectorAnchorHandleTag>(c.node);
+    glm::vec2 start = at(dragged);
+    if (c.segment) {
+      start = (anchorAt(c.node) + anchorAt(c.node + 1)) * 0.5f;
+      dragged = editor::createVectorMidpointHitHandle(h.scene(), 0, c.node, start, 1, true, 0.5f, 1.0f);
+    }
+    EXPECT_EQ(drag(dragged, start, c.motion * scale), c.step) << c.name;
+    c.check(data().contours[0].nodes);
+    EXPECT_EQ(count(reg().findStorage<editor::VectorControlPointHandleTag>()), c.controlHandles) << c.name;
+    if (c.segment) {
+      ASSERT_TRUE(reg().allOf<editor::SelectedVectorSegment>(block)) << c.name;
+      EXPECT_EQ(reg().get<editor::SelectedVectorSegment>(block).endNodeIndex, c.node + 1) << c.name;
+    }
+    reg().remove<editor::VectorEditBendModeActive>(block);
+  }
+  editor::requestUndo(h.services());
+  h.engine().update();
+  EXPECT_EQ(sent.back(), "undo.action.vectorPath.bendNode");
 }
 
 }  // namespace

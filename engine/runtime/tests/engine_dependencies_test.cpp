@@ -36,7 +36,6 @@
 #include "engine/editor/multi_selection_system.h"
 #include "engine/editor/selection_system.h"
 #include "engine/editor/hover_highlight_system.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/hittest/hit_test_data_systems.h"
 #include "engine/hittest/hit_test_system.h"
 #include "engine/hittest/request_conversion.h"

@@ -37,7 +37,6 @@
 #include "engine/editor/multi_selection_system.h"
 #include "engine/editor/selection_system.h"
 #include "engine/editor/hover_highlight_system.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/selection/input_system.h"
 #include "engine/shells/scene_systems.h"

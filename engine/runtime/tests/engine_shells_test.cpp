@@ -19,7 +19,6 @@
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/shells/shell_list.h"
 

@@ -37,7 +37,6 @@
 #include "engine/editor/multi_selection_system.h"
 #include "engine/editor/selection_system.h"
 #include "engine/editor/hover_highlight_system.h"
-#include "engine/shells/editor_systems.h"
 #include "engine/shells/scene_systems.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/selection/auto_select_page.h"
