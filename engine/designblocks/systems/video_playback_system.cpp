@@ -1,7 +1,6 @@
 #include "engine/designblocks/systems/video_playback_system.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -24,6 +23,7 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::editor {
 
@@ -34,12 +34,6 @@ using designblocks::ErrorState;
 using designblocks::PendingState;
 using designblocks::VideoPlayback;
 
-bool isBlank(const std::string& uri) {
-  for (const char c : uri) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
 
 void logError(core::ServiceRegistry& services, const Error& error) {
   auto* logger = services.getService<logger::ILoggerService>();
@@ -187,7 +181,7 @@ struct Pass {
         compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
     auto& entities = services.get<entities::SceneEntitiesService>();
     if (!loaded.value) {
-      if (isBlank(uri)) return;
+      if (utils::isWhitespace(uri)) return;
       designblocks::BlockStateOps::applyResourceState(entities, fill, loaded.status.asResource(), uri,
                                                       BlockErrorType::UNKNOWN);
       return;

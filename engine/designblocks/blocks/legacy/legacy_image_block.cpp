@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -20,17 +19,11 @@
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 #include "engine/utils/abort.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::designblocks {
 
 namespace {
-
-bool hasNonSpace(const std::string& text) {
-  for (const char c : text) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return true;
-  }
-  return false;
-}
 
 constexpr const char* kHueKeys[] = {"Red", "Orange", "Yellow", "Green", "Aqua", "Blue", "Purple", "Magenta"};
 constexpr const char* kBrightnessKeys[] = {"Red", "Yellow", "Orange", "Green", "Aqua", "Blue", "Purple", "Magenta"};
@@ -144,7 +137,7 @@ void LegacyImageBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
     filters.duoToneFilter.externalReference = readString(archive, "duoToneFilter/externalReference");
   } else {
     filters.duoToneFilter.externalReference = readString(archive, "duoToneFilter/assetUri");
-    duoToneLookup = hasNonSpace(filters.duoToneFilter.externalReference);
+    duoToneLookup = !utils::isWhitespace(filters.duoToneFilter.externalReference);
   }
   filters.lutFilter.enabled = readBool(archive, "lutFilter/enabled");
   if (v >= 13) {
@@ -152,7 +145,7 @@ void LegacyImageBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
     filters.lutFilter.lutFileURI = readString(archive, "lutFilter/lutFileURI");
   } else {
     filters.lutFilter.externalReference = readString(archive, "lutFilter/assetUri");
-    lutLookup = hasNonSpace(filters.lutFilter.externalReference);
+    lutLookup = !utils::isWhitespace(filters.lutFilter.externalReference);
   }
   filters.lutFilter.intensity = readFloat(archive, "lutFilter/intensity");
   if (v >= 13) {

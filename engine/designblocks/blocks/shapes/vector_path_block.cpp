@@ -1,4 +1,3 @@
-#include <cctype>
 #include <charconv>
 
 #include "engine/assets/asset_registry.h"
@@ -17,17 +16,11 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/json_fields.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::designblocks {
 
 namespace {
-
-bool hasNonSpace(std::string_view text) {
-  for (const char c : text) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return true;
-  }
-  return false;
-}
 
 // A base-10 integer of the whole text, or nothing.
 std::optional<float> parseInteger(const std::string& text) {
@@ -64,7 +57,7 @@ void VectorPathBlock::performLegacyAssetLookup(core::ServiceRegistry& services, 
   auto& registry = services.get<SceneEntitiesService>().registry;
   if (!registry.allOf<NeedsLegacyVectorPathAssetLookupTag, VectorPath>(entity)) return;
   const std::string reference = registry.get<VectorPath>(entity).path;
-  if (!hasNonSpace(reference)) return;
+  if (utils::isWhitespace(reference)) return;
   if (auto metadata = findLegacyAsset(services, reference, "vectorPath")) {
     // The path is taken over at once; a size that is missing or not a number
     // keeps the box as it was.
