@@ -1,12 +1,15 @@
-// The spectral stage of the time-stretcher. One block's spectral work is
-// cut into small numbered steps, so that a caller can spread a block over
-// several calls: the phases of the previous output advance by one interval
-// (a step per channel, on a new input block), the bin energies are taken
-// (or the frequency map is applied), the spectral envelope is corrected
-// (when that is on), each channel predicts its output from the last one (a
-// step per channel), the phases are locked to the neighbouring bins and
-// across the channels (eight steps, an eighth of the bins each), and a new
-// block's input spectra are kept for the next one.
+// The spectral stage of the time-stretcher, from a block's input spectra to
+// its output spectra. The work is a list of steps, each one stage for one
+// channel or for one slice of the bins, so that a test can stop between two
+// stages and compare states; a block runs them all in order. In that order:
+// on a new input block, each channel's previous output and input turn by
+// what a bin turns in one interval; the bins take their energies, through
+// the frequency map when pitch or a map moves them; the spectral envelope
+// is corrected when that is on; each channel predicts its output phases
+// from its last output; the loudest channel's phases are locked to their
+// neighbours and the other channels follow it, one slice of the bins per
+// step; and a new input block's spectra become the next block's previous
+// ones.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -56,17 +59,17 @@ void TimeStretcher::processSpectrumStep(std::uint64_t step) {
     if (s == 0) return identityEnergies();
     s -= 1;
   } else {
-    if (s < 5) return mapStep(s);
-    s -= 5;
+    if (s < kMapSteps) return mapStep(s);
+    s -= kMapSteps;
   }
   if (envelopeActive) {
-    if (s < 3) return envelopeStep(s);
-    s -= 3;
+    if (s < kEnvelopeSteps) return envelopeStep(s);
+    s -= kEnvelopeSteps;
   }
   if (s < k) return timePrediction(std::int32_t(s));
   s -= k;
-  if (s < 8) return phaseLock(std::int32_t(s));
-  s -= 8;
+  if (s < kLockSteps) return phaseLock(std::int32_t(s));
+  s -= kLockSteps;
   if (newInputBlock && s == 0) {
     for (SpectralBin& bin : spectralBins) bin.previous = bin.current;
   }
@@ -121,9 +124,10 @@ void TimeStretcher::timePrediction(std::int32_t channel) {
 // the bins above (still predictions) and the factors that the settled bins
 // below are multiplied by. The second settles the bins in order; each waits
 // on the one below it only for a complex multiply-add and the rescale.
-void TimeStretcher::phaseLock(std::int32_t eighth) {
-  const std::int32_t begin = std::int32_t(std::int64_t(eighth) * binCount / 8);
-  const std::int32_t end = std::int32_t(std::int64_t(eighth + 1) * binCount / 8);
+void TimeStretcher::phaseLock(std::int32_t slice) {
+  const std::int64_t slices = std::int64_t(kLockSteps);
+  const std::int32_t begin = std::int32_t(std::int64_t(slice) * binCount / slices);
+  const std::int32_t end = std::int32_t(std::int64_t(slice + 1) * binCount / slices);
   gatherLockTerms(begin, end);
   settleLockedBins(begin, end);
 }

@@ -35,7 +35,6 @@ void TimeStretcher::configure(std::int32_t channels, std::int32_t blockSamples, 
   binMap.assign(std::size_t(binCount), BinMapEntry{});
   binTargets.assign(bins, BinTarget{});
   framesSinceBlock = kNoBlock;
-  blockStepCount = blockStepsDone = 0;
   newInputBlock = analysePrevious = mapActive = envelopeActive = false;
   timeRatio = 0.0f;
   envelope.resize(std::size_t(binCount) + 2);
@@ -48,8 +47,8 @@ void TimeStretcher::configure(std::int32_t channels, std::int32_t blockSamples, 
     advancePhasors[std::size_t(b)] = {float(std::cos(angle)), float(std::sin(angle))};
   }
   channelScratch.resize(std::size_t(blockSamples + intervalSamples));
-  lockTerms.resize(std::size_t(binCount) / 8 + 1);
-  shiftedTerms.resize(std::size_t(binCount) / 8 + 1 + std::size_t(std::max(lockOverlap(), 0)));
+  lockTerms.resize(std::size_t(binCount) / kLockSteps + 1);
+  shiftedTerms.resize(std::size_t(binCount) / kLockSteps + 1 + std::size_t(std::max(lockOverlap(), 0)));
 }
 
 void TimeStretcher::setTransposeFactor(float factor, float limit) {
@@ -66,7 +65,6 @@ void TimeStretcher::setEnvelopeFactor(float factor, bool followsMap) {
 
 void TimeStretcher::clearBlockState() {
   framesSinceBlock = kNoBlock;
-  blockStepCount = blockStepsDone = 0;
   newInputBlock = analysePrevious = mapActive = envelopeActive = false;
   timeRatio = 0.0f;
   std::fill(spectralBins.begin(), spectralBins.end(), SpectralBin{});
@@ -122,22 +120,21 @@ void TimeStretcher::writeFrames(Cursor& cursor, std::int32_t upTo) {
 }
 
 void TimeStretcher::beginBlock(Cursor& cursor, std::int32_t p) {
-  framesSinceBlock = blockStepCount = blockStepsDone = 0;
+  framesSinceBlock = 0;
   const std::int32_t advance = p - lastBlockInputFrame;
   lastBlockInputFrame = p;
   writeFrames(cursor, p);
-  const std::uint64_t analysis = stft.analysisChannels;
   newInputBlock = advance > 0;
   mapActive = bool(frequencyMap) || !(pitchFactor == 1.0f);
-  if (newInputBlock) {
-    analysePrevious = std::abs(advance - std::int32_t(stft.intervalSamples)) >= 2;
-    blockStepCount += (analysis + 1) * (analysePrevious ? 2 : 1);
-  }
+  if (newInputBlock) analysePrevious = std::abs(advance - std::int32_t(stft.intervalSamples)) >= 2;
   envelopeActive = !(envelopeFactor == 1.0f) || (mapActive && envelopeFollowsMap);
   timeRatio = float(stft.intervalSamples) / float(std::max(advance, 1));
   const std::uint64_t k = std::uint64_t(channelCount);
-  spectralStepCount = 9 + k + (newInputBlock ? k + 1 : 0) + (mapActive ? 4 : 0) + (envelopeActive ? 3 : 0);
-  blockStepCount += stft.synthesisChannels + spectralStepCount + 1;
+  // The phase advance per channel and the keeping of the input spectra on a
+  // new input block; the energies (one step) or the map; the envelope; a
+  // prediction per channel; the lock.
+  spectralStepCount = (newInputBlock ? k + 1 : 0) + (mapActive ? kMapSteps : 1) +
+                      (envelopeActive ? kEnvelopeSteps : 0) + k + kLockSteps;
   runBlock();
 }
 
@@ -169,7 +166,6 @@ void TimeStretcher::runBlock() {
     }
   }
   for (std::size_t c = 0; c < stft.synthesisChannels; ++c) stft.synthesise(c);
-  blockStepsDone = blockStepCount;
 }
 
 void TimeStretcher::emitFrame(float* const* outputs, std::int32_t frame) {

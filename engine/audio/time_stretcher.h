@@ -87,10 +87,13 @@ class TimeStretcher {
   std::pair<std::uint64_t, bool> flush(std::uint32_t channels, std::uint64_t outputFrames, float* output,
                                        bool& flushing, std::uint64_t& framesLeft, double speed);
   void processSpectrumStep(std::uint64_t step);
+  // The steps of the frequency map, of the envelope correction and of the
+  // phase lock (one slice of the bins each).
+  static constexpr std::uint64_t kMapSteps = 5;
+  static constexpr std::uint64_t kEnvelopeSteps = 3;
+  static constexpr std::uint64_t kLockSteps = 8;
 
   std::uint64_t framesSinceBlock = ~std::uint64_t{0};
-  std::uint64_t blockStepCount = 0;
-  std::uint64_t blockStepsDone = 0;
   bool newInputBlock = false;
   bool analysePrevious = false;
   bool mapActive = false;
@@ -118,8 +121,8 @@ class TimeStretcher {
   std::vector<BinMapEntry> binMap;
   std::vector<BinTarget> binTargets;
   std::vector<ComplexF> advancePhasors;  // per bin: its turn over one interval
-  std::vector<LockTerms> lockTerms;        // one eighth of the bins
-  std::vector<ShiftedTerms> shiftedTerms;  // one eighth and one overlap
+  std::vector<LockTerms> lockTerms;        // one lock slice of the bins
+  std::vector<ShiftedTerms> shiftedTerms;  // one lock slice and one overlap
   std::uint64_t randomEngine = 1;
   std::uint64_t spectralStepCount = 0;
   float smoothingState = 0.0f;
@@ -147,8 +150,9 @@ class TimeStretcher {
   void phaseAdvance(std::int32_t channel);
   void identityEnergies();
   void timePrediction(std::int32_t channel);
-  // Locks the phases of the bins of one eighth (0..7) of the spectrum.
-  void phaseLock(std::int32_t eighth);
+  // Locks the phases of the bins of one slice (0 .. kLockSteps - 1) of the
+  // spectrum.
+  void phaseLock(std::int32_t slice);
   void gatherLockTerms(std::int32_t begin, std::int32_t end);
   void gatherShiftedTerms(std::int32_t begin, std::int32_t end, float r);
   std::int32_t loudestChannel(std::int32_t bin) const;
