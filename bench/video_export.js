@@ -33,7 +33,8 @@ const ENCODERS = {
   x264: ['x264enc', 'tune=zerolatency', 'bitrate=8388'],
 };
 
-const { createEngine, pump } = require('..');
+// Only the measuring child processes load the module.
+const vantor = () => require('..');
 
 function buildPage(engine) {
   const scene = engine.createVideoScene();
@@ -101,7 +102,7 @@ async function writeRawFrames(engine, page, file) {
   try {
     for (let k = 0; k < frames; k++) {
       engine.setPlaybackTime(page, k / FPS);
-      const frame = await pump(engine, engine.exportToBuffer(page, 'application/octet-stream'), 0);
+      const frame = await vantor().pump(engine, engine.exportToBuffer(page, 'application/octet-stream'), 0);
       if (frame.length !== WIDTH * HEIGHT * 4) throw new Error(`frame ${k} has ${frame.length} bytes`);
       fs.writeSync(out, frame);
     }
@@ -115,9 +116,9 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 // One row inside this process: the raw frames first, then rounds of ours
 // and theirs in turn.
 async function measure(row) {
-  const engine = createEngine('', 'cpu');
+  const engine = vantor().createEngine('', 'cpu');
   const page = buildPage(engine);
-  await pump(engine, engine.exportToBuffer(page, 'application/octet-stream'));
+  await vantor().pump(engine, engine.exportToBuffer(page, 'application/octet-stream'));
   const dir = fs.mkdtempSync(path.join(fs.existsSync('/dev/shm') ? '/dev/shm' : os.tmpdir(), 'video-bench-'));
   const raw = path.join(dir, 'frames.rgba');
   const encoded = path.join(dir, 'out.mp4');
