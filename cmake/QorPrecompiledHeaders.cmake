@@ -5,8 +5,8 @@
 # libraries and one for the test executables; every other target of the
 # kind reuses it, so their compile settings must stay alike (a unit whose
 # settings differ falls back to the headers themselves, with a warning).
-# Only headers of installed packages go in, so editing the engine's own
-# headers never rebuilds them. The optimised build takes none: compiled one
+# Besides the RapidJSON settings, only headers of installed packages go in,
+# so editing the engine's own headers never rebuilds them. The optimised build takes none: compiled one
 # unit per source, it still finds a source that lacks an include.
 option(QOR_PRECOMPILED_HEADERS "Precompile the common third-party headers" OFF)
 # Units that use GLib or GStreamer are compiled with -pthread, which defines

@@ -169,7 +169,7 @@ TEST_F(TextEditGizmosTest, TheCompositionIsUnderlinedPerLineEvenWithoutEngineCar
       EXPECT_GT(rect.size.x, 0.0f);
     }
   }
-  // Across the break: the first piece reaches the end of the first line, the
+  // Across the break: the first rectangle reaches the end of the first line, the
   // second starts where the second line does.
   text::TextEditingState state = caretAt(4);
   state.compositionRange = text::GraphemeRange{1, 4};
@@ -201,7 +201,7 @@ TEST_F(TextEditGizmosTest, OnAPathTheHighlightAndTheCaretFollowThePath) {
   state.selectionRange = {0, 2};
   const Gizmos selected = frame(block, state);
   EXPECT_TRUE(selected.rects.empty());
-  ASSERT_EQ(selected.quads.size(), 2u) << "one piece per grapheme";
+  ASSERT_EQ(selected.quads.size(), 2u) << "one quad per grapheme";
   for (const scene::QuadGizmo& quad : selected.quads) {
     // The base and the top run along the path, the sides across it.
     const glm::vec2 base = quad.corners[1] - quad.corners[0];

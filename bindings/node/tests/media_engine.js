@@ -43,7 +43,6 @@ async function runMediaExport(engine, start, limitMs = 60000) {
   return { ...outcome, progress };
 }
 
-// A page of `size` filled by a graphic whose video fill shows `uri`.
 // A page of a video scene, so that its blocks keep to their time spans.
 function timedPage(engine, [width, height], duration) {
   const scene = engine.createVideoScene();
@@ -55,6 +54,7 @@ function timedPage(engine, [width, height], duration) {
   return page;
 }
 
+// A page of `size` filled by a graphic whose video fill shows `uri`.
 function videoPage(engine, uri, size = [64, 64]) {
   const { scene, page } = pageOfSize(engine, size);
   const fill = engine.createFill('video');

@@ -103,7 +103,7 @@ test('a video fill sequence does not hold up the sequences queued behind it', as
   assert.ok(order.indexOf('square') < order.lastIndexOf('fill'), order.join(' '));
 });
 
-test('a block without a video is drawn at the middle of each part of the range', async (t) => {
+test('a block without a video is drawn at the middle of each slice of the range', async (t) => {
   const engine = cpuEngine(t);
   const page = timedPage(engine, [200, 100], 4);
   const red = addGraphic(engine, page, 'rect', [0, 0, 100, 100], colorFill(engine, [1, 0, 0, 1]));
