@@ -54,21 +54,23 @@ class PointerSceneTest : public FacadeTest {
     return block;
   }
 
-  // Pointer input as a host sends it, each event followed by an update; the
-  // clock moves 50 ms per event.
-  void pointerButton(float x, float y, inputs::ButtonState state) {
+  // Pointer input as a host sends it (a touch when `touch` is set), each
+  // event followed by an update; the clock moves 50 ms per event.
+  void pointerButton(float x, float y, inputs::ButtonState state, bool touch = false) {
     inputs::MouseButtonEvent event;
     event.button = inputs::MouseButton::Left;
     event.state = state;
     event.position = {x, y};
+    event.isTouch = touch;
     event.timestamp = pointerClock;
     pointerClock += 50.0;
     ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousebutton", {ecs::MetaAny(event)}, nullptr).hasValue());
     qor().update();
   }
-  void pointerMove(float x, float y) {
+  void pointerMove(float x, float y, bool touch = false) {
     inputs::MouseMoveEvent event;
     event.position = {x, y};
+    event.isTouch = touch;
     event.timestamp = pointerClock;
     pointerClock += 50.0;
     ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousemove", {ecs::MetaAny(event)}, nullptr).hasValue());

@@ -39,25 +39,6 @@ class TextPointerTest : public PointerSceneTest {
     qor().update();
     qor().update();
   }
-  void button(float x, float y, ButtonState state) {
-    inputs::MouseButtonEvent event;
-    event.button = inputs::MouseButton::Left;
-    event.state = state;
-    event.position = {x, y};
-    event.timestamp = clock;
-    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousebutton", {ecs::MetaAny(event)}, nullptr).hasValue());
-    qor().update();
-  }
-  // `count` quick presses at one point, then a pause.
-  void clicks(float x, float y, int count) {
-    for (int i = 0; i < count; ++i) {
-      button(x, y, ButtonState::Down);
-      clock += 50.0;
-      button(x, y, ButtonState::Up);
-      clock += 50.0;
-    }
-    clock += 1000.0;
-  }
   std::array<std::int32_t, 2> selection() {
     const auto& s = scene().registry.get<text::TextEditingState>(toEntity(text)).selectionRange;
     return {s.from, s.to};
@@ -66,34 +47,32 @@ class TextPointerTest : public PointerSceneTest {
   const float lineY = 110.0f;
 
   Block text = 0;
-  double clock = 1000.0;
 };
 
 TEST_F(TextPointerTest, RepeatedClicksSelectTheWordTheLineAndTheWholeText) {
   // A double click on the block, away from its corner handle, enters the mode.
-  clicks(125.0f, lineY, 2);
+  pointerClicks(125.0f, lineY, 2);
   ASSERT_EQ(qor().getEditMode(), "Text");
   ASSERT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(toEntity(text)));
   // In the mode: two presses on the first word select it.
-  clicks(105.0f, lineY, 2);
+  pointerClicks(105.0f, lineY, 2);
   EXPECT_EQ(selection(), (std::array<std::int32_t, 2>{0, 5}));
-  clicks(105.0f, lineY, 3);
+  pointerClicks(105.0f, lineY, 3);
   const auto line = selection();
   EXPECT_EQ(line[0], 0);
   EXPECT_GE(line[1], 11);  // the first line, up to its break
   EXPECT_LE(line[1], 12);
-  clicks(105.0f, lineY, 4);
+  pointerClicks(105.0f, lineY, 4);
   EXPECT_EQ(selection(), (std::array<std::int32_t, 2>{0, 23}));
   // A single press places the caret and clears the selection.
-  clicks(101.0f, lineY, 1);
+  pointerClicks(101.0f, lineY, 1);
   EXPECT_EQ(selection(), (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_EQ(scene().registry.get<text::TextEditingState>(toEntity(text)).cursorPosition, 0);
   EXPECT_EQ(getSingletonComponent<editor::EditorState>(main().registry).cursorType, editor::CursorType::Text);
   // A click outside the block ends the edit on its release.
-  button(700.0f, 500.0f, ButtonState::Down);
+  pointerButton(700.0f, 500.0f, ButtonState::Down);
   EXPECT_EQ(qor().getEditMode(), "Text");
-  clock += 50.0;
-  button(700.0f, 500.0f, ButtonState::Up);
+  pointerButton(700.0f, 500.0f, ButtonState::Up);
   EXPECT_EQ(qor().getEditMode(), "Transform");
   EXPECT_FALSE(scene().registry.allOf<text::TextEditingState>(toEntity(text)));
 }
@@ -103,9 +82,9 @@ TEST_F(TextPointerTest, TypingAfterADoubleClickEditsTheTextAsOneUndoStep) {
   qor().update();
   // The double click keeps clear of the corner handle (a double click there
   // fits the block to its text); a click then puts the caret before the text.
-  clicks(125.0f, lineY, 2);
+  pointerClicks(125.0f, lineY, 2);
   ASSERT_EQ(qor().getEditMode(), "Text");
-  clicks(101.0f, lineY, 1);
+  pointerClicks(101.0f, lineY, 1);
   inputs::KeyboardKeyEvent event;
   event.key = inputs::KeyboardKey::Unknown;
   event.characters = "X";

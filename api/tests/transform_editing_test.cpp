@@ -31,35 +31,13 @@ using inputs::MouseButton;
 class TransformEditingTest : public PointerSceneTest {
  protected:
 
-  void button(float x, float y, ButtonState state, bool touch = false) {
-    inputs::MouseButtonEvent event;
-    event.button = MouseButton::Left;
-    event.state = state;
-    event.position = {x, y};
-    event.isTouch = touch;
-    event.timestamp = clock;
-    clock += 50.0;
-    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/mousebutton", commands::Arguments{ecs::MetaAny(event)}, nullptr)
-                    .hasValue());
-    qor().update();
-  }
-  void move(float x, float y, bool touch = false) {
-    inputs::MouseMoveEvent event;
-    event.position = {x, y};
-    event.isTouch = touch;
-    event.timestamp = clock;
-    clock += 50.0;
-    ASSERT_TRUE(
-        qor().getEngine().execute("qor/inputs/mousemove", commands::Arguments{ecs::MetaAny(event)}, nullptr).hasValue());
-    qor().update();
-  }
   // Press, move in steps of at most 10 pixels, release.
   void drag(glm::vec2 from, glm::vec2 to) {
-    button(from.x, from.y, ButtonState::Down);
+    pointerButton(from.x, from.y, ButtonState::Down);
     const glm::vec2 d = to - from;
     const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(d) / 10.0f)));
-    for (int i = 1; i <= steps; ++i) move(from.x + d.x * i / steps, from.y + d.y * i / steps);
-    button(to.x, to.y, ButtonState::Up);
+    for (int i = 1; i <= steps; ++i) pointerMove(from.x + d.x * i / steps, from.y + d.y * i / steps);
+    pointerButton(to.x, to.y, ButtonState::Up);
     qor().update();
   }
   void select(Block block) {
@@ -85,23 +63,22 @@ class TransformEditingTest : public PointerSceneTest {
     return e;
   }
 
-  double clock = 1000.0;
 };
 
 TEST_F(TransformEditingTest, ADraggedHandleFollowsThePointerFromWhereItWasPressed) {
   const ecs::Entity h = handle();
   auto& reg = scene().registry;
-  move(105.0f, 98.0f);
-  button(105.0f, 98.0f, ButtonState::Down);
+  pointerMove(105.0f, 98.0f);
+  pointerButton(105.0f, 98.0f, ButtonState::Down);
   EXPECT_FALSE(reg.allOf<editor::DragState>(h));
-  move(150.0f, 120.0f);
+  pointerMove(150.0f, 120.0f);
   ASSERT_TRUE(reg.allOf<editor::DragState>(h));
   EXPECT_EQ(reg.get<editor::DragState>(h), editor::DragState::Started);
   EXPECT_EQ(reg.get<editor::HandleDragCurrentPosition>(h).value, glm::vec2(145.0f, 122.0f));
-  move(160.0f, 120.0f);
+  pointerMove(160.0f, 120.0f);
   EXPECT_EQ(reg.get<editor::DragState>(h), editor::DragState::Dragging);
   // The release ends the drag; the pass after it removes its components.
-  button(160.0f, 120.0f, ButtonState::Up);
+  pointerButton(160.0f, 120.0f, ButtonState::Up);
   qor().update();
   EXPECT_FALSE(reg.allOf<editor::DragState>(h));
   EXPECT_FALSE(reg.allOf<editor::HandleDragCurrentPosition>(h));
@@ -117,14 +94,14 @@ TEST_F(TransformEditingTest, ADragStartsAfterOnePixelWithTheMouseAndSixteenWithT
   const Case cases[] = {{false, 0.5f, false}, {false, 1.0f, true}, {true, 15.0f, false}, {true, 16.0f, true}};
   for (const Case& c : cases) {
     const ecs::Entity h = handle();
-    move(100.0f, 100.0f, c.touch);
-    button(100.0f, 100.0f, ButtonState::Down, c.touch);
-    move(100.0f + c.distance, 100.0f, c.touch);
+    pointerMove(100.0f, 100.0f, c.touch);
+    pointerButton(100.0f, 100.0f, ButtonState::Down, c.touch);
+    pointerMove(100.0f + c.distance, 100.0f, c.touch);
     EXPECT_EQ(scene().registry.allOf<editor::DragState>(h), c.drags) << c.touch << " " << c.distance;
-    button(100.0f + c.distance, 100.0f, ButtonState::Up, c.touch);
-    move(300.0f, 300.0f, c.touch);
+    pointerButton(100.0f + c.distance, 100.0f, ButtonState::Up, c.touch);
+    pointerMove(300.0f, 300.0f, c.touch);
     scene().registry.destroy(h);
-    clock += 1000.0;
+    pointerClock += 1000.0;
   }
 }
 
@@ -134,7 +111,7 @@ TEST_F(TransformEditingTest, DraggingASelectedBlockMovesItInOneUndoStep) {
   ASSERT_TRUE(qor().addUndoStep().hasValue());
   qor().update();
   const std::size_t before = history().snapshots.size();
-  move(150.0f, 150.0f);
+  pointerMove(150.0f, 150.0f);
   drag({150.0f, 150.0f}, {190.0f, 170.0f});
   EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 140.0f);
   EXPECT_FLOAT_EQ(qor().getPositionY(block).value(), 120.0f);
@@ -158,12 +135,12 @@ TEST_F(TransformEditingTest, AZeroMovementConstraintStopsTheDragAtThePageEdge) {
       scene().registry.emplace<editor::BlockMovementConstraint>(toEntity(block), editor::BlockMovementConstraint{0.0f});
     }
     select(block);
-    move(650.0f, 150.0f);
+    pointerMove(650.0f, 150.0f);
     drag({650.0f, 150.0f}, {850.0f, 150.0f});
     EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), c.expectedX) << c.constrained;
     ASSERT_TRUE(qor().destroy(block).hasValue());
     qor().update();
-    clock += 1000.0;
+    pointerClock += 1000.0;
   }
 }
 
@@ -175,18 +152,18 @@ TEST_F(TransformEditingTest, ABlockDraggedOffThePagesGoesToTheSceneAndBack) {
     settings().page.reparentBlocksToSceneWhenOutOfPage = toScene;
     const Block block = graphic(600, 100, 100, 100);
     select(block);
-    move(650.0f, 150.0f);
+    pointerMove(650.0f, 150.0f);
     drag({650.0f, 150.0f}, {1050.0f, 150.0f});
     EXPECT_EQ(qor().getParent(block).value(), toScene ? sceneBlock : page) << toScene;
     EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 1000.0f) << toScene;
-    clock += 1000.0;
-    move(1050.0f, 150.0f);
+    pointerClock += 1000.0;
+    pointerMove(1050.0f, 150.0f);
     drag({1050.0f, 150.0f}, {450.0f, 150.0f});
     EXPECT_EQ(qor().getParent(block).value(), page) << toScene;
     EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 400.0f) << toScene;
     ASSERT_TRUE(qor().destroy(block).hasValue());
     qor().update();
-    clock += 1000.0;
+    pointerClock += 1000.0;
   }
   settings().page.reparentBlocksToSceneWhenOutOfPage = false;
 }
@@ -194,16 +171,16 @@ TEST_F(TransformEditingTest, ABlockDraggedOffThePagesGoesToTheSceneAndBack) {
 TEST_F(TransformEditingTest, TheRightEdgeHandleResizesAndTheRotationHandleTurns) {
   const Block block = graphic(100, 100, 100, 100);
   select(block);
-  move(200.0f, 150.0f);
+  pointerMove(200.0f, 150.0f);
   drag({200.0f, 150.0f}, {250.0f, 150.0f});
   EXPECT_FLOAT_EQ(qor().getWidth(block).value(), 150.0f);
   EXPECT_FLOAT_EQ(qor().getHeight(block).value(), 100.0f);
   EXPECT_FLOAT_EQ(qor().getPositionX(block).value(), 100.0f);
   EXPECT_EQ(history().snapshots.back().editName, "action.block.resize");
-  clock += 1000.0;
+  pointerClock += 1000.0;
   // The rotation handle sits 16 pixels below the frame's bottom centre
   // (175, 200); a quarter turn around the centre (175, 150).
-  move(175.0f, 228.0f);
+  pointerMove(175.0f, 228.0f);
   drag({175.0f, 228.0f}, {253.0f, 150.0f});
   EXPECT_NEAR(std::abs(qor().getRotation(block).value()), std::numbers::pi_v<float> / 2.0f, 1e-4f);
   EXPECT_EQ(history().snapshots.back().editName, "action.block.rotate");
@@ -219,13 +196,13 @@ TEST_F(TransformEditingTest, AResizeHandleSnapsToANeighboursEdgeWithinTheThresho
     const Block block = graphic(100, 100, 100, 100);
     const Block neighbour = graphic(300, 300, 50, 50);
     select(block);
-    move(200.0f, 150.0f);
+    pointerMove(200.0f, 150.0f);
     drag({200.0f, 150.0f}, {c.pointerX, 150.0f});
     EXPECT_FLOAT_EQ(qor().getWidth(block).value(), c.width) << c.pointerX;
     ASSERT_TRUE(qor().destroy(block).hasValue());
     ASSERT_TRUE(qor().destroy(neighbour).hasValue());
     qor().update();
-    clock += 1000.0;
+    pointerClock += 1000.0;
   }
 }
 
