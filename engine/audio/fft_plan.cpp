@@ -266,9 +266,9 @@ void FftPlan::runSteps(bool inverse, float* in, float* out) {
 
 namespace {
 
-// x times w (or times conj(w) when `conjugate`), w interleaved; x split.
-void twiddleRun(std::size_t count, const float* w, bool conjugate, const float* xr, const float* xi, float* yr,
-                float* yi, bool interleavedOut) {
+// x times w (or times conj(w) when `conjugate`), w interleaved; x split,
+// y interleaved.
+void twiddleRun(std::size_t count, const float* w, bool conjugate, const float* xr, const float* xi, float* y) {
   const float sign = conjugate ? -1.0f : 1.0f;
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
@@ -277,22 +277,12 @@ void twiddleRun(std::size_t count, const float* w, bool conjugate, const float* 
     wi *= sign;
     const Float4 ar = load4(xr + k), ai = load4(xi + k);
     const Float4 vr = ar * wr - ai * wi, vi = ar * wi + ai * wr;
-    if (interleavedOut) {
-      interleave4(yr + 2 * k, vr, vi);
-    } else {
-      store4(yr + k, vr);
-      store4(yi + k, vi);
-    }
+    interleave4(y + 2 * k, vr, vi);
   }
   for (; k < count; ++k) {
     const Complex v = mul({xr[k], xi[k]}, {w[2 * k], sign * w[2 * k + 1]});
-    if (interleavedOut) {
-      yr[2 * k] = v.re;
-      yr[2 * k + 1] = v.im;
-    } else {
-      yr[k] = v.re;
-      yi[k] = v.im;
-    }
+    y[2 * k] = v.re;
+    y[2 * k + 1] = v.im;
   }
 }
 
@@ -396,7 +386,7 @@ void FftPlan::inverse(const float* bins, float* frame) {
   unfold(bins, spectrum, spectrum + g);
   runSteps(true, spectrum, signalBuffer_.data());
   const float* sig = signalBuffer_.data();
-  twiddleRun(g, packTwiddles_.data(), true, sig, sig + g, frame, nullptr, true);
+  twiddleRun(g, packTwiddles_.data(), true, sig, sig + g, frame);
 }
 
 }  // namespace qor::audio
