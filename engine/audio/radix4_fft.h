@@ -15,7 +15,6 @@ namespace qor::audio {
 class Radix4Fft {
  public:
   void prepare(std::size_t length);
-  std::size_t length() const { return length_; }
   // in and out must not overlap; the input is left as it was.
   void forward(const float* inRe, const float* inIm, float* outRe, float* outIm);
   void inverse(const float* inRe, const float* inIm, float* outRe, float* outIm) {
