@@ -39,24 +39,20 @@ void LinearResampler::reset() {
   std::fill(state_.begin(), state_.end(), 0.0f);
 }
 
-namespace {
-
-constexpr std::size_t kSections = 4;
-
 // The steady part of the stereo wavefront in two vectors of four lanes,
 // sections 0 and 1 and sections 2 and 3, each with both channels: every
 // lane takes the same sums as the scalar step, so the output is the same.
 // Each section's input is the output of the section before it one step
 // earlier, so only the input frame comes from memory and only the last
 // section's output goes back, until the loop ends and the sections' last
-// outputs are stored where the scalar steps expect them. Returns `count`.
-std::size_t steadyStereo(const LinearResampler::Biquad* sections, float* frames, std::size_t f, std::size_t count,
-                         float (&z0)[kSections][2], float (&z1)[kSections][2]) {
-  auto lanes = [&](float LinearResampler::Biquad::*field, std::size_t first) {
+// outputs are stored where the scalar steps expect them.
+void LinearResampler::steadyStereo(const Biquad* sections, float* frames, std::size_t f, std::size_t count,
+                                   float (&z0)[kSections][2], float (&z1)[kSections][2]) {
+  auto lanes = [&](float Biquad::*field, std::size_t first) {
     const float a = sections[first].*field, b = sections[first + 1].*field;
     return Float4{a, a, b, b};
   };
-  using B = LinearResampler::Biquad;
+  using B = Biquad;
   const Float4 b0l = lanes(&B::b0, 0), b0h = lanes(&B::b0, 2), b1l = lanes(&B::b1, 0), b1h = lanes(&B::b1, 2);
   const Float4 b2l = lanes(&B::b2, 0), b2h = lanes(&B::b2, 2), a1l = lanes(&B::a1, 0), a1h = lanes(&B::a1, 2);
   const Float4 a2l = lanes(&B::a2, 0), a2h = lanes(&B::a2, 2);
@@ -95,7 +91,6 @@ std::size_t steadyStereo(const LinearResampler::Biquad* sections, float* frames,
     z1[2][c] = z1h[c];
     z1[3][c] = z1h[2 + c];
   }
-  return count;
 }
 
 // The sections over C channels of `count` frames (`stride` floats apart)
@@ -104,8 +99,8 @@ std::size_t steadyStereo(const LinearResampler::Biquad* sections, float* frames,
 // Per sample the sums are those of one frame at a time through all
 // sections. `z` holds the two delays per section and channel.
 template <std::size_t C>
-void wavefront(const LinearResampler::Biquad* sections, float* frames, std::size_t count, std::size_t stride,
-               float* z) {
+void LinearResampler::wavefront(const Biquad* sections, float* frames, std::size_t count, std::size_t stride,
+                                float* z) {
   float z0[kSections][C], z1[kSections][C];
   for (std::size_t s = 0; s < kSections; ++s) {
     for (std::size_t c = 0; c < C; ++c) {
@@ -114,7 +109,7 @@ void wavefront(const LinearResampler::Biquad* sections, float* frames, std::size
     }
   }
   auto step = [&](std::size_t s, float* frame) {
-    const LinearResampler::Biquad& b = sections[s];
+    const Biquad& b = sections[s];
     for (std::size_t c = 0; c < C; ++c) {
       const float x = frame[c];
       const float y = b.b0 * x + z0[s][c];
@@ -132,7 +127,10 @@ void wavefront(const LinearResampler::Biquad* sections, float* frames, std::size
   }
   // Every section busy: no bounds to test.
   if constexpr (C == 2) {
-    if (f < count) f = steadyStereo(sections, frames, f, count, z0, z1);
+    if (f < count) {
+      steadyStereo(sections, frames, f, count, z0, z1);
+      f = count;
+    }
   }
   for (; f < count; ++f) {
     for (std::size_t s = 0; s < kSections; ++s) step(s, frames + (f - s) * stride);
@@ -147,8 +145,6 @@ void wavefront(const LinearResampler::Biquad* sections, float* frames, std::size
     }
   }
 }
-
-}  // namespace
 
 void LinearResampler::filter(float* frames, std::size_t count) {
   if (channels_ == 2) return wavefront<2>(sections_.data(), frames, count, 2, state_.data());

@@ -21,13 +21,17 @@ class LinearResampler {
   std::size_t requiredInput(std::size_t outFrames) const;
   void reset();
 
- public:
+ private:
   struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   };
+  static constexpr std::size_t kSections = 4;
 
- private:
   void filter(float* frames, std::size_t count);
+  template <std::size_t C>
+  static void wavefront(const Biquad* sections, float* frames, std::size_t count, std::size_t stride, float* z);
+  static void steadyStereo(const Biquad* sections, float* frames, std::size_t f, std::size_t count,
+                           float (&z0)[kSections][2], float (&z1)[kSections][2]);
   std::size_t interpolateStereo(const float* in, std::size_t inFrames, std::size_t& consumed, float* out,
                                 std::size_t outCapacity);
 
@@ -36,7 +40,7 @@ class LinearResampler {
   double position_ = 0.0;  // between previous_ (0) and next_ (1)
   bool primed_ = false;
   std::vector<float> previous_, next_;
-  std::array<Biquad, 4> sections_{};
+  std::array<Biquad, kSections> sections_{};
   std::vector<float> state_;  // per section and channel: two delays
   bool filterInput_ = false;
   bool filterOutput_ = false;
