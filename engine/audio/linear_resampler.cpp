@@ -110,13 +110,7 @@ void LinearResampler::wavefront(const Biquad* sections, float* frames, std::size
   }
   auto step = [&](std::size_t s, float* frame) {
     const Biquad& b = sections[s];
-    for (std::size_t c = 0; c < C; ++c) {
-      const float x = frame[c];
-      const float y = b.b0 * x + z0[s][c];
-      z0[s][c] = b.b1 * x - b.a1 * y + z1[s][c];
-      z1[s][c] = b.b2 * x - b.a2 * y;
-      frame[c] = y;
-    }
+    for (std::size_t c = 0; c < C; ++c) frame[c] = b.step(frame[c], z0[s][c], z1[s][c]);
   };
   const std::size_t last = count + kSections - 1;
   std::size_t f = 0;
@@ -147,9 +141,22 @@ void LinearResampler::wavefront(const Biquad* sections, float* frames, std::size
 }
 
 void LinearResampler::filter(float* frames, std::size_t count) {
+  if (count == 1) {
+    // One frame (the input going down takes them one by one): each sample
+    // through the sections in turn, the same sums as the wavefront.
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+      float x = frames[c];
+      for (std::size_t s = 0; s < kSections; ++s) {
+        float* z = &state_[(s * channels_ + c) * 2];
+        x = sections_[s].step(x, z[0], z[1]);
+      }
+      frames[c] = x;
+    }
+    return;
+  }
   if (channels_ == 2) return wavefront<2>(sections_.data(), frames, count, 2, state_.data());
   // Other layouts one channel at a time, each with its own delays.
-  std::vector<float> z(kSections * 2);
+  std::array<float, kSections * 2> z;
   for (std::uint32_t c = 0; c < channels_; ++c) {
     for (std::size_t s = 0; s < kSections; ++s) {
       z[2 * s] = state_[(s * channels_ + c) * 2];

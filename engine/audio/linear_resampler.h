@@ -24,6 +24,13 @@ class LinearResampler {
  private:
   struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    // One sample through the section, which moves its two delays on.
+    float step(float x, float& z0, float& z1) const {
+      const float y = b0 * x + z0;
+      z0 = b1 * x - a1 * y + z1;
+      z1 = b2 * x - a2 * y;
+      return y;
+    }
   };
   static constexpr std::size_t kSections = 4;
 
