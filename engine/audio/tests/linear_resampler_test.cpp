@@ -12,11 +12,13 @@
 namespace qor::audio {
 namespace {
 
+// The right channel is the left at half the level, inverted, so that
+// channels that change places or leak into each other show.
 std::vector<float> stereoTone(double hz, double rate, std::size_t frames) {
   std::vector<float> out(frames * 2);
   for (std::size_t f = 0; f < frames; ++f) {
     out[2 * f] = float(0.5 * std::sin(2.0 * std::numbers::pi * hz * double(f) / rate));
-    out[2 * f + 1] = -out[2 * f];
+    out[2 * f + 1] = -0.5f * out[2 * f];
   }
   return out;
 }
@@ -63,7 +65,7 @@ TEST(LinearResampler, ToneKeepsItsLevelAndAToneAboveTheLowerNyquistGoes) {
     ASSERT_NEAR(double(out.size() / 2), double(c.out), 2.0) << c.in << " -> " << c.out;
     const double level = rms(out, 0, c.out / 10) / (0.5 / std::sqrt(2.0));
     EXPECT_NEAR(level, c.level, c.tolerance) << c.in << " -> " << c.out << " at " << c.hz << " Hz";
-    EXPECT_NEAR(rms(out, 1, c.out / 10), rms(out, 0, c.out / 10), 1e-4) << "the channels stay apart";
+    EXPECT_NEAR(rms(out, 1, c.out / 10), 0.5 * rms(out, 0, c.out / 10), 1e-4) << "the channels stay apart";
   }
 }
 
