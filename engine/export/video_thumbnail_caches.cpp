@@ -1,7 +1,6 @@
 #include "engine/export/video_thumbnail_caches.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::exports {
 
@@ -27,10 +27,6 @@ namespace {
 
 using compute::VideoThumbnailCache;
 using compute::VideoThumbnails;
-
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // The size a frame of aspect ratio `aspect` is kept at: fitted into
 // 512 × 512.
@@ -93,7 +89,7 @@ ecs::Entity decodedVideoFill(core::ServiceRegistry& services, ecs::Registry& reg
     return ecs::nullEntity;
   }
   const auto* source = registry.tryGet<designblocks::VideoFillSource>(video);
-  if (source == nullptr || isBlank(source->currentURI)) return ecs::nullEntity;
+  if (source == nullptr || utils::isWhitespace(source->currentURI)) return ecs::nullEntity;
   uri = source->currentURI;
   // Frame sequences (GIF, animated PNG, Lottie) draw their own frames.
   const compute::VideoLoadResult loaded =
