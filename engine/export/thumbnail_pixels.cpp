@@ -41,7 +41,8 @@ void clampThumbnailSize(core::ServiceRegistry& services, std::int32_t& width, st
   if (const auto* compute = services.getService<compute::SkiaComputeService>()) {
     compute->clampToMaxSurfaceSize(width, height);
   } else {
-    compute::SkiaComputeService(nullptr).clampToMaxSurfaceSize(width, height);
+    compute::SkiaComputeService::clampToSurfaceLimit(compute::SkiaComputeService::kDefaultMaxSurfaceSize, width,
+                                                     height);
   }
 }
 
