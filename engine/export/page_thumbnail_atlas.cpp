@@ -61,12 +61,8 @@ class PageAtlasJob final : public ThumbnailJob {
                      {x, y, x + float(cellWidth_), y + float(cellHeight_)});
       ++next_;
     }
-    std::int32_t targetWidth = std::int32_t(std::int64_t(width_) * columns_);
-    std::int32_t targetHeight = std::int32_t(std::int64_t(height_) * rows_);
-    clampThumbnailSize(services, targetWidth, targetHeight);
-    auto scaled = upscaleSurfaceIfNeeded(atlas_, targetWidth, targetHeight);
-    if (!scaled.hasValue()) return complete(scaled.error());
-    return complete(encodeThumbnailJpeg(*scaled.value()));
+    return complete(deliverThumbnailJpeg(services, atlas_, std::int32_t(std::int64_t(width_) * columns_),
+                                         std::int32_t(std::int64_t(height_) * rows_)));
   }
 
  private:

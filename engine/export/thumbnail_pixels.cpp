@@ -144,4 +144,12 @@ Result<types::Data> encodeThumbnailJpeg(gfx::Surface& surface) {
   return encoded;
 }
 
+Result<types::Data> deliverThumbnailJpeg(core::ServiceRegistry& services, const std::shared_ptr<gfx::Surface>& surface,
+                                         std::int32_t width, std::int32_t height) {
+  clampThumbnailSize(services, width, height);
+  auto scaled = upscaleSurfaceIfNeeded(surface, width, height);
+  if (!scaled.hasValue()) return scaled.error();
+  return encodeThumbnailJpeg(*scaled.value());
+}
+
 }  // namespace qor::exports
