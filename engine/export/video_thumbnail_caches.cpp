@@ -59,11 +59,9 @@ void keepFrame(core::ServiceRegistry& services, const std::string& uri, Result<s
 
 // Asks for the 16 frames of the video of `uri` through `fill`.
 void generateVideoThumbnails(core::ServiceRegistry& services, VideoThumbnailCache& cache, ecs::Registry& registry,
-                             ecs::Entity fill, const std::string& uri) {
-  const compute::VideoLoadResult loaded =
-      compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-  if (!loaded.value) return;
-  const double step = loaded.value->getDuration() / double(VideoThumbnails::kCount);
+                             ecs::Entity fill, const std::string& uri, const compute::IAVContainer* container) {
+  if (container == nullptr) return;
+  const double step = container->getDuration() / double(VideoThumbnails::kCount);
   compute::VideoFillImageRequest request;
   request.numberOfFrames = std::int32_t(VideoThumbnails::kCount);
   request.timeBegin = step * 0.5;
@@ -79,9 +77,10 @@ void generateVideoThumbnails(core::ServiceRegistry& services, VideoThumbnailCach
   cache.put(uri, std::move(thumbnails));
 }
 
-// The video fill drawn by `block` that needs decoding, or null.
+// The video fill drawn by `block` that needs decoding, or null; `uri` and
+// `container` (null while it is not loaded) tell its video.
 ecs::Entity decodedVideoFill(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity block,
-                             std::string& uri) {
+                             std::string& uri, std::shared_ptr<compute::IAVContainer>& container) {
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
   if (fill == nullptr || !registry.valid(fill->value)) return ecs::nullEntity;
   const ecs::Entity video = fill->value;
@@ -92,9 +91,8 @@ ecs::Entity decodedVideoFill(core::ServiceRegistry& services, ecs::Registry& reg
   if (source == nullptr || utils::isWhitespace(source->currentURI)) return ecs::nullEntity;
   uri = source->currentURI;
   // Frame sequences (GIF, animated PNG, Lottie) draw their own frames.
-  const compute::VideoLoadResult loaded =
-      compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-  if (loaded.value && loaded.value->hasVideo() && !loaded.value->hasEncodedVideo()) return ecs::nullEntity;
+  container = compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced).value;
+  if (container && container->hasVideo() && !container->hasEncodedVideo()) return ecs::nullEntity;
   return video;
 }
 
@@ -108,7 +106,8 @@ bool areVideoThumbnailCachesInHierarchyComplete(core::ServiceRegistry& services,
   bool ready = true;
   designblocks::DesignBlockUtils::visitHierarchy(entities, block, [&](ecs::Entity, ecs::Entity entity) {
     std::string uri;
-    const ecs::Entity fill = decodedVideoFill(services, registry, entity, uri);
+    std::shared_ptr<compute::IAVContainer> container;
+    const ecs::Entity fill = decodedVideoFill(services, registry, entity, uri, container);
     if (fill == ecs::nullEntity) return;
     auto found = cache->get(uri);
     if (found && *found && ((*found)->complete() || !(*found)->making.expired())) {
@@ -116,7 +115,9 @@ bool areVideoThumbnailCachesInHierarchyComplete(core::ServiceRegistry& services,
       return;
     }
     ready = false;
-    if (!registry.allOf<compute::VideoFillImageRequest>(fill)) generateVideoThumbnails(services, *cache, registry, fill, uri);
+    if (!registry.allOf<compute::VideoFillImageRequest>(fill)) {
+      generateVideoThumbnails(services, *cache, registry, fill, uri, container.get());
+    }
   });
   return ready;
 }
