@@ -5,10 +5,6 @@
 
 namespace qor::compute {
 
-namespace {
-constexpr std::int32_t kDefaultMaxSurfaceSize = 16384;
-}  // namespace
-
 void SkiaComputeService::clampToMaxSurfaceSize(std::int32_t& width, std::int32_t& height) const {
   std::int32_t limit = kDefaultMaxSurfaceSize;
   if (context_) {
@@ -16,6 +12,10 @@ void SkiaComputeService::clampToMaxSurfaceSize(std::int32_t& width, std::int32_t
     // drawing context; until then only the context's own limit counts.
     if (const std::optional<std::int32_t> own = context_->getMaxTextureSize()) limit = *own;
   }
+  clampToSurfaceLimit(limit, width, height);
+}
+
+void SkiaComputeService::clampToSurfaceLimit(std::int32_t limit, std::int32_t& width, std::int32_t& height) {
   if (width > limit || height > limit) {
     const float scale = static_cast<float>(limit) / static_cast<float>(std::max(width, height));
     width = static_cast<std::int32_t>(static_cast<float>(width) * scale + 0.5f);

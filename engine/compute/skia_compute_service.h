@@ -25,6 +25,12 @@ class SkiaComputeService final : public core::Service<SkiaComputeService> {
   // comes back as 1.
   void clampToMaxSurfaceSize(std::int32_t& width, std::int32_t& height) const;
 
+  // The side limit of a context that names none of its own.
+  static constexpr std::int32_t kDefaultMaxSurfaceSize = 16384;
+  // Scales a size down, keeping its aspect ratio, so that neither side
+  // exceeds `limit`; every side below 2 comes back as 1.
+  static void clampToSurfaceLimit(std::int32_t limit, std::int32_t& width, std::int32_t& height);
+
   // Whether the context can render in the colour space. Errors:
   // "COMPUTE.COLOR_SPACE_UNSUPPORTED_BY_ENGINE",
   // "COMPUTE.COLOR_SPACE_DISPLAY_UNSUPPORTED",

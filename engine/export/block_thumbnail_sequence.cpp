@@ -10,6 +10,7 @@
 #include "engine/export/thumbnail_drawing.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
+#include "engine/export/video_thumbnail_caches.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -47,6 +48,8 @@ class BlockSequenceJob final : public ThumbnailJob {
     const auto* offset = registry.tryGet<designblocks::TimeOffset>(entity_);
     const double start = (offset != nullptr ? offset->value : 0.0) + range_.timeBegin;
     PageTimeScope time(services, place->page);
+    // Video fills draw their cached frames while thumbnails render.
+    if (next_ < range_.count && !areVideoThumbnailCachesInHierarchyComplete(services, entity_)) return false;
     for (std::int32_t made = 0; made < kDrawsPerStep && next_ < range_.count; ++made) {
       const double t = ((next_ + 0.5) * (range_.timeEnd - range_.timeBegin)) / range_.count + start;
       ThumbnailDraw drawn = drawThumbnailAt(services, *place, entity_, t, width, height);

@@ -13,6 +13,7 @@
 #include "engine/export/thumbnail_drawing.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
+#include "engine/export/video_thumbnail_caches.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/surface.h"
@@ -50,6 +51,8 @@ class PageAtlasJob final : public ThumbnailJob {
     const double length = duration != nullptr ? duration->value : 0.0;
     const std::int32_t cells = columns_ * rows_;
     PageTimeScope time(services, page_);
+    // Video fills draw their cached frames while thumbnails render.
+    if (next_ < cells && !areVideoThumbnailCachesInHierarchyComplete(services, page_)) return false;
     while (next_ < cells) {
       const double t = start + length * (next_ + 0.5) / cells;
       ThumbnailDraw drawn = drawThumbnailAt(services, *place, page_, t, cellWidth_, cellHeight_);
@@ -61,12 +64,8 @@ class PageAtlasJob final : public ThumbnailJob {
                      {x, y, x + float(cellWidth_), y + float(cellHeight_)});
       ++next_;
     }
-    std::int32_t targetWidth = std::int32_t(std::int64_t(width_) * columns_);
-    std::int32_t targetHeight = std::int32_t(std::int64_t(height_) * rows_);
-    clampThumbnailSize(services, targetWidth, targetHeight);
-    auto scaled = upscaleSurfaceIfNeeded(atlas_, targetWidth, targetHeight);
-    if (!scaled.hasValue()) return complete(scaled.error());
-    return complete(encodeThumbnailJpeg(*scaled.value()));
+    return complete(deliverThumbnailJpeg(services, atlas_, std::int32_t(std::int64_t(width_) * columns_),
+                                         std::int32_t(std::int64_t(height_) * rows_)));
   }
 
  private:

@@ -10,7 +10,6 @@
 #include "engine/export/render_mode.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/timed_draw.h"
-#include "engine/export/video_thumbnail_caches.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -52,8 +51,6 @@ ThumbnailDraw drawThumbnailAt(core::ServiceRegistry& services, const ThumbnailPl
   job.useTargetSize = true;
   job.targetWidth = float(std::min(width, kThumbnailRenderLimit));
   job.targetHeight = float(std::min(height, kThumbnailRenderLimit));
-  // Video fills draw their cached frames while thumbnails render.
-  if (!areVideoThumbnailCachesInHierarchyComplete(services, block)) return Pending{};
   const std::uint32_t mode = renderMode(services);
   setRenderMode(services, 2);
   PassOutcome outcome = drawAtTime(services, place.page, block, place.scene, time, job);

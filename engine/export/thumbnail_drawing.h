@@ -40,6 +40,9 @@ class PageTimeScope {
 
 using ThumbnailDraw = std::variant<Pending, Result<types::Data>>;
 
+// The video fills below `block` draw their cached frames: their callers
+// check once per step that those are complete
+// (areVideoThumbnailCachesInHierarchyComplete) before drawing.
 // Errors: the export pass's, "MEDIA.THUMBNAIL_UPSCALE_FAILED".
 ThumbnailDraw drawThumbnailAt(core::ServiceRegistry& services, const ThumbnailPlace& place, ecs::Entity block,
                               double time, std::int32_t width, std::int32_t height);

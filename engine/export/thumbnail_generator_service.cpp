@@ -42,14 +42,23 @@ struct ThumbnailGeneratorService::PendingRequests {
   std::list<std::unique_ptr<exports::ThumbnailJob>> images;
 };
 
+// A cancelled request's job is cancelled, any other steps; true when the
+// request has ended.
+static bool advance(SequenceRequest& request, core::ServiceRegistry& services) {
+  if (request.cancelled) {
+    request.job->cancel(services);
+    return true;
+  }
+  return request.job->step(services);
+}
+
 // The front request advances; it leaves the queue when it ends or when its
 // work goes on elsewhere.
 static void advanceFront(std::list<SequenceRequest>& queue, std::list<SequenceRequest>& handedOver,
                          core::ServiceRegistry& services) {
   if (queue.empty()) return;
   SequenceRequest& front = queue.front();
-  if (front.cancelled) front.job->cancel(services);
-  if (front.cancelled || front.job->step(services)) {
+  if (advance(front, services)) {
     queue.pop_front();
   } else if (front.job->leavesQueue()) {
     handedOver.splice(handedOver.end(), queue, queue.begin());
@@ -156,8 +165,7 @@ void ThumbnailGeneratorService::handlePendingThumbnailRequests(core::ServiceRegi
   } done{stepping_};
   // Sequences handed over before this step are watched first.
   for (auto it = pending_->handedOver.begin(); it != pending_->handedOver.end();) {
-    if (it->cancelled) it->job->cancel(services);
-    it = it->cancelled || it->job->step(services) ? pending_->handedOver.erase(it) : std::next(it);
+    it = advance(*it, services) ? pending_->handedOver.erase(it) : std::next(it);
   }
   for (auto* queue : {&pending_->videoRequests, &pending_->audioRequests}) advanceFront(*queue, pending_->handedOver, services);
   // Images started during this step wait for the next one.

@@ -41,7 +41,8 @@ void clampThumbnailSize(core::ServiceRegistry& services, std::int32_t& width, st
   if (const auto* compute = services.getService<compute::SkiaComputeService>()) {
     compute->clampToMaxSurfaceSize(width, height);
   } else {
-    compute::SkiaComputeService(nullptr).clampToMaxSurfaceSize(width, height);
+    compute::SkiaComputeService::clampToSurfaceLimit(compute::SkiaComputeService::kDefaultMaxSurfaceSize, width,
+                                                     height);
   }
 }
 
@@ -141,6 +142,14 @@ Result<types::Data> encodeThumbnailJpeg(gfx::Surface& surface) {
   auto encoded = encodeExportPixels(pixmap, types::MimeType::ImageJpeg, "image/jpeg", options);
   if (!encoded.hasValue() || encoded.value().size == 0) return Error(ErrorId::MEDIA_IMAGE_ENCODE_FAILED);
   return encoded;
+}
+
+Result<types::Data> deliverThumbnailJpeg(core::ServiceRegistry& services, const std::shared_ptr<gfx::Surface>& surface,
+                                         std::int32_t width, std::int32_t height) {
+  clampThumbnailSize(services, width, height);
+  auto scaled = upscaleSurfaceIfNeeded(surface, width, height);
+  if (!scaled.hasValue()) return scaled.error();
+  return encodeThumbnailJpeg(*scaled.value());
 }
 
 }  // namespace qor::exports

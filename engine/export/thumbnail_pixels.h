@@ -89,4 +89,10 @@ Result<types::Data> scaleRgbaPixels(const types::Data& pixels, std::int32_t widt
 // when it cannot be read back or encoded.
 Result<types::Data> encodeThumbnailJpeg(gfx::Surface& surface);
 
+// `surface` stretched to width × height, clamped as clampThumbnailSize
+// does, and encoded as a JPEG file. Errors: those of
+// upscaleSurfaceIfNeeded and encodeThumbnailJpeg.
+Result<types::Data> deliverThumbnailJpeg(core::ServiceRegistry& services, const std::shared_ptr<gfx::Surface>& surface,
+                                         std::int32_t width, std::int32_t height);
+
 }  // namespace qor::exports

@@ -64,12 +64,8 @@ class FillImageJob final : public ThumbnailJob {
       canvas.restore();
       ++next_;
     }
-    std::int32_t targetWidth = std::int32_t(std::int64_t(width_) * columns_);
-    std::int32_t targetHeight = std::int32_t(std::int64_t(height_) * rows_);
-    clampThumbnailSize(services, targetWidth, targetHeight);
-    auto scaled = upscaleSurfaceIfNeeded(surface_, targetWidth, targetHeight);
-    if (!scaled.hasValue()) return complete(scaled.error());
-    return complete(encodeThumbnailJpeg(*scaled.value()));
+    return complete(deliverThumbnailJpeg(services, surface_, std::int32_t(std::int64_t(width_) * columns_),
+                                         std::int32_t(std::int64_t(height_) * rows_)));
   }
 
  private:

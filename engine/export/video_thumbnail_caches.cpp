@@ -1,7 +1,6 @@
 #include "engine/export/video_thumbnail_caches.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::exports {
 
@@ -27,10 +27,6 @@ namespace {
 
 using compute::VideoThumbnailCache;
 using compute::VideoThumbnails;
-
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // The size a frame of aspect ratio `aspect` is kept at: fitted into
 // 512 × 512.
@@ -63,11 +59,9 @@ void keepFrame(core::ServiceRegistry& services, const std::string& uri, Result<s
 
 // Asks for the 16 frames of the video of `uri` through `fill`.
 void generateVideoThumbnails(core::ServiceRegistry& services, VideoThumbnailCache& cache, ecs::Registry& registry,
-                             ecs::Entity fill, const std::string& uri) {
-  const compute::VideoLoadResult loaded =
-      compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-  if (!loaded.value) return;
-  const double step = loaded.value->getDuration() / double(VideoThumbnails::kCount);
+                             ecs::Entity fill, const std::string& uri, const compute::IAVContainer* container) {
+  if (container == nullptr) return;
+  const double step = container->getDuration() / double(VideoThumbnails::kCount);
   compute::VideoFillImageRequest request;
   request.numberOfFrames = std::int32_t(VideoThumbnails::kCount);
   request.timeBegin = step * 0.5;
@@ -83,9 +77,10 @@ void generateVideoThumbnails(core::ServiceRegistry& services, VideoThumbnailCach
   cache.put(uri, std::move(thumbnails));
 }
 
-// The video fill drawn by `block` that needs decoding, or null.
+// The video fill drawn by `block` that needs decoding, or null; `uri` and
+// `container` (null while it is not loaded) tell its video.
 ecs::Entity decodedVideoFill(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity block,
-                             std::string& uri) {
+                             std::string& uri, std::shared_ptr<compute::IAVContainer>& container) {
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
   if (fill == nullptr || !registry.valid(fill->value)) return ecs::nullEntity;
   const ecs::Entity video = fill->value;
@@ -93,12 +88,11 @@ ecs::Entity decodedVideoFill(core::ServiceRegistry& services, ecs::Registry& reg
     return ecs::nullEntity;
   }
   const auto* source = registry.tryGet<designblocks::VideoFillSource>(video);
-  if (source == nullptr || isBlank(source->currentURI)) return ecs::nullEntity;
+  if (source == nullptr || utils::isWhitespace(source->currentURI)) return ecs::nullEntity;
   uri = source->currentURI;
   // Frame sequences (GIF, animated PNG, Lottie) draw their own frames.
-  const compute::VideoLoadResult loaded =
-      compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-  if (loaded.value && loaded.value->hasVideo() && !loaded.value->hasEncodedVideo()) return ecs::nullEntity;
+  container = compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced).value;
+  if (container && container->hasVideo() && !container->hasEncodedVideo()) return ecs::nullEntity;
   return video;
 }
 
@@ -112,7 +106,8 @@ bool areVideoThumbnailCachesInHierarchyComplete(core::ServiceRegistry& services,
   bool ready = true;
   designblocks::DesignBlockUtils::visitHierarchy(entities, block, [&](ecs::Entity, ecs::Entity entity) {
     std::string uri;
-    const ecs::Entity fill = decodedVideoFill(services, registry, entity, uri);
+    std::shared_ptr<compute::IAVContainer> container;
+    const ecs::Entity fill = decodedVideoFill(services, registry, entity, uri, container);
     if (fill == ecs::nullEntity) return;
     auto found = cache->get(uri);
     if (found && *found && ((*found)->complete() || !(*found)->making.expired())) {
@@ -120,7 +115,9 @@ bool areVideoThumbnailCachesInHierarchyComplete(core::ServiceRegistry& services,
       return;
     }
     ready = false;
-    if (!registry.allOf<compute::VideoFillImageRequest>(fill)) generateVideoThumbnails(services, *cache, registry, fill, uri);
+    if (!registry.allOf<compute::VideoFillImageRequest>(fill)) {
+      generateVideoThumbnails(services, *cache, registry, fill, uri, container.get());
+    }
   });
   return ready;
 }

@@ -40,9 +40,6 @@ class VideoThumbnailCache : public core::Service<VideoThumbnailCache>, public ut
   // Inserts the entry of `uri` or replaces its value.
   void put(const std::string& uri, std::shared_ptr<VideoThumbnails> thumbnails);
   void erase(const std::string& uri);
-
- private:
-  std::vector<std::string> keys_;
 };
 
 }  // namespace qor::compute

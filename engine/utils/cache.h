@@ -1,5 +1,6 @@
 // A keyed cache of shared values that records recency but never evicts by
-// itself: entries leave only through remove and clear.
+// itself: entries leave only through remove and clear, and
+// leastRecentlyUsed names the one an owner with a size limit lets go.
 //
 // Invariant: every stamp handed out is the counter's value at that moment,
 // and the counter only grows (wrapping at 32 bits), so a larger stamp means
@@ -60,6 +61,16 @@ class Cache {
     return it->second.stamp;
   }
   std::int32_t counter() const { return counter_; }
+  // The key of the entry with the smallest stamp, the one used least
+  // recently, or nothing when the cache is empty.
+  std::optional<Key> leastRecentlyUsed() const {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (oldest == entries_.end() || it->second.stamp < oldest->second.stamp) oldest = it;
+    }
+    if (oldest == entries_.end()) return std::nullopt;
+    return oldest->first;
+  }
 
  private:
   std::int32_t nextStamp() {

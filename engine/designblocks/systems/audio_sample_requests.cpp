@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/systems/media_request_serving.h"
 #include "engine/designblocks/systems/waveform_levels.h"
 #include "engine/designblocks/systems/waveform_source.h"
 #include "engine/entities/entities_service.h"
@@ -34,9 +35,7 @@ constexpr std::uint64_t kWaveformBlockFrames = 1024;
 constexpr int kWaveformBlocksPerPass = 10;
 
 void failSampleRequest(ecs::Registry& registry, ecs::Entity entity, Error error) {
-  auto callback = std::move(registry.get<AudioSampleRequest>(entity).callback);
-  registry.remove<AudioSampleRequest>(entity);
-  if (callback) callback(0, std::move(error));
+  if (auto callback = takeRequestCallback<AudioSampleRequest>(registry, entity)) callback(0, std::move(error));
 }
 
 // The reading of a request whose source has loaded; null while it loads or
@@ -90,7 +89,9 @@ void serveSampleRequest(core::ServiceRegistry& services, ecs::Registry& registry
   std::shared_ptr<AudioSampleReading> reading = registry.get<AudioSampleRequest>(entity).decoderHandle;
   // An entity given another source ends its request rather than mixing
   // the sound of two sources.
-  if (reading && reading->uri != uri) return failSampleRequest(registry, entity, Error(ErrorId::EDITOR_AUDIO_FETCH_FAILED));
+  if (givenAnotherSource(reading ? &reading->uri : nullptr, uri)) {
+    return failSampleRequest(registry, entity, Error(ErrorId::EDITOR_AUDIO_FETCH_FAILED));
+  }
   if (!reading && !(reading = openReading(services, registry, entity, uri))) return;
   const std::optional<Error> failure = readBlocks(*reading);
   const bool finished = reading->levels->finished();
@@ -104,12 +105,8 @@ void serveSampleRequest(core::ServiceRegistry& services, ecs::Registry& registry
 
 template <typename Owner>
 void serveSampleRequestsOf(core::ServiceRegistry& services, ecs::Registry& registry) {
-  std::vector<ecs::Entity> entities;
-  for (const ecs::Entity entity : registry.view<Owner, AudioSampleRequest>()) entities.push_back(entity);
-  // A callback may change the scene: every entity is looked at anew.
-  for (const ecs::Entity entity : entities) {
-    if (registry.valid(entity) && registry.allOf<Owner, AudioSampleRequest>(entity)) serveSampleRequest(services, registry, entity);
-  }
+  serveEachRequest<Owner, AudioSampleRequest>(
+      registry, [&](ecs::Entity entity) { serveSampleRequest(services, registry, entity); });
 }
 
 }  // namespace

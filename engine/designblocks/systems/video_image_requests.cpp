@@ -2,9 +2,9 @@
 
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/systems/media_request_serving.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
 #include "engine/media/video_frame_reader.h"
@@ -19,9 +19,9 @@ using compute::VideoFillImageRequest;
 
 // Hands the error to the request and removes it.
 void failFrameRequest(ecs::Registry& registry, ecs::Entity fill, Error error) {
-  auto callback = std::move(registry.get<VideoFillImageRequest>(fill).callback);
-  registry.remove<VideoFillImageRequest>(fill);
-  if (callback) callback(std::move(error), gfx::Matrix(), 0);
+  if (auto callback = takeRequestCallback<VideoFillImageRequest>(registry, fill)) {
+    callback(std::move(error), gfx::Matrix(), 0);
+  }
 }
 
 // True once the request has its decoder; false while the video loads or
@@ -47,7 +47,9 @@ void serveFrameRequest(core::ServiceRegistry& services, ecs::Registry& registry,
   const VideoFillImageRequest& request = registry.get<VideoFillImageRequest>(fill);
   // A fill given another video ends its request rather than mixing frames
   // of two videos.
-  if (request.decoderHandle && request.uri != uri) return failFrameRequest(registry, fill, Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
+  if (givenAnotherSource(request.decoderHandle ? &request.uri : nullptr, uri)) {
+    return failFrameRequest(registry, fill, Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
+  }
   if (!request.decoderHandle && !openDecoder(services, registry, fill, uri)) return;
   const VideoFillImageRequest& current = registry.get<VideoFillImageRequest>(fill);
   const std::int32_t index = current.frameIndex;
@@ -69,14 +71,8 @@ void serveFrameRequest(core::ServiceRegistry& services, ecs::Registry& registry,
 
 void handlePendingVideoImageRequests(core::ServiceRegistry& services) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  std::vector<ecs::Entity> fills;
-  for (const ecs::Entity fill : registry.view<designblocks::VideoFillSource, VideoFillImageRequest>()) fills.push_back(fill);
-  // A callback may change the scene: every fill is looked at anew.
-  for (const ecs::Entity fill : fills) {
-    if (registry.valid(fill) && registry.allOf<designblocks::VideoFillSource, VideoFillImageRequest>(fill)) {
-      serveFrameRequest(services, registry, fill);
-    }
-  }
+  serveEachRequest<designblocks::VideoFillSource, VideoFillImageRequest>(
+      registry, [&](ecs::Entity fill) { serveFrameRequest(services, registry, fill); });
 }
 
 }  // namespace qor::editor

@@ -66,8 +66,6 @@ TEST(ThumbnailSizeTest, GridsWhoseCellCountOverflowsAreRefused) {
   }
 }
 
-// A surface whose pixels cannot be read in full (one without pixels of its
-// size) gives an error, never a buffer partly left as it was allocated.
 // A context that draws at most 100 pixels a side.
 class SmallContext final : public compute::DummyComputeContext {
  public:
@@ -98,6 +96,8 @@ TEST(ThumbnailSizeTest, SizesAreClampedToTheContextWhileTheSettingSaysSo) {
   }
 }
 
+// A surface whose pixels cannot be read in full (one without pixels of its
+// size) gives an error, never a buffer partly left as it was allocated.
 TEST(ThumbnailPixelsTest, AFailedReadIsAnError) {
   auto unreadable = gfx::Surface::makeNull(4, 4);
   ASSERT_TRUE(unreadable);

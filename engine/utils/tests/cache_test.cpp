@@ -35,5 +35,20 @@ TEST(CacheTest, StampsRecordRecencyAndTheFirstValueStays) {
   EXPECT_EQ(cache.stampOf("a"), 3);
 }
 
+TEST(CacheTest, TheLeastRecentlyUsedEntryHasTheSmallestStamp) {
+  Cache<int> cache;
+  EXPECT_FALSE(cache.leastRecentlyUsed().has_value());
+  cache.add("a", nullptr);
+  cache.add("b", nullptr);
+  cache.add("c", nullptr);
+  EXPECT_EQ(cache.leastRecentlyUsed(), "a");
+  cache.get("a");
+  EXPECT_EQ(cache.leastRecentlyUsed(), "b");
+  cache.remove("b");
+  EXPECT_EQ(cache.leastRecentlyUsed(), "c");
+  cache.clear();
+  EXPECT_FALSE(cache.leastRecentlyUsed().has_value());
+}
+
 }  // namespace
 }  // namespace qor::utils
