@@ -1,8 +1,9 @@
 // The block state service's offscreen update in a running engine: the scene
 // render system draws the camera's view into the update's one-pixel canvas,
-// so that what only drawing asks for (an effect's shader) starts loading
-// before an export asks whether the block is pending, and the display sees
-// nothing of it.
+// so that what only drawing asks for (an effect's shader) starts loading,
+// and the display sees nothing of it. Exports bring the scene up to date
+// without that drawing and ask for their blocks' effect resources
+// themselves.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "api/tests/png_export_capture.h"
 #include "api/tests/ready_resource.h"
@@ -116,7 +116,7 @@ TEST_F(OffscreenUpdateTest, DrawsTheSceneIntoItsOwnCanvasAndNothingOnTheDisplay)
 // The export asks for the block's state only after its offscreen update has
 // brought the block up to date and its effects' resources were asked for:
 // it waits for the shader instead of delivering the fill without its effect.
-TEST_F(OffscreenUpdateTest, AnExportWaitsForAShaderThatOnlyDrawingAsksFor) {
+TEST_F(OffscreenUpdateTest, AnExportWaitsForItsEffectsShaderToLoad) {
   expectTheExportToWaitForTheShader();
 }
 
@@ -130,20 +130,18 @@ TEST_F(OffscreenUpdateTest, AnExportOutOfTheCamerasViewWaitsForItsShaderToo) {
   expectTheExportToWaitForTheShader();
 }
 
-// Records the scale of every one-pixel canvas installed while the engine's
-// systems run.
-class OffscreenScaleProbe final : public entities::ISystem {
+// Counts the runs of the engine's systems that find a one-pixel canvas
+// installed in place of the display.
+class OffscreenCanvasProbe final : public entities::ISystem {
  public:
-  explicit OffscreenScaleProbe(std::vector<float>& scales) : scales_(scales) {}
+  explicit OffscreenCanvasProbe(std::size_t& installs) : installs_(installs) {}
   void update(core::ServiceRegistry& services) const override {
     const gfx::Canvas* canvas = services.get<compute::SkiaComputeService>().externalCanvas;
-    if (canvas != nullptr && canvas->width() == 1 && canvas->height() == 1) {
-      scales_.push_back(canvas->getTotalMatrix().mapRect(gfx::Rect{0.0f, 0.0f, 1.0f, 1.0f}).right);
-    }
+    if (canvas != nullptr && canvas->width() == 1 && canvas->height() == 1) ++installs_;
   }
 
  private:
-  std::vector<float>& scales_;
+  std::size_t& installs_;
 };
 
 // Exports bring the scene up to date without drawing it into a one-pixel
@@ -151,17 +149,21 @@ class OffscreenScaleProbe final : public entities::ISystem {
 // it needs is asked for without drawing (the shader above).
 TEST_F(OffscreenUpdateTest, ExportsBringTheSceneUpToDateWithoutDrawingIt) {
   putShaderSource(services().get<resource::ResourceRegistry>(), *gfx::builtInShaderSource("adjustments"));
-  std::vector<float> scales;
-  services().get<entities::SystemService>().addSystem(std::make_unique<OffscreenScaleProbe>(scales));
+  std::size_t installs = 0;
+  services().get<entities::SystemService>().addSystem(std::make_unique<OffscreenCanvasProbe>(installs));
   for (const char* mime : {"image/png", "image/svg+xml", "application/pdf"}) {
-    scales.clear();
+    installs = 0;
     bool delivered = false;
     qor().exportToBuffer(
         toBlock(page), mime, [&](QORResult<types::Data> result) { delivered = result.hasValue(); }, ExportOptions{});
     for (int i = 0; i < 5 && !delivered; ++i) api->update();
     ASSERT_TRUE(delivered) << mime;
-    EXPECT_TRUE(scales.empty()) << mime;
+    EXPECT_EQ(installs, 0u) << mime;
   }
+  // The probe sees the canvas of an offscreen update that draws.
+  installs = 0;
+  runOffscreenUpdate();
+  EXPECT_EQ(installs, 1u);
 }
 
 }  // namespace

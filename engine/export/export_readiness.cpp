@@ -13,7 +13,7 @@
 namespace qor::exports {
 
 void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene) {
-  render::runOffscreenSystems(services, scene);
+  render::runOffscreenUpdate(services, scene, false);
   render::loadImageFills(services, block);
   render::loadEffectResources(services, block);
 }

@@ -153,32 +153,34 @@ class TreeDrawer {
       size = animatedSize(*frame, *animated);
     }
     const gfx::Matrix local = options_.worldToDevice * drawnWorld;
+    const auto* children = registry.tryGet<scene::Children>(block);
+    const bool drawsChildren = withChildren && children != nullptr && !children->value.empty();
+    const bool drawsOwnContent = !group && !isScene && frame != nullptr;
+    BlockGeometry geometry{block, size, std::nullopt, std::nullopt};
     if (opacity < 1.0f || blends || blurSigma > 0.0f) {
-      const bool leaf = withChildren ? !hasChildren(block) : true;
-      openLayer(block, opacity, blends ? std::optional(blend) : std::nullopt, blurSigma,
-                leaf && !group && !isScene && frame != nullptr, size, local);
+      openLayer(geometry, opacity, blends ? std::optional(blend) : std::nullopt, blurSigma,
+                drawsOwnContent && !drawsChildren, local);
     }
     if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
       canvas_.save();
       canvas_.setMatrix(local);
       canvas_.clipRect(visualPart(block, size, animated->clipRect), gfx::ClipOp::Intersect, true);
     }
-    if (!group && !isScene && frame != nullptr) {
-      if (options_.exporting || !options_.statusOverlays) {
-        drawOwnContent(block, size, local);
+    if (drawsOwnContent) {
+      if (withoutOverlays()) {
+        drawOwnContent(geometry, local);
       } else {
-        drawWithOverlays(block, size, local);
+        drawWithOverlays(geometry, local);
       }
     }
-    if (const auto* children = registry.tryGet<scene::Children>(block);
-        withChildren && children && !children->value.empty()) {
+    if (drawsChildren) {
       const bool clips = !isScene && frame != nullptr &&
                          (registry.allOf<designblocks::ClippedTag>(block) ||
                           (options_.exporting && registry.allOf<designblocks::PageTag>(block)));
       if (clips) {
         canvas_.save();
         canvas_.setMatrix(local);
-        canvas_.clipRect(contentRegion(block, size), gfx::ClipOp::Intersect, true);
+        canvas_.clipRect(contentRegion(geometry), gfx::ClipOp::Intersect, true);
       }
       // A copy: drawing never edits the tree, but the list must not move
       // under the walk.
@@ -196,16 +198,49 @@ class TreeDrawer {
   }
 
  private:
-  bool hasChildren(ecs::Entity block) const {
-    const auto* children = entities_.registry.tryGet<scene::Children>(block);
-    return children != nullptr && !children->value.empty();
+  // What a block draws as its own content.
+  enum class OwnContent { Text, PageBorder, PageMarginFill, CutoutLine, FillAndStroke };
+
+  OwnContent ownContentOf(ecs::Entity block) const {
+    const auto& registry = entities_.registry;
+    // A text block's fill and stroke colour its glyphs, not its frame.
+    if (registry.allOf<designblocks::Text>(block)) return OwnContent::Text;
+    if (registry.allOf<designblocks::SolidBorderProps>(block)) return OwnContent::PageBorder;
+    if (registry.allOf<designblocks::SolidColorFillProps>(block)) return OwnContent::PageMarginFill;
+    if (registry.allOf<designblocks::Cutout>(block)) return OwnContent::CutoutLine;
+    return OwnContent::FillAndStroke;
   }
+
+  // A block at the size it is drawn at, with its outline and whether its
+  // effects apply: each worked out on first use and kept for the rest of
+  // the block's drawing.
+  struct BlockGeometry {
+    ecs::Entity block;
+    glm::vec2 size;
+    std::optional<gfx::Path> outline;
+    std::optional<bool> effectsApply;
+  };
+
+  const gfx::Path& outlineOf(BlockGeometry& geometry) {
+    if (!geometry.outline) geometry.outline = outline(geometry.block, geometry.size);
+    return *geometry.outline;
+  }
+
+  bool effectsApply(BlockGeometry& geometry) {
+    if (!geometry.effectsApply) {
+      geometry.effectsApply = designblocks::blockEffectsApply(services_, geometry.block, geometry.size);
+    }
+    return *geometry.effectsApply;
+  }
+
+  // Whether blocks are drawn without their error and loading overlays.
+  bool withoutOverlays() const { return options_.exporting || !options_.statusOverlays; }
 
   // The layer of the block's opacity, blend mode or animated blur. A plain
   // shape drawn without a blend or blur gets a layer only as large as its
   // drawing reaches; any other block a layer over the whole clip.
-  void openLayer(ecs::Entity block, float opacity, std::optional<types::BlendMode> blend, float blurSigma, bool leaf,
-                 glm::vec2 size, const gfx::Matrix& local) {
+  void openLayer(BlockGeometry& geometry, float opacity, std::optional<types::BlendMode> blend, float blurSigma,
+                 bool leaf, const gfx::Matrix& local) {
     gfx::Paint layer;
     layer.setAlphaf(std::min(opacity, 1.0f));
     if (blend) layer.setBlender(blenderForMode(*blend));
@@ -214,9 +249,9 @@ class TreeDrawer {
       layer.setImageFilter(gfx::BlurImageFilter::make(sigma, sigma, gfx::TileMode::Mirror));
     }
     std::optional<gfx::Rect> bounds;
-    if (leaf && !blend && !(blurSigma > 0.0f) && (options_.exporting || !options_.statusOverlays) &&
-        !designblocks::blockEffectsApply(services_, block, size)) {
-      bounds = leafLayerBounds(entities_.registry, block, size, outline(block, size).bounds(), local);
+    if (leaf && !blend && !(blurSigma > 0.0f) && withoutOverlays() &&
+        ownContentOf(geometry.block) == OwnContent::FillAndStroke && !effectsApply(geometry)) {
+      bounds = leafLayerBounds(entities_.registry, geometry.block, geometry.size, outlineOf(geometry).bounds(), local);
     }
     if (!bounds) {
       canvas_.saveLayer(nullptr, &layer);
@@ -392,9 +427,11 @@ class TreeDrawer {
 
   // A failed block's veil in place of its content, a loading block's
   // overlay over it.
-  void drawWithOverlays(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
+  void drawWithOverlays(BlockGeometry& geometry, const gfx::Matrix& local) {
+    const ecs::Entity block = geometry.block;
+    const glm::vec2 size = geometry.size;
     const auto error = designblocks::DesignBlockUtils::getBlockError(entities_, block);
-    if (!error) drawOwnContent(block, size, local);
+    if (!error) drawOwnContent(geometry, local);
     if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
     if (isBlockOverlayDisabled(entities_, block)) return;
     canvas_.setMatrix(local);
@@ -403,38 +440,36 @@ class TreeDrawer {
       return;
     }
     if (!designblocks::DesignBlockUtils::getBlockPendingProgress(entities_, block)) return;
-    const gfx::Path shape = outline(block, size);
-    drawPendingOverlay(entities_, canvas_, block, size, &shape, options_.elapsedSeconds);
+    drawPendingOverlay(entities_, canvas_, block, size, &outlineOf(geometry), options_.elapsedSeconds);
   }
 
-  void drawOwnContent(ecs::Entity block, glm::vec2 size, const gfx::Matrix& local) {
+  void drawOwnContent(BlockGeometry& geometry, const gfx::Matrix& local) {
     const auto& registry = entities_.registry;
+    const ecs::Entity block = geometry.block;
+    const glm::vec2 size = geometry.size;
     if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
-    // A text block's fill and stroke colour its glyphs, not its frame.
-    if (registry.allOf<designblocks::Text>(block)) {
-      canvas_.setMatrix(local);
-      designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(),
-                                  [this](const types::Color& color) { return paintColor(color); },
-                                  options_.pdfPage, options_.exporting);
-      return;
-    }
-    if (registry.allOf<designblocks::SolidBorderProps>(block)) {
-      canvas_.setMatrix(local);
-      drawPageBorder(services_, canvas_, block, [this](const types::Color& color) { return paintColor(color); });
-      return;
-    }
-    if (registry.allOf<designblocks::SolidColorFillProps>(block)) {
-      canvas_.save();
-      canvas_.setMatrix(local);
-      drawPageMarginFill(services_, canvas_, block, [this](const types::Color& color) { return paintColor(color); });
-      canvas_.restore();
-      return;
-    }
-    if (registry.allOf<designblocks::Cutout>(block)) {
-      canvas_.setMatrix(local);
-      drawCutoutLine(services_, canvas_, block, options_.exporting,
-                     [this](const types::Color& color) { return paintColor(color); });
-      return;
+    const auto colour = [this](const types::Color& color) { return paintColor(color); };
+    switch (ownContentOf(block)) {
+      case OwnContent::Text:
+        canvas_.setMatrix(local);
+        designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(), colour, options_.pdfPage,
+                                    options_.exporting);
+        return;
+      case OwnContent::PageBorder:
+        canvas_.setMatrix(local);
+        drawPageBorder(services_, canvas_, block, colour);
+        return;
+      case OwnContent::PageMarginFill:
+        canvas_.save();
+        canvas_.setMatrix(local);
+        drawPageMarginFill(services_, canvas_, block, colour);
+        canvas_.restore();
+        return;
+      case OwnContent::CutoutLine:
+        canvas_.setMatrix(local);
+        drawCutoutLine(services_, canvas_, block, options_.exporting, colour);
+        return;
+      case OwnContent::FillAndStroke: break;
     }
     const auto* fill = registry.tryGet<designblocks::Fill>(block);
     const auto* stroke = registry.tryGet<types::Stroke>(block);
@@ -445,7 +480,7 @@ class TreeDrawer {
     const bool placeholder =
         !options_.exporting && registry.allOf<designblocks::IsPlaceholderTag>(placeholderRootOf(registry, block));
     if (!fills && !strokes && !placeholder) return;
-    gfx::Path path = outline(block, size);
+    gfx::Path path = outlineOf(geometry);
     if (path.isEmpty()) return;
     // A rectangular page's background also covers its bleed while its
     // stroke keeps to the page's edge; a page of another outline fills and
@@ -460,7 +495,7 @@ class TreeDrawer {
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
-      if (designblocks::blockEffectsApply(services_, block, size) ||
+      if (effectsApply(geometry) ||
           (options_.rasterizeFills && !isSolidColorFill(fill->value))) {
         drawEffectedFill(block, fill->value, path, size, local);
       } else {
@@ -476,11 +511,11 @@ class TreeDrawer {
 
   // Where a clipping block confines its children: its frame; an exported
   // page's content region (its bleed, when it has one).
-  gfx::Rect contentRegion(ecs::Entity block, glm::vec2 size) {
-    const auto& registry = entities_.registry;
-    const auto* page = registry.tryGet<designblocks::Page>(block);
+  gfx::Rect contentRegion(BlockGeometry& geometry) {
+    const glm::vec2 size = geometry.size;
+    const auto* page = entities_.registry.tryGet<designblocks::Page>(geometry.block);
     if (page == nullptr || !options_.exporting) return gfx::Rect{0.0f, 0.0f, size.x, size.y};
-    return pageContentRegion(*page, size, outline(block, size).isRect());
+    return pageContentRegion(*page, size, outlineOf(geometry).isRect());
   }
 
   // The fill inside the outline, under the canvas's current matrix.

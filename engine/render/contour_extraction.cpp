@@ -85,7 +85,7 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   if (blocks.empty()) return {};
   // The probe: the scene brought up to date and drawn offscreen once, and
   // pictures asked for so that what has loaded is drawn.
-  runOffscreenUpdate(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()), 1.0f);
+  runOffscreenUpdate(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()), true);
   for (const ecs::Entity block : blocks) loadImageFills(services, block);
 
   glm::vec2 min{INFINITY, INFINITY};

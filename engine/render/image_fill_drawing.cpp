@@ -1,5 +1,6 @@
 #include "engine/render/image_fill_drawing.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -43,18 +44,21 @@ void drawPlaceholder(gfx::Canvas& canvas, const gfx::Path& outline, glm::vec2 fr
   canvas.drawPath(outline, paint);
 }
 
-// The crop as a matrix on the frame: translation in fractions of the frame,
+// The crop's steps on the frame: translation in fractions of the frame,
 // then rotation, then scale, all about the frame's top left.
-gfx::Matrix cropMatrix(const types::Crop& crop, glm::vec2 frame) {
-  return gfx::Matrix::translate(crop.translationX * frame.x, crop.translationY * frame.y) *
-         gfx::Matrix::rotate(crop.rotation * 180.0f / std::numbers::pi_v<float>) *
-         gfx::Matrix::scale(crop.scaleX, crop.scaleY);
+std::array<gfx::Matrix, 3> cropSteps(const types::Crop& crop, glm::vec2 frame) {
+  return {gfx::Matrix::translate(crop.translationX * frame.x, crop.translationY * frame.y),
+          gfx::Matrix::rotate(crop.rotation * 180.0f / std::numbers::pi_v<float>),
+          gfx::Matrix::scale(crop.scaleX, crop.scaleY)};
 }
 
+// How far outside a box a point may be and still count as inside: a
+// hundredth of a pixel.
+constexpr float kSlack = 0.01f;
+
 // Whether every corner of `r` maps inside the picture of `size` through
-// `toPicture` (with a hundredth of a picture pixel to spare).
+// `toPicture` (with kSlack of a picture pixel to spare).
 bool coveredByPicture(const gfx::Rect& r, const gfx::Matrix& toPicture, glm::vec2 size) {
-  constexpr float kSlack = 0.01f;
   for (const glm::vec2 corner : {glm::vec2{r.left, r.top}, glm::vec2{r.right, r.top}, glm::vec2{r.left, r.bottom},
                                  glm::vec2{r.right, r.bottom}}) {
     const glm::vec2 p = toPicture.mapPoint(corner);
@@ -76,7 +80,6 @@ bool drawCoveringPicture(gfx::Canvas& canvas, const std::shared_ptr<const gfx::I
   const auto toPicture = local.invert();
   const gfx::Rect bounds = outline.bounds();
   if (!toPicture || !coveredByPicture(bounds, *toPicture, size)) return false;
-  constexpr float kSlack = 0.01f;
   if (!isIdentity(crop) && !(bounds.left >= -kSlack && bounds.top >= -kSlack && bounds.right <= frame.x + kSlack &&
                              bounds.bottom <= frame.y + kSlack)) {
     return false;
@@ -92,6 +95,15 @@ bool drawCoveringPicture(gfx::Canvas& canvas, const std::shared_ptr<const gfx::I
 }
 
 }  // namespace
+
+gfx::Matrix cropMatrix(const types::Crop& crop, glm::vec2 frame) {
+  const std::array<gfx::Matrix, 3> steps = cropSteps(crop, frame);
+  return steps[0] * steps[1] * steps[2];
+}
+
+void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame) {
+  for (const gfx::Matrix& step : cropSteps(crop, frame)) canvas.concat(step);
+}
 
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
                    const gfx::Path& outline, glm::vec2 frame) {
@@ -117,12 +129,14 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
   if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
   if (!isFinite(crop)) return true;
-  if (loaded.image->getType() == compute::ImageType::Raster) {
-    const auto& raster = static_cast<const compute::RasterImage&>(*loaded.image);
-    if (raster.image() && drawCoveringPicture(canvas, raster.image(), {width, height}, outline, frame, crop,
-                                              fillImageSampling(services, block, fill))) {
-      return true;
-    }
+  const compute::RasterImage* raster = loaded.image->getType() == compute::ImageType::Raster
+                                           ? static_cast<const compute::RasterImage*>(loaded.image.get())
+                                           : nullptr;
+  const gfx::SamplingOptions sampling = raster != nullptr ? fillImageSampling(services, block, fill)
+                                                          : gfx::SamplingOptions{};
+  if (raster != nullptr && raster->image() &&
+      drawCoveringPicture(canvas, raster->image(), {width, height}, outline, frame, crop, sampling)) {
+    return true;
   }
 
   const int saveCount = canvas.getSaveCount();
@@ -130,15 +144,12 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   canvas.clipPath(outline, gfx::ClipOp::Intersect, true);
   if (!isIdentity(crop)) {
     canvas.clipRect(gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, gfx::ClipOp::Intersect, true);
-    canvas.translate(crop.translationX * frame.x, crop.translationY * frame.y);
-    canvas.rotate(crop.rotation * 180.0f / std::numbers::pi_v<float>);
-    canvas.scale(crop.scaleX, crop.scaleY);
+    concatCrop(canvas, crop, frame);
   }
-  if (loaded.image->getType() == compute::ImageType::Raster) {
-    const auto& raster = static_cast<const compute::RasterImage&>(*loaded.image);
-    if (raster.image()) {
-      canvas.drawImageRect(raster.image(), gfx::Rect{0.0f, 0.0f, width, height},
-                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, fillImageSampling(services, block, fill));
+  if (raster != nullptr) {
+    if (raster->image()) {
+      canvas.drawImageRect(raster->image(), gfx::Rect{0.0f, 0.0f, width, height},
+                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, sampling);
     }
   } else if (loaded.image->getType() == compute::ImageType::SVG) {
     canvas.scale(frame.x / width, frame.y / height);

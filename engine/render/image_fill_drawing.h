@@ -12,7 +12,16 @@
 #include "engine/ecs/entity.h"
 #include "engine/gfx/gfx_fwd.h"
 
+namespace qor::types {
+struct Crop;
+}
+
 namespace qor::render {
+
+// The crop on the frame of `frame`'s size as one matrix, and the same
+// steps applied one after another to the canvas's matrix.
+gfx::Matrix cropMatrix(const types::Crop& crop, glm::vec2 frame);
+void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame);
 
 // Whether `fill` is an image fill; such a fill is drawn here: its picture,
 // or the placeholder shading over its outline while it has none (no URI,

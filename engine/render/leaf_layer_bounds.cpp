@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/ecs/registry.h"
 #include "engine/gfx/stroke_style.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
-#include "engine/model/designblocks/solid_border_props.h"
-#include "engine/model/designblocks/solid_color_fill_props.h"
-#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 
@@ -18,10 +14,7 @@ namespace qor::render {
 
 std::optional<gfx::Rect> leafLayerBounds(const ecs::Registry& registry, ecs::Entity block, glm::vec2 size,
                                          const gfx::Rect& outlineBounds, const gfx::Matrix& toDevice) {
-  if (registry.anyOf<designblocks::Text, designblocks::Page, designblocks::SolidBorderProps,
-                     designblocks::SolidColorFillProps, designblocks::Cutout>(block)) {
-    return std::nullopt;
-  }
+  if (registry.allOf<designblocks::Page>(block)) return std::nullopt;
   if (const auto* shadow = registry.tryGet<types::DropShadow>(block); shadow != nullptr && shadow->enabled) {
     return std::nullopt;
   }

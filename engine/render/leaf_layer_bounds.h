@@ -19,12 +19,13 @@ class Registry;
 
 namespace qor::render {
 
-// The device box that holds everything a fill-and-stroke block draws:
-// its frame (0, 0, size) and outline bounds under `toDevice`, grown by the
-// stroke's reach (its width times the miter limit of the joins) and two
-// pixels of antialiasing. None for a block whose reach is not known from
-// these: text, pages, blocks with a drop shadow or a background colour,
-// and for bounds that are not finite.
+// The device box that holds everything a fill-and-stroke block (not text,
+// a page border or margin fill, or a cutout line: the caller tells those
+// apart) draws: its frame (0, 0, size) and outline bounds under `toDevice`,
+// grown by the stroke's reach (its width times the miter limit of the
+// joins) and two pixels of antialiasing. None for a block whose reach is not
+// known from these: pages, blocks with a drop shadow or a background
+// colour, and for bounds that are not finite.
 std::optional<gfx::Rect> leafLayerBounds(const ecs::Registry& registry, ecs::Entity block, glm::vec2 size,
                                          const gfx::Rect& outlineBounds, const gfx::Matrix& toDevice);
 

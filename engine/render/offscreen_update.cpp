@@ -8,22 +8,13 @@
 
 namespace qor::render {
 
-void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, float pixelRatio) {
-  auto& systems = services.get<entities::SystemService>();
-  auto* compute = services.getService<compute::SkiaComputeService>();
-  auto* states = services.getService<designblocks::DesignBlockStateService>();
-  if (compute == nullptr || states == nullptr) return systems.runSystems(services);
-  states->runOffscreenUpdate(services, services.get<entities::SceneEntitiesService>(), scene, *compute, systems,
-                             pixelRatio);
-}
-
-void runOffscreenSystems(core::ServiceRegistry& services, ecs::Entity scene) {
+void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, bool drawn) {
   auto& systems = services.get<entities::SystemService>();
   auto* compute = services.getService<compute::SkiaComputeService>();
   auto* states = services.getService<designblocks::DesignBlockStateService>();
   if (compute == nullptr || states == nullptr) return systems.runSystems(services);
   states->runOffscreenUpdate(services, services.get<entities::SceneEntitiesService>(), scene, *compute, systems, 1.0f,
-                             false);
+                             drawn);
 }
 
 }  // namespace qor::render

@@ -1,10 +1,10 @@
-// The scene brought up to date outside the frame loop for a drawing of its
-// own (a traced outline; an export without the drawing, below): every
-// system runs once with the scene
-// marked for export and drawn into a one-pixel canvas in place of the
-// display, so that what the systems and the drawing start loading is under
-// way afterwards and nothing reaches the screen (the state service's
-// offscreen update). An engine without a compute context has no canvas to
+// The scene brought up to date outside the frame loop: every system runs
+// once with the scene marked for export, so that what the systems start
+// loading is under way afterwards and nothing reaches the screen (the state
+// service's offscreen update). A traced outline also has the scene drawn
+// into a one-pixel canvas in place of the display, so that what the drawing
+// starts loading is under way too; an export brings the scene up to date
+// without that drawing. An engine without a compute context has no canvas to
 // draw into and only runs its systems.
 #pragma once
 
@@ -13,11 +13,8 @@
 
 namespace qor::render {
 
-// `pixelRatio` scales the one-pixel canvas: the pixels per unit of the
-// drawing to come.
-void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, float pixelRatio);
-// The same pass with the scene marked for export but not drawn: the systems
-// alone bring it up to date.
-void runOffscreenSystems(core::ServiceRegistry& services, ecs::Entity scene);
+// `drawn` draws the scene into the one-pixel canvas; without it the systems
+// alone run.
+void runOffscreenUpdate(core::ServiceRegistry& services, ecs::Entity scene, bool drawn);
 
 }  // namespace qor::render

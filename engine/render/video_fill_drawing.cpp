@@ -1,7 +1,6 @@
 #include "engine/render/video_fill_drawing.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
@@ -11,6 +10,7 @@
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/render/fill_sampling.h"
+#include "engine/render/image_fill_drawing.h"
 #include "engine/resources/raster_image.h"
 #include "engine/types/value_types.h"
 
@@ -37,9 +37,7 @@ bool drawVideoFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   canvas.save();
   canvas.clipPath(outline, gfx::ClipOp::Intersect, true);
   canvas.clipRect(gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, gfx::ClipOp::Intersect, true);
-  canvas.translate(crop.translationX * frame.x, crop.translationY * frame.y);
-  canvas.rotate(crop.rotation * 180.0f / std::numbers::pi_v<float>);
-  canvas.scale(crop.scaleX, crop.scaleY);
+  concatCrop(canvas, crop, frame);
   canvas.drawImageRect(raster, gfx::Rect{0.0f, 0.0f, float(raster->width()), float(raster->height())},
                        gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, fillImageSampling(services, block, fill));
   canvas.restoreToCount(saveCount);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/gfx/canvas.h"
@@ -313,8 +314,13 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
       for (const TextRunSegment& segment : segments) {
         const std::size_t end = std::min(segment.end, count);
         if (segment.first >= end) continue;
-        const gfx::Rect layerBounds = segmentLayerBounds(run, segment.first, end, runOrigin, scale, options);
-        const TextSegmentScope scope = beginTextSegment(canvas, segment.look, &layerBounds);
+        // The glyph extents are measured only for a layer they confine.
+        std::optional<gfx::Rect> layerBounds;
+        if (textSegmentLayerIsBounded(segment.look)) {
+          layerBounds = segmentLayerBounds(run, segment.first, end, runOrigin, scale, options);
+        }
+        const TextSegmentScope scope =
+            beginTextSegment(canvas, segment.look, layerBounds ? &*layerBounds : nullptr);
         // Consecutive drawable glyphs go to the canvas as one glyph run.
         std::size_t open = end;
         for (std::size_t g = segment.first; g <= end; ++g) {

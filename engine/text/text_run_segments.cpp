@@ -9,9 +9,17 @@
 
 namespace qor::text {
 
+namespace {
+
+bool segmentIsBlurred(const TextSegmentLook& look) { return std::isfinite(look.blurSigma) && look.blurSigma > 0.0f; }
+
+}  // namespace
+
+bool textSegmentLayerIsBounded(const TextSegmentLook& look) { return look.opacity && !segmentIsBlurred(look); }
+
 TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look, const gfx::Rect* layerBounds) {
   TextSegmentScope scope;
-  const bool blurred = std::isfinite(look.blurSigma) && look.blurSigma > 0.0f;
+  const bool blurred = segmentIsBlurred(look);
   // A plain segment (all text that is not animated) leaves the canvas as it is.
   if (look.transform.isIdentity() && !look.clip && !look.opacity && !blurred && !look.swipe) return scope;
   scope.saveCount = canvas.save();
@@ -25,7 +33,7 @@ TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& lo
     }
     if (blurred) layer.setImageFilter(gfx::BlurImageFilter::make(look.blurSigma, look.blurSigma, gfx::TileMode::Clamp));
     scope.layerSaveCount = canvas.getSaveCount();
-    canvas.saveLayer(blurred ? nullptr : layerBounds, &layer);
+    canvas.saveLayer(textSegmentLayerIsBounded(look) ? layerBounds : nullptr, &layer);
   }
   return scope;
 }

@@ -66,6 +66,10 @@ struct TextSegmentScope {
 TextSegmentScope beginTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look,
                                   const gfx::Rect* layerBounds = nullptr);
 
+// Whether `beginTextSegment` confines the segment's layer to `layerBounds`:
+// a look with an opacity and without a blur.
+bool textSegmentLayerIsBounded(const TextSegmentLook& look);
+
 // Closes the layer, draws the swipe block in `textColor` where the look
 // asks for the text's colour, and restores the canvas.
 void endTextSegment(gfx::Canvas& canvas, const TextSegmentLook& look, const TextSegmentScope& scope,
