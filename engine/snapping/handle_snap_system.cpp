@@ -104,10 +104,9 @@ void collectGridLines(const Entities& entities, const settings::QORSettings& set
     if (!grid.enabled || !grid.snapEnabled || frame == nullptr || world == nullptr) continue;
     const glm::vec2 size(frame->dimensions.x, frame->dimensions.y);
     if (!std::isfinite(size.x) || !std::isfinite(size.y) || !(size.x > 0.0f) || !(size.y > 0.0f)) continue;
-    const glm::vec2 spacing = glm::max(glm::vec2(grid.spacingX, grid.spacingY), glm::vec2(1.0f));
     const glm::mat4 m = screen * world->value;
-    addGridSnapLines(out, m, size, spacing.x, glm::vec2(0.0f, 1.0f));
-    addGridSnapLines(out, m, size, spacing.y, glm::vec2(1.0f, 0.0f));
+    addGridSnapLines(out, m, size, grid.spacingX, glm::vec2(0.0f, 1.0f));
+    addGridSnapLines(out, m, size, grid.spacingY, glm::vec2(1.0f, 0.0f));
   }
 }
 
