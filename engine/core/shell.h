@@ -1,6 +1,5 @@
 // The mark of a shell: a system, service or module of an area that is not
-// built yet. engine/shells/shell_list.h lists every shell with the area that
-// owes it.
+// built yet. Every area is built: a running engine holds no shell.
 #pragma once
 
 namespace qor::shells {

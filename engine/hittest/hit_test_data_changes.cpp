@@ -1,6 +1,7 @@
 #include "engine/hittest/hit_test_data_changes.h"
 
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
+#include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
@@ -22,9 +23,7 @@ namespace db = designblocks;
 // Construct, update and destroy of T record the entity.
 template <typename T>
 void listen(ecs::Registry& registry, HitTestDataChanges& changes, std::vector<ecs::ScopedConnection>& out) {
-  out.emplace_back(registry.onConstruct<T>().template connect<&HitTestDataChanges::record>(changes));
-  out.emplace_back(registry.onUpdate<T>().template connect<&HitTestDataChanges::record>(changes));
-  out.emplace_back(registry.onDestroy<T>().template connect<&HitTestDataChanges::record>(changes));
+  ecs::listenToChanges<T, &HitTestDataChanges::record>(registry, changes, out);
 }
 
 }  // namespace

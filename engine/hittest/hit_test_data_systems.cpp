@@ -49,7 +49,8 @@ void rebuildChangedHitTestData(core::ServiceRegistry& registry, HitTestDataChang
   for (const ecs::Entity e : changed) {
     if (isRebuilt(reg, e)) {
       blocks.push_back(e);
-    } else if (reg.valid(e)) {
+    } else if (reg.valid(e) && reg.anyOf<db::FillBlockTag, db::ShapeBlockTag>(e)) {
+      // Only fill and shape blocks serve other blocks.
       served.push_back(e);
     }
   }

@@ -116,23 +116,43 @@ void turnAboutOrigin(entities::SceneEntitiesService& entities, ecs::Entity e, fl
   layout::rotateAroundPoint(entities, e, angle, world[3]);
 }
 
+// A block moved with the content: its transform and width from before the
+// change, and where its frame position went.
+struct Followed {
+  glm::mat4 local;
+  float width;
+  glm::vec2 moved;
+};
+
+Followed moveWithContent(entities::SceneEntitiesService& entities, ecs::Entity e, const ContentChange& change) {
+  auto& reg = entities.registry;
+  Followed f{localOf(reg, e), reg.get<db::DesignBlockFrame>(e).dimensions.x, {}};
+  const glm::vec2 p = framePosition(reg, e);
+  f.moved = change.apply(p);
+  layout::moveBy(entities, e, f.moved - p, false);
+  return f;
+}
+
+// Mirrors the moved block when the content flipped on one axis; the angle
+// its x axis then has.
+float flipWithContent(ecs::Registry& reg, ecs::Entity e, const ContentChange& change, const Followed& f) {
+  if (change.oneFlip) negateScaleX(reg, e);
+  const float sx = change.oneFlip ? scaleXOf(reg, e) : 1.0f;
+  return mirroredAxisAngle(change, f.local, f.width, sx, f.moved);
+}
+
 void followPlain(db::DesignBlocksRegistry& types, entities::SceneEntitiesService& entities, ecs::Entity x,
                  const ContentChange& change) {
   auto& reg = entities.registry;
-  const glm::mat4 local = localOf(reg, x);
-  const float width = reg.get<db::DesignBlockFrame>(x).dimensions.x;
-  const glm::vec2 p = framePosition(reg, x);
-  const glm::vec2 moved = change.apply(p);
-  layout::moveBy(entities, x, moved - p, false);
+  const Followed followed = moveWithContent(entities, x, change);
   if (change.scale != 1.0f) {
     scaleBy(types, entities, x, change.scale);
     syncFrame(entities, x, true);
   }
   float turn = change.turn;
   if (change.anyFlip) {
-    if (change.oneFlip) negateScaleX(reg, x);
-    const float sx = change.oneFlip ? scaleXOf(reg, x) : 1.0f;
-    turn = mirroredAxisAngle(change, local, width, sx, moved) - rotationOf(reg, x);
+    const float angle = flipWithContent(reg, x, change, followed);
+    turn = angle - rotationOf(reg, x);
   }
   if (turn != 0.0f && std::isfinite(turn)) turnAboutOrigin(entities, x, rotationOf(reg, x) + turn);
 }
@@ -144,18 +164,12 @@ void followContainer(db::DesignBlocksRegistry& types, entities::SceneEntitiesSer
   layout::tree::collectChildren(x, entities, false, false, members);
   std::erase_if(members, [&](ecs::Entity g) { return !reg.allOf<db::DesignBlockFrame, scene::LocalToWorld>(g); });
   for (const ecs::Entity g : members) {
-    const glm::mat4 local = localOf(reg, g);
-    const float width = reg.get<db::DesignBlockFrame>(g).dimensions.x;
-    const glm::vec2 p = framePosition(reg, g);
-    const glm::vec2 moved = change.apply(p);
-    layout::moveBy(entities, g, moved - p, false);
+    const Followed followed = moveWithContent(entities, g, change);
     if (!change.anyFlip) {
       syncFrame(entities, g, false);
       continue;
     }
-    if (change.oneFlip) negateScaleX(reg, g);
-    const float sx = change.oneFlip ? scaleXOf(reg, g) : 1.0f;
-    turnAboutOrigin(entities, g, mirroredAxisAngle(change, local, width, sx, moved));
+    turnAboutOrigin(entities, g, flipWithContent(reg, g, change, followed));
   }
   if (change.scale != 1.0f) {
     for (const ecs::Entity g : members) scaleBy(types, entities, g, change.scale);

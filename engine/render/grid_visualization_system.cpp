@@ -6,6 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/snapping/effective_grid_settings.h"
+#include "engine/snapping/grid_snap_lines.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -20,12 +21,10 @@ namespace qor::editor {
 
 namespace {
 
-// Lines at i * spacing for i = 1 ... floor(extent / spacing).
+// The grid lines along one axis, by the rule that grid snapping follows too.
 void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float extent, float across, float spacing,
               const types::Color& color) {
-  const double count = std::floor(double(extent) / double(spacing));
-  if (!(count >= 1.0) || count > double(GridVisualizationSystem::kMaxLinesPerAxis)) return;
-  const int n = int(count);
+  const int n = snapping::gridLineCount(extent, spacing);
   for (int i = 1; i <= n; ++i) {
     const float p = float(i) * spacing;
     scene::LineGizmo line;
@@ -40,9 +39,6 @@ void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float ex
     registry.emplace<scene::GizmoParent>(e, scene::GizmoParent{page});
   }
 }
-
-// Spacing below 1, or not a number, becomes 1.
-float usableSpacing(float spacing) { return spacing >= 1.0f ? spacing : 1.0f; }
 
 }  // namespace
 
@@ -84,8 +80,8 @@ void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
   }
   for (const PageGrid& shown : grids) {
     const settings::GridSettings& grid = shown.grid;
-    addLines(registry, shown.page, true, shown.width, shown.height, usableSpacing(grid.spacingX), grid.color);
-    addLines(registry, shown.page, false, shown.height, shown.width, usableSpacing(grid.spacingY), grid.color);
+    addLines(registry, shown.page, true, shown.width, shown.height, snapping::usableSpacing(grid.spacingX), grid.color);
+    addLines(registry, shown.page, false, shown.height, shown.width, snapping::usableSpacing(grid.spacingY), grid.color);
   }
 }
 

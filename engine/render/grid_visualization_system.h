@@ -2,7 +2,8 @@
 // page's own units, so the grid moves, scales and rotates with its page.
 // Every update first destroys the grid lines it made before, then, in
 // interactive mode, makes the lines of the current grid: at multiples of
-// the spacing (at least 1) from the page's left and top edges, none at 0.
+// the spacing (at least 1) from the page's left and top edges, none at 0,
+// by the rule of engine/snapping/grid_snap_lines.h (the lines snapped to).
 #pragma once
 
 #include "engine/core/core_fwd.h"
@@ -12,10 +13,6 @@ namespace qor::editor {
 
 class GridVisualizationSystem final : public entities::System<GridVisualizationSystem> {
  public:
-  // A grid of more lines than this on one page is not drawn: its lines
-  // would be far closer than a pixel at any zoom that shows the page.
-  static constexpr int kMaxLinesPerAxis = 10000;
-
   void update(core::ServiceRegistry& services) const override;
 };
 

@@ -32,7 +32,6 @@
 #include "engine/entities/system_group.h"
 #include "engine/history/history_command_systems.h"
 #include "engine/history/snapshot_request_after_input_system.h"
-#include "engine/designblocks/actions/crop_fill.h"
 #include "engine/layout/layout_systems.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

@@ -14,4 +14,3 @@
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_properties_changed_system.h"
 #include "engine/scene/sorting_order_system.h"
-#include "engine/shells/shell_systems.h"

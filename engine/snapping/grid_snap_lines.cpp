@@ -4,12 +4,20 @@
 
 namespace qor::snapping {
 
+float usableSpacing(float spacing) { return spacing >= 1.0f ? spacing : 1.0f; }
+
+int gridLineCount(float extent, float spacing) {
+  const double count = std::floor(double(extent) / double(spacing));
+  if (!(count >= 1.0) || count > double(kMaxGridLinesPerAxis)) return 0;
+  return int(count);
+}
+
 void addGridSnapLines(std::vector<SnapPoint>& points, const glm::mat4& page, glm::vec2 size, float spacing,
                       glm::vec2 axis) {
   const bool vertical = axis == glm::vec2(0.0f, 1.0f);
-  const float count = std::floor((vertical ? size.x : size.y) / spacing);
-  if (!(count >= 1.0f)) return;
-  const auto lines = static_cast<int>(count);
+  spacing = usableSpacing(spacing);
+  const int lines = gridLineCount(vertical ? size.x : size.y, spacing);
+  if (lines == 0) return;
   const auto at = [&](glm::vec2 p) { return glm::vec2(page * glm::vec4(p, 0.0f, 1.0f)); };
   const glm::vec2 c0 = at({0.0f, 0.0f});
   const glm::vec2 c1 = at(size);

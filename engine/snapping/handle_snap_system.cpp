@@ -104,10 +104,9 @@ void collectGridLines(const Entities& entities, const settings::QORSettings& set
     if (!grid.enabled || !grid.snapEnabled || frame == nullptr || world == nullptr) continue;
     const glm::vec2 size(frame->dimensions.x, frame->dimensions.y);
     if (!std::isfinite(size.x) || !std::isfinite(size.y) || !(size.x > 0.0f) || !(size.y > 0.0f)) continue;
-    const glm::vec2 spacing = glm::max(glm::vec2(grid.spacingX, grid.spacingY), glm::vec2(1.0f));
     const glm::mat4 m = screen * world->value;
-    addGridSnapLines(out, m, size, spacing.x, glm::vec2(0.0f, 1.0f));
-    addGridSnapLines(out, m, size, spacing.y, glm::vec2(1.0f, 0.0f));
+    addGridSnapLines(out, m, size, grid.spacingX, glm::vec2(0.0f, 1.0f));
+    addGridSnapLines(out, m, size, grid.spacingY, glm::vec2(1.0f, 0.0f));
   }
 }
 
@@ -298,38 +297,18 @@ const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsil
     return shown.lines;
   }
   rebuilt = true;
+  std::vector<Guide> guides;
+  guidesNear(list, chosen, epsilon, guides);
   shown.lines.clear();
-  const auto& values = list.values;
-  const auto first = std::lower_bound(values.begin(), values.end(), chosen - epsilon,
-                                      [](const SnapValue& v, float x) { return v.value < x; });
-  // Mostly one run of equal values, which is in collection order already:
-  // then the guides are read straight from the list.
-  bool ordered = true;
-  std::uint32_t lastIndex = 0;
-  for (auto it = first; it != values.end() && it->value <= chosen + epsilon; ++it) {
-    if (std::abs(it->value - chosen) >= epsilon) continue;
-    if (!shown.lines.empty() && it->index < lastIndex) {
-      ordered = false;
-      break;
-    }
-    lastIndex = it->index;
-    const auto at = static_cast<std::size_t>(it - values.begin());
-    appendGuide(shown.lines, {it->index, &list.guides[at], nullptr}, box, hasBox, toWorld);
-  }
-  if (!ordered) {
-    std::vector<Guide> guides;
-    guidesNear(list, chosen, epsilon, guides);
-    shown.lines.clear();
-    for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
-  }
+  for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
   shown.valid = true, shown.value = chosen, shown.epsilon = epsilon, shown.span = span, shown.hasBox = hasBox;
   return shown.lines;
 }
 
 // The element move's guides: those of the vertical lines at the new x, then
-// those of the horizontal lines at the new y. Returns false when both were
-// the last step's, so that `out`, holding the last step's guides, stands.
-bool moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
+// those of the horizontal lines at the new y. When both were the last
+// step's, `out`, holding the last step's guides, stands.
+void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
   const glm::vec2 size = box.max - box.min;
   const glm::vec2 k = size * 0.5f + off;
   const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
@@ -338,12 +317,11 @@ bool moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box&
       shownNear(c.alongY, position.x - k.x, t * 0.01f, {box.min.y, box.max.y}, box, hasBox, c.toWorld, rebuilt);
   const auto& horizontal =
       shownNear(c.alongX, position.y - k.y, t * 0.01f, {box.min.x, box.max.x}, box, hasBox, c.toWorld, rebuilt);
-  if (!rebuilt && out.size() == vertical.size() + horizontal.size()) return false;
+  if (!rebuilt && out.size() == vertical.size() + horizontal.size()) return;
   out.clear();
   out.reserve(vertical.size() + horizontal.size());
   out.insert(out.end(), vertical.begin(), vertical.end());
   out.insert(out.end(), horizontal.begin(), horizontal.end());
-  return true;
 }
 
 }  // namespace
@@ -400,7 +378,6 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
     auto* last = reg.tryGet<PositionSnappingData>(h);
     if (last != nullptr) data.lines = std::move(last->lines);
     if (move) {
-      if (last == nullptr) data.lines.clear();
       moveGuides(*cached, s.position, off, box, t, data.lines);
     } else {
       data.lines.clear();

@@ -1,6 +1,6 @@
 // What the touch input is doing: the single-finger pan and contact, and the
 // two-finger pinch, rotate and pan as the host reports them, with the sums
-// already applied to blocks or the camera. Part of the input state.
+// already applied to blocks or the camera. Held in the input state.
 #pragma once
 
 #include <cstdint>

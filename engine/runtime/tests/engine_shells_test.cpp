@@ -1,9 +1,7 @@
-// The shells of areas not built yet: a running engine holds exactly the
-// listed ones, and none of them reports work it did not do.
+// Every area is built: a running engine holds no shell.
 #include <gtest/gtest.h>
 
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
 #include "engine/shells/scene_systems.h"
-#include "engine/shells/shell_list.h"
 
 namespace qor {
 namespace {
@@ -28,16 +25,7 @@ namespace {
 using testing::EngineHarness;
 using Names = std::set<std::string>;
 
-Names namesOf(std::span<const shells::ShellEntry> list) {
-  Names names;
-  for (const shells::ShellEntry& entry : list) {
-    EXPECT_FALSE(entry.owedBy.empty()) << entry.name;
-    EXPECT_TRUE(names.insert(std::string(entry.name)).second) << "listed twice: " << entry.name;
-  }
-  return names;
-}
-
-TEST(EngineShellsTest, TheShellsOfARunningEngineAreExactlyTheListedOnes) {
+TEST(EngineShellsTest, ARunningEngineHoldsNoShell) {
   EngineHarness harness(std::make_shared<compute::DummyComputeContext>(), std::make_shared<audio::AudioContext>());
 
   Names systems;
@@ -48,19 +36,19 @@ TEST(EngineShellsTest, TheShellsOfARunningEngineAreExactlyTheListedOnes) {
     systems.insert(system.name);
   });
   EXPECT_EQ(shellGroups, 0);
-  EXPECT_EQ(systems, namesOf(shells::kShellSystems));
+  EXPECT_TRUE(systems.empty()) << *systems.begin();
 
   Names services;
   harness.services().forEach([&](const std::type_index&, core::IService& service) {
     if (shells::isShell(service)) services.insert(core::demangledTypeName(typeid(service)));
   });
-  EXPECT_EQ(services, namesOf(shells::kShellServices));
+  EXPECT_TRUE(services.empty()) << *services.begin();
 
   Names modules;
   harness.modules().forEach([&](const std::string& key, core::IModule& module) {
     if (shells::isShell(module)) modules.insert(key);
   });
-  EXPECT_EQ(modules, namesOf(shells::kShellModules));
+  EXPECT_TRUE(modules.empty()) << *modules.begin();
 
   // The engine's own services and systems are not shells.
   EXPECT_FALSE(shells::isShell(harness.engine().getFinalSystem()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,20 @@ TEST_F(HandleSnapTest, AMoveSnapsToTheGridOnlyWhileGridSnappingIsOn) {
   }
 }
 
+// A grid spacing that is not a number is drawn as lines at every page unit:
+// a move snaps to them.
+TEST_F(HandleSnapTest, AMoveSnapsToTheDrawnLinesOfAGridWithoutUsableSpacing) {
+  auto& settings = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+  settings.grid.spacingX = settings.grid.spacingY = std::numeric_limits<float>::quiet_NaN();
+  settings.grid.enabled = true;
+  settings.grid.snapEnabled = true;
+  // The left edge 0.4 px after the grid line at x = 698, far from every block.
+  const Outcome out = step({15.0f + 698.4f, 10.0f + 0.5f});
+  EXPECT_EQ(out.position.x, 713.0f);
+  ASSERT_FALSE(out.lines.empty());
+  EXPECT_TRUE(out.lines.front().isGridLine);
+}
+
 TEST(GridSnapLines, ALineEverySpacingUpToTheFarEdge) {
   struct Case {
     glm::vec2 size;
@@ -247,6 +262,30 @@ TEST(GridSnapLines, ALineEverySpacingUpToTheFarEdge) {
     EXPECT_EQ(c.axis.y == 1.0f ? last.guideEnd.y - last.guideStart.y : last.guideEnd.x - last.guideStart.x,
               c.axis.y == 1.0f ? c.size.y : c.size.x);
   }
+}
+
+// Snapping follows the drawn grid: a spacing that is not a number snaps to
+// the lines at every page unit that are drawn for it, and a grid with more
+// lines than are drawn offers none.
+TEST(GridSnapLines, FollowTheLinesThatAreDrawn) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(usableSpacing(nan), 1.0f);
+  EXPECT_EQ(usableSpacing(0.25f), 1.0f);
+  EXPECT_EQ(usableSpacing(7.0f), 7.0f);
+  EXPECT_EQ(gridLineCount(50.0f, 1.0f), 50);
+  EXPECT_EQ(gridLineCount(float(kMaxGridLinesPerAxis), 1.0f), kMaxGridLinesPerAxis);
+  EXPECT_EQ(gridLineCount(float(kMaxGridLinesPerAxis) + 1.0f, 1.0f), 0);
+  const glm::mat4 page(1.0f);
+  std::vector<SnapPoint> points;
+  addGridSnapLines(points, page, {50.0f, 30.0f}, nan, {0, 1});
+  ASSERT_EQ(points.size(), std::size_t(gridLineCount(50.0f, usableSpacing(nan))) * 3);
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(points[i].position.x, float(i / 3 + 1)) << i;
+  // A spacing-1 grid across a large page is not drawn: nothing to snap to.
+  points.clear();
+  addGridSnapLines(points, page, {20000.0f, 30.0f}, 1.0f, {0, 1});
+  EXPECT_TRUE(points.empty());
+  addGridSnapLines(points, page, {20000.0f, 30.0f}, 1.0f, {1, 0});
+  EXPECT_EQ(points.size(), std::size_t(30) * 3);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/designblocks/blocks/design/page_placement.h"
 #include "engine/designblocks/blocks/design/page_title.h"
 #include "engine/designblocks/blocks/design/page_title_rotation.h"
+#include "engine/designblocks/model/children_with.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
@@ -421,42 +422,6 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   }
 }
 
-namespace {
-
-// The page's children with a title mark, in the order of its children;
-// found through the shorter of its list of children and the lists of
-// marked blocks.
-std::vector<Entity> pageTitles(const ecs::Registry& reg, Entity page, const std::vector<Entity>& children) {
-  const auto* titles = reg.findStorage<TitleTag>();
-  const auto* edited = reg.findStorage<PageTitleEditing>();
-  const std::size_t marked = (titles != nullptr ? titles->size() : 0) + (edited != nullptr ? edited->size() : 0);
-  std::vector<Entity> out;
-  if (marked >= children.size()) {
-    for (const Entity child : children) {
-      if (reg.valid(child) && reg.anyOf<TitleTag, PageTitleEditing>(child)) out.push_back(child);
-    }
-    return out;
-  }
-  for (const ecs::StorageBase* storage : {static_cast<const ecs::StorageBase*>(titles),
-                                          static_cast<const ecs::StorageBase*>(edited)}) {
-    if (storage == nullptr) continue;
-    for (std::size_t pos = 0; pos < storage->size(); ++pos) {
-      const Entity e = storage->at(pos);
-      const auto* parent = reg.tryGet<scene::Parent>(e);
-      if (parent != nullptr && parent->value == page && std::find(out.begin(), out.end(), e) == out.end()) {
-        out.push_back(e);
-      }
-    }
-  }
-  if (out.size() > 1) {
-    const auto at = [&children](Entity e) { return std::find(children.begin(), children.end(), e) - children.begin(); };
-    std::sort(out.begin(), out.end(), [&at](Entity a, Entity b) { return at(a) < at(b); });
-  }
-  return out;
-}
-
-}  // namespace
-
 void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
@@ -473,30 +438,15 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
       const auto holeIsPage = [&reg, &size](Entity child) {
         reg.patch<SolidColorFillProps>(child, [&size](SolidColorFillProps& props) { props.holeSize = *size; });
       };
-      // The margin fills of the page are its children with the tag: found
-      // through the shorter of its list of children and the list of tagged
-      // blocks, when there are any.
-      const auto* fills = reg.findStorage<MarginFillTag>();
-      const std::size_t tagged = fills != nullptr ? fills->size() : 0;
-      if (tagged > 0 && tagged < children->value.size()) {
-        std::vector<Entity> own;
-        for (const Entity fill : *fills) {
-          const auto* parent = reg.tryGet<scene::Parent>(fill);
-          if (parent != nullptr && parent->value == page && reg.allOf<SolidColorFillProps>(fill)) own.push_back(fill);
-        }
-        for (const Entity fill : own) holeIsPage(fill);
-      } else if (tagged > 0) {
-        for (const Entity child : children->value) {
-          if (!reg.valid(child) || !reg.allOf<MarginFillTag, SolidColorFillProps>(child)) continue;
-          holeIsPage(child);
-        }
+      for (const Entity fill : childrenWithAnyOf<MarginFillTag>(reg, page, children->value)) {
+        if (reg.allOf<SolidColorFillProps>(fill)) holeIsPage(fill);
       }
     }
   }
 
   if (const auto* children = reg.tryGet<scene::Children>(page)) {
     const Entity scene = sceneOf(reg, page);
-    for (const Entity title : pageTitles(reg, page, children->value)) {
+    for (const Entity title : childrenWithAnyOf<TitleTag, PageTitleEditing>(reg, page, children->value)) {
       sizePageTitleFont(entities, page, scene, title);
       turnPageTitleToTopmostEdge(entities, page, title);
     }

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/designblocks/model/children_with.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
@@ -54,26 +55,8 @@ Entity editedPageTitle(const entities::SceneEntitiesService& entities, const set
   const auto& reg = entities.registry;
   const auto* children = reg.tryGet<scene::Children>(page);
   if (!settings.page.title.canEdit || children == nullptr) return ecs::nullEntity;
-  // Titles being edited are few: their list, when shorter, is searched for
-  // the page's children instead.
-  const auto* edited = reg.findStorage<PageTitleEditing>();
-  if (edited == nullptr || edited->empty()) return ecs::nullEntity;
-  if (edited->size() < children->value.size()) {
-    std::size_t first = children->value.size();
-    for (std::size_t pos = 0; pos < edited->size(); ++pos) {
-      const Entity e = edited->at(pos);
-      const auto* parent = reg.tryGet<scene::Parent>(e);
-      if (parent == nullptr || parent->value != page) continue;
-      const auto at = static_cast<std::size_t>(std::find(children->value.begin(), children->value.end(), e) -
-                                               children->value.begin());
-      first = std::min(first, at);
-    }
-    return first < children->value.size() ? children->value[first] : ecs::nullEntity;
-  }
-  for (const Entity child : children->value) {
-    if (reg.valid(child) && reg.allOf<PageTitleEditing>(child)) return child;
-  }
-  return ecs::nullEntity;
+  const std::vector<Entity> edited = childrenWithAnyOf<PageTitleEditing>(reg, page, children->value);
+  return edited.empty() ? ecs::nullEntity : edited.front();
 }
 
 void placePageTitle(entities::SceneEntitiesService& entities, Entity page, Entity scene, Entity title, float height) {

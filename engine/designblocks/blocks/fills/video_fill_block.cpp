@@ -150,6 +150,15 @@ void VideoFillBlock::prepareFillImage(core::ServiceRegistry& services, Entity en
   if (result.markPending) registry.emplaceOrReplace<PendingState>(entity);
 }
 
+// The fill's media time at the owner's local playback time, through the
+// fill's speed, looping and trim; 0 on the owner's clock without one.
+static double fillMediaTime(const ecs::Registry& registry, Entity fill, Entity owner, double duration) {
+  const auto* local = owner != ecs::nullEntity && registry.valid(owner) ? registry.tryGet<LocalPlaybackTime>(owner) : nullptr;
+  const auto* control = registry.tryGet<PlaybackControl>(fill);
+  return directVideoFrameTime(duration, local ? local->value : 0.0, control ? control->speed : 1.0f,
+                              control ? control->looping : false, registry.tryGet<Trim>(fill));
+}
+
 // Thumbnails draw the cached frame nearest to the fill's media time; none
 // while the video's frames are not cached.
 static std::shared_ptr<compute::IImage> cachedVideoFrame(core::ServiceRegistry& services, ecs::Registry& registry,
@@ -159,11 +168,8 @@ static std::shared_ptr<compute::IImage> cachedVideoFrame(core::ServiceRegistry& 
   if (cache == nullptr) return nullptr;
   auto found = cache->get(registry.get<VideoFillSource>(fill).currentURI);
   if (!found || !*found) return nullptr;
-  const auto* local = owner != ecs::nullEntity && registry.valid(owner) ? registry.tryGet<LocalPlaybackTime>(owner) : nullptr;
-  const auto* control = registry.tryGet<PlaybackControl>(fill);
   const double duration = container.getDuration();
-  const double t = directVideoFrameTime(duration, local ? local->value : 0.0, control ? control->speed : 1.0f,
-                                        control ? control->looping : false, registry.tryGet<Trim>(fill));
+  const double t = fillMediaTime(registry, fill, owner, duration);
   const std::uint32_t index = videoThumbnailIndex(t, duration);
   if (index >= (*found)->images.size()) return nullptr;
   return std::make_shared<compute::RasterImage>((*found)->images[index]);
@@ -181,12 +187,7 @@ std::shared_ptr<compute::IImage> VideoFillBlock::getFillImage(core::ServiceRegis
   const Entity owner = context.block;
   const bool ownerValid = owner != ecs::nullEntity && registry.valid(owner);
   if (container.hasVideo() && !container.hasEncodedVideo()) {
-    const auto* local = ownerValid ? registry.tryGet<LocalPlaybackTime>(owner) : nullptr;
-    const auto* control = registry.tryGet<PlaybackControl>(entity);
-    const double t = directVideoFrameTime(container.getDuration(), local ? local->value : 0.0,
-                                          control ? control->speed : 1.0f, control ? control->looping : false,
-                                          registry.tryGet<Trim>(entity));
-    return container.getFrameImage(t);
+    return container.getFrameImage(fillMediaTime(registry, entity, owner, container.getDuration()));
   }
   if (engineRenderMode(services) == 2) return cachedVideoFrame(services, registry, entity, owner, container);
   const auto* playback = ownerValid ? registry.tryGet<VideoPlayback>(owner) : nullptr;
