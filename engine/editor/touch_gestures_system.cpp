@@ -17,6 +17,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/ecs/tag_switch.h"
+#include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/single_finger_touch.h"
 #include "engine/editor/touch_event_processor.h"
 #include "engine/entities/entities_service.h"
@@ -81,7 +82,7 @@ bool anyActive(const inputs::TouchGestures& g) { return g.pinch.active || g.rota
 void readPermissions(Pass& p, const std::string& editMode) {
   const auto& reg = p.scene.registry;
   p.transformMode = editMode == kTransformEditModeId;
-  const bool cropMode = editMode == "qor/editMode/crop";
+  const bool cropMode = editMode == kCropEditModeId;
   for (const ecs::Entity e : const_cast<ecs::Registry&>(reg).view<selection::SelectedTag>()) {
     if (!reg.anyOf<db::HiddenTag, db::ExcludedInCurrentPlaybackFrameTag>(e)) p.selection.push_back(e);
   }
