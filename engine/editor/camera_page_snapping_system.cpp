@@ -65,8 +65,7 @@ struct Carousel {
 void disable(core::ServiceRegistry& services, const char* message) {
   if (auto* logger = services.getService<logger::ILoggerService>()) logger->log(logger::LogLevel::Warning, message);
   auto& main = services.get<entities::MainEntitiesService>().registry;
-  const ecs::Entity holder = *main.findStorage<settings::QORSettings>()->begin();
-  main.patch<settings::QORSettings>(holder, [](settings::QORSettings& s) { s.features.pageCarouselEnabled = false; });
+  patchSingletonComponent<settings::QORSettings>(main, [](settings::QORSettings& s) { s.features.pageCarouselEnabled = false; });
 }
 
 // The pages, when the scene fits the carousel: all of one size.

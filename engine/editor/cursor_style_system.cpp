@@ -54,8 +54,7 @@ void updateCursorStyle(core::ServiceRegistry& services) {
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
   const Cursor cursor = currentCursor(entities.registry, settings, entities);
   if (state.cursorType == cursor.type && state.cursorRotation == cursor.rotation) return;
-  const ecs::Entity holder = *main.registry.findStorage<EditorState>()->begin();
-  main.registry.patch<EditorState>(holder, [&](EditorState& s) {
+  patchSingletonComponent<EditorState>(main.registry, [&](EditorState& s) {
     s.cursorType = cursor.type;
     s.cursorRotation = cursor.rotation;
   });

@@ -345,8 +345,7 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   } else if (p.mode != p.prevMode) {
     g.mode = p.mode;
   }
-  auto& states = main.registry.storage<inputs::InputState>();
-  main.registry.patch<inputs::InputState>(states.at(states.size() - 1), [](inputs::InputState&) {});
+  patchSingletonComponent<inputs::InputState>(main.registry, [](inputs::InputState&) {});
 }
 
 }  // namespace qor::editor
