@@ -89,16 +89,6 @@ std::optional<std::vector<ecs::Entity>> carouselPages(core::ServiceRegistry& ser
   return pages;
 }
 
-ecs::Entity pageOf(const ecs::Registry& reg, ecs::Entity block) {
-  for (ecs::Entity e = block; e != ecs::nullEntity && reg.valid(e);) {
-    if (reg.allOf<db::Page>(e)) return e;
-    if (const auto* ref = reg.tryGet<db::PageRef>(e)) return ref->value;
-    const auto* parent = reg.tryGet<scene::Parent>(e);
-    e = parent != nullptr ? parent->value : ecs::nullEntity;
-  }
-  return ecs::nullEntity;
-}
-
 void trackDrag(Carousel& c) {
   auto& reg = c.entities->registry;
   const bool dragging = reg.allOf<CameraDrag>(c.camera);
@@ -116,7 +106,7 @@ void followCurrentPage(Carousel& c) {
   std::vector<ecs::Entity> leaving;
   for (const ecs::Entity b : reg.view<selection::SelectedTag, db::DesignBlockTag>()) {
     if (!reg.allOf<db::PageTag>(b)) c.nonPageSelected = true;
-    if (pageOf(reg, b) != c.current) leaving.push_back(b);
+    if (scene::pageOf(reg, b) != c.current) leaving.push_back(b);
   }
   for (const ecs::Entity b : leaving) {
     reg.remove<selection::SelectedTag>(b);
