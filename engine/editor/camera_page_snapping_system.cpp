@@ -290,7 +290,7 @@ void runCarousel(core::ServiceRegistry& services) {
   c.zoomAtMin = reg.allOf<CameraZoomMinClampedTag>(c.camera);
   followCurrentPage(c);
   const ClampCameraZoom zoom = reg.get<ClampCameraZoom>(c.scene);
-  chooseClamping(c, zoom, scene::findCurrentPage(*c.entities, c.scene, settings.camera.safeAreaInsets));
+  chooseClamping(c, zoom, c.current);
   const auto* time = services.getService<transitions::UpdateTimeService>();
   const double dt = std::min(time != nullptr ? time->deltaTime : 0.0, kMaxStep);
   // The carousel snaps only zoomed out with nothing but pages selected,
