@@ -8,7 +8,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/ecs/tag_switch.h"
-#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
@@ -234,7 +233,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
     return;
   }
   EditPermissions may = readEditPermissions(entities, settings, blocks);
-  const bool pageDrag = isMarqueeMoveOverrideActive(settings, input);
+  const bool pageDrag = inputs::isMarqueeMoveOverrideActive(settings, input);
   if (modes.transform && !may.locked && pageDrag && reg.allOf<db::PageRef>(blocks.front())) may.move = true;
   const ecs::Entity mainHandle = ensureMainHandle(reg);
   configureMainHandle(reg, mainHandle, modes.transform && may.move);

@@ -2,7 +2,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/ecs/tag_switch.h"
-#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/entities/entities_service.h"
@@ -80,7 +79,7 @@ void TransformEditSystem::update(core::ServiceRegistry& registry) const {
                            collectEditList(entities, false)};
   if (frame.blocks.empty()) return;
   if (ecs::anyWith<MultiTouchGestureActiveTag>(reg) || ecs::anyWith<DragSelectionActiveTag>(reg)) return;
-  frame.pageDrag = isMarqueeMoveOverrideActive(frame.settings, getSingletonComponent<inputs::InputState>(main));
+  frame.pageDrag = inputs::isMarqueeMoveOverrideActive(frame.settings, getSingletonComponent<inputs::InputState>(main));
   const auto* fill = reg.tryGet<types::ContentFillMode>(frame.blocks.front());
   frame.fillMode = fill != nullptr ? *fill : types::ContentFillMode::Crop;
   const TransformEditModes modes = readTransformEditModes(getSingletonComponent<EditorState>(main).editMode,
