@@ -36,7 +36,7 @@ constexpr const char* kRotateIcon = "bundle://velmar.dravik/icons/RotateIndicato
 constexpr const char* kMoveIcon = "bundle://velmar.dravik/icons/Move.svg";
 
 template <typename... Tags>
-void destroyAllWith(entities::SceneEntitiesService& entities) {
+void destroyAllHolding(entities::SceneEntitiesService& entities) {
   std::vector<ecs::Entity> doomed;
   for (const ecs::Entity e : entities.registry.view<Tags...>()) doomed.push_back(e);
   for (const ecs::Entity e : doomed) entities.destroyEntity(e);
@@ -217,7 +217,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
   std::vector<ecs::Entity> blocks = collectEditList(entities, true);
   if (blocks.empty() || !reg.storage<MultiTouchGestureActiveTag>().empty() ||
       !reg.storage<DragSelectionActiveTag>().empty()) {
-    destroyAllWith<TransformEditHandleTag>(entities);
+    destroyAllHolding<TransformEditHandleTag>(entities);
     return;
   }
   const auto& settings = getSingletonComponent<settings::QORSettings>(main);
@@ -229,7 +229,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
   const bool scaleInText = modes.text && modes.scaleAlways;
   const bool rotateInText = modes.text && modes.rotateAlways;
   if (!modes.transformLike && !modes.cropContain && !moveInText && !resizeInText && !scaleInText && !rotateInText) {
-    destroyAllWith<TransformEditHandleTag>(entities);
+    destroyAllHolding<TransformEditHandleTag>(entities);
     return;
   }
   EditPermissions may = readEditPermissions(entities, settings, blocks);
@@ -240,14 +240,14 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
   const bool active = !may.locked && (modes.transformLike || modes.cropContain || moveInText || resizeInText ||
                                       scaleInText || rotateInText);
   if (!active || reg.allOf<selection::HideHandlesAndOutline>(blocks.front()) || !(may.move || may.resize || may.rotate)) {
-    destroyAllWith<ElementResizeHandleTag>(entities);
-    destroyAllWith<ElementRotationHandleTag>(entities);
+    destroyAllHolding<ElementResizeHandleTag>(entities);
+    destroyAllHolding<ElementRotationHandleTag>(entities);
     destroyMoveIcons(entities);
     return;
   }
   const bool keepResize = may.resize && (modes.transformLike || modes.cropContain || resizeInText || scaleInText);
-  if (!keepResize) destroyAllWith<ElementResizeHandleTag>(entities);
-  if (!(may.rotate && (modes.transformLike || rotateInText))) destroyAllWith<ElementRotationHandleTag>(entities);
+  if (!keepResize) destroyAllHolding<ElementResizeHandleTag>(entities);
+  if (!(may.rotate && (modes.transformLike || rotateInText))) destroyAllHolding<ElementRotationHandleTag>(entities);
   if (!(may.move && (modes.transform || moveInText))) destroyMoveIcons(entities);
   HandleMeasures m = measure(entities, settings, std::move(blocks), modes, inputs::isTouchInput(input));
   m.locked = may.locked;
