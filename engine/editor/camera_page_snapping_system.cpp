@@ -65,8 +65,7 @@ struct Carousel {
 void disable(core::ServiceRegistry& services, const char* message) {
   if (auto* logger = services.getService<logger::ILoggerService>()) logger->log(logger::LogLevel::Warning, message);
   auto& main = services.get<entities::MainEntitiesService>().registry;
-  const ecs::Entity holder = *main.findStorage<settings::QORSettings>()->begin();
-  main.patch<settings::QORSettings>(holder, [](settings::QORSettings& s) { s.features.pageCarouselEnabled = false; });
+  patchSingletonComponent<settings::QORSettings>(main, [](settings::QORSettings& s) { s.features.pageCarouselEnabled = false; });
 }
 
 // The pages, when the scene fits the carousel: all of one size.
@@ -90,16 +89,6 @@ std::optional<std::vector<ecs::Entity>> carouselPages(core::ServiceRegistry& ser
   return pages;
 }
 
-ecs::Entity pageOf(const ecs::Registry& reg, ecs::Entity block) {
-  for (ecs::Entity e = block; e != ecs::nullEntity && reg.valid(e);) {
-    if (reg.allOf<db::Page>(e)) return e;
-    if (const auto* ref = reg.tryGet<db::PageRef>(e)) return ref->value;
-    const auto* parent = reg.tryGet<scene::Parent>(e);
-    e = parent != nullptr ? parent->value : ecs::nullEntity;
-  }
-  return ecs::nullEntity;
-}
-
 void trackDrag(Carousel& c) {
   auto& reg = c.entities->registry;
   const bool dragging = reg.allOf<CameraDrag>(c.camera);
@@ -117,7 +106,7 @@ void followCurrentPage(Carousel& c) {
   std::vector<ecs::Entity> leaving;
   for (const ecs::Entity b : reg.view<selection::SelectedTag, db::DesignBlockTag>()) {
     if (!reg.allOf<db::PageTag>(b)) c.nonPageSelected = true;
-    if (pageOf(reg, b) != c.current) leaving.push_back(b);
+    if (scene::pageOf(reg, b) != c.current) leaving.push_back(b);
   }
   for (const ecs::Entity b : leaving) {
     reg.remove<selection::SelectedTag>(b);
@@ -301,7 +290,7 @@ void runCarousel(core::ServiceRegistry& services) {
   c.zoomAtMin = reg.allOf<CameraZoomMinClampedTag>(c.camera);
   followCurrentPage(c);
   const ClampCameraZoom zoom = reg.get<ClampCameraZoom>(c.scene);
-  chooseClamping(c, zoom, scene::findCurrentPage(*c.entities, c.scene, settings.camera.safeAreaInsets));
+  chooseClamping(c, zoom, c.current);
   const auto* time = services.getService<transitions::UpdateTimeService>();
   const double dt = std::min(time != nullptr ? time->deltaTime : 0.0, kMaxStep);
   // The carousel snaps only zoomed out with nothing but pages selected,

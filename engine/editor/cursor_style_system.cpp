@@ -49,13 +49,12 @@ Cursor currentCursor(ecs::Registry& reg, const settings::QORSettings& settings,
 void updateCursorStyle(core::ServiceRegistry& services) {
   auto& main = services.get<entities::MainEntitiesService>();
   auto& entities = services.get<entities::SceneEntitiesService>();
+  const EditorState& state = getSingletonComponent<EditorState>(main.registry);
+  if (state.editMode == "qor/editMode/text") return;
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
   const Cursor cursor = currentCursor(entities.registry, settings, entities);
-  const EditorState& state = getSingletonComponent<EditorState>(main.registry);
   if (state.cursorType == cursor.type && state.cursorRotation == cursor.rotation) return;
-  if (state.editMode == "qor/editMode/text") return;
-  const ecs::Entity holder = *main.registry.findStorage<EditorState>()->begin();
-  main.registry.patch<EditorState>(holder, [&](EditorState& s) {
+  patchSingletonComponent<EditorState>(main.registry, [&](EditorState& s) {
     s.cursorType = cursor.type;
     s.cursorRotation = cursor.rotation;
   });

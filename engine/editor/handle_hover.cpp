@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -25,14 +24,6 @@ template <typename T>
 glm::vec2 valueOr(const ecs::Registry& reg, ecs::Entity e, glm::vec2 fallback) {
   const auto* c = reg.tryGet<T>(e);
   return c != nullptr ? c->value : fallback;
-}
-
-// Patches the input state so that its update signal fires.
-template <typename Func>
-void patchInputState(ecs::Registry& main, Func&& func) {
-  getSingletonComponent<inputs::InputState>(main);
-  const auto& storage = main.storage<inputs::InputState>();
-  main.patch<inputs::InputState>(storage.at(storage.size() - 1), std::forward<Func>(func));
 }
 
 bool isHit(const ecs::Registry& reg, ecs::Entity handle, glm::vec2 pointer) {
@@ -108,7 +99,7 @@ HoveredHandles updateHoveredHandle(core::ServiceRegistry& registry) {
                          rotation != ecs::nullEntity};
   if (flags[0] != input.pointerOverDragHandle || flags[1] != input.pointerOverMoveHandle ||
       flags[2] != input.pointerOverResizeHandle || flags[3] != input.pointerOverRotationHandle) {
-    patchInputState(main, [&](inputs::InputState& state) {
+    patchSingletonComponent<inputs::InputState>(main, [&](inputs::InputState& state) {
       state.pointerOverDragHandle = flags[0];
       state.pointerOverMoveHandle = flags[1];
       state.pointerOverResizeHandle = flags[2];
@@ -137,7 +128,7 @@ void HandleHoverAndClickSystem::update(core::ServiceRegistry& registry) const {
     if (reg.storage<HoveredHandleTag>().empty() || !inputs::isTouchInput(input)) return;
     const auto& buttons = inputs::newestEntry(input).buttonStates;
     if (std::any_of(buttons.begin(), buttons.end(), [](auto b) { return b != inputs::ButtonState::Up; })) return;
-    patchInputState(main, [](inputs::InputState& state) {
+    patchSingletonComponent<inputs::InputState>(main, [](inputs::InputState& state) {
       state.changed = false;
       state.pointerOverDragHandle = state.pointerOverMoveHandle = false;
       state.pointerOverResizeHandle = state.pointerOverRotationHandle = false;

@@ -1,6 +1,7 @@
 #include "engine/editor/interaction_queries.h"
 
 #include "engine/ecs/registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -12,21 +13,11 @@
 
 namespace qor::editor {
 
-namespace {
-
-template <typename T>
-bool anyHolds(const ecs::Registry& registry) {
-  const auto* storage = registry.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
-}  // namespace
-
 bool isInteractionHappening(entities::MainEntitiesService& main, const entities::SceneEntitiesService& scene) {
   const auto& registry = scene.registry;
-  if (anyHolds<CropIsBeingEditedTag>(registry) || anyHolds<TransformIsBeingEditedTag>(registry) ||
-      anyHolds<PositionIsBeingEditedTag>(registry) || anyHolds<MultiTouchGestureActiveTag>(registry) ||
-      anyHolds<DragSelectionActiveTag>(registry)) {
+  if (ecs::anyWith<CropIsBeingEditedTag>(registry) || ecs::anyWith<TransformIsBeingEditedTag>(registry) ||
+      ecs::anyWith<PositionIsBeingEditedTag>(registry) || ecs::anyWith<MultiTouchGestureActiveTag>(registry) ||
+      ecs::anyWith<DragSelectionActiveTag>(registry)) {
     return true;
   }
   const auto& input = getSingletonComponent<inputs::InputState>(main.registry);

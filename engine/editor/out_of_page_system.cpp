@@ -1,8 +1,8 @@
 #include "engine/editor/out_of_page_system.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -123,10 +123,11 @@ void judgeEveryBlock(entities::SceneEntitiesService& entities, OutOfPageWatch& w
 void judgeMovedBlocks(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
   auto& reg = entities.registry;
   std::vector<ecs::Entity> keys;
+  std::unordered_set<ecs::Entity> seen;
   for (const ecs::Entity e : watch.moved) {
     if (!judged(reg, e)) continue;
     const ecs::Entity key = judgedKey(reg, e);
-    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    if (!seen.insert(key).second) continue;
     keys.push_back(key);
     watch.touches[key] = touchesPage(entities, key, e);
   }

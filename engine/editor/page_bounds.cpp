@@ -25,15 +25,6 @@ bool overlaps(const db::BoundingBox& a, const PageBounds& b) {
 
 }  // namespace
 
-ecs::Entity parentOf(const ecs::Registry& reg, ecs::Entity block) {
-  const auto* parent = reg.tryGet<scene::Parent>(block);
-  return parent != nullptr ? parent->value : ecs::nullEntity;
-}
-
-db::BoundingBox reparentingBox(const entities::SceneEntitiesService& entities, ecs::Entity block) {
-  return db::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, true);
-}
-
 std::vector<PageBounds> collectPages(const entities::SceneEntitiesService& entities) {
   const auto& reg = entities.registry;
   std::vector<PageBounds> pages;
@@ -42,7 +33,7 @@ std::vector<PageBounds> collectPages(const entities::SceneEntitiesService& entit
   for (std::size_t i = storage->size(); i-- > 0;) {
     const ecs::Entity page = storage->at(i);
     if (reg.allOf<db::HiddenTag>(page)) continue;
-    const db::BoundingBox box = reparentingBox(entities, page);
+    const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true);
     pages.push_back({page, box.min.x, box.min.y, box.max.x, box.max.y});
   }
   return pages;

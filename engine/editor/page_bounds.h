@@ -20,12 +20,6 @@ struct PageBounds {
   float maxY = 0.0f;
 };
 
-// The block's parent; null without one.
-ecs::Entity parentOf(const ecs::Registry& reg, ecs::Entity block);
-
-// A block's world box as re-parenting measures it.
-designblocks::BoundingBox reparentingBox(const entities::SceneEntitiesService& entities, ecs::Entity block);
-
 // The pages that are not hidden, the most recently created first.
 std::vector<PageBounds> collectPages(const entities::SceneEntitiesService& entities);
 

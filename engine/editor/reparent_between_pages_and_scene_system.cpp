@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/editor/page_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -12,6 +13,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/tree_reads.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 
@@ -27,10 +29,12 @@ void offThePages(entities::SceneEntitiesService& entities, ecs::Entity root, con
   std::vector<SceneMove> moves;
   for (const ecs::Entity e :
        reg.view<db::OutOfPageTag, TransformIsBeingEditedTag>(ecs::exclude<db::GeneratedDesignBlockTag>)) {
-    const ecs::Entity parent = parentOf(reg, e);
+    const ecs::Entity parent = operations::parentOf(reg, e);
     const auto* page = reg.tryGet<db::PageRef>(e);
     if (parent == ecs::nullEntity || !reg.allOf<db::Page>(parent) || page == nullptr) continue;
-    if (!overlapsAnyPage(reparentingBox(entities, e), pages)) moves.emplace_back(e, page->value);
+    if (!overlapsAnyPage(db::DesignBlockUtils::getGlobalBoundingBox(e, entities, false, true), pages)) {
+      moves.emplace_back(e, page->value);
+    }
   }
   for (const auto& [block, page] : moves) {
     reg.remove<db::OutOfPageTag>(block);
@@ -43,8 +47,9 @@ void ontoAPage(entities::SceneEntitiesService& entities, ecs::Entity root, const
   std::vector<SceneMove> moves;
   for (const ecs::Entity e :
        reg.view<TransformIsBeingEditedTag, db::DesignBlockFrame>(ecs::exclude<db::GeneratedDesignBlockTag>)) {
-    if (parentOf(reg, e) != root || reg.anyOf<db::PageRef, db::Page, scene::SceneTag>(e)) continue;
-    const ecs::Entity target = findPageWithLargestOverlap(reparentingBox(entities, e), pages);
+    if (operations::parentOf(reg, e) != root || reg.anyOf<db::PageRef, db::Page, scene::SceneTag>(e)) continue;
+    const ecs::Entity target =
+        findPageWithLargestOverlap(db::DesignBlockUtils::getGlobalBoundingBox(e, entities, false, true), pages);
     if (target != ecs::nullEntity && reg.valid(target)) moves.emplace_back(e, target);
   }
   for (const auto& [block, page] : moves) reparentKeepingWorldPosition(entities, block, root, page);

@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/editor/page_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -13,6 +14,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/tree_reads.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 
@@ -27,7 +29,7 @@ using PageMove = std::tuple<ecs::Entity, ecs::Entity, ecs::Entity>;
 
 ecs::Entity pageUnder(const entities::SceneEntitiesService& entities, ecs::Entity block,
                       const std::vector<PageBounds>& pages, bool largest) {
-  const db::BoundingBox box = reparentingBox(entities, block);
+  const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, true);
   return largest ? findPageWithLargestOverlap(box, pages) : findFirstOverlappedPage(box, pages);
 }
 
@@ -44,7 +46,7 @@ void outOfPageBlocks(entities::SceneEntitiesService& entities, const std::vector
   std::vector<ecs::Entity> back;
   for (const ecs::Entity e :
        reg.view<db::OutOfPageTag, TransformIsBeingEditedTag>(ecs::exclude<db::GeneratedDesignBlockTag>)) {
-    const ecs::Entity parent = parentOf(reg, e);
+    const ecs::Entity parent = operations::parentOf(reg, e);
     if (parent == ecs::nullEntity || !reg.allOf<db::Page>(parent)) continue;
     const ecs::Entity page = pageUnder(entities, e, pages, largest);
     if (page == ecs::nullEntity || !reg.valid(page)) continue;
@@ -61,7 +63,7 @@ void pageToPage(entities::SceneEntitiesService& entities, const std::vector<Page
   std::vector<PageMove> moves;
   for (const ecs::Entity e : reg.view<TransformIsBeingEditedTag, db::DesignBlockFrame>(
            ecs::exclude<db::GeneratedDesignBlockTag, db::OutOfPageTag>)) {
-    const ecs::Entity parent = parentOf(reg, e);
+    const ecs::Entity parent = operations::parentOf(reg, e);
     if (parent == ecs::nullEntity || !reg.allOf<db::Page>(parent) || reg.anyOf<db::Page, scene::SceneTag>(e)) continue;
     const ecs::Entity page = pageUnder(entities, e, pages, true);
     const auto* ref = reg.tryGet<db::PageRef>(e);

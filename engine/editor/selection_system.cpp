@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/selection_request.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -39,7 +38,7 @@ ClickContext clickContext(const entities::SceneEntitiesService& scene, const set
     const auto* props = reg.tryGet<designblocks::SceneProps>(root);
     c.layoutIsFree = props != nullptr && props->layout == types::SceneLayout::Free;
   }
-  c.marqueeModifier = isMarqueeMoveOverrideActive(settings, input);
+  c.marqueeModifier = inputs::isMarqueeMoveOverrideActive(settings, input);
   const_cast<ecs::Registry&>(reg).view<HoveredHandleTag, HandleCanBeClickedTag>(ecs::exclude<TransformEditMainHandleTag>)
       .each([&c](Entity) { c.clickableHandleHovered = true; });
   c.overDragHandle = input.pointerOverDragHandle;

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -48,12 +49,6 @@ LastTwo lastTwo(const inputs::InputState& input) {
 }
 
 template <typename T>
-bool anyCarries(const ecs::Registry& reg) {
-  const auto* storage = reg.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
-template <typename T>
 std::vector<ecs::Entity> carriers(ecs::Registry& reg) {
   std::vector<ecs::Entity> out;
   for (const ecs::Entity e : reg.view<T>()) out.push_back(e);
@@ -94,7 +89,7 @@ std::pair<const char*, ecs::Entity> takeEditedTags(ecs::Registry& reg) {
 void trackSinglePointPan(inputs::InputState& input, entities::SceneEntitiesService& scene) {
   inputs::SinglePointPan& a = input.touchGestures.singlePointPan;
   const LastTwo io = lastTwo(input);
-  const bool dragging = anyCarries<DragState>(scene.registry);
+  const bool dragging = ecs::anyWith<DragState>(scene.registry);
   if (!io.last.isTouch || dragging) {
     a.active = false, a.state = GestureState::Ended;
   } else if (io.press() && a.state == GestureState::Ended) {

@@ -8,6 +8,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/model/scope_permissions.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/history_requests.h"
@@ -36,12 +37,6 @@ ecs::Entity lastHolderOf(const ecs::Registry& reg) {
 }
 
 template <typename T>
-bool anyHolderOf(const ecs::Registry& reg) {
-  const auto* storage = reg.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
-template <typename T>
 void removeFromAllHolders(ecs::Registry& reg) {
   const auto* storage = reg.findStorage<T>();
   if (storage == nullptr || storage->empty()) return;
@@ -55,7 +50,7 @@ void commitTextEditing(core::ServiceRegistry& services) {
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& main = services.get<entities::MainEntitiesService>();
   auto& reg = scene.registry;
-  const bool textChanged = anyHolderOf<TextWasEditedTag>(reg);
+  const bool textChanged = ecs::anyWith<TextWasEditedTag>(reg);
 
   const ecs::Entity edited = lastHolderOf<text::TextEditingState>(reg);
   bool destroyEdited = false;

@@ -43,10 +43,7 @@ void foldEvents(entities::MainEntitiesService& main, Fold fold, Finish finish, E
   auto& reg = main.registry;
   std::vector<ecs::Entity> committed;
   for (const ecs::Entity e : reg.view<E, commands::CommittedTag>()) committed.push_back(e);
-  getSingletonComponent<inputs::InputState>(reg);
-  auto& states = reg.storage<inputs::InputState>();
-  const ecs::Entity holder = states.at(states.size() - 1);
-  reg.patch<inputs::InputState>(holder, [&](inputs::InputState& input) {
+  patchSingletonComponent<inputs::InputState>(reg, [&](inputs::InputState& input) {
     for (const ecs::Entity e : committed) {
       if (fold(input.touchGestures, reg.get<E>(e))) {
         commands::succeed(main, e, ecs::MetaAny());

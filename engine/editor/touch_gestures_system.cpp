@@ -16,6 +16,8 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/ecs/tag_switch.h"
+#include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/single_finger_touch.h"
 #include "engine/editor/touch_event_processor.h"
 #include "engine/entities/entities_service.h"
@@ -77,21 +79,10 @@ bool changes(glm::vec2 v) { return changes(v.x) || changes(v.y); }
 
 bool anyActive(const inputs::TouchGestures& g) { return g.pinch.active || g.rotate.active || g.pan.active; }
 
-template <typename T>
-bool holds(const ecs::Registry& reg) {
-  const auto* storage = reg.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
-
-template <typename T>
-void tag(ecs::Registry& reg, ecs::Entity e) {
-  if (!reg.allOf<T>(e)) reg.emplace<T>(e);
-}
-
 void readPermissions(Pass& p, const std::string& editMode) {
   const auto& reg = p.scene.registry;
   p.transformMode = editMode == kTransformEditModeId;
-  const bool cropMode = editMode == "qor/editMode/crop";
+  const bool cropMode = editMode == kCropEditModeId;
   for (const ecs::Entity e : const_cast<ecs::Registry&>(reg).view<selection::SelectedTag>()) {
     if (!reg.anyOf<db::HiddenTag, db::ExcludedInCurrentPlaybackFrameTag>(e)) p.selection.push_back(e);
   }
@@ -147,7 +138,7 @@ void pickBlockUnderPinch(Pass& p, glm::vec2 mid) {
     for (const ecs::Entity e : reg.view<TransformIsBeingEditedTag>()) edited.push_back(e);
     for (const ecs::Entity e : edited) reg.remove<TransformIsBeingEditedTag, PositionIsBeingEditedTag>(e);
     selection::deselectAllExcept(p.scene, {});
-    tag<selection::SelectedTag>(reg, c);
+    ecs::setTag<selection::SelectedTag>(reg, c, true);
     p.target = c;
     p.mayMove = allowed.move, p.mayResize = true, p.mayRotate = allowed.rotate;
     p.input.touchGestures.pinch.selectedByGesture = true;
@@ -189,8 +180,8 @@ float pinchFactor(glm::vec2 spread, glm::vec2 delta) {
 void scaleTarget(Pass& p, const db::DesignBlockFrame& frame, float s) {
   auto& reg = p.scene.registry;
   const ecs::Entity t = p.target;
-  tag<PositionIsBeingEditedTag>(reg, t);
-  tag<TransformIsBeingEditedTag>(reg, t);
+  ecs::setTag<PositionIsBeingEditedTag>(reg, t, true);
+  ecs::setTag<TransformIsBeingEditedTag>(reg, t, true);
   const glm::vec2 position(frame.origin);
   const glm::vec2 size(frame.dimensions);
   const float limited =
@@ -202,7 +193,7 @@ void scaleTarget(Pass& p, const db::DesignBlockFrame& frame, float s) {
 void moveTarget(Pass& p, glm::vec2 screenDelta) {
   auto& reg = p.scene.registry;
   const ecs::Entity t = p.target;
-  tag<PositionIsBeingEditedTag>(reg, t);
+  ecs::setTag<PositionIsBeingEditedTag>(reg, t, true);
   const ecs::Entity sceneBlock = db::DesignBlockUtils::getSceneOfBlock(p.scene, t);
   const glm::mat4 m = scene::getCameraMatrix(p.scene, sceneBlock, scene::findCameraOfScene(p.scene, sceneBlock)) *
                       scene::getAncestorWorldMatrix(p.scene, t);
@@ -214,7 +205,7 @@ void rotateTarget(Pass& p) {
   auto& reg = p.scene.registry;
   const ecs::Entity t = p.target;
   auto& rotate = p.input.touchGestures.rotate;
-  tag<TransformIsBeingEditedTag>(reg, t);
+  ecs::setTag<TransformIsBeingEditedTag>(reg, t, true);
   if (!rotate.startBlockRotationCaptured) {
     const auto* angle = reg.tryGet<scene::EulerRotation>(t);
     rotate.startBlockRotation = angle != nullptr ? angle->value.z : 0.0f;
@@ -237,8 +228,8 @@ void applyToBlock(Pass& p) {
   }
   const bool cropPinch = p.settings.touch.pinchAction == PinchGestureAction::Scale && p.cropGesture && p.mayCrop;
   if (cropPinch && changes(inc.pinchDelta)) {
-    tag<CropEditTag>(reg, p.target);
-    tag<CropIsBeingEditedTag>(reg, p.target);
+    ecs::setTag<CropEditTag>(reg, p.target, true);
+    ecs::setTag<CropIsBeingEditedTag>(reg, p.target, true);
     adjustCropToFillFrame(p.services, p.scene, p.target, true, s, -1.0f, 1000.0f);
     inc.pinchDelta = glm::vec2(0.0f);
   }
@@ -306,7 +297,7 @@ void followGestures(Pass& p, const std::string& editMode) {
       p.mode = Mode::Block;
     } else {
       const ecs::Entity root = scene::findRootScene(p.scene);
-      if (root != ecs::nullEntity && reg.valid(root)) tag<MultiTouchGestureActiveTag>(reg, root);
+      if (root != ecs::nullEntity && reg.valid(root)) ecs::setTag<MultiTouchGestureActiveTag>(reg, root, true);
       if (!p.wasActive) endActiveInteractions(p.input, p.scene), p.mode = Mode::None;
     }
     applyIncrements(p);
@@ -332,9 +323,9 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   p.wasActive = lastIsTouch && anyActive(g);
   p.prevMode = p.mode = g.mode;
   TouchEventProcessor processor(main);
-  const bool pinches = holds<events::TouchPinchEvent>(main.registry);
-  const bool pans = holds<events::TouchPanEvent>(main.registry);
-  const bool rotations = holds<events::TouchRotateEvent>(main.registry);
+  const bool pinches = ecs::anyWith<events::TouchPinchEvent>(main.registry);
+  const bool pans = ecs::anyWith<events::TouchPanEvent>(main.registry);
+  const bool rotations = ecs::anyWith<events::TouchRotateEvent>(main.registry);
   if (pinches) processor.processTouchPinchEvents(p.inc);
   if (pans) processor.processTouchPanEvents(p.inc);
   if (rotations) processor.processTouchRotateEvents(p.inc);
@@ -354,8 +345,7 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   } else if (p.mode != p.prevMode) {
     g.mode = p.mode;
   }
-  auto& states = main.registry.storage<inputs::InputState>();
-  main.registry.patch<inputs::InputState>(states.at(states.size() - 1), [](inputs::InputState&) {});
+  patchSingletonComponent<inputs::InputState>(main.registry, [](inputs::InputState&) {});
 }
 
 }  // namespace qor::editor

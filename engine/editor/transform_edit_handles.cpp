@@ -8,7 +8,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/ecs/tag_switch.h"
-#include "engine/editor/marquee_move_override.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
@@ -37,7 +36,7 @@ constexpr const char* kRotateIcon = "bundle://velmar.dravik/icons/RotateIndicato
 constexpr const char* kMoveIcon = "bundle://velmar.dravik/icons/Move.svg";
 
 template <typename... Tags>
-void destroyAllWith(entities::SceneEntitiesService& entities) {
+void destroyAllHolding(entities::SceneEntitiesService& entities) {
   std::vector<ecs::Entity> doomed;
   for (const ecs::Entity e : entities.registry.view<Tags...>()) doomed.push_back(e);
   for (const ecs::Entity e : doomed) entities.destroyEntity(e);
@@ -218,7 +217,7 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
   std::vector<ecs::Entity> blocks = collectEditList(entities, true);
   if (blocks.empty() || !reg.storage<MultiTouchGestureActiveTag>().empty() ||
       !reg.storage<DragSelectionActiveTag>().empty()) {
-    destroyAllWith<TransformEditHandleTag>(entities);
+    destroyAllHolding<TransformEditHandleTag>(entities);
     return;
   }
   const auto& settings = getSingletonComponent<settings::QORSettings>(main);
@@ -230,25 +229,25 @@ void TransformEditHandleSystem::update(core::ServiceRegistry& registry) const {
   const bool scaleInText = modes.text && modes.scaleAlways;
   const bool rotateInText = modes.text && modes.rotateAlways;
   if (!modes.transformLike && !modes.cropContain && !moveInText && !resizeInText && !scaleInText && !rotateInText) {
-    destroyAllWith<TransformEditHandleTag>(entities);
+    destroyAllHolding<TransformEditHandleTag>(entities);
     return;
   }
   EditPermissions may = readEditPermissions(entities, settings, blocks);
-  const bool pageDrag = isMarqueeMoveOverrideActive(settings, input);
+  const bool pageDrag = inputs::isMarqueeMoveOverrideActive(settings, input);
   if (modes.transform && !may.locked && pageDrag && reg.allOf<db::PageRef>(blocks.front())) may.move = true;
   const ecs::Entity mainHandle = ensureMainHandle(reg);
   configureMainHandle(reg, mainHandle, modes.transform && may.move);
   const bool active = !may.locked && (modes.transformLike || modes.cropContain || moveInText || resizeInText ||
                                       scaleInText || rotateInText);
   if (!active || reg.allOf<selection::HideHandlesAndOutline>(blocks.front()) || !(may.move || may.resize || may.rotate)) {
-    destroyAllWith<ElementResizeHandleTag>(entities);
-    destroyAllWith<ElementRotationHandleTag>(entities);
+    destroyAllHolding<ElementResizeHandleTag>(entities);
+    destroyAllHolding<ElementRotationHandleTag>(entities);
     destroyMoveIcons(entities);
     return;
   }
   const bool keepResize = may.resize && (modes.transformLike || modes.cropContain || resizeInText || scaleInText);
-  if (!keepResize) destroyAllWith<ElementResizeHandleTag>(entities);
-  if (!(may.rotate && (modes.transformLike || rotateInText))) destroyAllWith<ElementRotationHandleTag>(entities);
+  if (!keepResize) destroyAllHolding<ElementResizeHandleTag>(entities);
+  if (!(may.rotate && (modes.transformLike || rotateInText))) destroyAllHolding<ElementRotationHandleTag>(entities);
   if (!(may.move && (modes.transform || moveInText))) destroyMoveIcons(entities);
   HandleMeasures m = measure(entities, settings, std::move(blocks), modes, inputs::isTouchInput(input));
   m.locked = may.locked;

@@ -1,7 +1,7 @@
 #include "engine/editor/transform_edit_system.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/marquee_move_override.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/entities/entities_service.h"
@@ -21,12 +21,6 @@ namespace qor::editor {
 namespace {
 
 namespace db = designblocks;
-
-template <typename T>
-bool anyCarries(const ecs::Registry& reg) {
-  const auto* storage = reg.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
 
 struct Gates {
   bool move = false;
@@ -84,8 +78,8 @@ void TransformEditSystem::update(core::ServiceRegistry& registry) const {
   TransformEditFrame frame{registry, entities, getSingletonComponent<settings::QORSettings>(main),
                            collectEditList(entities, false)};
   if (frame.blocks.empty()) return;
-  if (anyCarries<MultiTouchGestureActiveTag>(reg) || anyCarries<DragSelectionActiveTag>(reg)) return;
-  frame.pageDrag = isMarqueeMoveOverrideActive(frame.settings, getSingletonComponent<inputs::InputState>(main));
+  if (ecs::anyWith<MultiTouchGestureActiveTag>(reg) || ecs::anyWith<DragSelectionActiveTag>(reg)) return;
+  frame.pageDrag = inputs::isMarqueeMoveOverrideActive(frame.settings, getSingletonComponent<inputs::InputState>(main));
   const auto* fill = reg.tryGet<types::ContentFillMode>(frame.blocks.front());
   frame.fillMode = fill != nullptr ? *fill : types::ContentFillMode::Crop;
   const TransformEditModes modes = readTransformEditModes(getSingletonComponent<EditorState>(main).editMode,

@@ -2,6 +2,8 @@
 // as a singleton.
 #pragma once
 
+#include <utility>
+
 #include "engine/ecs/registry.h"
 
 namespace qor {
@@ -18,6 +20,15 @@ T& getSingletonComponent(ecs::Registry& registry) {
     return registry.get<T>(entity);
   }
   return registry.get<T>(storage.at(storage.size() - 1));
+}
+
+// Patches the singleton T of `registry` (made as getSingletonComponent does
+// when missing) with `func`, so that T's update signal fires.
+template <typename T, typename Func>
+void patchSingletonComponent(ecs::Registry& registry, Func&& func) {
+  getSingletonComponent<T>(registry);
+  const auto& storage = registry.storage<T>();
+  registry.patch<T>(storage.at(storage.size() - 1), std::forward<Func>(func));
 }
 
 }  // namespace qor

@@ -28,22 +28,6 @@ using ecs::Entity;
 
 namespace {
 
-// The page a block belongs to, walking up from the block: a page is its own
-// page, a PageRef names it (null: no page), otherwise the parent decides.
-std::optional<Entity> pageOf(const ecs::Registry& reg, Entity block) {
-  Entity e = block;
-  while (true) {
-    if (reg.allOf<db::Page>(e)) return e;
-    if (const auto* ref = reg.tryGet<db::PageRef>(e)) {
-      if (isNullId(ref->value)) return std::nullopt;
-      return ref->value;
-    }
-    const auto* parent = reg.tryGet<Parent>(e);
-    if (parent == nullptr) return std::nullopt;
-    e = parent->value;
-  }
-}
-
 bool isCandidatePage(const ecs::Registry& reg, Entity page, Entity scene) {
   const auto* ref = reg.tryGet<SceneRef>(page);
   if (ref == nullptr || ref->value != scene) return false;
@@ -75,6 +59,18 @@ bool isMostlyVisible(const entities::SceneEntitiesService& entities, Entity scen
 
 }  // namespace
 
+Entity pageOf(const ecs::Registry& reg, Entity block) {
+  Entity e = block;
+  for (int guard = 0; guard < 4096 && reg.valid(e); ++guard) {
+    if (reg.allOf<db::Page>(e)) return e;
+    if (const auto* ref = reg.tryGet<db::PageRef>(e)) return ref->value;
+    const auto* parent = reg.tryGet<Parent>(e);
+    if (parent == nullptr) return ecs::nullEntity;
+    e = parent->value;
+  }
+  return ecs::nullEntity;
+}
+
 Entity findCurrentPage(const entities::SceneEntitiesService& entities, Entity scene,
                        const types::OuterMargin2D& insets) {
   const auto& reg = entities.registry;
@@ -84,7 +80,7 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, Entity sc
   if (const auto* selected = reg.findStorage<selection::SelectedTag>()) {
     for (const Entity e : *selected) {
       if (!reg.allOf<db::DesignBlockType>(e) || reg.allOf<db::GeneratedDesignBlockTag>(e)) continue;
-      if (const auto page = pageOf(reg, e)) pages.push_back(*page);
+      if (const Entity page = pageOf(reg, e); !isNullId(page)) pages.push_back(page);
     }
   }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/types/value_types.h"
 
@@ -14,5 +15,10 @@ namespace qor::scene {
 // centre is the one tested.
 ecs::Entity findCurrentPage(const entities::SceneEntitiesService& entities, ecs::Entity scene,
                             const types::OuterMargin2D& insets);
+
+// The page a block belongs to, climbing from the block: a page is its own
+// page, a PageRef names it, otherwise the parent decides; null when the
+// climb reaches no page (or no living entity).
+ecs::Entity pageOf(const ecs::Registry& registry, ecs::Entity block);
 
 }  // namespace qor::scene

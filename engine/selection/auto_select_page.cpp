@@ -20,18 +20,6 @@ namespace {
 namespace db = designblocks;
 using ecs::Entity;
 
-// The page of a block: climbing parents until a page or a PageRef.
-Entity pageOf(const ecs::Registry& reg, Entity e) {
-  for (int guard = 0; guard < 4096 && reg.valid(e); ++guard) {
-    if (reg.allOf<db::Page>(e)) return e;
-    if (const auto* ref = reg.tryGet<db::PageRef>(e)) return ref->value;
-    const auto* parent = reg.tryGet<scene::Parent>(e);
-    if (parent == nullptr) return ecs::nullEntity;
-    e = parent->value;
-  }
-  return ecs::nullEntity;
-}
-
 }  // namespace
 
 void AutoSelectPageSystem::update(core::ServiceRegistry& registry) const {
@@ -44,7 +32,7 @@ void AutoSelectPageSystem::update(core::ServiceRegistry& registry) const {
     if (selected == ecs::nullEntity) selected = e;
   });
   if (selected != ecs::nullEntity) {
-    const Entity page = pageOf(reg, selected);
+    const Entity page = scene::pageOf(reg, selected);
     if (page != ecs::nullEntity) lastPage_ = page;
     return;
   }

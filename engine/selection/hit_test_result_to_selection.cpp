@@ -274,8 +274,7 @@ void HitTestResultToSelectionSystem::update(core::ServiceRegistry& registry) con
   std::vector<Entity> candidates = candidatesOf(registry, view, mode);
   const inputs::InputState& input =
       getSingletonComponent<inputs::InputState>(registry.get<entities::MainEntitiesService>().registry);
-  const auto& newest = inputs::newestEntry(input);
-  if (settings.page.marqueeSelectOnBodyDrag && newest.commandIsHeld && !newest.shiftIsHeld) {
+  if (inputs::isMarqueeMoveOverrideActive(settings, input)) {
     if (auto pages = redirectedToPages(reg, candidates)) candidates = std::move(*pages);
   } else if (settings.page.restrictPageSelectionToBorderAndTitle && !candidates.empty()) {
     if (const auto* point = reg.tryGet<hittest::HitTestPoint2D>(*served)) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/settings/qor_settings.h"
+
 namespace qor::inputs {
 
 namespace {
@@ -139,6 +141,12 @@ bool isTouchInput(const InputState& s) {
     if (h[h.size() - 1 - k].isTouch) return true;
   }
   return false;
+}
+
+bool isMarqueeMoveOverrideActive(const settings::QORSettings& settings, const InputState& state) {
+  if (!settings.page.marqueeSelectOnBodyDrag) return false;
+  const InputHistoryEntry& newest = newestEntry(state);
+  return newest.commandIsHeld && !newest.shiftIsHeld;
 }
 
 }  // namespace qor::inputs

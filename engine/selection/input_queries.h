@@ -9,6 +9,10 @@
 
 #include "engine/model/inputs/input_state.h"
 
+namespace qor::settings {
+struct QORSettings;
+}
+
 namespace qor::inputs {
 
 // Within this time (ms) and distance (px; 60 for touch) of the click counted
@@ -53,5 +57,10 @@ float getDragVelocity(const InputState& state, int axis);
 const InputHistoryEntry& newestEntry(const InputState& state);
 const InputHistoryEntry& previousEntry(const InputState& state);
 ButtonState leftButton(const InputHistoryEntry& entry);
+
+// Whether the newest entry asks for the command-key form of a body drag
+// while page bodies start a rubber band ("page/marqueeSelectOnBodyDrag"):
+// command held without shift.
+bool isMarqueeMoveOverrideActive(const settings::QORSettings& settings, const InputState& state);
 
 }  // namespace qor::inputs

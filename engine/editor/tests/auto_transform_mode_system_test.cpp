@@ -62,7 +62,7 @@ TEST(AutoTransformModeSystem, AnUpdateOfAWatchedComponentOfAQualifyingBlockEndsP
   };
   const Case cases[] = {
       {"moving an image", "image", false, false, move, true},
-      {"moving a page", "page", true, false, move, false},
+      {"moving a page of a watched kind", "image", true, false, move, false},
       {"moving a block of an unwatched kind", "page", false, false, move, false},
       {"muting a video", "video", false, false, mute, false},
       {"changing only the speed", "video", false, false, speed, false},

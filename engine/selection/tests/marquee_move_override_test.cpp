@@ -1,11 +1,11 @@
-#include "engine/editor/marquee_move_override.h"
+#include "engine/selection/input_queries.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/model/inputs/input_state.h"
 #include "engine/settings/qor_settings.h"
 
-namespace qor::editor {
+namespace qor::inputs {
 namespace {
 
 // Only the newest entry counts: an older one with the opposite keys is
@@ -25,10 +25,10 @@ TEST(MarqueeMoveOverride, CommandWithoutShiftWhileBodiesStartARubberBand) {
     SCOPED_TRACE(testing::Message() << "setting " << c.setting << " command " << c.command << " shift " << c.shift);
     settings::QORSettings settings;
     settings.page.marqueeSelectOnBodyDrag = c.setting;
-    inputs::InputState input;
+    InputState input;
     input.history.front().commandIsHeld = !c.command;
     input.history.front().shiftIsHeld = !c.shift;
-    inputs::InputHistoryEntry newest;
+    InputHistoryEntry newest;
     newest.commandIsHeld = c.command;
     newest.shiftIsHeld = c.shift;
     input.history.push_back(newest);
@@ -37,4 +37,4 @@ TEST(MarqueeMoveOverride, CommandWithoutShiftWhileBodiesStartARubberBand) {
 }
 
 }  // namespace
-}  // namespace qor::editor
+}  // namespace qor::inputs
