@@ -84,10 +84,9 @@ void handleSplits(const VectorCommandStep& c) {
   bool any = false;
   for (const auto& command : commands) {
     if (!splitVectorSegment(c.scene, block, {command.contour, command.node}, command.t)) continue;
-    writeBackVectorPath(c.services, c.scene, block);
     any = true;
   }
-  if (any) finishVectorEdit(c, block, "action.vectorPath.split", false);
+  if (any) finishVectorEdit(c, block, "action.vectorPath.split", true);
 }
 
 // The selection that survives deleting `doomed`, moved onto the indices left.
@@ -166,10 +165,9 @@ void handleSmoothToggles(const VectorCommandStep& c) {
   bool any = false;
   for (const auto& command : commands) {
     if (!toggleVectorNodeSmooth(c.scene, block, {command.contour, command.node})) continue;
-    writeBackVectorPath(c.services, c.scene, block);
     any = true;
   }
-  if (any) finishVectorEdit(c, block, "action.vectorPath.toggleSmooth", false);
+  if (any) finishVectorEdit(c, block, "action.vectorPath.toggleSmooth", true);
 }
 
 void handleMirrorModes(const VectorCommandStep& c) {
@@ -181,7 +179,6 @@ void handleMirrorModes(const VectorCommandStep& c) {
   auto& reg = c.scene.registry;
   for (const auto& command : commands) {
     if (!setVectorNodeMirrorMode(c.scene, block, {command.contour, command.node}, command.mode)) continue;
-    writeBackVectorPath(c.services, c.scene, block);
     std::uint8_t side = 0;
     if (findSelectedControlPointSide(c.scene, command.contour, command.node, side)) {
       reg.emplaceOrReplace<PendingVectorControlPointSelection>(
@@ -191,7 +188,7 @@ void handleMirrorModes(const VectorCommandStep& c) {
     }
     any = true;
   }
-  if (any) finishVectorEdit(c, block, "action.vectorPath.setMirrorMode", false);
+  if (any) finishVectorEdit(c, block, "action.vectorPath.setMirrorMode", true);
 }
 
 // Backspace and Delete in the vector mode delete the selected nodes, then
