@@ -13,4 +13,11 @@ void setTag(Registry& registry, Entity e, bool on) {
   if (!on) registry.remove<Tag>(e);
 }
 
+// True when some entity of `reg` has a T.
+template <typename T>
+bool anyWith(const ecs::Registry& reg) {
+  const auto* storage = reg.findStorage<T>();
+  return storage != nullptr && !storage->empty();
+}
+
 }  // namespace qor::ecs
