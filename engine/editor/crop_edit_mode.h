@@ -55,10 +55,4 @@ void destroyAllWith(entities::SceneEntitiesService& entities) {
   if (storage != nullptr && !storage->empty()) entities.destroyEntities(*storage);
 }
 
-// Adds the tag when it is missing.
-template <typename Tag>
-void addTag(ecs::Registry& registry, ecs::Entity e) {
-  if (!registry.allOf<Tag>(e)) registry.emplace<Tag>(e);
-}
-
 }  // namespace qor::editor

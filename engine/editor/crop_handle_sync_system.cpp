@@ -9,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
@@ -66,7 +67,7 @@ void placeCropValue(ecs::Registry& reg, ecs::Entity e, const decltype(T::value)&
 }
 
 void hideWhileAnotherIsDragged(ecs::Registry& reg, const Placement& p, ecs::Entity e) {
-  if (p.dragging && !reg.allOf<DragState>(e)) addTag<HandleInvisibleTag>(reg, e);
+  if (p.dragging && !reg.allOf<DragState>(e)) ecs::setTag<HandleInvisibleTag>(reg, e, true);
 }
 
 void placeMoveHandle(ecs::Registry& reg, const Placement& p) {
@@ -153,7 +154,7 @@ void placeScaleHandles(ecs::Registry& reg, const Placement& p) {
     placeCropValue<HandleInputAreaScreenPosition>(reg, e, at + (p.touch ? 7.0f : 0.5f) * p.u * m);
     hideWhileAnotherIsDragged(reg, p, e);
     const bool lit = reg.allOf<DragState>(e) || (reg.allOf<HoveredHandleTag>(e) && !p.dragging);
-    if (!lit && coversFrameHandle(reg, at)) addTag<HandleInvisibleTag>(reg, e);
+    if (!lit && coversFrameHandle(reg, at)) ecs::setTag<HandleInvisibleTag>(reg, e, true);
     const glm::vec2 c{p.content * glm::vec4(d, 0.0f, 0.0f)};
     placeCropValue<HandleCursorRotation>(reg, e, std::atan2(c.y, c.x));
   }

@@ -43,11 +43,6 @@ Entity createMidpointEntity(ecs::Registry& reg, std::int32_t contour, std::int32
   return e;
 }
 
-template <typename Tag>
-void clearVectorTag(ecs::Registry& reg) {
-  if (auto* set = reg.findStorage<Tag>()) set->clear();
-}
-
 Entity createVectorHandleEntity(ecs::Registry& reg) {
   const Entity e = reg.create();
   reg.emplace<HandleTag>(e);
@@ -252,16 +247,16 @@ void selectVectorControlPointHandle(entities::SceneEntitiesService& scene, Entit
   }
 }
 
-void clearSelectedVectorAnchors(entities::SceneEntitiesService& scene) { clearVectorTag<SelectedVectorAnchorTag>(scene.registry); }
+void clearSelectedVectorAnchors(entities::SceneEntitiesService& scene) { scene.registry.clear<SelectedVectorAnchorTag>(); }
 
 void clearSelectedVectorControlPoints(entities::SceneEntitiesService& scene) {
-  clearVectorTag<SelectedVectorControlPointTag>(scene.registry);
+  scene.registry.clear<SelectedVectorControlPointTag>();
 }
 
 void clearVectorSelection(entities::SceneEntitiesService& scene) {
   clearSelectedVectorAnchors(scene);
   clearSelectedVectorControlPoints(scene);
-  clearVectorTag<SelectedVectorSegment>(scene.registry);
+  scene.registry.clear<SelectedVectorSegment>();
 }
 
 }  // namespace qor::editor

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/vector_edit_gizmos.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
@@ -82,8 +83,7 @@ void syncControlPoints(const SyncPass& pass, const VectorControlPointHandleStyle
     reg.emplaceOrReplace<HandleScreenRotation>(
         e, HandleScreenRotation{std::atan2(at.y - anchor.y, at.x - anchor.x) + kQuarterTurn});
     const bool visible = shown[static_cast<std::size_t>(index.contour)][static_cast<std::size_t>(index.node)];
-    if (!visible && !reg.allOf<HandleInvisibleTag>(e)) reg.emplace<HandleInvisibleTag>(e);
-    if (visible) reg.remove<HandleInvisibleTag>(e);
+    ecs::setTag<HandleInvisibleTag>(reg, e, !visible);
     updateVectorHandleStyleColors(reg, e, reg.allOf<SelectedVectorControlPointTag>(e), pass.dragging,
                                   pass.colors.fillColor, pass.colors.accentColor);
     if (visible) {

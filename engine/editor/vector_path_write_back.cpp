@@ -108,11 +108,7 @@ gfx::Path outlineWithoutRadius(core::ServiceRegistry& services, entities::SceneE
 }
 
 void storeVectorPathData(ecs::Registry& reg, Entity block, VectorEditPathData data) {
-  if (reg.allOf<VectorEditPathData>(block)) {
-    reg.replace<VectorEditPathData>(block, std::move(data));
-  } else {
-    reg.emplace<VectorEditPathData>(block, std::move(data));
-  }
+  reg.emplaceOrReplace<VectorEditPathData>(block, std::move(data));
 }
 
 bool enterTextPath(entities::SceneEntitiesService& scene, Entity block) {
