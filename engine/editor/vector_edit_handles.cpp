@@ -94,19 +94,27 @@ VectorHandleColors getVectorHandleColors(const entities::MainEntitiesService& ma
   return {placeholder ? settings.placeholderHighlightColor : settings.highlightColor, settings.handleFillColor};
 }
 
-VectorAnchorHandleStyle getVectorAnchorHandleStyle(const entities::MainEntitiesService& main,
-                                                   const entities::SceneEntitiesService& scene, Entity block) {
-  const VectorHandleColors colors = getVectorHandleColors(main, scene, block);
+VectorAnchorHandleStyle getVectorAnchorHandleStyle(const VectorHandleColors& colors,
+                                                   const entities::SceneEntitiesService& scene) {
   const float r = rootPixelRatio(scene);
   return {glm::vec2(9.0f * r), glm::vec2(14.0f * r), colors.fillColor, colors.accentColor, 1.5f * r};
+}
+
+VectorAnchorHandleStyle getVectorAnchorHandleStyle(const entities::MainEntitiesService& main,
+                                                   const entities::SceneEntitiesService& scene, Entity block) {
+  return getVectorAnchorHandleStyle(getVectorHandleColors(main, scene, block), scene);
+}
+
+VectorControlPointHandleStyle getVectorControlPointHandleStyle(const VectorHandleColors& colors,
+                                                               const entities::SceneEntitiesService& scene) {
+  const float r = rootPixelRatio(scene);
+  return {glm::vec2(7.0f * r), glm::vec2(10.0f * r), colors.accentColor, 1.5f * r, r};
 }
 
 VectorControlPointHandleStyle getVectorControlPointHandleStyle(const entities::MainEntitiesService& main,
                                                                const entities::SceneEntitiesService& scene,
                                                                Entity block) {
-  const VectorHandleColors colors = getVectorHandleColors(main, scene, block);
-  const float r = rootPixelRatio(scene);
-  return {glm::vec2(7.0f * r), glm::vec2(10.0f * r), colors.accentColor, 1.5f * r, r};
+  return getVectorControlPointHandleStyle(getVectorHandleColors(main, scene, block), scene);
 }
 
 Entity createVectorAnchorHandle(entities::SceneEntitiesService& scene, std::int32_t contour, std::int32_t node,

@@ -139,15 +139,15 @@ void VectorHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   if (getSingletonComponent<EditorState>(main.registry).editMode != "qor/editMode/vector") return;
   const Entity block = findSelectedVisibleBlock(scene);
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;
-  const VectorEditPathData data = reg.get<VectorEditPathData>(block);
+  const VectorEditPathData& data = reg.get<VectorEditPathData>(block);
   SyncPass pass{scene, block, data, {}, getVectorHandleColors(main, scene, block)};
   computeVectorEditTransforms(pass.transforms, scene, block, data);
   const auto* drags = reg.findStorage<DragState>();
   pass.dragging = drags != nullptr && !drags->empty();
   drawOutline(pass);
   const VectorNodeMarks shown = collectVectorNodesWithVisibleControlPoints(data, scene, block, getVectorSubModes(scene).bend);
-  syncAnchors(pass, getVectorAnchorHandleStyle(main, scene, block));
-  syncControlPoints(pass, getVectorControlPointHandleStyle(main, scene, block), shown);
+  syncAnchors(pass, getVectorAnchorHandleStyle(pass.colors, scene));
+  syncControlPoints(pass, getVectorControlPointHandleStyle(pass.colors, scene), shown);
   updateMidpointHandleStyles(pass);
   drawSelectedSegment(pass);
 }

@@ -198,7 +198,7 @@ void VectorSegmentHoverSystem::update(core::ServiceRegistry& registry) const {
   const Entity block = findSelectedVisibleBlock(scene);
   auto& reg = scene.registry;
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;
-  const VectorEditPathData data = reg.get<VectorEditPathData>(block);
+  const VectorEditPathData& data = reg.get<VectorEditPathData>(block);
   HoverPass pass{scene, main, block, data, {}, getVectorSubModes(scene)};
   const auto* drags = reg.findStorage<DragState>();
   const auto& input = getSingletonComponent<inputs::InputState>(main.registry);
