@@ -10,13 +10,12 @@
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/editor/editor_components.h"
 #include "engine/types/value_types.h"
 
 namespace qor::editor {
 
 struct EditorState;
-
-inline constexpr const char* kCropEditModeId = "qor/editMode/crop";
 
 // True in the crop edit mode when exactly one block is selected and not
 // hidden, and that block is croppable.

@@ -70,7 +70,7 @@ void ExitVectorModeSystem::update(core::ServiceRegistry& registry) const {
     if (data != nullptr && shape != nullptr && data->shape != shape->value) discardPathData(scene, block);
     if (!doubleClickAway(main, scene)) return;
     setEditMode(main.registry, reg, kTransformEditModeId);
-  } else if (state.editMode == "qor/editMode/vector") {
+  } else if (state.editMode == kVectorEditModeId) {
     setEditMode(main.registry, reg, kTransformEditModeId);
   } else if (!ecs::anyWith<VectorAnchorHandleTag>(reg) && !ecs::anyWith<VectorControlPointHandleTag>(reg) &&
              !ecs::anyWith<VectorEditTag>(reg)) {

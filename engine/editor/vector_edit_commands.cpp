@@ -195,7 +195,7 @@ void handleMirrorModes(const VectorCommandStep& c) {
 // the selected control points of the nodes left (their indices moved onto
 // the nodes that remain; those of deleted nodes go with them).
 void handleDeleteKey(const VectorCommandStep& c) {
-  if (getSingletonComponent<EditorState>(c.main.registry).editMode != "qor/editMode/vector") return;
+  if (getSingletonComponent<EditorState>(c.main.registry).editMode != kVectorEditModeId) return;
   const Entity key = findDeleteKeyEvent(c.main);
   if (key == ecs::nullEntity) return;
   const Entity block = findVectorEditPathBlock(c.scene);

@@ -136,7 +136,7 @@ void VectorHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   auto& main = registry.get<entities::MainEntitiesService>();
   auto& reg = scene.registry;
   destroyAllEntitiesIn(scene, reg.findStorage<VectorEditGizmoTag>());
-  if (getSingletonComponent<EditorState>(main.registry).editMode != "qor/editMode/vector") return;
+  if (getSingletonComponent<EditorState>(main.registry).editMode != kVectorEditModeId) return;
   const Entity block = findSelectedVisibleBlock(scene);
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;
   const VectorEditPathData& data = reg.get<VectorEditPathData>(block);

@@ -129,7 +129,7 @@ void anchorClick(const SelectionStep& s, bool modifier) {
 
 void VectorNodeSelectionSystem::update(core::ServiceRegistry& registry) const {
   auto& main = registry.get<entities::MainEntitiesService>();
-  if (getSingletonComponent<EditorState>(main.registry).editMode != "qor/editMode/vector") return;
+  if (getSingletonComponent<EditorState>(main.registry).editMode != kVectorEditModeId) return;
   auto& scene = registry.get<entities::SceneEntitiesService>();
   const SelectionStep step{registry, main, scene, getVectorSubModes(scene)};
   if (midpointClick(step)) return;

@@ -194,7 +194,7 @@ void VectorSegmentHoverSystem::update(core::ServiceRegistry& registry) const {
   auto& scene = registry.get<entities::SceneEntitiesService>();
   auto& main = registry.get<entities::MainEntitiesService>();
   const auto& state = getSingletonComponent<EditorState>(main.registry);
-  if (state.editMode != "qor/editMode/vector" || !getVectorEditBlock(state, scene)) return;
+  if (state.editMode != kVectorEditModeId || !getVectorEditBlock(state, scene)) return;
   const Entity block = findSelectedVisibleBlock(scene);
   auto& reg = scene.registry;
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;
