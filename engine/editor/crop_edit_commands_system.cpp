@@ -50,7 +50,7 @@ void setTranslation(core::ServiceRegistry& services, entities::SceneEntitiesServ
   if (frame == nullptr) return;
   const glm::vec2 size{frame->dimensions.x, frame->dimensions.y};
   const types::Crop crop = cropOf(entities.registry, block);
-  const glm::mat4 placement = cropContentTransform(crop, size.x, size.y);
+  const glm::mat4 placement = designblocks::DesignBlockUtils::cropPlacement(crop, size.x, size.y);
   const glm::vec2 t = clampCropTranslation(origin, placement, types::invertTransform(placement), size);
   types::Crop next = crop;
   next.translationX = t.x;

@@ -35,10 +35,6 @@ types::Crop cropOf(const ecs::Registry& registry, ecs::Entity block) {
   return crop != nullptr ? *crop : types::Crop{};
 }
 
-glm::mat4 cropContentTransform(const types::Crop& crop, float width, float height) {
-  return designblocks::DesignBlockUtils::cropPlacement(crop, width, height);
-}
-
 glm::mat4 blockLocalToScreen(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const auto* local = entities.registry.tryGet<scene::LocalToParent>(block);
   const ecs::Entity sceneBlock = scene::getSceneOf(entities, block);

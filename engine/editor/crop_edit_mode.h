@@ -28,9 +28,6 @@ ecs::Entity findCropBlock(const entities::SceneEntitiesService& entities);
 // The block's crop, the neutral crop (1, 1, 0, 0, 0) without one.
 types::Crop cropOf(const ecs::Registry& registry, ecs::Entity block);
 
-// Content space to the block's local space: T(w tx, h ty) R(r) S(sx, sy).
-glm::mat4 cropContentTransform(const types::Crop& crop, float width, float height);
-
 // The block's local space to the screen: the camera matrix of its scene,
 // the world matrix of its nearest ancestor that is neither a group nor a
 // track, and its LocalToParent.

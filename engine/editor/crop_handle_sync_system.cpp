@@ -9,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/resize_handles.h"
@@ -193,7 +194,7 @@ Placement measurePlacement(const entities::SceneEntitiesService& entities, ecs::
   p.frame = scene::getCameraMatrix(entities, scene::getSceneOf(entities, block), ecs::nullEntity) *
             (world != nullptr ? world->value : glm::mat4(1.0f));
   p.crop = cropOf(reg, block);
-  p.content = p.frame * cropContentTransform(p.crop, p.size.x, p.size.y);
+  p.content = p.frame * designblocks::DesignBlockUtils::cropPlacement(p.crop, p.size.x, p.size.y);
   const float frameAngle = angleOf(p.frame);
   p.contentAngle = angleOf(p.content);
   p.frameX = axisX(frameAngle);
