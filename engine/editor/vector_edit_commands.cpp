@@ -13,6 +13,7 @@
 #include "engine/editor/vector_path_write_back.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/history/history_requests.h"
 #include "engine/model/editor/editor_components.h"
 
 namespace qor::editor {
@@ -45,7 +46,7 @@ std::vector<C> takeVectorCommands(entities::MainEntitiesService& main) {
 void finishVectorEdit(const VectorCommandStep& c, Entity block, const char* action, bool writeBack) {
   if (writeBack) writeBackVectorPath(c.services, c.scene, block);
   destroyVectorEditHandles(c.scene);
-  markHistorySnapshot(c.services, block, action);
+  markUndoStep(c.services, block, action);
 }
 
 // Largest contour first, within one contour largest node first, so that
