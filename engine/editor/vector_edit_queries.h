@@ -33,7 +33,6 @@ struct VectorPathSegment {
 // Path point p lies in the block at p * pathToFrameScale + pathToFrameOffset
 // and on screen at localToScreen * (that, 0, 1).
 struct VectorEditTransforms {
-  glm::vec2 frameSize{0.0f, 0.0f};
   glm::vec2 pathToFrameScale{1.0f, 1.0f};
   glm::vec2 frameToPathScale{1.0f, 1.0f};
   glm::vec2 pathToFrameOffset{0.0f, 0.0f};
@@ -80,10 +79,8 @@ bool findSelectedControlPointSide(const entities::SceneEntitiesService& scene, s
 // The committed Backspace or Delete key event, or null.
 ecs::Entity findDeleteKeyEvent(const entities::MainEntitiesService& main);
 
-// Asks for an undo step named `action` on the block's scene (a later call in
-// the same pass renames the step).
-void markHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
-// The same for a drag's step, except for a block outside every page.
+// Asks for an undo step named `action` on the block's scene, as markUndoStep
+// does, except for a block outside every page (a drag's step).
 void requestVectorEditHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
 
 }  // namespace qor::editor
