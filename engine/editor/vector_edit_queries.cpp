@@ -77,13 +77,9 @@ bool getVectorPathSegment(const VectorEditPathData& data, std::int32_t contour, 
     if (!c.closed) return false;
     end = 0;
   }
-  out.contour = &c;
   out.startNode = &c.nodes[static_cast<std::size_t>(startNode)];
   out.endNode = &c.nodes[static_cast<std::size_t>(end)];
-  out.contourIndex = contour;
-  out.startIndex = startNode;
   out.endIndex = end;
-  out.nodeCount = count;
   out.isCurve = out.startNode->hasOutControl || out.endNode->hasInControl;
   return true;
 }

@@ -20,13 +20,9 @@ namespace qor::editor {
 // One segment of the path data: references into it (valid until the data
 // changes) and its indices.
 struct VectorPathSegment {
-  const VectorPathContour* contour = nullptr;
   const VectorPathNode* startNode = nullptr;
   const VectorPathNode* endNode = nullptr;
-  std::int32_t contourIndex = 0;
-  std::int32_t startIndex = 0;
   std::int32_t endIndex = 0;
-  std::int32_t nodeCount = 0;
   bool isCurve = false;
 };
 
