@@ -26,7 +26,7 @@ using ecs::Entity;
 
 void discardPathData(entities::SceneEntitiesService& scene, Entity block) {
   destroyVectorEditHandles(scene);
-  scene.registry.remove<VectorEditPathData, OriginalVectorPathData, VectorEditBendModeActive, VectorEditAddModeActive,
+  scene.registry.remove<VectorEditPathData, VectorEditBendModeActive, VectorEditAddModeActive,
                         VectorEditDeleteModeActive, VectorPathIsBeingEditedTag, PendingVectorNodeSelection,
                         PendingVectorControlPointSelection>(block);
 }
@@ -40,8 +40,8 @@ void cleanUpVectorMode(entities::SceneEntitiesService& scene) {
     reg.remove<selection::HideHandlesAndOutline, VectorEditBendModeActive, VectorEditAddModeActive,
                VectorEditDeleteModeActive>(e);
   }
-  reg.clear<VectorEditTag, VectorPathIsBeingEditedTag, HoveredVectorSegment, SelectedVectorSegment, VectorEditPathData,
-            OriginalVectorPathData>();
+  reg.clear<VectorEditTag, VectorPathIsBeingEditedTag, HoveredVectorSegment, SelectedVectorSegment,
+            VectorEditPathData>();
 }
 
 bool pointerOverDragHandle(const ecs::Registry& reg) {

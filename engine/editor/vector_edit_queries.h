@@ -18,7 +18,7 @@
 namespace qor::editor {
 
 // One segment of the path data: references into it (valid until the data
-// changes) and its indices.
+// changes) and its end's index.
 struct VectorPathSegment {
   const VectorPathNode* startNode = nullptr;
   const VectorPathNode* endNode = nullptr;
