@@ -25,10 +25,7 @@ using ecs::Entity;
 constexpr float kMoved = 0.000001f;
 
 VectorPathNode* draggedNode(VectorEditPathData& data, const VectorNodeIndex& index) {
-  if (index.contour < 0 || static_cast<std::size_t>(index.contour) >= data.contours.size()) return nullptr;
-  auto& nodes = data.contours[static_cast<std::size_t>(index.contour)].nodes;
-  if (index.node < 0 || static_cast<std::size_t>(index.node) >= nodes.size()) return nullptr;
-  return &nodes[static_cast<std::size_t>(index.node)];
+  return nodeAt(data, {index.contour, index.node});
 }
 
 void moveSelection(ecs::Registry& reg, VectorEditPathData& data, glm::vec2 m, bool pointsFirst) {

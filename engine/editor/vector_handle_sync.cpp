@@ -7,6 +7,7 @@
 #include "engine/editor/vector_edit_gizmos.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
+#include "engine/editor/vector_path_operations.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -24,10 +25,7 @@ constexpr float kOutlineWidth = 1.0f;
 constexpr float kSelectedSegmentWidth = 2.5f;
 
 const VectorPathNode* syncedNode(const VectorEditPathData& data, const VectorNodeIndex& index) {
-  if (index.contour < 0 || static_cast<std::size_t>(index.contour) >= data.contours.size()) return nullptr;
-  const auto& nodes = data.contours[static_cast<std::size_t>(index.contour)].nodes;
-  if (index.node < 0 || static_cast<std::size_t>(index.node) >= nodes.size()) return nullptr;
-  return &nodes[static_cast<std::size_t>(index.node)];
+  return nodeAt(data, {index.contour, index.node});
 }
 
 glm::vec2 frameOf(const VectorEditTransforms& transforms, glm::vec2 p) {

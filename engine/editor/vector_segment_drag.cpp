@@ -110,8 +110,7 @@ void beginBend(VectorDragPass& pass, const SegmentDrag& d) {
 }
 
 bool nodeInContour(const VectorEditPathData& data, std::int32_t contour, std::int32_t node) {
-  if (contour < 0 || static_cast<std::size_t>(contour) >= data.contours.size()) return false;
-  return node >= 0 && static_cast<std::size_t>(node) < data.contours[static_cast<std::size_t>(contour)].nodes.size();
+  return nodeAt(data, {contour, node}) != nullptr;
 }
 
 // The inner control points from their offsets at the start and the whole
