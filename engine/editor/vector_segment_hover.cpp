@@ -10,6 +10,7 @@
 #include "engine/editor/vector_edit_gizmos.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
+#include "engine/editor/vector_path_operations.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -26,7 +27,6 @@ using ecs::Entity;
 constexpr float kHoverReach = 20.0f;
 constexpr float kHoveredReach = 25.0f;
 constexpr float kHighlightWidth = 2.5f;
-constexpr float kDegenerate = 0.000001f;
 constexpr std::int32_t kCurveSamples = 20;
 constexpr std::uint8_t kAddCursor = 6;
 
@@ -46,7 +46,7 @@ bool outsideBox(const glm::vec2 (&points)[N], glm::vec2 p, float reach) {
 VectorSegmentPoint projectOntoLine(glm::vec2 s0, glm::vec2 s3, glm::vec2 p) {
   const glm::vec2 d = s3 - s0;
   const float length2 = glm::dot(d, d);
-  if (length2 < kDegenerate) return {s0, 0.0f};
+  if (length2 < kVectorNegligibleLength) return {s0, 0.0f};
   const float u = std::clamp(glm::dot(p - s0, d) / length2, 0.0f, 1.0f);
   return {s0 + u * d, u};
 }
