@@ -112,8 +112,20 @@ glm::vec2 screenToPathDelta(const VectorEditTransforms& transforms, glm::vec2 de
   return glm::vec2(local.x, local.y) * transforms.frameToPathScale;
 }
 
+glm::vec2 pathToFrame(const VectorEditTransforms& transforms, glm::vec2 point) {
+  return point * transforms.pathToFrameScale + transforms.pathToFrameOffset;
+}
+
+glm::vec2 inControlPoint(const VectorPathNode& node) {
+  return node.hasInControl ? node.anchor + node.inControl : node.anchor;
+}
+
+glm::vec2 outControlPoint(const VectorPathNode& node) {
+  return node.hasOutControl ? node.anchor + node.outControl : node.anchor;
+}
+
 glm::vec2 pathToScreen(const VectorEditTransforms& transforms, glm::vec2 point) {
-  const glm::vec2 q = point * transforms.pathToFrameScale + transforms.pathToFrameOffset;
+  const glm::vec2 q = pathToFrame(transforms, point);
   const glm::vec4 screen = transforms.localToScreen * glm::vec4(q.x, q.y, 0.0f, 1.0f);
   return {screen.x, screen.y};
 }

@@ -62,6 +62,13 @@ const VectorEditTransforms& computeVectorEditTransforms(VectorEditTransforms& ou
 glm::vec2 screenToPathDelta(const VectorEditTransforms& transforms, glm::vec2 delta);
 // A path point on screen.
 glm::vec2 pathToScreen(const VectorEditTransforms& transforms, glm::vec2 point);
+// The path point in the block's frame (the first step of pathToScreen).
+glm::vec2 pathToFrame(const VectorEditTransforms& transforms, glm::vec2 point);
+
+// A node's control points in path units: the anchor plus the control's
+// offset, or the anchor itself for a side without one.
+glm::vec2 inControlPoint(const VectorPathNode& node);
+glm::vec2 outControlPoint(const VectorPathNode& node);
 
 // Sets the block's SelectedVectorSegment; false (and no change) when the
 // segment does not exist.

@@ -28,10 +28,6 @@ const VectorPathNode* syncedNode(const VectorEditPathData& data, const VectorNod
   return nodeAt(data, {index.contour, index.node});
 }
 
-glm::vec2 frameOf(const VectorEditTransforms& transforms, glm::vec2 p) {
-  return p * transforms.pathToFrameScale + transforms.pathToFrameOffset;
-}
-
 // What one pass draws with.
 struct SyncPass {
   entities::SceneEntitiesService& scene;
@@ -85,8 +81,8 @@ void syncControlPoints(const SyncPass& pass, const VectorControlPointHandleStyle
     updateVectorHandleStyleColors(reg, e, reg.allOf<SelectedVectorControlPointTag>(e), pass.dragging,
                                   pass.colors.fillColor, pass.colors.accentColor);
     if (visible) {
-      createVectorTangentLineGizmo(pass.scene, pass.block, frameOf(pass.transforms, node->anchor),
-                                   frameOf(pass.transforms, cp), pass.colors.accentColor);
+      createVectorTangentLineGizmo(pass.scene, pass.block, pathToFrame(pass.transforms, node->anchor),
+                                   pathToFrame(pass.transforms, cp), pass.colors.accentColor);
     }
   }
 }

@@ -78,8 +78,8 @@ float grabbedParameter(const VectorDragPass& pass, const VectorPathNode& a, cons
     const float length2 = glm::dot(d, d);
     if (length2 >= kVectorNegligibleLength) t = std::clamp(glm::dot(p - s0, d) / length2, 0.0f, 1.0f);
   } else {
-    const glm::vec2 s1 = pathToScreen(pass.transforms, a.hasOutControl ? a.anchor + a.outControl : a.anchor);
-    const glm::vec2 s2 = pathToScreen(pass.transforms, b.hasInControl ? b.anchor + b.inControl : b.anchor);
+    const glm::vec2 s1 = pathToScreen(pass.transforms, outControlPoint(a));
+    const glm::vec2 s2 = pathToScreen(pass.transforms, inControlPoint(b));
     t = findClosestPointOnCubic(s0, s1, s2, s3, p, kGrabSamples).t;
   }
   return std::clamp(t, 0.05f, 0.95f);

@@ -58,8 +58,7 @@ struct SegmentOnScreen {
 SegmentOnScreen screenPointsOf(const VectorEditTransforms& t, const VectorPathNode& a, const VectorPathNode& b) {
   const glm::vec2 s0 = pathToScreen(t, a.anchor);
   const glm::vec2 s3 = pathToScreen(t, b.anchor);
-  return {{s0, a.hasOutControl ? pathToScreen(t, a.anchor + a.outControl) : s0,
-           b.hasInControl ? pathToScreen(t, b.anchor + b.inControl) : s3, s3}};
+  return {{s0, pathToScreen(t, outControlPoint(a)), pathToScreen(t, inControlPoint(b)), s3}};
 }
 
 void measureSegment(VectorSegmentHit& hit, const VectorEditTransforms& transforms, const VectorPathNode& a,
@@ -183,8 +182,8 @@ VectorSegmentPoint getVectorMidpointHandlePoint(const VectorPathSegment& segment
   const VectorPathNode& a = *segment.startNode;
   const VectorPathNode& b = *segment.endNode;
   if (!segment.isCurve) return {pathToScreen(transforms, (a.anchor + b.anchor) * 0.5f), 0.5f};
-  const glm::vec2 p1 = a.hasOutControl ? a.anchor + a.outControl : a.anchor;
-  const glm::vec2 p2 = b.hasInControl ? b.anchor + b.inControl : b.anchor;
+  const glm::vec2 p1 = outControlPoint(a);
+  const glm::vec2 p2 = inControlPoint(b);
   // The curve at one half: each halving step averages neighbouring points.
   const glm::vec2 mid = (a.anchor + 3.0f * p1 + 3.0f * p2 + b.anchor) * 0.125f;
   return {pathToScreen(transforms, mid), 0.5f};
