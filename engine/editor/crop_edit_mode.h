@@ -28,6 +28,10 @@ ecs::Entity findCropBlock(const entities::SceneEntitiesService& entities);
 // The block's crop, the neutral crop (1, 1, 0, 0, 0) without one.
 types::Crop cropOf(const ecs::Registry& registry, ecs::Entity block);
 
+// The crop with its content origin moved to `origin` (frame pixels), as far
+// as the content keeps covering a frame of `size`.
+types::Crop cropMovedTo(const types::Crop& crop, const glm::vec2& origin, const glm::vec2& size);
+
 // The block's local space to the screen: the camera matrix of its scene,
 // the world matrix of its nearest ancestor that is neither a group nor a
 // track, and its LocalToParent.

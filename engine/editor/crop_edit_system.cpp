@@ -7,7 +7,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fit.h"
-#include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/ecs/tag_switch.h"
@@ -92,17 +91,11 @@ void moveContent(const CropPass& p, const glm::vec2& delta) {
   glm::vec2 size;
   if (!frameSize(reg, p.block, size)) return;
   const types::Crop crop = cropOf(reg, p.block);
-  const glm::mat4 placement = designblocks::DesignBlockUtils::cropPlacement(crop, size.x, size.y);
   const glm::vec2 d{types::invertTransform(blockLocalToScreen(p.entities, p.block)) * glm::vec4(delta, 0.0f, 0.0f)};
   const glm::vec2 origin{size.x * crop.translationX + d.x, size.y * crop.translationY + d.y};
-  types::Crop next = crop;
   const auto* mode = reg.tryGet<types::ContentFillMode>(p.block);
-  if (mode == nullptr || *mode != types::ContentFillMode::Contain) {
-    const glm::vec2 t = clampCropTranslation(origin, placement, types::invertTransform(placement), size);
-    next.translationX = t.x;
-    next.translationY = t.y;
-  }
-  applyEditedCrop(p.services, p.entities, p.block, crop, next);
+  const bool contained = mode != nullptr && *mode == types::ContentFillMode::Contain;
+  applyEditedCrop(p.services, p.entities, p.block, crop, contained ? crop : cropMovedTo(crop, origin, size));
 }
 
 template <typename Previous>
