@@ -9,7 +9,6 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
-#include "engine/editor/destroy_all_with.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/types/value_types.h"
@@ -48,5 +47,12 @@ void applyEditedCrop(core::ServiceRegistry& services, entities::SceneEntitiesSer
 // Asks for the undo step "action.image.crop" on the block's scene, unless
 // the block lies outside its page.
 void requestCropHistoryStep(entities::SceneEntitiesService& entities, ecs::Entity block);
+
+// Destroys every entity carrying Tag, each announced first.
+template <typename Tag>
+void destroyAllWith(entities::SceneEntitiesService& entities) {
+  const auto* storage = entities.registry.findStorage<Tag>();
+  if (storage != nullptr && !storage->empty()) entities.destroyEntities(*storage);
+}
 
 }  // namespace qor::editor

@@ -2,7 +2,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/editor/destroy_all_with.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
@@ -134,7 +133,7 @@ void clearVectorSegmentHover(entities::SceneEntitiesService& scene, Entity block
   std::vector<Entity> idle;
   for (const Entity e : reg.view<VectorMidpointHandleTag>(ecs::exclude<DragState>)) idle.push_back(e);
   for (const Entity e : idle) scene.destroyEntity(e);
-  destroyAllWith<VectorSegmentHighlightGizmoTag>(scene);
+  destroyAllEntitiesIn(scene, reg.findStorage<VectorSegmentHighlightGizmoTag>());
   if (block != ecs::nullEntity && reg.valid(block)) reg.remove<HoveredVectorSegment>(block);
 }
 

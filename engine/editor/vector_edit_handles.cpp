@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/destroy_all_with.h"
 #include "engine/editor/interaction_queries.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/vector_edit_queries.h"
@@ -24,6 +23,11 @@ namespace qor::editor {
 namespace {
 
 using ecs::Entity;
+
+template <typename Tag>
+void destroyAllVectorEntitiesWith(entities::SceneEntitiesService& scene) {
+  destroyAllEntitiesIn(scene, scene.registry.findStorage<Tag>());
+}
 
 // The parts both midpoint handles share, in the order their components are
 // announced.
@@ -199,12 +203,16 @@ Entity createVectorMidpointHitHandle(entities::SceneEntitiesService& scene, std:
   return e;
 }
 
+void destroyAllEntitiesIn(entities::SceneEntitiesService& scene, const ecs::StorageBase* set) {
+  if (set != nullptr && !set->empty()) scene.destroyEntities(*set);
+}
+
 void destroyVectorEditHandles(entities::SceneEntitiesService& scene) {
-  destroyAllWith<VectorAnchorHandleTag>(scene);
-  destroyAllWith<VectorControlPointHandleTag>(scene);
-  destroyAllWith<VectorMidpointHandleTag>(scene);
-  destroyAllWith<VectorSegmentHighlightGizmoTag>(scene);
-  destroyAllWith<VectorEditGizmoTag>(scene);
+  destroyAllVectorEntitiesWith<VectorAnchorHandleTag>(scene);
+  destroyAllVectorEntitiesWith<VectorControlPointHandleTag>(scene);
+  destroyAllVectorEntitiesWith<VectorMidpointHandleTag>(scene);
+  destroyAllVectorEntitiesWith<VectorSegmentHighlightGizmoTag>(scene);
+  destroyAllVectorEntitiesWith<VectorEditGizmoTag>(scene);
   auto& reg = scene.registry;
   std::vector<Entity> blocks;
   for (const Entity e : reg.view<VectorEditTag, VectorEditPathData>()) blocks.push_back(e);

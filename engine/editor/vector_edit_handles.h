@@ -73,6 +73,8 @@ ecs::Entity createVectorMidpointHitHandle(entities::SceneEntitiesService& scene,
                                           std::int32_t node, glm::vec2 at, std::uint8_t cursorType, bool draggable,
                                           float t, float pixelRatio);
 
+// Announces and destroys every entity of the set; null is left alone.
+void destroyAllEntitiesIn(entities::SceneEntitiesService& scene, const ecs::StorageBase* set);
 
 // Destroys every vector handle and gizmo (announcing each) and clears the
 // hovered and selected segment of the block under edit.

@@ -4,7 +4,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/ecs/tag_switch.h"
-#include "engine/editor/destroy_all_with.h"
 #include "engine/editor/vector_edit_gizmos.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
@@ -130,7 +129,7 @@ void VectorHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   auto& scene = registry.get<entities::SceneEntitiesService>();
   auto& main = registry.get<entities::MainEntitiesService>();
   auto& reg = scene.registry;
-  destroyAllWith<VectorEditGizmoTag>(scene);
+  destroyAllEntitiesIn(scene, reg.findStorage<VectorEditGizmoTag>());
   if (getSingletonComponent<EditorState>(main.registry).editMode != kVectorEditModeId) return;
   const Entity block = findSelectedVisibleBlock(scene);
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;

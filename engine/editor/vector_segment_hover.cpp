@@ -5,7 +5,6 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/destroy_all_with.h"
 #include "engine/editor/interaction_queries.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/vector_edit_gizmos.h"
@@ -96,7 +95,7 @@ void moveVectorMidpointHandlesToHover(entities::SceneEntitiesService& scene, Vec
 void rebuildVectorSegmentHighlight(entities::SceneEntitiesService& scene, Entity block, const VectorEditPathData& data,
                                    const VectorEditTransforms& transforms, std::int32_t contour, std::int32_t start,
                                    const VectorHandleColors& colors) {
-  destroyAllWith<VectorSegmentHighlightGizmoTag>(scene);
+  destroyAllEntitiesIn(scene, scene.registry.findStorage<VectorSegmentHighlightGizmoTag>());
   VectorPathSegment segment;
   if (!getVectorPathSegment(data, contour, start, segment)) return;
   createVectorSegmentGizmo(scene, block, transforms, segment, colors.accentColor, false, kHighlightWidth);
