@@ -50,12 +50,7 @@ void setTranslation(core::ServiceRegistry& services, entities::SceneEntitiesServ
   if (frame == nullptr) return;
   const glm::vec2 size{frame->dimensions.x, frame->dimensions.y};
   const types::Crop crop = cropOf(entities.registry, block);
-  const glm::mat4 placement = cropContentTransform(crop, size.x, size.y);
-  const glm::vec2 t = clampCropTranslation(origin, placement, types::invertTransform(placement), size);
-  types::Crop next = crop;
-  next.translationX = t.x;
-  next.translationY = t.y;
-  applyEditedCrop(services, entities, block, crop, next);
+  applyEditedCrop(services, entities, block, crop, cropMovedTo(crop, origin, size));
 }
 
 void setAreaSize(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,

@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/allowed_interactions.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
@@ -108,20 +109,12 @@ bool cropHandleLit(const Run& r, ecs::Entity handle) {
   return r.reg.allOf<DragState>(handle) || (r.reg.allOf<HoveredHandleTag>(handle) && !r.dragging);
 }
 
-void setInvisible(ecs::Registry& reg, ecs::Entity handle, bool invisible) {
-  if (invisible) {
-    addTag<HandleInvisibleTag>(reg, handle);
-  } else {
-    reg.remove<HandleInvisibleTag>(handle);
-  }
-}
-
 // Sorting order, visibility and the highlight's colours, shared by both
 // kinds of handles.
 void applyVisibility(const Run& r, ecs::Entity handle, scene::HandleStyle style, bool shown, int order) {
   const bool lit = cropHandleLit(r, handle);
   r.reg.emplaceOrReplace<HandleSortingOrder>(handle, HandleSortingOrder{order});
-  setInvisible(r.reg, handle, (!shown && !lit) || (r.dragging && !r.reg.allOf<DragState>(handle)));
+  ecs::setTag<HandleInvisibleTag>(r.reg, handle, (!shown && !lit) || (r.dragging && !r.reg.allOf<DragState>(handle)));
   style.fillColor = lit ? r.stroke : r.fill;
   style.strokeColor = lit ? r.fill : r.stroke;
   style.dropShadow = lit;
@@ -214,7 +207,7 @@ void CropEditHandleSystem::update(core::ServiceRegistry& registry) const {
   auto& reg = entities.registry;
   const ecs::Entity block = findCroppedBlock(reg);
   if (block == ecs::nullEntity) return;
-  addTag<CropEditTag>(reg, block);
+  ecs::setTag<CropEditTag>(reg, block, true);
   const auto& settings = getSingletonComponent<settings::QORSettings>(main);
   const Run r = prepareRun(entities, settings, getSingletonComponent<inputs::InputState>(main), block);
   const auto* mode = reg.tryGet<types::ContentFillMode>(block);

@@ -1,7 +1,9 @@
 #include "engine/editor/crop_edit_mode.h"
 
 #include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
@@ -35,8 +37,13 @@ types::Crop cropOf(const ecs::Registry& registry, ecs::Entity block) {
   return crop != nullptr ? *crop : types::Crop{};
 }
 
-glm::mat4 cropContentTransform(const types::Crop& crop, float width, float height) {
-  return designblocks::DesignBlockUtils::cropPlacement(crop, width, height);
+types::Crop cropMovedTo(const types::Crop& crop, const glm::vec2& origin, const glm::vec2& size) {
+  const glm::mat4 placement = designblocks::DesignBlockUtils::cropPlacement(crop, size.x, size.y);
+  const glm::vec2 t = clampCropTranslation(origin, placement, types::invertTransform(placement), size);
+  types::Crop next = crop;
+  next.translationX = t.x;
+  next.translationY = t.y;
+  return next;
 }
 
 glm::mat4 blockLocalToScreen(const entities::SceneEntitiesService& entities, ecs::Entity block) {

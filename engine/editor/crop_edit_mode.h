@@ -10,13 +10,12 @@
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/editor/editor_components.h"
 #include "engine/types/value_types.h"
 
 namespace qor::editor {
 
 struct EditorState;
-
-inline constexpr const char* kCropEditModeId = "qor/editMode/crop";
 
 // True in the crop edit mode when exactly one block is selected and not
 // hidden, and that block is croppable.
@@ -29,8 +28,9 @@ ecs::Entity findCropBlock(const entities::SceneEntitiesService& entities);
 // The block's crop, the neutral crop (1, 1, 0, 0, 0) without one.
 types::Crop cropOf(const ecs::Registry& registry, ecs::Entity block);
 
-// Content space to the block's local space: T(w tx, h ty) R(r) S(sx, sy).
-glm::mat4 cropContentTransform(const types::Crop& crop, float width, float height);
+// The crop with its content origin moved to `origin` (frame pixels), as far
+// as the content keeps covering a frame of `size`.
+types::Crop cropMovedTo(const types::Crop& crop, const glm::vec2& origin, const glm::vec2& size);
 
 // The block's local space to the screen: the camera matrix of its scene,
 // the world matrix of its nearest ancestor that is neither a group nor a
@@ -53,12 +53,6 @@ template <typename Tag>
 void destroyAllWith(entities::SceneEntitiesService& entities) {
   const auto* storage = entities.registry.findStorage<Tag>();
   if (storage != nullptr && !storage->empty()) entities.destroyEntities(*storage);
-}
-
-// Adds the tag when it is missing.
-template <typename Tag>
-void addTag(ecs::Registry& registry, ecs::Entity e) {
-  if (!registry.allOf<Tag>(e)) registry.emplace<Tag>(e);
 }
 
 }  // namespace qor::editor

@@ -9,6 +9,7 @@
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
@@ -90,17 +91,11 @@ void moveContent(const CropPass& p, const glm::vec2& delta) {
   glm::vec2 size;
   if (!frameSize(reg, p.block, size)) return;
   const types::Crop crop = cropOf(reg, p.block);
-  const glm::mat4 placement = cropContentTransform(crop, size.x, size.y);
   const glm::vec2 d{types::invertTransform(blockLocalToScreen(p.entities, p.block)) * glm::vec4(delta, 0.0f, 0.0f)};
   const glm::vec2 origin{size.x * crop.translationX + d.x, size.y * crop.translationY + d.y};
-  types::Crop next = crop;
   const auto* mode = reg.tryGet<types::ContentFillMode>(p.block);
-  if (mode == nullptr || *mode != types::ContentFillMode::Contain) {
-    const glm::vec2 t = clampCropTranslation(origin, placement, types::invertTransform(placement), size);
-    next.translationX = t.x;
-    next.translationY = t.y;
-  }
-  applyEditedCrop(p.services, p.entities, p.block, crop, next);
+  const bool contained = mode != nullptr && *mode == types::ContentFillMode::Contain;
+  applyEditedCrop(p.services, p.entities, p.block, crop, contained ? crop : cropMovedTo(crop, origin, size));
 }
 
 template <typename Previous>
@@ -109,7 +104,7 @@ void rememberPosition(ecs::Registry& reg, const HandleStep& s) {
 }
 
 void finishHandle(ecs::Registry& reg, ecs::Entity handle) {
-  addTag<snapping::FinishSnappingTag>(reg, handle);
+  ecs::setTag<snapping::FinishSnappingTag>(reg, handle, true);
   reg.remove<snapping::PositionSnappingTag>(handle);
 }
 
@@ -117,8 +112,8 @@ void runMoveHandles(const CropPass& p) {
   auto& reg = p.entities.registry;
   for (const HandleStep& s : draggedHandles<CropMoveHandleTag, PreviousMoveHandlePosition>(reg, false)) {
     if (s.state == DragState::Started) {
-      addTag<CropIsBeingEditedTag>(reg, p.block);
-      addTag<snapping::PositionSnappingTag>(reg, s.handle);
+      ecs::setTag<CropIsBeingEditedTag>(reg, p.block, true);
+      ecs::setTag<snapping::PositionSnappingTag>(reg, s.handle, true);
     }
     if (s.state != DragState::Ended && s.moved) moveContent(p, s.current - s.previous);
     rememberPosition<PreviousMoveHandlePosition>(reg, s);
@@ -137,8 +132,8 @@ void runOuterHandles(const CropPass& p) {
                                             HandleDragStartPosition, RelativeCropHandlePosition>(reg, false)) {
     if (s.state == DragState::Started) {
       reg.emplaceOrReplace<InitialCrop>(p.block, InitialCrop{cropOf(reg, p.block)});
-      addTag<CropIsBeingEditedTag>(reg, p.block);
-      addTag<snapping::PositionSnappingTag>(reg, s.handle);
+      ecs::setTag<CropIsBeingEditedTag>(reg, p.block, true);
+      ecs::setTag<snapping::PositionSnappingTag>(reg, s.handle, true);
     }
     if (s.state != DragState::Ended && s.moved) scaleCropFromOuterHandle(p.services, p.entities, p.block, s.handle);
     rememberPosition<PreviousOuterCropHandlePosition>(reg, s);
@@ -181,10 +176,10 @@ void runInnerHandles(const CropPass& p) {
   auto& blocks = p.services.get<db::DesignBlocksRegistry>();
   for (const HandleStep& s : steps) {
     if (s.state == DragState::Started) {
-      addTag<snapping::PositionSnappingTag>(reg, s.handle);
-      addTag<CropIsBeingEditedTag>(reg, p.block);
-      addTag<TransformIsBeingEditedTag>(reg, p.block);
-      addTag<PositionIsBeingEditedTag>(reg, p.block);
+      ecs::setTag<snapping::PositionSnappingTag>(reg, s.handle, true);
+      ecs::setTag<CropIsBeingEditedTag>(reg, p.block, true);
+      ecs::setTag<TransformIsBeingEditedTag>(reg, p.block, true);
+      ecs::setTag<PositionIsBeingEditedTag>(reg, p.block, true);
       if (lock) lockToDiagonal(p, s.handle);
     }
     if (s.moved || s.state != DragState::Dragging) {

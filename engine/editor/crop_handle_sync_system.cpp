@@ -9,6 +9,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
@@ -66,7 +68,7 @@ void placeCropValue(ecs::Registry& reg, ecs::Entity e, const decltype(T::value)&
 }
 
 void hideWhileAnotherIsDragged(ecs::Registry& reg, const Placement& p, ecs::Entity e) {
-  if (p.dragging && !reg.allOf<DragState>(e)) addTag<HandleInvisibleTag>(reg, e);
+  if (p.dragging && !reg.allOf<DragState>(e)) ecs::setTag<HandleInvisibleTag>(reg, e, true);
 }
 
 void placeMoveHandle(ecs::Registry& reg, const Placement& p) {
@@ -153,7 +155,7 @@ void placeScaleHandles(ecs::Registry& reg, const Placement& p) {
     placeCropValue<HandleInputAreaScreenPosition>(reg, e, at + (p.touch ? 7.0f : 0.5f) * p.u * m);
     hideWhileAnotherIsDragged(reg, p, e);
     const bool lit = reg.allOf<DragState>(e) || (reg.allOf<HoveredHandleTag>(e) && !p.dragging);
-    if (!lit && coversFrameHandle(reg, at)) addTag<HandleInvisibleTag>(reg, e);
+    if (!lit && coversFrameHandle(reg, at)) ecs::setTag<HandleInvisibleTag>(reg, e, true);
     const glm::vec2 c{p.content * glm::vec4(d, 0.0f, 0.0f)};
     placeCropValue<HandleCursorRotation>(reg, e, std::atan2(c.y, c.x));
   }
@@ -192,7 +194,7 @@ Placement measurePlacement(const entities::SceneEntitiesService& entities, ecs::
   p.frame = scene::getCameraMatrix(entities, scene::getSceneOf(entities, block), ecs::nullEntity) *
             (world != nullptr ? world->value : glm::mat4(1.0f));
   p.crop = cropOf(reg, block);
-  p.content = p.frame * cropContentTransform(p.crop, p.size.x, p.size.y);
+  p.content = p.frame * designblocks::DesignBlockUtils::cropPlacement(p.crop, p.size.x, p.size.y);
   const float frameAngle = angleOf(p.frame);
   p.contentAngle = angleOf(p.content);
   p.frameX = axisX(frameAngle);

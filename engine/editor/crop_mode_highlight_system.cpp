@@ -1,6 +1,7 @@
 #include "engine/editor/crop_mode_highlight_system.h"
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -23,11 +24,7 @@ void CropModeHighlightSystem::update(core::ServiceRegistry& registry) const {
   if (scene::isNullId(root) || !reg.valid(root)) return;
   const ecs::Entity page = scene::findCurrentPage(entities, root, settings.camera.safeAreaInsets);
   if (scene::isNullId(page) || !reg.valid(page)) return;
-  if (state.editMode == kCropEditModeId) {
-    reg.remove<designblocks::DisableHighlightTag>(page);
-  } else {
-    addTag<designblocks::DisableHighlightTag>(reg, page);
-  }
+  ecs::setTag<designblocks::DisableHighlightTag>(reg, page, state.editMode != kCropEditModeId);
 }
 
 }  // namespace qor::editor

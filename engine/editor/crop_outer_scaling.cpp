@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
@@ -72,7 +73,7 @@ void scaleCropFromOuterHandle(core::ServiceRegistry& services, entities::SceneEn
   const glm::vec2 travel =
       reg.get<HandleDragCurrentPosition>(handle).value - reg.get<HandleDragStartPosition>(handle).value;
 
-  const glm::mat4 m0 = cropContentTransform(ic, size.x, size.y);
+  const glm::mat4 m0 = designblocks::DesignBlockUtils::cropPlacement(ic, size.x, size.y);
   const glm::mat4 toScreen = blockLocalToScreen(entities, block);
   const glm::vec2 pivot = (glm::vec2(1.0f) - r) * size;
   const glm::vec2 corner = r * size;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/edit_mode.h"
@@ -18,12 +19,6 @@
 namespace qor::editor {
 
 namespace {
-
-template <typename T>
-bool anyCropCarrier(const ecs::Registry& reg) {
-  const auto* storage = reg.findStorage<T>();
-  return storage != nullptr && !storage->empty();
-}
 
 void cleanUpCropMode(entities::SceneEntitiesService& entities) {
   auto& reg = entities.registry;
@@ -50,7 +45,7 @@ void ExitCropModeSystem::update(core::ServiceRegistry& registry) const {
   if (getCropEditBlock(state, entities)) {
     const auto& input = getSingletonComponent<inputs::InputState>(main);
     if (!input.changed || !inputs::isSingleClickRelease(input) || input.pointerOverDragHandle ||
-        anyCropCarrier<DragState>(reg)) {
+        ecs::anyWith<DragState>(reg)) {
       return;
     }
     setEditMode(main, entities.registry, kTransformEditModeId);
@@ -62,8 +57,8 @@ void ExitCropModeSystem::update(core::ServiceRegistry& registry) const {
     cleanUpCropMode(entities);
     return;
   }
-  if (anyCropCarrier<CropMoveHandleTag>(reg) || anyCropCarrier<InnerCropHandleTag>(reg) ||
-      anyCropCarrier<OuterCropHandleTag>(reg) || anyCropCarrier<CropEditTag>(reg) || anyCropCarrier<CropIsBeingEditedTag>(reg)) {
+  if (ecs::anyWith<CropMoveHandleTag>(reg) || ecs::anyWith<InnerCropHandleTag>(reg) ||
+      ecs::anyWith<OuterCropHandleTag>(reg) || ecs::anyWith<CropEditTag>(reg) || ecs::anyWith<CropIsBeingEditedTag>(reg)) {
     cleanUpCropMode(entities);
   }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/interaction_queries.h"
 #include "engine/editor/vector_edit_handles.h"
@@ -23,45 +24,24 @@ namespace {
 
 using ecs::Entity;
 
-template <typename T>
-bool anyVectorModeHolder(const ecs::Registry& reg) {
-  const auto* set = reg.findStorage<T>();
-  return set != nullptr && !set->empty();
-}
-
-template <typename... T>
-void removeVectorComponents(ecs::Registry& reg, Entity e) {
-  (reg.remove<T>(e), ...);
-}
-
-template <typename T>
-std::vector<Entity> vectorModeHolders(const ecs::Registry& reg) {
-  const auto* set = reg.findStorage<T>();
-  return set != nullptr ? std::vector<Entity>(set->begin(), set->end()) : std::vector<Entity>{};
-}
-
 void discardPathData(entities::SceneEntitiesService& scene, Entity block) {
   destroyVectorEditHandles(scene);
-  removeVectorComponents<VectorEditPathData, OriginalVectorPathData, VectorEditBendModeActive, VectorEditAddModeActive,
-             VectorEditDeleteModeActive, VectorPathIsBeingEditedTag, PendingVectorNodeSelection,
-             PendingVectorControlPointSelection>(scene.registry, block);
+  scene.registry.remove<VectorEditPathData, VectorEditBendModeActive, VectorEditAddModeActive,
+                        VectorEditDeleteModeActive, VectorPathIsBeingEditedTag, PendingVectorNodeSelection,
+                        PendingVectorControlPointSelection>(block);
 }
 
 void cleanUpVectorMode(entities::SceneEntitiesService& scene) {
   destroyVectorEditHandles(scene);
   auto& reg = scene.registry;
-  for (const Entity e : vectorModeHolders<VectorEditTag>(reg)) {
-    removeVectorComponents<selection::HideHandlesAndOutline, VectorEditBendModeActive, VectorEditAddModeActive,
-               VectorEditDeleteModeActive>(reg, e);
+  std::vector<Entity> editing;
+  if (const auto* set = reg.findStorage<VectorEditTag>()) editing.assign(set->begin(), set->end());
+  for (const Entity e : editing) {
+    reg.remove<selection::HideHandlesAndOutline, VectorEditBendModeActive, VectorEditAddModeActive,
+               VectorEditDeleteModeActive>(e);
   }
-  for (const Entity e : vectorModeHolders<VectorEditTag>(reg)) reg.remove<VectorEditTag>(e);
-  for (const Entity e : vectorModeHolders<VectorPathIsBeingEditedTag>(reg)) reg.remove<VectorPathIsBeingEditedTag>(e);
-  for (const Entity e : vectorModeHolders<HoveredVectorSegment>(reg)) reg.remove<HoveredVectorSegment>(e);
-  for (const Entity e : vectorModeHolders<SelectedVectorSegment>(reg)) reg.remove<SelectedVectorSegment>(e);
-  const auto withData = vectorModeHolders<VectorEditPathData>(reg);
-  const auto withOriginal = vectorModeHolders<OriginalVectorPathData>(reg);
-  for (const Entity e : withData) reg.remove<VectorEditPathData>(e);
-  for (const Entity e : withOriginal) reg.remove<OriginalVectorPathData>(e);
+  reg.clear<VectorEditTag, VectorPathIsBeingEditedTag, HoveredVectorSegment, SelectedVectorSegment,
+            VectorEditPathData>();
 }
 
 bool pointerOverDragHandle(const ecs::Registry& reg) {
@@ -70,10 +50,10 @@ bool pointerOverDragHandle(const ecs::Registry& reg) {
 }
 
 // True when the double click ends the mode.
-bool doubleClickAway(const entities::MainEntitiesService& main, const entities::SceneEntitiesService& scene) {
-  const auto& input = getSingletonComponent<inputs::InputState>(const_cast<ecs::Registry&>(main.registry));
+bool doubleClickAway(entities::MainEntitiesService& main, const entities::SceneEntitiesService& scene) {
+  const auto& input = getSingletonComponent<inputs::InputState>(main.registry);
   return input.changed && inputs::isDoubleClickRelease(input) && !pointerOverDragHandle(scene.registry) &&
-         !anyVectorModeHolder<DragState>(scene.registry);
+         !ecs::anyWith<DragState>(scene.registry);
 }
 
 }  // namespace
@@ -90,10 +70,10 @@ void ExitVectorModeSystem::update(core::ServiceRegistry& registry) const {
     if (data != nullptr && shape != nullptr && data->shape != shape->value) discardPathData(scene, block);
     if (!doubleClickAway(main, scene)) return;
     setEditMode(main.registry, reg, kTransformEditModeId);
-  } else if (state.editMode == "qor/editMode/vector") {
+  } else if (state.editMode == kVectorEditModeId) {
     setEditMode(main.registry, reg, kTransformEditModeId);
-  } else if (!anyVectorModeHolder<VectorAnchorHandleTag>(reg) && !anyVectorModeHolder<VectorControlPointHandleTag>(reg) &&
-             !anyVectorModeHolder<VectorEditTag>(reg)) {
+  } else if (!ecs::anyWith<VectorAnchorHandleTag>(reg) && !ecs::anyWith<VectorControlPointHandleTag>(reg) &&
+             !ecs::anyWith<VectorEditTag>(reg)) {
     return;
   }
   cleanUpVectorMode(scene);

@@ -13,6 +13,7 @@
 #include "engine/editor/vector_path_write_back.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/history/history_requests.h"
 #include "engine/model/editor/editor_components.h"
 
 namespace qor::editor {
@@ -45,7 +46,7 @@ std::vector<C> takeVectorCommands(entities::MainEntitiesService& main) {
 void finishVectorEdit(const VectorCommandStep& c, Entity block, const char* action, bool writeBack) {
   if (writeBack) writeBackVectorPath(c.services, c.scene, block);
   destroyVectorEditHandles(c.scene);
-  markHistorySnapshot(c.services, block, action);
+  markUndoStep(c.services, block, action);
 }
 
 // Largest contour first, within one contour largest node first, so that
@@ -84,10 +85,9 @@ void handleSplits(const VectorCommandStep& c) {
   bool any = false;
   for (const auto& command : commands) {
     if (!splitVectorSegment(c.scene, block, {command.contour, command.node}, command.t)) continue;
-    writeBackVectorPath(c.services, c.scene, block);
     any = true;
   }
-  if (any) finishVectorEdit(c, block, "action.vectorPath.split", false);
+  if (any) finishVectorEdit(c, block, "action.vectorPath.split", true);
 }
 
 // The selection that survives deleting `doomed`, moved onto the indices left.
@@ -166,10 +166,9 @@ void handleSmoothToggles(const VectorCommandStep& c) {
   bool any = false;
   for (const auto& command : commands) {
     if (!toggleVectorNodeSmooth(c.scene, block, {command.contour, command.node})) continue;
-    writeBackVectorPath(c.services, c.scene, block);
     any = true;
   }
-  if (any) finishVectorEdit(c, block, "action.vectorPath.toggleSmooth", false);
+  if (any) finishVectorEdit(c, block, "action.vectorPath.toggleSmooth", true);
 }
 
 void handleMirrorModes(const VectorCommandStep& c) {
@@ -181,7 +180,6 @@ void handleMirrorModes(const VectorCommandStep& c) {
   auto& reg = c.scene.registry;
   for (const auto& command : commands) {
     if (!setVectorNodeMirrorMode(c.scene, block, {command.contour, command.node}, command.mode)) continue;
-    writeBackVectorPath(c.services, c.scene, block);
     std::uint8_t side = 0;
     if (findSelectedControlPointSide(c.scene, command.contour, command.node, side)) {
       reg.emplaceOrReplace<PendingVectorControlPointSelection>(
@@ -191,14 +189,14 @@ void handleMirrorModes(const VectorCommandStep& c) {
     }
     any = true;
   }
-  if (any) finishVectorEdit(c, block, "action.vectorPath.setMirrorMode", false);
+  if (any) finishVectorEdit(c, block, "action.vectorPath.setMirrorMode", true);
 }
 
 // Backspace and Delete in the vector mode delete the selected nodes, then
 // the selected control points of the nodes left (their indices moved onto
 // the nodes that remain; those of deleted nodes go with them).
 void handleDeleteKey(const VectorCommandStep& c) {
-  if (getSingletonComponent<EditorState>(c.main.registry).editMode != "qor/editMode/vector") return;
+  if (getSingletonComponent<EditorState>(c.main.registry).editMode != kVectorEditModeId) return;
   const Entity key = findDeleteKeyEvent(c.main);
   if (key == ecs::nullEntity) return;
   const Entity block = findVectorEditPathBlock(c.scene);

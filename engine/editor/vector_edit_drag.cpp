@@ -22,13 +22,8 @@ namespace {
 
 using ecs::Entity;
 
-constexpr float kMoved = 0.000001f;
-
 VectorPathNode* draggedNode(VectorEditPathData& data, const VectorNodeIndex& index) {
-  if (index.contour < 0 || static_cast<std::size_t>(index.contour) >= data.contours.size()) return nullptr;
-  auto& nodes = data.contours[static_cast<std::size_t>(index.contour)].nodes;
-  if (index.node < 0 || static_cast<std::size_t>(index.node) >= nodes.size()) return nullptr;
-  return &nodes[static_cast<std::size_t>(index.node)];
+  return nodeAt(data, {index.contour, index.node});
 }
 
 void moveSelection(ecs::Registry& reg, VectorEditPathData& data, glm::vec2 m, bool pointsFirst) {
@@ -83,7 +78,7 @@ void beginEditing(ecs::Registry& reg, Entity block, DragState state) {
 // Moves the selection by the drag's motion since the previous pass.
 void moveBy(VectorDragPass& pass, const HandleDrag& d, bool pointsFirst) {
   const glm::vec2 motion = d.p - d.previous;
-  if (d.state == DragState::Ended || glm::length(motion) <= kMoved) return;
+  if (d.state == DragState::Ended || glm::length(motion) <= kVectorNegligibleLength) return;
   auto& reg = pass.scene.registry;
   const glm::vec2 m = screenToPathDelta(pass.transforms, motion);
   reg.patch<VectorEditPathData>(pass.block, [&](VectorEditPathData& data) { moveSelection(reg, data, m, pointsFirst); });
@@ -91,8 +86,8 @@ void moveBy(VectorDragPass& pass, const HandleDrag& d, bool pointsFirst) {
 }
 
 bool nodeHasNoControl(const VectorPathNode& node) {
-  const bool in = node.hasInControl && glm::length(node.inControl) > kMoved;
-  const bool out = node.hasOutControl && glm::length(node.outControl) > kMoved;
+  const bool in = node.hasInControl && glm::length(node.inControl) > kVectorNegligibleLength;
+  const bool out = node.hasOutControl && glm::length(node.outControl) > kVectorNegligibleLength;
   return !in && !out;
 }
 
@@ -107,7 +102,7 @@ void bendNode(VectorDragPass& pass, const HandleDrag& d, const VectorNodeIndex& 
   if (d.state == DragState::Ended || start == nullptr) return;
   const glm::vec2 motion = d.p - glm::vec2(start->x, start->y);
   VectorPathNode* node = draggedNode(reg.get<VectorEditPathData>(pass.block), index);
-  if (glm::length(motion) <= kMoved || node == nullptr) return;
+  if (glm::length(motion) <= kVectorNegligibleLength || node == nullptr) return;
   const glm::vec2 v = screenToPathDelta(pass.transforms, motion);
   if (!node->hasInControl || !node->hasOutControl) {
     const auto style = getVectorControlPointHandleStyle(pass.main, pass.scene, pass.block);

@@ -18,10 +18,6 @@ namespace {
 
 using ecs::Entity;
 
-glm::vec2 pathToFrame(const VectorEditTransforms& transforms, glm::vec2 p) {
-  return p * transforms.pathToFrameScale + transforms.pathToFrameOffset;
-}
-
 void setMarkIfNode(VectorNodeMarks& marks, std::int32_t contour, std::int32_t node) {
   if (contour < 0 || static_cast<std::size_t>(contour) >= marks.size()) return;
   auto& bits = marks[static_cast<std::size_t>(contour)];
@@ -74,8 +70,8 @@ Entity createVectorSegmentGizmo(entities::SceneEntitiesService& scene, Entity bl
   const VectorPathNode& b = *segment.endNode;
   scene::SegmentGizmo gizmo;
   gizmo.start = pathToFrame(transforms, a.anchor);
-  gizmo.control1 = pathToFrame(transforms, a.hasOutControl ? a.anchor + a.outControl : a.anchor);
-  gizmo.control2 = pathToFrame(transforms, b.hasInControl ? b.anchor + b.inControl : b.anchor);
+  gizmo.control1 = pathToFrame(transforms, outControlPoint(a));
+  gizmo.control2 = pathToFrame(transforms, inControlPoint(b));
   gizmo.end = pathToFrame(transforms, b.anchor);
   gizmo.width = width;
   gizmo.color = color;

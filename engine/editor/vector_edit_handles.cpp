@@ -43,11 +43,6 @@ Entity createMidpointEntity(ecs::Registry& reg, std::int32_t contour, std::int32
   return e;
 }
 
-template <typename Tag>
-void clearVectorTag(ecs::Registry& reg) {
-  if (auto* set = reg.findStorage<Tag>()) set->clear();
-}
-
 Entity createVectorHandleEntity(ecs::Registry& reg) {
   const Entity e = reg.create();
   reg.emplace<HandleTag>(e);
@@ -99,19 +94,27 @@ VectorHandleColors getVectorHandleColors(const entities::MainEntitiesService& ma
   return {placeholder ? settings.placeholderHighlightColor : settings.highlightColor, settings.handleFillColor};
 }
 
-VectorAnchorHandleStyle getVectorAnchorHandleStyle(const entities::MainEntitiesService& main,
-                                                   const entities::SceneEntitiesService& scene, Entity block) {
-  const VectorHandleColors colors = getVectorHandleColors(main, scene, block);
+VectorAnchorHandleStyle getVectorAnchorHandleStyle(const VectorHandleColors& colors,
+                                                   const entities::SceneEntitiesService& scene) {
   const float r = rootPixelRatio(scene);
   return {glm::vec2(9.0f * r), glm::vec2(14.0f * r), colors.fillColor, colors.accentColor, 1.5f * r};
+}
+
+VectorAnchorHandleStyle getVectorAnchorHandleStyle(const entities::MainEntitiesService& main,
+                                                   const entities::SceneEntitiesService& scene, Entity block) {
+  return getVectorAnchorHandleStyle(getVectorHandleColors(main, scene, block), scene);
+}
+
+VectorControlPointHandleStyle getVectorControlPointHandleStyle(const VectorHandleColors& colors,
+                                                               const entities::SceneEntitiesService& scene) {
+  const float r = rootPixelRatio(scene);
+  return {glm::vec2(7.0f * r), glm::vec2(10.0f * r), colors.accentColor, 1.5f * r, r};
 }
 
 VectorControlPointHandleStyle getVectorControlPointHandleStyle(const entities::MainEntitiesService& main,
                                                                const entities::SceneEntitiesService& scene,
                                                                Entity block) {
-  const VectorHandleColors colors = getVectorHandleColors(main, scene, block);
-  const float r = rootPixelRatio(scene);
-  return {glm::vec2(7.0f * r), glm::vec2(10.0f * r), colors.accentColor, 1.5f * r, r};
+  return getVectorControlPointHandleStyle(getVectorHandleColors(main, scene, block), scene);
 }
 
 Entity createVectorAnchorHandle(entities::SceneEntitiesService& scene, std::int32_t contour, std::int32_t node,
@@ -252,16 +255,16 @@ void selectVectorControlPointHandle(entities::SceneEntitiesService& scene, Entit
   }
 }
 
-void clearSelectedVectorAnchors(entities::SceneEntitiesService& scene) { clearVectorTag<SelectedVectorAnchorTag>(scene.registry); }
+void clearSelectedVectorAnchors(entities::SceneEntitiesService& scene) { scene.registry.clear<SelectedVectorAnchorTag>(); }
 
 void clearSelectedVectorControlPoints(entities::SceneEntitiesService& scene) {
-  clearVectorTag<SelectedVectorControlPointTag>(scene.registry);
+  scene.registry.clear<SelectedVectorControlPointTag>();
 }
 
 void clearVectorSelection(entities::SceneEntitiesService& scene) {
   clearSelectedVectorAnchors(scene);
   clearSelectedVectorControlPoints(scene);
-  clearVectorTag<SelectedVectorSegment>(scene.registry);
+  scene.registry.clear<SelectedVectorSegment>();
 }
 
 }  // namespace qor::editor

@@ -50,6 +50,11 @@ VectorAnchorHandleStyle getVectorAnchorHandleStyle(const entities::MainEntitiesS
 VectorControlPointHandleStyle getVectorControlPointHandleStyle(const entities::MainEntitiesService& main,
                                                                const entities::SceneEntitiesService& scene,
                                                                ecs::Entity block);
+// The same from colours the caller already has.
+VectorAnchorHandleStyle getVectorAnchorHandleStyle(const VectorHandleColors& colors,
+                                                   const entities::SceneEntitiesService& scene);
+VectorControlPointHandleStyle getVectorControlPointHandleStyle(const VectorHandleColors& colors,
+                                                               const entities::SceneEntitiesService& scene);
 
 ecs::Entity createVectorAnchorHandle(entities::SceneEntitiesService& scene, std::int32_t contour, std::int32_t node,
                                      const VectorAnchorHandleStyle& style);

@@ -25,13 +25,13 @@ namespace {
 // Frame units per path unit, 1 for an extent that is not above `minimum`.
 float unitsPerPathUnit(float to, float from, float minimum) { return from > minimum ? to / from : 1.0f; }
 
-void textPathMapping(VectorEditTransforms& out, const ecs::Registry& reg, ecs::Entity block) {
+void textPathMapping(VectorEditTransforms& out, const ecs::Registry& reg, ecs::Entity block, glm::vec2 frameSize) {
   const auto* text = reg.tryGet<designblocks::Text>(block);
   const std::string pathText = text != nullptr && text->baselinePath ? *text->baselinePath : std::string();
   auto parsed = gfx::parseSvgPathData(pathText);
   if (!parsed.hasValue()) return;
   const gfx::Rect b = parsed->bounds();
-  const glm::vec2 scale{unitsPerPathUnit(out.frameSize.x, b.width(), 1e-6f), unitsPerPathUnit(out.frameSize.y, b.height(), 1e-6f)};
+  const glm::vec2 scale{unitsPerPathUnit(frameSize.x, b.width(), 1e-6f), unitsPerPathUnit(frameSize.y, b.height(), 1e-6f)};
   out.pathToFrameScale = scale;
   out.pathToFrameOffset = {-b.left * scale.x, -b.top * scale.y};
   out.frameToPathScale = {scale.x != 0.0f ? 1.0f / scale.x : 1.0f, scale.y != 0.0f ? 1.0f / scale.y : 1.0f};
@@ -77,13 +77,9 @@ bool getVectorPathSegment(const VectorEditPathData& data, std::int32_t contour, 
     if (!c.closed) return false;
     end = 0;
   }
-  out.contour = &c;
   out.startNode = &c.nodes[static_cast<std::size_t>(startNode)];
   out.endNode = &c.nodes[static_cast<std::size_t>(end)];
-  out.contourIndex = contour;
-  out.startIndex = startNode;
   out.endIndex = end;
-  out.nodeCount = count;
   out.isCurve = out.startNode->hasOutControl || out.endNode->hasInControl;
   return true;
 }
@@ -93,8 +89,9 @@ const VectorEditTransforms& computeVectorEditTransforms(VectorEditTransforms& ou
                                                         ecs::Entity block, const VectorEditPathData& data) {
   const auto& reg = scene.registry;
   out = VectorEditTransforms{};
+  glm::vec2 frameSize{0.0f, 0.0f};
   if (const auto* frame = reg.tryGet<designblocks::DesignBlockFrame>(block)) {
-    out.frameSize = {frame->dimensions.x, frame->dimensions.y};
+    frameSize = {frame->dimensions.x, frame->dimensions.y};
   }
   const ecs::Entity sceneBlock = scene::getSceneOf(scene, block);
   const auto* world = reg.tryGet<scene::LocalToWorld>(block);
@@ -102,11 +99,11 @@ const VectorEditTransforms& computeVectorEditTransforms(VectorEditTransforms& ou
                       (world != nullptr ? world->value : glm::mat4(1.0f));
   out.screenToLocal = types::invertTransform(out.localToScreen);
   if (data.kind == 1) {
-    textPathMapping(out, reg, block);
+    textPathMapping(out, reg, block, frameSize);
     return out;
   }
-  out.pathToFrameScale = {unitsPerPathUnit(out.frameSize.x, data.width, 0.0f), unitsPerPathUnit(out.frameSize.y, data.height, 0.0f)};
-  out.frameToPathScale = {unitsPerPathUnit(data.width, out.frameSize.x, 0.0f), unitsPerPathUnit(data.height, out.frameSize.y, 0.0f)};
+  out.pathToFrameScale = {unitsPerPathUnit(frameSize.x, data.width, 0.0f), unitsPerPathUnit(frameSize.y, data.height, 0.0f)};
+  out.frameToPathScale = {unitsPerPathUnit(data.width, frameSize.x, 0.0f), unitsPerPathUnit(data.height, frameSize.y, 0.0f)};
   return out;
 }
 
@@ -115,8 +112,20 @@ glm::vec2 screenToPathDelta(const VectorEditTransforms& transforms, glm::vec2 de
   return glm::vec2(local.x, local.y) * transforms.frameToPathScale;
 }
 
+glm::vec2 pathToFrame(const VectorEditTransforms& transforms, glm::vec2 point) {
+  return point * transforms.pathToFrameScale + transforms.pathToFrameOffset;
+}
+
+glm::vec2 inControlPoint(const VectorPathNode& node) {
+  return node.hasInControl ? node.anchor + node.inControl : node.anchor;
+}
+
+glm::vec2 outControlPoint(const VectorPathNode& node) {
+  return node.hasOutControl ? node.anchor + node.outControl : node.anchor;
+}
+
 glm::vec2 pathToScreen(const VectorEditTransforms& transforms, glm::vec2 point) {
-  const glm::vec2 q = point * transforms.pathToFrameScale + transforms.pathToFrameOffset;
+  const glm::vec2 q = pathToFrame(transforms, point);
   const glm::vec4 screen = transforms.localToScreen * glm::vec4(q.x, q.y, 0.0f, 1.0f);
   return {screen.x, screen.y};
 }
@@ -151,14 +160,10 @@ ecs::Entity findDeleteKeyEvent(const entities::MainEntitiesService& main) {
   return ecs::nullEntity;
 }
 
-void markHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action) {
-  markUndoStep(services, block, action);
-}
-
 void requestVectorEditHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action) {
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
   if (reg.allOf<designblocks::OutOfPageTag>(block)) return;
-  markHistorySnapshot(services, block, action);
+  markUndoStep(services, block, action);
 }
 
 }  // namespace qor::editor

@@ -18,22 +18,17 @@
 namespace qor::editor {
 
 // One segment of the path data: references into it (valid until the data
-// changes) and its indices.
+// changes) and its end's index.
 struct VectorPathSegment {
-  const VectorPathContour* contour = nullptr;
   const VectorPathNode* startNode = nullptr;
   const VectorPathNode* endNode = nullptr;
-  std::int32_t contourIndex = 0;
-  std::int32_t startIndex = 0;
   std::int32_t endIndex = 0;
-  std::int32_t nodeCount = 0;
   bool isCurve = false;
 };
 
 // Path point p lies in the block at p * pathToFrameScale + pathToFrameOffset
 // and on screen at localToScreen * (that, 0, 1).
 struct VectorEditTransforms {
-  glm::vec2 frameSize{0.0f, 0.0f};
   glm::vec2 pathToFrameScale{1.0f, 1.0f};
   glm::vec2 frameToPathScale{1.0f, 1.0f};
   glm::vec2 pathToFrameOffset{0.0f, 0.0f};
@@ -67,6 +62,13 @@ const VectorEditTransforms& computeVectorEditTransforms(VectorEditTransforms& ou
 glm::vec2 screenToPathDelta(const VectorEditTransforms& transforms, glm::vec2 delta);
 // A path point on screen.
 glm::vec2 pathToScreen(const VectorEditTransforms& transforms, glm::vec2 point);
+// The path point in the block's frame (the first step of pathToScreen).
+glm::vec2 pathToFrame(const VectorEditTransforms& transforms, glm::vec2 point);
+
+// A node's control points in path units: the anchor plus the control's
+// offset, or the anchor itself for a side without one.
+glm::vec2 inControlPoint(const VectorPathNode& node);
+glm::vec2 outControlPoint(const VectorPathNode& node);
 
 // Sets the block's SelectedVectorSegment; false (and no change) when the
 // segment does not exist.
@@ -80,10 +82,8 @@ bool findSelectedControlPointSide(const entities::SceneEntitiesService& scene, s
 // The committed Backspace or Delete key event, or null.
 ecs::Entity findDeleteKeyEvent(const entities::MainEntitiesService& main);
 
-// Asks for an undo step named `action` on the block's scene (a later call in
-// the same pass renames the step).
-void markHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
-// The same for a drag's step, except for a block outside every page.
+// Asks for an undo step named `action` on the block's scene, as markUndoStep
+// does, except for a block outside every page (a drag's step).
 void requestVectorEditHistorySnapshot(core::ServiceRegistry& services, ecs::Entity block, const std::string& action);
 
 }  // namespace qor::editor

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
+#include "engine/ecs/tag_switch.h"
 #include "engine/editor/vector_edit_gizmos.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
+#include "engine/editor/vector_path_operations.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -23,14 +25,7 @@ constexpr float kOutlineWidth = 1.0f;
 constexpr float kSelectedSegmentWidth = 2.5f;
 
 const VectorPathNode* syncedNode(const VectorEditPathData& data, const VectorNodeIndex& index) {
-  if (index.contour < 0 || static_cast<std::size_t>(index.contour) >= data.contours.size()) return nullptr;
-  const auto& nodes = data.contours[static_cast<std::size_t>(index.contour)].nodes;
-  if (index.node < 0 || static_cast<std::size_t>(index.node) >= nodes.size()) return nullptr;
-  return &nodes[static_cast<std::size_t>(index.node)];
-}
-
-glm::vec2 frameOf(const VectorEditTransforms& transforms, glm::vec2 p) {
-  return p * transforms.pathToFrameScale + transforms.pathToFrameOffset;
+  return nodeAt(data, {index.contour, index.node});
 }
 
 // What one pass draws with.
@@ -82,13 +77,12 @@ void syncControlPoints(const SyncPass& pass, const VectorControlPointHandleStyle
     reg.emplaceOrReplace<HandleScreenRotation>(
         e, HandleScreenRotation{std::atan2(at.y - anchor.y, at.x - anchor.x) + kQuarterTurn});
     const bool visible = shown[static_cast<std::size_t>(index.contour)][static_cast<std::size_t>(index.node)];
-    if (!visible && !reg.allOf<HandleInvisibleTag>(e)) reg.emplace<HandleInvisibleTag>(e);
-    if (visible) reg.remove<HandleInvisibleTag>(e);
+    ecs::setTag<HandleInvisibleTag>(reg, e, !visible);
     updateVectorHandleStyleColors(reg, e, reg.allOf<SelectedVectorControlPointTag>(e), pass.dragging,
                                   pass.colors.fillColor, pass.colors.accentColor);
     if (visible) {
-      createVectorTangentLineGizmo(pass.scene, pass.block, frameOf(pass.transforms, node->anchor),
-                                   frameOf(pass.transforms, cp), pass.colors.accentColor);
+      createVectorTangentLineGizmo(pass.scene, pass.block, pathToFrame(pass.transforms, node->anchor),
+                                   pathToFrame(pass.transforms, cp), pass.colors.accentColor);
     }
   }
 }
@@ -136,18 +130,18 @@ void VectorHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   auto& main = registry.get<entities::MainEntitiesService>();
   auto& reg = scene.registry;
   destroyAllEntitiesIn(scene, reg.findStorage<VectorEditGizmoTag>());
-  if (getSingletonComponent<EditorState>(main.registry).editMode != "qor/editMode/vector") return;
+  if (getSingletonComponent<EditorState>(main.registry).editMode != kVectorEditModeId) return;
   const Entity block = findSelectedVisibleBlock(scene);
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;
-  const VectorEditPathData data = reg.get<VectorEditPathData>(block);
+  const VectorEditPathData& data = reg.get<VectorEditPathData>(block);
   SyncPass pass{scene, block, data, {}, getVectorHandleColors(main, scene, block)};
   computeVectorEditTransforms(pass.transforms, scene, block, data);
   const auto* drags = reg.findStorage<DragState>();
   pass.dragging = drags != nullptr && !drags->empty();
   drawOutline(pass);
   const VectorNodeMarks shown = collectVectorNodesWithVisibleControlPoints(data, scene, block, getVectorSubModes(scene).bend);
-  syncAnchors(pass, getVectorAnchorHandleStyle(main, scene, block));
-  syncControlPoints(pass, getVectorControlPointHandleStyle(main, scene, block), shown);
+  syncAnchors(pass, getVectorAnchorHandleStyle(pass.colors, scene));
+  syncControlPoints(pass, getVectorControlPointHandleStyle(pass.colors, scene), shown);
   updateMidpointHandleStyles(pass);
   drawSelectedSegment(pass);
 }

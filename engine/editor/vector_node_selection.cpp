@@ -44,10 +44,6 @@ Entity clickedOrPressed(ecs::Registry& reg, bool& clicked) {
   return ecs::nullEntity;
 }
 
-void clearSegmentSelection(ecs::Registry& reg) {
-  if (auto* set = reg.findStorage<SelectedVectorSegment>()) set->clear();
-}
-
 template <typename Tag>
 void toggleTag(ecs::Registry& reg, Entity e) {
   if (reg.allOf<Tag>(e)) {
@@ -91,7 +87,7 @@ bool controlPointClick(const SelectionStep& s, bool modifier) {
     s.queue(ResetVectorControlPoint{n.contour, n.node, reg.get<VectorTangentSide>(e).side});
     return true;
   }
-  clearSegmentSelection(reg);
+  reg.clear<SelectedVectorSegment>();
   if (modifier) {
     toggleTag<SelectedVectorControlPointTag>(reg, e);
     return true;
@@ -113,7 +109,7 @@ void anchorClick(const SelectionStep& s, bool modifier) {
     s.queue(DeleteVectorNode{n.contour, n.node});
     return;
   }
-  clearSegmentSelection(reg);
+  reg.clear<SelectedVectorSegment>();
   if (modifier) {
     toggleTag<SelectedVectorAnchorTag>(reg, e);
   } else if (clicked || !reg.allOf<SelectedVectorAnchorTag>(e)) {
@@ -133,7 +129,7 @@ void anchorClick(const SelectionStep& s, bool modifier) {
 
 void VectorNodeSelectionSystem::update(core::ServiceRegistry& registry) const {
   auto& main = registry.get<entities::MainEntitiesService>();
-  if (getSingletonComponent<EditorState>(main.registry).editMode != "qor/editMode/vector") return;
+  if (getSingletonComponent<EditorState>(main.registry).editMode != kVectorEditModeId) return;
   auto& scene = registry.get<entities::SceneEntitiesService>();
   const SelectionStep step{registry, main, scene, getVectorSubModes(scene)};
   if (midpointClick(step)) return;

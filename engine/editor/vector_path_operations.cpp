@@ -1,19 +1,24 @@
 #include "engine/editor/vector_path_operations.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
 namespace qor::editor {
 
-namespace {
-
-VectorPathNode* nodeAt(VectorEditPathData& data, VectorNodeRef ref) {
+const VectorPathNode* nodeAt(const VectorEditPathData& data, VectorNodeRef ref) {
   if (ref.contour < 0 || ref.node < 0 || static_cast<std::size_t>(ref.contour) >= data.contours.size()) return nullptr;
-  auto& nodes = data.contours[static_cast<std::size_t>(ref.contour)].nodes;
+  const auto& nodes = data.contours[static_cast<std::size_t>(ref.contour)].nodes;
   if (static_cast<std::size_t>(ref.node) >= nodes.size()) return nullptr;
   return &nodes[static_cast<std::size_t>(ref.node)];
 }
+
+VectorPathNode* nodeAt(VectorEditPathData& data, VectorNodeRef ref) {
+  return const_cast<VectorPathNode*>(nodeAt(std::as_const(data), ref));
+}
+
+namespace {
 
 glm::vec2 lerp(glm::vec2 a, glm::vec2 b, float t) { return a + (b - a) * t; }
 

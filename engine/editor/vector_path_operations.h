@@ -26,6 +26,14 @@ struct VectorControlPointRef {
 
 // Splits the segment that starts at the node at t (kept in [0.01, 0.99]),
 // keeping a curve's shape; the new node, or none for no such segment.
+// Lengths (in path or screen units) at or below this count as none: a drag
+// that moved no further, a control point on its anchor, a degenerate segment.
+inline constexpr float kVectorNegligibleLength = 0.000001f;
+
+// The node `ref` names, or null when the data has none there.
+const VectorPathNode* nodeAt(const VectorEditPathData& data, VectorNodeRef ref);
+VectorPathNode* nodeAt(VectorEditPathData& data, VectorNodeRef ref);
+
 std::optional<VectorNodeRef> splitVectorSegment(VectorEditPathData& data, VectorNodeRef start, float t);
 
 // Removes the nodes in the order given (pass them from the last backwards);

@@ -108,11 +108,7 @@ gfx::Path outlineWithoutRadius(core::ServiceRegistry& services, entities::SceneE
 }
 
 void storeVectorPathData(ecs::Registry& reg, Entity block, VectorEditPathData data) {
-  if (reg.allOf<VectorEditPathData>(block)) {
-    reg.replace<VectorEditPathData>(block, std::move(data));
-  } else {
-    reg.emplace<VectorEditPathData>(block, std::move(data));
-  }
+  reg.emplaceOrReplace<VectorEditPathData>(block, std::move(data));
 }
 
 bool enterTextPath(entities::SceneEntitiesService& scene, Entity block) {
@@ -253,8 +249,6 @@ void replaceShapeByVectorPath(core::ServiceRegistry& services, entities::SceneEn
   const glm::vec2 frame = blockFrameSize(reg, block);
   VectorEditPathData original = vectorPathDataFromPath(outline, frame.x, frame.y);
   gfx::Path scratch;
-  const std::string originalText = vectorPathDataToPath(original, scratch);
-  if (!reg.allOf<OriginalVectorPathData>(block)) reg.emplace<OriginalVectorPathData>(block, OriginalVectorPathData{std::string(), originalText});
   const auto* current = reg.tryGet<VectorEditPathData>(block);
   VectorEditPathData data = current != nullptr && current->shape == shape ? *current : std::move(original);
   const std::string text = vectorPathDataToPath(data, scratch);

@@ -18,7 +18,6 @@ namespace {
 
 using ecs::Entity;
 
-constexpr float kSegmentMoved = 0.000001f;
 constexpr std::int32_t kGrabSamples = 20;
 
 struct SegmentDrag {
@@ -52,7 +51,7 @@ void moveSegment(VectorDragPass& pass, const SegmentDrag& d) {
   startSegmentDrag(pass, d.state);
   const std::int32_t end = segmentEnd(reg.get<VectorEditPathData>(pass.block), d.index);
   const glm::vec2 motion = d.p - previous;
-  if (d.state != DragState::Ended && glm::length(motion) > kSegmentMoved && end >= 0) {
+  if (d.state != DragState::Ended && glm::length(motion) > kVectorNegligibleLength && end >= 0) {
     const glm::vec2 m = screenToPathDelta(pass.transforms, motion);
     reg.patch<VectorEditPathData>(pass.block, [&](VectorEditPathData& data) {
       nodeOfContour(data, d.index.contour, d.index.node).anchor += m;
@@ -77,10 +76,10 @@ float grabbedParameter(const VectorDragPass& pass, const VectorPathNode& a, cons
   if (!a.hasOutControl && !b.hasInControl) {
     const glm::vec2 d = s3 - s0;
     const float length2 = glm::dot(d, d);
-    if (length2 >= kSegmentMoved) t = std::clamp(glm::dot(p - s0, d) / length2, 0.0f, 1.0f);
+    if (length2 >= kVectorNegligibleLength) t = std::clamp(glm::dot(p - s0, d) / length2, 0.0f, 1.0f);
   } else {
-    const glm::vec2 s1 = pathToScreen(pass.transforms, a.hasOutControl ? a.anchor + a.outControl : a.anchor);
-    const glm::vec2 s2 = pathToScreen(pass.transforms, b.hasInControl ? b.anchor + b.inControl : b.anchor);
+    const glm::vec2 s1 = pathToScreen(pass.transforms, outControlPoint(a));
+    const glm::vec2 s2 = pathToScreen(pass.transforms, inControlPoint(b));
     t = findClosestPointOnCubic(s0, s1, s2, s3, p, kGrabSamples).t;
   }
   return std::clamp(t, 0.05f, 0.95f);
@@ -110,8 +109,7 @@ void beginBend(VectorDragPass& pass, const SegmentDrag& d) {
 }
 
 bool nodeInContour(const VectorEditPathData& data, std::int32_t contour, std::int32_t node) {
-  if (contour < 0 || static_cast<std::size_t>(contour) >= data.contours.size()) return false;
-  return node >= 0 && static_cast<std::size_t>(node) < data.contours[static_cast<std::size_t>(contour)].nodes.size();
+  return nodeAt(data, {contour, node}) != nullptr;
 }
 
 // The inner control points from their offsets at the start and the whole
@@ -120,7 +118,7 @@ void applyBend(VectorDragPass& pass, const SegmentDrag& d, const VectorSegmentBe
   auto& reg = pass.scene.registry;
   const glm::vec2 motion = d.p - b.startPosition;
   const auto& data = reg.get<VectorEditPathData>(pass.block);
-  if (glm::length(motion) <= kSegmentMoved || !nodeInContour(data, d.index.contour, d.index.node) ||
+  if (glm::length(motion) <= kVectorNegligibleLength || !nodeInContour(data, d.index.contour, d.index.node) ||
       !nodeInContour(data, d.index.contour, b.endNodeIndex)) {
     return;
   }

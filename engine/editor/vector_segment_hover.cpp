@@ -10,6 +10,7 @@
 #include "engine/editor/vector_edit_gizmos.h"
 #include "engine/editor/vector_edit_handles.h"
 #include "engine/editor/vector_edit_queries.h"
+#include "engine/editor/vector_path_operations.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -26,7 +27,6 @@ using ecs::Entity;
 constexpr float kHoverReach = 20.0f;
 constexpr float kHoveredReach = 25.0f;
 constexpr float kHighlightWidth = 2.5f;
-constexpr float kDegenerate = 0.000001f;
 constexpr std::int32_t kCurveSamples = 20;
 constexpr std::uint8_t kAddCursor = 6;
 
@@ -46,7 +46,7 @@ bool outsideBox(const glm::vec2 (&points)[N], glm::vec2 p, float reach) {
 VectorSegmentPoint projectOntoLine(glm::vec2 s0, glm::vec2 s3, glm::vec2 p) {
   const glm::vec2 d = s3 - s0;
   const float length2 = glm::dot(d, d);
-  if (length2 < kDegenerate) return {s0, 0.0f};
+  if (length2 < kVectorNegligibleLength) return {s0, 0.0f};
   const float u = std::clamp(glm::dot(p - s0, d) / length2, 0.0f, 1.0f);
   return {s0 + u * d, u};
 }
@@ -58,8 +58,7 @@ struct SegmentOnScreen {
 SegmentOnScreen screenPointsOf(const VectorEditTransforms& t, const VectorPathNode& a, const VectorPathNode& b) {
   const glm::vec2 s0 = pathToScreen(t, a.anchor);
   const glm::vec2 s3 = pathToScreen(t, b.anchor);
-  return {{s0, a.hasOutControl ? pathToScreen(t, a.anchor + a.outControl) : s0,
-           b.hasInControl ? pathToScreen(t, b.anchor + b.inControl) : s3, s3}};
+  return {{s0, pathToScreen(t, outControlPoint(a)), pathToScreen(t, inControlPoint(b)), s3}};
 }
 
 void measureSegment(VectorSegmentHit& hit, const VectorEditTransforms& transforms, const VectorPathNode& a,
@@ -183,8 +182,8 @@ VectorSegmentPoint getVectorMidpointHandlePoint(const VectorPathSegment& segment
   const VectorPathNode& a = *segment.startNode;
   const VectorPathNode& b = *segment.endNode;
   if (!segment.isCurve) return {pathToScreen(transforms, (a.anchor + b.anchor) * 0.5f), 0.5f};
-  const glm::vec2 p1 = a.hasOutControl ? a.anchor + a.outControl : a.anchor;
-  const glm::vec2 p2 = b.hasInControl ? b.anchor + b.inControl : b.anchor;
+  const glm::vec2 p1 = outControlPoint(a);
+  const glm::vec2 p2 = inControlPoint(b);
   // The curve at one half: each halving step averages neighbouring points.
   const glm::vec2 mid = (a.anchor + 3.0f * p1 + 3.0f * p2 + b.anchor) * 0.125f;
   return {pathToScreen(transforms, mid), 0.5f};
@@ -194,11 +193,11 @@ void VectorSegmentHoverSystem::update(core::ServiceRegistry& registry) const {
   auto& scene = registry.get<entities::SceneEntitiesService>();
   auto& main = registry.get<entities::MainEntitiesService>();
   const auto& state = getSingletonComponent<EditorState>(main.registry);
-  if (state.editMode != "qor/editMode/vector" || !getVectorEditBlock(state, scene)) return;
+  if (state.editMode != kVectorEditModeId || !getVectorEditBlock(state, scene)) return;
   const Entity block = findSelectedVisibleBlock(scene);
   auto& reg = scene.registry;
   if (block == ecs::nullEntity || !reg.allOf<VectorEditPathData>(block)) return;
-  const VectorEditPathData data = reg.get<VectorEditPathData>(block);
+  const VectorEditPathData& data = reg.get<VectorEditPathData>(block);
   HoverPass pass{scene, main, block, data, {}, getVectorSubModes(scene)};
   const auto* drags = reg.findStorage<DragState>();
   const auto& input = getSingletonComponent<inputs::InputState>(main.registry);

@@ -43,6 +43,9 @@ struct SetCropAreaSize {
 
 // The id of the edit mode a new editor state starts in.
 inline constexpr const char* kTransformEditModeId = "qor/editMode/transform";
+// The ids of the crop and vector path edit modes.
+inline constexpr const char* kCropEditModeId = "qor/editMode/crop";
+inline constexpr const char* kVectorEditModeId = "qor/editMode/vector";
 
 // The singleton editor state of the engine-global registry: the current
 // edit mode and the editor's interaction flags.

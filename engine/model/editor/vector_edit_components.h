@@ -47,12 +47,6 @@ struct VectorEditPathData {
   bool operator==(const VectorEditPathData&) const = default;
 };
 
-// The converted outline of a shape before any edit (the second value).
-struct OriginalVectorPathData {
-  std::string first;
-  std::string second;
-};
-
 // On the block under vector edit.
 struct VectorEditTag {};
 struct VectorPathIsBeingEditedTag {};

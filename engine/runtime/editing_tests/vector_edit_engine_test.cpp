@@ -203,8 +203,6 @@ TEST_F(VectorEditEngineTest, AUniformCornerRadiusMovesToTheConvertedPathAndDiffe
     run(editor::ToggleVectorNodeSmooth{0, 0});
     ASSERT_TRUE(reg().allOf<db::VectorPath>(shape()));
     EXPECT_FLOAT_EQ(reg().get<db::VectorPath>(shape()).cornerRadius, c.carriedRadius);
-    ASSERT_TRUE(reg().allOf<editor::OriginalVectorPathData>(block));
-    EXPECT_FALSE(reg().get<editor::OriginalVectorPathData>(block).second.empty());
     // Back to a fresh rectangle for the next case.
     editor::setEditMode(h.main().registry, reg(), "qor/editMode/transform");
     h.engine().update();
