@@ -11,6 +11,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/matrix.h"
 
 namespace qor::types {
 struct Crop;
