@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "api/tests/api_test_support.h"
@@ -19,6 +20,8 @@
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/inputs/input_components.h"
+#include "engine/model/inputs/input_state.h"
+#include "engine/model/types/component_values.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/scene/scene_queries.h"
 
@@ -61,6 +64,21 @@ class TransformEditingTest : public PointerSceneTest {
     reg.emplace<editor::HandleScreenDimensions>(e, editor::HandleScreenDimensions{{20.0f, 20.0f}});
     reg.emplace<editor::HandleSortingOrder>(e, editor::HandleSortingOrder{100});
     return e;
+  }
+
+  ecs::Entity mainHandle() {
+    const auto& handles = scene().registry.storage<editor::TransformEditMainHandleTag>();
+    return handles.empty() ? ecs::nullEntity : handles.at(handles.size() - 1);
+  }
+  template <typename T>
+  std::optional<glm::vec2> onMainHandle() {
+    const auto* c = scene().registry.tryGet<T>(mainHandle());
+    return c != nullptr ? std::optional<glm::vec2>(c->value) : std::nullopt;
+  }
+  // The command key as the newest pointer input reports it.
+  void holdCommand(bool held) {
+    getSingletonComponent<inputs::InputState>(main().registry).history.back().commandIsHeld = held;
+    qor().update();
   }
 
 };
@@ -203,6 +221,124 @@ TEST_F(TransformEditingTest, AResizeHandleSnapsToANeighboursEdgeWithinTheThresho
     ASSERT_TRUE(qor().destroy(neighbour).hasValue());
     qor().update();
     pointerClock += 1000.0;
+  }
+}
+
+// A selected page in a free layout also answers on its 24-pixel title strip
+// above it; while dragging its body draws a marquee (no command key) only
+// the strip answers. The page is 800 x 600 on screen, centred on (400, 300).
+TEST_F(TransformEditingTest, ASelectedPageAnswersOnItsTitleStripAsTheSettingsSay) {
+  using Area = std::optional<glm::vec2>;
+  struct Case {
+    bool title;
+    bool marquee;
+    bool command;
+    types::SceneLayout layout;
+    Area position;
+    glm::vec2 size;
+    // Whether a pointer over the strip, 12 pixels above the page, hovers it.
+    bool stripHovered;
+  };
+  const Case cases[] = {
+      {true, false, false, types::SceneLayout::Free, glm::vec2(400, 288), {800, 624}, true},
+      {true, true, false, types::SceneLayout::Free, glm::vec2(400, -12), {800, 24}, true},
+      {true, true, true, types::SceneLayout::Free, glm::vec2(400, 288), {800, 624}, true},
+      {false, true, false, types::SceneLayout::Free, glm::vec2(400, 300), {0, 0}, false},
+      {false, false, false, types::SceneLayout::Free, std::nullopt, {800, 600}, false},
+      {true, false, false, types::SceneLayout::VerticalStack, std::nullopt, {800, 600}, false},
+  };
+  select(page);
+  for (const Case& c : cases) {
+    settings().page.title.show = c.title;
+    settings().page.marqueeSelectOnBodyDrag = c.marquee;
+    if (c.layout != qor().getSceneLayout(sceneBlock).value()) {
+      ASSERT_TRUE(qor().setSceneLayout(sceneBlock, c.layout).hasValue());
+      qor().update();
+      aimCamera(scene(), sceneBlock, 400.0f, 300.0f);
+      qor().update();
+    }
+    pointerMove(400.0f, -12.0f);
+    holdCommand(c.command);
+    const std::string at = std::to_string(c.title) + std::to_string(c.marquee) + std::to_string(c.command);
+    ASSERT_NE(mainHandle(), ecs::nullEntity) << at;
+    EXPECT_EQ(onMainHandle<editor::HandleInputAreaScreenPosition>(), c.position) << at;
+    EXPECT_EQ(onMainHandle<editor::HandleScreenDimensions>(), c.size) << at;
+    EXPECT_FALSE(onMainHandle<editor::HandleInputAreaScreenDimensions>()) << at;
+    EXPECT_EQ(scene().registry.allOf<editor::HoveredHandleTag>(mainHandle()), c.stripHovered) << at;
+  }
+}
+
+// A selected text whose hit geometry (here its padded background) reaches
+// outside its frame is grabbed over all of it; one that fits is grabbed by
+// its frame alone.
+TEST_F(TransformEditingTest, AnOverflowingTextIsGrabbedOverItsWholeHitArea) {
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
+  ASSERT_TRUE(qor().setPositionX(text, 100).hasValue());
+  ASSERT_TRUE(qor().setPositionY(text, 100).hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  ASSERT_TRUE(qor().setBackgroundColorRGBA(text, 1, 0, 0, 1).hasValue());
+  select(text);
+  for (const float padding : {10.0f, 0.0f}) {
+    ASSERT_TRUE(qor().setBackgroundColorEnabled(text, padding > 0.0f).hasValue());
+    for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
+      ASSERT_TRUE(qor().setFloat(text, std::string("backgroundColor/padding") + side, padding).hasValue());
+    }
+    qor().update();
+    qor().update();
+    const auto size = onMainHandle<editor::HandleInputAreaScreenDimensions>();
+    if (padding > 0.0f) {
+      EXPECT_EQ(onMainHandle<editor::HandleInputAreaScreenPosition>(), glm::vec2(200, 150));
+      EXPECT_EQ(size, glm::vec2(220, 120));
+      pointerMove(150.0f, 92.0f);
+      EXPECT_TRUE(scene().registry.allOf<editor::HoveredHandleTag>(mainHandle()));
+    } else {
+      EXPECT_FALSE(size);
+      EXPECT_EQ(onMainHandle<editor::HandleScreenDimensions>(), glm::vec2(200, 100));
+    }
+  }
+}
+
+// In direct selection a child whose scopes forbid a transform gets the
+// handles of its group: frame, centre and turn; otherwise its own.
+TEST_F(TransformEditingTest, AChildThatMayNotRotateInDirectSelectionGetsItsGroupsHandles) {
+  struct Case {
+    settings::DoubleClickSelectionMode mode;
+    bool childRotates;
+    bool followsGroup;
+  };
+  const Block child = graphic(100, 100, 100, 100);
+  const Block other = graphic(300, 200, 100, 100);
+  ASSERT_TRUE(qor().setRotation(child, std::numbers::pi_v<float> / 6.0f).hasValue());
+  const Block group = qor().group({child, other}).value();
+  qor().update();
+  const glm::vec2 groupCentre{qor().getGlobalBoundingBoxX(group).value() + qor().getWidth(group).value() / 2.0f,
+                              qor().getGlobalBoundingBoxY(group).value() + qor().getHeight(group).value() / 2.0f};
+  const glm::vec2 groupSize{qor().getWidth(group).value(), qor().getHeight(group).value()};
+  settings().globalScopes.layer.rotate = types::GlobalScopeState::Defer;
+  for (const Case c : {Case{settings::DoubleClickSelectionMode::Direct, false, true},
+                       Case{settings::DoubleClickSelectionMode::Direct, true, false},
+                       Case{settings::DoubleClickSelectionMode::Hierarchical, false, false}}) {
+    settings().doubleClickSelectionMode = c.mode;
+    ASSERT_TRUE(qor().setScopeEnabled(child, "layer/rotate", c.childRotates).hasValue());
+    select(child);
+    qor().update();
+    const auto centre = onMainHandle<editor::HandleScreenPosition>();
+    ASSERT_TRUE(centre);
+    const float turn = scene().registry.get<editor::HandleScreenRotation>(mainHandle()).value;
+    EXPECT_NEAR(glm::distance(*centre, c.followsGroup ? groupCentre : glm::vec2(150, 150)), 0.0f, 1e-3f) << c.childRotates;
+    EXPECT_EQ(onMainHandle<editor::HandleScreenDimensions>(), c.followsGroup ? groupSize : glm::vec2(100, 100));
+    EXPECT_NEAR(turn, c.followsGroup ? 0.0f : std::numbers::pi_v<float> / 6.0f, 1e-5f) << c.childRotates;
+    for (const ecs::Entity e : scene().registry.view<editor::RelativeResizeHandlePosition, editor::HandleScreenRotation>()) {
+      if (scene().registry.get<editor::RelativeResizeHandlePosition>(e).value != glm::vec2(1.0f, 1.0f)) continue;
+      const glm::vec2 corner = scene().registry.get<editor::HandleScreenPosition>(e).value;
+      const glm::vec2 expected = c.followsGroup ? groupCentre + groupSize / 2.0f
+                                                : glm::vec2(150, 150) + glm::vec2(50.0f * (std::cos(turn) - std::sin(turn)),
+                                                                                   50.0f * (std::sin(turn) + std::cos(turn)));
+      EXPECT_NEAR(glm::distance(corner, expected), 0.0f, 1e-3f) << c.childRotates;
+    }
   }
 }
 

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/crop_drag.h"
@@ -106,7 +110,39 @@ struct BlockResize {
   glm::vec2 scale;
   glm::vec2 anchorWorld;
   glm::vec2 anchorFraction;
+  // The pointer's offset from the anchor, in world space.
+  glm::vec2 pointerWorld;
 };
+
+// A line-like block turns so that the dragged end points at the pointer
+// (a flipped block the opposite way); siblings of its type that turn with
+// it take the same angle. Returns the block's new first two local axes.
+std::pair<glm::vec2, glm::vec2> turnTowardsPointer(entities::SceneEntitiesService& entities, ecs::Entity x,
+                                                   const TransformDrag& d, glm::vec2 pointerInParent) {
+  auto& reg = entities.registry;
+  const auto* scaleOf = reg.tryGet<scene::Scale>(x);
+  const glm::vec3 scale = scaleOf != nullptr ? scaleOf->value : glm::vec3(1.0f);
+  const float side = (d.handle.x - 0.5f) * (scale.x < 0.0f ? -1.0f : 1.0f);
+  const float o = side > 0.0f ? 1.0f : (side < 0.0f ? -1.0f : 0.0f);
+  const float theta = std::atan2(o * pointerInParent.y, o * pointerInParent.x);
+  const scene::EulerRotation rotation{{0.0f, 0.0f, theta}};
+  const auto* parent = reg.tryGet<scene::Parent>(x);
+  if (reg.allOf<db::SyncRotationInteractionWithSiblingsTag>(x) && parent != nullptr && reg.valid(parent->value)) {
+    const auto* type = reg.tryGet<db::DesignBlockType>(x);
+    const std::string key = type != nullptr ? type->key : std::string();
+    for (const ecs::Entity child : db::DesignBlockUtils::getChildren(parent->value, entities, false, false)) {
+      const auto* childType = reg.tryGet<db::DesignBlockType>(child);
+      if (reg.allOf<db::SyncRotationInteractionWithSiblingsTag>(child) &&
+          (childType != nullptr ? childType->key : std::string()) == key) {
+        reg.emplaceOrReplace<scene::EulerRotation>(child, rotation);
+      }
+    }
+  } else {
+    reg.emplaceOrReplace<scene::EulerRotation>(x, rotation);
+  }
+  const glm::vec2 along{std::cos(theta), std::sin(theta)};
+  return {scale.x * along, scale.y * glm::vec2(-along.y, along.x)};
+}
 
 void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, const TransformDrag& d,
                  const Reference& ref, ecs::Entity x, const BlockResize& r) {
@@ -120,6 +156,9 @@ void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService
   const glm::mat4 toParentX = types::invertTransform(scene::getAncestorWorldMatrix(entities, x));
   const glm::vec2 pos{frame.origin.x, frame.origin.y};
   const glm::vec2 size{frame.dimensions.x, frame.dimensions.y};
+  glm::vec2 a0{lx[0]};
+  glm::vec2 a1{lx[1]};
+  if (d.rotateWhileResizing) std::tie(a0, a1) = turnTowardsPointer(entities, x, d, linear(toParentX, r.pointerWorld));
   glm::vec2 s = r.scale;
   if (findOwningPage(entities, x) != ecs::nullEntity) {
     s = limitScaleToMovementConstraint(entities, x, r.anchorFraction, pos, size, d.keepAspectRatio, s);
@@ -139,8 +178,6 @@ void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService
   }
   if (d.keepAspectRatio && std::isfinite(g) && g != 1.0f) layout::blocktypes::applyScale(blocks, entities, x, g);
   glm::vec2 newSize = size * s;
-  const glm::vec2 a0{lx[0]};
-  const glm::vec2 a1{lx[1]};
   const glm::vec2 t{lx[3]};
   glm::vec2 newPos = pos - (t + a0 * (r.anchorFraction.x * newSize.x) + a1 * (r.anchorFraction.y * newSize.y) -
                             apply(toParentX, r.anchorWorld));
@@ -200,7 +237,7 @@ void applyTransformDrag(core::ServiceRegistry& services, const TransformDrag& d)
       services.get<entities::MainEntitiesService>().registry);
   const float minimum = std::max(0.1f, settings.controlGizmo.blockScaleDownLimit) * rootPixelRatio(entities);
   s = applyMinimumSize(d, ref, s, minimum);
-  const BlockResize r{s, apply(ref.parentWorld, anchor), n};
+  const BlockResize r{s, apply(ref.parentWorld, anchor), n, linear(ref.parentWorld, v)};
   for (const ecs::Entity x : selected) resizeBlock(services, entities, d, ref, x, r);
 }
 

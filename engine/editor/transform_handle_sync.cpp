@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/editor/followed_frame.h"
+#include "engine/editor/main_handle_input_area.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
@@ -31,39 +34,12 @@ namespace {
 namespace db = designblocks;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-struct Followed {
-  glm::mat4 m{1.0f};
-  float w = 0.0f;
-  float h = 0.0f;
-  glm::vec2 centre{0.0f};
-  float angle = 0.0f;
-  glm::vec2 size{0.0f};
-
-  glm::vec2 point(float x, float y) const { return glm::vec2(m * glm::vec4(x, y, 0.0f, 1.0f)); }
-  glm::vec2 direction(float x, float y) const { return glm::vec2(m * glm::vec4(x, y, 0.0f, 0.0f)); }
-};
-
-Followed followFrame(const ecs::Registry& reg, ecs::Entity block, const glm::mat4& camera, float p) {
-  Followed f;
-  const auto* frame = reg.tryGet<db::DesignBlockFrame>(block);
-  const auto* world = reg.tryGet<scene::LocalToWorld>(block);
-  f.w = frame != nullptr ? frame->dimensions.x : 0.0f;
-  f.h = frame != nullptr ? frame->dimensions.y : 0.0f;
-  f.m = camera * (world != nullptr ? world->value : glm::mat4(1.0f));
-  f.centre = f.point(f.w * 0.5f, f.h * 0.5f);
-  const glm::vec2 x = f.direction(1.0f, 0.0f);
-  const float s = glm::length(x);
-  f.angle = std::atan2(x.y, x.x);
-  f.size = glm::max(glm::vec2(s * f.w, s * f.h), glm::vec2(25.0f * p));
-  return f;
-}
-
 template <typename T>
 void write(ecs::Registry& reg, ecs::Entity e, const decltype(T::value)& value) {
   reg.emplaceOrReplace<T>(e, T{value});
 }
 
-void placeResizeHandles(ecs::Registry& reg, const Followed& f, float p, bool touch) {
+void placeResizeHandles(ecs::Registry& reg, const FollowedFrame& f, float p, bool touch) {
   const glm::vec2 u{std::cos(f.angle), std::sin(f.angle)};
   const glm::vec2 v{-std::sin(f.angle), std::cos(f.angle)};
   std::vector<ecs::Entity> handles;
@@ -99,7 +75,7 @@ void placeResizeHandles(ecs::Registry& reg, const Followed& f, float p, bool tou
 namespace {
 
 struct IconPlacement {
-  const Followed& f;
+  const FollowedFrame& f;
   float below;
   float side;
 };
@@ -112,7 +88,7 @@ void placeIcons(ecs::Registry& reg, const IconPlacement& at, int slot, bool show
   for (const ecs::Entity e : reg.view<Tag, scene::HandleStyle>(ecs::exclude<TransformEditMainHandleTag>)) {
     icons.push_back(e);
   }
-  const Followed& f = at.f;
+  const FollowedFrame& f = at.f;
   const glm::vec2 bottom = f.point(f.w * 0.5f, f.h);
   const glm::vec2 down = glm::normalize(f.direction(0.0f, 1.0f));
   const glm::vec2 right = glm::normalize(f.direction(1.0f, 0.0f));
@@ -130,7 +106,7 @@ void placeIcons(ecs::Registry& reg, const IconPlacement& at, int slot, bool show
   }
 }
 
-bool isRoomy(const Followed& f, float p, bool touch) {
+bool isRoomy(const FollowedFrame& f, float p, bool touch) {
   const float pad = (touch ? 7.0f : 2.0f) * p;
   const float gap = (touch ? 2.0f : 1.5f) * p;
   const float edge = (touch ? 22.0f : 16.0f) * p;
@@ -142,7 +118,7 @@ bool isRoomy(const Followed& f, float p, bool touch) {
 }
 
 void placeIconsByMode(ecs::Registry& reg, const entities::SceneEntitiesService& entities,
-                      const settings::QORSettings& settings, const std::string& editMode, const Followed& f,
+                      const settings::QORSettings& settings, const std::string& editMode, const FollowedFrame& f,
                       float p, bool touch) {
   const std::vector<ecs::Entity> blocks = collectEditList(entities, false);
   const TransformEditModes modes =
@@ -171,6 +147,23 @@ void placeIconsByMode(ecs::Registry& reg, const entities::SceneEntitiesService& 
 
 }  // namespace
 
+namespace {
+
+// In direct selection, a block inside a group that may not move, resize and
+// rotate freely gets the handles of its nearest group.
+std::optional<FollowedFrame> enclosingGroupFrame(const entities::SceneEntitiesService& entities,
+                                                 const settings::QORSettings& settings, ecs::Entity target,
+                                                 const glm::mat4& camera, float p) {
+  if (settings.doubleClickSelectionMode != settings::DoubleClickSelectionMode::Direct) return std::nullopt;
+  const std::vector<ecs::Entity> groups = db::DesignBlockUtils::getAncestors(target, entities);
+  if (groups.empty()) return std::nullopt;
+  const auto allowed = db::DesignBlockUtils::getAllowedInteractions(entities, settings, target);
+  if (allowed.move && allowed.resize && allowed.rotate) return std::nullopt;
+  return followFrame(entities.registry, groups.front(), camera, p);
+}
+
+}  // namespace
+
 void TransformHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   auto& entities = registry.get<entities::SceneEntitiesService>();
   auto& reg = entities.registry;
@@ -191,14 +184,22 @@ void TransformHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   const auto& input = getSingletonComponent<inputs::InputState>(main);
   const bool touch = inputs::isTouchInput(input);
   const float p = rootPixelRatio(entities);
-  const Followed f = followFrame(reg, target, scene::getCameraMatrix(entities, sceneBlock, ecs::nullEntity), p);
+  const glm::mat4 cameraMatrix = scene::getCameraMatrix(entities, sceneBlock, ecs::nullEntity);
+  const FollowedFrame own = followFrame(reg, target, cameraMatrix, p);
   const auto& mainStorage = reg.storage<TransformEditMainHandleTag>();
   const ecs::Entity mainHandle = mainStorage.at(mainStorage.size() - 1);
-  write<HandleScreenPosition>(reg, mainHandle, f.centre);
-  write<HandleScreenDimensions>(reg, mainHandle, f.size);
+  write<HandleScreenPosition>(reg, mainHandle, own.centre);
+  write<HandleScreenDimensions>(reg, mainHandle, own.size);
   if (!reg.allOf<HandleInvisibleTag>(mainHandle)) reg.emplace<HandleInvisibleTag>(mainHandle);
-  reg.remove<HandleInputAreaScreenPosition>(mainHandle);
-  reg.remove<HandleInputAreaScreenDimensions>(mainHandle);
+  placeMainHandleInputArea(entities, settings, mainHandle, target, own,
+                           MainHandleInput{inputs::newestEntry(input).commandIsHeld, p});
+  // The input areas stay the target's; everything else follows the group.
+  const std::optional<FollowedFrame> group = enclosingGroupFrame(entities, settings, target, cameraMatrix, p);
+  if (group) {
+    write<HandleScreenPosition>(reg, mainHandle, group->centre);
+    write<HandleScreenDimensions>(reg, mainHandle, group->size);
+  }
+  const FollowedFrame& f = group ? *group : own;
   std::vector<ecs::Entity> all(reg.storage<TransformEditHandleTag>().begin(), reg.storage<TransformEditHandleTag>().end());
   for (const ecs::Entity e : all) write<HandleScreenRotation>(reg, e, f.angle);
   placeResizeHandles(reg, f, p, touch);

@@ -4,6 +4,8 @@
 // handle that crops.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +162,63 @@ TEST_F(TransformInputEngineTest, ACroppingResizeHandleResizesOnlyACroppableBlock
     if (croppable) {
       EXPECT_EQ(pendingStep(), "action.image.crop");
     }
+  }
+}
+
+// A line-like block dragged by an end turns so that the dragged end follows
+// the pointer while the other end stays; a flipped one turns the opposite
+// way, and a sibling of its type that turns with it takes the same angle.
+// The block is 100 x 10; screen space is world space here.
+TEST_F(TransformInputEngineTest, ALineLikeBlockDraggedByAnEndTurnsTowardsThePointer) {
+  struct Case {
+    float handleX;
+    float originX;
+    bool flipped;
+    bool siblingsInStep;
+    glm::vec2 pointer;
+    float angle;
+    glm::vec2 position;
+  };
+  const float a = std::atan2(60.0f, 80.0f);
+  const Case cases[] = {
+      // Right end from (300, 205) to (280, 265): the left end stays at (200, 205).
+      {1.0f, 200, false, false, {280, 265}, a, {203, 201}},
+      // Left end from (200, 205) to (220, 145): the right end stays at (300, 205).
+      {0.0f, 200, false, true, {220, 145}, a, {223, 141}},
+      // Flipped at origin x = 300: its frame's right end is drawn at (200, 205).
+      {1.0f, 300, true, false, {220, 145}, a, {303, 201}},
+      // Unflipped at the same origin, the same pointer turns it half a turn further.
+      {1.0f, 300, false, false, {220, 145}, a - std::numbers::pi_v<float>, {297, 209}},
+  };
+  const Entity sibling = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
+  ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), sibling, reg().get<scene::Parent>(block).value).hasValue());
+  for (const Case& c : cases) {
+    for (const Entity e : {block, sibling}) {
+      reg().emplaceOrReplace<scene::EulerRotation>(e);
+      if (c.siblingsInStep) reg().emplaceOrReplace<db::SyncRotationInteractionWithSiblingsTag>(e);
+      if (!c.siblingsInStep) reg().remove<db::SyncRotationInteractionWithSiblingsTag>(e);
+    }
+    reg().emplaceOrReplace<scene::Scale>(block, scene::Scale{{c.flipped ? -1.0f : 1.0f, 1.0f, 1.0f}});
+    layout::setPositionX(h.scene(), block, c.originX);
+    layout::setPositionY(h.scene(), block, 200.0f);
+    layout::setWidth(h.scene(), block, 100.0f);
+    layout::setHeight(h.scene(), block, 10.0f);
+    h.engine().update();
+    editor::TransformDrag drag;
+    drag.phase = 1;
+    drag.handle = {c.handleX, 0.5f};
+    drag.currentPosition = c.pointer;
+    drag.rotateWhileResizing = true;
+    drag.targets = {block};
+    editor::applyTransformDrag(h.services(), drag);
+    h.engine().update();
+    const std::string at = std::to_string(c.handleX) + (c.flipped ? " flipped" : "");
+    EXPECT_NEAR(reg().get<scene::EulerRotation>(block).value.z, c.angle, 1e-5f) << at;
+    EXPECT_NEAR(reg().get<scene::EulerRotation>(sibling).value.z, c.siblingsInStep ? c.angle : 0.0f, 1e-5f) << at;
+    EXPECT_NEAR(frame().x, 100.0f, 1e-3f) << at;
+    EXPECT_NEAR(frame().y, 10.0f, 1e-3f) << at;
+    EXPECT_NEAR(x(), c.position.x, 1e-3f) << at;
+    EXPECT_NEAR(reg().get<layout::Position>(block).top.value, c.position.y, 1e-3f) << at;
   }
 }
 
