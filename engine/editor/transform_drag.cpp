@@ -114,6 +114,25 @@ struct BlockResize {
   glm::vec2 pointerWorld;
 };
 
+// The children of x's parent that carry Tag and share x's type, x among
+// them; empty when x does not carry Tag or has no parent.
+template <typename Tag>
+std::vector<ecs::Entity> siblingsInStep(const entities::SceneEntitiesService& entities, ecs::Entity x) {
+  const auto& reg = entities.registry;
+  const auto* parent = reg.tryGet<scene::Parent>(x);
+  if (!reg.allOf<Tag>(x) || parent == nullptr || !reg.valid(parent->value)) return {};
+  const auto keyOf = [&](ecs::Entity e) {
+    const auto* type = reg.tryGet<db::DesignBlockType>(e);
+    return type != nullptr ? type->key : std::string();
+  };
+  const std::string key = keyOf(x);
+  std::vector<ecs::Entity> out;
+  for (const ecs::Entity child : db::DesignBlockUtils::getChildren(parent->value, entities, false, false)) {
+    if (reg.allOf<Tag>(child) && keyOf(child) == key) out.push_back(child);
+  }
+  return out;
+}
+
 // A line-like block turns so that the dragged end points at the pointer
 // (a flipped block the opposite way); siblings of its type that turn with
 // it take the same angle. Returns the block's new first two local axes.
@@ -126,22 +145,20 @@ std::pair<glm::vec2, glm::vec2> turnTowardsPointer(entities::SceneEntitiesServic
   const float o = side > 0.0f ? 1.0f : (side < 0.0f ? -1.0f : 0.0f);
   const float theta = std::atan2(o * pointerInParent.y, o * pointerInParent.x);
   const scene::EulerRotation rotation{{0.0f, 0.0f, theta}};
-  const auto* parent = reg.tryGet<scene::Parent>(x);
-  if (reg.allOf<db::SyncRotationInteractionWithSiblingsTag>(x) && parent != nullptr && reg.valid(parent->value)) {
-    const auto* type = reg.tryGet<db::DesignBlockType>(x);
-    const std::string key = type != nullptr ? type->key : std::string();
-    for (const ecs::Entity child : db::DesignBlockUtils::getChildren(parent->value, entities, false, false)) {
-      const auto* childType = reg.tryGet<db::DesignBlockType>(child);
-      if (reg.allOf<db::SyncRotationInteractionWithSiblingsTag>(child) &&
-          (childType != nullptr ? childType->key : std::string()) == key) {
-        reg.emplaceOrReplace<scene::EulerRotation>(child, rotation);
-      }
-    }
-  } else {
-    reg.emplaceOrReplace<scene::EulerRotation>(x, rotation);
-  }
+  std::vector<ecs::Entity> turned = siblingsInStep<db::SyncRotationInteractionWithSiblingsTag>(entities, x);
+  if (turned.empty()) turned.push_back(x);
+  for (const ecs::Entity e : turned) reg.emplaceOrReplace<scene::EulerRotation>(e, rotation);
   const glm::vec2 along{std::cos(theta), std::sin(theta)};
   return {scale.x * along, scale.y * glm::vec2(-along.y, along.x)};
+}
+
+// Siblings that keep x's size are scaled with it about the same anchor.
+void scaleSiblings(entities::SceneEntitiesService& entities, db::DesignBlocksRegistry& blocks, ecs::Entity x,
+                   glm::vec2 anchorLocal, bool round, float factor) {
+  if (!std::isfinite(factor) || factor == 1.0f) return;
+  for (const ecs::Entity sibling : siblingsInStep<db::SyncSizeInteractionWithSiblingsTag>(entities, x)) {
+    if (sibling != x) layout::scale(entities, blocks, sibling, anchorLocal, false, round, factor);
+  }
 }
 
 void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, const TransformDrag& d,
@@ -174,9 +191,14 @@ void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService
     if (std::isfinite(factor) && factor != 1.0f) {
       layout::scale(entities, blocks, x, anchorLocal, false, d.roundToWholeUnits, factor);
     }
+    scaleSiblings(entities, blocks, x, anchorLocal, d.roundToWholeUnits, factor);
     return;
   }
   if (d.keepAspectRatio && std::isfinite(g) && g != 1.0f) layout::blocktypes::applyScale(blocks, entities, x, g);
+  if (d.keepAspectRatio) {
+    const glm::vec2 anchorLocal = apply(types::invertTransform(localX->value), apply(toParentX, r.anchorWorld));
+    scaleSiblings(entities, blocks, x, anchorLocal, d.roundToWholeUnits, g);
+  }
   glm::vec2 newSize = size * s;
   const glm::vec2 t{lx[3]};
   glm::vec2 newPos = pos - (t + a0 * (r.anchorFraction.x * newSize.x) + a1 * (r.anchorFraction.y * newSize.y) -
@@ -187,6 +209,11 @@ void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService
   }
   writePosition(reg, x, newPos);
   writeSize(reg, x, size, newSize, d.keepAutoSizes);
+  for (const ecs::Entity sibling : siblingsInStep<db::SyncSizeInteractionWithSiblingsTag>(entities, x)) {
+    if (sibling == x) continue;
+    writePosition(reg, sibling, newPos);
+    writeSize(reg, sibling, size, newSize, d.keepAutoSizes);
+  }
 }
 
 }  // namespace

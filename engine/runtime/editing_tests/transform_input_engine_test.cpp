@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -219,6 +220,65 @@ TEST_F(TransformInputEngineTest, ALineLikeBlockDraggedByAnEndTurnsTowardsThePoin
     EXPECT_NEAR(frame().y, 10.0f, 1e-3f) << at;
     EXPECT_NEAR(x(), c.position.x, 1e-3f) << at;
     EXPECT_NEAR(reg().get<layout::Position>(block).top.value, c.position.y, 1e-3f) << at;
+  }
+}
+
+// Resizing by a handle's drag, screen space being world space: the anchor
+// opposite the handle stays, a block never shrinks below the scale-down
+// limit (8) times the pixel ratio, sizes round on request, the end update
+// changes nothing, and a sibling that keeps the block's size follows it.
+TEST_F(TransformInputEngineTest, AHandleDragResizesAboutTheOppositeAnchorWithinItsLimits) {
+  struct Case {
+    glm::vec2 handle;
+    glm::vec2 pointer;
+    bool keepAspect = false;
+    bool round = false;
+    std::uint8_t phase = 1;
+    float pixelRatio = 1.0f;
+    bool siblingInStep = false;
+    glm::vec2 size;
+  };
+  const Case cases[] = {
+      {.handle = {1, 0.5f}, .pointer = {350, 250}, .size = {150, 100}},
+      {.handle = {1, 0.5f}, .pointer = {100, 250}, .size = {8, 100}},
+      {.handle = {1, 1}, .pointer = {150, 150}, .keepAspect = true, .size = {8, 8}},
+      {.handle = {1, 0.5f}, .pointer = {205, 250}, .pixelRatio = 2.0f, .size = {16, 100}},
+      {.handle = {1, 0.5f}, .pointer = {350.4f, 250}, .round = true, .size = {150, 100}},
+      {.handle = {1, 0.5f}, .pointer = {350, 250}, .phase = 2, .size = {100, 100}},
+      {.handle = {1, 0.5f}, .pointer = {350, 250}, .siblingInStep = true, .size = {150, 100}},
+  };
+  const Entity sibling = db::DesignBlockActions::createBlock(h.services(), "//velmar.qor/graphic");
+  ASSERT_TRUE(db::DesignBlockActions::addToParent(h.scene(), sibling, reg().get<scene::Parent>(block).value).hasValue());
+  const Entity camera = scene::findRootSceneCamera(h.scene());
+  for (const Case& c : cases) {
+    reg().patch<db::Camera>(camera, [&](db::Camera& cam) { cam.pixelRatio = c.pixelRatio; });
+    for (const Entity e : {block, sibling}) {
+      layout::setPositionX(h.scene(), e, e == block ? 200.0f : 0.0f);
+      layout::setPositionY(h.scene(), e, e == block ? 200.0f : 0.0f);
+      layout::setWidth(h.scene(), e, 100.0f);
+      layout::setHeight(h.scene(), e, 100.0f);
+      if (c.siblingInStep) reg().emplaceOrReplace<db::SyncSizeInteractionWithSiblingsTag>(e);
+      if (!c.siblingInStep) reg().remove<db::SyncSizeInteractionWithSiblingsTag>(e);
+    }
+    h.engine().update();
+    editor::TransformDrag drag;
+    drag.phase = c.phase;
+    drag.handle = c.handle;
+    drag.currentPosition = c.pointer;
+    drag.keepAspectRatio = c.keepAspect;
+    drag.roundToWholeUnits = c.round;
+    drag.targets = {block};
+    editor::applyTransformDrag(h.services(), drag);
+    h.engine().update();
+    const std::string at = std::to_string(c.pointer.x) + "," + std::to_string(c.pointer.y);
+    EXPECT_NEAR(frame().x, c.size.x, 1e-3f) << at;
+    EXPECT_NEAR(frame().y, c.size.y, 1e-3f) << at;
+    const glm::vec3 origin = reg().get<db::DesignBlockFrame>(block).origin;
+    EXPECT_NEAR(origin.x, 200.0f, 1e-3f) << at;
+    EXPECT_NEAR(origin.y, 200.0f, 1e-3f) << at;
+    const auto& follower = reg().get<db::DesignBlockFrame>(sibling);
+    EXPECT_EQ(follower.origin.x, c.siblingInStep ? origin.x : 0.0f) << at;
+    EXPECT_EQ(follower.dimensions.x, c.siblingInStep ? frame().x : 100.0f) << at;
   }
 }
 
