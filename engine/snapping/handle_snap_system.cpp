@@ -286,6 +286,16 @@ void appendGuide(std::vector<SnapLine>& out, const Guide& g, const Box& box, boo
   line.hasSourceExtent = true;
 }
 
+bool isShown(const ShownGuides& shown, float chosen, float epsilon, glm::vec2 span, bool hasBox) {
+  return shown.valid && shown.value == chosen && shown.epsilon == epsilon && shown.span == span &&
+         shown.hasBox == hasBox;
+}
+
+void markShown(ShownGuides& shown, float chosen, float epsilon, glm::vec2 span, bool hasBox, std::size_t count) {
+  shown.valid = true, shown.value = chosen, shown.epsilon = epsilon, shown.span = span, shown.hasBox = hasBox;
+  shown.count = count;
+}
+
 // The guides of one list of an element move, kept from the last step while
 // nothing they depend on changed: a handle held at a snap, or moving along
 // the other axis, repeats the same guides from every block in line. Sets
@@ -293,34 +303,43 @@ void appendGuide(std::vector<SnapLine>& out, const Guide& g, const Box& box, boo
 const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsilon, glm::vec2 span, const Box& box,
                                        bool hasBox, const ToWorld& toWorld, bool& rebuilt) {
   ShownGuides& shown = list.shown;
-  if (shown.valid && shown.value == chosen && shown.epsilon == epsilon && shown.span == span && shown.hasBox == hasBox) {
-    return shown.lines;
-  }
+  if (isShown(shown, chosen, epsilon, span, hasBox)) return shown.lines;
   rebuilt = true;
   std::vector<Guide> guides;
   guidesNear(list, chosen, epsilon, guides);
   shown.lines.clear();
   for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
-  shown.valid = true, shown.value = chosen, shown.epsilon = epsilon, shown.span = span, shown.hasBox = hasBox;
+  markShown(shown, chosen, epsilon, span, hasBox, shown.lines.size());
   return shown.lines;
 }
 
 // The element move's guides: those of the vertical lines at the new x, then
-// those of the horizontal lines at the new y. When both were the last
-// step's, `out`, holding the last step's guides, stands.
+// those of the horizontal lines at the new y. `out` holds the last step's
+// guides: while the vertical ones are the last step's they stay at its
+// front, else they are made straight into it; the horizontal ones are kept
+// in their list too, to follow vertical ones made anew.
 void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
   const glm::vec2 size = box.max - box.min;
   const glm::vec2 k = size * 0.5f + off;
   const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
+  const float epsilon = t * 0.01f;
+  const float x = position.x - k.x;
+  const glm::vec2 spanY{box.min.y, box.max.y};
+  ShownGuides& vertical = c.alongY.shown;
   bool rebuilt = false;
-  const auto& vertical =
-      shownNear(c.alongY, position.x - k.x, t * 0.01f, {box.min.y, box.max.y}, box, hasBox, c.toWorld, rebuilt);
   const auto& horizontal =
-      shownNear(c.alongX, position.y - k.y, t * 0.01f, {box.min.x, box.max.x}, box, hasBox, c.toWorld, rebuilt);
-  if (!rebuilt && out.size() == vertical.size() + horizontal.size()) return;
-  out.clear();
-  out.reserve(vertical.size() + horizontal.size());
-  out.insert(out.end(), vertical.begin(), vertical.end());
+      shownNear(c.alongX, position.y - k.y, epsilon, {box.min.x, box.max.x}, box, hasBox, c.toWorld, rebuilt);
+  if (isShown(vertical, x, epsilon, spanY, hasBox) && out.size() == vertical.count + horizontal.size()) {
+    if (!rebuilt) return;
+    out.resize(vertical.count);
+  } else {
+    std::vector<Guide> guides;
+    guidesNear(c.alongY, x, epsilon, guides);
+    out.clear();
+    out.reserve(guides.size() + horizontal.size());
+    for (const Guide& g : guides) appendGuide(out, g, box, hasBox, c.toWorld);
+    markShown(vertical, x, epsilon, spanY, hasBox, out.size());
+  }
   out.insert(out.end(), horizontal.begin(), horizontal.end());
 }
 

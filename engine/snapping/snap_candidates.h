@@ -55,6 +55,9 @@ struct ShownGuides {
   float epsilon = 0.0f;
   glm::vec2 span{0.0f, 0.0f};
   bool hasBox = false;
+  // How many guides were shown; `lines` keeps them where the caller does
+  // not.
+  std::size_t count = 0;
   std::vector<SnapLine> lines;
 };
 
