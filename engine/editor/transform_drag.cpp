@@ -90,7 +90,11 @@ void writeSize(ecs::Registry& reg, ecs::Entity x, glm::vec2 oldSize, glm::vec2 n
   bool writeW = wChanged;
   bool writeH = hChanged;
   if (wAuto && !hAuto) writeW = wChanged && !hChanged;
-  if (!wAuto && hAuto) writeH = hChanged && !wChanged;
+  if (!wAuto && hAuto) {
+    // A changed height takes an unchanged width along.
+    writeH = hChanged && !wChanged;
+    writeW = wChanged || hChanged;
+  }
   if (wAuto && hAuto) {
     writeH = hChanged && (!wChanged || !keepAutoSizes);
     writeW = hChanged ? writeH : wChanged;

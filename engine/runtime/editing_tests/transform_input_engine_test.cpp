@@ -282,5 +282,49 @@ TEST_F(TransformInputEngineTest, AHandleDragResizesAboutTheOppositeAnchorWithinI
   }
 }
 
+// Which dimensions a resize writes as absolute sizes: the changed ones, but
+// an automatic width stays while the height changes too, a changed height
+// next to an automatic one takes the unchanged width along, and two
+// automatic dimensions that both change stay automatic when asked to.
+TEST_F(TransformInputEngineTest, AResizeWritesTheDimensionsItsSizeRuleNames) {
+  using layout::LayoutValue;
+  struct Case {
+    LayoutValue width;
+    LayoutValue height;
+    glm::vec2 handle;
+    glm::vec2 pointer;
+    bool keepAutoSizes;
+    LayoutValue newWidth;
+    LayoutValue newHeight;
+  };
+  const LayoutValue automatic = LayoutValue::autoValue();
+  const LayoutValue share = LayoutValue::percent(0.125f);
+  const Case cases[] = {
+      {share, automatic, {0.5f, 1}, {250, 350}, false, LayoutValue::designUnits(100), LayoutValue::designUnits(150)},
+      {automatic, LayoutValue::designUnits(100), {1, 0.5f}, {350, 250}, false, LayoutValue::designUnits(150),
+       LayoutValue::designUnits(100)},
+      {automatic, LayoutValue::designUnits(100), {1, 1}, {350, 350}, false, automatic, LayoutValue::designUnits(150)},
+      {automatic, automatic, {1, 1}, {350, 350}, true, automatic, automatic},
+      {automatic, automatic, {1, 1}, {350, 350}, false, LayoutValue::designUnits(150), LayoutValue::designUnits(150)},
+  };
+  for (const Case& c : cases) {
+    layout::setWidth(h.scene(), block, 100.0f);
+    layout::setHeight(h.scene(), block, 100.0f);
+    h.engine().update();
+    // The frame stays 100 x 100 until the next layout.
+    reg().replace<layout::Size>(block, layout::Size(c.width, c.height));
+    editor::TransformDrag drag;
+    drag.phase = 1;
+    drag.handle = c.handle;
+    drag.currentPosition = c.pointer;
+    drag.keepAutoSizes = c.keepAutoSizes;
+    drag.targets = {block};
+    editor::applyTransformDrag(h.services(), drag);
+    const auto& size = reg().get<layout::Size>(block);
+    EXPECT_TRUE(size.width == c.newWidth) << c.pointer.x << "," << c.pointer.y << " " << c.keepAutoSizes;
+    EXPECT_TRUE(size.height == c.newHeight) << c.pointer.x << "," << c.pointer.y << " " << c.keepAutoSizes;
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing
