@@ -6,6 +6,7 @@
 #include "engine/gfx/image.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
+#include "engine/result/error_cause.h"
 
 namespace qor::codec {
 
@@ -43,7 +44,7 @@ VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services
   auto& codec = services.get<CodecService>();
   auto handle = codec.createVideoDecoder(services, loaded.value);
   if (!handle.hasValue()) {
-    return Opened(Error(ErrorId::EDITOR_VIDEO_DECODER_CREATE_FAILED, {{"reason", handle.error().getMessage()}}));
+    return Opened(errorCausedBy(ErrorId::EDITOR_VIDEO_DECODER_CREATE_FAILED, handle.error()));
   }
   return Opened(std::unique_ptr<VideoFrameReader>(new VideoFrameReader(
       &codec, handle.value(), nullptr, uri, container.getVideoTransform(), container.getDuration())));
@@ -56,7 +57,7 @@ Result<std::shared_ptr<gfx::Image>> VideoFrameReader::frameAt(double time) {
     return frame;
   }
   if (auto updated = codec_->updateVideo(handle_, time); !updated.hasValue()) {
-    return Error(ErrorId::EDITOR_VIDEO_DECODE_FAILED, {{"reason", updated.error().getMessage()}});
+    return errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, updated.error());
   }
   if (!codec_->isVideoFrameReady(handle_)) return std::shared_ptr<gfx::Image>();
   return codec_->getVideoFrame(handle_);

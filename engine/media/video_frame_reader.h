@@ -31,14 +31,14 @@ class VideoFrameReader {
   using Opening = std::variant<Loading, Result<std::unique_ptr<VideoFrameReader>>>;
 
   // `failedLoad`: the error for a video that does not load. Errors besides:
-  // "EDITOR.VIDEO_DECODER_CREATE_FAILED" naming the decoder's reason.
+  // "EDITOR.VIDEO_DECODER_CREATE_FAILED" caused by the decoder's error.
   static Opening open(core::ServiceRegistry& services, const std::string& uri, ErrorId failedLoad);
   ~VideoFrameReader();
   VideoFrameReader(const VideoFrameReader&) = delete;
   VideoFrameReader& operator=(const VideoFrameReader&) = delete;
 
   // The frame shown at `time` seconds of the video; null while it decodes.
-  // Errors: "EDITOR.VIDEO_DECODE_FAILED" naming the reason.
+  // Errors: "EDITOR.VIDEO_DECODE_FAILED" caused by the decoder's error.
   Result<std::shared_ptr<gfx::Image>> frameAt(double time);
   const gfx::Matrix& display() const { return display_; }
   double duration() const { return duration_; }
