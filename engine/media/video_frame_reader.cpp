@@ -25,13 +25,12 @@ VideoFrameReader::~VideoFrameReader() {
   if (auto alive = lifetime_.lock(); alive && codec_->hasVideoDecoder(handle_)) codec_->destroyVideoDecoder(handle_);
 }
 
-VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services, const std::string& uri,
-                                                 ErrorId failedLoad) {
+VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services, const std::string& uri) {
   using Opened = Result<std::unique_ptr<VideoFrameReader>>;
   const compute::VideoLoadResult loaded =
       compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
   if (!loaded.value) {
-    if (loaded.status.state == resource::ResourceState::Failed) return Opened(Error(failedLoad));
+    if (loaded.status.state == resource::ResourceState::Failed) return Opened(Error(ErrorId::EDITOR_VIDEO_FETCH_FAILED));
     return Loading{};
   }
   const compute::IAVContainer& container = *loaded.value;

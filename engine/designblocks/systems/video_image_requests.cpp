@@ -38,7 +38,7 @@ void failDecoding(core::ServiceRegistry& services, ecs::Registry& registry, ecs:
 // True once the request has its decoder; false while the video loads or
 // when the request ended.
 bool openDecoder(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill, const std::string& uri) {
-  auto opening = codec::VideoFrameReader::open(services, uri, ErrorId::EDITOR_VIDEO_FETCH_FAILED);
+  auto opening = codec::VideoFrameReader::open(services, uri);
   if (std::holds_alternative<codec::VideoFrameReader::Loading>(opening)) return false;
   auto& opened = std::get<Result<std::unique_ptr<codec::VideoFrameReader>>>(opening);
   if (!opened.hasValue()) {
