@@ -1,6 +1,6 @@
 // The argument readings that the facade's built-in actions share: numbers
-// of any JSON kind, "value" or "delta" against a current value, the toggle
-// rule, and colours from an {r, g, b, a} object or an [r, g, b(, a)] array.
+// of any JSON kind, "value" or "delta" against a current value, and the
+// toggle rule.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/result/result.h"
-#include "engine/types/color.h"
 
 namespace qor::actions {
 
@@ -46,24 +45,6 @@ std::optional<float> valueOrDelta(const nlohmann::json& arguments, Current curre
   const std::optional<float> now = current();
   if (!now) return std::nullopt;
   return *now + *delta;
-}
-
-// An sRGB colour from {r, g, b, a} or [r, g, b(, a)]; anything else is
-// opaque black. Object members that are strings, null, arrays or objects
-// raise the JSON library's type error.
-inline types::Color colorFromJSON(const nlohmann::json& value) {
-  float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (value.is_object()) {
-    c[0] = value.value("r", 0.0f);
-    c[1] = value.value("g", 0.0f);
-    c[2] = value.value("b", 0.0f);
-    c[3] = value.value("a", 1.0f);
-  } else if (value.is_array() && value.size() >= 3 && value[0].is_number() && value[1].is_number() &&
-             value[2].is_number()) {
-    for (int i = 0; i < 3; ++i) c[i] = value[static_cast<std::size_t>(i)].get<float>();
-    if (value.size() > 3 && value[3].is_number()) c[3] = value[3].get<float>();
-  }
-  return types::makeSRGBColor(c[0], c[1], c[2], c[3]);
 }
 
 }  // namespace qor::actions

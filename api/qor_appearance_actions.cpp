@@ -15,7 +15,7 @@
 #include "api/qor_action_arguments.h"
 #include "engine/commands/editor_actions.h"
 #include "engine/core/action_registry.h"
-#include "engine/types/color.h"
+#include "engine/types/color_json.h"
 
 namespace qor {
 
@@ -33,8 +33,8 @@ std::optional<std::string> stringMember(const json& arguments, const char* key) 
 }
 
 std::optional<types::Color> colorArgument(const json& arguments, bool bareArray) {
-  if (arguments.is_object() && arguments.contains("color")) return actions::colorFromJSON(arguments["color"]);
-  if (bareArray && arguments.is_array()) return actions::colorFromJSON(arguments);
+  if (arguments.is_object() && arguments.contains("color")) return types::colorFromJSON(arguments["color"]);
+  if (bareArray && arguments.is_array()) return types::colorFromJSON(arguments);
   return std::nullopt;
 }
 

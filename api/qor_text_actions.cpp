@@ -16,7 +16,7 @@
 #include "engine/model/text/font_style.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/text/text_enums.h"
-#include "engine/types/color.h"
+#include "engine/types/color_json.h"
 #include "engine/types/enums.h"
 
 namespace qor {
@@ -130,7 +130,7 @@ void registerTextActions(QOR& api, core::ActionRegistry& registry) {
   });
   add("text.color", [&api](Block block, const json& arguments) {
     if (!arguments.is_object() || !arguments.contains("color")) return false;
-    return api.setTextColor(block, actions::colorFromJSON(arguments["color"]), -1, -1).hasValue();
+    return api.setTextColor(block, types::colorFromJSON(arguments["color"]), -1, -1).hasValue();
   });
   add("text.lineHeight", [&api](Block block, const json& arguments) {
     const auto height = valueOrDelta(arguments, [&]() -> std::optional<float> {

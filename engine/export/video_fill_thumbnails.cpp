@@ -3,27 +3,103 @@
 // duration / n, a single cell the frame at half a second), each cell as
 // high as asked with the width of the frame's displayed aspect ratio,
 // drawn at most 512 pixels a side and stretched to the delivered size,
-// encoded as JPEG. The request ends with an error when the fill goes away
-// or is given another video before its frames are in.
+// encoded as JPEG. The frames are asked of the video playback system
+// through a frame request on the fill, once the fill carries no other
+// request; the job watches its request until it ends, and a request that
+// goes away with its fill still ends with an error.
 #include <algorithm>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/frame_request_share.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/media/video_frame_reader.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/surface.h"
+#include "engine/media/av_container.h"
+#include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::exports {
 
 namespace {
+
+using compute::VideoFillImageRequest;
+
+// The image's callback while frames are owed, and the surface the frames
+// are drawn into as they arrive; let go when the image ends.
+struct FillImageDelivery {
+  core::ServiceRegistry* services = nullptr;
+  media::ThumbnailImageCallback callback;
+  std::int32_t columns = 1, rows = 1, height = 0;
+  bool atlas = false;
+  bool ended = false;
+  std::shared_ptr<gfx::Surface> surface;
+  std::int32_t width = 0, cellWidth = 0, cellHeight = 0;
+
+  void end(Result<types::Data> result) {
+    if (ended) return;
+    ended = true;
+    auto last = std::move(callback);
+    callback = nullptr;
+    surface.reset();
+    last(std::move(result));
+  }
+
+  // Frame `index` drawn into its cell; the last one completes the image.
+  void take(Result<std::shared_ptr<gfx::Image>> frame, const gfx::Matrix& display, std::int32_t index) {
+    if (ended) return;
+    if (!frame.hasValue()) return end(frame.error());
+    if (!surface) {
+      if (auto failure = startSurface(*frame.value(), display)) return end(*failure);
+    }
+    const float x = float(cellWidth * (index % columns)), y = float(cellHeight * (index / columns));
+    gfx::Canvas& canvas = *surface->getCanvas();
+    canvas.save();
+    canvas.translate(x, y);
+    drawFrameInto(canvas, frame.value(), display, float(cellWidth), float(cellHeight));
+    canvas.restore();
+    if (index + 1 < columns * rows) return;
+    end(deliverThumbnailJpeg(*services, surface, std::int32_t(std::int64_t(width) * columns),
+                             std::int32_t(std::int64_t(height) * rows)));
+  }
+
+  // A height below 1 is raised to 1 while thumbnail sizes are clamped;
+  // otherwise no canvas of that height exists.
+  std::optional<Error> checkHeight() {
+    if (height >= 1) return std::nullopt;
+    auto& main = services->get<entities::MainEntitiesService>().registry;
+    if (!settings::getSettings(main).clampThumbnailTextureSizes) return Error(ErrorId::MEDIA_OFFSCREEN_CANVAS_GET_FAILED);
+    height = 1;
+    return std::nullopt;
+  }
+
+  // Sizes beyond what the context can draw are clamped: a thumbnail's own
+  // size, an atlas's drawing and delivered sizes (its cells keep their
+  // places, so what falls outside a clamped drawing is cut off).
+  std::optional<Error> startSurface(const gfx::Image& frame, const gfx::Matrix& display) {
+    if (auto failure = checkHeight()) return failure;
+    const DisplayedSize shown = displayedSize(frame, display);
+    width = thumbnailWidth(height, shown.width / shown.height);
+    if (!atlas) clampThumbnailSize(*services, width, height);
+    if (!thumbnailByteSize(std::int64_t(width) * columns, std::int64_t(height) * rows)) {
+      return Error(atlas ? ErrorId::MEDIA_GRID_DIMENSIONS_INVALID : ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED);
+    }
+    cellWidth = std::min(width, kThumbnailRenderLimit);
+    cellHeight = std::min(height, kThumbnailRenderLimit);
+    std::int32_t surfaceWidth = cellWidth * columns, surfaceHeight = cellHeight * rows;
+    if (atlas) clampThumbnailSize(*services, surfaceWidth, surfaceHeight);
+    surface = makeThumbnailSurface(surfaceWidth, surfaceHeight);
+    if (!surface || surface->getCanvas() == nullptr) {
+      return Error(atlas ? ErrorId::MEDIA_OFFSCREEN_SURFACE_CREATE_FAILED : ErrorId::MEDIA_OFFSCREEN_CANVAS_GET_FAILED);
+    }
+    return std::nullopt;
+  }
+};
 
 class FillImageJob final : public ThumbnailJob {
  public:
@@ -33,85 +109,77 @@ class FillImageJob final : public ThumbnailJob {
 
   bool step(core::ServiceRegistry& services) override {
     auto& registry = services.get<entities::SceneEntitiesService>().registry;
-    if (!registry.valid(fill_) || !registry.allOf<designblocks::VideoFill>(fill_)) {
-      return complete(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
-    }
-    const auto* source = registry.tryGet<designblocks::VideoFillSource>(fill_);
-    const std::string uri = source != nullptr ? source->currentURI : registry.get<designblocks::VideoFill>(fill_).fileURI;
-    if (reader_ && reader_->uri() != uri) return complete(Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
-    if (!reader_) {
-      const ErrorId failedLoad = atlas_ ? ErrorId::MEDIA_VIDEO_FETCH_FAILED : ErrorId::EDITOR_VIDEO_FETCH_FAILED;
-      auto opening = codec::VideoFrameReader::open(services, uri, failedLoad);
-      if (std::holds_alternative<codec::VideoFrameReader::Loading>(opening)) return false;
-      auto& opened = std::get<Result<std::unique_ptr<codec::VideoFrameReader>>>(opening);
-      if (!opened.hasValue()) return complete(opened.error());
-      reader_ = std::move(opened).value();
-      if (auto failure = checkHeight(services)) return complete(*failure);
-    }
-    const std::int32_t cells = columns_ * rows_;
-    while (next_ < cells) {
-      auto frame = reader_->frameAt(timeOf(next_, cells));
-      if (!frame.hasValue()) return complete(frame.error());
-      if (!frame.value()) return false;
-      if (!surface_) {
-        if (auto failure = startSurface(services, *frame.value())) return complete(*failure);
+    if (delivery_) return watch(registry);
+    const auto* source = registry.valid(fill_) && registry.allOf<designblocks::VideoFill>(fill_)
+                             ? registry.tryGet<designblocks::VideoFillSource>(fill_)
+                             : nullptr;
+    if (source == nullptr) return report(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
+    double duration = 0.0;
+    if (atlas_) {
+      // The atlas spreads its cells over the video, so it waits for the
+      // video to load.
+      const compute::VideoLoadResult loaded =
+          compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
+      if (!loaded.value) {
+        if (loaded.status.state == resource::ResourceState::Failed) {
+          return report(Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
+        }
+        return false;
       }
-      const float x = float(cellWidth_ * (next_ % columns_)), y = float(cellHeight_ * (next_ / columns_));
-      gfx::Canvas& canvas = *surface_->getCanvas();
-      canvas.save();
-      canvas.translate(x, y);
-      drawFrameInto(canvas, frame.value(), reader_->display(), float(cellWidth_), float(cellHeight_));
-      canvas.restore();
-      ++next_;
+      duration = loaded.value->getDuration();
     }
-    return complete(deliverThumbnailJpeg(services, surface_, std::int32_t(std::int64_t(width_) * columns_),
-                                         std::int32_t(std::int64_t(height_) * rows_)));
+    // The fill serves one request at a time.
+    if (registry.allOf<VideoFillImageRequest>(fill_)) return false;
+    handOver(services, registry, source->currentURI, duration);
+    return false;
   }
 
  private:
-  // A height below 1 is raised to 1 while thumbnail sizes are clamped;
-  // otherwise no canvas of that height exists.
-  std::optional<Error> checkHeight(core::ServiceRegistry& services) {
-    if (height_ >= 1) return std::nullopt;
-    auto& main = services.get<entities::MainEntitiesService>().registry;
-    if (!settings::getSettings(main).clampThumbnailTextureSizes) return Error(ErrorId::MEDIA_OFFSCREEN_CANVAS_GET_FAILED);
-    height_ = 1;
-    return std::nullopt;
-  }
-
-  double timeOf(std::int32_t index, std::int32_t cells) const {
-    if (!atlas_) return 1.0;
-    if (cells == 1) return 0.5;
-    return reader_->duration() / cells * (index + 0.5);
-  }
-
-  // Sizes beyond what the context can draw are clamped: a thumbnail's own
-  // size, an atlas's drawing and delivered sizes (its cells keep their
-  // places, so what falls outside a clamped drawing is cut off).
-  std::optional<Error> startSurface(core::ServiceRegistry& services, const gfx::Image& frame) {
-    const DisplayedSize shown = displayedSize(frame, reader_->display());
-    width_ = thumbnailWidth(height_, shown.width / shown.height);
-    if (!atlas_) clampThumbnailSize(services, width_, height_);
-    if (!thumbnailByteSize(std::int64_t(width_) * columns_, std::int64_t(height_) * rows_)) {
-      return Error(atlas_ ? ErrorId::MEDIA_GRID_DIMENSIONS_INVALID : ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED);
+  void handOver(core::ServiceRegistry& services, ecs::Registry& registry, const std::string& uri, double duration) {
+    delivery_ = std::make_shared<FillImageDelivery>();
+    delivery_->services = &services;
+    delivery_->callback = std::move(callback_);
+    delivery_->columns = columns_;
+    delivery_->rows = rows_;
+    delivery_->height = height_;
+    delivery_->atlas = atlas_;
+    const std::int32_t cells = columns_ * rows_;
+    VideoFillImageRequest request;
+    request.numberOfFrames = cells;
+    if (!atlas_) {
+      request.timeBegin = 1.0;
+    } else if (cells == 1) {
+      request.timeBegin = 0.5;
+      request.uri = uri;
+    } else {
+      request.timeStep = duration / double(cells);
+      request.timeBegin = request.timeStep * 0.5;
+      request.uri = uri;
     }
-    cellWidth_ = std::min(width_, kThumbnailRenderLimit);
-    cellHeight_ = std::min(height_, kThumbnailRenderLimit);
-    std::int32_t surfaceWidth = cellWidth_ * columns_, surfaceHeight = cellHeight_ * rows_;
-    if (atlas_) clampThumbnailSize(services, surfaceWidth, surfaceHeight);
-    surface_ = makeThumbnailSurface(surfaceWidth, surfaceHeight);
-    if (!surface_ || surface_->getCanvas() == nullptr) {
-      return Error(atlas_ ? ErrorId::MEDIA_OFFSCREEN_SURFACE_CREATE_FAILED : ErrorId::MEDIA_OFFSCREEN_CANVAS_GET_FAILED);
-    }
-    return std::nullopt;
+    request.callback = [delivery = delivery_](Result<std::shared_ptr<gfx::Image>> frame, const gfx::Matrix& display,
+                                              std::int32_t index) { delivery->take(std::move(frame), display, index); };
+    registry.emplace<VideoFillImageRequest>(fill_, std::move(request));
   }
 
-  bool complete(Result<types::Data> result) {
+  // True once the handed-over request has ended. An image that ended with
+  // frames still asked for lets its request go; a request that went away
+  // unanswered (its fill destroyed or no longer a video fill) ends the
+  // image with an error.
+  bool watch(ecs::Registry& registry) {
+    const bool own = carriesOwnFrameRequest(registry, fill_, delivery_);
+    if (delivery_->ended) {
+      if (own) registry.remove<VideoFillImageRequest>(fill_);
+      return true;
+    }
+    if (own) return false;
+    delivery_->end(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
+    return true;
+  }
+
+  bool report(Error error) {
     auto callback = std::move(callback_);
     callback_ = nullptr;
-    reader_.reset();
-    surface_.reset();
-    callback(std::move(result));
+    callback(std::move(error));
     return true;
   }
 
@@ -119,10 +187,7 @@ class FillImageJob final : public ThumbnailJob {
   std::int32_t columns_, rows_, height_;
   bool atlas_;
   media::ThumbnailImageCallback callback_;
-  std::unique_ptr<codec::VideoFrameReader> reader_;
-  std::shared_ptr<gfx::Surface> surface_;
-  std::int32_t width_ = 0, cellWidth_ = 0, cellHeight_ = 0;
-  std::int32_t next_ = 0;
+  std::shared_ptr<FillImageDelivery> delivery_;
 };
 
 }  // namespace

@@ -90,8 +90,12 @@ ecs::Entity decodedVideoFill(core::ServiceRegistry& services, ecs::Registry& reg
   const auto* source = registry.tryGet<designblocks::VideoFillSource>(video);
   if (source == nullptr || utils::isWhitespace(source->currentURI)) return ecs::nullEntity;
   uri = source->currentURI;
+  const compute::VideoLoadResult loaded = compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
+  // A video that failed to load has no frames to wait for: the fill is
+  // drawn as it fails, whether or not its error state is set yet.
+  if (!loaded.value && loaded.status.state == resource::ResourceState::Failed) return ecs::nullEntity;
+  container = loaded.value;
   // Frame sequences (GIF, animated PNG, Lottie) draw their own frames.
-  container = compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced).value;
   if (container && container->hasVideo() && !container->hasEncodedVideo()) return ecs::nullEntity;
   return video;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/frame_request_share.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/image.h"
@@ -114,11 +115,7 @@ class VideoSequenceJob final : public ThumbnailJob {
     registry.emplace<VideoFillImageRequest>(entity_, std::move(request));
   }
 
-  // The fill still carries this sequence's request: its callback holds the
-  // other share of the delivery.
-  bool ownRequestOn(ecs::Registry& registry) const {
-    return delivery_.use_count() > 1 && registry.valid(entity_) && registry.allOf<VideoFillImageRequest>(entity_);
-  }
+  bool ownRequestOn(ecs::Registry& registry) const { return carriesOwnFrameRequest(registry, entity_, delivery_); }
 
   // True once the handed-over request has ended; a fill that went away
   // (and its request with it) ends it with an error.

@@ -6,6 +6,7 @@
 #include "engine/gfx/image.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
+#include "engine/result/error_cause.h"
 
 namespace qor::codec {
 
@@ -24,13 +25,12 @@ VideoFrameReader::~VideoFrameReader() {
   if (auto alive = lifetime_.lock(); alive && codec_->hasVideoDecoder(handle_)) codec_->destroyVideoDecoder(handle_);
 }
 
-VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services, const std::string& uri,
-                                                 ErrorId failedLoad) {
+VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services, const std::string& uri) {
   using Opened = Result<std::unique_ptr<VideoFrameReader>>;
   const compute::VideoLoadResult loaded =
       compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
   if (!loaded.value) {
-    if (loaded.status.state == resource::ResourceState::Failed) return Opened(Error(failedLoad));
+    if (loaded.status.state == resource::ResourceState::Failed) return Opened(Error(ErrorId::EDITOR_VIDEO_FETCH_FAILED));
     return Loading{};
   }
   const compute::IAVContainer& container = *loaded.value;
@@ -43,7 +43,7 @@ VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services
   auto& codec = services.get<CodecService>();
   auto handle = codec.createVideoDecoder(services, loaded.value);
   if (!handle.hasValue()) {
-    return Opened(Error(ErrorId::EDITOR_VIDEO_DECODER_CREATE_FAILED, {{"reason", handle.error().getMessage()}}));
+    return Opened(errorCausedBy(ErrorId::EDITOR_VIDEO_DECODER_CREATE_FAILED, handle.error()));
   }
   return Opened(std::unique_ptr<VideoFrameReader>(new VideoFrameReader(
       &codec, handle.value(), nullptr, uri, container.getVideoTransform(), container.getDuration())));
@@ -56,7 +56,7 @@ Result<std::shared_ptr<gfx::Image>> VideoFrameReader::frameAt(double time) {
     return frame;
   }
   if (auto updated = codec_->updateVideo(handle_, time); !updated.hasValue()) {
-    return Error(ErrorId::EDITOR_VIDEO_DECODE_FAILED, {{"reason", updated.error().getMessage()}});
+    return errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, updated.error());
   }
   if (!codec_->isVideoFrameReady(handle_)) return std::shared_ptr<gfx::Image>();
   return codec_->getVideoFrame(handle_);

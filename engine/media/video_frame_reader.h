@@ -1,4 +1,4 @@
-// Decoded frames of one video for thumbnails: a codec decoder of its own
+// Decoded frames of one video for frame requests: a codec decoder of its own
 // over the loaded container of a URI, moved to each requested time; a
 // frame is handed out once the decoder has settled on it. Containers that
 // compose their own frames (animated GIF, animated PNG, Lottie) hand the
@@ -30,15 +30,15 @@ class VideoFrameReader {
   struct Loading {};
   using Opening = std::variant<Loading, Result<std::unique_ptr<VideoFrameReader>>>;
 
-  // `failedLoad`: the error for a video that does not load. Errors besides:
-  // "EDITOR.VIDEO_DECODER_CREATE_FAILED" naming the decoder's reason.
-  static Opening open(core::ServiceRegistry& services, const std::string& uri, ErrorId failedLoad);
+  // Errors: "EDITOR.VIDEO_FETCH_FAILED" for a video that does not load,
+  // "EDITOR.VIDEO_DECODER_CREATE_FAILED" caused by the decoder's error.
+  static Opening open(core::ServiceRegistry& services, const std::string& uri);
   ~VideoFrameReader();
   VideoFrameReader(const VideoFrameReader&) = delete;
   VideoFrameReader& operator=(const VideoFrameReader&) = delete;
 
   // The frame shown at `time` seconds of the video; null while it decodes.
-  // Errors: "EDITOR.VIDEO_DECODE_FAILED" naming the reason.
+  // Errors: "EDITOR.VIDEO_DECODE_FAILED" caused by the decoder's error.
   Result<std::shared_ptr<gfx::Image>> frameAt(double time);
   const gfx::Matrix& display() const { return display_; }
   double duration() const { return duration_; }

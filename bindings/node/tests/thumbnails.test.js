@@ -261,6 +261,32 @@ test('video fill thumbnails and atlases are JPEGs of the asked size', async (t) 
   }
 });
 
+test('fill thumbnails wait for a frame request already on the fill', async (t) => {
+  const engine = cpuEngine(t);
+  const { fill } = videoPage(engine, fileURI(greyVideo()));
+  await settle(engine, engine.forceLoadAVResource(fill));
+  const order = [];
+  engine.generateVideoThumbnailSequence(fill, 8, 0, 1, 12, (error, frame) => order.push(error ? 'error' : `frame ${frame.frameIndex}`));
+  await pumpUntil(engine, () => order.length >= 1);
+  const single = engine.getVideoFillThumbnail(fill, 8).then(() => order.push('thumbnail'));
+  const atlas = engine.getVideoFillThumbnailAtlas(fill, 2, 1, 8).then(() => order.push('atlas'));
+  await settle(engine, Promise.all([single, atlas]));
+  assert.deepEqual(order.slice(-3), ['frame 11', 'thumbnail', 'atlas']);
+});
+
+test('a fill whose video cannot be decoded fails with the whole decoder error and is in error', async (t) => {
+  const engine = cpuEngine(t);
+  // A file without a video track: no decoder can be made for it. The fill
+  // is on no block, so only its thumbnail request decodes it.
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', fileURI(stepWav()));
+  const decoderError = (error) =>
+    /^Could not create video decoder: Couldn't find video track in AVContainer\. \nFunction: /.test(error.message);
+  await assert.rejects(settle(engine, engine.getVideoFillThumbnail(fill, 16)), decoderError);
+  assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' });
+  await assert.rejects(settle(engine, engine.getVideoFillThumbnailAtlas(fill, 2, 1, 16)), decoderError);
+});
+
 test('a page atlas shows the page at evenly spaced times', async (t) => {
   const engine = cpuEngine(t);
   const page = timedPage(engine, [200, 100], 3);

@@ -7,30 +7,73 @@
 
 namespace qor::types {
 
-glm::mat4 rotationMatrixFromEulerAngles(float x, float y, float z) {
-  const float ca = std::cos(x), sa = std::sin(x);
-  const float cb = std::cos(y), sb = std::sin(y);
-  const float cg = std::cos(z), sg = std::sin(z);
-  // glm is column-major: m[column][row].
-  glm::mat4 rx(1.0f), ry(1.0f), rz(1.0f);
-  rx[1][1] = ca;
-  rx[2][1] = -sa;
-  rx[1][2] = sa;
-  rx[2][2] = ca;
-  ry[0][0] = cb;
-  ry[2][0] = sb;
-  ry[0][2] = -sb;
-  ry[2][2] = cb;
-  rz[0][0] = cg;
-  rz[1][0] = -sg;
-  rz[0][1] = sg;
-  rz[1][1] = cg;
-  return rx * ry * rz;
+namespace {
+
+// The rotations about x, y and z; glm is column-major: m[column][row].
+glm::mat4 rotationX(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  glm::mat4 m(1.0f);
+  m[1][1] = c;
+  m[2][1] = -s;
+  m[1][2] = s;
+  m[2][2] = c;
+  return m;
+}
+
+glm::mat4 rotationY(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  glm::mat4 m(1.0f);
+  m[0][0] = c;
+  m[2][0] = s;
+  m[0][2] = -s;
+  m[2][2] = c;
+  return m;
+}
+
+glm::mat4 rotationZ(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  glm::mat4 m(1.0f);
+  m[0][0] = c;
+  m[1][0] = -s;
+  m[0][1] = s;
+  m[1][1] = c;
+  return m;
+}
+
+}  // namespace
+
+glm::mat4 scaleAroundPivot(const glm::vec3& scale, const glm::vec3& pivot) {
+  glm::mat4 m(1.0f);
+  for (int i = 0; i < 3; ++i) {
+    m[i][i] = scale[i];
+    m[3][i] = pivot[i] * (1.0f - scale[i]);
+  }
+  return m;
+}
+
+glm::mat4 rotateAroundPivot(const glm::vec3& pivot, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  glm::mat4 m = rotationZ(angle);
+  m[3][0] = pivot.x * (1.0f - c) + s * pivot.y;
+  m[3][1] = pivot.y * (1.0f - c) - s * pivot.x;
+  return m;
+}
+
+glm::mat4 composeTransform(const glm::vec3& translation, const glm::vec3& rotation, const glm::vec3& scale) {
+  glm::mat4 m = rotationZ(rotation.z) * rotationY(rotation.y) * rotationX(rotation.x);
+  for (int column = 0; column < 3; ++column) m[column] *= scale[column];
+  m[3] = glm::vec4(translation, 1.0f);
+  return m;
+}
+
+glm::mat4 rotationMatrixFromEulerAngles(const glm::vec3& angles) {
+  return rotationX(angles.x) * rotationY(angles.y) * rotationZ(angles.z);
 }
 
 glm::mat4 invertTransform(const glm::mat4& m) {
   const glm::mat3 block(m);
-  if (std::fabs(glm::determinant(block)) >= 1e-6f) {
+  // A determinant that is not a number takes the affine path too.
+  if (!(std::fabs(glm::determinant(block)) < 1e-6f)) {
     const glm::mat3 inverse = glm::inverse(block);
     const glm::vec3 t(m[3]);
     glm::mat4 result(inverse);
@@ -39,5 +82,7 @@ glm::mat4 invertTransform(const glm::mat4& m) {
   }
   return glm::inverse(m);
 }
+
+glm::vec3 multiplyMatrixVector(const glm::mat4& m, const glm::vec3& v) { return glm::vec3(m * glm::vec4(v, 0.0f)); }
 
 }  // namespace qor::types

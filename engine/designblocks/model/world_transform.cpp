@@ -98,7 +98,7 @@ void updateAnimatedLocalToWorld(ecs::Entity entity, entities::SceneEntitiesServi
   const auto* animatedRotation = registry.tryGet<Animated<EulerRotation>>(entity);
   if (rotation != nullptr || animatedRotation != nullptr) {
     const glm::vec3 angles = animatedRotation ? animatedRotation->value : rotation->value;
-    p = types::rotationMatrixFromEulerAngles(angles.x, angles.y, angles.z) * p;
+    p = types::rotationMatrixFromEulerAngles(angles) * p;
   }
   p = translation(origin) * p;
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/media_request_serving.h"
+#include "engine/designblocks/systems/video_decoding_failure.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
 #include "engine/media/video_frame_reader.h"
@@ -17,21 +18,35 @@ namespace {
 
 using compute::VideoFillImageRequest;
 
-// Hands the error to the request and removes it.
+// Hands the error to the request, at the index of the frame it waits
+// for, and removes the request.
 void failFrameRequest(ecs::Registry& registry, ecs::Entity fill, Error error) {
+  const std::int32_t index = registry.get<VideoFillImageRequest>(fill).frameIndex;
   if (auto callback = takeRequestCallback<VideoFillImageRequest>(registry, fill)) {
-    callback(std::move(error), gfx::Matrix(), 0);
+    callback(std::move(error), gfx::Matrix(), index);
   }
+}
+
+// A video that loaded but cannot be decoded fails its fill, so that
+// whoever waits for its frames stops.
+void failDecoding(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill, const std::string& uri,
+                  Error error) {
+  failVideoDecoding(services, registry, fill, uri);
+  failFrameRequest(registry, fill, std::move(error));
 }
 
 // True once the request has its decoder; false while the video loads or
 // when the request ended.
 bool openDecoder(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill, const std::string& uri) {
-  auto opening = codec::VideoFrameReader::open(services, uri, ErrorId::EDITOR_VIDEO_FETCH_FAILED);
+  auto opening = codec::VideoFrameReader::open(services, uri);
   if (std::holds_alternative<codec::VideoFrameReader::Loading>(opening)) return false;
   auto& opened = std::get<Result<std::unique_ptr<codec::VideoFrameReader>>>(opening);
   if (!opened.hasValue()) {
-    failFrameRequest(registry, fill, opened.error());
+    if (opened.error().contains(ErrorId::EDITOR_VIDEO_FETCH_FAILED)) {
+      failFrameRequest(registry, fill, opened.error());
+    } else {
+      failDecoding(services, registry, fill, uri, opened.error());
+    }
     return false;
   }
   std::shared_ptr<codec::VideoFrameReader> reader = std::move(opened).value();
@@ -55,7 +70,7 @@ void serveFrameRequest(core::ServiceRegistry& services, ecs::Registry& registry,
   const std::int32_t index = current.frameIndex;
   std::shared_ptr<codec::VideoFrameReader> reader = current.decoderHandle;
   auto frame = reader->frameAt(double(index) * current.timeStep + current.timeBegin);
-  if (!frame.hasValue()) return failFrameRequest(registry, fill, frame.error());
+  if (!frame.hasValue()) return failDecoding(services, registry, fill, uri, frame.error());
   if (!frame.value()) return;
   const bool last = index + 1 >= current.numberOfFrames;
   compute::VideoFrameCallback callback = last ? std::move(registry.get<VideoFillImageRequest>(fill).callback) : current.callback;

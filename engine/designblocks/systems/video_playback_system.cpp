@@ -8,6 +8,7 @@
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/designblocks/systems/audio_sample_requests.h"
+#include "engine/designblocks/systems/video_decoding_failure.h"
 #include "engine/designblocks/systems/video_image_requests.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -69,12 +70,7 @@ struct Pass {
   // resource for everyone else who asks for it.
   void failDecoding(ecs::Entity fill, const std::string& uri, const Error& error) {
     logError(services, error);
-    registry.remove<PendingState>(fill);
-    registry.emplaceOrReplace<ErrorState>(fill, ErrorState{BlockErrorType::VIDEO_DECODING_UNSUPPORTED, {}, {}});
-    if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
-      entry->state = resource::ResourceState::Failed;
-      entry->error = resource::ResourceError::VideoDecodingFailed;
-    }
+    failVideoDecoding(services, registry, fill, uri);
   }
 
   // The video's sound cannot be made: the block fails, and so does the

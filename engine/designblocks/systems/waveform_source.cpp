@@ -15,6 +15,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
+#include "engine/result/error_cause.h"
 
 namespace qor::editor {
 
@@ -75,7 +76,9 @@ class DecoderWaveformSource final : public WaveformSource {
   std::uint32_t channels() const override { return 2; }
   void seek(std::uint64_t frame) override { codec_.setAudioCursor(handle_, frame); }
   Result<std::uint64_t> read(float* out, std::uint64_t frames) override {
-    QOR_TRY_VOID(codec_.pollAudioDecoderErrors(handle_));
+    if (auto polled = codec_.pollAudioDecoderErrors(handle_); !polled.hasValue()) {
+      return errorCausedBy(ErrorId::EDITOR_AUDIO_DECODE_FAILED, polled.error());
+    }
     const std::uint64_t ready = std::min(frames, codec_.getAvailableAudioFrames(handle_));
     return ready == 0 ? 0 : codec_.readAudioFrames(handle_, out, ready);
   }
@@ -109,14 +112,14 @@ Result<std::unique_ptr<WaveformSource>> openMedia(core::ServiceRegistry& service
     auto& codec = services.get<codec::CodecService>();
     auto handle = codec.createAudioDecoder(media);
     if (!handle.hasValue()) {
-      return Error(ErrorId::EDITOR_AUDIO_DECODER_CREATE_FAILED, {{"reason", handle.error().getMessage()}});
+      return errorCausedBy(ErrorId::EDITOR_AUDIO_DECODER_CREATE_FAILED, handle.error());
     }
     return std::unique_ptr<WaveformSource>(std::make_unique<DecoderWaveformSource>(codec, handle.value()));
   }
   auto reader = media->getAudioCodec() == "mp3" ? audio::openMp3Reader(media->getData())
                                                  : audio::openWavReader(media->getData());
   if (!reader.hasValue()) {
-    return Error(ErrorId::EDITOR_AUDIO_DECODER_CREATE_FAILED, {{"reason", reader.error().getMessage()}});
+    return errorCausedBy(ErrorId::EDITOR_AUDIO_DECODER_CREATE_FAILED, reader.error());
   }
   const std::uint32_t channels = reader.value()->channels();
   if (channels < 1 || channels > 2) {

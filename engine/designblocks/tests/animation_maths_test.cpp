@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/blocks/animations/animation_maths.h"
+#include "engine/designblocks/model/transform_math.h"
 
 namespace qor::designblocks::animmath {
 namespace {
@@ -247,7 +248,7 @@ TEST(MoreAnimationMaths, CropZoomKeepsTheCentredContentPoint) {
   const glm::vec2 frame{300, 120};
   const types::Crop z = cropZoomCrop(props, at(AnimationKind::In, 0.3f, 0.3f), crop, frame);
   auto matrix = [&](const types::Crop& c) {
-    return composeTransform({c.translationX * frame.x, c.translationY * frame.y, 0}, c.rotation,
+    return types::composeTransform({c.translationX * frame.x, c.translationY * frame.y, 0}, {0, 0, c.rotation},
                             {c.scaleX, c.scaleY, 1});
   };
   const glm::vec4 centre(frame.x / 2, frame.y / 2, 0, 1);

@@ -128,7 +128,7 @@ TEST_F(WorldTransform, AnimatedRotationOrderDiffersWithTwoAxes) {
   reg().emplace<scene::EulerRotation>(b, scene::EulerRotation{{0.4f, 0.0f, 0.7f}});
   scene::updateLocalToWorld(b, scene());
   scene::updateAnimatedLocalToWorld(b, scene());
-  expectMat(reg().get<Animated<LocalToParent>>(b).value, types::rotationMatrixFromEulerAngles(0.4f, 0.0f, 0.7f));
+  expectMat(reg().get<Animated<LocalToParent>>(b).value, types::rotationMatrixFromEulerAngles({0.4f, 0.0f, 0.7f}));
   EXPECT_GT(std::fabs(reg().get<Animated<LocalToParent>>(b).value[0][2] - reg().get<LocalToParent>(b).value[0][2]),
             1e-3f);
 }
@@ -147,10 +147,79 @@ TEST_F(WorldTransform, MemberMovesWithItsAnimatedGroup) {
 }
 
 TEST(TransformMath, InvertTransformUndoesAnAffineMatrix) {
-  glm::mat4 m = types::rotationMatrixFromEulerAngles(0.0f, 0.0f, 0.5f);
+  glm::mat4 m = types::rotationMatrixFromEulerAngles({0.0f, 0.0f, 0.5f});
   m[0] *= 2.0f;
   m[3] = glm::vec4(5.0f, -3.0f, 1.0f, 1.0f);
   expectMat(types::invertTransform(m) * m, glm::mat4(1.0f));
+}
+
+// Each helper's matrix maps the points as its conventions say: rotation
+// order and signs, pivots and the direction-only product.
+TEST(TransformMath, HelpersMapPointsByTheirConventions) {
+  const float quarter = glm::half_pi<float>();
+  struct Case {
+    const char* name;
+    glm::mat4 matrix;
+    glm::vec4 point;
+    glm::vec4 want;
+  };
+  const Case cases[] = {
+      {"scale around a pivot", types::scaleAroundPivot({1, 2, 3}, {10, 20, 30}), {10, 20, 30, 1}, {10, 20, 30, 1}},
+      {"scale around a pivot, origin", types::scaleAroundPivot({1, 2, 3}, {10, 20, 30}), {0, 0, 0, 1}, {0, -20, -60, 1}},
+      {"rotate around a pivot", types::rotateAroundPivot({1, 0, 0}, quarter), {2, 0, 0, 1}, {1, 1, 0, 1}},
+      {"rotate around a pivot keeps it", types::rotateAroundPivot({1, 0, 5}, quarter), {1, 0, 0, 1}, {1, 0, 0, 1}},
+      {"compose turns about x first", types::composeTransform({0, 0, 0}, {quarter, 0, quarter}, {1, 1, 1}),
+       {0, 1, 0, 1}, {0, 0, 1, 1}},
+      {"compose scales, turns, then moves", types::composeTransform({5, 6, 7}, {0, 0, quarter}, {2, 3, 1}),
+       {1, 0, 0, 1}, {5, 8, 7, 1}},
+      {"euler angles turn about z first", types::rotationMatrixFromEulerAngles({quarter, 0, quarter}), {0, 1, 0, 1},
+       {-1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const glm::vec4 got = c.matrix * c.point;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-5f) << i;
+  }
+  glm::mat4 turned = types::composeTransform({100, 0, 0}, {0, 0, quarter}, {2, 2, 1});
+  const glm::vec3 axis = types::multiplyMatrixVector(turned, {1, 0, 0});
+  EXPECT_NEAR(axis.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(axis.y, 2.0f, 1e-5f);
+  turned[3].x = INFINITY;
+  EXPECT_TRUE(std::isnan(types::multiplyMatrixVector(turned, {1, 0, 0}).x));
+}
+
+// Below a 3x3 determinant of 1e-6 the inverse is the general one; both
+// paths invert exactly, and a determinant that is not a number takes the
+// affine path, whose last row is (0, 0, 0, 1).
+TEST(TransformMath, InvertTransformChoosesItsPathByTheDeterminant) {
+  auto scaling = [](float s) {
+    glm::mat4 m(s);
+    m[3][3] = 1.0f;
+    return m;
+  };
+  glm::mat4 swapped(0.0f);  // exchanges the first and the fourth coordinate
+  swapped[0][3] = swapped[3][0] = swapped[1][1] = swapped[2][2] = 1.0f;
+  const struct {
+    const char* name;
+    glm::mat4 matrix;
+    glm::mat4 want;
+  } cases[] = {
+      {"affine path", scaling(0.011f), scaling(1.0f / 0.011f)},
+      {"general path", scaling(0.009f), scaling(1.0f / 0.009f)},
+      {"singular block, regular matrix", swapped, swapped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const glm::mat4 got = types::invertTransform(c.matrix);
+    for (int col = 0; col < 4; ++col) {
+      for (int row = 0; row < 4; ++row) EXPECT_NEAR(got[col][row], c.want[col][row], 1e-3f) << col << row;
+    }
+  }
+  EXPECT_FALSE(std::isfinite(types::invertTransform(glm::mat4(0.0f))[0][0]));
+  glm::mat4 unknown(1.0f);
+  unknown[0][0] = NAN;
+  const glm::mat4 got = types::invertTransform(unknown);
+  EXPECT_EQ(glm::vec4(got[0][3], got[1][3], got[2][3], got[3][3]), glm::vec4(0, 0, 0, 1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "engine/result/error_cause.h"
 #include "engine/result/result.h"
 
 namespace qor {
@@ -85,6 +86,16 @@ TEST(Error, ChainTexts) {
             "Failed to parse URI: q \nFunction:  \nFile:  Line: 0\n");
   outer.entries()[0].context = "ctx";
   EXPECT_EQ(outer.getMessage(), "[ctx] The block with ID 1 is not valid. It may have been deleted, e.g., when a new scene was loaded.\n");
+}
+
+TEST(Error, CausedByCarriesTheWholeChainOfItsCause) {
+  Error cause(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{7}}}, std::source_location{});
+  cause.appendCause(Error(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", std::string("q")}}, std::source_location{}));
+  const Error caused = errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, cause, std::source_location{});
+  EXPECT_EQ(caused.getMessage(), "Fatal video decoding error: " + cause.getFullMessage() + "\n");
+  EXPECT_EQ(caused.id(), "EDITOR.VIDEO_DECODE_FAILED");
+  EXPECT_EQ(caused.entries().size(), 3u);
+  EXPECT_TRUE(caused.contains(ErrorId::UTILS_URI_PARSE_FAILED));
 }
 
 TEST(Error, CopiesAreIndependentAndMovesEmpty) {

@@ -1,9 +1,34 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/types/color.h"
+#include "engine/types/color_json.h"
 
 namespace qor::types {
 namespace {
+
+TEST(ColorFromJSONTest, ReadsArraysAndObjectsElseOpaqueBlack) {
+  const struct {
+    const char* json;
+    float r, g, b, a;
+  } cases[] = {
+      {"[0.2, 0.4, 0.6]", 0.2f, 0.4f, 0.6f, 1.0f},
+      {"[1, 0, 0, 0.5]", 1.0f, 0.0f, 0.0f, 0.5f},
+      {"[1, 0, 0, \"x\"]", 1.0f, 0.0f, 0.0f, 1.0f},
+      {"[1, 0]", 0.0f, 0.0f, 0.0f, 1.0f},
+      {"[1, \"x\", 0]", 0.0f, 0.0f, 0.0f, 1.0f},
+      {"[true, 0, 0]", 0.0f, 0.0f, 0.0f, 1.0f},
+      {"{\"g\": 1}", 0.0f, 1.0f, 0.0f, 1.0f},
+      {"{\"r\": true, \"a\": 2}", 1.0f, 0.0f, 0.0f, 2.0f},
+      {"\"red\"", 0.0f, 0.0f, 0.0f, 1.0f},
+      {"null", 0.0f, 0.0f, 0.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(colorFromJSON(nlohmann::json::parse(c.json)), makeSRGBColor(c.r, c.g, c.b, c.a));
+  }
+  EXPECT_THROW(colorFromJSON(nlohmann::json::parse("{\"r\": \"1\"}")), nlohmann::json::type_error);
+}
 
 TEST(ColorFromHexStringTest, ReadsSixAndEightDigitForms) {
   struct Case {

@@ -4,8 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
+
+#include "engine/designblocks/model/transform_math.h"
 
 namespace qor::designblocks::animmath {
 
@@ -93,12 +94,6 @@ float easeInOutQuint(float t) {
 
 float shownFraction(AnimationKind kind, float easedProgress) {
   return kind == AnimationKind::In ? easedProgress : 1.0f - easedProgress;
-}
-
-glm::mat4 composeTransform(const glm::vec3& translation, float rotationZ, const glm::vec3& scale) {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), translation);
-  m = glm::rotate(m, rotationZ, glm::vec3(0.0f, 0.0f, 1.0f));
-  return glm::scale(m, scale);
 }
 
 void evaluateBaseline(const BaselineAnimation& props, const AnimationEvaluation& evaluation,
@@ -206,8 +201,9 @@ types::Crop cropZoomCrop(const CropZoomAnimation& props, const AnimationEvaluati
   if (!(std::isfinite(width) && std::isfinite(height) && width != 0.0f && height != 0.0f)) return result;
 
   const glm::vec3 translation(crop.translationX * width, crop.translationY * height, 0.0f);
-  const glm::mat4 before = composeTransform(translation, crop.rotation, {crop.scaleX, crop.scaleY, 1.0f});
-  const glm::mat4 after = composeTransform(translation, crop.rotation, {result.scaleX, result.scaleY, 1.0f});
+  const glm::vec3 rotation(0.0f, 0.0f, crop.rotation);
+  const glm::mat4 before = types::composeTransform(translation, rotation, {crop.scaleX, crop.scaleY, 1.0f});
+  const glm::mat4 after = types::composeTransform(translation, rotation, {result.scaleX, result.scaleY, 1.0f});
   const glm::vec4 c = glm::inverse(before) * glm::vec4(width / 2.0f, height / 2.0f, 0.0f, 1.0f);
   const glm::vec4 d = after * glm::vec4(c.x, c.y, c.z, 1.0f);
   if (!mathsFinite(c) || !mathsFinite(d)) return result;

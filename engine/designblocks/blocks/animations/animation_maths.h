@@ -72,8 +72,4 @@ struct ScaleAboutCenterInput {
 void scaleOverridesAboutCenter(const ScaleAboutCenterInput& input, animation::AnimationOverrides& overrides,
                                float factor);
 
-// The translation, rotation (about z) and scale of a crop as a matrix:
-// scales, then rotates, then translates.
-glm::mat4 composeTransform(const glm::vec3& translation, float rotationZ, const glm::vec3& scale);
-
 }  // namespace qor::designblocks::animmath

@@ -89,7 +89,7 @@ void scaleAbout(const glm::mat4& localToParent, glm::vec2 position, glm::vec2 si
   const glm::mat4 inverse = types::invertTransform(localToParent);
   const glm::vec4 q = inverse * glm::vec4(position.x, position.y, 0.0f, 1.0f);
   const glm::vec2 a(q.x + anchor.x * size.x, q.y + anchor.y * size.y);
-  const glm::vec4 p(q.x * sx + (1.0f - sx) * a.x, q.y * sy + (1.0f - sy) * a.y, q.z, 1.0f);
+  const glm::vec4 p = types::scaleAroundPivot({sx, sy, 1.0f}, {a, 0.0f}) * glm::vec4(q.x, q.y, q.z, 1.0f);
   const glm::vec4 g = localToParent * p;
   if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(sx) || !std::isfinite(sy)) return;
   overrides.positionX = g.x;

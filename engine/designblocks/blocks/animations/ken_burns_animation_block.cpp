@@ -85,10 +85,10 @@ types::Crop animatedCrop(const KenBurnsAnimation& props, bool in, float e, const
   if (!(w > 0.0f) || !(h > 0.0f) || !std::isfinite(w) || !std::isfinite(h)) return crop;
   const float sx = crop.scaleX, sy = crop.scaleY, r = crop.rotation, tx = crop.translationX, ty = crop.translationY;
   const glm::vec3 translation(tx * w, ty * h, 0.0f);
-  const glm::mat4 k0 = animmath::composeTransform(translation, r, {sx, sy, 1.0f});
+  const glm::mat4 k0 = types::composeTransform(translation, {0.0f, 0.0f, r}, {sx, sy, 1.0f});
   const float k = in ? props.zoomIntensity * (1.0f - e) : props.zoomIntensity * e;
   const float f = k >= 0.0f ? 1.0f + k : 1.0f / (1.0f - k);
-  const glm::mat4 k1 = animmath::composeTransform(translation, r, {sx * f, sy * f, 1.0f});
+  const glm::mat4 k1 = types::composeTransform(translation, {0.0f, 0.0f, r}, {sx * f, sy * f, 1.0f});
   const glm::vec4 centreContent = types::invertTransform(k0) * glm::vec4(w / 2.0f, h / 2.0f, 0.0f, 1.0f);
   const glm::vec4 q = k1 * centreContent;
   const float tx1 = tx + (w / 2.0f - q.x) / w;

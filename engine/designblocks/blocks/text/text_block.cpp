@@ -377,7 +377,7 @@ layout::DesignBlockFrameProposal TextBlock::adjustLayoutFrame(SceneEntitiesServi
                         -verticalAlignmentFactor(text->verticalAlignment) * dy, 0.0f, 0.0f);
   glm::mat4 rotation(1.0f);
   if (const auto* euler = reg.tryGet<scene::EulerRotation>(block)) {
-    rotation = types::rotationMatrixFromEulerAngles(euler->value.x, euler->value.y, euler->value.z);
+    rotation = types::rotationMatrixFromEulerAngles(euler->value);
   }
   layout::DesignBlockFrameProposal adjusted = proposal;
   adjusted.origin += glm::vec3(rotation * shift);

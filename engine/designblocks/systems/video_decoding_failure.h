@@ -1,0 +1,18 @@
+// A video that loaded but cannot be decoded: its fill is put in the video
+// decoding error state and the video's resource fails, so that the error
+// stays (a ready resource would clear it) and nobody else waits for frames
+// of it.
+#pragma once
+
+#include <string>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
+
+namespace qor::editor {
+
+void failVideoDecoding(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill,
+                       const std::string& uri);
+
+}  // namespace qor::editor

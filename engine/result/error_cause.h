@@ -1,0 +1,16 @@
+// An error raised because of another one: the new error names its cause
+// in full and carries the cause's entries after its own.
+#pragma once
+
+#include <source_location>
+
+#include "engine/result/error.h"
+
+namespace qor {
+
+// An error of `id` (a message with "{reason}") caused by `cause`: the
+// reason is the cause's whole chain, whose entries also follow the new
+// error's own, so `contains` finds the cause's id.
+Error errorCausedBy(ErrorId id, const Error& cause, std::source_location location = std::source_location::current());
+
+}  // namespace qor
