@@ -776,6 +776,49 @@ TEST_F(BaseBlocksTest, EditorFramesGenerateDecorationsAndTheLayoutMargin) {
   EXPECT_FALSE(reg().allOf<layout::Margin>(page));
 }
 
+// A page placed absolutely never holds a layout margin, not even for a
+// moment within its update: a margin written and taken away again would
+// have the layout restyle the page in every pass.
+TEST_F(BaseBlocksTest, AbsolutelyPlacedPagesLeaveTheMarginAlone) {
+  struct MarginEvents {
+    int count = 0;
+    void on(ecs::Registry&, Entity) { ++count; }
+  };
+  for (const std::uint32_t mode : {0u, 1u}) {
+    const Entity scene = makeScene(types::DesignUnit::Pixel, types::SceneLayout::Free);
+    const Entity page = create(kPageTypeKey);
+    attach(page, scene);
+    setFrame(page, 100, 50);
+    reg().emplaceOrReplace<layout::Position>(page, layout::Position(0.0f, 0.0f));
+    reg().patch<Page>(page, [](Page& p) {
+      p.marginEnabled = true;
+      p.marginScale = 1.0f;
+    });
+    reg().emplace<layout::Margin>(page, layout::Margin{1, 2, 3, 4});
+    getSingletonComponent<EngineState>(main_->registry).mode = mode;
+    updatePage(page);
+    EXPECT_FALSE(reg().allOf<layout::Margin>(page)) << mode;
+
+    MarginEvents events;
+    reg().onConstruct<layout::Margin>().connect<&MarginEvents::on>(events);
+    reg().onUpdate<layout::Margin>().connect<&MarginEvents::on>(events);
+    reg().onDestroy<layout::Margin>().connect<&MarginEvents::on>(events);
+    updatePage(page);
+    updatePage(page);
+    reg().onConstruct<layout::Margin>().disconnect<&MarginEvents::on>(events);
+    reg().onUpdate<layout::Margin>().disconnect<&MarginEvents::on>(events);
+    reg().onDestroy<layout::Margin>().disconnect<&MarginEvents::on>(events);
+    EXPECT_EQ(events.count, 0) << mode;
+    EXPECT_FALSE(reg().allOf<layout::Margin>(page)) << mode;
+
+    // Flowed by the layout again: the margin comes back.
+    reg().get<layout::Position>(page).type = layout::PositionType::Relative;
+    updatePage(page);
+    EXPECT_TRUE(reg().allOf<layout::Margin>(page)) << mode;
+  }
+  getSingletonComponent<EngineState>(main_->registry).mode = 0;
+}
+
 // A page whose decorations would come out as last frame's asks to keep
 // those blocks; any change to them generates anew.
 TEST_F(BaseBlocksTest, UnchangedDecorationsAreKeptNotGeneratedAgain) {
