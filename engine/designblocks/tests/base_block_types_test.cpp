@@ -568,6 +568,33 @@ TEST_F(BaseBlocksTest, PagesAreNumberedAmongTheirSiblingPages) {
   for (const Entity page : pages) typeOf(page).postLayout(services, page);
   for (const Entity page : pages) EXPECT_FALSE(reg().allOf<PageSortIndex>(page));
 
+  // Pages out of view are not post-laid out and keep their index: when a
+  // page in view numbers its siblings again, only what changed is written.
+  struct Writes {
+    int count = 0;
+    void on(ecs::Registry&, Entity) { ++count; }
+  } writes;
+  updatePage(pages[0]);
+  typeOf(pages[1]).postLayout(services, pages[1]);
+  reg().onConstruct<PageSortIndex>().connect<&Writes::on>(writes);
+  reg().onUpdate<PageSortIndex>().connect<&Writes::on>(writes);
+  updatePage(pages[1]);
+  EXPECT_EQ(writes.count, 1) << "the page that had lost its index";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reg().get<PageSortIndex>(pages[i]).index, i);
+  // A page moved to the front: the pages whose place changed are renumbered.
+  auto& order = reg().get<scene::Children>(scene).value;
+  std::erase(order, pages[2]);
+  order.insert(order.begin(), pages[2]);
+  typeOf(pages[1]).postLayout(services, pages[1]);
+  writes.count = 0;
+  updatePage(pages[1]);
+  reg().onConstruct<PageSortIndex>().disconnect<&Writes::on>(writes);
+  reg().onUpdate<PageSortIndex>().disconnect<&Writes::on>(writes);
+  EXPECT_EQ(writes.count, 3);
+  EXPECT_EQ(reg().get<PageSortIndex>(pages[2]).index, 0);
+  EXPECT_EQ(reg().get<PageSortIndex>(pages[0]).index, 1);
+  EXPECT_EQ(reg().get<PageSortIndex>(pages[1]).index, 2);
+
   const Entity lone = create(kPageTypeKey);
   updatePage(lone);
   EXPECT_FALSE(reg().allOf<PageSortIndex>(lone));

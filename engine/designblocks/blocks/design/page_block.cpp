@@ -275,7 +275,11 @@ std::int32_t numberPage(ecs::Registry& reg, Entity page) {
     std::int32_t i = 0;
     for (const Entity child : children->value) {
       if (!reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
-      reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
+      // Written only when it changes: a page out of view keeps its index
+      // from frame to frame, and a write would wake its listeners.
+      if (const auto* index = reg.tryGet<PageSortIndex>(child); index == nullptr || index->index != i) {
+        reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
+      }
       ++i;
     }
   }
