@@ -433,6 +433,20 @@ TEST_F(GizmoRenderingTest, TheGridLinesOfAPageRunAtMultiplesOfTheSpacing) {
   culling.visibleEntities = {page};
   grid.update(services());
   EXPECT_FALSE(registry.storage<editor::GridGizmoTag>().empty()) << "in view";
+  // A page in view that is hidden, and entities in the list that are gone
+  // or no pages (a selected block's stale page), get none.
+  const ecs::Entity gone = registry.create();
+  registry.destroy(gone);
+  const ecs::Entity notAPage = registry.create();
+  registry.emplace<designblocks::DesignBlockFrame>(notAPage);
+  culling.visibleEntities = {page, gone, notAPage};
+  std::sort(culling.visibleEntities.begin(), culling.visibleEntities.end());
+  ASSERT_TRUE(api->setVisible(toBlock(page), false).hasValue());
+  grid.update(services());
+  EXPECT_TRUE(registry.storage<editor::GridGizmoTag>().empty());
+  ASSERT_TRUE(api->setVisible(toBlock(page), true).hasValue());
+  grid.update(services());
+  EXPECT_EQ(registry.get<scene::GizmoParent>(registry.storage<editor::GridGizmoTag>().at(0)).entity, page);
   culling.deactivate();
 }
 

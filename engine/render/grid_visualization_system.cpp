@@ -40,6 +40,29 @@ void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float ex
   }
 }
 
+// The shown pages that may need lines. A page out of view while culling is
+// in effect is not drawn: it needs none, and the few pages in view are
+// looked at instead of all of them.
+std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, ecs::Registry& registry) {
+  std::vector<ecs::Entity> pages;
+  const auto shown = [&registry](ecs::Entity page) {
+    return registry.valid(page) && registry.allOf<designblocks::PageTag, designblocks::DesignBlockFrame>(page) &&
+           !registry.allOf<designblocks::HiddenTag>(page);
+  };
+  const auto* culling = services.getService<viewport::ViewportCullingService>();
+  if (culling != nullptr && !culling->allVisible) {
+    for (const ecs::Entity page : culling->visibleEntities) {
+      if (shown(page)) pages.push_back(page);
+    }
+    return pages;
+  }
+  for (const ecs::Entity page :
+       registry.view<designblocks::PageTag, designblocks::DesignBlockFrame>(ecs::exclude<designblocks::HiddenTag>)) {
+    pages.push_back(page);
+  }
+  return pages;
+}
+
 }  // namespace
 
 void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
@@ -65,12 +88,7 @@ void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
     settings::GridSettings grid;
   };
   std::vector<PageGrid> grids;
-  // A page out of view while culling is in effect is not drawn: it needs no
-  // lines.
-  const auto* culling = services.getService<viewport::ViewportCullingService>();
-  for (const ecs::Entity page :
-       registry.view<designblocks::PageTag, designblocks::DesignBlockFrame>(ecs::exclude<designblocks::HiddenTag>)) {
-    if (culling != nullptr && !culling->isVisible(page)) continue;
+  for (const ecs::Entity page : pagesInView(services, registry)) {
     const auto& frame = registry.get<designblocks::DesignBlockFrame>(page);
     const float w = frame.dimensions.x;
     const float h = frame.dimensions.y;

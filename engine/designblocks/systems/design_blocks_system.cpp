@@ -204,6 +204,7 @@ class Run {
              (dropped_.empty() || std::find(dropped_.begin(), dropped_.end(), block) == dropped_.end());
     };
     const std::vector<Entity>& noted = tracker_->everyFrame;
+    overUnchangedTree_ = true;
     for (std::size_t i = 0; i < noted.size(); ++i) {
       if (inTree(noted[i])) process(noted[i], root, context, false);
     }
@@ -211,6 +212,7 @@ class Run {
       if (!inTree(block) || !tracker_->reached(block) || tracker_->processedInThisPass(block)) continue;
       process(block, root, context, false);
     }
+    overUnchangedTree_ = false;
     processWaves(root, context, nullptr);
     if (attachedGenerated_ > 0) tracker_->treeChanged = true;
   }
@@ -255,7 +257,9 @@ class Run {
     std::vector<Entity>& children = reg_.get<scene::Children>(block).value;
     takenOut_.clear();
     bool takenFromTheEnd = true;
-    if (const std::optional<std::size_t> atTheEnd = generatedAtTheEnd(block, children)) {
+    if (generatedNone(block)) {
+      // Nothing to take out: the list need not be searched.
+    } else if (const std::optional<std::size_t> atTheEnd = generatedAtTheEnd(block, children)) {
       takenOut_.assign(children.end() - static_cast<std::ptrdiff_t>(*atTheEnd), children.end());
       children.resize(children.size() - *atTheEnd);
     } else {
@@ -312,6 +316,15 @@ class Run {
       }
     }
     return (type != nullptr && type->updatesEveryFrame()) || !reg_.get<GeneratedBlocks>(block).value.empty();
+  }
+
+  // Whether the block's list of children surely holds none of its
+  // generated blocks: it generated none last frame, and no list changed
+  // since the last whole walk but through the walk itself, which keeps in
+  // each list exactly the generated blocks of the generator's record. A
+  // scene's long list of pages is then not searched in every pass.
+  bool generatedNone(Entity block) const {
+    return overUnchangedTree_ && !tracker_->treeChanged && reg_.get<GeneratedBlocks>(block).value.empty();
   }
 
   bool generatedBy(Entity child, Entity block) const {
@@ -442,6 +455,8 @@ class Run {
   DesignBlocksWalkTracker* tracker_;
   viewport::ViewportCullingService* culling_;
   Entity generator_ = ecs::nullEntity;
+  // While the blocks noted by the last whole walk are processed again.
+  bool overUnchangedTree_ = false;
   // The blocks whose update was requested for this pass.
   std::vector<Entity> requested_;
   // Generated blocks attached to their generator in this run.

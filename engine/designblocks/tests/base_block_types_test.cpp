@@ -568,6 +568,33 @@ TEST_F(BaseBlocksTest, PagesAreNumberedAmongTheirSiblingPages) {
   for (const Entity page : pages) typeOf(page).postLayout(services, page);
   for (const Entity page : pages) EXPECT_FALSE(reg().allOf<PageSortIndex>(page));
 
+  // Pages out of view are not post-laid out and keep their index: when a
+  // page in view numbers its siblings again, only what changed is written.
+  struct Writes {
+    int count = 0;
+    void on(ecs::Registry&, Entity) { ++count; }
+  } writes;
+  updatePage(pages[0]);
+  typeOf(pages[1]).postLayout(services, pages[1]);
+  reg().onConstruct<PageSortIndex>().connect<&Writes::on>(writes);
+  reg().onUpdate<PageSortIndex>().connect<&Writes::on>(writes);
+  updatePage(pages[1]);
+  EXPECT_EQ(writes.count, 1) << "the page that had lost its index";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reg().get<PageSortIndex>(pages[i]).index, i);
+  // A page moved to the front: the pages whose place changed are renumbered.
+  auto& order = reg().get<scene::Children>(scene).value;
+  std::erase(order, pages[2]);
+  order.insert(order.begin(), pages[2]);
+  typeOf(pages[1]).postLayout(services, pages[1]);
+  writes.count = 0;
+  updatePage(pages[1]);
+  reg().onConstruct<PageSortIndex>().disconnect<&Writes::on>(writes);
+  reg().onUpdate<PageSortIndex>().disconnect<&Writes::on>(writes);
+  EXPECT_EQ(writes.count, 3);
+  EXPECT_EQ(reg().get<PageSortIndex>(pages[2]).index, 0);
+  EXPECT_EQ(reg().get<PageSortIndex>(pages[0]).index, 1);
+  EXPECT_EQ(reg().get<PageSortIndex>(pages[1]).index, 2);
+
   const Entity lone = create(kPageTypeKey);
   updatePage(lone);
   EXPECT_FALSE(reg().allOf<PageSortIndex>(lone));
@@ -774,6 +801,49 @@ TEST_F(BaseBlocksTest, EditorFramesGenerateDecorationsAndTheLayoutMargin) {
   reg().get<layout::Position>(page).type = layout::PositionType::Absolute;
   updatePage(page);
   EXPECT_FALSE(reg().allOf<layout::Margin>(page));
+}
+
+// A page placed absolutely never holds a layout margin, not even for a
+// moment within its update: a margin written and taken away again would
+// have the layout restyle the page in every pass.
+TEST_F(BaseBlocksTest, AbsolutelyPlacedPagesLeaveTheMarginAlone) {
+  struct MarginEvents {
+    int count = 0;
+    void on(ecs::Registry&, Entity) { ++count; }
+  };
+  for (const std::uint32_t mode : {0u, 1u}) {
+    const Entity scene = makeScene(types::DesignUnit::Pixel, types::SceneLayout::Free);
+    const Entity page = create(kPageTypeKey);
+    attach(page, scene);
+    setFrame(page, 100, 50);
+    reg().emplaceOrReplace<layout::Position>(page, layout::Position(0.0f, 0.0f));
+    reg().patch<Page>(page, [](Page& p) {
+      p.marginEnabled = true;
+      p.marginScale = 1.0f;
+    });
+    reg().emplace<layout::Margin>(page, layout::Margin{1, 2, 3, 4});
+    getSingletonComponent<EngineState>(main_->registry).mode = mode;
+    updatePage(page);
+    EXPECT_FALSE(reg().allOf<layout::Margin>(page)) << mode;
+
+    MarginEvents events;
+    reg().onConstruct<layout::Margin>().connect<&MarginEvents::on>(events);
+    reg().onUpdate<layout::Margin>().connect<&MarginEvents::on>(events);
+    reg().onDestroy<layout::Margin>().connect<&MarginEvents::on>(events);
+    updatePage(page);
+    updatePage(page);
+    reg().onConstruct<layout::Margin>().disconnect<&MarginEvents::on>(events);
+    reg().onUpdate<layout::Margin>().disconnect<&MarginEvents::on>(events);
+    reg().onDestroy<layout::Margin>().disconnect<&MarginEvents::on>(events);
+    EXPECT_EQ(events.count, 0) << mode;
+    EXPECT_FALSE(reg().allOf<layout::Margin>(page)) << mode;
+
+    // Flowed by the layout again: the margin comes back.
+    reg().get<layout::Position>(page).type = layout::PositionType::Relative;
+    updatePage(page);
+    EXPECT_TRUE(reg().allOf<layout::Margin>(page)) << mode;
+  }
+  getSingletonComponent<EngineState>(main_->registry).mode = 0;
 }
 
 // A page whose decorations would come out as last frame's asks to keep

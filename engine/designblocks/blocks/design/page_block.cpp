@@ -275,7 +275,11 @@ std::int32_t numberPage(ecs::Registry& reg, Entity page) {
     std::int32_t i = 0;
     for (const Entity child : children->value) {
       if (!reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
-      reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
+      // Written only when it changes: a page out of view keeps its index
+      // from frame to frame, and a write would wake its listeners.
+      if (const auto* index = reg.tryGet<PageSortIndex>(child); index == nullptr || index->index != i) {
+        reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
+      }
       ++i;
     }
   }
@@ -360,8 +364,14 @@ void generateDecorations(SceneEntitiesService& entities, Entity page, const Page
 
 namespace {
 
-// Written only when it changes: a write has the layout restyle the page.
+// Written only when it changes: a write has the layout restyle the page. A
+// page the layout does not flow (placed absolutely) keeps none.
 void setLayoutMargin(ecs::Registry& reg, Entity page, const layout::Margin& margin) {
+  if (const auto* position = reg.tryGet<layout::Position>(page);
+      position != nullptr && position->type == layout::PositionType::Absolute) {
+    if (reg.allOf<layout::Margin>(page)) reg.remove<layout::Margin>(page);
+    return;
+  }
   const auto* current = reg.tryGet<layout::Margin>(page);
   if (current == nullptr || !(*current == margin)) reg.emplaceOrReplace<layout::Margin>(page, margin);
 }
@@ -414,11 +424,6 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
       placeEditedPageTitle(entities, page, sceneOf(reg, page), edited);
     }
     setLayoutMargin(reg, page, plan.layoutMargin);
-  }
-
-  if (const auto* position = reg.tryGet<layout::Position>(page);
-      position != nullptr && position->type == layout::PositionType::Absolute) {
-    reg.remove<layout::Margin>(page);
   }
 }
 
