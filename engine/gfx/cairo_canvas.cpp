@@ -382,6 +382,32 @@ struct ShapeGeometry {
     const Rect grown{b.left - grow, b.top - grow, b.right + grow, b.bottom + grow};
     return devicePath ? grown : matrix.mapRect(grown);
   }
+
+  // The draw with the context's source, through a coverage mask of the
+  // shape made first. On image targets Cairo composites a pattern source
+  // (pictures, gradients) row by row along a shape's spans, each row a
+  // composite of its own; a mask puts the same pixels down in one
+  // composite. Falls back to the direct draw when the mask cannot be made.
+  void drawThroughMask(cairo_t* cr, int canvasWidth, int canvasHeight) const {
+    const Rect db = deviceBounds();
+    const IRect r = clipExtents(cr)
+                        .intersect({0, 0, canvasWidth, canvasHeight})
+                        .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
+    if (r.empty()) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, r.x1 - r.x0, r.y1 - r.y0);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      draw(cr);
+      return;
+    }
+    cairo_surface_set_device_offset(mask, -r.x0, -r.y0);
+    cairo_t* coverage = cairo_create(mask);
+    draw(coverage);
+    cairo_destroy(coverage);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_surface_destroy(mask);
+  }
 };
 
 }  // namespace
@@ -765,7 +791,15 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, shaded, r.x0, r.y0);
   }
-  shape.draw(cr);
+  // Source and clear treat a shape's coverage as a lerp, which the
+  // direct draw keeps.
+  const bool masks = !solid && *op != CAIRO_OPERATOR_SOURCE && *op != CAIRO_OPERATOR_CLEAR &&
+                     cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (masks) {
+    shape.drawThroughMask(cr, width(), height());
+  } else {
+    shape.draw(cr);
+  }
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   if (shaded) cairo_surface_destroy(shaded);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/color_shader.h"
@@ -182,6 +183,37 @@ TEST(CairoCanvasTest, DrawnGradientsMatchTheirShaders) {
         const std::uint32_t want = shader->colorAt({x + 0.5f - 1, y + 0.5f - 2}).toARGB();
         expectPx(*s, x, y, {int(want >> 24), int((want >> 16) & 0xff), int((want >> 8) & 0xff), int(want & 0xff)}, 2);
       }
+  }
+}
+
+TEST(CairoCanvasTest, PatternFillsLandWhereDrawnInLayersAndClips) {
+  // Pattern sources are drawn through a coverage mask of their own; in a
+  // layer (a surface offset from the canvas) and under a clip the pixels
+  // must still be the shader's, inside the shape and the clip only.
+  enum class Setting { Plain, Layer, Clip };
+  const std::vector<Color4f> colors{kRed, kBlue};
+  for (const Setting setting : {Setting::Plain, Setting::Layer, Setting::Clip}) {
+    SCOPED_TRACE(int(setting));
+    auto s = Surface::makeRaster(32, 32);
+    Canvas* c = s->getCanvas();
+    c->clear(kWhite);
+    const Rect bounds{8, 8, 28, 28};
+    if (setting == Setting::Layer) c->saveLayer(&bounds, nullptr);
+    if (setting == Setting::Clip) c->clipRect({0, 0, 16, 32});
+    Paint p;
+    p.setAntiAlias(true);
+    const auto shader = GradientShader::makeLinear({10, 0}, {20, 0}, colors, {}, TileMode::Clamp);
+    p.setShader(shader);
+    c->drawRect({10, 10, 20, 20}, p);
+    if (setting == Setting::Layer) c->restore();
+    for (int x = 10; x < (setting == Setting::Clip ? 16 : 20); ++x) {
+      const std::uint32_t want = shader->colorAt({x + 0.5f, 15.5f}).toARGB();
+      expectPx(*s, x, 15, {255, int((want >> 16) & 0xff), int((want >> 8) & 0xff), int(want & 0xff)}, 2);
+    }
+    for (const auto [x, y] : {std::pair{9, 15}, std::pair{20, 15}, std::pair{15, 9}, std::pair{15, 20}}) {
+      expectPx(*s, x, y, {255, 255, 255, 255});
+    }
+    if (setting == Setting::Clip) expectPx(*s, 17, 15, {255, 255, 255, 255});
   }
 }
 
