@@ -38,7 +38,7 @@ struct OutOfPageWatch {
 
   void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
   void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
-    if (whole) return;
+    if (whole || (!moved.empty() && moved.back() == e)) return;
     // A page's box is compared with every block on it; a long list costs
     // more than one whole pass.
     if (reg.allOf<db::Page>(e) || moved.size() > touches.size()) {
@@ -46,6 +46,19 @@ struct OutOfPageWatch {
       return;
     }
     moved.push_back(e);
+  }
+  // A block joins the tree or its page. A leaf that was never judged is
+  // judged alone (with the group it joins); anything else judges every
+  // block again.
+  void joined(ecs::Registry& reg, ecs::Entity e) {
+    if (whole) return;
+    const auto* children = reg.tryGet<scene::Children>(e);
+    if ((children != nullptr && !children->value.empty()) || touches.contains(e) ||
+        reg.anyOf<db::Group, db::OutOfPageTag>(e)) {
+      wholeAgain();
+      return;
+    }
+    geometryChanged(reg, e);
   }
   void markChanged(ecs::Registry& /*reg*/, ecs::Entity e) {
     if (!marking && !whole) remarked.push_back(e);
@@ -168,8 +181,12 @@ void OutOfPageSystem::watch(ecs::Registry& reg) const {
   }
   listen(reg.onDestroy<scene::LocalToWorld>(), Structure{});
   listen(reg.onDestroy<db::DesignBlockFrame>(), Structure{});
-  allThree(std::type_identity<scene::Parent>{}, Structure{});
-  allThree(std::type_identity<db::PageRef>{}, Structure{});
+  using Joined = std::integral_constant<decltype(&OutOfPageWatch::joined), &OutOfPageWatch::joined>;
+  for (auto sink : {reg.onConstruct<scene::Parent>(), reg.onConstruct<db::PageRef>()}) listen(sink, Joined{});
+  for (auto sink : {reg.onUpdate<scene::Parent>(), reg.onDestroy<scene::Parent>(), reg.onUpdate<db::PageRef>(),
+                    reg.onDestroy<db::PageRef>()}) {
+    listen(sink, Structure{});
+  }
   allThree(std::type_identity<db::Page>{}, Structure{});
   allThree(std::type_identity<db::Group>{}, Structure{});
   allThree(std::type_identity<db::GeneratedDesignBlockTag>{}, Structure{});

@@ -3,10 +3,11 @@
 // blocks never are. Boxes that only touch count as on the page.
 //
 // The marks are kept from pass to pass: a pass judges again only the blocks
-// whose world transform or frame changed and the marks that others added or
-// removed; a change of the tree, of a block's page, of a page, of the
-// group or generated marks, or a block going, has the next pass judge every
-// block.
+// whose world transform or frame changed, the leaves that joined the tree
+// or a page (with the group they joined) and the marks that others added or
+// removed; any other change of the tree, of a block's page, of a page, of
+// the group or generated marks, or a block going, has the next pass judge
+// every block.
 #pragma once
 
 #include <memory>

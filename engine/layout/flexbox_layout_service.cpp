@@ -66,20 +66,19 @@ bool heightFromContent(YGNodeRef node) {
          !(style.position[YGEdgeTop].unit == YGUnitPoint && style.position[YGEdgeBottom].unit == YGUnitPoint);
 }
 
-// Whether a restyled or re-measured node can be placed without laying out
-// its owner: an absolutely placed leaf that was laid out before, under an
-// owner that arranges its children left to right or top to bottom, with a
-// width in points (not negative), a height in points (not negative) or,
-// for a node that measures its content, from its content, and edges and
-// margins in points or unset. Such a node affects neither its owner nor its
-// siblings, and its frame follows from its style, its content and its
-// owner's size alone.
-bool placedAlone(YGNodeRef node) {
+// Whether a node can be placed without laying out its owner: an absolutely
+// placed leaf under a laid-out owner that arranges its children left to
+// right or top to bottom, with a width in points (not negative), a height
+// in points (not negative) or, for a node that measures its content, from
+// its content, and edges and margins in points or unset. Such a node
+// affects neither its owner nor its siblings, and its frame follows from
+// its style, its content and its owner's size alone.
+bool standsAlone(YGNodeRef node) {
   YGNodeRef owner = node->getParent();
   if (owner == nullptr || node->getChildrenCount() != 0) return false;
   const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getContext());
   const auto* ownerRecord = static_cast<const FlexboxLayoutRecord*>(owner->getContext());
-  if (record == nullptr || !record->read || ownerRecord == nullptr || !ownerRecord->read) return false;
+  if (record == nullptr || ownerRecord == nullptr || !ownerRecord->read) return false;
   const YGStyle& style = node->getStyle();
   const YGStyle& ownerStyle = owner->getStyle();
   if (style.positionType != YGPositionTypeAbsolute || !plainDirection(style.flexDirection) ||
@@ -113,6 +112,13 @@ bool placedAlone(YGNodeRef node) {
     }
   }
   return true;
+}
+
+// Whether a restyled or re-measured node can be placed on its own: one
+// that stands alone and was laid out before.
+bool placedAlone(YGNodeRef node) {
+  const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getContext());
+  return record != nullptr && record->read && standsAlone(node);
 }
 
 // The height a measured node takes from its content at its width, as its
@@ -192,6 +198,7 @@ struct FlexboxLayoutService::Impl {
   };
   std::vector<Before> before;
   std::uint64_t serials = 0;
+  std::size_t calculations = 0;
   std::unordered_map<YGNodeRef, std::pair<std::size_t, std::size_t>> beforeOf;
 
   Slot* slotOf(ecs::Entity entity) {
@@ -546,9 +553,32 @@ void FlexboxLayoutService::endRelink(ecs::Entity block) {
     const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getChild(static_cast<std::uint32_t>(i))->getContext());
     same = record->serial == impl_->before[start + i].serial;
   }
+  // New nodes that stand alone, put into the otherwise unchanged list of a
+  // clean owner (a block added to a page), are placed on their own: the
+  // owner's layout stays as it is. They stay dirty so that a layout of
+  // their owner computes them again.
+  const std::size_t placedBefore = impl_->placed.size();
+  bool insertedAlone = !same && !node->isDirty();
+  std::size_t kept = 0;
+  for (std::uint32_t i = 0, n = node->getChildrenCount(); insertedAlone && i < n; ++i) {
+    YGNodeRef child = node->getChild(i);
+    const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
+    if (kept < count && record->serial == impl_->before[start + kept].serial) {
+      ++kept;
+    } else if ((insertedAlone = standsAlone(child))) {
+      impl_->placed.push_back(record->entity);
+    }
+  }
+  insertedAlone = insertedAlone && kept == count;
   impl_->beforeOf.erase(found);
   if (impl_->beforeOf.empty()) impl_->before.clear();
-  if (!same) markDirtyUp(node);
+  if (same) return;
+  if (!insertedAlone) {
+    impl_->placed.resize(placedBefore);
+    markDirtyUp(node);
+    return;
+  }
+  for (std::size_t i = placedBefore; i < impl_->placed.size(); ++i) impl_->find(impl_->placed[i])->setDirty(true);
 }
 
 bool FlexboxLayoutService::adoptNode(core::ServiceRegistry& services, ecs::Entity from, ecs::Entity to) {
@@ -635,6 +665,8 @@ bool FlexboxLayoutService::measures(ecs::Entity block) const {
 
 std::size_t FlexboxLayoutService::nodeCount() const { return impl_->count; }
 
+std::size_t FlexboxLayoutService::calculations() const { return impl_->calculations; }
+
 void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
   // A block both restyled and re-measured is placed once.
   std::sort(impl_->placed.begin(), impl_->placed.end());
@@ -643,7 +675,7 @@ void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
     YGNodeRef node = impl_->find(block);
     // An owner that is laid out again this pass places the node itself.
     if (node == nullptr || node->getParent() == nullptr || node->getParent()->isDirty()) continue;
-    if (!placedAlone(node)) {
+    if (!standsAlone(node)) {
       markDirtyUp(node);
       continue;
     }
@@ -658,6 +690,7 @@ bool FlexboxLayoutService::calculateIfDirty(ecs::Entity root) {
   YGNodeRef node = impl_->find(root);
   if (node == nullptr || !node->isDirty()) return false;
   YGNodeCalculateLayout(node, YGUndefined, YGUndefined, YGDirectionLTR);
+  ++impl_->calculations;
   return true;
 }
 

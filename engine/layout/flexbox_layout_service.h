@@ -63,7 +63,9 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   void unlinkChildren(ecs::Entity block, std::vector<ecs::Entity>& unlinked);
   // Starts building the block's list again: unlinks its children (appending
   // their blocks to `unlinked`) and keeps the old list until endRelink,
-  // which marks the node dirty only when the new list differs.
+  // which marks the node dirty only when the new list differs. Nodes
+  // appended to an otherwise unchanged list of a clean owner are placed on
+  // their own where they can be (see placeRestyled) instead.
   void beginRelink(ecs::Entity block, std::vector<ecs::Entity>& unlinked);
   void endRelink(ecs::Entity block);
   // The block of the node at `index` of the block's old list (between
@@ -93,6 +95,8 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   bool isLinked(ecs::Entity block) const;
   bool measures(ecs::Entity block) const;
   std::size_t nodeCount() const;
+  // How many trees calculateIfDirty has computed.
+  std::size_t calculations() const;
 
   // Places the restyled nodes that need no layout of their owner (an
   // absolutely placed leaf sized in points under a clean owner) and reports

@@ -14,6 +14,10 @@ void ResourceWatchdog::enforceBudget(core::ServiceRegistry& services, ResourceRe
   // Decoded images are not counted yet: the image cache of the rendering
   // area holds none.
   if (usage > budget) registry.evictToMemoryBudget(services, budget);
+  const auto now = std::chrono::steady_clock::now();
+  if (renewedFor_ == usage && now - renewedAt_ < kBudgetRenewal) return;
+  renewedFor_ = usage;
+  renewedAt_ = now;
   const auto* platform = services.getService<platform::IPlatformService>();
   const std::int64_t available = platform != nullptr ? platform->getAvailableMemory() : -1;
   budget = available >= 0 ? usage + static_cast<std::uint64_t>(available) : kFallbackResourceBudget;

@@ -4,7 +4,9 @@
 // ones when they exceed the budget and sets the next budget.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/service.h"
 #include "engine/entities/system.h"
@@ -21,9 +23,19 @@ class ResourceWatchdog : public core::Service<ResourceWatchdog> {
   // Measures the finished resources, evicts down to `budget` when they
   // exceed it, then sets the next budget: that usage plus the free memory
   // the platform reports, or kFallbackResourceBudget when it reports none.
+  // The free memory is asked for (a read of the kernel's figures, costly
+  // beside a pass that changes one block) only when the usage changed or
+  // kBudgetRenewal has passed since the last time: an unchanged usage stays
+  // within the budget set with it.
   void enforceBudget(core::ServiceRegistry& services, ResourceRegistry& registry);
 
+  static constexpr std::chrono::milliseconds kBudgetRenewal{1000};
   std::uint64_t budget = kDefaultResourceBudget;
+
+ private:
+  // The usage the budget was last set for, and when.
+  std::optional<std::uint64_t> renewedFor_;
+  std::chrono::steady_clock::time_point renewedAt_;
 };
 
 class ResourceWatchdogSystem final : public entities::System<ResourceWatchdogSystem> {

@@ -155,9 +155,12 @@ void restack(SceneEntitiesService& entities, Entity block, Direction direction, 
 }
 
 // Sets the page reference of a block, or removes it when there is no page.
+// The same reference is not written again: listeners take a written
+// reference for a block that changed pages.
 void setPageRef(Registry& reg, Entity block, Entity page) {
   if (page != ecs::nullEntity) {
-    reg.emplaceOrReplace<PageRef>(block, PageRef{page});
+    const auto* kept = reg.tryGet<PageRef>(block);
+    if (kept == nullptr || kept->value != page) reg.emplaceOrReplace<PageRef>(block, PageRef{page});
   } else {
     reg.remove<PageRef>(block);
   }

@@ -54,6 +54,26 @@ TEST_F(HierarchyTest, AttachingKeepsParentChildrenAndReferencesConsistent) {
   EXPECT_EQ(reg().get<scene::SceneRef>(inner).value, tree.scene);
 }
 
+// Attaching a block writes the page reference of the blocks that change
+// pages only: the parent's, unchanged, is not written again (its listeners
+// would take it for a block that changed pages).
+TEST_F(HierarchyTest, AttachingWritesOnlyThePageReferencesThatChange) {
+  const SceneTree tree = makeScene();
+  const Entity group = create(kGroup);
+  attach(group, tree.page);
+  std::vector<Entity> written;
+  const auto note = [&written](ecs::Registry&, Entity e) { written.push_back(e); };
+  ecs::ScopedConnection made = reg().onConstruct<PageRef>().connectCallable(note);
+  ecs::ScopedConnection replaced = reg().onUpdate<PageRef>().connectCallable(note);
+  const Entity block = create(kGraphic);
+  attach(block, tree.page);
+  EXPECT_EQ(written, std::vector<Entity>{block});
+  written.clear();
+  const Entity inner = create(kGraphic);
+  attach(inner, group);
+  EXPECT_EQ(written, std::vector<Entity>{inner});
+}
+
 // After any sequence of attachments, every attached block refers to the
 // nearest scene and page at or above it, as a walk of the whole tree would
 // find them; blocks the attachment did not move keep theirs.

@@ -149,6 +149,37 @@ TEST_F(OutOfPage, MarksFollowChangesBetweenPasses) {
   EXPECT_TRUE(tagged(member));
 }
 
+// A block that joins the page is judged alone, with the group it joins; a
+// block moved behind the system's back (without a signal) shows what a
+// pass left unjudged.
+TEST_F(OutOfPage, ANewBlockIsJudgedWithoutTheOthers) {
+  OutOfPageSystem system;
+  const ecs::Entity still = onPage(page, {10, 10}, {20, 20});
+  const ecs::Entity group = onPage(page, {10, 10}, {50, 50});
+  reg().emplace<db::Group>(group);
+  onPage(group, {10, 10}, {10, 10});
+  system.update(services);
+  const auto moveQuietly = [&](ecs::Entity e, glm::vec2 at) {
+    reg().get<scene::LocalToWorld>(e).value = glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f));
+  };
+  moveQuietly(still, {300, 10});
+  moveQuietly(group, {-300, 0});
+  const ecs::Entity added = onPage(page, {200, 10}, {20, 20});
+  system.update(services);
+  EXPECT_TRUE(tagged(added));
+  EXPECT_FALSE(tagged(still)) << "judged again although nothing said it moved";
+  EXPECT_FALSE(tagged(group));
+  // A member joining the group judges the group.
+  onPage(group, {-300, 0}, {10, 10});
+  system.update(services);
+  EXPECT_TRUE(tagged(group));
+  EXPECT_FALSE(tagged(still));
+  // A block leaving judges every block.
+  reg().remove<scene::Parent>(added);
+  system.update(services);
+  EXPECT_TRUE(tagged(still));
+}
+
 TEST(PageOverlap, TouchingOverlapsButOnlyAreaWins) {
   const std::vector<PageBounds> pages{{ecs::Entity(1), 0, 0, 100, 100}, {ecs::Entity(2), 100, 0, 200, 100},
                                       {ecs::Entity(3), 150, 0, 250, 100}};

@@ -1,5 +1,6 @@
 // Layout passes lay out again only what changed: after every kind of change
 // the frames equal those of a layout of the whole scene from scratch.
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -212,6 +213,27 @@ const Change kChanges[] = {
        const Entity e = t.inFlow(t.stack, 15, 15);
        t.placed(e, 1, 1, 2, 2);
      }},
+    {"NewAbsoluteBlocks",
+     [](IncrementalLayout& t) {
+       t.placed(t.page, 30, 40, 12, 13);
+       const Entity byRight = t.placed(t.page, 0, 5, 8, 8);
+       t.reg().patch<Position>(byRight, [](Position& p) {
+         p.left = LayoutValue::undefined();
+         p.right = LayoutValue::designUnits(12.0f);
+       });
+       t.reg().emplace<Margin>(byRight, Margin{1.0f, 2.0f, 3.0f, 4.0f});
+     }},
+    {"NewMeasuredBlock",
+     [](IncrementalLayout& t) {
+       const Entity e = t.placed(t.page, 70, 80, 90, 0);
+       t.reg().emplaceOrReplace<Size>(e, LayoutValue::designUnits(90.0f), LayoutValue::autoValue());
+       t.reg().emplace<designblocks::CanMeasureTag>(e);
+     }},
+    {"NewPercentBlock",
+     [](IncrementalLayout& t) {
+       const Entity e = t.placed(t.page, 0, 0, 0, 0);
+       t.reg().emplaceOrReplace<Size>(e, LayoutValue::percent(0.25f), LayoutValue::designUnits(10.0f));
+     }},
     {"GroupMemberMoves",
      [](IncrementalLayout& t) { t.reg().patch<Position>(t.g1, [](Position& p) { p.top.value = 60; }); }},
     {"Ungroup",
@@ -300,6 +322,49 @@ TEST_F(IncrementalLayout, MovingOneBlockWritesOnlyItsFrame) {
   runAll();
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(reg().get<designblocks::PreviousDesignBlockFrame>(many[20]).origin, frame(many[20]).origin);
+}
+
+// A block added to a page beside many others is placed on its own where
+// it can be; one that takes part in its owner's layout lays the tree out.
+TEST_F(IncrementalLayout, AddingABlockLaysOutTheTreeOnlyWhereTheBlockNeedsIt) {
+  auto& flexbox = services.get<FlexboxLayoutService>();
+  for (int i = 0; i < 50; ++i) placed(page, float(i), float(i), 9, 9);
+  runAll();
+  struct Case {
+    const char* name;
+    std::function<Entity()> add;
+    std::size_t trees;
+    DesignBlockFrame frame;
+  };
+  const Case cases[] = {
+      {"absolute", [&] { return placed(page, 300, 200, 40, 30); }, 0, {{300, 200, 0}, {40, 30, 0}}},
+      {"by its right edge",
+       [&] {
+         const Entity e = placed(page, 0, 10, 20, 20);
+         reg().patch<Position>(e, [](Position& p) {
+           p.left = LayoutValue::undefined();
+           p.right = LayoutValue::designUnits(30.0f);
+         });
+         return e;
+       },
+       0,
+       {{750, 10, 0}, {20, 20, 0}}},
+      {"percent wide", [&] {
+         const Entity e = placed(page, 8, 9, 0, 10);
+         reg().emplaceOrReplace<Size>(e, LayoutValue::percent(0.5f), LayoutValue::designUnits(10.0f));
+         return e;
+       }, 1, {{8, 9, 0}, {400, 10, 0}}},
+      {"in the flow of a row", [&] { return inFlow(stack, 10, 10); }, 1, {{135, 0, 0}, {10, 10, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = flexbox.calculations();
+    const Entity e = c.add();
+    runAll();
+    EXPECT_EQ(flexbox.calculations() - before, c.trees);
+    expectFrame(frame(e), c.frame.origin.x, c.frame.origin.y, c.frame.dimensions.x, c.frame.dimensions.y);
+  }
+  expectSameAsFromScratch();
 }
 
 TEST_F(IncrementalLayout, NodesOfGoneBlocksAreFreed) {

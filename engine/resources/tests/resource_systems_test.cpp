@@ -206,8 +206,12 @@ TEST(EvictionTest, ResourceSizeComesFromTheData) {
 class FixedMemoryPlatform : public platform::PlatformService {
  public:
   explicit FixedMemoryPlatform(std::int64_t available) : available(available) {}
-  std::int64_t getAvailableMemory() const override { return available; }
+  std::int64_t getAvailableMemory() const override {
+    ++reads;
+    return available;
+  }
   std::int64_t available;
+  mutable int reads = 0;
 };
 
 TEST(WatchdogTest, EvictsOverBudgetAndRenewsTheBudgetFromFreeMemory) {
@@ -233,6 +237,26 @@ TEST(WatchdogTest, EvictsOverBudgetAndRenewsTheBudgetFromFreeMemory) {
   platform.available = -1;
   ResourceWatchdogSystem().update(env.services);
   EXPECT_EQ(watchdog.budget, kFallbackResourceBudget);
+}
+
+// Passes that leave the resources as they were keep the budget without
+// asking for the free memory again; a new usage asks.
+TEST(WatchdogTest, AsksForFreeMemoryWhenTheUsageChanges) {
+  ResourceServices env;
+  auto& platform = static_cast<FixedMemoryPlatform&>(
+      env.services.add<platform::IPlatformService>(std::make_unique<FixedMemoryPlatform>(1000)));
+  env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>());
+  auto& watchdog = env.services.add(std::make_unique<ResourceWatchdog>());
+  env.registry->setResource("a", finished(ResourceLifetime::Persistent, 100, 1));
+  ResourceWatchdogSystem().update(env.services);
+  ASSERT_EQ(platform.reads, 1);
+  for (int i = 0; i < 5; ++i) ResourceWatchdogSystem().update(env.services);
+  EXPECT_EQ(platform.reads, 1);
+  EXPECT_EQ(watchdog.budget, 100u + 1000u);
+  env.registry->setResource("b", finished(ResourceLifetime::Persistent, 30, 2));
+  ResourceWatchdogSystem().update(env.services);
+  EXPECT_EQ(platform.reads, 2);
+  EXPECT_EQ(watchdog.budget, 130u + 1000u);
 }
 
 TEST(ResourceModuleTest, RegistersWatchdogRegistryAndBuffersInOrder) {
