@@ -84,9 +84,11 @@ void placeKeptPageTitle(entities::SceneEntitiesService& entities, Entity page, E
   const auto& reg = entities.registry;
   const auto* children = reg.tryGet<scene::Children>(page);
   if (children == nullptr) return;
-  for (const Entity child : children->value) {
-    if (!reg.valid(child) || !reg.allOf<TitleTag, GeneratedDesignBlockTag>(child)) continue;
-    placePageTitle(entities, page, scene, child, 0.0f);
+  // Generated blocks are the last children.
+  for (auto child = children->value.rbegin(); child != children->value.rend(); ++child) {
+    if (!reg.valid(*child) || !reg.allOf<GeneratedDesignBlockTag>(*child)) return;
+    if (!reg.allOf<TitleTag>(*child)) continue;
+    placePageTitle(entities, page, scene, *child, 0.0f);
     return;
   }
 }
