@@ -303,6 +303,8 @@ TEST_F(CameraTest, PositionClampingHoldsTheCameraOnTheBlocks) {
 // stays on the scene's content (grown by the padding, in screen pixels),
 // and the answer says where in the scrollable range it stands.
 TEST_F(CameraTest, TheClampCommandMovesTheCameraOntoTheContentOnceAndAnswersWhereItStands) {
+  // The content is the page alone, without the title above it.
+  ASSERT_TRUE(api->setSettingBool("page/title/show", false).hasValue());
   setView(400.0f, 300.0f);
   api->update();
   struct Case {

@@ -1,8 +1,8 @@
-// Editing a page's title in place to rename the page, in a running engine.
-// The page's title block is made by the fixture: a text block above the
-// page marked as the title.
+// The title a page shows above it, and editing it in place to rename the
+// page, in a running engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +18,14 @@
 #include "engine/model/inputs/input_components.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/editor/page_title_editing.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/text/label_text.h"
+#include "engine/text/shaped_text_block.h"
+#include "engine/text/text_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -29,33 +37,34 @@
 namespace qor::testing {
 namespace {
 
+// One 400 × 300 page in a free-layout scene, seen at zoom 1 and pixel
+// ratio 1, so that screen pixels are scene units.
 class PageTitleTest : public FacadeTest {
  protected:
   void SetUp() override {
     FacadeTest::SetUp();
     std::tie(sceneBlock, first) = createSceneWithPage(400.0f, 300.0f);
-    sizePage(first);
-    title = addTitleBlock(first);
-  }
-  Block addTitleBlock(Block page) {
-    const Block block = createBlockIn("//velmar.qor/text", page);
-    auto& reg = scene().registry;
-    const ecs::Entity e = toEntity(block);
-    reg.patch<designblocks::Text>(e, [](designblocks::Text& t) { t.text = "Page 1"; });
-    reg.emplace<designblocks::TitleTag>(e);
-    reg.emplace<designblocks::PageDecorationTag>(e);
-    layout::Position position;
-    position.left = layout::LayoutValue::designUnits(0.0f);
-    position.top = layout::LayoutValue::designUnits(-30.0f);
-    reg.emplaceOrReplace<layout::Position>(e, position);
-    reg.emplaceOrReplace<layout::Size>(e, layout::Size{200.0f, 20.0f});
+    sizePage(first, 400.0f);
+    aimCamera(scene(), sceneBlock, 400.0f, 200.0f);
     qor().update();
-    return block;
   }
-  void sizePage(Block page) {
-    EXPECT_TRUE(qor().setWidth(page, 400.0f).hasValue());
+  void sizePage(Block page, float width) {
+    EXPECT_TRUE(qor().setWidth(page, width).hasValue());
     EXPECT_TRUE(qor().setHeight(page, 300.0f).hasValue());
     qor().update();
+  }
+  Block addPage() {
+    const Block page = createBlockIn("//velmar.qor/page", 0);
+    scene::SceneActions::addPageToScene(scene(), toEntity(sceneBlock), toEntity(page));
+    sizePage(page, 400.0f);
+    return page;
+  }
+  // The page's generated title block, null when it shows none.
+  ecs::Entity titleOf(Block page) { return editor::getPageTitleBlock(scene(), toEntity(page)); }
+  // The text the page's title block shows, "(none)" without one.
+  std::string shownTitle(Block page) {
+    const ecs::Entity block = titleOf(page);
+    return block == ecs::nullEntity ? std::string("(none)") : scene().registry.get<designblocks::Text>(block).text;
   }
   std::string runTitleEdit(const std::string& arguments) {
     std::string answer;
@@ -72,7 +81,6 @@ class PageTitleTest : public FacadeTest {
 
   Block sceneBlock = 0;
   Block first = 0;
-  Block title = 0;
 };
 
 TEST_F(PageTitleTest, EditingTheTitleRenamesThePageAsOneUndoStep) {
@@ -89,6 +97,11 @@ TEST_F(PageTitleTest, EditingTheTitleRenamesThePageAsOneUndoStep) {
   for (int frame = 0; frame < 3; ++frame) qor().update();
   EXPECT_EQ(qor().getEditMode(), "Text");
   ASSERT_TRUE(scene().registry.allOf<editor::TextIsBeingEditedTag>(block));
+  // The edited block stands in for the page's title block.
+  const auto& children = scene().registry.get<scene::Children>(toEntity(first)).value;
+  EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                          [this](ecs::Entity c) { return scene().registry.allOf<designblocks::TitleTag>(c); }),
+            0);
   // Held above the page at the height it began with.
   const float height = scene().registry.get<designblocks::PageTitleEditing>(block).initialHeight;
   EXPECT_GT(height, 0.0f);
@@ -121,7 +134,7 @@ TEST_F(PageTitleTest, AnEmptiedTitleIsKeptUntilItsNameIsWrittenBack) {
   qor().update();
   EXPECT_EQ(qor().getName(first).value(), "");
   EXPECT_EQ(editedTitle(), ecs::nullEntity);
-  EXPECT_TRUE(qor().isValid(title));
+  EXPECT_EQ(shownTitle(first), "Page 1");
 }
 
 TEST_F(PageTitleTest, AnEditLeftBeforeTheTextModeTookItIsClosed) {
@@ -143,16 +156,10 @@ TEST_F(PageTitleTest, AnEditLeftBeforeTheTextModeTookItIsClosed) {
   EXPECT_EQ(runTitleEdit(std::to_string(first)), "true");
 }
 
-// The page at (0, 0) seen at zoom 1 with its top edge 100 pixels below the
-// view's top: a title 8 pixels above the page is on screen.
+// The page at (0, 0) has its top edge 100 pixels below the view's top: its
+// title, from 78 to 92 pixels down, is on screen.
 class PageTitleDoubleClickTest : public PageTitleTest {
  protected:
-  void SetUp() override {
-    PageTitleTest::SetUp();
-    aimCamera(scene(), sceneBlock, 400.0f, 200.0f);
-    qor().update();
-    qor().update();
-  }
   void doubleClick(float x, float y) {
     for (int press = 0; press < 2; ++press) {
       for (const auto state : {inputs::ButtonState::Down, inputs::ButtonState::Up}) {
@@ -170,12 +177,12 @@ class PageTitleDoubleClickTest : public PageTitleTest {
 };
 
 TEST_F(PageTitleDoubleClickTest, ADoubleClickOnTheTitleEditsItOnlyWhenTitlesAreEditable) {
-  doubleClick(50.0f, 85.0f);
+  doubleClick(20.0f, 85.0f);
   EXPECT_EQ(editedTitle(), ecs::nullEntity);  // "page/title/canEdit" is off by default
   ASSERT_TRUE(qor().setSettingBool("page/title/canEdit", true).hasValue());
   doubleClick(50.0f, 150.0f);  // on the page, not its title
   EXPECT_EQ(editedTitle(), ecs::nullEntity);
-  doubleClick(50.0f, 85.0f);
+  doubleClick(20.0f, 85.0f);
   const ecs::Entity block = editedTitle();
   ASSERT_NE(block, ecs::nullEntity);
   EXPECT_EQ(scene().registry.get<designblocks::PageTitleEditing>(block).page, toEntity(first));
@@ -202,7 +209,6 @@ TEST_F(PageTitleTest, AStrayTitleBlockIsDestroyed) {
 TEST_F(PageTitleTest, ATurnedPageHasItsTitleAboveTheEdgeThatFacesUp) {
   auto& reg = scene().registry;
   const ecs::Entity page = toEntity(first);
-  const ecs::Entity titleEntity = toEntity(title);
   const float width = 400.0f;
   const float height = 300.0f;
   constexpr float kHalfPi = 1.5707964f;
@@ -225,6 +231,8 @@ TEST_F(PageTitleTest, ATurnedPageHasItsTitleAboveTheEdgeThatFacesUp) {
     ASSERT_TRUE(qor().setRotation(first, c.rotation).hasValue());
     qor().update();
     qor().update();
+    const ecs::Entity titleEntity = titleOf(first);
+    ASSERT_NE(titleEntity, ecs::nullEntity);
     const float t = reg.get<designblocks::DesignBlockFrame>(titleEntity).origin.y;
     ASSERT_LT(t, 0.0f);
     const glm::mat4 local = glm::inverse(reg.get<scene::LocalToWorld>(page).value) *
@@ -238,6 +246,166 @@ TEST_F(PageTitleTest, ATurnedPageHasItsTitleAboveTheEdgeThatFacesUp) {
     EXPECT_NEAR(parent[3].x, expected.x, 0.05f);
     EXPECT_NEAR(parent[3].y, expected.y, 0.05f);
   }
+}
+
+// The second page's title under the title settings and its template.
+TEST_F(PageTitleTest, TheTitleIsTheTemplateExpandedUnderTheSettings) {
+  const Block second = addPage();
+  struct Case {
+    const char* label;
+    const char* titleTemplate;  // null: the default template
+    const char* name;
+    bool showTemplate;
+    bool appendName;
+    const char* separator;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"defaults", nullptr, "Cover", true, true, "-", "Page 2 - Cover"},
+      {"unnamed", nullptr, "", true, true, "-", "Page 2"},
+      {"name in the template", "{{qor.name}} #{{qor.page_index}}", "Cover", true, true, "-", "Cover #2"},
+      {"template hidden", nullptr, "Cover", false, true, "-", "Cover"},
+      {"template hidden, unnamed", nullptr, "", false, true, "-", "(none)"},
+      {"empty separator", nullptr, "Cover", true, true, "", "Page 2 Cover"},
+      {"other separator", nullptr, "Cover", true, true, "|", "Page 2 | Cover"},
+      {"name not appended", nullptr, "Cover", true, false, "-", "Page 2"},
+      {"scene variable", "{{greeting}} {{qor.name}}", "Cover", true, true, "-", "Hello Cover"},
+      {"malformed template", "Page {{qor.page_index", "Cover", true, false, "-", "(none)"},
+  };
+  ASSERT_TRUE(qor().setVariableString("greeting", "Hello").hasValue());
+  ASSERT_TRUE(qor().setVariableString("qor.name", "Shadowed").hasValue());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    scene().registry.patch<designblocks::Page>(toEntity(second), [&c](designblocks::Page& page) {
+      page.titleTemplate = c.titleTemplate != nullptr ? c.titleTemplate : "Page {{qor.page_index}}";
+    });
+    ASSERT_TRUE(qor().setName(second, c.name).hasValue());
+    ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", c.showTemplate).hasValue());
+    ASSERT_TRUE(qor().setSettingBool("page/title/appendPageName", c.appendName).hasValue());
+    ASSERT_TRUE(qor().setSettingString("page/title/separator", c.separator).hasValue());
+    qor().update();
+    EXPECT_EQ(shownTitle(second), c.expected);
+    EXPECT_EQ(shownTitle(first), c.showTemplate ? "Page 1" : "(none)");
+  }
+}
+
+TEST_F(PageTitleTest, ALonePageShowsNoTitleWhenSinglePagesShowNone) {
+  EXPECT_EQ(shownTitle(first), "Page 1");
+  ASSERT_TRUE(qor().setSettingBool("page/title/showOnSinglePage", false).hasValue());
+  qor().update();
+  EXPECT_EQ(shownTitle(first), "(none)");
+  // The new page shows its title once it was laid out.
+  const Block second = addPage();
+  EXPECT_EQ(shownTitle(first), "Page 1");
+  qor().update();
+  EXPECT_EQ(shownTitle(second), "Page 2");
+  ASSERT_TRUE(qor().setSettingBool("page/title/show", false).hasValue());
+  qor().update();
+  EXPECT_EQ(shownTitle(first), "(none)");
+  EXPECT_EQ(shownTitle(second), "(none)");
+}
+
+// Expansions are counted by the writes of the page's expanded title.
+TEST_F(PageTitleTest, OnlyAChangeOfItsInputsExpandsTheTitleAgain) {
+  const Block other = createBlockIn("//velmar.qor/graphic", first);
+  qor().update();
+  int expansions = 0;
+  const ecs::Entity page = toEntity(first);
+  const auto count = [&expansions, page](ecs::Registry&, ecs::Entity e) { expansions += e == page ? 1 : 0; };
+  ecs::ScopedConnection added = scene().registry.onConstruct<designblocks::CachedPageTitle>().connectCallable(count);
+  ecs::ScopedConnection replaced = scene().registry.onUpdate<designblocks::CachedPageTitle>().connectCallable(count);
+  qor().update();
+  qor().update();
+  ASSERT_TRUE(qor().setPositionX(other, 40.0f).hasValue());
+  qor().update();
+  EXPECT_EQ(expansions, 0);
+  ASSERT_TRUE(qor().setName(first, "Cover").hasValue());
+  qor().update();
+  qor().update();
+  EXPECT_EQ(expansions, 1);
+  EXPECT_EQ(shownTitle(first), "Page 1 - Cover");
+  EXPECT_EQ(scene().registry.get<designblocks::CachedPageTitle>(page).title, "Page 1 - Cover");
+}
+
+// The width of the text at font size 1 in the title font.
+float titleWidth(core::ServiceRegistry& services, const std::string& text) {
+  auto& textService = services.get<text::ITextService>();
+  const std::string& font = settings::getSettings(services.get<entities::MainEntitiesService>().registry).page.title.fontFileUri;
+  const text::ShapedTextBlock shaped =
+      utils::shapeTextWithCache(services, textService, utils::makeTextWithEmojiFallback(services, textService, text, font, "", 1.0f));
+  float width = 0.0f;
+  for (const text::ShapedRun& run : shaped.runs) width += run.bounds.width;
+  return width;
+}
+
+// Forty W over a page 100 pixels wide: as many W as fit with "..." in 100
+// pixels at 14 pixels per font unit; "..." alone on a page too narrow for it.
+TEST_F(PageTitleTest, ATitleWiderThanItsPageIsCutWithAnEllipsis) {
+  ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", false).hasValue());
+  ASSERT_TRUE(qor().setName(first, std::string(40, 'W')).hasValue());
+  sizePage(first, 100.0f);
+  qor().update();
+  const std::string shown = shownTitle(first);
+  ASSERT_GT(shown.size(), 3u);
+  const std::string kept = shown.substr(0, shown.size() - 3);
+  EXPECT_EQ(shown.substr(kept.size()), "...");
+  EXPECT_EQ(kept, std::string(kept.size(), 'W'));
+  const float room = 100.0f / 14.0f - titleWidth(services(), "...");
+  EXPECT_GT(titleWidth(services(), "W"), 0.0f);
+  EXPECT_LE(titleWidth(services(), kept), room + 1e-4f);
+  EXPECT_GT(titleWidth(services(), kept + "W"), room);
+
+  // Zoomed in far enough on the page, the whole name fits.
+  aimCamera(scene(), sceneBlock, 50.0f, 0.0f);
+  ASSERT_TRUE(qor().setZoomLevel(sceneBlock, 20.0f).hasValue());
+  qor().update();
+  qor().update();
+  EXPECT_EQ(shownTitle(first), std::string(40, 'W'));
+
+  aimCamera(scene(), sceneBlock, 400.0f, 200.0f);
+  sizePage(first, 2.0f);
+  qor().update();
+  EXPECT_EQ(shownTitle(first), "...");
+}
+
+TEST_F(PageTitleTest, ASelectedPagesTitleHasTheHighlightColour) {
+  const types::Color titleColor = types::makeSRGBColor(0.1f, 0.2f, 0.3f, 1.0f);
+  const types::Color highlight = types::makeSRGBColor(0.9f, 0.5f, 0.1f, 1.0f);
+  ASSERT_TRUE(qor().setSettingColor("page/title/color", titleColor).hasValue());
+  ASSERT_TRUE(qor().setSettingColor("highlightColor", highlight).hasValue());
+  const auto shownColor = [this]() {
+    const ecs::Entity block = titleOf(first);
+    EXPECT_NE(block, ecs::nullEntity);
+    const ecs::Entity fill = scene().registry.get<designblocks::Fill>(block).value;
+    return scene().registry.get<designblocks::SolidColor>(fill).value;
+  };
+  for (const bool selected : {false, true, false}) {
+    SCOPED_TRACE(selected);
+    ASSERT_TRUE(qor().setSelected(first, selected).hasValue());
+    qor().update();
+    EXPECT_EQ(shownColor(), selected ? highlight : titleColor);
+  }
+}
+
+// A title block is page furniture: not exported, and not made at all while
+// a render for an export is prepared.
+TEST_F(PageTitleTest, TheTitleIsShownOnlyInTheEditor) {
+  const ecs::Entity block = titleOf(first);
+  ASSERT_NE(block, ecs::nullEntity);
+  const auto& reg = scene().registry;
+  EXPECT_FALSE(reg.get<designblocks::CommonDesignBlockProps>(block).exportable);
+  EXPECT_EQ(reg.get<designblocks::PageRef>(block).value, toEntity(first));
+  EXPECT_EQ(reg.get<scene::SceneRef>(block).value, toEntity(sceneBlock));
+  EXPECT_EQ(reg.get<designblocks::RootElement>(block).value, block);
+  EXPECT_TRUE(reg.allOf<designblocks::PageDecorationTag>(block));
+  EXPECT_FALSE(reg.allOf<types::FillColor>(block));
+  EXPECT_EQ(reg.get<designblocks::Text>(block).verticalAlignment, types::VerticalTextAlignment::Bottom);
+  patchSingletonComponent<EngineState>(main().registry, [](EngineState& state) { state.mode = 1; });
+  qor().update();
+  EXPECT_EQ(titleOf(first), ecs::nullEntity);
+  patchSingletonComponent<EngineState>(main().registry, [](EngineState& state) { state.mode = 0; });
+  qor().update();
+  EXPECT_EQ(shownTitle(first), "Page 1");
 }
 
 }  // namespace

@@ -255,7 +255,8 @@ TEST_F(PointerSelectionTest, ASelectionChangeRebuildsOnlyTheBlocksWhoseSelection
   EXPECT_EQ(rebuiltAfter([&] { ASSERT_TRUE(qor().select(blocks[5]).hasValue()); }),
             (std::vector<ecs::Entity>{std::min(a, b), std::max(a, b)}));
   // A pointer click changes the selection the same way.
-  EXPECT_EQ(rebuiltAfter([&] { click(60, 140); }), (std::vector<ecs::Entity>{toEntity(blocks[0]), b}));
+  const ecs::Entity first = toEntity(blocks[0]);
+  EXPECT_EQ(rebuiltAfter([&] { click(60, 140); }), (std::vector<ecs::Entity>{std::min(first, b), std::max(first, b)}));
   EXPECT_EQ(selected(), std::vector<Block>{blocks[0]});
 }
 

@@ -41,6 +41,8 @@ TEST(FacadeEvents, ANewSubscriberHearsNothingOfTheStartUp) {
 
 TEST_F(FacadeTest, SubscribersHearTheChangesOfTheirBlocks) {
   auto [sceneBlock, page] = createSceneWithPage();
+  // The page's title comes with the frame after its first layout.
+  qor().update();
   Recorder all;
   Recorder pageOnly;
   qor().subscribe({}, all.callback());

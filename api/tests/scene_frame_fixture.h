@@ -122,8 +122,10 @@ class SceneRenderFrameTest : public ::testing::Test {
     sceneBlock = scene::SceneActions::createScene(services(), props, false, 0.0f).value();
     page = designblocks::DesignBlockActions::createBlock(services(), "//velmar.qor/page");
     scene::SceneActions::addPageToScene(scene(), sceneBlock, page);
-    // Dimming outside the pages would add a draw to every frame.
+    // Dimming outside the pages and the page's title would add draws to
+    // every frame.
     settings().page.dimOutOfPageAreas = false;
+    settings().page.title.show = false;
     api->setWidth(toBlock(page), 100.0f);
     api->setHeight(toBlock(page), 80.0f);
     api->update();

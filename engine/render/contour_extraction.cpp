@@ -18,6 +18,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
@@ -150,7 +151,8 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
   gfx::Path result;
   std::vector<ecs::Entity> fallback;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
-    if (block == root) return;
+    // The page's title and borders are for editing only.
+    if (block == root || registry.allOf<designblocks::PageDecorationTag>(block)) return;
     if (registry.allOf<designblocks::Text>(block)) {
       // Text by the outlines of its glyphs where every glyph has one; traced
       // from what it draws otherwise (colour emoji, text not laid out).

@@ -1,5 +1,5 @@
 // The page's pure rules: margin outsets, decoration plans, automatic
-// placement and snap points.
+// placement, snap points and where a long title is cut.
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -10,9 +10,11 @@
 #include "engine/designblocks/blocks/design/page_decorations.h"
 #include "engine/designblocks/blocks/design/page_margins.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
+#include "engine/designblocks/blocks/design/page_title_shortening.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/text/shaped_text_block.h"
 
 namespace qor::designblocks {
 namespace {
@@ -225,6 +227,51 @@ TEST(BasePageSnapping, RotatedPointsAreMappedOneByOne) {
                {{0, 0}, h, {0, 0}, {-50, 0}},
                {{-25, 50}, h, {0, 50}, {-50, 50}},
                {{-50, 100}, h, {0, 100}, {-50, 100}}});
+}
+
+// A run over [start, end) with glyphs at (cluster, x) and the given width.
+text::ShapedRun titleRun(std::int32_t start, std::int32_t end, std::vector<std::pair<std::uint32_t, float>> glyphs,
+                         float width) {
+  text::ShapedRun run;
+  run.start = start;
+  run.end = end;
+  for (const auto& [cluster, x] : glyphs) {
+    run.glyphs.push_back(0);
+    run.clusters.push_back(cluster);
+    run.positions.push_back({x, 0.0f});
+  }
+  run.bounds.width = width;
+  return run;
+}
+
+// "ab", e with a combining accent (bytes 2 to 5, its accent a glyph of its
+// own at byte 3), "cd": graphemes start at 0, 1, 2, 5 and 6.
+TEST(BasePageTitleCut, KeepsWhatFitsUpToAGraphemeBoundary) {
+  const std::vector<std::int32_t> graphemes{0, 1, 2, 5, 6, 7};
+  text::ShapedTextBlock oneRun;
+  oneRun.runs = {titleRun(0, 7, {{0, 0}, {1, 1}, {2, 2}, {3, 2.5f}, {5, 3}, {6, 4}}, 5)};
+  text::ShapedTextBlock twoRuns;
+  twoRuns.runs = {titleRun(0, 2, {{0, 0}, {1, 1}}, 2), titleRun(2, 2, {}, 0.5f),
+                  titleRun(2, 7, {{2, 0}, {3, 0.5f}, {5, 1}, {6, 2}}, 3)};
+  struct Case {
+    const char* label;
+    const text::ShapedTextBlock& shaped;
+    float room;
+    std::size_t keep;
+  };
+  const Case cases[] = {
+      {"all of it", oneRun, 10.0f, 7},
+      {"a cut inside the accented e keeps it out", oneRun, 2.6f, 2},
+      {"the accented e just fits", oneRun, 3.0f, 5},
+      {"no room keeps the first grapheme", oneRun, 0.5f, 1},
+      {"later runs start where the earlier ones end", twoRuns, 3.5f, 5},
+      {"a run without glyphs only advances", twoRuns, 3.2f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(pageTitleCut(c.shaped, graphemes, c.room), c.keep);
+  }
+  EXPECT_EQ(pageTitleCut(text::ShapedTextBlock{}, {0}, 1.0f), 0u);
 }
 
 }  // namespace

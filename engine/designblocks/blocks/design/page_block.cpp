@@ -14,6 +14,7 @@
 #include "engine/designblocks/blocks/design/page_margins.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
 #include "engine/designblocks/blocks/design/page_title.h"
+#include "engine/designblocks/blocks/design/page_title_block.h"
 #include "engine/designblocks/blocks/design/page_title_rotation.h"
 #include "engine/designblocks/model/children_with.h"
 #include "engine/designblocks/model/default_stroke.h"
@@ -319,15 +320,20 @@ Entity sceneOf(const ecs::Registry& reg, Entity block) {
   return ecs::nullEntity;
 }
 
-void generateDecorations(SceneEntitiesService& entities, Entity page, const PageDecorationsPlan& plan,
-                         DesignBlockContext& context) {
+// The title block and the decoration blocks; those of last frame stay when
+// the plan, the title and the scene are the same, the title placed anew.
+void generateDecorations(core::ServiceRegistry& services, Entity page, Entity scene, const PageDecorationsPlan& plan,
+                         const std::optional<PageTitleLook>& title, DesignBlockContext& context) {
+  auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
-  const Entity scene = sceneOf(reg, page);
-  // The same plan in the same scene: last frame's blocks stay.
   const auto* record = reg.tryGet<PageDecorationsRecord>(page);
-  const bool same = record != nullptr && record->scene == scene && record->plan == plan;
-  if (same && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) return;
-  if (!same) reg.emplaceOrReplace<PageDecorationsRecord>(page, PageDecorationsRecord{plan, scene});
+  const bool same = record != nullptr && record->scene == scene && record->plan == plan && record->title == title;
+  if (same && context.keepGeneratedBlocks && context.keepGeneratedBlocks()) {
+    if (title) placeKeptPageTitle(entities, page, scene);
+    return;
+  }
+  if (!same) reg.emplaceOrReplace<PageDecorationsRecord>(page, PageDecorationsRecord{plan, title, scene});
+  if (title) generatePageTitle(services, page, scene, *title, context);
   for (const auto& decoration : plan.blocks) {
     const bool fill = decoration.kind == PageDecorationKind::MarginFill;
     const Entity block = context.generateDesignBlock(fill ? kSolidColorFillTypeKey : kSolidBorderTypeKey);
@@ -391,7 +397,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   }
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
 
-  numberPage(reg, page);
+  const std::int32_t number = numberPage(reg, page);
 
   const auto* current = reg.tryGet<Page>(page);
   if (current == nullptr) return;
@@ -418,11 +424,13 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
     const PageDecorationColors colors{settings.page.innerBorderColor, settings.page.outerBorderColor,
                                       settings.page.marginFillColor, settings.page.marginFrameColor};
     const PageDecorationsPlan plan = planPageDecorations(props, rectangularMargin, size, colors);
-    generateDecorations(entities, page, plan, context);
+    const Entity scene = sceneOf(reg, page);
     // A title being edited stays above the page at the height it began with.
-    if (const Entity edited = editedPageTitle(entities, settings, page); edited != ecs::nullEntity) {
-      placeEditedPageTitle(entities, page, sceneOf(reg, page), edited);
-    }
+    const Entity edited = editedPageTitle(entities, settings, page);
+    const std::optional<PageTitleLook> title =
+        pageTitleLook(services, settings, page, scene, number, edited != ecs::nullEntity);
+    generateDecorations(services, page, scene, plan, title, context);
+    if (edited != ecs::nullEntity) placeEditedPageTitle(entities, page, scene, edited);
     setLayoutMargin(reg, page, plan.layoutMargin);
   }
 }

@@ -24,21 +24,8 @@ namespace {
 
 using ecs::Entity;
 
-constexpr float kTitleScreenSize = 14.0f;
 constexpr float kTitleGap = 8.0f;
 constexpr float kStackSpacingAllowance = 16.0f;
-
-// The length on screen, in pixels, of one unit of the page.
-std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& entities, Entity page, Entity scene) {
-  const auto& reg = entities.registry;
-  const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
-  const auto* world = reg.tryGet<scene::LocalToWorld>(page);
-  if (!reg.valid(camera) || world == nullptr) return std::nullopt;
-  const auto* props = reg.tryGet<Camera>(camera);
-  if (props == nullptr || !(props->pixelRatio > 0.0f)) return std::nullopt;
-  const float scale = glm::length(glm::vec3(world->value[0]));
-  return scale * props->zoomLevel / props->pixelRatio;
-}
 
 // Replaces the component only when its value changes, so that a title that
 // stays where it is causes no layout pass.
@@ -49,6 +36,17 @@ void setChanged(ecs::Registry& reg, Entity e, const T& value) {
 }
 
 }  // namespace
+
+std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& entities, Entity page, Entity scene) {
+  const auto& reg = entities.registry;
+  const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
+  const auto* world = reg.tryGet<scene::LocalToWorld>(page);
+  if (!reg.valid(camera) || world == nullptr) return std::nullopt;
+  const auto* props = reg.tryGet<Camera>(camera);
+  if (props == nullptr || !(props->pixelRatio > 0.0f)) return std::nullopt;
+  const float scale = glm::length(glm::vec3(world->value[0]));
+  return scale * props->zoomLevel / props->pixelRatio;
+}
 
 Entity editedPageTitle(const entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
                        Entity page) {
@@ -104,7 +102,7 @@ void sizePageTitleFont(entities::SceneEntitiesService& entities, Entity page, En
   auto& reg = entities.registry;
   const std::optional<float> perUnit = screenPixelsPerUnit(entities, page, scene);
   if (!perUnit || !(*perUnit > 0.0f) || !reg.allOf<Text>(title)) return;
-  const float base = kTitleScreenSize / *perUnit;
+  const float base = kPageTitleScreenSize / *perUnit;
   float points = base;
   if (const auto* ref = reg.tryGet<scene::SceneRef>(page)) {
     if (const auto* props = reg.tryGet<SceneProps>(ref->value)) {

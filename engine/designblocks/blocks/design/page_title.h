@@ -4,6 +4,8 @@
 // pixels high on screen.
 #pragma once
 
+#include <optional>
+
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 
@@ -12,6 +14,14 @@ struct QORSettings;
 }
 
 namespace qor::designblocks {
+
+// The height of a page title on screen, in pixels.
+inline constexpr float kPageTitleScreenSize = 14.0f;
+
+// The length on screen, in pixels, of one unit of the page, seen by the
+// camera of `scene`; nothing without a live camera or a world transform.
+std::optional<float> screenPixelsPerUnit(const entities::SceneEntitiesService& entities, ecs::Entity page,
+                                         ecs::Entity scene);
 
 // The page's child in which its title is being edited: the first child with
 // PageTitleEditing while "page/title/canEdit" is on; null otherwise.
