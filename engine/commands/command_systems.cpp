@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,10 +130,13 @@ void CommandCallbackSystem::update(core::ServiceRegistry& services) const {
       due.emplace_back(registry.get<CommandCallback>(entity).sequence, entity);
     }
   }
+  if (due.empty()) return;
   std::sort(due.begin(), due.end());
 
-  // A committed command that no system took is no success.
-  const Result<ecs::MetaAny> untaken = Error(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED);
+  // A committed command that no system took is no success. The error is
+  // made only for such a command: formatting it on every pass would cost an
+  // idle update more than most of its systems.
+  std::optional<Result<ecs::MetaAny>> untaken;
   for (const auto& [sequence, entity] : due) {
     // An earlier callback may have changed or destroyed the entity.
     if (!registry.valid(entity) || !registry.allOf<CommandCallback>(entity)) continue;
@@ -140,7 +144,8 @@ void CommandCallbackSystem::update(core::ServiceRegistry& services) const {
       const Result<ecs::MetaAny> result = stored->result;
       answer(registry, entity, result);
     } else if (registry.allOf<entities::EntityDestroyTag>(entity)) {
-      answer(registry, entity, untaken);
+      if (!untaken) untaken.emplace(Error(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
+      answer(registry, entity, *untaken);
     }
   }
 }
