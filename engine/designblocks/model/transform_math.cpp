@@ -9,34 +9,16 @@ namespace qor::types {
 
 namespace {
 
-// The rotations about x, y and z; glm is column-major: m[column][row].
-glm::mat4 rotationX(float angle) {
+// A rotation turning axis i towards axis j by the angle: about x it turns y
+// towards z (1, 2), about y z towards x (2, 0), about z x towards y (0, 1).
+// glm is column-major: m[column][row].
+glm::mat4 planeRotation(int i, int j, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
   glm::mat4 m(1.0f);
-  m[1][1] = c;
-  m[2][1] = -s;
-  m[1][2] = s;
-  m[2][2] = c;
-  return m;
-}
-
-glm::mat4 rotationY(float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  glm::mat4 m(1.0f);
-  m[0][0] = c;
-  m[2][0] = s;
-  m[0][2] = -s;
-  m[2][2] = c;
-  return m;
-}
-
-glm::mat4 rotationZ(float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  glm::mat4 m(1.0f);
-  m[0][0] = c;
-  m[1][0] = -s;
-  m[0][1] = s;
-  m[1][1] = c;
+  m[i][i] = c;
+  m[j][i] = -s;
+  m[i][j] = s;
+  m[j][j] = c;
   return m;
 }
 
@@ -53,21 +35,22 @@ glm::mat4 scaleAroundPivot(const glm::vec3& scale, const glm::vec3& pivot) {
 
 glm::mat4 rotateAroundPivot(const glm::vec3& pivot, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
-  glm::mat4 m = rotationZ(angle);
+  glm::mat4 m = planeRotation(0, 1, angle);
   m[3][0] = pivot.x * (1.0f - c) + s * pivot.y;
   m[3][1] = pivot.y * (1.0f - c) - s * pivot.x;
   return m;
 }
 
 glm::mat4 composeTransform(const glm::vec3& translation, const glm::vec3& rotation, const glm::vec3& scale) {
-  glm::mat4 m = rotationZ(rotation.z) * rotationY(rotation.y) * rotationX(rotation.x);
+  glm::mat4 m =
+      planeRotation(0, 1, rotation.z) * planeRotation(2, 0, rotation.y) * planeRotation(1, 2, rotation.x);
   for (int column = 0; column < 3; ++column) m[column] *= scale[column];
   m[3] = glm::vec4(translation, 1.0f);
   return m;
 }
 
 glm::mat4 rotationMatrixFromEulerAngles(const glm::vec3& angles) {
-  return rotationX(angles.x) * rotationY(angles.y) * rotationZ(angles.z);
+  return planeRotation(1, 2, angles.x) * planeRotation(2, 0, angles.y) * planeRotation(0, 1, angles.z);
 }
 
 glm::mat4 invertTransform(const glm::mat4& m) {
