@@ -305,6 +305,25 @@ TEST_F(PageTitleTest, ALonePageShowsNoTitleWhenSinglePagesShowNone) {
   EXPECT_EQ(shownTitle(second), "(none)");
 }
 
+// Numbers follow the order of the pages after a move and a removal, in the
+// next update, also while no other list of children changes in between.
+TEST_F(PageTitleTest, TitlesAreNumberedAgainAfterTheOrderOfThePagesChanged) {
+  const Block second = addPage();
+  const Block third = addPage();
+  qor().update();
+  const auto shown = [&] { return shownTitle(first) + "," + shownTitle(second) + "," + shownTitle(third); };
+  EXPECT_EQ(shown(), "Page 1,Page 2,Page 3");
+  qor().update();
+  ASSERT_TRUE(qor().insertChild(sceneBlock, third, 0).hasValue());
+  qor().update();
+  EXPECT_EQ(shown(), "Page 2,Page 3,Page 1");
+  qor().update();
+  EXPECT_EQ(shown(), "Page 2,Page 3,Page 1");
+  ASSERT_TRUE(qor().destroy(third).hasValue());
+  qor().update();
+  EXPECT_EQ(shownTitle(first) + "," + shownTitle(second), "Page 1,Page 2");
+}
+
 // Expansions are counted by the writes of the page's expanded title.
 TEST_F(PageTitleTest, OnlyAChangeOfItsInputsExpandsTheTitleAgain) {
   const Block other = createBlockIn("//velmar.qor/graphic", first);

@@ -18,6 +18,7 @@
 #include "engine/designblocks/registration/designblocks_reflection.h"
 #include "engine/designblocks/registration/effect_reflection.h"
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
+#include "engine/designblocks/blocks/design/page_number_tracker.h"
 #include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
@@ -94,6 +95,7 @@ void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<PostLayoutChangeTracker>());
   services.add(std::make_unique<DesignBlocksWalkTracker>());
   services.add(std::make_unique<PageDurationTracker>());
+  services.add(std::make_unique<PageNumberTracker>());
   services.add(std::make_unique<TextChangeTracker>());
   registerDesignBlocksModuleBlockTypes(services.get<DesignBlocksRegistry>());
   registerDesignBlocksReflection();

@@ -565,28 +565,26 @@ TEST_F(BaseBlocksTest, PagesAreNumberedAmongTheirSiblingPages) {
   }
   updatePage(pages[1]);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reg().get<PageSortIndex>(pages[i]).index, i);
+  // The numbers outlive the pass: a later pass without a change of the
+  // lists of children writes none of them again.
   for (const Entity page : pages) typeOf(page).postLayout(services, page);
-  for (const Entity page : pages) EXPECT_FALSE(reg().allOf<PageSortIndex>(page));
-
-  // Pages out of view are not post-laid out and keep their index: when a
-  // page in view numbers its siblings again, only what changed is written.
+  for (const Entity page : pages) ASSERT_TRUE(reg().allOf<PageSortIndex>(page));
   struct Writes {
     int count = 0;
     void on(ecs::Registry&, Entity) { ++count; }
   } writes;
-  updatePage(pages[0]);
-  typeOf(pages[1]).postLayout(services, pages[1]);
   reg().onConstruct<PageSortIndex>().connect<&Writes::on>(writes);
   reg().onUpdate<PageSortIndex>().connect<&Writes::on>(writes);
-  updatePage(pages[1]);
-  EXPECT_EQ(writes.count, 1) << "the page that had lost its index";
+  for (const Entity page : pages) updatePage(page);
+  EXPECT_EQ(writes.count, 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reg().get<PageSortIndex>(pages[i]).index, i);
-  // A page moved to the front: the pages whose place changed are renumbered.
-  auto& order = reg().get<scene::Children>(scene).value;
-  std::erase(order, pages[2]);
-  order.insert(order.begin(), pages[2]);
-  typeOf(pages[1]).postLayout(services, pages[1]);
-  writes.count = 0;
+  // A page moved to the front: the pages whose place changed are renumbered
+  // by the first of them to update, whichever it is.
+  reg().patch<scene::Children>(scene, [&](scene::Children& order) {
+    std::erase(order.value, pages[2]);
+    order.value.insert(order.value.begin(), pages[2]);
+  });
+  for (const Entity page : pages) typeOf(page).postLayout(services, page);
   updatePage(pages[1]);
   reg().onConstruct<PageSortIndex>().disconnect<&Writes::on>(writes);
   reg().onUpdate<PageSortIndex>().disconnect<&Writes::on>(writes);

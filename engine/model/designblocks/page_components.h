@@ -11,8 +11,8 @@
 
 namespace qor::designblocks {
 
-// The 0-based position of a page among the pages of its parent; set by the
-// update and removed by the post-layout of the same frame.
+// The 0-based position of a page among the pages of its parent; written by
+// the page's update when the pages were reordered, added or removed.
 struct PageSortIndex {
   std::int32_t index = 0;
   bool operator==(const PageSortIndex&) const = default;

@@ -12,6 +12,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/design/page_decorations.h"
 #include "engine/designblocks/blocks/design/page_margins.h"
+#include "engine/designblocks/blocks/design/page_number_tracker.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
 #include "engine/designblocks/blocks/design/page_title.h"
 #include "engine/designblocks/blocks/design/page_title_block.h"
@@ -266,21 +267,25 @@ namespace {
 // ---------------------------------------------------------------------------
 // Per-frame update steps
 
-// The 1-based number of the page among the pages of its parent; the first
-// page of a parent to be numbered in a frame numbers all its siblings.
-std::int32_t numberPage(ecs::Registry& reg, Entity page) {
+// The 1-based number of the page among the pages of its parent. The pages
+// of a parent are numbered again, all at once, only when a list of children
+// or the page marks changed since the page was numbered (with a tracker).
+std::int32_t numberPage(ecs::Registry& reg, PageNumberTracker* tracker, Entity page) {
   const auto* parent = reg.tryGet<scene::Parent>(page);
   if (parent == nullptr) return 1;
-  if (const auto* index = reg.tryGet<PageSortIndex>(page)) return index->index + 1;
+  if (tracker != nullptr) tracker->connect(reg);
+  if (const auto* index = reg.tryGet<PageSortIndex>(page); index != nullptr && tracker != nullptr && tracker->upToDate(page)) {
+    return index->index + 1;
+  }
   if (const auto* children = reg.tryGet<scene::Children>(parent->value)) {
     std::int32_t i = 0;
     for (const Entity child : children->value) {
       if (!reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
-      // Written only when it changes: a page out of view keeps its index
-      // from frame to frame, and a write would wake its listeners.
+      // Written only when it changes: a write would wake its listeners.
       if (const auto* index = reg.tryGet<PageSortIndex>(child); index == nullptr || index->index != i) {
         reg.emplaceOrReplace<PageSortIndex>(child, PageSortIndex{i});
       }
+      if (tracker != nullptr) tracker->numbered(child);
       ++i;
     }
   }
@@ -397,7 +402,7 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
   }
   if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(page)) placeNewPage(entities, page);
 
-  const std::int32_t number = numberPage(reg, page);
+  const std::int32_t number = numberPage(reg, services.getService<PageNumberTracker>(), page);
 
   const auto* current = reg.tryGet<Page>(page);
   if (current == nullptr) return;
@@ -438,7 +443,6 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
 void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
-  reg.remove<PageSortIndex>(page);
 
   const auto* shape = reg.tryGet<DesignBlockShape>(page);
   bool rectangular = true;
@@ -458,8 +462,14 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   }
 
   if (const auto* children = reg.tryGet<scene::Children>(page)) {
-    const Entity scene = sceneOf(reg, page);
-    for (const Entity title : childrenWithAnyOf<TitleTag, PageTitleEditing>(reg, page, children->value)) {
+    // Any title being edited (not a generated block), then the generated
+    // title among the generated blocks at the end of the list.
+    std::vector<Entity> titles = childrenWithAnyOf<PageTitleEditing>(reg, page, children->value);
+    if (const Entity generated = generatedPageTitle(reg, page); generated != ecs::nullEntity) {
+      titles.push_back(generated);
+    }
+    const Entity scene = titles.empty() ? ecs::nullEntity : sceneOf(reg, page);
+    for (const Entity title : titles) {
       sizePageTitleFont(entities, page, scene, title);
       turnPageTitleToTopmostEdge(entities, page, title);
     }

@@ -80,17 +80,20 @@ Entity generatePageTitle(core::ServiceRegistry& services, Entity page, Entity sc
   return block;
 }
 
-void placeKeptPageTitle(entities::SceneEntitiesService& entities, Entity page, Entity scene) {
-  const auto& reg = entities.registry;
+Entity generatedPageTitle(const ecs::Registry& reg, Entity page) {
   const auto* children = reg.tryGet<scene::Children>(page);
-  if (children == nullptr) return;
+  if (children == nullptr) return ecs::nullEntity;
   // Generated blocks are the last children.
   for (auto child = children->value.rbegin(); child != children->value.rend(); ++child) {
-    if (!reg.valid(*child) || !reg.allOf<GeneratedDesignBlockTag>(*child)) return;
-    if (!reg.allOf<TitleTag>(*child)) continue;
-    placePageTitle(entities, page, scene, *child, 0.0f);
-    return;
+    if (!reg.valid(*child) || !reg.allOf<GeneratedDesignBlockTag>(*child)) return ecs::nullEntity;
+    if (reg.allOf<TitleTag>(*child)) return *child;
   }
+  return ecs::nullEntity;
+}
+
+void placeKeptPageTitle(entities::SceneEntitiesService& entities, Entity page, Entity scene) {
+  const Entity title = generatedPageTitle(entities.registry, page);
+  if (title != ecs::nullEntity) placePageTitle(entities, page, scene, title, 0.0f);
 }
 
 }  // namespace qor::designblocks

@@ -11,6 +11,10 @@
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 
+namespace qor::ecs {
+class Registry;
+}
+
 namespace qor::settings {
 struct QORSettings;
 }
@@ -29,6 +33,10 @@ std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, cons
 // the page.
 ecs::Entity generatePageTitle(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity scene,
                               const PageTitleLook& look, DesignBlockContext& context);
+
+// The page's generated title block, found among its generated blocks at the
+// end of its list of children; null when it has none.
+ecs::Entity generatedPageTitle(const ecs::Registry& reg, ecs::Entity page);
 
 // Places last frame's title block, which the page keeps, above the page
 // as seen now.
