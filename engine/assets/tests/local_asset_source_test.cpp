@@ -111,7 +111,9 @@ TEST_F(LocalAssetSourceTest, Paging) {
     EXPECT_EQ(result.total, 25) << c.perPage << "/" << c.page;
     EXPECT_EQ(result.currentPage, c.page);
     EXPECT_EQ(result.nextPage, c.nextPage) << c.perPage << "/" << c.page;
-    if (c.first != nullptr) EXPECT_EQ(result.assets.front().id, c.first);
+    if (c.first != nullptr) {
+      EXPECT_EQ(result.assets.front().id, c.first);
+    }
   }
   // Huge pages select nothing instead of wrapping around.
   const FindAssetsResult far = find(page(1 << 30, 1 << 30)).value();

@@ -210,7 +210,7 @@ TEST(CairoCanvasTest, PatternFillsLandWhereDrawnInLayersAndClips) {
       const std::uint32_t want = shader->colorAt({x + 0.5f, 15.5f}).toARGB();
       expectPx(*s, x, 15, {255, int((want >> 16) & 0xff), int((want >> 8) & 0xff), int(want & 0xff)}, 2);
     }
-    for (const auto [x, y] : {std::pair{9, 15}, std::pair{20, 15}, std::pair{15, 9}, std::pair{15, 20}}) {
+    for (const auto& [x, y] : {std::pair{9, 15}, std::pair{20, 15}, std::pair{15, 9}, std::pair{15, 20}}) {
       expectPx(*s, x, y, {255, 255, 255, 255});
     }
     if (setting == Setting::Clip) expectPx(*s, 17, 15, {255, 255, 255, 255});

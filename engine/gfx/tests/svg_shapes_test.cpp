@@ -122,7 +122,7 @@ TEST(SvgShapesTest, RecolouredDrawingPaintsEveryFillInTheFillColour) {
 }
 
 TEST(SvgShapesTest, DataThatIsNoSvgDocumentIsRefused) {
-  for (const std::string text : {std::string(), std::string("<svg"), std::string("<html><body/></html>"),
+  for (const std::string& text : {std::string(), std::string("<svg"), std::string("<html><body/></html>"),
                                  std::string("\x89PNG\r\n"), std::string("<svg><g></svg>")}) {
     EXPECT_FALSE(SvgShapes::parse(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).has_value())
         << text;

@@ -18,7 +18,9 @@ TEST(FontLookupTable, TheBuiltInTableIsSortedAndClosed) {
     EXPECT_LT((*table)[i - 1] >> 8, (*table)[i] >> 8) << i;
     // Neighbouring ranges of one font are one range (the closing entry
     // excepted).
-    if (i + 1 < table->size()) EXPECT_NE((*table)[i - 1] & 0xFF, (*table)[i] & 0xFF) << i;
+    if (i + 1 < table->size()) {
+      EXPECT_NE((*table)[i - 1] & 0xFF, (*table)[i] & 0xFF) << i;
+    }
   }
   // Latin is in the first font; scripts have their own fonts, in the order
   // of the bundle's list (Arabic the 7th, Devanagari the 13th).
