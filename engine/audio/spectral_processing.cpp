@@ -1,15 +1,18 @@
-// The spectral stage of the time-stretcher, from a block's input spectra to
-// its output spectra. The work is a list of steps, each one stage for one
-// channel or for one slice of the bins, so that a test can stop between two
-// stages and compare states; a block runs them all in order. In that order:
-// on a new input block, each channel's previous output and input turn by
-// what a bin turns in one interval; the bins take their energies, through
-// the frequency map when pitch or a map moves them; the spectral envelope
-// is corrected when that is on; each channel predicts its output phases
-// from its last output; the loudest channel's phases are locked to their
-// neighbours and the other channels follow it, one slice of the bins per
-// step; and a new input block's spectra become the next block's previous
-// ones.
+// The time-stretcher's frequency-domain work on one block: its input
+// spectra in, its output spectra out. processSpectrumStep runs one piece of
+// that work, picked by number; the block loop runs every piece in turn, and
+// the stretcher's tests run some of them to look at the bins in between.
+// The pieces, in the order they run:
+// - on a new input block, each channel's last output and last input turn by
+//   the phase a bin advances in one interval (a piece per channel);
+// - the bins' energies, read through the frequency map when pitch or a map
+//   moves the bins, else straight from each bin;
+// - the envelope correction, when it is on;
+// - each channel's predicted output phases, from its last output (a piece
+//   per channel);
+// - the phase lock: the loudest channel's phases are tied to their
+//   neighbours and the other channels follow it (a slice of the bins each);
+// - on a new input block, its spectra kept as the next block's last input.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
