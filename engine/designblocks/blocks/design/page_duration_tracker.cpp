@@ -1,8 +1,5 @@
 #include "engine/designblocks/blocks/design/page_duration_tracker.h"
 
-#include <algorithm>
-#include <cstddef>
-
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
@@ -26,27 +23,21 @@ void PageDurationTracker::connect(ecs::Registry& registry) {
 }
 
 void PageDurationTracker::recordSourcePage(ecs::Registry& registry, ecs::Entity entity) {
-  if (registry.allOf<PageDurationSourceTag>(entity)) ++changes_;
+  if (registry.allOf<PageDurationSourceTag>(entity)) stamps_.changed();
 }
 
 void PageDurationTracker::disconnect() {
   connections_.clear();
   registry_ = nullptr;
   stamps_.clear();
-  ++changes_;
 }
 
 bool PageDurationTracker::upToDate(ecs::Entity page) const {
-  if (registry_ == nullptr) return false;
-  const std::uint32_t index = ecs::entityIndex(page);
-  return index < stamps_.size() && stamps_[index].page == page && stamps_[index].changes == changes_;
+  return registry_ != nullptr && stamps_.upToDate(page);
 }
 
 void PageDurationTracker::computed(ecs::Entity page) {
-  if (registry_ == nullptr) return;
-  const std::uint32_t index = ecs::entityIndex(page);
-  if (index >= stamps_.size()) stamps_.resize(std::max<std::size_t>(index + 1, stamps_.size() * 2));
-  stamps_[index] = Stamp{page, changes_};
+  if (registry_ != nullptr) stamps_.stamp(page);
 }
 
 }  // namespace qor::designblocks

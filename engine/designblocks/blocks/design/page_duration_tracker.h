@@ -11,10 +11,10 @@
 // the scene registry goes.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/designblocks/blocks/design/page_change_stamps.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 
@@ -45,20 +45,14 @@ class PageDurationTracker final : public core::Service<PageDurationTracker> {
   // The page computed its duration just now.
   void computed(ecs::Entity page);
 
-  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++changes_; }
+  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { stamps_.changed(); }
   // A page reference counts only on a duration source.
   void recordSourcePage(ecs::Registry& registry, ecs::Entity entity);
 
  private:
-  struct Stamp {
-    ecs::Entity page = ecs::nullEntity;
-    std::uint64_t changes = 0;
-  };
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
-  // Starts at 1, so that no page counts as computed before it did.
-  std::uint64_t changes_ = 1;
-  std::vector<Stamp> stamps_;
+  PageChangeStamps stamps_;
 };
 
 }  // namespace qor::designblocks

@@ -1,8 +1,5 @@
 #include "engine/designblocks/blocks/design/page_number_tracker.h"
 
-#include <algorithm>
-#include <cstddef>
-
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/components.h"
@@ -25,20 +22,14 @@ void PageNumberTracker::disconnect() {
   connections_.clear();
   registry_ = nullptr;
   stamps_.clear();
-  ++changes_;
 }
 
 bool PageNumberTracker::upToDate(ecs::Entity page) const {
-  if (registry_ == nullptr) return false;
-  const std::uint32_t index = ecs::entityIndex(page);
-  return index < stamps_.size() && stamps_[index].page == page && stamps_[index].changes == changes_;
+  return registry_ != nullptr && stamps_.upToDate(page);
 }
 
 void PageNumberTracker::numbered(ecs::Entity page) {
-  if (registry_ == nullptr) return;
-  const std::uint32_t index = ecs::entityIndex(page);
-  if (index >= stamps_.size()) stamps_.resize(std::max<std::size_t>(index + 1, stamps_.size() * 2));
-  stamps_[index] = Stamp{page, changes_};
+  if (registry_ != nullptr) stamps_.stamp(page);
 }
 
 }  // namespace qor::designblocks

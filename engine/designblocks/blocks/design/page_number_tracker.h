@@ -8,10 +8,10 @@
 // the scene registry goes.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/designblocks/blocks/design/page_change_stamps.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 
@@ -42,18 +42,12 @@ class PageNumberTracker final : public core::Service<PageNumberTracker> {
   // The page was numbered just now.
   void numbered(ecs::Entity page);
 
-  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { ++changes_; }
+  void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { stamps_.changed(); }
 
  private:
-  struct Stamp {
-    ecs::Entity page = ecs::nullEntity;
-    std::uint64_t changes = 0;
-  };
   ecs::Registry* registry_ = nullptr;
   std::vector<ecs::ScopedConnection> connections_;
-  // Starts at 1, so that no page counts as numbered before it was.
-  std::uint64_t changes_ = 1;
-  std::vector<Stamp> stamps_;
+  PageChangeStamps stamps_;
 };
 
 }  // namespace qor::designblocks
