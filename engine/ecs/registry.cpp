@@ -35,6 +35,7 @@ Entity Registry::create() {
     }
   }
   ++alive_;
+  ++changes_;
   if (!signalsHeld_) created_.publish(*this, e);
   return e;
 }
@@ -64,6 +65,7 @@ Entity Registry::create(Entity hint) {
   }
   entities_[alive_] = hint;
   ++alive_;
+  ++changes_;
   if (!signalsHeld_) created_.publish(*this, hint);
   return hint;
 }
@@ -80,6 +82,7 @@ void Registry::release(Entity e) {
   }
   entities_[lastAlive] = makeEntity(index, entityVersion(e) + 1);
   --alive_;
+  ++changes_;
 }
 
 void Registry::destroy(Entity e) {
@@ -170,6 +173,8 @@ void Registry::swapContents(Registry& other) {
   entities_.swap(other.entities_);
   positions_.swap(other.positions_);
   std::swap(alive_, other.alive_);
+  ++changes_;
+  ++other.changes_;
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
     StorageBase& own = *storages_[pos];
     own.swapContents(*other.storage(own.type()));

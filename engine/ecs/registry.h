@@ -93,6 +93,13 @@ class Registry {
   // making a storage throws, nothing has moved.
   bool adoptComponents(Registry& from);
 
+  // How many changes the registry has seen: entities made or released,
+  // components stored, replaced, patched or erased (told or held), contents
+  // exchanged. Equal counts at two moments mean that nothing of the entities
+  // and components changed through the registry in between; values written
+  // through a reference from get() are not counted.
+  std::uint64_t changeCount() const { return changes_; }
+
   // Whether a SignalHold holds the signals of this registry now.
   bool signalsHeld() const { return signalsHeld_; }
 
@@ -298,6 +305,7 @@ class Registry {
   std::uint32_t alive_ = 0;
   Signal<void(Registry&, Entity)> created_;
   bool signalsHeld_ = false;
+  std::uint64_t changes_ = 0;
   // Where a hold keeps the updates it silences; null when it keeps none.
   std::vector<HeldUpdate>* heldUpdates_ = nullptr;
 

@@ -16,7 +16,7 @@ void storageFault(const char* what, TypeId type, Entity entity) {
 }  // namespace detail
 
 StorageBase::StorageBase(Registry& owner, TypeId type, bool storesValues)
-    : owner_(&owner), held_(&owner.signalsHeld_), type_(type), storesValues_(storesValues) {}
+    : owner_(&owner), held_(&owner.signalsHeld_), changes_(&owner.changes_), type_(type), storesValues_(storesValues) {}
 
 StorageBase::~StorageBase() { releaseValuePages(); }
 
@@ -47,6 +47,7 @@ std::size_t StorageBase::pushEntity(Entity e) {
   const std::size_t pos = packed_.size();
   packed_.push_back(e);
   ++packedChanges_;
+  ++*changes_;
   sparse_[page][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
   return pos;
 }
@@ -64,6 +65,7 @@ void StorageBase::eraseEntity(Entity e) {
   popLastValue();
   packed_.pop_back();
   ++packedChanges_;
+  ++*changes_;
   const std::uint32_t index = entityIndex(e);
   sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
 }
@@ -118,6 +120,8 @@ void StorageBase::swapContents(StorageBase& other) {
   const std::uint64_t next = std::max(packedChanges_, other.packedChanges_) + 1;
   packedChanges_ = next;
   other.packedChanges_ = next;
+  ++*changes_;
+  ++*other.changes_;
 }
 
 void StorageBase::announceAll() {

@@ -201,6 +201,7 @@ class StorageBase {
     if (!*held_) construct_.publish(*owner_, e);
   }
   void publishUpdate(Entity e) {
+    ++*changes_;
     if (!*held_) {
       update_.publish(*owner_, e);
     } else {
@@ -227,6 +228,8 @@ class StorageBase {
   Registry* owner_;
   // The owner's flag for held signals.
   const bool* held_;
+  // The owner's count of changes (see Registry::changeCount).
+  std::uint64_t* changes_;
   TypeId type_;
   bool storesValues_;
   std::uint64_t packedChanges_ = 0;
