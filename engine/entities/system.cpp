@@ -1,8 +1,15 @@
 #include "engine/entities/system.h"
 
+#include <atomic>
 #include <functional>
 
 namespace qor::entities {
+
+namespace {
+// Shared by the engines of the process, which may run on different threads:
+// a wake in one engine costs another one a pass at most.
+std::atomic<std::uint64_t> systemWakes{0};
+}  // namespace
 
 void ISystem::runIfDue(core::ServiceRegistry& registry) {
   // A disabled system stays as it is whatever its condition says, and
@@ -39,7 +46,10 @@ void ISystem::markDependencyChanged() {
     const std::shared_ptr<ISystem> other = weak.lock();
     if (other && other->running) return;
   }
+  if (!enabled) systemWakes.fetch_add(1, std::memory_order_relaxed);
   enabled = true;
 }
+
+std::uint64_t ISystem::wakeCount() { return systemWakes.load(std::memory_order_relaxed); }
 
 }  // namespace qor::entities

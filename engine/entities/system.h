@@ -5,6 +5,7 @@
 // watched component type enables again.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +86,10 @@ class ISystem {
 
   // Enables the system unless one of its ignored systems is running.
   void markDependencyChanged();
+  // How often a change or a signal enabled a disabled system, over every
+  // system of the process: equal counts at two moments mean that no system
+  // was enabled again in between.
+  static std::uint64_t wakeCount();
 
   std::string name = "Unnamed System";
   // Owns the system's signal connections.
