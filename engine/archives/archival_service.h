@@ -34,6 +34,8 @@ class ArchivalService : public core::Service<ArchivalService> {
   ArchivalService();
   ~ArchivalService() override;
   void postUpdate() override {}
+  // A queued request advances in the passes to come.
+  bool hasHookWork() const override { return !queue_->requests.empty(); }
 
   // Each queues a request and returns its id (from one counter of the
   // process, the first 1); nothing else happens before the next frame.

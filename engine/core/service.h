@@ -19,6 +19,10 @@ class IService {
   // Called at the start and at the end of every update pass.
   virtual void preUpdate() {}
   virtual void postUpdate() {}
+  // Whether the hooks have work for the next pass that no change of the
+  // entity registries shows (a wait on outside data, a flag of the
+  // service's own). A service without hooks is not asked.
+  virtual bool hasHookWork() const { return false; }
 
   std::string name;
   // The ecs::typeId of the registration type, by which the service registry

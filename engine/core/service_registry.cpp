@@ -19,6 +19,16 @@ void ServiceRegistry::runPostUpdateHooks() {
   for (std::size_t i = postUpdaters_.size(); i > 0; --i) postUpdaters_[i - 1]->postUpdate();
 }
 
+bool ServiceRegistry::hooksHaveWork() const {
+  for (const IService* service : preUpdaters_) {
+    if (service->hasHookWork()) return true;
+  }
+  for (const IService* service : postUpdaters_) {
+    if (service->hasHookWork()) return true;
+  }
+  return false;
+}
+
 void ServiceRegistry::onAdded(IService& service) {
   const ecs::TypeId id = service.registrationTypeId;
   if (id >= byTypeId_.size()) byTypeId_.resize(id + 1, nullptr);

@@ -45,6 +45,8 @@ class ServiceRegistry : public Registry<IService, std::type_index> {
   // are passed over: the call would do nothing.
   void runPreUpdateHooks();
   void runPostUpdateHooks();
+  // Whether a service with hooks has work for the next pass (hasHookWork).
+  bool hooksHaveWork() const;
 
   // The service registered under T; ends the process when there is none.
   template <typename T>

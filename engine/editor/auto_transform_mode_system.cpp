@@ -151,6 +151,11 @@ void setUp(Entities& entities) {
 
 }  // namespace
 
+bool AutoTransformModeSystem::awaitsGracePeriod(ecs::Registry& scene) {
+  const auto* monitor = scene.ctx().find<ComponentChangeMonitor>();
+  return monitor != nullptr && monitor->monitoring && !monitor->armed;
+}
+
 void AutoTransformModeSystem::update(core::ServiceRegistry& registry) const {
   auto& entities = registry.get<entities::SceneEntitiesService>();
   auto& main = registry.get<entities::MainEntitiesService>();

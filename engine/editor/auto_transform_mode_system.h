@@ -5,6 +5,7 @@
 // "qor/editMode/transform", which stops playback.
 #pragma once
 
+#include "engine/ecs/registry.h"
 #include "engine/entities/system.h"
 
 namespace qor::editor {
@@ -14,6 +15,10 @@ class AutoTransformModeSystem final : public entities::System<AutoTransformModeS
   // The listeners are connected by the first update after this.
   void onAdded() override { setupPending_ = true; }
   void update(core::ServiceRegistry& registry) const override;
+  // Whether playback has begun and its grace period is still running: an
+  // update then has work even when nothing else changed, since only time
+  // arms the watch.
+  static bool awaitsGracePeriod(ecs::Registry& scene);
 
  private:
   mutable bool setupPending_ = false;

@@ -167,6 +167,14 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
   });
 }
 
+bool VideoLoadService::hasHookWork() const {
+  if (services_ == nullptr) return false;
+  for (const auto& entry : entries_) {
+    if (entry.second.awaitingRanges) return true;
+  }
+  return false;
+}
+
 void VideoLoadService::postUpdate() {
   if (services_ == nullptr) return;
   std::vector<std::pair<std::string, resource::Resource>> waiting;

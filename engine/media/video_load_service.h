@@ -49,6 +49,8 @@ class VideoLoadService : public core::Service<VideoLoadService> {
   const Entry* findEntry(const std::string& uri) const;
   // Demuxes again the files read by ranges that callbacks wait for.
   void postUpdate() override;
+  // Whether a file read by ranges still waits for its metadata.
+  bool hasHookWork() const override;
 
  private:
   void resolveFromResource(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);

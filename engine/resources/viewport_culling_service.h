@@ -36,6 +36,8 @@ class ViewportCullingService final : public core::Service<ViewportCullingService
     if (onPageGeometryChanged) onPageGeometryChanged();
   }
 
+  bool hasHookWork() const override { return pageGeometryChanged; }
+
   // Culling off: every page counts as visible, and the next pass computes
   // afresh.
   void deactivate() {

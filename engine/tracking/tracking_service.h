@@ -73,6 +73,9 @@ class TrackingService : public core::Service<TrackingService> {
   // The sender's step, once per update pass: restores stored events when
   // idle, starts a request, and settles a finished or timed-out one.
   void update();
+  // Whether update has anything to do: the sender restores, sends and
+  // settles events on its own clock.
+  bool isBusy() const { return started && isSender; }
   // Releases the request in flight.
   void reset() override;
 
