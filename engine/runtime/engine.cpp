@@ -1,4 +1,5 @@
 #include "engine/runtime/engine.h"
+#include "engine/runtime/idle_pass.h"
 
 #include <chrono>
 #include <cstdint>
@@ -79,6 +80,8 @@ struct QOREngine::Impl {
   std::unique_ptr<entities::ISystem> finalSystem;
   // The engine's connections to service and registry signals.
   utils::LifeTime lifetime;
+  // Whether the next pass has anything to do.
+  runtime::IdlePassGate idlePass;
 };
 
 namespace {
@@ -91,6 +94,28 @@ std::uint64_t steadyNanoseconds() {
 
 double secondsBetween(std::uint64_t from, std::uint64_t to) {
   return static_cast<double>(static_cast<std::int64_t>(to - from)) / 1000000000.0;
+}
+
+// Starts a frame on the clock (the first frame starts the clock).
+void startFrame(transitions::UpdateTimeService& clock) {
+  const std::uint64_t now = steadyNanoseconds();
+  if (clock.startTime == 0) {
+    clock.startTime = now;
+    clock.lastUpdateTime = now;
+  }
+  clock.elapsedTime = secondsBetween(clock.startTime, now);
+  clock.deltaTime = secondsBetween(clock.lastUpdateTime, now);
+  clock.lastUpdateTime = now;
+}
+
+// Ends a frame on the clock: how long it took.
+void endFrame(transitions::UpdateTimeService& clock) {
+  const std::uint64_t end = steadyNanoseconds();
+  if (clock.startTime == 0) {
+    clock.startTime = end;
+    clock.lastUpdateTime = end;
+  }
+  clock.updateDuration = secondsBetween(clock.lastUpdateTime, end);
 }
 
 // The root scene: the entity a view over the root-scene tags visits first,
@@ -258,14 +283,15 @@ bool QOREngine::update() {
                     (resources != nullptr && resources->hasPendingLoads()) ||
                     schedule::serviceIsBusy(services.getService<media::ThumbnailGeneratorService>());
 
-  const std::uint64_t now = steadyNanoseconds();
-  if (clock.startTime == 0) {
-    clock.startTime = now;
-    clock.lastUpdateTime = now;
+  startFrame(clock);
+  runtime::IdlePassGate& idlePass = impl_->idlePass;
+  // Nothing changed since a pass that changed nothing, and nothing waits:
+  // the frame only delivers what events there are.
+  if (!busy && idlePass.maySkip(services, runtime::changeCountsNow(scene, main))) {
+    impl_->finalSystem->runIfDue(services);
+    endFrame(clock);
+    return false;
   }
-  clock.elapsedTime = secondsBetween(clock.startTime, now);
-  clock.deltaTime = secondsBetween(clock.lastUpdateTime, now);
-  clock.lastUpdateTime = now;
 
   queue.beginUpdate();
   bool changed = busy;
@@ -275,11 +301,14 @@ bool QOREngine::update() {
   while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
     if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
     try {
+      idlePass.passStarting(runtime::changeCountsNow(scene, main));
       services.runPreUpdateHooks();
       // Indexed: the list is fixed once built, but a system may look at it.
       for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
       services.runPostUpdateHooks();
+      idlePass.passEnded(runtime::changeCountsNow(scene, main));
     } catch (...) {
+      idlePass.passFailed();
       commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
       throw;
     }
@@ -293,13 +322,7 @@ bool QOREngine::update() {
   }();
 
   impl_->finalSystem->runIfDue(services);
-
-  const std::uint64_t end = steadyNanoseconds();
-  if (clock.startTime == 0) {
-    clock.startTime = end;
-    clock.lastUpdateTime = end;
-  }
-  clock.updateDuration = secondsBetween(clock.lastUpdateTime, end);
+  endFrame(clock);
   return result;
 }
 

@@ -1,7 +1,7 @@
-// Update dependencies of the schedule: an update without changes runs none
-// of the gated objects (but those that watch the engine update marker), and
-// a watched change wakes exactly the objects that watch it; the render group
-// draws on demand.
+// Update dependencies of the schedule: an update without changes runs no
+// pass at all, and a watched change wakes exactly the objects that watch it
+// (beside those that watch the engine update marker, which every pass that
+// runs patches); the render group draws on demand.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -83,8 +83,8 @@ class WarmEngine {
   Names gated;
 };
 
-// Every update patches the engine update marker, which wakes the video group
-// and the automatic transform mode; nothing else that is gated runs.
+// Every pass that runs patches the engine update marker first, which wakes
+// the video group and the automatic transform mode.
 const Names kEveryUpdate{"Video", "qor::editor::AutoTransformModeSystem"};
 
 Names withEveryUpdate(Names names) {
@@ -92,10 +92,10 @@ Names withEveryUpdate(Names names) {
   return names;
 }
 
-TEST(EngineDependenciesTest, AnUpdateWithoutChangesRunsOnlyTheUpdateMarkerWatchers) {
+TEST(EngineDependenciesTest, AnUpdateWithoutChangesRunsNothingGated) {
   WarmEngine warm;
-  EXPECT_EQ(warm.gatedRunningInNextUpdate(), kEveryUpdate);
-  EXPECT_EQ(warm.gatedRunningInNextUpdate(), kEveryUpdate);
+  EXPECT_EQ(warm.gatedRunningInNextUpdate(), Names{});
+  EXPECT_EQ(warm.gatedRunningInNextUpdate(), Names{});
 }
 
 TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
@@ -183,7 +183,7 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
     WarmEngine warm;
     c.make(warm);
     EXPECT_EQ(warm.gatedRunningInNextUpdate(), withEveryUpdate(c.woken));
-    EXPECT_EQ(warm.gatedRunningInNextUpdate(), kEveryUpdate);
+    EXPECT_EQ(warm.gatedRunningInNextUpdate(), Names{});
   }
 }
 

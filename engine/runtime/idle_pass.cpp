@@ -1,0 +1,77 @@
+#include "engine/runtime/idle_pass.h"
+
+#include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/editor/auto_transform_mode_system.h"
+#include "engine/entities/system.h"
+#include "engine/export/thumbnail_generator_service.h"
+#include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/compute/audio_sample_request.h"
+#include "engine/model/compute/video_fill_image_request.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/editor/camera_requests.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/runtime/schedule.h"
+#include "engine/tracking/tracking_service.h"
+
+namespace qor::runtime {
+
+namespace {
+
+using schedule::registryHas;
+
+// Commands and data that arrive from elsewhere: batches queued for this
+// update (of entities made earlier), resource loads, blocks waiting for
+// their content, thumbnails, archive saves and loads and the other work of
+// services with hooks.
+bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene) {
+  const auto& queue = services.get<commands::CommandQueue>();
+  if (!queue.batches.empty() || !queue.nextUpdateBatches.empty()) return true;
+  if (registryHas<designblocks::PendingState>(scene) || registryHas<designblocks::ExternalPendingState>(scene)) {
+    return true;
+  }
+  const auto* resources = services.getService<resource::ResourceRegistry>();
+  if (resources != nullptr && resources->hasPendingLoads()) return true;
+  const auto* thumbnails = services.getService<media::ThumbnailGeneratorService>();
+  if (thumbnails != nullptr && thumbnails->hasPendingRequests()) return true;
+  return services.hooksHaveWork();
+}
+
+// Work that the clock or a decoder moves on: playback, video fills and
+// audio blocks (followed every update), frame and sample requests, camera
+// animations, asset look-up deadlines, the playback mode's grace period
+// and the usage tracker.
+bool timedWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene) {
+  if (registryHas<designblocks::IsPlayingTag>(scene) || registryHas<designblocks::VideoFill>(scene) ||
+      registryHas<designblocks::Audio>(scene)) {
+    return true;
+  }
+  if (registryHas<compute::VideoFillImageRequest>(scene) || registryHas<compute::AudioSampleRequest>(scene)) {
+    return true;
+  }
+  if (registryHas<editor::CameraAnimationRequest>(scene) || registryHas<editor::CameraPageAnimationRequest>(scene)) {
+    return true;
+  }
+  if (registryHas<assets::LegacyAssetLookupTimeout>(scene)) return true;
+  if (editor::AutoTransformModeSystem::awaitsGracePeriod(scene.registry)) return true;
+  return schedule::serviceIsBusy(services.getService<tracking::TrackingService>());
+}
+
+}  // namespace
+
+ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main) {
+  return ChangeCounts{scene.registry.changeCount(), main.registry.changeCount(), entities::ISystem::wakeCount()};
+}
+
+bool outsideWorkPending(core::ServiceRegistry& services) {
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  return arrivingWorkPending(services, scene) || timedWorkPending(services, scene);
+}
+
+bool IdlePassGate::maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const {
+  return quiet_ && now == atEnd_ && !outsideWorkPending(services);
+}
+
+}  // namespace qor::runtime

@@ -1,0 +1,59 @@
+// Leaving out the pass of an update that has nothing to do.
+//
+// A pass reads the two entity registries, the services and the clock. When
+// the last pass changed nothing in the registries (no entity made or
+// released, no component stored, replaced, patched or erased) and woke no
+// system, and nothing changed them or woke a system since, the next pass
+// would find what the last one found and do what it did: nothing. It may
+// then be left out, unless some work waits outside the registries: on the
+// clock (playback, the grace period of the playback mode, camera moves,
+// asset look-up deadlines, the usage tracker's sending), on data that
+// arrives from elsewhere (resource loads, pending blocks, video frames and
+// audio samples, thumbnails, the hooks of services) or on commands queued
+// without an entity. Each such source answers in outsideWorkPending.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/core_fwd.h"
+#include "engine/entities/entities_service.h"
+
+namespace qor::runtime {
+
+// The registries' change counts and the systems' wake count at one moment.
+struct ChangeCounts {
+  std::uint64_t scene = 0;
+  std::uint64_t main = 0;
+  std::uint64_t wakes = 0;
+  friend bool operator==(const ChangeCounts&, const ChangeCounts&) = default;
+};
+
+ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
+
+// Whether a source outside the registries has work for the next pass.
+bool outsideWorkPending(core::ServiceRegistry& services);
+
+// Remembers whether the last pass changed nothing and what the counts were
+// when it ended.
+class IdlePassGate {
+ public:
+  // Whether the next pass may be left out: the last one ran to its end
+  // without a change, the counts are still the ones it left, and no outside
+  // source has work. False before the first pass.
+  bool maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const;
+  // Around every pass of the schedule.
+  void passStarting(const ChangeCounts& now) { atStart_ = now; }
+  void passEnded(const ChangeCounts& now) {
+    quiet_ = now == atStart_;
+    atEnd_ = now;
+  }
+  // A pass that threw: the next one runs.
+  void passFailed() { quiet_ = false; }
+
+ private:
+  bool quiet_ = false;
+  ChangeCounts atStart_;
+  ChangeCounts atEnd_;
+};
+
+}  // namespace qor::runtime

@@ -1,0 +1,178 @@
+// Updates with nothing to do leave the pass out; every kind of change and
+// every source of waiting work makes the next update run it again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/commands/command_queue.h"
+#include "engine/editor/edit_mode.h"
+#include "engine/entities/functional_system.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/entities/system_group.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/runtime/tests/engine_test_support.h"
+#include "engine/text/template_strings_service.h"
+
+namespace qor {
+namespace {
+
+using testing::EngineHarness;
+
+// A service whose hooks wait for something while `waiting` is set.
+class WaitingHooks final : public core::Service<WaitingHooks> {
+ public:
+  void postUpdate() override { ++posts; }
+  bool hasHookWork() const override { return waiting; }
+  bool waiting = false;
+  int posts = 0;
+};
+
+// An engine that counts its passes (through a first entry that changes
+// nothing) and its frames (through the notification group).
+struct IdleEngine {
+  IdleEngine() {
+    harness.systems().systems.push_front(std::make_shared<entities::FunctionalSystem>(
+        [this](core::ServiceRegistry&) {
+          ++passes;
+          if (everyPass) everyPass();
+        },
+        "Pass counter"));
+    dynamic_cast<entities::SystemGroup&>(harness.engine().getFinalSystem())
+        .addSystem(std::make_unique<entities::FunctionalSystem>([this](core::ServiceRegistry&) { ++frames; },
+                                                                 "Frame counter"));
+  }
+
+  // The passes that `updates` updates ran.
+  int passesOf(int updates) {
+    const int before = passes;
+    for (int i = 0; i < updates; ++i) harness.engine().update();
+    return passes - before;
+  }
+  // Updates until one leaves the pass out; false when none of 8 does.
+  bool settle() {
+    for (int i = 0; i < 8; ++i) {
+      if (passesOf(1) == 0) return true;
+    }
+    return false;
+  }
+
+  ecs::Registry& scene() { return harness.scene().registry; }
+  ecs::Registry& main() { return harness.main().registry; }
+
+  EngineHarness harness;
+  int passes = 0;
+  int frames = 0;
+  std::function<void()> everyPass;
+};
+
+TEST(IdlePass, AnEngineWithNothingToDoLeavesThePassOutButStillEndsEachFrame) {
+  IdleEngine engine;
+  const entities::Entity block = engine.scene().create();
+  engine.scene().emplace<designblocks::DesignBlockTag>(block);
+  engine.scene().emplace<layout::Position>(block);
+  ASSERT_TRUE(engine.settle());
+  const int frames = engine.frames;
+  EXPECT_EQ(engine.passesOf(5), 0);
+  EXPECT_EQ(engine.frames, frames + 5);
+  EXPECT_FALSE(engine.harness.engine().update());
+}
+
+TEST(IdlePass, EachKindOfChangeRunsTheNextPass) {
+  struct Case {
+    const char* what;
+    std::function<void(IdleEngine&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"an entity made in the scene", [](IdleEngine& e) { e.scene().create(); }},
+      {"a component stored", [](IdleEngine& e) { e.scene().emplace<layout::Position>(e.scene().create()); }},
+      {"a component patched while signals are held",
+       [](IdleEngine& e) {
+         const entities::Entity editor = *e.main().storage<editor::EditorState>().begin();
+         const ecs::SignalHold hold(e.main());
+         e.main().patch<editor::EditorState>(editor);
+       }},
+      {"an entity released in the main registry", [](IdleEngine& e) { e.main().destroy(e.main().create()); }},
+      {"a template variable set (a signal, no component)",
+       [](IdleEngine& e) { e.harness.services().get<templates::TemplateStringsService>().setVariable("name", "x"); }},
+      {"a resource finished (a signal, no component)",
+       [](IdleEngine& e) { e.harness.services().get<resource::ResourceRegistry>().resourceFinished.publish("a"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IdleEngine engine;
+    ASSERT_TRUE(engine.settle());
+    c.change(engine);
+    EXPECT_EQ(engine.passesOf(1), 1);
+    EXPECT_TRUE(engine.settle());
+  }
+}
+
+TEST(IdlePass, ABatchOfAnEarlierEntityRunsItsPass) {
+  IdleEngine engine;
+  const entities::Entity command = engine.main().create();
+  ASSERT_TRUE(engine.settle());
+  std::vector<entities::Entity> committed;
+  engine.everyPass = [&] {
+    for (const entities::Entity e : engine.main().storage<commands::CommittedTag>()) committed.push_back(e);
+  };
+  engine.harness.services().get<commands::CommandQueue>().enqueue(commands::CommandBuffer{command});
+  EXPECT_EQ(engine.passesOf(1), 1);
+  EXPECT_EQ(committed, std::vector<entities::Entity>{command});
+}
+
+// Work that waits outside the registries keeps every pass running while it
+// waits, and the engine settles once it is over.
+TEST(IdlePass, WaitingWorkRunsEveryPassUntilItEnds) {
+  IdleEngine engine;
+  auto& hooks = engine.harness.services().add(std::make_unique<WaitingHooks>());
+  ASSERT_TRUE(engine.settle());
+  hooks.waiting = true;
+  const int posts = hooks.posts;
+  EXPECT_EQ(engine.passesOf(3), 3);
+  EXPECT_EQ(hooks.posts, posts + 3);
+  hooks.waiting = false;
+  EXPECT_TRUE(engine.settle());
+
+  const entities::Entity block = engine.scene().create();
+  engine.scene().emplace<designblocks::IsPlayingTag>(block);
+  EXPECT_EQ(engine.passesOf(3), 3);
+  engine.scene().remove<designblocks::IsPlayingTag>(block);
+  EXPECT_TRUE(engine.settle());
+}
+
+// Only the clock ends the playback mode's grace period: the passes go on
+// through it, and the next edit of a block after it ends the mode.
+TEST(IdlePass, ThePlaybackGracePeriodRunsOnTheClock) {
+  IdleEngine engine;
+  const entities::Entity block = engine.scene().create();
+  engine.scene().emplace<designblocks::DesignBlockTag>(block);
+  engine.scene().emplace<designblocks::DesignBlockKind>(block, designblocks::DesignBlockKind{"image"});
+  engine.scene().emplace<layout::Position>(block);
+  ASSERT_TRUE(engine.settle());
+  editor::setEditMode(engine.main(), engine.scene(), "qor/editMode/playback");
+  EXPECT_EQ(engine.passesOf(3), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(210));
+  EXPECT_TRUE(engine.settle());
+  engine.scene().replace<layout::Position>(block, layout::Position(10, 10));
+  engine.passesOf(1);
+  EXPECT_EQ(getSingletonComponent<editor::EditorState>(engine.main()).editMode, editor::kTransformEditModeId);
+}
+
+TEST(IdlePass, APassThatChangesSomethingEveryTimeNeverSettles) {
+  IdleEngine engine;
+  const entities::Entity block = engine.scene().create();
+  engine.scene().emplace<layout::Position>(block);
+  engine.everyPass = [&] { engine.scene().patch<layout::Position>(block); };
+  EXPECT_EQ(engine.passesOf(10), 10);
+}
+
+}  // namespace
+}  // namespace qor
