@@ -34,8 +34,11 @@ namespace {
 namespace db = designblocks;
 constexpr float kPi = std::numbers::pi_v<float>;
 
+// A value that is already there stays: replacing it would tell its watchers
+// of a change in every pass while the selection rests.
 template <typename T>
 void write(ecs::Registry& reg, ecs::Entity e, const decltype(T::value)& value) {
+  if (const T* held = reg.tryGet<T>(e); held != nullptr && held->value == value) return;
   reg.emplaceOrReplace<T>(e, T{value});
 }
 
@@ -201,7 +204,10 @@ void TransformHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   }
   const FollowedFrame& f = group ? *group : own;
   std::vector<ecs::Entity> all(reg.storage<TransformEditHandleTag>().begin(), reg.storage<TransformEditHandleTag>().end());
-  for (const ecs::Entity e : all) write<HandleScreenRotation>(reg, e, f.angle);
+  // The resize handles get a rotation of their own below.
+  for (const ecs::Entity e : all) {
+    if (!reg.allOf<RelativeResizeHandlePosition, scene::HandleStyle>(e)) write<HandleScreenRotation>(reg, e, f.angle);
+  }
   placeResizeHandles(reg, f, p, touch);
   placeIconsByMode(reg, entities, settings, getSingletonComponent<EditorState>(main).editMode, f, p, touch);
 }

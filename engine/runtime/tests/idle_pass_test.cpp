@@ -10,15 +10,22 @@
 #include <vector>
 
 #include "engine/commands/command_queue.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/actions/position_setters.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/handle_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/operations/block_selection.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/runtime/tests/engine_test_support.h"
+#include "engine/scene/scene_actions.h"
 #include "engine/text/template_strings_service.h"
 
 namespace qor {
@@ -164,6 +171,47 @@ TEST(IdlePass, ThePlaybackGracePeriodRunsOnTheClock) {
   engine.scene().replace<layout::Position>(block, layout::Position(10, 10));
   engine.passesOf(1);
   EXPECT_EQ(getSingletonComponent<editor::EditorState>(engine.main()).editMode, editor::kTransformEditModeId);
+}
+
+// The handles of a selection that rests stay where they are, so the engine
+// settles; a move of the block runs the pass that places them again.
+TEST(IdlePass, TheResizeHandlesOfARestingSelectionSettleAndFollowAMove) {
+  IdleEngine engine;
+  core::ServiceRegistry& services = engine.harness.services();
+  entities::SceneEntitiesService& scene = engine.harness.scene();
+  const entities::Entity root = *scene::SceneActions::createScene(services, designblocks::SceneProps{}, false, 16.0f);
+  const entities::Entity page = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/page");
+  scene::SceneActions::addPageToScene(scene, root, page);
+  layout::setWidth(scene, page, 800.0f);
+  layout::setHeight(scene, page, 600.0f);
+  const entities::Entity block = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic");
+  ASSERT_TRUE(designblocks::DesignBlockActions::addToParent(scene, block, page).hasValue());
+  layout::setWidth(scene, block, 100.0f);
+  layout::setHeight(scene, block, 100.0f);
+  ASSERT_TRUE(operations::select(services, block).hasValue());
+  ASSERT_TRUE(engine.settle());
+
+  // Positions and rotations of the resize handles, in storage order.
+  const auto placed = [&] {
+    std::vector<float> values;
+    for (const entities::Entity e : engine.scene().view<editor::TransformEditHandleTag,
+                                                        editor::RelativeResizeHandlePosition>()) {
+      values.push_back(engine.scene().get<editor::HandleScreenPosition>(e).value.x);
+      values.push_back(engine.scene().get<editor::HandleScreenRotation>(e).value);
+    }
+    return values;
+  };
+  const std::vector<float> before = placed();
+  ASSERT_FALSE(before.empty());
+  layout::setPositionX(scene, block, 200.0f);
+  EXPECT_GE(engine.passesOf(1), 1);
+  const std::vector<float> after = placed();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); i += 2) {
+    EXPECT_NE(after[i], before[i]) << "handle " << i / 2 << " did not move";
+    EXPECT_EQ(after[i + 1], before[i + 1]) << "handle " << i / 2 << " turned";
+  }
+  EXPECT_TRUE(engine.settle());
 }
 
 TEST(IdlePass, APassThatChangesSomethingEveryTimeNeverSettles) {
