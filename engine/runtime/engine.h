@@ -99,7 +99,10 @@ class QOREngine {
 
   // Runs one frame: at least one pass of the schedule (one per command batch,
   // at most CommandQueue::kMaxBatchesPerUpdate; the rest wait for the next
-  // update), then the notification group. Returns true when the frame
+  // update), then the notification group. An idle frame, one after a pass
+  // that changed nothing when nothing changed since and no work waits outside
+  // the registries (engine/runtime/idle_pass.h), runs no pass: only the
+  // notification group, and returns false. Returns true when the frame
   // changed something or work is still outstanding: pending block state,
   // resource loads or thumbnail jobs at its start, a committed command other
   // than a pure render request, command batches still waiting, or a render
