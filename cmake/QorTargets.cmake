@@ -60,6 +60,15 @@ if(QOR_SANITIZE)
     "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope>")
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
+# GCC collects its own garbage once a unit's heap passes 128 MB, and again at
+# every doubling. Batches reach two to four gigabytes, and the collections
+# cost them about a sixth of their compile time; collecting first at 2 GB
+# skips them in most batches for a fifth more peak memory in the largest.
+# (Units of one source rarely pass 128 MB, so one-by-one builds keep the
+# default.)
+if(QOR_UNITY_LIBRARIES OR QOR_UNITY_TESTS)
+  target_compile_options(qor_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=2097152>)
+endif()
 # LLVM's linker, where there is one, links the large test executables in a
 # third of the time the default linker takes.
 include(CheckLinkerFlag)
