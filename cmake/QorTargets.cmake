@@ -69,6 +69,13 @@ endif()
 if(QOR_UNITY_LIBRARIES OR QOR_UNITY_TESTS)
   target_compile_options(qor_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=2097152>)
 endif()
+# The static libraries only serve the links of this build, so they are thin
+# archives: they name their objects instead of holding copies, which spares
+# writing the instrumented objects (hundreds of megabytes) a second time.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 # LLVM's linker, where there is one, links the large test executables in a
 # third of the time the default linker takes.
 include(CheckLinkerFlag)
