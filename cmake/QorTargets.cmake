@@ -60,6 +60,22 @@ if(QOR_SANITIZE)
     "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope>")
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
+# GCC collects its own garbage once a unit's heap passes 128 MB, and again at
+# every doubling. Batches reach two to four gigabytes, and the collections
+# cost them about a sixth of their compile time; collecting first at 2 GB
+# skips them in most batches for a fifth more peak memory in the largest.
+# (Units of one source rarely pass 128 MB, so one-by-one builds keep the
+# default.)
+if(QOR_UNITY_LIBRARIES OR QOR_UNITY_TESTS)
+  target_compile_options(qor_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=2097152>)
+endif()
+# The static libraries only serve the links of this build, so they are thin
+# archives: they name their objects instead of holding copies, which spares
+# writing the instrumented objects (hundreds of megabytes) a second time.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 # LLVM's linker, where there is one, links the large test executables in a
 # third of the time the default linker takes.
 include(CheckLinkerFlag)
