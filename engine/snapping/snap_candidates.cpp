@@ -10,21 +10,6 @@
 
 namespace qor::snapping {
 
-SnapLine worldGuide(const SnapPoint& p, const ToWorld& toWorld) {
-  SnapLine line;
-  line.point = toWorld.point(p.position);
-  line.direction = toWorld.direction(p.axis);
-  line.hasExtent = p.hasGuideSegment;
-  if (p.hasGuideSegment) line.targetStart = toWorld.point(p.guideStart), line.targetEnd = toWorld.point(p.guideEnd);
-  line.hasSourceExtent = p.hasElementSegment;
-  if (p.hasElementSegment) line.sourceStart = toWorld.point(p.elementStart), line.sourceEnd = toWorld.point(p.elementEnd);
-  line.isPageLine = p.isPageSnapPoint;
-  line.isGridLine = p.isGridLine;
-  line.isCenter = p.isCenterLine;
-  line.isPoint = p.isPointSnap;
-  return line;
-}
-
 namespace {
 
 void sortList(SnapList& list, const SnapCandidates& c) {
@@ -33,11 +18,13 @@ void sortList(SnapList& list, const SnapCandidates& c) {
     return a.value < b.value || (a.value == b.value && a.index < b.index);
   });
   list.shown.valid = false;
+  list.coarse.clear();
+  for (std::size_t i = 0; i < values.size(); i += kCoarseStride) list.coarse.push_back(values[i].value);
   list.guides.clear();
   list.guides.reserve(values.size());
   for (const SnapValue& v : values) {
     const SnapPoint& p = c.points[v.index];
-    list.guides.push_back({worldGuide(p, c.toWorld), p.guideStart, p.axis == glm::vec2(0.0f, 1.0f)});
+    list.guides.push_back(listedGuide(p, c.toWorld));
   }
 }
 
@@ -46,6 +33,12 @@ void sortList(SnapList& list, const SnapCandidates& c) {
 void indexSnapCandidates(SnapCandidates& c, const glm::mat4& screen) {
   c.screen = screen;
   c.toWorld = ToWorld(types::invertTransform(screen));
+  c.freeIndexed = false;
+  c.alongIndexed = false;
+}
+
+void indexFreeMove(SnapCandidates& c) {
+  if (c.freeIndexed) return;
   c.verticalX.values.clear();
   c.horizontalY.values.clear();
   for (std::uint32_t i = 0; i < c.points.size(); ++i) {
@@ -55,7 +48,7 @@ void indexSnapCandidates(SnapCandidates& c, const glm::mat4& screen) {
   }
   sortList(c.verticalX, c);
   sortList(c.horizontalY, c);
-  c.alongIndexed = false;
+  c.freeIndexed = true;
 }
 
 void indexElementMove(SnapCandidates& c, glm::vec2 size) {
@@ -73,29 +66,47 @@ void indexElementMove(SnapCandidates& c, glm::vec2 size) {
   c.alongIndexed = true;
 }
 
-namespace {
-
-// The position of the earliest collected value among those equal to
-// values[pos]: the first of their run, as the list is sorted by value and
-// then by collection order.
-int earliestOfRun(const std::vector<SnapValue>& values, std::size_t pos) {
-  const auto first = std::lower_bound(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(pos), values[pos].value,
-                                      [](const SnapValue& v, float x) { return v.value < x; });
-  return static_cast<int>(first - values.begin());
+std::size_t firstNotBelow(const SnapList& list, float x) {
+  const auto& coarse = list.coarse;
+  const auto j = static_cast<std::size_t>(std::lower_bound(coarse.begin(), coarse.end(), x) - coarse.begin());
+  // Every value up to the stride before j is below x, and values[j * stride]
+  // (when there is one) is not.
+  const std::size_t from = j == 0 ? 0 : (j - 1) * kCoarseStride + 1;
+  const std::size_t to = std::min(list.values.size(), j * kCoarseStride);
+  const auto begin = list.values.begin();
+  return static_cast<std::size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(from),
+                                                   begin + static_cast<std::ptrdiff_t>(to), x,
+                                                   [](const SnapValue& v, float y) { return v.value < y; }) -
+                                  begin);
 }
 
-}  // namespace
+NearStretch nearStretch(const SnapList& list, float chosen, float epsilon) {
+  const auto& values = list.values;
+  const float margin = epsilon + epsilon;
+  NearStretch s;
+  s.first = firstNotBelow(list, chosen - margin);
+  const ListedGuide* guides = list.guides.data();
+  std::size_t i = s.first;
+  for (; i < values.size() && !(chosen + margin < values[i].value); ++i) {
+    __builtin_prefetch(guides + i);
+    if (i > s.first && values[i - 1].index >= values[i].index) s.ordered = false;
+  }
+  s.last = i;
+  return s;
+}
 
-// Only the nearest value below and the nearest at or above the reference can
-// be the answer, so a crowded list costs one search and the two runs of
-// equal values, not a walk over every value within the threshold.
-int nearestSnapValue(const std::vector<SnapValue>& values, float reference, float threshold) {
-  const auto above = std::lower_bound(values.begin(), values.end(), reference,
-                                      [](const SnapValue& v, float x) { return v.value < x; });
+namespace {
+
+// Of the two neighbours of the reference, the first value not below it at
+// `above` (the first of its run) and the run before it, whose first value
+// `firstOfRun` finds: the nearer closer than `threshold`, the earlier
+// collected on a tie.
+template <typename FirstOfRun>
+int nearestAround(const std::vector<SnapValue>& values, std::size_t above, float reference, float threshold,
+                  FirstOfRun&& firstOfRun) {
   int best = -1;
   float bestDistance = threshold;
-  auto consider = [&](std::size_t pos) {
-    const int candidate = earliestOfRun(values, pos);
+  auto consider = [&](int candidate) {
     const float distance = std::abs(values[candidate].value - reference);
     const bool closer = distance < bestDistance;
     const bool earlierTie = best >= 0 && distance == bestDistance && values[candidate].index < values[best].index;
@@ -104,10 +115,31 @@ int nearestSnapValue(const std::vector<SnapValue>& values, float reference, floa
       bestDistance = distance;
     }
   };
-  const auto pos = static_cast<std::size_t>(above - values.begin());
-  if (pos < values.size()) consider(pos);
-  if (pos > 0) consider(pos - 1);
+  if (above < values.size()) consider(static_cast<int>(above));
+  if (above > 0) consider(static_cast<int>(firstOfRun(above - 1)));
   return best;
+}
+
+}  // namespace
+
+// Only the nearest value below and the nearest at or above the reference can
+// be the answer, so a crowded list costs one search and the two runs of
+// equal values, not a walk over every value within the threshold.
+int nearestSnapValue(const std::vector<SnapValue>& values, float reference, float threshold) {
+  const auto below = [](const SnapValue& v, float x) { return v.value < x; };
+  const auto above = std::lower_bound(values.begin(), values.end(), reference, below);
+  return nearestAround(values, static_cast<std::size_t>(above - values.begin()), reference, threshold,
+                       [&](std::size_t pos) {
+                         return static_cast<std::size_t>(
+                             std::lower_bound(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(pos),
+                                              values[pos].value, below) -
+                             values.begin());
+                       });
+}
+
+int nearestSnapValue(const SnapList& list, float reference, float threshold) {
+  return nearestAround(list.values, firstNotBelow(list, reference), reference, threshold,
+                       [&](std::size_t pos) { return firstNotBelow(list, list.values[pos].value); });
 }
 
 }  // namespace qor::snapping
