@@ -186,25 +186,27 @@ Box draggedBox(const Entities& entities, const std::set<ecs::Entity>& dragged, c
 }
 
 // The guides of one look-up list within `epsilon` of `chosen`, in
-// collection order.
-// A stretch in collection order, the usual case, is written in one pass
-// into room made for it at once.
+// collection order. A stretch of values all near, the usual case, is copied
+// at once and then given the dragged element's segments.
 void appendNear(const SnapList& list, float chosen, float epsilon, const GuideFrame& frame, std::vector<SnapLine>& out) {
   const NearStretch stretch = nearStretch(list, chosen, epsilon);
-  if (!stretch.ordered) {
-    forEachNear(list, stretch, chosen, epsilon, [&](std::size_t at) { appendGuide(out, list.guides[at], frame); });
+  const auto& values = list.values;
+  const auto append = [&](std::size_t at) { addElementSegment(out.emplace_back(list.lines[at]), list.across[at], frame); };
+  const bool allNear = stretch.first == stretch.last || (isNear(values[stretch.first], chosen, epsilon) &&
+                                                         isNear(values[stretch.last - 1], chosen, epsilon));
+  if (!stretch.ordered || !allNear) {
+    forEachNear(list, stretch, chosen, epsilon, append);
     return;
   }
-  const SnapValue* values = list.values.data();
-  const ListedGuide* guides = list.guides.data();
-  std::size_t count = 0;
-  for (std::size_t i = stretch.first; i < stretch.last; ++i) count += isNear(values[i], chosen, epsilon) ? 1 : 0;
-  out.reserve(out.size() + count);
+  const std::size_t start = out.size();
+  const auto from = list.lines.begin() + static_cast<std::ptrdiff_t>(stretch.first);
+  out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch.last - stretch.first));
+  if (!frame.hasBox) return;
   // A copy of its own, which the writes below cannot touch.
   const GuideFrame f = frame;
-  for (std::size_t i = stretch.first; i < stretch.last; ++i) {
-    if (isNear(values[i], chosen, epsilon)) addElementSegment(out.emplace_back(guides[i].line), guides[i].across, guides[i].alongY, f);
-  }
+  SnapLine* to = out.data() + start;
+  const GuideAcross* across = list.across.data() + stretch.first;
+  for (std::size_t k = 0; k < stretch.last - stretch.first; ++k) addElementSegment(to[k], across[k], f);
 }
 
 struct Snapped {
@@ -212,7 +214,7 @@ struct Snapped {
   // Free movement: the guides, as places in the collection with their
   // list, to be merged in collection order. Along a movement axis: the
   // kept snap points.
-  std::vector<std::pair<std::uint32_t, const ListedGuide*>> listed;
+  std::vector<std::pair<std::uint32_t, std::pair<const SnapList*, std::size_t>>> listed;
   std::vector<std::uint32_t> kept;
 };
 
@@ -236,7 +238,7 @@ Snapped snapFree(const SnapCandidates& c, glm::vec2 cur, glm::vec2 off, float t)
   Snapped s{cur + (to - q), {}, {}};
   for (const auto& [list, chosen] : {std::pair{&c.verticalX, to.x}, std::pair{&c.horizontalY, to.y}}) {
     forEachNear(*list, nearStretch(*list, chosen, t * 0.01f), chosen, t * 0.01f,
-                [&](std::size_t at) { s.listed.emplace_back(list->values[at].index, &list->guides[at]); });
+                [&](std::size_t at) { s.listed.push_back({list->values[at].index, {list, at}}); });
   }
   std::sort(s.listed.begin(), s.listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return s;
@@ -331,12 +333,13 @@ void otherGuides(const SnapCandidates& c, const Snapped& s, const Box& box, bool
   const GuideFrame frame(c.toWorld, box.min, box.max, hasBox);
   out.clear();
   out.reserve(s.listed.size() + s.kept.size());
-  for (const auto& [index, listed] : s.listed) appendGuide(out, *listed, frame);
+  for (const auto& [index, place] : s.listed) {
+    const auto& [list, at] = place;
+    addElementSegment(out.emplace_back(list->lines[at]), list->across[at], frame);
+  }
   for (const std::uint32_t index : s.kept) {
     const SnapPoint& p = c.points[index];
-    SnapLine& line = out.emplace_back(worldGuide(p, c.toWorld));
-    const bool alongY = p.axis == glm::vec2(0.0f, 1.0f);
-    addElementSegment(line, alongY ? p.guideStart.x : p.guideStart.y, alongY, frame);
+    addElementSegment(out.emplace_back(worldGuide(p, c.toWorld)), guideAcross(p), frame);
   }
 }
 

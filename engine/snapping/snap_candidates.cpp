@@ -20,11 +20,14 @@ void sortList(SnapList& list, const SnapCandidates& c) {
   list.shown.valid = false;
   list.coarse.clear();
   for (std::size_t i = 0; i < values.size(); i += kCoarseStride) list.coarse.push_back(values[i].value);
-  list.guides.clear();
-  list.guides.reserve(values.size());
+  list.lines.clear();
+  list.lines.reserve(values.size());
+  list.across.clear();
+  list.across.reserve(values.size());
   for (const SnapValue& v : values) {
     const SnapPoint& p = c.points[v.index];
-    list.guides.push_back(listedGuide(p, c.toWorld));
+    list.lines.push_back(worldGuide(p, c.toWorld));
+    list.across.push_back(guideAcross(p));
   }
 }
 
@@ -85,13 +88,26 @@ NearStretch nearStretch(const SnapList& list, float chosen, float epsilon) {
   const float margin = epsilon + epsilon;
   NearStretch s;
   s.first = firstNotBelow(list, chosen - margin);
-  const ListedGuide* guides = list.guides.data();
-  std::size_t i = s.first;
-  for (; i < values.size() && !(chosen + margin < values[i].value); ++i) {
-    __builtin_prefetch(guides + i);
-    if (i > s.first && values[i - 1].index >= values[i].index) s.ordered = false;
-  }
-  s.last = i;
+  // The end of the stretch by steps that double from its start, then by
+  // halving the last step: the search stays near the stretch in memory.
+  const float bound = chosen + margin;
+  std::size_t below = s.first;  // values before it are not above the bound
+  std::size_t step = 1;
+  while (below + step <= values.size() && !(bound < values[below + step - 1].value)) below += step, step *= 2;
+  const auto end = values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), below + step));
+  s.last = static_cast<std::size_t>(std::upper_bound(values.begin() + static_cast<std::ptrdiff_t>(below), end, bound,
+                                                     [](float x, const SnapValue& v) { return x < v.value; }) -
+                                    values.begin());
+  if (s.first == s.last) return s;
+  const auto* lines = reinterpret_cast<const char*>(list.lines.data() + s.first);
+  const auto* linesEnd = reinterpret_cast<const char*>(list.lines.data() + s.last);
+  for (const char* at = lines; at < linesEnd; at += 64) __builtin_prefetch(at);
+  const auto* across = reinterpret_cast<const char*>(list.across.data() + s.first);
+  const auto* acrossEnd = reinterpret_cast<const char*>(list.across.data() + s.last);
+  for (const char* at = across; at < acrossEnd; at += 64) __builtin_prefetch(at);
+  // One run of equal values is sorted by collection order.
+  if (values[s.first].value == values[s.last - 1].value) return s;
+  for (std::size_t i = s.first + 1; i < s.last && s.ordered; ++i) s.ordered = values[i - 1].index < values[i].index;
   return s;
 }
 

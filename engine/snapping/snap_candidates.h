@@ -48,7 +48,10 @@ struct ShownGuides {
 // rather than at every halving.
 struct SnapList {
   std::vector<SnapValue> values;
-  std::vector<ListedGuide> guides;
+  // Each value's guide in world space, without the dragged element's
+  // segment, and where that segment is measured.
+  std::vector<SnapLine> lines;
+  std::vector<GuideAcross> across;
   std::vector<float> coarse;
   ShownGuides shown;
 };

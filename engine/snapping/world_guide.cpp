@@ -17,12 +17,9 @@ SnapLine worldGuide(const SnapPoint& p, const ToWorld& toWorld) {
   return line;
 }
 
-ListedGuide listedGuide(const SnapPoint& p, const ToWorld& toWorld) {
-  ListedGuide g;
-  g.line = worldGuide(p, toWorld);
-  g.alongY = p.axis == glm::vec2(0.0f, 1.0f);
-  g.across = g.alongY ? p.guideStart.x : p.guideStart.y;
-  return g;
+GuideAcross guideAcross(const SnapPoint& p) {
+  const bool alongY = p.axis == glm::vec2(0.0f, 1.0f);
+  return {alongY ? p.guideStart.x : p.guideStart.y, alongY};
 }
 
 }  // namespace qor::snapping

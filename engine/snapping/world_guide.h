@@ -29,17 +29,15 @@ struct ToWorld {
 // element segment -> source, and the page, grid, centre and point flags.
 SnapLine worldGuide(const SnapPoint& p, const ToWorld& toWorld);
 
-// A snap point as the sorted look-up lists keep it, one to a cache line:
-// its guide in world space without the dragged element's segment, and the
-// screen coordinate of the guide's start across its line, from which that
-// segment is measured.
-struct alignas(64) ListedGuide {
-  SnapLine line;
-  float across = 0.0f;
+// Where the dragged element's segment along a guide is measured: the screen
+// coordinate of the guide's start across its line, and whether the line
+// runs along the Y axis.
+struct GuideAcross {
+  float at = 0.0f;
   bool alongY = false;
 };
 
-ListedGuide listedGuide(const SnapPoint& p, const ToWorld& toWorld);
+GuideAcross guideAcross(const SnapPoint& p);
 
 // What the guides of one step share: the way back to world space and the
 // dragged element's box in screen space, when its segments are wanted
@@ -58,23 +56,18 @@ struct GuideFrame {
 // across the element's box at the guide's start, for a line along the Y axis
 // from the box's top to its bottom, for any other from its left to its right.
 // The world points are summed as ToWorld::point sums them.
-inline void addElementSegment(SnapLine& line, float across, bool alongY, const GuideFrame& f) {
+inline void addElementSegment(SnapLine& line, GuideAcross across, const GuideFrame& f) {
   if (!line.hasExtent || !f.hasBox) return;
-  if (alongY) {
-    const glm::vec2 at = f.toWorld.x * across;
+  if (across.alongY) {
+    const glm::vec2 at = f.toWorld.x * across.at;
     line.sourceStart = at + f.top + f.toWorld.t;
     line.sourceEnd = at + f.bottom + f.toWorld.t;
   } else {
-    const glm::vec2 at = f.toWorld.y * across;
+    const glm::vec2 at = f.toWorld.y * across.at;
     line.sourceStart = f.left + at + f.toWorld.t;
     line.sourceEnd = f.right + at + f.toWorld.t;
   }
   line.hasSourceExtent = true;
-}
-
-// Appends the guide of a listed snap point.
-inline void appendGuide(std::vector<SnapLine>& out, const ListedGuide& g, const GuideFrame& f) {
-  addElementSegment(out.emplace_back(g.line), g.across, g.alongY, f);
 }
 
 }  // namespace qor::snapping
