@@ -69,19 +69,47 @@ void indexElementMove(SnapCandidates& c, glm::vec2 size) {
   c.alongIndexed = true;
 }
 
+namespace {
+
+// The position of the first of `count` sorted values at `data` for which
+// `below` is false, as std::lower_bound gives it, but halving without a
+// branch on each comparison: the branches of a search through many values
+// are mispredicted about every other time.
+template <typename T, typename Below>
+std::size_t firstNotBelowIn(const T* data, std::size_t count, Below below) {
+  if (count == 0) return 0;
+  const T* base = data;
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    base = below(base[half]) ? base + half : base;
+    count -= half;
+  }
+  return static_cast<std::size_t>(base - data) + (below(*base) ? 1 : 0);
+}
+
+}  // namespace
+
 std::size_t firstNotBelow(const SnapList& list, float x) {
   const auto& coarse = list.coarse;
-  const auto j = static_cast<std::size_t>(std::lower_bound(coarse.begin(), coarse.end(), x) - coarse.begin());
+  const std::size_t j = firstNotBelowIn(coarse.data(), coarse.size(), [x](float v) { return v < x; });
   // Every value up to the stride before j is below x, and values[j * stride]
   // (when there is one) is not.
   const std::size_t from = j == 0 ? 0 : (j - 1) * kCoarseStride + 1;
   const std::size_t to = std::min(list.values.size(), j * kCoarseStride);
-  const auto begin = list.values.begin();
-  return static_cast<std::size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(from),
-                                                   begin + static_cast<std::ptrdiff_t>(to), x,
-                                                   [](const SnapValue& v, float y) { return v.value < y; }) -
-                                  begin);
+  if (to <= from) return to;
+  return from + firstNotBelowIn(list.values.data() + from, to - from, [x](const SnapValue& v) { return v.value < x; });
 }
+
+namespace {
+
+// Asks for the memory of [first, last) ahead of its use.
+template <typename T>
+void prefetch(const T* first, const T* last) {
+  const auto* end = reinterpret_cast<const char*>(last);
+  for (const auto* at = reinterpret_cast<const char*>(first); at < end; at += 64) __builtin_prefetch(at);
+}
+
+}  // namespace
 
 NearStretch nearStretch(const SnapList& list, float chosen, float epsilon) {
   const auto& values = list.values;
@@ -99,12 +127,19 @@ NearStretch nearStretch(const SnapList& list, float chosen, float epsilon) {
                                                      [](float x, const SnapValue& v) { return x < v.value; }) -
                                     values.begin());
   if (s.first == s.last) return s;
-  const auto* lines = reinterpret_cast<const char*>(list.lines.data() + s.first);
-  const auto* linesEnd = reinterpret_cast<const char*>(list.lines.data() + s.last);
-  for (const char* at = lines; at < linesEnd; at += 64) __builtin_prefetch(at);
-  const auto* across = reinterpret_cast<const char*>(list.across.data() + s.first);
-  const auto* acrossEnd = reinterpret_cast<const char*>(list.across.data() + s.last);
-  for (const char* at = across; at < acrossEnd; at += 64) __builtin_prefetch(at);
+  // The stretch, and as many guides on either side of it, which a drag
+  // moving on is likely to show next.
+  const std::size_t count = s.last - s.first;
+  const std::size_t from = s.first - std::min(s.first, count);
+  const std::size_t to = std::min(values.size(), s.last + count);
+  prefetch(list.lines.data() + s.first, list.lines.data() + s.last);
+  prefetch(list.across.data() + s.first, list.across.data() + s.last);
+  prefetch(list.values.data() + s.last, list.values.data() + to);
+  prefetch(list.lines.data() + s.last, list.lines.data() + to);
+  prefetch(list.across.data() + s.last, list.across.data() + to);
+  prefetch(list.values.data() + from, list.values.data() + s.first);
+  prefetch(list.lines.data() + from, list.lines.data() + s.first);
+  prefetch(list.across.data() + from, list.across.data() + s.first);
   // One run of equal values is sorted by collection order.
   if (values[s.first].value == values[s.last - 1].value) return s;
   for (std::size_t i = s.first + 1; i < s.last && s.ordered; ++i) s.ordered = values[i - 1].index < values[i].index;
