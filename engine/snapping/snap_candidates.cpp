@@ -69,35 +69,18 @@ void indexElementMove(SnapCandidates& c, glm::vec2 size) {
   c.alongIndexed = true;
 }
 
-namespace {
-
-// The position of the first of `count` sorted values at `data` for which
-// `below` is false, as std::lower_bound gives it, but halving without a
-// branch on each comparison: the branches of a search through many values
-// are mispredicted about every other time.
-template <typename T, typename Below>
-std::size_t firstNotBelowIn(const T* data, std::size_t count, Below below) {
-  if (count == 0) return 0;
-  const T* base = data;
-  while (count > 1) {
-    const std::size_t half = count / 2;
-    base = below(base[half]) ? base + half : base;
-    count -= half;
-  }
-  return static_cast<std::size_t>(base - data) + (below(*base) ? 1 : 0);
-}
-
-}  // namespace
-
 std::size_t firstNotBelow(const SnapList& list, float x) {
   const auto& coarse = list.coarse;
-  const std::size_t j = firstNotBelowIn(coarse.data(), coarse.size(), [x](float v) { return v < x; });
+  const auto j = static_cast<std::size_t>(std::lower_bound(coarse.begin(), coarse.end(), x) - coarse.begin());
   // Every value up to the stride before j is below x, and values[j * stride]
   // (when there is one) is not.
   const std::size_t from = j == 0 ? 0 : (j - 1) * kCoarseStride + 1;
   const std::size_t to = std::min(list.values.size(), j * kCoarseStride);
-  if (to <= from) return to;
-  return from + firstNotBelowIn(list.values.data() + from, to - from, [x](const SnapValue& v) { return v.value < x; });
+  const auto begin = list.values.begin();
+  return static_cast<std::size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(from),
+                                                   begin + static_cast<std::ptrdiff_t>(to), x,
+                                                   [](const SnapValue& v, float y) { return v.value < y; }) -
+                                  begin);
 }
 
 namespace {
