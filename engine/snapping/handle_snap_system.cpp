@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -184,45 +185,44 @@ Box draggedBox(const Entities& entities, const std::set<ecs::Entity>& dragged, c
   return box;
 }
 
-// A guide: a snap point with its place in the collection order, either
-// found in a look-up list (with its world-space record) or by the scan along
-// a movement axis.
-struct Guide {
-  std::uint32_t index;
-  const ListedGuide* listed;
-  const SnapPoint* point;
-};
-
-// The guides within `epsilon` of the chosen value of one look-up list, in
-// collection order.
-void guidesNear(const SnapList& list, float chosen, float epsilon, std::vector<Guide>& out) {
+// The guides of one look-up list within `epsilon` of `chosen`, in
+// collection order. A stretch of values all near, the usual case, is copied
+// at once and then given the dragged element's segments.
+void appendNear(const SnapList& list, float chosen, float epsilon, const GuideFrame& frame, std::vector<SnapLine>& out) {
+  const NearStretch stretch = nearStretch(list, chosen, epsilon);
   const auto& values = list.values;
-  const auto below = [](const SnapValue& v, float x) { return v.value < x; };
-  const auto first = std::lower_bound(values.begin(), values.end(), chosen - epsilon, below);
-  const auto last = std::upper_bound(first, values.end(), chosen + epsilon,
-                                     [](float x, const SnapValue& v) { return x < v.value; });
-  const std::size_t start = out.size();
-  out.reserve(start + static_cast<std::size_t>(last - first));
-  for (auto it = first; it != last; ++it) {
-    const auto at = static_cast<std::size_t>(it - values.begin());
-    if (std::abs(it->value - chosen) < epsilon) out.push_back({it->index, &list.guides[at], nullptr});
+  const auto append = [&](std::size_t at) { addElementSegment(out.emplace_back(list.lines[at]), list.across[at], frame); };
+  const bool allNear = stretch.first == stretch.last || (isNear(values[stretch.first], chosen, epsilon) &&
+                                                         isNear(values[stretch.last - 1], chosen, epsilon));
+  if (!stretch.ordered || !allNear) {
+    forEachNear(list, stretch, chosen, epsilon, append);
+    return;
   }
-  // One run of equal values is in collection order already.
-  const auto from = out.begin() + static_cast<std::ptrdiff_t>(start);
-  const auto byIndex = [](const Guide& a, const Guide& b) { return a.index < b.index; };
-  if (!std::is_sorted(from, out.end(), byIndex)) std::sort(from, out.end(), byIndex);
+  const std::size_t start = out.size();
+  const auto from = list.lines.begin() + static_cast<std::ptrdiff_t>(stretch.first);
+  out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch.last - stretch.first));
+  if (!frame.hasBox) return;
+  // A copy of its own, which the writes below cannot touch.
+  const GuideFrame f = frame;
+  SnapLine* to = out.data() + start;
+  const GuideAcross* across = list.across.data() + stretch.first;
+  for (std::size_t k = 0; k < stretch.last - stretch.first; ++k) addElementSegment(to[k], across[k], f);
 }
 
 struct Snapped {
   glm::vec2 position;
-  std::vector<Guide> guides;
+  // Free movement: the guides, as places in the collection with their
+  // list, to be merged in collection order. Along a movement axis: the
+  // kept snap points.
+  std::vector<std::pair<std::uint32_t, std::pair<const SnapList*, std::size_t>>> listed;
+  std::vector<std::uint32_t> kept;
 };
 
 Snapped snapElementMove(const SnapCandidates& c, glm::vec2 cur, glm::vec2 off, glm::vec2 size, float t) {
   const glm::vec2 k = size * 0.5f + off;
-  Snapped s{cur, {}};
-  const int x = nearestSnapValue(c.alongY.values, cur.x - k.x, t);
-  const int y = nearestSnapValue(c.alongX.values, cur.y - k.y, t);
+  Snapped s{cur, {}, {}};
+  const int x = nearestSnapValue(c.alongY, cur.x - k.x, t);
+  const int y = nearestSnapValue(c.alongX, cur.y - k.y, t);
   if (x >= 0) s.position.x = c.alongY.values[static_cast<std::size_t>(x)].value + k.x;
   if (y >= 0) s.position.y = c.alongX.values[static_cast<std::size_t>(y)].value + k.y;
   return s;
@@ -231,14 +231,16 @@ Snapped snapElementMove(const SnapCandidates& c, glm::vec2 cur, glm::vec2 off, g
 Snapped snapFree(const SnapCandidates& c, glm::vec2 cur, glm::vec2 off, float t) {
   const glm::vec2 q = cur - off;
   glm::vec2 to = q;
-  const int x = nearestSnapValue(c.verticalX.values, q.x, t);
-  const int y = nearestSnapValue(c.horizontalY.values, q.y, t);
+  const int x = nearestSnapValue(c.verticalX, q.x, t);
+  const int y = nearestSnapValue(c.horizontalY, q.y, t);
   if (x >= 0) to.x = c.verticalX.values[static_cast<std::size_t>(x)].value;
   if (y >= 0) to.y = c.horizontalY.values[static_cast<std::size_t>(y)].value;
-  Snapped s{cur + (to - q), {}};
-  guidesNear(c.verticalX, to.x, t * 0.01f, s.guides);
-  guidesNear(c.horizontalY, to.y, t * 0.01f, s.guides);
-  std::sort(s.guides.begin(), s.guides.end(), [](const Guide& a, const Guide& b) { return a.index < b.index; });
+  Snapped s{cur + (to - q), {}, {}};
+  for (const auto& [list, chosen] : {std::pair{&c.verticalX, to.x}, std::pair{&c.horizontalY, to.y}}) {
+    forEachNear(*list, nearStretch(*list, chosen, t * 0.01f), chosen, t * 0.01f,
+                [&](std::size_t at) { s.listed.push_back({list->values[at].index, {list, at}}); });
+  }
+  std::sort(s.listed.begin(), s.listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return s;
 }
 
@@ -266,24 +268,11 @@ Snapped snapAlongAxis(const SnapCandidates& c, glm::vec2 cur, glm::vec2 start, c
   for (const auto& [value, index] : kept) {
     if (std::abs(value - own) < best) best = std::abs(value - own), chosen = value;
   }
-  Snapped s{o + chosen * d, {}};
+  Snapped s{o + chosen * d, {}, {}};
   for (const auto& [value, index] : kept) {
-    if (std::abs(value - chosen) < t * 0.01f) s.guides.push_back({index, nullptr, &c.points[index]});
+    if (std::abs(value - chosen) < t * 0.01f) s.kept.push_back(index);
   }
   return s;
-}
-
-// Appends the guide with the dragged element's segment along it, measured
-// on the box before the snapped position takes effect. Built in place: the
-// list can hold a guide from every block on the page.
-void appendGuide(std::vector<SnapLine>& out, const Guide& g, const Box& box, bool hasBox, const ToWorld& toWorld) {
-  SnapLine& line = g.listed != nullptr ? out.emplace_back(g.listed->line) : out.emplace_back(worldGuide(*g.point, toWorld));
-  if (!line.hasExtent || !hasBox) return;
-  const glm::vec2 guideStart = g.listed != nullptr ? g.listed->guideStart : g.point->guideStart;
-  const bool alongY = g.listed != nullptr ? g.listed->alongY : g.point->axis == glm::vec2(0.0f, 1.0f);
-  line.sourceStart = toWorld.point(alongY ? glm::vec2(guideStart.x, box.min.y) : glm::vec2(box.min.x, guideStart.y));
-  line.sourceEnd = toWorld.point(alongY ? glm::vec2(guideStart.x, box.max.y) : glm::vec2(box.max.x, guideStart.y));
-  line.hasSourceExtent = true;
 }
 
 bool isShown(const ShownGuides& shown, float chosen, float epsilon, glm::vec2 span, bool hasBox) {
@@ -300,16 +289,14 @@ void markShown(ShownGuides& shown, float chosen, float epsilon, glm::vec2 span, 
 // nothing they depend on changed: a handle held at a snap, or moving along
 // the other axis, repeats the same guides from every block in line. Sets
 // `rebuilt` when the list had to be made anew.
-const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsilon, glm::vec2 span, const Box& box,
-                                       bool hasBox, const ToWorld& toWorld, bool& rebuilt) {
+const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsilon, glm::vec2 span,
+                                       const GuideFrame& frame, bool& rebuilt) {
   ShownGuides& shown = list.shown;
-  if (isShown(shown, chosen, epsilon, span, hasBox)) return shown.lines;
+  if (isShown(shown, chosen, epsilon, span, frame.hasBox)) return shown.lines;
   rebuilt = true;
-  std::vector<Guide> guides;
-  guidesNear(list, chosen, epsilon, guides);
   shown.lines.clear();
-  for (const Guide& g : guides) appendGuide(shown.lines, g, box, hasBox, toWorld);
-  markShown(shown, chosen, epsilon, span, hasBox, shown.lines.size());
+  appendNear(list, chosen, epsilon, frame, shown.lines);
+  markShown(shown, chosen, epsilon, span, frame.hasBox, shown.lines.size());
   return shown.lines;
 }
 
@@ -322,25 +309,38 @@ void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box&
   const glm::vec2 size = box.max - box.min;
   const glm::vec2 k = size * 0.5f + off;
   const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
+  const GuideFrame frame(c.toWorld, box.min, box.max, hasBox);
   const float epsilon = t * 0.01f;
   const float x = position.x - k.x;
   const glm::vec2 spanY{box.min.y, box.max.y};
   ShownGuides& vertical = c.alongY.shown;
   bool rebuilt = false;
-  const auto& horizontal =
-      shownNear(c.alongX, position.y - k.y, epsilon, {box.min.x, box.max.x}, box, hasBox, c.toWorld, rebuilt);
+  const auto& horizontal = shownNear(c.alongX, position.y - k.y, epsilon, {box.min.x, box.max.x}, frame, rebuilt);
   if (isShown(vertical, x, epsilon, spanY, hasBox) && out.size() == vertical.count + horizontal.size()) {
     if (!rebuilt) return;
     out.resize(vertical.count);
   } else {
-    std::vector<Guide> guides;
-    guidesNear(c.alongY, x, epsilon, guides);
     out.clear();
-    out.reserve(guides.size() + horizontal.size());
-    for (const Guide& g : guides) appendGuide(out, g, box, hasBox, c.toWorld);
+    appendNear(c.alongY, x, epsilon, frame, out);
     markShown(vertical, x, epsilon, spanY, hasBox, out.size());
   }
   out.insert(out.end(), horizontal.begin(), horizontal.end());
+}
+
+// The guides of free movement or of movement along an axis.
+void otherGuides(const SnapCandidates& c, const Snapped& s, const Box& box, bool anchor, std::vector<SnapLine>& out) {
+  const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y && !anchor;
+  const GuideFrame frame(c.toWorld, box.min, box.max, hasBox);
+  out.clear();
+  out.reserve(s.listed.size() + s.kept.size());
+  for (const auto& [index, place] : s.listed) {
+    const auto& [list, at] = place;
+    addElementSegment(out.emplace_back(list->lines[at]), list->across[at], frame);
+  }
+  for (const std::uint32_t index : s.kept) {
+    const SnapPoint& p = c.points[index];
+    addElementSegment(out.emplace_back(worldGuide(p, c.toWorld)), guideAcross(p), frame);
+  }
 }
 
 }  // namespace
@@ -382,11 +382,12 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
       indexSnapCandidates(*cached, screen);
     }
     const bool move = reg.allOf<editor::ElementMoveHandleTag>(h);
+    const auto* axis = reg.tryGet<HandleMovementAxis>(h);
     if (move) indexElementMove(*cached, size);
+    if (!move && axis == nullptr) indexFreeMove(*cached);
     const glm::vec2 cur = reg.get<editor::HandleDragCurrentPosition>(h).value;
     const auto* offset = reg.tryGet<editor::HandleScreenOffsetFromElement>(h);
     const glm::vec2 off = offset != nullptr ? offset->value : glm::vec2(0.0f);
-    const auto* axis = reg.tryGet<HandleMovementAxis>(h);
     const Snapped s = move ? snapElementMove(*cached, cur, off, size, t)
                       : axis != nullptr ? snapAlongAxis(*cached, cur, start->value, *axis, t)
                                         : snapFree(*cached, cur, off, t);
@@ -399,10 +400,7 @@ void HandleSnapSystem::update(core::ServiceRegistry& registry) const {
     if (move) {
       moveGuides(*cached, s.position, off, box, t, data.lines);
     } else {
-      data.lines.clear();
-      const bool hasBox = box.min.x < box.max.x && box.min.y < box.max.y;
-      data.lines.reserve(s.guides.size());
-      for (const Guide& g : s.guides) appendGuide(data.lines, g, box, hasBox && !anchor, cached->toWorld);
+      otherGuides(*cached, s, box, anchor, data.lines);
     }
     // A dragged anchor's own extent along its guides is its position.
     if (anchor) {

@@ -44,81 +44,101 @@ ecs::Entity placed(ecs::Registry& reg, ecs::Entity parent, const char* type, glm
   return e;
 }
 
-// Microseconds per drag step on a page of `count` graphics.
-// Also gives the snap points gathered and the guides the last step showed.
-double stepMicroseconds(int count, std::size_t& candidates, std::size_t& guides) {
-  core::ServiceRegistry services;
-  auto& scene = services.add(std::make_unique<entities::SceneEntitiesService>());
-  auto& main = services.add(std::make_unique<entities::MainEntitiesService>());
-  auto& types = services.add(std::make_unique<db::DesignBlocksRegistry>());
-  db::registerBuiltInBlockTypes(types);
-  db::registerDesignBlocksModuleBlockTypes(types);
-  getSingletonComponent<settings::QORSettings>(main.registry);
-  auto& reg = scene.registry;
-  const ecs::Entity root = reg.create();
-  reg.emplace<scene::SceneTag>(root);
-  reg.emplace<scene::RootSceneTag>(root);
-  reg.emplace<db::SceneProps>(root);
-  const ecs::Entity camera = reg.create();
-  reg.emplace<scene::Parent>(camera, scene::Parent{root});
-  db::Camera props;
-  props.resolution = {1000.0f, 1000.0f};
-  reg.emplace<db::Camera>(camera, props);
-  reg.emplace<scene::LocalToWorld>(camera, glm::translate(glm::mat4(1.0f), glm::vec3(500.0f, 500.0f, 0.0f)));
-  const ecs::Entity page = placed(reg, root, db::kPageTypeKey, {0, 0}, {1000, 1000});
-  reg.emplace<db::PageTag>(page);
-  reg.emplace<db::Page>(page);
-  std::vector<ecs::Entity> children;
-  for (int i = 0; i < count; ++i) {
-    const float x = static_cast<float>((i * 37) % 960);
-    const float y = static_cast<float>((i * 53) % 960);
-    const ecs::Entity g = placed(reg, page, db::kGraphicTypeKey, {x, y}, {30, 20});
-    reg.emplace<db::PageRef>(g, db::PageRef{page});
-    reg.emplace<scene::SceneRef>(g, scene::SceneRef{root});
-    children.push_back(g);
+// A page of `count` graphics, the first one selected and dragged by its move
+// handle.
+class DragPage {
+ public:
+  explicit DragPage(int count) {
+    auto& scene = services_.add(std::make_unique<entities::SceneEntitiesService>());
+    auto& main = services_.add(std::make_unique<entities::MainEntitiesService>());
+    auto& types = services_.add(std::make_unique<db::DesignBlocksRegistry>());
+    db::registerBuiltInBlockTypes(types);
+    db::registerDesignBlocksModuleBlockTypes(types);
+    getSingletonComponent<settings::QORSettings>(main.registry);
+    auto& reg = scene.registry;
+    const ecs::Entity root = reg.create();
+    reg.emplace<scene::SceneTag>(root);
+    reg.emplace<scene::RootSceneTag>(root);
+    reg.emplace<db::SceneProps>(root);
+    const ecs::Entity camera = reg.create();
+    reg.emplace<scene::Parent>(camera, scene::Parent{root});
+    db::Camera props;
+    props.resolution = {1000.0f, 1000.0f};
+    reg.emplace<db::Camera>(camera, props);
+    reg.emplace<scene::LocalToWorld>(camera, glm::translate(glm::mat4(1.0f), glm::vec3(500.0f, 500.0f, 0.0f)));
+    const ecs::Entity page = placed(reg, root, db::kPageTypeKey, {0, 0}, {1000, 1000});
+    reg.emplace<db::PageTag>(page);
+    reg.emplace<db::Page>(page);
+    std::vector<ecs::Entity> children;
+    for (int i = 0; i < count; ++i) {
+      const float x = static_cast<float>((i * 37) % 960);
+      const float y = static_cast<float>((i * 53) % 960);
+      const ecs::Entity g = placed(reg, page, db::kGraphicTypeKey, {x, y}, {30, 20});
+      reg.emplace<db::PageRef>(g, db::PageRef{page});
+      reg.emplace<scene::SceneRef>(g, scene::SceneRef{root});
+      children.push_back(g);
+    }
+    reg.emplace<scene::Children>(page, scene::Children{children});
+    reg.emplace<selection::SelectedTag>(children.front());
+    handle_ = reg.create();
+    reg.emplace<editor::DragHandleTag>(handle_);
+    reg.emplace<editor::ElementMoveHandleTag>(handle_);
+    reg.emplace<editor::DragState>(handle_, editor::DragState::Dragging);
+    reg.emplace<editor::HandleDragStartPosition>(handle_, editor::HandleDragStartPosition{{15.0f, 10.0f}});
+    reg.emplace<editor::HandleDragCurrentPosition>(handle_);
+    reg.emplace<snapping::PositionSnappingTag>(handle_);
+    step(0);  // the drag's first step gathers the snap points
   }
-  reg.emplace<scene::Children>(page, scene::Children{children});
-  reg.emplace<selection::SelectedTag>(children.front());
-  const ecs::Entity handle = reg.create();
-  reg.emplace<editor::DragHandleTag>(handle);
-  reg.emplace<editor::ElementMoveHandleTag>(handle);
-  reg.emplace<editor::DragState>(handle, editor::DragState::Dragging);
-  reg.emplace<editor::HandleDragStartPosition>(handle, editor::HandleDragStartPosition{{15.0f, 10.0f}});
-  reg.emplace<editor::HandleDragCurrentPosition>(handle);
-  reg.emplace<snapping::PositionSnappingTag>(handle);
-  const snapping::HandleSnapSystem system;
-  const auto step = [&](int i) {
-    reg.get<editor::HandleDragCurrentPosition>(handle).value = {15.0f + 0.7f * static_cast<float>(i % 900), 300.0f};
-    system.update(services);
-  };
-  step(0);  // the drag's first step gathers the snap points
-  candidates = reg.get<snapping::SnapCandidates>(handle).points.size();
-  // The fastest of five rounds, as the other work on the machine only ever
-  // slows a round down.
-  constexpr int kSteps = 2000;
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
+
+  // One step: the pointer moves, then the snapping pass.
+  void step(int i) {
+    registry().get<editor::HandleDragCurrentPosition>(handle_).value = {15.0f + 0.7f * static_cast<float>(i % 900),
+                                                                        300.0f};
+    system_.update(services_);
+  }
+
+  // Microseconds per step over one round of `steps` steps.
+  double round(int steps) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 1; i <= kSteps; ++i) step(i);
+    for (int i = 1; i <= steps; ++i) step(i);
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    best = std::min(best, spent.count() / kSteps);
+    return spent.count() / steps;
   }
-  const auto* shown = reg.tryGet<snapping::PositionSnappingData>(handle);
-  guides = shown != nullptr ? shown->lines.size() : 0;
-  return best;
-}
+
+  std::size_t candidates() { return registry().get<snapping::SnapCandidates>(handle_).points.size(); }
+  std::size_t guides() {
+    const auto* shown = registry().tryGet<snapping::PositionSnappingData>(handle_);
+    return shown != nullptr ? shown->lines.size() : 0;
+  }
+
+ private:
+  ecs::Registry& registry() { return services_.get<entities::SceneEntitiesService>().registry; }
+
+  core::ServiceRegistry services_;
+  snapping::HandleSnapSystem system_;
+  ecs::Entity handle_ = ecs::nullEntity;
+};
 
 }  // namespace
 
 int main() {
-  std::size_t small = 0;
-  std::size_t large = 0;
-  std::size_t smallGuides = 0;
-  std::size_t largeGuides = 0;
-  const double few = stepMicroseconds(100, small, smallGuides);
-  const double many = stepMicroseconds(10000, large, largeGuides);
-  std::printf("drag step, 100 graphics: %.2f us (%zu snap points, %zu guides)\n", few, small, smallGuides);
-  std::printf("drag step, 10000 graphics: %.2f us (%zu snap points, %zu guides)\n", many, large, largeGuides);
-  std::printf("ratio: %.2f\n", many / few);
+  DragPage few(100);
+  DragPage many(10000);
+  // The rounds of the two pages alternate, so that a change in the other
+  // work on the machine reaches both alike; each page's fastest round counts,
+  // as that work only ever slows a round down.
+  constexpr int kRounds = 9;
+  constexpr int kSteps = 2000;
+  double fewBest = 1e30;
+  double manyBest = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    fewBest = std::min(fewBest, few.round(kSteps));
+    manyBest = std::min(manyBest, many.round(kSteps));
+  }
+  std::printf("drag step, 100 graphics: %.2f us (%zu snap points, %zu guides)\n", fewBest, few.candidates(),
+              few.guides());
+  std::printf("drag step, 10000 graphics: %.2f us (%zu snap points, %zu guides)\n", manyBest, many.candidates(),
+              many.guides());
+  std::printf("ratio: %.2f\n", manyBest / fewBest);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -78,6 +79,7 @@ class HandleSnapTest : public ::testing::Test {
   }
 
   ecs::Registry& reg() { return services.get<entities::SceneEntitiesService>().registry; }
+  ecs::Entity root() { return reg().get<scene::Parent>(page).value; }
 
   ecs::Entity placed(ecs::Entity parent, const char* type, glm::vec2 at, glm::vec2 size) {
     const ecs::Entity e = reg().create();
@@ -170,6 +172,58 @@ TEST_F(HandleSnapTest, AMoveShowsVerticalThenHorizontalGuidesInCollectionOrder) 
     if (line.direction.x == 0.0f) {
       EXPECT_EQ(line.sourceEnd.y - line.sourceStart.y, 20.0f);
     }
+  }
+}
+
+// Targets at equal distance from the handle: the one collected first wins,
+// whichever side of the handle it lies on. The guides are every snap point
+// within a hundredth of the threshold of the chosen target, in collection
+// order, also where that differs from the order of their values: graphics
+// collected in the order A, B, C, D, E, F, each giving its left-edge,
+// centre and right-edge lines at the value of its left edge.
+TEST_F(HandleSnapTest, TiesGoToTheFirstCollectedAndGuidesFollowTheCollection) {
+  auto& settings = getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+  settings.positionSnappingThreshold = 8.0f;  // guides within 0.08
+  // Millimetres: the targets keep their fractions instead of being rounded
+  // to whole pixels.
+  reg().get<db::SceneProps>(root()).designUnit = types::DesignUnit::Millimeter;
+  struct Graphic {
+    char name;
+    float left;
+    float top;
+  };
+  const Graphic graphics[] = {{'A', 700.0625f, 600.0f}, {'B', 699.9375f, 620.0f}, {'C', 700.125f, 640.0f},
+                              {'D', 700.0625f, 660.0f}, {'E', 799.9375f, 680.0f}, {'F', 800.0625f, 700.0f}};
+  auto& children = reg().get<scene::Children>(page).value;
+  for (const Graphic& g : graphics) {
+    children.push_back(placed(page, db::kGraphicTypeKey, {g.left, g.top}, {30, 20}));
+    reg().emplace<db::PageRef>(children.back(), db::PageRef{page});
+    reg().emplace<scene::SceneRef>(children.back(), scene::SceneRef{root()});
+  }
+  const auto nameOf = [&](const SnapLine& line) {
+    for (const Graphic& g : graphics) {
+      if (line.targetStart.y == g.top) return g.name;
+    }
+    return '?';
+  };
+  struct Case {
+    float left;  // where the pointer puts the dragged block's left edge
+    float snapped;
+    const char* guides;
+  };
+  const Case cases[] = {
+      {700.0f, 700.0625f, "AAACCCDDD"},     // A and B at 0.0625: A was collected first
+      {800.0f, 799.9375f, "EEE"},           // E and F at 0.0625: E was collected first
+      {699.875f, 699.9375f, "BBB"},         // B nearest; A is 0.125 from it
+      {700.1875f, 700.125f, "AAACCCDDD"},   // C nearest; A and D lie within 0.08 of it
+  };
+  for (const Case& c : cases) {
+    // The pointer's y keeps every horizontal line out of reach.
+    const Outcome out = step({c.left + 15.0f, 860.0f});
+    EXPECT_EQ(out.position, glm::vec2(c.snapped + 15.0f, 860.0f)) << c.left;
+    std::string names;
+    for (const SnapLine& line : out.lines) names += nameOf(line);
+    EXPECT_EQ(names, c.guides) << c.left;
   }
 }
 

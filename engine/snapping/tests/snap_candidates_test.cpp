@@ -36,7 +36,7 @@ TEST(NearestSnapValue, Cases) {
                         Case{17.0f, 3.0f, -1}, Case{30.0f, 4.0f, -1}, Case{0.0f, 4.0f, -1}, Case{10.0f, 0.5f, 0}}) {
     EXPECT_EQ(nearestSnapValue(values, c.reference, c.threshold), c.expected) << c.reference;
   }
-  EXPECT_EQ(nearestSnapValue({}, 1.0f, 4.0f), -1);
+  EXPECT_EQ(nearestSnapValue(std::vector<SnapValue>{}, 1.0f, 4.0f), -1);
 }
 
 // Crowded sorted lists with many equal values: the answer is the scan's.
