@@ -386,7 +386,9 @@ TEST_F(RenderDrawingTest, AFadedShapesLayerHoldsItsDrawingAndNoMore) {
       ASSERT_TRUE(qor().setStrokeWidth(block, 6.0f).hasValue());
       ASSERT_TRUE(qor().setStrokePosition(block, *c.stroke).hasValue());
     }
-    if (c.shadow) ASSERT_TRUE(qor().setDropShadowEnabled(block, true).hasValue());
+    if (c.shadow) {
+      ASSERT_TRUE(qor().setDropShadowEnabled(block, true).hasValue());
+    }
     const Block faded = c.grouped ? qor().group({block}).value() : block;
     ASSERT_TRUE(qor().setOpacity(faded, 0.5f).hasValue());
     const Recording canvas = draw(faded);
@@ -407,7 +409,9 @@ TEST_F(RenderDrawingTest, AFadedShapesLayerHoldsItsDrawingAndNoMore) {
       }
     }
     ASSERT_TRUE(qor().destroy(faded).hasValue());
-    if (qor().isValid(block)) ASSERT_TRUE(qor().destroy(block).hasValue());
+    if (qor().isValid(block)) {
+      ASSERT_TRUE(qor().destroy(block).hasValue());
+    }
   }
   (void)sceneBlock;
 }

@@ -1,13 +1,14 @@
 // Video fills: the frame of the playback time from an H.264 MP4 (decoded
 // by GStreamer), a GIF, an animated PNG and a Lottie animation; the video's
-// size and duration; trim and speed; and files that lie about themselves,
-// which fail to load without taking the process down.
+// size and duration; trim and speed; files that lie about themselves,
+// which fail to load without taking the process down; and a video whose
+// decoding fails part way, which fails its fill and its file.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { encodePng, pixelView } = require('./image_files.js');
 const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
-const { greyLevel, greyVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
+const { greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
 
 async function loaded(engine, fill) {
   await settle(engine, engine.forceLoadAVResource(fill));
@@ -116,6 +117,30 @@ test('a truncated MP4 on a page puts its fill in error and the export settles', 
     .then(() => 'resolved', () => 'rejected');
   assert.ok(['resolved', 'rejected'].includes(settled));
   assert.equal(engine.getState(fill).type, 'Error');
+});
+
+test('a video whose decoding fails after its first frames puts its fill in error and fails the file', async (t) => {
+  const engine = cpuEngine(t);
+  const uri = fileURI(profileChangingVideo());
+  const { page, fill } = videoPage(engine, uri);
+  await loaded(engine, fill);
+  // The decoder is made and shows the first frame; the file's bytes are
+  // there for whoever asks.
+  const [first] = await pixelAt(engine, page, 0);
+  assert.ok(Math.abs(first - greyLevel(0)) <= 6, `first frame: ${first}`);
+  assert.deepEqual(engine.getState(fill), { type: 'Ready' });
+  const bytes = await settle(engine, engine.getResourceData(uri));
+  assert.equal(bytes.length, require('node:fs').statSync(profileChangingVideo()).size);
+  // From the last keyframe on the frames cannot be decoded.
+  await pixelAt(engine, page, 25 / 30).catch(() => {});
+  assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' });
+  // The file has failed: the error stays when the fill is drawn again, and
+  // the file is no longer handed out.
+  for (const time of [0, 25 / 30]) {
+    await pixelAt(engine, page, time).catch(() => {});
+    assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, `at ${time}`);
+  }
+  await assert.rejects(settle(engine, engine.getResourceData(uri)), { message: `Resource not found: ${uri}\n` });
 });
 
 test('a video added to a source set is measured', async (t) => {

@@ -1,6 +1,7 @@
 // Small media files for the media tests: an H.264 MP4 with B-frames and an
-// edit list made by gst-launch from frames of known grey levels, and GIF,
-// animated PNG and Lottie files written here.
+// edit list made by gst-launch from frames of known grey levels, a copy of
+// it whose last keyframe the decoder cannot take, and GIF, animated PNG and
+// Lottie files written here.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -25,6 +26,33 @@ function greyVideo() {
     'format=rgb', 'framerate=30/1', '!', 'videoconvert', '!', 'x264enc', 'bframes=2', 'b-adapt=false',
     'key-int-max=10', 'pass=quant', 'quantizer=4', '!', 'video/x-h264,profile=high', '!', 'h264parse', '!',
     'mp4mux', '!', 'filesink', `location=${file}`], { input: raw, stdio: ['pipe', 'ignore', 'inherit'] });
+  return file;
+}
+
+// greyVideo whose last keyframe (sample 20) announces the High 4:4:4
+// Predictive profile in its sequence parameter set, which the H.264 decoder
+// does not take: the file loads and its first frames decode, and decoding
+// fails once it reaches that keyframe.
+function profileChangingVideo() {
+  const file = path.join(dir, 'grey-profile-change.mp4');
+  if (fs.existsSync(file)) return file;
+  const bytes = Buffer.from(fs.readFileSync(greyVideo()));
+  const stsz = bytes.indexOf('stsz');
+  const stco = bytes.indexOf('stco');
+  if (stsz < 0 || stco < 0 || bytes.readUInt32BE(stco + 8) !== 1) throw new Error('unexpected MP4 layout');
+  const size = (i) => bytes.readUInt32BE(stsz + 16 + 4 * i);
+  let sample = bytes.readUInt32BE(stco + 12);
+  for (let i = 0; i < 20; i++) sample += size(i);
+  // Length-prefixed NAL units; the profile is the byte after the header.
+  let changed = false;
+  for (let at = sample; at < sample + size(20); at += 4 + bytes.readUInt32BE(at)) {
+    if ((bytes[at + 4] & 0x1f) === 7 && bytes[at + 5] === 100) {
+      bytes[at + 5] = 244;
+      changed = true;
+    }
+  }
+  if (!changed) throw new Error('no High profile parameter set in sample 20');
+  fs.writeFileSync(file, bytes);
   return file;
 }
 
@@ -132,4 +160,4 @@ function write(name, bytes) {
   return file;
 }
 
-module.exports = { dir, greyLevel, greyVideo, referenceLevels, animatedPng, animatedGif, lottie, write };
+module.exports = { dir, greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write };

@@ -1,14 +1,15 @@
 // Thumbnail sequences, waveforms, video fill thumbnails and page atlases:
-// sizes, frame counts and values, refusals through the callback, the
-// request queue moving on after an error, cancellation, and requests that
-// end when their fill goes away or changes its video.
+// sizes, frame counts and values, refusals through the callback, a video
+// whose decoding fails part way, the request queue moving on after an
+// error, cancellation, and requests that end when their fill goes away or
+// changes its video.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine, fileURI, settle, timedPage, videoPage } = require('./media_engine.js');
-const { dir, greyVideo, greyLevel, animatedGif, animatedPng, lottie, write } = require('./media_files.js');
+const { dir, greyVideo, greyLevel, profileChangingVideo, animatedGif, animatedPng, lottie, write } = require('./media_files.js');
 const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
 const { jpegSize } = require('./image_files.js');
 
@@ -68,6 +69,23 @@ test('a video fill gives the requested frames at the height asked, evenly spaced
   assert.ok(Math.abs(centre[0] - greyLevel(0)) <= 6 && Math.abs(centre[2] - greyLevel(29)) <= 6, `${centre}`);
   assert.ok(centre[0] < centre[1] && centre[1] < centre[2], `${centre}`);
   assert.equal(calls[0].data[(16 * 32 + 16) * 4 + 3], 255);
+});
+
+test('a frame sequence whose later frames cannot be decoded ends with the error and fails the fill and the file', async (t) => {
+  const engine = cpuEngine(t);
+  // The fill is on no block, so only the sequence decodes it.
+  const uri = fileURI(profileChangingVideo());
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', uri);
+  const { calls, callback } = collector();
+  assert.ok(engine.generateVideoThumbnailSequence(fill, 16, 0, 29 / 30, 2, callback) > 0);
+  await pumpUntil(engine, () => calls.length >= 2);
+  assert.equal(calls.length, 2);
+  assert.equal(calls[0].frameIndex, 0);
+  assert.ok(Math.abs(calls[0].data[(8 * 16 + 8) * 4] - greyLevel(0)) <= 6);
+  assert.match(calls[1].error, /Internal data stream error/);
+  assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' });
+  await assert.rejects(settle(engine, engine.getResourceData(uri)), { message: `Resource not found: ${uri}\n` });
 });
 
 test('GIF, animated PNG and Lottie fills give their frames at the times asked', async (t) => {

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -185,14 +186,13 @@ class TrickleProvider final : public compute::IResourceDataProvider {
  public:
   explicit TrickleProvider(std::string content) : bytes(std::move(content)) {}
 
+  // Whole buffers are tested at once: resources of megabytes are asked for
+  // range by range on every update.
   bool isRangeAvailable(std::uint64_t start, std::uint64_t end) const override {
     if (end > bytes.size() || start > end) return false;
-    for (std::uint64_t i = start; i < end; ++i) {
-      if (!arrived[i]) return false;
-    }
-    return true;
+    return start == end || std::memchr(arrived.data() + start, 0, std::size_t(end - start)) == nullptr;
   }
-  bool isOffsetAvailable(std::uint64_t offset) const override { return offset < bytes.size() && arrived[offset]; }
+  bool isOffsetAvailable(std::uint64_t offset) const override { return offset < bytes.size() && arrived[offset] != 0; }
   void readAsync(std::uint64_t, std::uint64_t, compute::ReadCallback) override {}
   void prefetch(std::uint64_t start, std::uint64_t end) override { requests.emplace_back(start, end); }
   compute::ByteSpan getAvailableSpan(std::uint64_t start, std::uint64_t end) const override {
@@ -208,7 +208,8 @@ class TrickleProvider final : public compute::IResourceDataProvider {
   void update() override {
     if (automatic) deliverable = requests.size();
     for (std::size_t i = delivered; i < requests.size() && i < deliverable; ++i) {
-      for (std::uint64_t b = requests[i].first; b < requests[i].second && b < bytes.size(); ++b) arrived[b] = true;
+      const std::uint64_t end = std::min<std::uint64_t>(requests[i].second, bytes.size());
+      if (requests[i].first < end) std::memset(arrived.data() + requests[i].first, 1, std::size_t(end - requests[i].first));
     }
     delivered = std::min(requests.size(), deliverable);
   }
@@ -216,7 +217,8 @@ class TrickleProvider final : public compute::IResourceDataProvider {
   void release() { deliverable = requests.size(); }
 
   std::string bytes;
-  std::vector<bool> arrived = std::vector<bool>(bytes.size(), false);
+  // One byte per byte of `bytes`: 1 once it has arrived.
+  std::vector<char> arrived = std::vector<char>(bytes.size(), 0);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> requests;
   std::size_t delivered = 0;
   std::size_t deliverable = 0;

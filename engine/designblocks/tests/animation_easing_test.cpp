@@ -73,7 +73,9 @@ TEST(AnimationWindowTest, InOutAndLoopProgress) {
   for (const auto& c : cases) {
     const auto p = animationProgress(c.kind, c.time, c.duration, c.blockDuration);
     ASSERT_EQ(p.has_value(), c.expected.has_value()) << int(c.kind) << " at " << c.time;
-    if (p) EXPECT_NEAR(*p, *c.expected, 2e-5f) << int(c.kind) << " at " << c.time;
+    if (p) {
+      EXPECT_NEAR(*p, *c.expected, 2e-5f) << int(c.kind) << " at " << c.time;
+    }
   }
   // A block shorter than its two animations: both windows hold t = 0.5.
   EXPECT_NEAR(*animationProgress(AnimationKind::In, 0.5f, d06, 1.0), 0.8333333f, 1e-5f);

@@ -210,7 +210,9 @@ TEST_F(TextShadowAndKnockout, TranslucentTextKnocksOutItsBackgroundBox) {
         ++inGlyphs;
         const gfx::Color4f p = boxed.getColor(x, y);
         if (p.g > 0.2f) ++green;
-        if (fillEnabled) EXPECT_NEAR(p.a, 0.5f, 0.01f);
+        if (fillEnabled) {
+          EXPECT_NEAR(p.a, 0.5f, 0.01f);
+        }
       }
     }
     EXPECT_GT(inGlyphs, 200);

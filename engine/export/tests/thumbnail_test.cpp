@@ -59,7 +59,7 @@ TEST(ThumbnailSizeTest, WidthsKeepTheAspectRatio) {
 
 TEST(ThumbnailSizeTest, GridsWhoseCellCountOverflowsAreRefused) {
   EXPECT_EQ(atlasCellCount(4, 3).value(), 12);
-  for (const auto [columns, rows] : {std::pair{0, 3}, {3, -1}, {65536, 65536}, {2147483647, 2}}) {
+  for (const auto& [columns, rows] : {std::pair{0, 3}, {3, -1}, {65536, 65536}, {2147483647, 2}}) {
     auto cells = atlasCellCount(columns, rows);
     ASSERT_FALSE(cells.hasValue()) << columns << " x " << rows;
     EXPECT_TRUE(cells.error().contains(ErrorId::MEDIA_GRID_DIMENSIONS_INVALID));

@@ -196,8 +196,11 @@ TEST_F(VectorEditEngineTest, AUniformCornerRadiusMovesToTheConvertedPathAndDiffe
       r.cornerRadiusBL = c.bl;
     });
     enterVectorMode();
-    if (c.nodes > 0) EXPECT_EQ(data().contours[0].nodes.size(), c.nodes);
-    if (c.nodes == 0) EXPECT_GT(data().contours[0].nodes.size(), 4u);  // the rounding as curves
+    if (c.nodes > 0) {
+      EXPECT_EQ(data().contours[0].nodes.size(), c.nodes);
+    } else {
+      EXPECT_GT(data().contours[0].nodes.size(), 4u);  // the rounding as curves
+    }
     // Entering leaves the rectangle as it is.
     EXPECT_FLOAT_EQ(reg().get<db::RectShape>(rect).cornerRadiusTL, c.tl);
     run(editor::ToggleVectorNodeSmooth{0, 0});
@@ -294,7 +297,9 @@ TEST_F(VectorEditEngineTest, AClickOnAnAnchorSelectsItOrEditsInTheSubModes) {
     ASSERT_TRUE(reg().allOf<editor::VectorEditPathData>(block)) << c.name;
     const auto& nodes = data().contours[0].nodes;
     EXPECT_EQ(nodes.size(), c.nodesAfter) << c.name;
-    if (c.smooth >= 0) EXPECT_EQ(nodes[1].hasInControl, c.smooth == 1) << c.name;
+    if (c.smooth >= 0) {
+      EXPECT_EQ(nodes[1].hasInControl, c.smooth == 1) << c.name;
+    }
     if (c.selected) {
       EXPECT_EQ(count(reg().findStorage<editor::SelectedVectorAnchorTag>()), 1u) << c.name;
       EXPECT_TRUE(reg().allOf<editor::SelectedVectorAnchorTag>(handle<editor::VectorAnchorHandleTag>(1))) << c.name;

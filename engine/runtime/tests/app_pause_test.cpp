@@ -40,7 +40,9 @@ TEST(AppPause, EngineStateAndAudioServiceFollowTheSwitch) {
     EXPECT_FALSE(scene.allOf<designblocks::AudioPlayback>(block));
     EXPECT_FALSE(scene.allOf<designblocks::VideoPlayback>(block));
     EXPECT_EQ(editor::activeAudioContext(services), nullptr);
-    if (withAudio) EXPECT_TRUE(services.get<audio::AudioService>().appIsPaused);
+    if (withAudio) {
+      EXPECT_TRUE(services.get<audio::AudioService>().appIsPaused);
+    }
 
     scene.emplace<designblocks::AudioPlayback>(block);
     editor::setAppIsPaused(services, false);
