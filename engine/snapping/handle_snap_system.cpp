@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -185,28 +187,61 @@ Box draggedBox(const Entities& entities, const std::set<ecs::Entity>& dragged, c
   return box;
 }
 
-// The guides of one look-up list within `epsilon` of `chosen`, in
-// collection order. A stretch of values all near, the usual case, is copied
-// at once and then given the dragged element's segments.
-void appendNear(const SnapList& list, float chosen, float epsilon, const GuideFrame& frame, std::vector<SnapLine>& out) {
-  const NearStretch stretch = nearStretch(list, chosen, epsilon);
+// Whether the guides of `list` within `epsilon` of `chosen` are the whole
+// of `stretch` in collection order, the usual case, so that they can be
+// copied at once.
+bool isWholeStretch(const SnapList& list, const NearStretch& stretch, float chosen, float epsilon) {
   const auto& values = list.values;
-  const auto append = [&](std::size_t at) { addElementSegment(out.emplace_back(list.lines[at]), list.across[at], frame); };
-  const bool allNear = stretch.first == stretch.last || (isNear(values[stretch.first], chosen, epsilon) &&
-                                                         isNear(values[stretch.last - 1], chosen, epsilon));
-  if (!stretch.ordered || !allNear) {
-    forEachNear(list, stretch, chosen, epsilon, append);
-    return;
-  }
-  const std::size_t start = out.size();
-  const auto from = list.lines.begin() + static_cast<std::ptrdiff_t>(stretch.first);
-  out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch.last - stretch.first));
+  return stretch.first == stretch.last || (stretch.ordered && isNear(values[stretch.first], chosen, epsilon) &&
+                                           isNear(values[stretch.last - 1], chosen, epsilon));
+}
+
+static_assert(std::is_trivially_copyable_v<SnapLine>, "guides are copied as bytes");
+
+// Writes the guides of a whole stretch to `to`, given the dragged element's
+// segments.
+void copyStretch(const SnapList& list, const NearStretch& stretch, const GuideFrame& frame, SnapLine* to) {
+  const std::size_t count = stretch.last - stretch.first;
+  if (count == 0) return;
+  std::memcpy(static_cast<void*>(to), list.lines.data() + stretch.first, count * sizeof(SnapLine));
   if (!frame.hasBox) return;
   // A copy of its own, which the writes below cannot touch.
   const GuideFrame f = frame;
-  SnapLine* to = out.data() + start;
   const GuideAcross* across = list.across.data() + stretch.first;
-  for (std::size_t k = 0; k < stretch.last - stretch.first; ++k) addElementSegment(to[k], across[k], f);
+  for (std::size_t k = 0; k < count; ++k) addElementSegment(to[k], across[k], f);
+}
+
+// The guides of one look-up list within `epsilon` of `chosen`, in
+// collection order, after those in `out`.
+void appendNear(const SnapList& list, float chosen, float epsilon, const GuideFrame& frame, std::vector<SnapLine>& out) {
+  const NearStretch stretch = nearStretch(list, chosen, epsilon);
+  if (!isWholeStretch(list, stretch, chosen, epsilon)) {
+    forEachNear(list, stretch, chosen, epsilon,
+                [&](std::size_t at) { addElementSegment(out.emplace_back(list.lines[at]), list.across[at], frame); });
+    return;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + (stretch.last - stretch.first));
+  copyStretch(list, stretch, frame, out.data() + start);
+}
+
+// Puts the guides of `list` within `epsilon` of `chosen` in place of the
+// first `count` guides of `out`, moving the rest of `out` up or down as
+// their number changed. False, with `out` untouched, when they are not one
+// whole stretch.
+bool replaceFront(const SnapList& list, float chosen, float epsilon, const GuideFrame& frame, std::size_t count,
+                  std::vector<SnapLine>& out) {
+  const NearStretch stretch = nearStretch(list, chosen, epsilon);
+  if (!isWholeStretch(list, stretch, chosen, epsilon)) return false;
+  const std::size_t now = stretch.last - stretch.first;
+  const std::size_t rest = out.size() - count;
+  if (now > count) out.resize(now + rest);
+  if (now != count && rest > 0) {
+    std::memmove(static_cast<void*>(out.data() + now), out.data() + count, rest * sizeof(SnapLine));
+  }
+  if (now < count) out.resize(now + rest);
+  copyStretch(list, stretch, frame, out.data());
+  return true;
 }
 
 struct Snapped {
@@ -303,8 +338,10 @@ const std::vector<SnapLine>& shownNear(SnapList& list, float chosen, float epsil
 // The element move's guides: those of the vertical lines at the new x, then
 // those of the horizontal lines at the new y. `out` holds the last step's
 // guides: while the vertical ones are the last step's they stay at its
-// front, else they are made straight into it; the horizontal ones are kept
-// in their list too, to follow vertical ones made anew.
+// front, and while the horizontal ones are they stay at its back, moved up
+// or down when the number of vertical ones changed; anything else is made
+// anew. The horizontal ones are kept in their list too, to follow vertical
+// ones made anew.
 void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box& box, float t, std::vector<SnapLine>& out) {
   const glm::vec2 size = box.max - box.min;
   const glm::vec2 k = size * 0.5f + off;
@@ -316,9 +353,13 @@ void moveGuides(SnapCandidates& c, glm::vec2 position, glm::vec2 off, const Box&
   ShownGuides& vertical = c.alongY.shown;
   bool rebuilt = false;
   const auto& horizontal = shownNear(c.alongX, position.y - k.y, epsilon, {box.min.x, box.max.x}, frame, rebuilt);
-  if (isShown(vertical, x, epsilon, spanY, hasBox) && out.size() == vertical.count + horizontal.size()) {
+  const bool last = vertical.valid && out.size() == vertical.count + horizontal.size();
+  if (last && isShown(vertical, x, epsilon, spanY, hasBox)) {
     if (!rebuilt) return;
     out.resize(vertical.count);
+  } else if (last && !rebuilt && replaceFront(c.alongY, x, epsilon, frame, vertical.count, out)) {
+    markShown(vertical, x, epsilon, spanY, hasBox, out.size() - horizontal.size());
+    return;
   } else {
     out.clear();
     appendNear(c.alongY, x, epsilon, frame, out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <glm/common.hpp>
 #include <glm/vector_relational.hpp>
@@ -85,11 +86,19 @@ std::size_t firstNotBelow(const SnapList& list, float x) {
 
 namespace {
 
-// Asks for the memory of [first, last) ahead of its use.
+// Asks for the memory of [first, last) ahead of its use, four cache lines
+// at a time. Up to three lines past the end may be asked for too, which is
+// harmless: a prefetch never faults, and the addresses are counted as
+// integers, not as pointers past the array.
 template <typename T>
 void prefetch(const T* first, const T* last) {
-  const auto* end = reinterpret_cast<const char*>(last);
-  for (const auto* at = reinterpret_cast<const char*>(first); at < end; at += 64) __builtin_prefetch(at);
+  const auto end = reinterpret_cast<std::uintptr_t>(last);
+  for (auto at = reinterpret_cast<std::uintptr_t>(first); at < end; at += 256) {
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 128));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 192));
+  }
 }
 
 }  // namespace
@@ -111,13 +120,14 @@ NearStretch nearStretch(const SnapList& list, float chosen, float epsilon) {
                                     values.begin());
   if (s.first == s.last) return s;
   // The stretch, and as many guides on either side of it, which a drag
-  // moving on is likely to show next.
+  // moving on is likely to show next; the values after it twice as far, as
+  // the search for the end of the next stretch steps past that end.
   const std::size_t count = s.last - s.first;
   const std::size_t from = s.first - std::min(s.first, count);
   const std::size_t to = std::min(values.size(), s.last + count);
   prefetch(list.lines.data() + s.first, list.lines.data() + s.last);
   prefetch(list.across.data() + s.first, list.across.data() + s.last);
-  prefetch(list.values.data() + s.last, list.values.data() + to);
+  prefetch(list.values.data() + s.last, list.values.data() + std::min(values.size(), s.last + 2 * count));
   prefetch(list.lines.data() + s.last, list.lines.data() + to);
   prefetch(list.across.data() + s.last, list.across.data() + to);
   prefetch(list.values.data() + from, list.values.data() + s.first);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -149,6 +150,32 @@ TEST_F(HandleSnapTest, StepsOfADragShowWhatAFreshGatherShows) {
     snapped += kept.lines.empty() ? 0 : 1;
   }
   EXPECT_GT(snapped, 3u);
+}
+
+// A sweep along X with the handle held at one horizontal snap: the guides
+// along Y change from step to step, grow and shrink in number, while those
+// along X stay behind them, and each step shows what a fresh gather shows.
+TEST_F(HandleSnapTest, ASweepAlongXShowsWhatAFreshGatherShows) {
+  const auto vertical = [](const std::vector<SnapLine>& lines) {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [](const SnapLine& l) { return l.direction.x == 0.0f; }));
+  };
+  std::size_t lastVertical = 0;
+  std::size_t changedBehindKept = 0;
+  for (int i = 0; i < 300; ++i) {
+    const glm::vec2 pointer(20.0f + 0.7f * static_cast<float>(i), 63.0f);
+    const Outcome kept = step(pointer);
+    reg().remove<SnapCandidates>(handle);
+    const Outcome fresh = step(pointer);
+    EXPECT_EQ(kept.position, fresh.position) << pointer.x;
+    expectSame(kept.lines, fresh.lines, pointer);
+    const std::size_t v = vertical(kept.lines);
+    if (v != lastVertical && kept.lines.size() > v) ++changedBehindKept;
+    lastVertical = v;
+    // The next step keeps what this one showed, with its gathered points.
+    step(pointer);
+  }
+  EXPECT_GT(changedBehindKept, 10u);
 }
 
 // Guides along the Y axis come first, each list in collection order (the
