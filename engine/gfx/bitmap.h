@@ -29,9 +29,10 @@ class Bitmap {
   std::shared_ptr<std::uint8_t[]> releaseShared();
 
  private:
-  // calloc's memory: large blocks come zeroed from the system, so no pass
-  // over them is spent on zeroing.
+  // Zeroed memory from engine/gfx/pixel_memory.h; the deleter knows how
+  // the block was had from its size.
   struct Free {
+    std::size_t size;  // zero in a value-initialised (empty) bitmap
     void operator()(std::uint8_t* p) const;
   };
   ImageInfo info_;

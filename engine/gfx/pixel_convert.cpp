@@ -20,24 +20,29 @@ const std::uint8_t* unpremulTable() {
   return table.data();
 }
 
-std::uint32_t loadWord(const std::uint8_t* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
+// Four pixel words, handled by the compiler's vector instructions.
+using Words = std::uint32_t __attribute__((vector_size(16)));
+
+Words loadWords(const std::uint8_t* p) {
+  Words w;
+  std::memcpy(&w, p, sizeof w);
   return w;
 }
+void storeWords(std::uint8_t* p, Words w) { std::memcpy(p, &w, sizeof w); }
 
-// Whether the four pixels at `p` are all opaque.
-bool fourOpaque(const std::uint8_t* p) {
-  return (loadWord(p) & loadWord(p + 4) & loadWord(p + 8) & loadWord(p + 12)) >> 24 == 0xff;
-}
+// Whether the four pixels are all opaque.
+bool allOpaque(Words w) { return (w[0] & w[1] & w[2] & w[3]) >> 24 == 0xff; }
 
-// The pixel word with its first and third bytes swapped (red and blue of
-// a four-byte pixel), on little-endian machines.
-std::uint32_t swapFirstAndThird(std::uint32_t w) { return (w & 0xff00ff00u) | (w >> 16 & 0xffu) | (w & 0xffu) << 16; }
+// The pixel words with their first and third bytes swapped (red and blue
+// of four-byte pixels), on little-endian machines.
+Words swapFirstAndThird(Words w) { return (w & 0xff00ff00u) | (w >> 16 & 0xffu) | (w & 0xffu) << 16; }
 
-// Converts a row: stretches of opaque groups of four through `opaque(first,
-// end)`, which only reorders bytes, every other pixel through
-// `put(i, r, g, b, a)` with its colours divided by alpha.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Converts a row: groups of four opaque pixels through `opaque(i, words)`,
+// which only reorders bytes, every other pixel through `put(i, r, g, b, a)`
+// with its colours divided by alpha. Each group is read whole before
+// anything of it is written, so that `src` may be the destination.
 template <typename Opaque, typename Put>
 void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Opaque&& opaque, Put&& put) {
   const std::uint8_t* table = unpremulTable();
@@ -45,12 +50,13 @@ void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Opaque&& op
   const int blue = 2 - red;
   int i = 0;
   while (i < count) {
-    int end = i;
-    while (end + 4 <= count && fourOpaque(src + std::size_t(end) * 4)) end += 4;
-    if (end > i) {
-      opaque(i, end);
-      i = end;
-      continue;
+    if (kLittleEndian && i + 4 <= count) {
+      const Words w = loadWords(src + std::size_t(i) * 4);
+      if (allOpaque(w)) {
+        opaque(i, w);
+        i += 4;
+        continue;
+      }
     }
     const std::uint8_t* s = src + std::size_t(i) * 4;
     const std::uint8_t* row = table + unsigned(s[3]) * 256;
@@ -59,8 +65,6 @@ void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Opaque&& op
   }
 }
 
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-
 }  // namespace
 
 void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra) {
@@ -68,38 +72,19 @@ void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int coun
     std::uint8_t* d = dst + std::size_t(i) * 4;
     d[0] = std::uint8_t(r), d[1] = std::uint8_t(g), d[2] = std::uint8_t(b), d[3] = std::uint8_t(a);
   };
-  const auto opaque = [&](int first, int end) {
-    if (!bgra) {
-      if (src != dst) std::memmove(dst + std::size_t(first) * 4, src + std::size_t(first) * 4, std::size_t(end - first) * 4);
-      return;
-    }
-    for (int i = first; i < end; ++i) {
-      const std::uint8_t* s = src + std::size_t(i) * 4;
-      if constexpr (kLittleEndian) {
-        const std::uint32_t w = swapFirstAndThird(loadWord(s));
-        std::memcpy(dst + std::size_t(i) * 4, &w, 4);
-      } else {
-        put(i, s[2], s[1], s[0], 255u);
-      }
-    }
+  const auto opaque = [&](int i, Words w) {
+    if (!bgra && src == dst) return;
+    storeWords(dst + std::size_t(i) * 4, bgra ? swapFirstAndThird(w) : w);
   };
   unpremultiplyRow(src, count, bgra, opaque, put);
 }
 
 void unpremultiplyRowToARGB(const std::uint8_t* src, std::uint32_t* dst, int count, bool bgra) {
   const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) { dst[i] = a << 24 | r << 16 | g << 8 | b; };
-  const auto opaque = [&](int first, int end) {
-    for (int i = first; i < end; ++i) {
-      const std::uint8_t* s = src + std::size_t(i) * 4;
-      if constexpr (kLittleEndian) {
-        // Blue, green, red, alpha in memory is the word 0xAARRGGBB.
-        const std::uint32_t w = loadWord(s);
-        dst[i] = bgra ? w : swapFirstAndThird(w);
-      } else {
-        dst[i] = bgra ? 0xff000000u | unsigned(s[2]) << 16 | unsigned(s[1]) << 8 | s[0]
-                      : 0xff000000u | unsigned(s[0]) << 16 | unsigned(s[1]) << 8 | s[2];
-      }
-    }
+  // Blue, green, red, alpha in memory is the word 0xAARRGGBB.
+  const auto opaque = [&](int i, Words w) {
+    const Words argb = bgra ? w : swapFirstAndThird(w);
+    std::memcpy(dst + i, &argb, sizeof argb);
   };
   unpremultiplyRow(src, count, bgra, opaque, put);
 }
