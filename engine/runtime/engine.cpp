@@ -96,13 +96,17 @@ double secondsBetween(std::uint64_t from, std::uint64_t to) {
   return static_cast<double>(static_cast<std::int64_t>(to - from)) / 1000000000.0;
 }
 
-// Starts a frame on the clock (the first frame starts the clock).
+// The first reading of the clock starts it.
+void startClockOnce(transitions::UpdateTimeService& clock, std::uint64_t now) {
+  if (clock.startTime != 0) return;
+  clock.startTime = now;
+  clock.lastUpdateTime = now;
+}
+
+// Starts a frame on the clock.
 void startFrame(transitions::UpdateTimeService& clock) {
   const std::uint64_t now = steadyNanoseconds();
-  if (clock.startTime == 0) {
-    clock.startTime = now;
-    clock.lastUpdateTime = now;
-  }
+  startClockOnce(clock, now);
   clock.elapsedTime = secondsBetween(clock.startTime, now);
   clock.deltaTime = secondsBetween(clock.lastUpdateTime, now);
   clock.lastUpdateTime = now;
@@ -111,10 +115,7 @@ void startFrame(transitions::UpdateTimeService& clock) {
 // Ends a frame on the clock: how long it took.
 void endFrame(transitions::UpdateTimeService& clock) {
   const std::uint64_t end = steadyNanoseconds();
-  if (clock.startTime == 0) {
-    clock.startTime = end;
-    clock.lastUpdateTime = end;
-  }
+  startClockOnce(clock, end);
   clock.updateDuration = secondsBetween(clock.lastUpdateTime, end);
 }
 
