@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/gfx/pixel_memory.h"
-
 namespace qor::gfx {
 
 std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) {
@@ -12,7 +10,7 @@ std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) {
   const std::size_t size = info.computeByteSize(info.minRowBytes());
   if (size == std::numeric_limits<std::size_t>::max()) return std::nullopt;
   Bitmap b;
-  b.pixels_ = std::unique_ptr<std::uint8_t[], Free>(allocatePixelMemory(size), Free{size});
+  b.pixels_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
   if (!b.pixels_) return std::nullopt;
   b.info_ = info;
   return b;
@@ -20,11 +18,10 @@ std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) {
 
 std::shared_ptr<std::uint8_t[]> Bitmap::releaseShared() {
   info_ = ImageInfo{};
-  const Free free = pixels_.get_deleter();
   // Released first: a shared pointer that cannot be made frees the pixels.
-  return std::shared_ptr<std::uint8_t[]>(pixels_.release(), free);
+  return std::shared_ptr<std::uint8_t[]>(pixels_.release(), Free{});
 }
 
-void Bitmap::Free::operator()(std::uint8_t* p) const { freePixelMemory(p, size); }
+void Bitmap::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 }  // namespace qor::gfx

@@ -29,10 +29,9 @@ class Bitmap {
   std::shared_ptr<std::uint8_t[]> releaseShared();
 
  private:
-  // Zeroed memory from engine/gfx/pixel_memory.h; the deleter knows how
-  // the block was had from its size.
+  // calloc's memory: large blocks come zeroed from the system, so no pass
+  // over them is spent on zeroing.
   struct Free {
-    std::size_t size;  // zero in a value-initialised (empty) bitmap
     void operator()(std::uint8_t* p) const;
   };
   ImageInfo info_;
