@@ -17,6 +17,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_shader.h"
+#include "engine/gfx/mask_scratch.h"
 #include "engine/gfx/mipmaps.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_effect.h"
@@ -387,16 +388,22 @@ struct ShapeGeometry {
   // shape made first. On image targets Cairo composites a pattern source
   // (pictures, gradients) row by row along a shape's spans, each row a
   // composite of its own; a mask puts the same pixels down in one
-  // composite. Falls back to the direct draw when the mask cannot be made.
-  void drawThroughMask(cairo_t* cr, int canvasWidth, int canvasHeight) const {
+  // composite. The mask's bytes come from `scratch`, cleared over the
+  // mask's rectangle only. Falls back to the direct draw when the mask
+  // cannot be made.
+  void drawThroughMask(cairo_t* cr, int canvasWidth, int canvasHeight, MaskScratch& scratch) const {
     const Rect db = deviceBounds();
     const IRect r = clipExtents(cr)
                         .intersect({0, 0, canvasWidth, canvasHeight})
                         .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
     if (r.empty()) return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, r.x1 - r.x0, r.y1 - r.y0);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask);
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    std::uint8_t* bytes = stride > 0 ? scratch.cleared(std::size_t(stride), h) : nullptr;
+    cairo_surface_t* mask =
+        bytes ? cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_A8, w, h, stride) : nullptr;
+    if (!mask || cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+      if (mask) cairo_surface_destroy(mask);
       draw(cr);
       return;
     }
@@ -406,6 +413,8 @@ struct ShapeGeometry {
     cairo_destroy(coverage);
     cairo_identity_matrix(cr);
     cairo_mask_surface(cr, mask, 0, 0);
+    // Nothing may keep the scratch bytes past this draw.
+    cairo_surface_finish(mask);
     cairo_surface_destroy(mask);
   }
 };
@@ -420,6 +429,8 @@ struct CairoCanvas::Impl {
   // The document's, or made on the first draw onto a document surface that
   // needs it.
   std::shared_ptr<CairoDocumentResources> document;
+  // The bytes of the coverage masks pattern sources are drawn through.
+  MaskScratch masks;
 
   CairoDocumentResources& documentResources() {
     if (!document) document = std::make_shared<CairoDocumentResources>();
@@ -796,7 +807,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   const bool masks = !solid && *op != CAIRO_OPERATOR_SOURCE && *op != CAIRO_OPERATOR_CLEAR &&
                      cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
   if (masks) {
-    shape.drawThroughMask(cr, width(), height());
+    shape.drawThroughMask(cr, width(), height(), impl_->masks);
   } else {
     shape.draw(cr);
   }

@@ -72,6 +72,15 @@ GlyphMask rasterizeGlyph(const Path& outline, const Matrix& linear, glm::vec2 of
   return mask;
 }
 
+// A glyph of a run at a quarter-pixel position, under the run's linear
+// transform.
+struct GlyphPlace {
+  const Matrix* linear;
+  std::uint32_t glyph;
+  int sx;
+  int sy;
+};
+
 // A glyph's mask and the device pixel its origin falls in.
 struct PlacedMask {
   std::shared_ptr<const GlyphMask> mask;
@@ -126,9 +135,13 @@ std::optional<RunCoverage> glyphRunCoverage(const GlyphRun& run, const Matrix& c
     const int sx = int(qx - long(px) * kSubsteps), sy = int(qy - long(py) * kSubsteps);
     const std::uint32_t glyph = run.glyphs[i];
     std::shared_ptr<const GlyphMask> mask;
+    // What drawing the mask needs, taken by one reference: the maker then
+    // fits within the function object and a lookup allocates nothing.
+    const GlyphPlace place{&linear, glyph, sx, sy};
     try {
-      mask = cache.mask(strike, glyph, sx, sy, [&] {
-        return rasterizeGlyph(run.glyphOutlines->outline(glyph), linear, {float(sx) / kSubsteps, float(sy) / kSubsteps});
+      mask = cache.mask(strike, glyph, sx, sy, [&run, &place] {
+        return rasterizeGlyph(run.glyphOutlines->outline(place.glyph), *place.linear,
+                              {float(place.sx) / kSubsteps, float(place.sy) / kSubsteps});
       });
     } catch (const std::bad_alloc&) {
       return std::nullopt;

@@ -217,6 +217,35 @@ TEST(CairoCanvasTest, PatternFillsLandWhereDrawnInLayersAndClips) {
   }
 }
 
+TEST(CairoCanvasTest, PatternFillsAfterOthersMatchTheSameFillAlone) {
+  // The coverage masks of pattern draws share their memory; what one draw
+  // covered must not show in the next. A large fill, then smaller ones of
+  // other shapes and sizes elsewhere: each must give the pixels it gives on
+  // a canvas of its own.
+  const std::vector<Color4f> colors{kRed, kBlue};
+  const auto shader = GradientShader::makeLinear({0, 0}, {64, 0}, colors, {}, TileMode::Clamp);
+  Paint p;
+  p.setAntiAlias(true);
+  p.setShader(shader);
+  auto drawn = [&](auto draw) {
+    auto s = Surface::makeRaster(64, 64);
+    s->getCanvas()->clear(kWhite);
+    draw(s->getCanvas());
+    return s;
+  };
+  auto big = [&](Canvas* c) { c->drawRect({0, 0, 40, 40}, p); };
+  auto oval = [&](Canvas* c) { c->drawOval({44, 4, 60, 30}, p); };
+  auto wide = [&](Canvas* c) { c->drawCircle({24, 52}, 9.3f, p); };
+  auto all = drawn([&](Canvas* c) { big(c); oval(c); wide(c); });
+  auto alone = drawn([&](Canvas* c) { oval(c); wide(c); });
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (x < 41 && y < 41) continue;  // the large fill's own pixels
+      ASSERT_EQ(all->peekPixels().getPremulARGB(x, y), alone->peekPixels().getPremulARGB(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST(CairoCanvasTest, LayerAlphaAndBounds) {
   auto s = Surface::makeRaster(4, 4);
   Canvas* c = s->getCanvas();
