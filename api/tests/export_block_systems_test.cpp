@@ -78,8 +78,9 @@ TEST_F(ExportBlockSystemsTest, AChangeMadeBeforeTheExportIsInThePicture) {
   const PngExportCapture exported = exportPage(page);
   ASSERT_FALSE(exported.error) << *exported.error;
   ASSERT_TRUE(exported.image);
-  EXPECT_GT(exported.image->pixmap().getColor(85, 60).g, 0.9f);
-  EXPECT_LT(exported.image->pixmap().getColor(65, 60).g, 0.1f);
+  // Green where the block went, the white page where it was.
+  EXPECT_LT(exported.image->pixmap().getColor(85, 60).r, 0.1f);
+  EXPECT_GT(exported.image->pixmap().getColor(65, 60).r, 0.9f);
   EXPECT_GT(blockSystemRuns, 0u);
 }
 
