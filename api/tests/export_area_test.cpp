@@ -14,6 +14,7 @@
 #include "engine/export/export_area.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/running_export_format.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::testing {
@@ -242,23 +243,23 @@ TEST_F(ExportAreaTest, APdfPageIsLimitedAsItRasterisesAtTheScenesDpi) {
   EXPECT_FALSE(measure(block, types::MimeType::Pdf, {}, 200).hasValue());
 }
 
-// Listens to the engine state's updates and keeps each change of the format
-// they name (other systems update the state too).
+// Listens to the running export format's updates and keeps each change of
+// the format they name.
 struct ExportMimeRecorder {
   std::vector<types::MimeType> seen;
   void onUpdate(ecs::Registry& registry, ecs::Entity entity) {
-    const types::MimeType mime = registry.get<EngineState>(entity).exportMimeType;
+    const types::MimeType mime = registry.get<RunningExportFormat>(entity).mimeType;
     if (seen.empty() || seen.back() != mime) seen.push_back(mime);
   }
 };
 
-TEST_F(ExportAreaTest, APassNamesItsFormatInTheEngineStateAndUnknownAfterwards) {
-  getSingletonComponent<EngineState>(main().registry);
+TEST_F(ExportAreaTest, APassNamesItsFormatAndUnknownAfterwards) {
+  getSingletonComponent<RunningExportFormat>(main().registry);
   // The documents: this facade's context makes no raster surfaces.
   for (const auto& [text, mime] : {std::pair{"image/svg+xml", types::MimeType::ImageSvg},
                                    std::pair{"application/pdf", types::MimeType::Pdf}}) {
     ExportMimeRecorder recorder;
-    main().registry.onUpdate<EngineState>().connect<&ExportMimeRecorder::onUpdate>(recorder);
+    main().registry.onUpdate<RunningExportFormat>().connect<&ExportMimeRecorder::onUpdate>(recorder);
     bool done = false;
     qor().exportToBuffer(
         block, text,
@@ -268,10 +269,10 @@ TEST_F(ExportAreaTest, APassNamesItsFormatInTheEngineStateAndUnknownAfterwards) 
         },
         {});
     qor().update();
-    main().registry.onUpdate<EngineState>().disconnect<&ExportMimeRecorder::onUpdate>(recorder);
+    main().registry.onUpdate<RunningExportFormat>().disconnect<&ExportMimeRecorder::onUpdate>(recorder);
     EXPECT_TRUE(done) << text;
     EXPECT_EQ(recorder.seen, (std::vector{mime, types::MimeType::Unknown})) << text;
-    EXPECT_EQ(getSingletonComponent<EngineState>(main().registry).exportMimeType, types::MimeType::Unknown);
+    EXPECT_EQ(getSingletonComponent<RunningExportFormat>(main().registry).mimeType, types::MimeType::Unknown);
   }
   // A pass that fails puts the format back too.
   ASSERT_TRUE(qor().setWidth(block, 0.0f).hasValue());
@@ -283,7 +284,7 @@ TEST_F(ExportAreaTest, APassNamesItsFormatInTheEngineStateAndUnknownAfterwards) 
       },
       {});
   EXPECT_EQ(error, "ENCODE.BLOCK_SIZE_ZERO");
-  EXPECT_EQ(getSingletonComponent<EngineState>(main().registry).exportMimeType, types::MimeType::Unknown);
+  EXPECT_EQ(getSingletonComponent<RunningExportFormat>(main().registry).mimeType, types::MimeType::Unknown);
 }
 
 }  // namespace

@@ -15,15 +15,14 @@
 #include "engine/export/export_readiness.h"
 #include "engine/export/raster_export.h"
 #include "engine/export/underlayer.h"
-#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/running_export_format.h"
 
 namespace qor::exports {
 
 namespace {
 
-// Names the format of the running export in the engine state for the time
-// of one pass, and Unknown again afterwards; update listeners see both
-// changes.
+// Names the format of the running export for the time of one pass, and
+// Unknown again afterwards; update listeners see both changes.
 class ExportMimeScope {
  public:
   ExportMimeScope(ecs::Registry& main, types::MimeType mimeType) : main_(main) { set(mimeType); }
@@ -33,10 +32,8 @@ class ExportMimeScope {
 
  private:
   void set(types::MimeType value) {
-    getSingletonComponent<EngineState>(main_);
-    const auto& storage = main_.storage<EngineState>();
-    main_.patch<EngineState>(storage.at(storage.size() - 1),
-                             [value](EngineState& state) { state.exportMimeType = value; });
+    patchSingletonComponent<RunningExportFormat>(main_,
+                                                 [value](RunningExportFormat& format) { format.mimeType = value; });
   }
 
   ecs::Registry& main_;

@@ -21,6 +21,7 @@
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/running_export_format.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -175,7 +176,8 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   // The scene is composed in a transparent layer over the cleared
   // background; an SVG export draws straight into its document, which a
   // layer would turn into an embedded picture.
-  const bool isolationLayer = !(exportFlag && engineState.exportMimeType == types::MimeType::ImageSvg);
+  const bool isolationLayer =
+      !(exportFlag && getSingletonComponent<RunningExportFormat>(main.registry).mimeType == types::MimeType::ImageSvg);
   if (isolationLayer) canvas.saveLayer(nullptr, nullptr);
   collectCropPages(scene, scratch);
   if (zoomChanged) queueTriggerRender(services);

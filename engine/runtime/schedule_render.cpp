@@ -31,6 +31,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/model/editor/running_export_format.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -123,6 +124,7 @@ std::shared_ptr<SystemGroup> renderGroup(ScheduleContext& context) {
   context.dependOnTemplateVariables(*group);
   group->addUpdateDependency<settings::QORSettings>(main);
   group->addUpdateDependency<EngineState>(main);
+  group->addUpdateDependency<RunningExportFormat>(main);
   group->addUpdateDependency<designblocks::DisabledTag>(scene);
   group->addUpdateDependency<designblocks::IsPlaceholderTag>(scene);
   group->addUpdateDependency<designblocks::PlaceholderControls>(scene);

@@ -63,8 +63,6 @@ struct EngineState {
   // Whether block animations were applied in the latest frame; only the
   // animation system writes it.
   bool blockAnimationsActive = false;
-  // The format of the running export; Unknown outside exports.
-  types::MimeType exportMimeType = types::MimeType::Unknown;
   // Set while the host has paused the application: video playback does
   // nothing then.
   bool appIsPaused = false;
