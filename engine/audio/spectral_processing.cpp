@@ -1,17 +1,18 @@
 // The time-stretcher's frequency-domain work on one block: its input
-// spectra in, its output spectra out. processSpectrumStep runs one piece of
-// that work, picked by number; the block loop runs every piece in turn, and
-// the stretcher's tests run some of them to look at the bins in between.
-// The pieces, in the order they run:
+// spectra in, its output spectra out. The work is split into numbered
+// steps; processSpectrumStep runs one of them, the block loop runs them all
+// in order, and the stretcher's tests run a few to look at the bins in
+// between. The steps, in the order they run:
 // - on a new input block, each channel's last output and last input turn by
-//   the phase a bin advances in one interval (a piece per channel);
+//   the phase a bin advances in one interval (one step per channel);
 // - the bins' energies, read through the frequency map when pitch or a map
 //   moves the bins, else straight from each bin;
 // - the envelope correction, when it is on;
-// - each channel's predicted output phases, from its last output (a piece
+// - each channel's predicted output phases, from its last output (one step
 //   per channel);
 // - the phase lock: the loudest channel's phases are tied to their
-//   neighbours and the other channels follow it (a slice of the bins each);
+//   neighbours and the other channels follow it (one step per slice of the
+//   bins);
 // - on a new input block, its spectra kept as the next block's last input.
 #include <algorithm>
 #include <cmath>
