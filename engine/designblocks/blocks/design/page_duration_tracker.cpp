@@ -11,33 +11,18 @@ namespace qor::designblocks {
 PageDurationTracker::~PageDurationTracker() { disconnect(); }
 
 void PageDurationTracker::connect(ecs::Registry& registry) {
-  if (registry_ == &registry) return;
-  disconnect();
-  registry_ = &registry;
-  ecs::listenToChanges<scene::Children, &PageDurationTracker::record>(registry, *this, connections_);
-  ecs::listenToChanges<Duration, &PageDurationTracker::record>(registry, *this, connections_);
-  ecs::listenToChanges<TimeOffset, &PageDurationTracker::record>(registry, *this, connections_);
-  ecs::listenToChanges<GeneratedDesignBlockTag, &PageDurationTracker::record>(registry, *this, connections_);
-  ecs::listenToChanges<PageDurationSourceTag, &PageDurationTracker::record>(registry, *this, connections_);
-  ecs::listenToChanges<PageRef, &PageDurationTracker::recordSourcePage>(registry, *this, connections_);
+  if (!stamps_.startConnecting(registry)) return;
+  std::vector<ecs::ScopedConnection>& connections = stamps_.connections();
+  ecs::listenToChanges<scene::Children, &PageDurationTracker::record>(registry, *this, connections);
+  ecs::listenToChanges<Duration, &PageDurationTracker::record>(registry, *this, connections);
+  ecs::listenToChanges<TimeOffset, &PageDurationTracker::record>(registry, *this, connections);
+  ecs::listenToChanges<GeneratedDesignBlockTag, &PageDurationTracker::record>(registry, *this, connections);
+  ecs::listenToChanges<PageDurationSourceTag, &PageDurationTracker::record>(registry, *this, connections);
+  ecs::listenToChanges<PageRef, &PageDurationTracker::recordSourcePage>(registry, *this, connections);
 }
 
 void PageDurationTracker::recordSourcePage(ecs::Registry& registry, ecs::Entity entity) {
   if (registry.allOf<PageDurationSourceTag>(entity)) stamps_.changed();
-}
-
-void PageDurationTracker::disconnect() {
-  connections_.clear();
-  registry_ = nullptr;
-  stamps_.clear();
-}
-
-bool PageDurationTracker::upToDate(ecs::Entity page) const {
-  return registry_ != nullptr && stamps_.upToDate(page);
-}
-
-void PageDurationTracker::computed(ecs::Entity page) {
-  if (registry_ != nullptr) stamps_.stamp(page);
 }
 
 }  // namespace qor::designblocks

@@ -36,22 +36,20 @@ class PageDurationTracker final : public core::Service<PageDurationTracker> {
   // Listens to the registry's signals; connecting to another registry
   // disconnects from the first and forgets every page.
   void connect(ecs::Registry& registry);
-  void disconnect();
+  void disconnect() { stamps_.disconnect(); }
 
   // True when `page` computed its duration after the last change of what
   // the computation reads; false for a page that never did and while not
   // connected.
-  bool upToDate(ecs::Entity page) const;
+  bool upToDate(ecs::Entity page) const { return stamps_.upToDate(page); }
   // The page computed its duration just now.
-  void computed(ecs::Entity page);
+  void computed(ecs::Entity page) { stamps_.stamp(page); }
 
   void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { stamps_.changed(); }
   // A page reference counts only on a duration source.
   void recordSourcePage(ecs::Registry& registry, ecs::Entity entity);
 
  private:
-  ecs::Registry* registry_ = nullptr;
-  std::vector<ecs::ScopedConnection> connections_;
   PageChangeStamps stamps_;
 };
 

@@ -33,20 +33,18 @@ class PageNumberTracker final : public core::Service<PageNumberTracker> {
   // Listens to the registry's signals; connecting to another registry
   // disconnects from the first and forgets every page.
   void connect(ecs::Registry& registry);
-  void disconnect();
+  void disconnect() { stamps_.disconnect(); }
 
   // True when `page` was numbered after the last change of a list of
   // children or of the page marks; false for a page never numbered and
   // while not connected.
-  bool upToDate(ecs::Entity page) const;
+  bool upToDate(ecs::Entity page) const { return stamps_.upToDate(page); }
   // The page was numbered just now.
-  void numbered(ecs::Entity page);
+  void numbered(ecs::Entity page) { stamps_.stamp(page); }
 
   void record(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { stamps_.changed(); }
 
  private:
-  ecs::Registry* registry_ = nullptr;
-  std::vector<ecs::ScopedConnection> connections_;
   PageChangeStamps stamps_;
 };
 
