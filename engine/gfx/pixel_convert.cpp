@@ -1,8 +1,13 @@
 #include "engine/gfx/pixel_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace qor::gfx {
 
@@ -39,35 +44,102 @@ Words swapFirstAndThird(Words w) { return (w & 0xff00ff00u) | (w >> 16 & 0xffu) 
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
-// Converts a row: groups of four opaque pixels through `opaque(i, words)`,
-// which only reorders bytes, every other pixel through `put(i, r, g, b, a)`
-// with its colours divided by alpha. Each group is read whole before
-// anything of it is written, so that `src` may be the destination.
-template <typename Opaque, typename Put>
-void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Opaque&& opaque, Put&& put) {
+// Nearly every pixel of a page is opaque: rows are taken a block (a cache
+// line) at a time while the blocks are all opaque, then four pixels or one
+// at a time through a block that is not.
+constexpr int kBlockPixels = 16;
+
+// Copies the leading whole blocks of the `count` pixels at `src` that are
+// all opaque to `dst` (which may be `src`), red and blue swapped when
+// `swap`; gives how many pixels that was.
+using OpaqueBlocks = int (*)(const std::uint8_t* src, std::uint8_t* dst, int count, bool swap);
+
+int opaqueBlocksPortable(const std::uint8_t* src, std::uint8_t* dst, int count, bool swap) {
+  if (!kLittleEndian) return 0;
+  const bool write = swap || src != dst;
+  int i = 0;
+  for (; i + kBlockPixels <= count; i += kBlockPixels) {
+    const std::uint8_t* s = src + std::size_t(i) * 4;
+    const Words w[] = {loadWords(s), loadWords(s + 16), loadWords(s + 32), loadWords(s + 48)};
+    if (!allOpaque(w[0] & w[1] & w[2] & w[3])) break;
+    if (!write) continue;
+    for (int k = 0; k < 4; ++k) storeWords(dst + std::size_t(i) * 4 + 16 * k, swap ? swapFirstAndThird(w[k]) : w[k]);
+  }
+  return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX2: a block is two registers, tested with one instruction
+// and reordered with one shuffle each.
+__attribute__((target("avx2"))) int opaqueBlocksAvx2(const std::uint8_t* src, std::uint8_t* dst, int count,
+                                                     bool swap) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const bool write = swap || src != dst;
+  int i = 0;
+  for (; i + kBlockPixels <= count; i += kBlockPixels) {
+    const auto* s = reinterpret_cast<const __m256i*>(src + std::size_t(i) * 4);
+    __m256i lo = _mm256_loadu_si256(s), hi = _mm256_loadu_si256(s + 1);
+    // Every alpha bit set in both halves.
+    if (!_mm256_testc_si256(_mm256_and_si256(lo, hi), alpha)) break;
+    if (!write) continue;
+    if (swap) lo = _mm256_shuffle_epi8(lo, order), hi = _mm256_shuffle_epi8(hi, order);
+    auto* d = reinterpret_cast<__m256i*>(dst + std::size_t(i) * 4);
+    _mm256_storeu_si256(d, lo);
+    _mm256_storeu_si256(d + 1, hi);
+  }
+  return i;
+}
+#endif
+
+// The processor's best, chosen once.
+OpaqueBlocks opaqueBlocks() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const OpaqueBlocks chosen = __builtin_cpu_supports("avx2") ? opaqueBlocksAvx2 : opaqueBlocksPortable;
+  return chosen;
+#else
+  return opaqueBlocksPortable;
+#endif
+}
+
+// Converts a row: opaque blocks through `blocks(i, count)` (an OpaqueBlocks
+// from pixel i on), groups of four opaque pixels within other blocks
+// through `opaque(i, words)`, which only reorders bytes, every other pixel
+// through `put(i, r, g, b, a)` with its colours divided by alpha. Pixels
+// are read before they are written, so that `src` may be the destination.
+template <typename Blocks, typename Opaque, typename Put>
+void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Blocks&& blocks, Opaque&& opaque, Put&& put) {
   const std::uint8_t* table = unpremulTable();
   const int red = bgra ? 2 : 0;
   const int blue = 2 - red;
   int i = 0;
   while (i < count) {
-    if (kLittleEndian && i + 4 <= count) {
-      const Words w = loadWords(src + std::size_t(i) * 4);
-      if (allOpaque(w)) {
-        opaque(i, w);
-        i += 4;
-        continue;
+    i += blocks(i, count - i);
+    // A block with a translucent pixel, or the row's last pixels.
+    const int end = std::min(count, i + kBlockPixels);
+    while (i < end) {
+      if (kLittleEndian && i + 4 <= end) {
+        const Words w = loadWords(src + std::size_t(i) * 4);
+        if (allOpaque(w)) {
+          opaque(i, w);
+          i += 4;
+          continue;
+        }
       }
+      const std::uint8_t* s = src + std::size_t(i) * 4;
+      const std::uint8_t* row = table + unsigned(s[3]) * 256;
+      put(i, row[s[red]], row[s[1]], row[s[blue]], unsigned(s[3]));
+      ++i;
     }
-    const std::uint8_t* s = src + std::size_t(i) * 4;
-    const std::uint8_t* row = table + unsigned(s[3]) * 256;
-    put(i, row[s[red]], row[s[1]], row[s[blue]], unsigned(s[3]));
-    ++i;
   }
 }
 
 }  // namespace
 
 void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra) {
+  const OpaqueBlocks copy = opaqueBlocks();
+  const auto blocks = [&](int i, int n) { return copy(src + std::size_t(i) * 4, dst + std::size_t(i) * 4, n, bgra); };
   const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
     std::uint8_t* d = dst + std::size_t(i) * 4;
     d[0] = std::uint8_t(r), d[1] = std::uint8_t(g), d[2] = std::uint8_t(b), d[3] = std::uint8_t(a);
@@ -76,17 +148,20 @@ void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int coun
     if (!bgra && src == dst) return;
     storeWords(dst + std::size_t(i) * 4, bgra ? swapFirstAndThird(w) : w);
   };
-  unpremultiplyRow(src, count, bgra, opaque, put);
+  unpremultiplyRow(src, count, bgra, blocks, opaque, put);
 }
 
 void unpremultiplyRowToARGB(const std::uint8_t* src, std::uint32_t* dst, int count, bool bgra) {
-  const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) { dst[i] = a << 24 | r << 16 | g << 8 | b; };
   // Blue, green, red, alpha in memory is the word 0xAARRGGBB.
+  const OpaqueBlocks copy = opaqueBlocks();
+  auto* out = reinterpret_cast<std::uint8_t*>(dst);
+  const auto blocks = [&](int i, int n) { return copy(src + std::size_t(i) * 4, out + std::size_t(i) * 4, n, !bgra); };
+  const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) { dst[i] = a << 24 | r << 16 | g << 8 | b; };
   const auto opaque = [&](int i, Words w) {
     const Words argb = bgra ? w : swapFirstAndThird(w);
     std::memcpy(dst + i, &argb, sizeof argb);
   };
-  unpremultiplyRow(src, count, bgra, opaque, put);
+  unpremultiplyRow(src, count, bgra, blocks, opaque, put);
 }
 
 std::uint32_t loadPremulARGB(ColorType ct, AlphaType at, const std::uint8_t* s) {

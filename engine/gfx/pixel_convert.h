@@ -24,7 +24,7 @@ inline std::uint8_t unpremulByte(unsigned c, unsigned a) {
 
 // `count` premultiplied pixels, four bytes each with alpha last (blue first
 // when `bgra`, red first otherwise), as unpremultiplied RGBA: the bytes
-// `unpremulByte` gives, opaque runs copied a few pixels at a time. `src`
+// `unpremulByte` gives, opaque runs copied a cache line at a time. `src`
 // and `dst` may be the same row.
 void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra);
 // The same as the native words of a lossless WebP picture: 0xAARRGGBB.

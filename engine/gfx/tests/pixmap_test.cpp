@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/gfx/pixel_convert.h"
@@ -86,6 +87,51 @@ TEST(PixmapTest, UnpremultiplyingRowsGivesThePixelConversion) {
     std::vector<std::uint8_t> row = bgra;
     unpremultiplyRowToRGBA(row.data(), row.data(), count, type == ColorType::BGRA8888);
     EXPECT_EQ(row, expected) << int(type);
+  }
+}
+
+// Long opaque stretches go through whole blocks at a time: rows of lengths
+// around the block size and its multiples, each with one translucent pixel
+// at a place in or between blocks (or none), starting at an odd offset in
+// memory, give the pixel-by-pixel bytes, converted in place and not.
+TEST(PixmapTest, UnpremultiplyingOpaqueBlocksGivesThePixelConversion) {
+  struct Case {
+    int count;
+    int translucent;  // -1: none
+  };
+  const Case cases[] = {{15, -1}, {16, -1}, {16, 0}, {16, 15}, {17, 16}, {31, 7},  {32, 16},
+                        {32, 31}, {33, 32}, {47, 20}, {48, -1}, {64, 35}, {67, 64}, {100, 50}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> storage(std::size_t(c.count) * 4 + 1);
+    std::uint8_t* pixels = storage.data() + 1;
+    for (int i = 0; i < c.count; ++i) {
+      const std::uint8_t a = i == c.translucent ? 90 : 255;
+      const std::uint8_t v[] = {std::uint8_t(std::min<int>(a, i * 13 % 256)), std::uint8_t(std::min<int>(a, i * 5)),
+                                std::uint8_t(std::min<int>(a, 255 - i)), a};
+      std::copy(v, v + 4, pixels + std::size_t(i) * 4);
+    }
+    for (const ColorType type : {ColorType::BGRA8888, ColorType::RGBA8888}) {
+      const bool bgra = type == ColorType::BGRA8888;
+      std::vector<std::uint8_t> expected(std::size_t(c.count) * 4);
+      std::vector<std::uint32_t> words(static_cast<std::size_t>(c.count));
+      for (int i = 0; i < c.count; ++i) {
+        const std::uint32_t premul = loadPremulARGB(type, AlphaType::Premul, pixels + std::size_t(i) * 4);
+        storePremulARGB(ColorType::RGBA8888, AlphaType::Unpremul, premul, &expected[std::size_t(i) * 4]);
+        const std::uint8_t* e = &expected[std::size_t(i) * 4];
+        words[std::size_t(i)] = std::uint32_t(e[3]) << 24 | std::uint32_t(e[0]) << 16 | std::uint32_t(e[1]) << 8 | e[2];
+      }
+      const std::string where = std::to_string(c.count) + " pixels, translucent at " + std::to_string(c.translucent) +
+                                (bgra ? ", bgra" : ", rgba");
+      std::vector<std::uint8_t> out(expected.size(), 0xee);
+      unpremultiplyRowToRGBA(pixels, out.data(), c.count, bgra);
+      EXPECT_EQ(out, expected) << where;
+      std::vector<std::uint32_t> argb(words.size(), 0xeeeeeeee);
+      unpremultiplyRowToARGB(pixels, argb.data(), c.count, bgra);
+      EXPECT_EQ(argb, words) << where;
+      std::vector<std::uint8_t> inPlace(storage);
+      unpremultiplyRowToRGBA(inPlace.data() + 1, inPlace.data() + 1, c.count, bgra);
+      EXPECT_EQ(std::vector<std::uint8_t>(inPlace.begin() + 1, inPlace.end()), expected) << where;
+    }
   }
 }
 
