@@ -20,4 +20,8 @@ std::string directoryOfPath(std::string_view path);
 // parentheses, so fields are counted after its closing parenthesis.
 std::optional<std::uint64_t> virtualMemoryFromStat(std::string_view stat);
 
+// The bytes of the "MemAvailable:" line of a /proc/meminfo text (given
+// there in kibibytes); nothing when the line is missing or holds no number.
+std::optional<std::uint64_t> availableMemoryFromMeminfo(std::string_view meminfo);
+
 }  // namespace qor::platform::detail

@@ -1,10 +1,12 @@
 #include "engine/platform/platform_service.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/sysinfo.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -62,6 +64,24 @@ std::optional<std::uint64_t> virtualMemoryFromStat(std::string_view stat) {
     }
     pos = end;
   }
+}
+
+std::optional<std::uint64_t> availableMemoryFromMeminfo(std::string_view meminfo) {
+  constexpr std::string_view kKey = "MemAvailable:";
+  for (std::size_t start = 0; start < meminfo.size();) {
+    std::size_t end = meminfo.find('\n', start);
+    if (end == std::string_view::npos) end = meminfo.size();
+    const std::string_view line = meminfo.substr(start, end - start);
+    start = end + 1;
+    if (!line.starts_with(kKey)) continue;
+    std::size_t pos = kKey.size();
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::uint64_t kibibytes = 0;
+    const auto [last, error] = std::from_chars(line.data() + pos, line.data() + line.size(), kibibytes);
+    if (error == std::errc() && last != line.data() + pos) return kibibytes * 1024;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace detail
@@ -165,16 +185,17 @@ std::shared_ptr<DynamicLibrary> PlatformService::loadLibrary(const std::string& 
 std::int64_t PlatformService::getAvailableMemory() const {
   // RAM only: memory that would have to come from swap is not free for
   // caches. MemAvailable counts the page cache the kernel can reclaim.
-  std::ifstream meminfo("/proc/meminfo");
-  constexpr std::string_view kKey = "MemAvailable:";
-  for (std::string line; std::getline(meminfo, line);) {
-    if (!line.starts_with(kKey)) continue;
-    std::size_t pos = kKey.size();
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    std::uint64_t kibibytes = 0;
-    const auto [end, error] = std::from_chars(line.data() + pos, line.data() + line.size(), kibibytes);
-    if (error == std::errc() && end != line.data() + pos) return static_cast<std::int64_t>(kibibytes * 1024);
-    break;
+  // The file is opened once: every read from its start gives the figures
+  // of that moment, without the cost of opening it again.
+  static const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (meminfo >= 0) {
+    std::array<char, 8192> text;
+    const ssize_t length = ::pread(meminfo, text.data(), text.size(), 0);
+    if (length > 0) {
+      if (const auto bytes = detail::availableMemoryFromMeminfo({text.data(), std::size_t(length)})) {
+        return static_cast<std::int64_t>(*bytes);
+      }
+    }
   }
   struct sysinfo info {};
   if (::sysinfo(&info) != 0) return -1;

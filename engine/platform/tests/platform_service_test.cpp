@@ -220,6 +220,25 @@ TEST(PlatformService, VirtualMemoryFromStatText) {
   EXPECT_GT(platform.getAvailableMemory(), 0);
 }
 
+TEST(PlatformService, AvailableMemoryFromMeminfoText) {
+  struct Case {
+    std::string meminfo;
+    std::optional<std::uint64_t> expected;
+  };
+  const Case cases[] = {
+      {"MemTotal:       16000000 kB\nMemFree:         1000 kB\nMemAvailable:    2048 kB\nBuffers: 5 kB\n", 2048 * 1024},
+      {"MemTotal: 1 kB\nMemAvailable: 7 kB", 7 * 1024},
+      {"MemAvailable:0 kB\n", 0},
+      // Only a line that starts with the key counts.
+      {"XMemAvailable: 9 kB\nMemAvailable: 3 kB\n", 3 * 1024},
+      {"MemTotal: 1 kB\n", std::nullopt},
+      {"MemAvailable:   kB\nMemAvailable: 3 kB\n", std::nullopt},
+      {"MemAvailable: -3 kB\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::availableMemoryFromMeminfo(c.meminfo), c.expected) << c.meminfo;
+}
+
 TEST(PlatformService, ListsFolderEntries) {
   PlatformService platform;
   TempFolder folder;
