@@ -88,19 +88,24 @@ struct PlacedMask {
   int y = 0;
 };
 
-// Adds the mask to the coverage: c + m - c * m.
+// Adds the mask to the coverage: c + m - c * m, rounded. Without branches,
+// in 16 bits (c * m + 127 fits), the compiler takes a row's bytes many at a
+// time; where the mask is 0 the coverage stays as it was.
 void addMask(RunCoverage& coverage, const PlacedMask& placed) {
   const GlyphMask& m = *placed.mask;
   const int x0 = std::max(placed.x + m.left, coverage.x), x1 = std::min(placed.x + m.left + m.width, coverage.x + coverage.width);
   const int y0 = std::max(placed.y + m.top, coverage.y), y1 = std::min(placed.y + m.top + m.height, coverage.y + coverage.height);
+  if (x1 <= x0) return;
+  const std::size_t count = std::size_t(x1 - x0);
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* src = m.coverage.data() + std::size_t(y - placed.y - m.top) * std::size_t(m.stride);
-    std::uint8_t* dst = coverage.bytes.data() + std::size_t(y - coverage.y) * std::size_t(coverage.stride);
-    for (int x = x0; x < x1; ++x) {
-      const unsigned s = src[x - placed.x - m.left];
-      if (s == 0) continue;
-      const unsigned d = dst[x - coverage.x];
-      dst[x - coverage.x] = std::uint8_t(d + s - (d * s + 127) / 255);
+    const std::uint8_t* src = m.coverage.data() + std::size_t(y - placed.y - m.top) * std::size_t(m.stride) +
+                              std::size_t(x0 - placed.x - m.left);
+    std::uint8_t* dst = coverage.bytes.data() + std::size_t(y - coverage.y) * std::size_t(coverage.stride) +
+                        std::size_t(x0 - coverage.x);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint16_t s = src[k], d = dst[k];
+      const std::uint16_t both = std::uint16_t(std::uint16_t(d * s + 127) / 255);
+      dst[k] = std::uint8_t(d + s - both);
     }
   }
 }

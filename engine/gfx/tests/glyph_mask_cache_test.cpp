@@ -11,6 +11,7 @@
 
 #include "engine/gfx/glyph_mask_cache.h"
 #include "engine/gfx/glyph_run.h"
+#include "engine/gfx/glyph_run_coverage.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
@@ -136,6 +137,47 @@ Difference compare(const Pixmap& a, const Pixmap& b, int tolerance) {
     }
   }
   return d;
+}
+
+// Glyphs that overlap cover their union, rounded as c + m - (c * m + 127) /
+// 255 pixel by pixel: a glyph drawn again three pixels right and one down
+// of itself against the run of it alone.
+TEST(GlyphMaskCache, OverlappingGlyphsCoverTheRoundedUnionOfTheirMasks) {
+  const testing::FontBytes file = testing::readFontFile(testing::kDejaVuSansFile);
+  const auto typeface = Typeface::makeFromData(std::make_shared<const testing::FontBytes>(file));
+  ASSERT_NE(typeface, nullptr);
+  GlyphRunFont font;
+  auto bytes = std::shared_ptr<std::byte[]>(new std::byte[file.size()]);
+  std::memcpy(bytes.get(), file.data(), file.size());
+  font.data = bytes;
+  font.size = std::uint32_t(file.size());
+  const float size = 21.0f;
+  const TypefaceOutlines outlines(typeface, size);
+  const std::uint32_t glyph = typeface->glyphForChar(U'O');
+  const std::vector<std::uint32_t> one{glyph}, two{glyph, glyph}, clusters{0, 1};
+  const std::vector<glm::vec2> at{{10.25f, 40.75f}}, both{{10.25f, 40.75f}, {13.25f, 41.75f}};
+  const GlyphRun single{&font, size, one, at, clusters, "O", nullptr, &outlines};
+  const GlyphRun pair{&font, size, two, both, clusters, "OO", nullptr, &outlines};
+  GlyphMaskCache cache(1 << 20);
+  const PixelBounds bounds{0, 0, 160, 100};
+  const auto a = glyphRunCoverage(single, Matrix(), bounds, cache);
+  const auto b = glyphRunCoverage(pair, Matrix(), bounds, cache);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(b->width, a->width + 3);
+  ASSERT_EQ(b->height, a->height + 1);
+  const auto of = [](const RunCoverage& c, int x, int y) -> unsigned {
+    if (x < c.x || y < c.y || x >= c.x + c.width || y >= c.y + c.height) return 0;
+    return c.bytes[std::size_t(y - c.y) * std::size_t(c.stride) + std::size_t(x - c.x)];
+  };
+  int overlapping = 0;
+  for (int y = b->y; y < b->y + b->height; ++y) {
+    for (int x = b->x; x < b->x + b->width; ++x) {
+      const unsigned first = of(*a, x, y), second = of(*a, x - 3, y - 1);
+      overlapping += first > 0 && first < 255 && second > 0 && second < 255;
+      ASSERT_EQ(of(*b, x, y), first + second - (first * second + 127) / 255) << x << ", " << y;
+    }
+  }
+  EXPECT_GT(overlapping, 10);
 }
 
 TEST(GlyphMaskCache, MaskedGlyphsCoverWhatTheirOutlinesCover) {
