@@ -5,10 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace qor::gfx {
 
 namespace {
@@ -52,9 +48,7 @@ constexpr int kBlockPixels = 16;
 // Copies the leading whole blocks of the `count` pixels at `src` that are
 // all opaque to `dst` (which may be `src`), red and blue swapped when
 // `swap`; gives how many pixels that was.
-using OpaqueBlocks = int (*)(const std::uint8_t* src, std::uint8_t* dst, int count, bool swap);
-
-int opaqueBlocksPortable(const std::uint8_t* src, std::uint8_t* dst, int count, bool swap) {
+int copyOpaqueBlocks(const std::uint8_t* src, std::uint8_t* dst, int count, bool swap) {
   if (!kLittleEndian) return 0;
   const bool write = swap || src != dst;
   int i = 0;
@@ -68,42 +62,7 @@ int opaqueBlocksPortable(const std::uint8_t* src, std::uint8_t* dst, int count, 
   return i;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same with AVX2: a block is two registers, tested with one instruction
-// and reordered with one shuffle each.
-__attribute__((target("avx2"))) int opaqueBlocksAvx2(const std::uint8_t* src, std::uint8_t* dst, int count,
-                                                     bool swap) {
-  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
-                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-  const bool write = swap || src != dst;
-  int i = 0;
-  for (; i + kBlockPixels <= count; i += kBlockPixels) {
-    const auto* s = reinterpret_cast<const __m256i*>(src + std::size_t(i) * 4);
-    __m256i lo = _mm256_loadu_si256(s), hi = _mm256_loadu_si256(s + 1);
-    // Every alpha bit set in both halves.
-    if (!_mm256_testc_si256(_mm256_and_si256(lo, hi), alpha)) break;
-    if (!write) continue;
-    if (swap) lo = _mm256_shuffle_epi8(lo, order), hi = _mm256_shuffle_epi8(hi, order);
-    auto* d = reinterpret_cast<__m256i*>(dst + std::size_t(i) * 4);
-    _mm256_storeu_si256(d, lo);
-    _mm256_storeu_si256(d + 1, hi);
-  }
-  return i;
-}
-#endif
-
-// The processor's best, chosen once.
-OpaqueBlocks opaqueBlocks() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const OpaqueBlocks chosen = __builtin_cpu_supports("avx2") ? opaqueBlocksAvx2 : opaqueBlocksPortable;
-  return chosen;
-#else
-  return opaqueBlocksPortable;
-#endif
-}
-
-// Converts a row: opaque blocks through `blocks(i, count)` (an OpaqueBlocks
+// Converts a row: opaque blocks through `blocks(i, count)` (copyOpaqueBlocks
 // from pixel i on), groups of four opaque pixels within other blocks
 // through `opaque(i, words)`, which only reorders bytes, every other pixel
 // through `put(i, r, g, b, a)` with its colours divided by alpha. Pixels
@@ -138,8 +97,9 @@ void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Blocks&& bl
 }  // namespace
 
 void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra) {
-  const OpaqueBlocks copy = opaqueBlocks();
-  const auto blocks = [&](int i, int n) { return copy(src + std::size_t(i) * 4, dst + std::size_t(i) * 4, n, bgra); };
+  const auto blocks = [&](int i, int n) {
+    return copyOpaqueBlocks(src + std::size_t(i) * 4, dst + std::size_t(i) * 4, n, bgra);
+  };
   const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) {
     std::uint8_t* d = dst + std::size_t(i) * 4;
     d[0] = std::uint8_t(r), d[1] = std::uint8_t(g), d[2] = std::uint8_t(b), d[3] = std::uint8_t(a);
@@ -153,9 +113,10 @@ void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int coun
 
 void unpremultiplyRowToARGB(const std::uint8_t* src, std::uint32_t* dst, int count, bool bgra) {
   // Blue, green, red, alpha in memory is the word 0xAARRGGBB.
-  const OpaqueBlocks copy = opaqueBlocks();
   auto* out = reinterpret_cast<std::uint8_t*>(dst);
-  const auto blocks = [&](int i, int n) { return copy(src + std::size_t(i) * 4, out + std::size_t(i) * 4, n, !bgra); };
+  const auto blocks = [&](int i, int n) {
+    return copyOpaqueBlocks(src + std::size_t(i) * 4, out + std::size_t(i) * 4, n, !bgra);
+  };
   const auto put = [dst](int i, unsigned r, unsigned g, unsigned b, unsigned a) { dst[i] = a << 24 | r << 16 | g << 8 | b; };
   const auto opaque = [&](int i, Words w) {
     const Words argb = bgra ? w : swapFirstAndThird(w);

@@ -3,7 +3,7 @@
 // 1080 x 1080 and 4320 x 4320 pixels, against copying the same bytes with
 // memcpy, the speed of memory. Pages: all opaque; opaque with a translucent
 // pixel in every 64 (antialiased edges over a transparent layer); all
-// transparent. Prints the median of 31 runs of each and the ratio to the
+// transparent; all half transparent. Prints the median of 31 runs of each and the ratio to the
 // copy.
 #include <algorithm>
 #include <chrono>
@@ -19,7 +19,7 @@ namespace {
 std::vector<std::uint8_t> page(int side, int kind) {
   std::vector<std::uint8_t> bytes(std::size_t(side) * std::size_t(side) * 4);
   for (std::size_t i = 0; i < bytes.size() / 4; ++i) {
-    const std::uint8_t a = kind == 2 ? 0 : kind == 1 && i % 64 == 17 ? 128 : 255;
+    const std::uint8_t a = kind == 3 ? 128 : kind == 2 ? 0 : kind == 1 && i % 64 == 17 ? 128 : 255;
     const std::uint8_t c = std::uint8_t(std::min<unsigned>(a, unsigned(i * 7 % 251)));
     bytes[i * 4] = c, bytes[i * 4 + 1] = std::uint8_t(c / 2), bytes[i * 4 + 2] = std::uint8_t(a - c / 3);
     bytes[i * 4 + 3] = a;
@@ -43,9 +43,9 @@ double medianMillis(F&& f) {
 }  // namespace
 
 int main() {
-  const char* kinds[] = {"opaque", "edges", "transparent"};
+  const char* kinds[] = {"opaque", "edges", "transparent", "half"};
   for (const int side : {1080, 4320}) {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
       const std::vector<std::uint8_t> source = page(side, kind);
       std::vector<std::uint8_t> work = source, copy(source.size());
       const std::size_t rowBytes = std::size_t(side) * 4;
