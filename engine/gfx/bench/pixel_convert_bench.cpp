@@ -3,8 +3,8 @@
 // 1080 x 1080 and 4320 x 4320 pixels, against copying the same bytes with
 // memcpy, the speed of memory. Pages: all opaque; opaque with a translucent
 // pixel in every 64 (antialiased edges over a transparent layer); all
-// transparent; all half transparent. Prints the median of 31 runs of each and the ratio to the
-// copy.
+// transparent; all half transparent. Prints the median of 31 runs of each
+// and the ratio to the copy.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
