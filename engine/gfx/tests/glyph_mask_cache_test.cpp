@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/glyph_mask_cache.h"
@@ -139,18 +141,30 @@ Difference compare(const Pixmap& a, const Pixmap& b, int tolerance) {
   return d;
 }
 
+// DejaVu Sans as a typeface, and as a run's font that holds the file's
+// bytes.
+struct DejaVuSans {
+  explicit DejaVuSans(std::string uri = {}) {
+    const testing::FontBytes file = testing::readFontFile(testing::kDejaVuSansFile);
+    typeface = Typeface::makeFromData(std::make_shared<const testing::FontBytes>(file));
+    auto bytes = std::shared_ptr<std::byte[]>(new std::byte[file.size()]);
+    std::memcpy(bytes.get(), file.data(), file.size());
+    font.uri = std::move(uri);
+    font.data = bytes;
+    font.size = std::uint32_t(file.size());
+  }
+  std::shared_ptr<const Typeface> typeface;
+  GlyphRunFont font;
+};
+
 // Glyphs that overlap cover their union, rounded as c + m - (c * m + 127) /
 // 255 pixel by pixel: a glyph drawn again three pixels right and one down
 // of itself against the run of it alone.
 TEST(GlyphMaskCache, OverlappingGlyphsCoverTheRoundedUnionOfTheirMasks) {
-  const testing::FontBytes file = testing::readFontFile(testing::kDejaVuSansFile);
-  const auto typeface = Typeface::makeFromData(std::make_shared<const testing::FontBytes>(file));
+  const DejaVuSans dejaVu;
+  const auto& typeface = dejaVu.typeface;
   ASSERT_NE(typeface, nullptr);
-  GlyphRunFont font;
-  auto bytes = std::shared_ptr<std::byte[]>(new std::byte[file.size()]);
-  std::memcpy(bytes.get(), file.data(), file.size());
-  font.data = bytes;
-  font.size = std::uint32_t(file.size());
+  const GlyphRunFont& font = dejaVu.font;
   const float size = 21.0f;
   const TypefaceOutlines outlines(typeface, size);
   const std::uint32_t glyph = typeface->glyphForChar(U'O');
@@ -181,15 +195,10 @@ TEST(GlyphMaskCache, OverlappingGlyphsCoverTheRoundedUnionOfTheirMasks) {
 }
 
 TEST(GlyphMaskCache, MaskedGlyphsCoverWhatTheirOutlinesCover) {
-  const testing::FontBytes file = testing::readFontFile(testing::kDejaVuSansFile);
-  const auto typeface = Typeface::makeFromData(std::make_shared<const testing::FontBytes>(file));
+  const DejaVuSans dejaVu("test:dejavu");
+  const auto& typeface = dejaVu.typeface;
   ASSERT_NE(typeface, nullptr);
-  GlyphRunFont font;
-  font.uri = "test:dejavu";
-  auto bytes = std::shared_ptr<std::byte[]>(new std::byte[file.size()]);
-  std::memcpy(bytes.get(), file.data(), file.size());
-  font.data = bytes;
-  font.size = std::uint32_t(file.size());
+  const GlyphRunFont& font = dejaVu.font;
   const float size = 21.0f;
   const TypefaceOutlines outlines(typeface, size);
   // Glyphs apart from each other, at quarter pixels: each mask is made for
