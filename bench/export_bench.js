@@ -18,8 +18,9 @@
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own (ours against ours)
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
-// Every row runs its contestants in alternating rounds after a warm-up and
-// prints the medians, each peer's ratio (ours / peer) and the bytes.
+// Every row runs its contestants in rounds after a warm-up, each round
+// starting with the next contestant, and prints the medians, each peer's
+// ratio (ours / peer) and the bytes.
 // The peers are not dependencies; install them outside the checkout and
 // point at them (node-canvas builds against Cairo and Pango: Debian's
 // libpango1.0-dev and libgif-dev):
@@ -411,6 +412,9 @@ const median = (values) => {
 
 // Runs every contestant once to warm up, then `runs` rounds with each
 // contestant once a round; prints the medians and ratios to the first.
+// Each round starts one contestant later than the last, so that each takes
+// every place in a round as often as the others: a run's place moves its
+// time (one module raced against itself ran 1-4 % faster in second place).
 async function race(row, contestants) {
   const times = contestants.map(() => []);
   const bytes = [];
@@ -420,9 +424,10 @@ async function race(row, contestants) {
     if (saveDir) fs.writeFileSync(path.join(saveDir, `${row}.${c.name.replace(/[^a-z0-9]+/gi, '_')}.${c.ext}`), output);
   }
   for (let r = 0; r < runs; r++) {
-    for (const [i, c] of contestants.entries()) {
+    for (let k = 0; k < contestants.length; k++) {
+      const i = (r + k) % contestants.length;
       const started = process.hrtime.bigint();
-      await c.run();
+      await contestants[i].run();
       times[i].push(Number(process.hrtime.bigint() - started) / 1e6);
     }
   }
