@@ -1,19 +1,15 @@
-// The time-stretcher's frequency-domain work on one block: its input
-// spectra in, its output spectra out. The work is split into numbered
-// steps; processSpectrumStep runs one of them, the block loop runs them all
-// in order, and the stretcher's tests run a few to look at the bins in
-// between. The steps, in the order they run:
-// - on a new input block, each channel's last output and last input turn by
-//   the phase a bin advances in one interval (one step per channel);
-// - the bins' energies, read through the frequency map when pitch or a map
-//   moves the bins, else straight from each bin;
-// - the envelope correction, when it is on;
-// - each channel's predicted output phases, from its last output (one step
-//   per channel);
-// - the phase lock: the loudest channel's phases are tied to their
-//   neighbours and the other channels follow it (one step per slice of the
-//   bins);
-// - on a new input block, its spectra kept as the next block's last input.
+// The stretcher's frequency-domain stage, from a block's input spectra to
+// the spectra the synthesis turns back into sound. A bin's magnitude comes
+// from the input's energy at its source (read through the frequency map
+// when pitch or a map moves the bins, and corrected for the spectral
+// envelope when that is on); its phase is the last output's, advanced by
+// the input's own change over one interval, then tied to its neighbours in
+// the loudest channel, which the other channels follow.
+//
+// processSpectrumStep does one slice of that work at a time, so that a
+// block's cost can be spread over calls and the stretcher's tests can stop
+// between slices to look at the bins; the block loop runs every slice in
+// order.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
