@@ -187,6 +187,12 @@ Box draggedBox(const Entities& entities, const std::set<ecs::Entity>& dragged, c
   return box;
 }
 
+// Appends the guide of entry `at` of a look-up list, given the dragged
+// element's segments.
+void appendListed(const SnapList& list, std::size_t at, const GuideFrame& frame, std::vector<SnapLine>& out) {
+  addElementSegment(out.emplace_back(list.lines[at]), list.across[at], frame);
+}
+
 // Whether the guides of `list` within `epsilon` of `chosen` are the whole
 // of `stretch` in collection order, the usual case, so that they can be
 // copied at once.
@@ -216,8 +222,7 @@ void copyStretch(const SnapList& list, const NearStretch& stretch, const GuideFr
 void appendNear(const SnapList& list, float chosen, float epsilon, const GuideFrame& frame, std::vector<SnapLine>& out) {
   const NearStretch stretch = nearStretch(list, chosen, epsilon);
   if (!isWholeStretch(list, stretch, chosen, epsilon)) {
-    forEachNear(list, stretch, chosen, epsilon,
-                [&](std::size_t at) { addElementSegment(out.emplace_back(list.lines[at]), list.across[at], frame); });
+    forEachNear(list, stretch, chosen, epsilon, [&](std::size_t at) { appendListed(list, at, frame, out); });
     return;
   }
   const std::size_t start = out.size();
@@ -374,10 +379,7 @@ void otherGuides(const SnapCandidates& c, const Snapped& s, const Box& box, bool
   const GuideFrame frame(c.toWorld, box.min, box.max, hasBox);
   out.clear();
   out.reserve(s.listed.size() + s.kept.size());
-  for (const auto& [index, place] : s.listed) {
-    const auto& [list, at] = place;
-    addElementSegment(out.emplace_back(list->lines[at]), list->across[at], frame);
-  }
+  for (const auto& [index, place] : s.listed) appendListed(*place.first, place.second, frame, out);
   for (const std::uint32_t index : s.kept) {
     const SnapPoint& p = c.points[index];
     addElementSegment(out.emplace_back(worldGuide(p, c.toWorld)), guideAcross(p), frame);
