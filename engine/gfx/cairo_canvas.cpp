@@ -10,6 +10,7 @@
 #include "engine/gfx/cairo_document_resources.h"
 #include "engine/gfx/cairo_path.h"
 #include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/cairo_oval_draw.h"
 #include "engine/gfx/glyph_mask_cache.h"
 #include "engine/gfx/glyph_run.h"
 #include "engine/gfx/glyph_run_coverage.h"
@@ -337,6 +338,8 @@ struct ShapeGeometry {
   bool hairline;
   const StrokeStyle& style;
   cairo_antialias_t antialias;
+  // The same draw as an oval in device pixels, where it is one.
+  std::optional<OvalShape> oval;
 
   // The antialiasing, the matrix and the path.
   void emit(cairo_t* cr) const {
@@ -408,9 +411,14 @@ struct ShapeGeometry {
       return;
     }
     cairo_surface_set_device_offset(mask, -r.x0, -r.y0);
-    cairo_t* coverage = cairo_create(mask);
-    draw(coverage);
-    cairo_destroy(coverage);
+    if (oval) {
+      writeOvalCoverage(*oval, {r.x0, r.y0, r.x1, r.y1}, bytes, std::size_t(stride));
+      cairo_surface_mark_dirty(mask);
+    } else {
+      cairo_t* coverage = cairo_create(mask);
+      draw(coverage);
+      cairo_destroy(coverage);
+    }
     cairo_identity_matrix(cr);
     cairo_mask_surface(cr, mask, 0, 0);
     // Nothing may keep the scratch bytes past this draw.
@@ -734,8 +742,12 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   if (!prepared) return;
   const Path& local = prepared->path;
   const bool strokeIt = prepared->stroke;
+  std::optional<OvalShape> oval;
+  if (paint.isAntiAlias() && !prepared->devicePath && !prepared->hairline) {
+    oval = deviceOval(local, m, strokeIt ? &paint.stroke() : nullptr);
+  }
   const ShapeGeometry shape{local, m, prepared->devicePath, strokeIt, prepared->hairline, paint.stroke(),
-                            paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE};
+                            paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE, oval};
 
   // The source: one colour, or the shader rasterised over the pixels the
   // draw can touch.
@@ -757,6 +769,10 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     return;
   }
 
+  if (oval && solid && *op == CAIRO_OPERATOR_OVER && isClipDeviceRect()) {
+    const Rect c = getDeviceClipBounds();
+    if (drawOvalOnTarget(cr, *oval, {int(c.left), int(c.top), int(c.right), int(c.bottom)}, *solid)) return;
+  }
   cairo_set_operator(cr, *op);
   cairo_surface_t* shaded = nullptr;
   cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;

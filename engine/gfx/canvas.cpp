@@ -10,7 +10,7 @@
 namespace qor::gfx {
 
 Canvas::Canvas(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  stack_.push_back({Matrix(), Rect{0, 0, float(width_), float(height_)}, false});
+  stack_.push_back({Matrix(), Rect{0, 0, float(width_), float(height_)}, false, true});
 }
 
 Canvas::~Canvas() = default;
@@ -60,6 +60,19 @@ void Canvas::restoreToCount(int count) {
 void Canvas::concat(const Matrix& m) { stack_.back().matrix.preConcat(m); }
 void Canvas::setMatrix(const Matrix& m) { stack_.back().matrix = m; }
 
+namespace {
+
+// Whether `path` under `m` is a rectangle whose edges lie on pixel edges.
+bool coversWholePixels(const Path& path, const Matrix& m) {
+  Rect r;
+  if (!path.isRect(&r) || !m.isScaleTranslate()) return false;
+  const Rect d = m.mapRect(r);
+  auto whole = [](float v) { return std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-4f; };
+  return whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom);
+}
+
+}  // namespace
+
 void Canvas::applyClip(const Path& path, ClipOp op, bool antiAlias) {
   State& s = stack_.back();
   if (op == ClipOp::Intersect) {
@@ -72,6 +85,7 @@ void Canvas::applyClip(const Path& path, ClipOp op, bool antiAlias) {
     }
     if (s.deviceClip.isEmpty()) s.deviceClip = {};
   }
+  s.clipIsDeviceRect = s.clipIsDeviceRect && op == ClipOp::Intersect && coversWholePixels(path, s.matrix);
   onClipPath(path, op, antiAlias);
 }
 

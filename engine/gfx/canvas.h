@@ -71,6 +71,9 @@ class Canvas {
   // shrink it); empty when nothing can be drawn.
   Rect getDeviceClipBounds() const { return stack_.back().deviceClip; }
   bool isClipEmpty() const { return getDeviceClipBounds().isEmpty(); }
+  // Whether the clip is exactly getDeviceClipBounds(): only rectangles of
+  // whole device pixels have narrowed it.
+  bool isClipDeviceRect() const { return stack_.back().clipIsDeviceRect; }
 
   // Fills the clip with `color`, replacing what is there.
   void clear(const Color4f& color);
@@ -124,6 +127,7 @@ class Canvas {
     Matrix matrix;
     Rect deviceClip;
     bool layer = false;
+    bool clipIsDeviceRect = true;
   };
   void applyClip(const Path& path, ClipOp op, bool antiAlias);
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/gfx/pixel_bounds.h"
+
 namespace qor::gfx {
 
 class GlyphMaskCache;
@@ -23,14 +25,6 @@ struct RunCoverage {
   int height = 0;
   int stride = 0;
   std::vector<std::uint8_t> bytes;
-};
-
-// A device rectangle of whole pixels: [left, right) x [top, bottom).
-struct PixelBounds {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
 };
 
 // Glyphs with an em above this many device pixels are filled as outlines:
