@@ -13,7 +13,11 @@ constexpr float kOvalTolerance = 0.1f;
 // How far past an edge the walk looks: beyond it a pixel is wholly in or
 // out. Half a pixel's diagonal and a margin for the estimate.
 constexpr float kOvalReach = 1.25f;
+// Coordinates stay within a million pixels; radii within 2^16, where the
+// implicit function's float precision still places the outline to well
+// under a hundredth of a pixel.
 constexpr float kOvalLargest = 1.0e6f;
+constexpr float kOvalLargestRadius = 65536.0f;
 
 // The area of the pixel on the inner side of a straight edge whose unit
 // normal has the components `s` >= `t` >= 0, the pixel's centre `inside`
@@ -149,7 +153,7 @@ bool ovalCoverageFits(const OvalShape& oval) {
     if (!std::isfinite(v) || std::fabs(v) > kOvalLargest) return false;
   }
   const float least = std::min(oval.rx, oval.ry), most = std::max(oval.rx, oval.ry);
-  if (!(least >= 1.0f) || !(oval.halfWidth >= 0.0f)) return false;
+  if (!(least >= 1.0f) || !(most <= kOvalLargestRadius) || !(oval.halfWidth >= 0.0f)) return false;
   // The estimate drifts from the true distance with the square of the
   // distance, the faster the flatter the oval: a bound fitted from above to
   // measured drift over ovals up to ten times as long as wide.

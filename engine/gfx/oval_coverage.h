@@ -31,8 +31,9 @@ struct OvalShape {
 };
 
 // Whether the coverage of `oval` stays within a tenth of a pixel of its
-// outline: false for ovals under a pixel or beyond a million, and for rings
-// too wide for how flat their oval is.
+// outline: false for radii under a pixel or over 2^16 pixels, for
+// coordinates beyond a million pixels, and for rings too wide for how flat
+// their oval is.
 bool ovalCoverageFits(const OvalShape& oval);
 
 // Draws `oval` in `color` over premultiplied 32-bit pixels (0xAARRGGBB

@@ -183,6 +183,8 @@ TEST(OvalCoverageTest, OnlyOvalsTheEstimateHoldsForFit) {
       {{0, 0, 50, 50, 40}, false},    // a ring nearly as wide as the circle
       {{nan, 0, 50, 50, 0}, false},
       {{2e6f, 0, 50, 50, 0}, false},
+      {{0, 0, 1e5f, 1e5f, 0}, false},   // too large for float precision
+      {{0, 0, 6e4f, 6e4f, 0}, true},
       {{0, 0, 50, 50, -1}, false},
   };
   for (const auto& c : cases) {
