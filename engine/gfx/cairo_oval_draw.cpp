@@ -27,7 +27,7 @@ std::uint32_t cairoPixelWord(const Color4f& color) {
   // Cairo keeps colours as 16-bit channels rounded from the premultiplied
   // value, and its 32-bit pixels take the high byte of each.
   auto channel = [](double v) {
-    return std::uint32_t(std::uint16_t(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5)) >> 8;
+    return std::isnan(v) ? 0u : std::uint32_t(std::uint16_t(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5)) >> 8;
   };
   const double a = std::clamp(double(color.a), 0.0, 1.0);
   return channel(a) << 24 | channel(color.r * a) << 16 | channel(color.g * a) << 8 | channel(color.b * a);

@@ -79,6 +79,10 @@ void Canvas::applyClip(const Path& path, ClipOp op, bool antiAlias) {
     const Rect b = s.matrix.mapRect(path.bounds());
     if (path.isEmpty() || !std::isfinite(b.left) || !std::isfinite(b.right) || !std::isfinite(b.top) || !std::isfinite(b.bottom)) {
       s.deviceClip = {};
+    } else if (coversWholePixels(path, s.matrix)) {
+      // Edges a hair off whole pixels are on them, as the clip itself takes them.
+      s.deviceClip = {std::max(s.deviceClip.left, std::round(b.left)), std::max(s.deviceClip.top, std::round(b.top)),
+                      std::min(s.deviceClip.right, std::round(b.right)), std::min(s.deviceClip.bottom, std::round(b.bottom))};
     } else {
       s.deviceClip = {std::max(s.deviceClip.left, std::floor(b.left)), std::max(s.deviceClip.top, std::floor(b.top)),
                       std::min(s.deviceClip.right, std::ceil(b.right)), std::min(s.deviceClip.bottom, std::ceil(b.bottom))};

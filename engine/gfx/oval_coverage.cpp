@@ -13,11 +13,13 @@ constexpr float kOvalTolerance = 0.1f;
 // How far past an edge the walk looks: beyond it a pixel is wholly in or
 // out. Half a pixel's diagonal and a margin for the estimate.
 constexpr float kOvalReach = 1.25f;
-// Coordinates stay within a million pixels; radii within 2^16, where the
-// implicit function's float precision still places the outline to well
-// under a hundredth of a pixel.
+// Coordinates stay within a million pixels. Radii stay within 360 pixels:
+// where an oval is not drawn here (in a layer, under another clip, dashed)
+// Cairo draws each quarter as one cubic, which lies up to 0.027 % of the
+// radius outside the true oval, so up to that radius both draws of an oval
+// agree to a tenth of a pixel.
 constexpr float kOvalLargest = 1.0e6f;
-constexpr float kOvalLargestRadius = 65536.0f;
+constexpr float kOvalLargestRadius = 360.0f;
 
 // The area of the pixel on the inner side of a straight edge whose unit
 // normal has the components `s` >= `t` >= 0, the pixel's centre `inside`
@@ -139,10 +141,21 @@ inline std::uint32_t scaleOvalBytes(std::uint32_t x, std::uint32_t a) {
   return rb | ag;
 }
 
+// x + y on each byte of the words, saturating at 255 (pixels whose channels
+// exceed their alpha do not carry into the next channel).
+inline std::uint32_t addOvalBytes(std::uint32_t x, std::uint32_t y) {
+  auto add = [](std::uint32_t a, std::uint32_t b) {
+    std::uint32_t t = a + b;
+    t |= 0x1000100u - ((t >> 8) & 0x10001u);
+    return t & 0xff00ffu;
+  };
+  return add(x & 0xff00ffu, y & 0xff00ffu) | add((x >> 8) & 0xff00ffu, (y >> 8) & 0xff00ffu) << 8;
+}
+
 inline void ovalOver(std::uint32_t& dst, std::uint32_t color, std::uint32_t coverage) {
   if (coverage == 0) return;
   const std::uint32_t src = coverage == 255 ? color : scaleOvalBytes(color, coverage);
-  dst = src + scaleOvalBytes(dst, 255u - (src >> 24));
+  dst = addOvalBytes(src, scaleOvalBytes(dst, 255u - (src >> 24)));
 }
 
 }  // namespace
@@ -156,7 +169,8 @@ bool ovalCoverageFits(const OvalShape& oval) {
   if (!(least >= 1.0f) || !(most <= kOvalLargestRadius) || !(oval.halfWidth >= 0.0f)) return false;
   // The estimate drifts from the true distance with the square of the
   // distance, the faster the flatter the oval: a bound fitted from above to
-  // measured drift over ovals up to ten times as long as wide.
+  // the drift measured on ovals up to ten times as long as wide (flatter
+  // ones pass only as fills, whose edges the drift hardly moves).
   const float drift = (0.25f * (most / least - 1.0f) + 0.05f) / least;
   const float farthest = oval.halfWidth + 0.75f;
   return drift * farthest * farthest <= kOvalTolerance;

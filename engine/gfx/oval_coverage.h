@@ -31,7 +31,7 @@ struct OvalShape {
 };
 
 // Whether the coverage of `oval` stays within a tenth of a pixel of its
-// outline: false for radii under a pixel or over 2^16 pixels, for
+// outline: false for radii under a pixel or over 360 pixels, for
 // coordinates beyond a million pixels, and for rings too wide for how flat
 // their oval is.
 bool ovalCoverageFits(const OvalShape& oval);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/surface.h"
@@ -21,16 +22,18 @@ Path cairoDrawnOval(const Rect& r) {
 }
 
 struct OvalDifference {
-  int largest = 0;
-  int pixels = 0;  // pixels whose alpha differs
+  int largest = 0;  // over the four channels
+  int pixels = 0;   // pixels that differ
 };
 
-OvalDifference compareOvalAlpha(Surface& a, Surface& b) {
+OvalDifference compareOvalPixels(Surface& a, Surface& b) {
   OvalDifference d;
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      const int pa = int(a.peekPixels().getPremulARGB(x, y) >> 24), pb = int(b.peekPixels().getPremulARGB(x, y) >> 24);
-      d.largest = std::max(d.largest, std::abs(pa - pb));
+      const std::uint32_t pa = a.peekPixels().getPremulARGB(x, y), pb = b.peekPixels().getPremulARGB(x, y);
+      for (int shift = 0; shift < 32; shift += 8) {
+        d.largest = std::max(d.largest, std::abs(int((pa >> shift) & 0xff) - int((pb >> shift) & 0xff)));
+      }
       d.pixels += pa != pb;
     }
   }
@@ -49,7 +52,7 @@ OvalDifference drawOvalBothWays(const std::function<void(Canvas&)>& setUp, const
   cairos->getCanvas()->drawPath(cairoDrawnOval(oval), paint);
   ours->getCanvas()->restoreToCount(1);
   cairos->getCanvas()->restoreToCount(1);
-  return compareOvalAlpha(*ours, *cairos);
+  return compareOvalPixels(*ours, *cairos);
 }
 
 Paint ovalPaint(bool stroke, float width = 0.0f) {
@@ -78,18 +81,28 @@ TEST(CairoOvalDrawTest, OvalsMatchCairosDrawUnderScaleAndTranslation) {
                {"stroke", ovalPaint(true, 2.5f)},
                {"gradient fill", gradient},
                {"gradient stroke", gradientStroke}};
-  for (const auto& c : cases) {
-    const OvalDifference d = drawOvalBothWays(
-        [](Canvas& canvas) {
-          canvas.translate(3.5f, 2.25f);
-          canvas.scale(1.75f, 1.75f);
-        },
-        c.paint, oval);
-    // Both antialias the same outline; they differ only by how finely each
-    // follows the curve. A misplaced or mis-sized oval differs by whole
-    // pixels.
-    EXPECT_LE(d.largest, 40) << c.name;
-    EXPECT_GT(d.pixels, 0) << c.name << ": the oval path was not taken";
+  const struct {
+    const char* name;
+    std::function<void(Canvas&)> setUp;
+    Rect oval;
+  } placements[] = {
+      {"scaled", [](Canvas& canvas) { canvas.translate(3.5f, 2.25f); canvas.scale(1.75f, 1.75f); }, oval},
+      {"mirrored", [](Canvas& canvas) { canvas.translate(110.0f, 0.0f); canvas.scale(-1.5f, 1.5f); }, oval},
+      {"in a layer", [](Canvas& canvas) { canvas.saveLayer(nullptr, nullptr); }, oval},
+      // The largest oval drawn here: its edge crosses the canvas.
+      {"large", [](Canvas&) {}, Rect{10.5f, -300.0f, 730.5f, 420.0f}},
+  };
+  for (const auto& place : placements) {
+    for (const auto& c : cases) {
+      // In a layer only the mask path applies.
+      if (std::string_view(place.name) == "in a layer" && !c.paint.shader()) continue;
+      const OvalDifference d = drawOvalBothWays(place.setUp, c.paint, place.oval);
+      // Both antialias the same outline; they differ only by how finely each
+      // follows the curve. A misplaced or mis-sized oval differs by whole
+      // pixels.
+      EXPECT_LE(d.largest, 40) << place.name << ", " << c.name;
+      EXPECT_GT(d.pixels, 0) << place.name << ", " << c.name << ": the oval path was not taken";
+    }
   }
 }
 
@@ -119,6 +132,13 @@ TEST(CairoOvalDrawTest, OtherDrawsKeepCairosWay) {
   EXPECT_EQ(ours->peekPixels().getPremulARGB(29, 40) >> 24, 0u);
   EXPECT_EQ(ours->peekPixels().getPremulARGB(45, 40) >> 24, 255u);
   EXPECT_EQ(ours->peekPixels().getPremulARGB(45, 50) >> 24, 0u);
+  // An edge a hair off a whole pixel clips as the whole pixel does.
+  auto nearly = Surface::makeRaster(120, 100);
+  nearly->getCanvas()->translate(-0.7f, 0);
+  nearly->getCanvas()->clipRect({4.7f, 0, 60.7f, 60});
+  nearly->getCanvas()->drawCircle({15, 30}, 14, ovalPaint(false));
+  EXPECT_EQ(nearly->peekPixels().getPremulARGB(3, 30) >> 24, 0u);
+  EXPECT_EQ(nearly->peekPixels().getPremulARGB(4, 30) >> 24, 255u);
 }
 
 TEST(CairoOvalDrawTest, ClipsOfWholePixelsAreKnown) {

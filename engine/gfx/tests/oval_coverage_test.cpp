@@ -176,15 +176,15 @@ TEST(OvalCoverageTest, OnlyOvalsTheEstimateHoldsForFit) {
   } cases[] = {
       {{0, 0, 50, 50, 2}, true},      // a circle with a stroke
       {{0, 0, 60, 45, 2}, true},      // a slightly flat oval
-      {{0, 0, 400, 100, 0}, true},    // a flat oval, filled
+      {{0, 0, 300, 80, 0}, true},     // a flat oval, filled
       {{0, 0, 20, 90, 2}, false},     // a flat oval's stroke
       {{0, 0, 10, 90, 0.5f}, false},  // flatter still
       {{0, 0, 0.5f, 8, 0}, false},    // under a pixel across
       {{0, 0, 50, 50, 40}, false},    // a ring nearly as wide as the circle
       {{nan, 0, 50, 50, 0}, false},
       {{2e6f, 0, 50, 50, 0}, false},
-      {{0, 0, 1e5f, 1e5f, 0}, false},   // too large for float precision
-      {{0, 0, 6e4f, 6e4f, 0}, true},
+      {{0, 0, 360, 360, 2}, true},
+      {{0, 0, 361, 361, 0}, false},  // where Cairo's own curves would part from it
       {{0, 0, 50, 50, -1}, false},
   };
   for (const auto& c : cases) {
