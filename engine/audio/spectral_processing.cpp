@@ -1,15 +1,21 @@
-// The stretcher's frequency-domain stage, from a block's input spectra to
-// the spectra the synthesis turns back into sound. A bin's magnitude comes
-// from the input's energy at its source (read through the frequency map
-// when pitch or a map moves the bins, and corrected for the spectral
-// envelope when that is on); its phase is the last output's, advanced by
-// the input's own change over one interval, then tied to its neighbours in
-// the loudest channel, which the other channels follow.
+// Rebuilding the spectra of a block at a new pace. Playing analysed frames
+// at another hop than they were taken at would turn every partial's phase by
+// the wrong amount between frames, and the result warbles. So each bin here
+// keeps the loudness the input has where it reads from, and its phase goes on
+// turning at the rate the input's own two analyses show:
+// - phaseAdvance turns the kept phases by what a bin turns in one hop;
+// - identityEnergies (or, when pitch or a map moves bins, the frequency
+//   map and envelope correction in frequency_map.cpp) says where each bin
+//   reads and how loud it is;
+// - timePrediction carries the last output forward by the input's change
+//   and scales it to that loudness;
+// - phaseLock pulls each bin towards its neighbours in the loudest channel
+//   and has the other channels follow, so that a partial spread over
+//   several bins, and the stereo picture, hold together.
 //
-// processSpectrumStep does one slice of that work at a time, so that a
-// block's cost can be spread over calls and the stretcher's tests can stop
-// between slices to look at the bins; the block loop runs every slice in
-// order.
+// processSpectrumStep runs one of these pieces per call, so that a long
+// block need not be done in one go and tests can look at the bins between
+// pieces.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
