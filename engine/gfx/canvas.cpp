@@ -75,21 +75,22 @@ bool coversWholePixels(const Path& path, const Matrix& m) {
 
 void Canvas::applyClip(const Path& path, ClipOp op, bool antiAlias) {
   State& s = stack_.back();
+  const bool whole = op == ClipOp::Intersect && coversWholePixels(path, s.matrix);
   if (op == ClipOp::Intersect) {
     const Rect b = s.matrix.mapRect(path.bounds());
     if (path.isEmpty() || !std::isfinite(b.left) || !std::isfinite(b.right) || !std::isfinite(b.top) || !std::isfinite(b.bottom)) {
       s.deviceClip = {};
-    } else if (coversWholePixels(path, s.matrix)) {
-      // Edges a hair off whole pixels are on them, as the clip itself takes them.
-      s.deviceClip = {std::max(s.deviceClip.left, std::round(b.left)), std::max(s.deviceClip.top, std::round(b.top)),
-                      std::min(s.deviceClip.right, std::round(b.right)), std::min(s.deviceClip.bottom, std::round(b.bottom))};
     } else {
-      s.deviceClip = {std::max(s.deviceClip.left, std::floor(b.left)), std::max(s.deviceClip.top, std::floor(b.top)),
-                      std::min(s.deviceClip.right, std::ceil(b.right)), std::min(s.deviceClip.bottom, std::ceil(b.bottom))};
+      // Edges a hair off whole pixels are on them, as the clip itself takes
+      // them; other edges widen to the pixels they touch.
+      auto low = [whole](float v) { return whole ? std::round(v) : std::floor(v); };
+      auto high = [whole](float v) { return whole ? std::round(v) : std::ceil(v); };
+      s.deviceClip = {std::max(s.deviceClip.left, low(b.left)), std::max(s.deviceClip.top, low(b.top)),
+                      std::min(s.deviceClip.right, high(b.right)), std::min(s.deviceClip.bottom, high(b.bottom))};
     }
     if (s.deviceClip.isEmpty()) s.deviceClip = {};
   }
-  s.clipIsDeviceRect = s.clipIsDeviceRect && op == ClipOp::Intersect && coversWholePixels(path, s.matrix);
+  s.clipIsDeviceRect = s.clipIsDeviceRect && whole;
   onClipPath(path, op, antiAlias);
 }
 
