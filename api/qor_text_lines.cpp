@@ -13,7 +13,7 @@
 #include "api/qor_helpers.h"
 #include "engine/commands/command.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -33,15 +33,11 @@ using designblocks::Text;
 Error notATextBlock(Block block) { return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK, {{"block", block}}); }
 Error notLaidOut(Block block) { return Error(ErrorId::BLOCK_ENTITY_NOT_LAID_OUT, {{"block", block}}); }
 
-// The block's text as laid out in its frame; none before the block has a
-// frame (it was never laid out) or without a text service.
+// The block's text as drawn in its frame (at the fitted size of an
+// automatic font size); none before the block has a frame (it was never
+// laid out) or without a text service.
 std::shared_ptr<const text::ShapedTextBlock> shapedText(QOR& api, Block block) {
-  auto& services = api.getServices();
-  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(toEntity(block));
-  if (frame == nullptr || services.getService<text::ITextService>() == nullptr) return nullptr;
-  return designblocks::shapeTextBlock(services, toEntity(block), true, frame->dimensions.x, frame->dimensions.y)
-      .shaped;
+  return designblocks::shapeTextAsDrawn(api.getServices(), toEntity(block));
 }
 
 bool isTextBlock(QOR& api, Block block) {

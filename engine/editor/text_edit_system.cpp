@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/text_edit_commands.h"
@@ -125,12 +125,7 @@ ecs::Entity textEditedBlock(const ecs::Registry& scene) {
 }
 
 std::shared_ptr<const text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block) {
-  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const auto* frame = reg.tryGet<designblocks::DesignBlockFrame>(block);
-  if (frame == nullptr || !reg.allOf<designblocks::Text>(block) || services.getService<text::ITextService>() == nullptr) {
-    return nullptr;
-  }
-  return designblocks::shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y).shaped;
+  return designblocks::shapeTextAsDrawn(services, block);
 }
 
 void moveTextCursor(entities::SceneEntitiesService& scene, assets::AssetRegistry& assets, std::int32_t index,

@@ -38,8 +38,9 @@ class TextEditSystem final : public entities::System<TextEditSystem> {
 // over the SelectedTag storage yields; null when nothing is selected.
 ecs::Entity textEditedBlock(const ecs::Registry& scene);
 
-// The shaped text of a text block as laid out in its frame; none when the
-// block has no frame yet or the engine has no text service.
+// The shaped text of a text block as drawn in its frame (at the fitted size
+// of an automatic font size); none when the block has no frame yet or the
+// engine has no text service.
 std::shared_ptr<const text::ShapedTextBlock> textEditShapedText(core::ServiceRegistry& services, ecs::Entity block);
 
 // Moves the caret of the block's TextEditingState to the grapheme index.

@@ -65,6 +65,8 @@ Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, boo
   }
   db::DesignBlockActions::insertChild(entities, copy, db::DesignBlockActions::getIndexInParent(entities, block) + 1, false);
 
+  // In a track the copy stays in the track, right after the block (bringing
+  // it forward would take it out of the track).
   if (reg.valid(p) && reg.allOf<db::Track>(p)) {
     const auto* type = reg.tryGet<db::DesignBlockType>(p);
     const bool captionTrack = type != nullptr && type->key == "//velmar.qor/captionTrack";
@@ -85,8 +87,6 @@ Result<Entity> duplicateBlock(core::ServiceRegistry& services, Entity block, boo
           reg.replace<db::TimeOffset>(child, db::TimeOffset{offset->value + d});
         }
       }
-    } else if (!(reg.allOf<db::Caption>(block) && captionTrack)) {
-      db::DesignBlockActions::bringForward(entities, copy);
     }
   }
   return copy;

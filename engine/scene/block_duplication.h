@@ -10,9 +10,9 @@
 namespace qor::scene {
 
 // A deep copy of the block. With `attach` the copy sits directly after the
-// block in the block's parent; in a track that sets its page's duration (or
-// keeps its children at the bottom) the copy and the children after it start
-// later by the block's duration. A copy made by an adopter gets every scope.
+// block in the block's parent, also inside a track; in a track that sets its
+// page's duration (or keeps its children at the bottom) the copy and the
+// children after it start later by the block's duration. A copy made by an adopter gets every scope.
 // Fails with the document's error when writing or reading fails, and with
 // SCENE.BLOCKS_INPUT_INVALID when the document yields no block.
 Result<ecs::Entity> duplicateBlock(core::ServiceRegistry& services, ecs::Entity block, bool attach);

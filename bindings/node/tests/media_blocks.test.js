@@ -67,6 +67,27 @@ test('split refuses times outside the block and blocks without timing', (t) => {
   assert.equal(engine.getChildren(page).indexOf(copy), engine.getChildren(page).indexOf(graphic) + 1);
 });
 
+test('duplicate and split of a clip inside a track keep the copy in the track, right after the clip', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageOfSize(engine, [64, 64]);
+  const track = engine.create('track');
+  engine.appendChild(page, track);
+  const clips = [0, 1, 2].map(() => {
+    const clip = addGraphic(engine, page, 'rect', [0, 0, 10, 10], colorFill(engine));
+    engine.appendChild(track, clip);
+    engine.setDuration(clip, 2);
+    return clip;
+  });
+  engine.update();
+  const copy = engine.duplicate(clips[1]);
+  assert.deepEqual(engine.getChildren(track), [clips[0], clips[1], copy, clips[2]]);
+  assert.equal(engine.getParent(copy), track);
+  const second = engine.split(clips[0], 0.5);
+  assert.deepEqual(engine.getChildren(track), [clips[0], second, clips[1], copy, clips[2]]);
+  near(engine.getTimeOffset(second), engine.getTimeOffset(clips[0]) + 0.5, 'the second part starts at the cut');
+  assert.deepEqual(engine.getChildren(page), [track], 'nothing left the track');
+});
+
 test('audio blocks from the audio tracks of a video', async (t) => {
   const engine = cpuEngine(t);
   const { fill, graphic } = videoPage(engine, fileURI(twoTrackVideo()));

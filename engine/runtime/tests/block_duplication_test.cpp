@@ -116,15 +116,16 @@ TEST_F(BlockDuplicationTest, InATrackThatSetsThePageDurationLaterClipsShift) {
   EXPECT_DOUBLE_EQ(reg().get<db::TimeOffset>(t.clips[2]).value, 6.0);
 }
 
-// Bringing a block forward first takes it out of its track, so the copy of
-// a clip in an ordinary track ends up in the track's parent, right above
-// the track.
-TEST_F(BlockDuplicationTest, InAnOrdinaryTrackTheCopyIsBroughtForward) {
+// The copy of a clip in an ordinary track stays in the track, right after
+// the clip, at the clip's time.
+TEST_F(BlockDuplicationTest, InAnOrdinaryTrackTheCopyStaysRightAfterTheClip) {
   const Clips t = makeTrack();
-  Result<Entity> copy = duplicateBlock(h.services(), t.clips[0], true);
+  Result<Entity> copy = duplicateBlock(h.services(), t.clips[1], true);
   ASSERT_TRUE(copy.hasValue()) << copy.error().getFullMessage();
-  EXPECT_EQ(children(t.track), t.clips);
-  EXPECT_EQ(children(t.page), (std::vector<Entity>{t.track, copy.value()}));
+  EXPECT_EQ(children(t.track), (std::vector<Entity>{t.clips[0], t.clips[1], copy.value(), t.clips[2]}));
+  EXPECT_EQ(children(t.page), (std::vector<Entity>{t.track}));
+  EXPECT_DOUBLE_EQ(reg().get<db::TimeOffset>(copy.value()).value, 2.0);
+  EXPECT_DOUBLE_EQ(reg().get<db::TimeOffset>(t.clips[2]).value, 4.0);
 }
 
 TEST_F(BlockDuplicationTest, ADuplicatedCaptionStaysInItsCaptionTrack) {

@@ -75,4 +75,12 @@ float textFontScaleOf(core::ServiceRegistry& services, ecs::Entity block) {
   return scale != nullptr ? scale->scale : 1.0f;
 }
 
+std::shared_ptr<const text::ShapedTextBlock> shapeTextAsDrawn(core::ServiceRegistry& services, ecs::Entity block) {
+  const auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  if (frame == nullptr || !reg.allOf<Text>(block) || services.getService<text::ITextService>() == nullptr) return nullptr;
+  return shapeTextBlock(services, block, true, frame->dimensions.x, frame->dimensions.y, textFontScaleOf(services, block))
+      .shaped;
+}
+
 }  // namespace qor::designblocks

@@ -4,6 +4,8 @@
 // kept on the block for drawing and the other readers of the laid-out text.
 #pragma once
 
+#include <memory>
+
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/text/text_service.h"
@@ -36,5 +38,10 @@ float automaticFontScale(core::ServiceRegistry& services, ecs::Entity block, flo
 
 // The scale the block's text is drawn and measured with.
 float textFontScaleOf(core::ServiceRegistry& services, ecs::Entity block);
+
+// The block's text as it is drawn: shaped in its laid-out frame at the
+// scale layout chose, which is what every question about its lines reads.
+// Null for a block without text or frame, or without a text service.
+std::shared_ptr<const text::ShapedTextBlock> shapeTextAsDrawn(core::ServiceRegistry& services, ecs::Entity block);
 
 }  // namespace qor::designblocks
