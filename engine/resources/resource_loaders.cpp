@@ -108,7 +108,7 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
   if (!resolveState->started) startResolve(services);
   if (!resolveState->resolved) return pending(lifetime);
   if (resolveState->error != 0 || !resolveState->resolvedUri) return failed(lifetime, ResourceError::Unresolved);
-  if (inner) return inner->process(services, lifetime);
+  if (inner) return processInner(services, lifetime);
 
   types::URI target = *resolveState->resolvedUri;
   const settings::QORSettings& settings = settingsOf(services);
@@ -116,8 +116,15 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
     auto address = types::uriToLocalPath(target.toString(), settings.basePath);
     if (address.hasValue()) {
       auto web = types::URI::fromString(*address);
-      if (web.hasValue() && (web->getScheme() == "http" || web->getScheme() == "https")) target = std::move(web).value();
+      if (web.hasValue() && (web->getScheme() == "http" || web->getScheme() == "https")) {
+        bundledCopy = std::move(target);
+        target = std::move(web).value();
+      }
     }
+  } else if (const auto copy = settings::getBundledCopyOfBaseFile(settings, uri);
+             copy && (target.getScheme() == "http" || target.getScheme() == "https")) {
+    // The emoji and fallback fonts named below an http(s) base path.
+    if (auto parsed = types::URI::fromString(*copy); parsed.hasValue()) bundledCopy = std::move(parsed).value();
   }
 
   const std::string_view scheme = target.getScheme();
@@ -136,6 +143,21 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
     resolveState->error = 7;
     return failed(lifetime, ResourceError::Unresolved);
   }
+  return processInner(services, lifetime);
+}
+
+Resource URIResolvingResourceLoader::processInner(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
+  Resource resource = inner->process(services, lifetime);
+  if (resource.state != ResourceState::Failed || !bundledCopy) return resource;
+  const auto* web = dynamic_cast<const HTTPResourceLoader*>(inner.get());
+  if (web == nullptr || !web->answeredNotFound()) return resource;
+  // The server lacks the bundle file: the engine's own bundle has it.
+  if (auto* log = services.getService<logger::ILoggerService>()) {
+    log->log(logger::LogLevel::Debug, "{} is not on the server; reading {} from the engine's bundle",
+             web->uri.toString(), bundledCopy->toString());
+  }
+  inner = std::make_unique<FileResourceLoader>(std::move(*bundledCopy), std::nullopt, true);
+  bundledCopy.reset();
   return inner->process(services, lifetime);
 }
 
@@ -170,7 +192,7 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
   if (platform != nullptr && text.starts_with("bundle://")) {
     const std::string own = platform->getBundleDirectory();
     if (!own.empty()) {
-      if (settings.basePath.find_first_not_of(" \t\r\n") == std::string::npos) bases.clear();
+      if (engineBundleOnly || settings.basePath.find_first_not_of(" \t\r\n") == std::string::npos) bases.clear();
       bases.push_back(own);
       allowed.push_back(own);
     }
@@ -230,6 +252,12 @@ HTTPResourceLoader::~HTTPResourceLoader() { releaseHandle(); }
 void HTTPResourceLoader::releaseHandle() const {
   if (fetchService != nullptr && downloadHandle >= 0) fetchService->releaseFetch(downloadHandle);
   downloadHandle = -1;
+}
+
+void HTTPResourceLoader::noteFailure() const {
+  if (fetchService == nullptr || downloadHandle < 0) return;
+  const std::int32_t status = fetchService->getFetchStatusCode(downloadHandle);
+  notFound = status == 404 || status == 410;
 }
 
 void HTTPResourceLoader::cancel() {
@@ -311,6 +339,7 @@ Resource HTTPResourceLoader::downloaded(ResourceLifetime lifetime) const {
       return *finished;
     }
     case fetch::FetchState::Failed:
+      noteFailure();
       releaseHandle();
       state = State::Stopped;
       return failed(lifetime, ResourceError::FetchFailed);
@@ -327,7 +356,9 @@ Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, Resour
   if (state == State::Streaming) return streamedResource(lifetime);
   if (state == State::Stopped || downloadHandle < 0) return failed(lifetime, ResourceError::FetchFailed);
   if (state == State::Downloading) return downloaded(lifetime);
-  if (fetchService->getFetchState(downloadHandle) == fetch::FetchState::Pending) return pending(lifetime);
+  const fetch::FetchState probe = fetchService->getFetchState(downloadHandle);
+  if (probe == fetch::FetchState::Pending) return pending(lifetime);
+  if (probe == fetch::FetchState::Failed) noteFailure();
   startProvider();
   return streamedResource(lifetime);
 }

@@ -45,12 +45,18 @@ class URIResolvingResourceLoader final : public IResourceLoader {
   // Asks the URI resolver service for `uri`; the answer lands in
   // resolveState.
   void startResolve(core::ServiceRegistry& services) const;
+  // The inner loader's answer; a bundle file the server does not have is
+  // read from the engine's own bundle instead.
+  Resource processInner(core::ServiceRegistry& services, ResourceLifetime lifetime) const;
 
   std::string uri;
   bool async = false;
   bool rangeReads = false;
   mutable std::unique_ptr<IResourceLoader> inner;
   std::shared_ptr<ResolveState> resolveState;
+  // The engine's own copy of a bundle file that is downloaded from an http(s)
+  // base path; read in its place when the server does not have the file.
+  mutable std::optional<types::URI> bundledCopy;
 };
 
 // Serves the current snapshot of a buffer without copying it; the resource
@@ -70,17 +76,20 @@ class BufferResourceLoader final : public IResourceLoader {
 // Reads a local file whole, if the local file rules allow it
 // (local_files.h). Where the file cannot be read, the `fallback` URI is
 // read in its place when there is one (the engine's own copy of a default
-// font the host's base path lacks).
+// font the host's base path lacks). With `engineBundleOnly` a bundle URI is
+// read from the engine's own bundle alone, not below the base path.
 class FileResourceLoader final : public IResourceLoader {
  public:
-  explicit FileResourceLoader(types::URI uri, std::optional<std::string> fallback = std::nullopt)
-      : uri(std::move(uri)), fallback(std::move(fallback)) {}
+  explicit FileResourceLoader(types::URI uri, std::optional<std::string> fallback = std::nullopt,
+                              bool engineBundleOnly = false)
+      : uri(std::move(uri)), fallback(std::move(fallback)), engineBundleOnly(engineBundleOnly) {}
 
   Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
   void cancel() override {}
 
   types::URI uri;
   std::optional<std::string> fallback;
+  bool engineBundleOnly = false;
 };
 
 // Downloads a resource whole through the fetch service. Its handle is
@@ -110,6 +119,9 @@ class HTTPResourceLoader final : public IResourceLoader {
   Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
   // Aborts the download; the next process fails with FetchFailed.
   void cancel() override;
+  // Whether the download failed because the server has no such file (it
+  // answered 404 Not Found or 410 Gone).
+  bool answeredNotFound() const { return notFound; }
 
   types::URI uri;
   fetch::FetchAsyncService* fetchService = nullptr;
@@ -123,9 +135,12 @@ class HTTPResourceLoader final : public IResourceLoader {
   // The provider of the streaming states; `streamed` when it reads by ranges.
   mutable std::shared_ptr<compute::IResourceDataProvider> provider;
   mutable bool streamed = false;
+  mutable bool notFound = false;
 
  private:
   void releaseHandle() const;
+  // Notes whether a failed download's status says the file is missing.
+  void noteFailure() const;
   Resource downloaded(ResourceLifetime lifetime) const;
   void startProvider() const;
   Resource streamedResource(ResourceLifetime lifetime) const;

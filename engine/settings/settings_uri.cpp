@@ -43,6 +43,19 @@ std::optional<std::string> getBundledEmojiFontFallback(const QORSettings& settin
   return bundled;
 }
 
+std::optional<std::string> getBundledCopyOfBaseFile(const QORSettings& settings, std::string_view uri) {
+  if (auto emoji = getBundledEmojiFontFallback(settings, uri)) return emoji;
+  const std::string_view base = withoutTrailingSlashes(settings.basePath);
+  if (!base.starts_with("http://") && !base.starts_with("https://")) return std::nullopt;
+  const std::string folder = fmt::format("{}/fonts/font-", base);
+  if (!uri.starts_with(folder) || !uri.ends_with(".ttf")) return std::nullopt;
+  const std::string_view number = uri.substr(folder.size(), uri.size() - folder.size() - 4);
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return fmt::format("{}/fonts/font-{}.ttf", kBuiltInAssetBase, number);
+}
+
 std::string describeFontSetting(const QORSettings& settings, std::string_view uri) {
   if (uri.empty()) return {};
   if (!settings.defaultEmojiFontFileUri.empty() && uri == settings.defaultEmojiFontFileUri) {

@@ -34,6 +34,13 @@ std::string getDefaultEmojiFontFileUri(const QORSettings& settings);
 // base path holds none; nothing for any other URI.
 std::optional<std::string> getBundledEmojiFontFallback(const QORSettings& settings, std::string_view uri);
 
+// The engine's own copy of a file of its bundle that the base path stands
+// in for: the emoji font as getBundledEmojiFontFallback names it, and the
+// numbered fallback fonts "<base>/fonts/font-<number>.ttf" below an http(s)
+// base path ("bundle://velmar.dravik/fonts/font-<number>.ttf"); nothing for
+// any other URI.
+std::optional<std::string> getBundledCopyOfBaseFile(const QORSettings& settings, std::string_view uri);
+
 // For error texts: which setting chose the font `uri`, such as `the font of
 // the setting "defaultFontFileUri"`; empty when no font setting names it.
 std::string describeFontSetting(const QORSettings& settings, std::string_view uri);

@@ -95,6 +95,47 @@ test('an emoji exports with a base path that holds no emoji font: the bundle\'s 
   assert.ok(coloured > 50, `the sun is drawn in its colours (${coloured} pixels)`);
 });
 
+test('an http base path without the engine\'s bundle: text exports with the bundle\'s fonts', async (t) => {
+  // An asset server that has none of the bundle's files.
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    asked.push(request.url);
+    response.writeHead(404, { 'content-type': 'text/plain' });
+    response.end('not here');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const engine = mod.createEngine(`http://127.0.0.1:${server.address().port}/assets`, 'cpu');
+  t.after(() => engine.dispose());
+  const { page } = pageOfSize(engine, [200, 100]);
+  const block = await textBlockOn(engine, page, { x: 10, y: 10, width: 180, text: 'Hi 🌞 語', fontSize: 12 });
+  const exported = track(engine.exportToBuffer(page, 'image/png'));
+  await waitFor(() => {
+    engine.update();
+    return exported.settled;
+  }, 10000);
+  assert.equal(exported.error, undefined);
+  assert.ok(exported.settled, 'the export finished');
+  // The base path is asked first, then the engine's bundle is read.
+  for (const file of ['/assets/velmar.dravik/fonts/velmar_font_inter_semibold.otf', '/assets/emoji/NotoColorEmoji.ttf']) {
+    assert.ok(asked.includes(file), `${file} asked for (${asked.join(', ')})`);
+  }
+  assert.ok(asked.some((file) => /^\/assets\/fonts\/font-\d+\.ttf$/.test(file)), `a fallback font asked for (${asked.join(', ')})`);
+  assert.equal(engine.getState(block).type, 'Ready');
+  const image = decodePng(exported.value);
+  let coloured = 0;
+  let dark = 0;
+  for (let y = 0; y < image.height; y++) {
+    for (let x = 0; x < image.width; x++) {
+      const [r, g, b] = image.at(x, y);
+      if (r > 200 && g > 100 && b < 80) coloured++;
+      if (r < 80 && g < 80 && b < 80) dark++;
+    }
+  }
+  assert.ok(coloured > 50, `the sun is drawn in its colours (${coloured} pixels)`);
+  assert.ok(dark > 50, `the letters are drawn (${dark} pixels)`);
+});
+
 test('a font that a setting chose and that fails names the setting in the export error', async (t) => {
   const engine = cpuEngine(t);
   engine.setSettingString('defaultEmojiFontFileUri', 'file:///nonexistent/emoji.ttf');

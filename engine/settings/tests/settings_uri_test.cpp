@@ -85,6 +85,30 @@ TEST(SettingsUri, OnlyTheEmojiFontBelowTheBasePathFallsBackToTheBundle) {
   }
 }
 
+TEST(SettingsUri, TheBundledCopyOfAFileAnHttpBasePathStandsInFor) {
+  struct Case {
+    const char* basePath;
+    const char* uri;
+    std::optional<std::string> copy;
+  };
+  const Case cases[] = {
+      {"https://cdn.example/assets/", "https://cdn.example/assets/fonts/font-12.ttf",
+       "bundle://velmar.dravik/fonts/font-12.ttf"},
+      {"https://cdn.example/assets", "https://cdn.example/assets/emoji/NotoColorEmoji.ttf",
+       "bundle://velmar.dravik/emoji/NotoColorEmoji.ttf"},
+      {"https://cdn.example/assets", "https://cdn.example/assets/fonts/font-.ttf", std::nullopt},
+      {"https://cdn.example/assets", "https://cdn.example/assets/fonts/font-1x.ttf", std::nullopt},
+      {"https://cdn.example/assets", "https://cdn.example/assets/fonts/inter.ttf", std::nullopt},
+      {"https://cdn.example/assets", "https://elsewhere.example/assets/fonts/font-1.ttf", std::nullopt},
+      {"/my/dir", "/my/dir/fonts/font-1.ttf", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    QORSettings settings;
+    settings.basePath = c.basePath;
+    EXPECT_EQ(getBundledCopyOfBaseFile(settings, c.uri), c.copy) << c.uri;
+  }
+}
+
 TEST(SettingsUri, FontErrorsNameTheSettingThatChoseTheFont) {
   QORSettings settings;
   settings.basePath = "/my/dir";
