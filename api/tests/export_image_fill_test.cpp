@@ -121,6 +121,8 @@ char colourAt(const gfx::Bitmap& image, int x, int y) {
 
 TEST_F(ExportImageFillTest, ThePictureFillsTheFrameThroughTheCrop) {
   useFile("picture.png");
+  // In Crop the crop is the one set; Cover and Contain compute their own.
+  ASSERT_TRUE(qor().setContentFillMode(graphic, types::ContentFillMode::Crop).hasValue());
   const struct {
     const char* what;
     types::Crop crop;

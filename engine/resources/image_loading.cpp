@@ -29,8 +29,10 @@ bool isBlankUri(const std::string& uri) {
   return std::all_of(uri.begin(), uri.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
-ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
-                         int maxSize) {
+namespace {
+
+ImageLoadResult loadImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
+                          int maxSize, bool markUndecodable) {
   ImageLoadResult result{.uri = uri};
   if (isBlankUri(uri)) {
     result.status = failed(resource::ResourceError::Unsupported);
@@ -51,7 +53,7 @@ ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri
   auto image = decodeImage(services, loaded, engineSettings(services), maxSize);
   if (!image) {
     result.status = failed(resource::ResourceError::ImageDecodingFailed);
-    if (resource::Resource* entry = registry.findResource(uri)) {
+    if (resource::Resource* entry = registry.findResource(uri); entry != nullptr && markUndecodable) {
       entry->state = resource::ResourceState::Failed;
       entry->error = resource::ResourceError::ImageDecodingFailed;
     }
@@ -61,6 +63,17 @@ ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri
   result.status = ResourceStatus::of(loaded);
   cache.addImage(uri, std::move(image));
   return result;
+}
+
+}  // namespace
+
+ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
+                         int maxSize) {
+  return loadImage(services, uri, lifetime, maxSize, true);
+}
+
+ImageLoadResult peekImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime) {
+  return loadImage(services, uri, lifetime, 0, false);
 }
 
 bool isImageReady(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime) {

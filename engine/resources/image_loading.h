@@ -36,6 +36,12 @@ bool isBlankUri(const std::string& uri);
 ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
                          int maxSize = 0);
 
+// As getImage (at the engine's size limit), except that bytes which do not
+// decode leave the resource as it is, for the drawing to report: for
+// questions about a picture, such as its size, that must not change what
+// an archive of the scene holds.
+ImageLoadResult peekImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime);
+
 // Whether `uri` has a ready resource; starts no load.
 bool isImageReady(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime);
 

@@ -6,11 +6,14 @@
 #include <glm/common.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/resources/compute_image.h"
+#include "engine/resources/image_loading.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::layout {
@@ -41,6 +44,56 @@ float alignmentFactor(types::VerticalContentFillAlignment a) {
   }
 }
 
+std::optional<glm::vec2> positiveSize(float width, float height) {
+  if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height)) return std::nullopt;
+  return glm::vec2(width, height);
+}
+
+std::optional<glm::vec2> widestSource(const types::SourceSet& set) {
+  if (set.empty()) return std::nullopt;
+  const types::Source& widest = *set.rbegin();
+  return positiveSize(float(widest.width), float(widest.height));
+}
+
+// The size of the picture of `uri` once it has loaded (asking for it starts
+// its load).
+std::optional<glm::vec2> loadedImageSize(core::ServiceRegistry& services, const std::string& uri) {
+  if (compute::isBlankUri(uri)) return std::nullopt;
+  const compute::ImageLoadResult loaded = compute::peekImage(services, uri, resource::ResourceLifetime::Referenced);
+  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) return std::nullopt;
+  return positiveSize(float(loaded.image->getWidth()), float(loaded.image->getHeight()));
+}
+
+// The main picture's size, else the widest source's, else the preview's.
+std::optional<glm::vec2> imageFillSize(core::ServiceRegistry& services, const designblocks::ImageFill& image) {
+  if (auto size = loadedImageSize(services, image.imageFileURI)) return size;
+  if (auto size = widestSource(image.sourceSet)) return size;
+  return loadedImageSize(services, image.previewFileURI);
+}
+
+// The shown video's size once its file is open; until then the widest
+// source of the set (a fill that chose no source yet: without asking for
+// a file the drawing may not show), else the file's size once it is open.
+std::optional<glm::vec2> videoFillSize(core::ServiceRegistry& services, const designblocks::VideoFill& video,
+                                       const designblocks::VideoFillSource* source) {
+  const auto openedSize = [&services](const std::string& uri) -> std::optional<glm::vec2> {
+    if (compute::isBlankUri(uri)) return std::nullopt;
+    const compute::VideoLoadResult loaded =
+        compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
+    if (!loaded.value || !loaded.value->hasVideo()) return std::nullopt;
+    return positiveSize(float(loaded.value->getDisplayWidth()), float(loaded.value->getDisplayHeight()));
+  };
+  if (source != nullptr && !source->currentURI.empty()) {
+    if (auto size = openedSize(source->currentURI)) return size;
+    if (source->hasKnownSourceSet) {
+      if (auto size = widestSource(source->knownSourceSet)) return size;
+    }
+    return widestSource(video.sourceSet);
+  }
+  if (auto size = widestSource(video.sourceSet)) return size;
+  return openedSize(video.fileURI);
+}
+
 }  // namespace
 
 bool cropIsFinite(const types::Crop& c) {
@@ -50,14 +103,21 @@ bool cropIsFinite(const types::Crop& c) {
 
 void setPageChildrenFollowCrop(PageChildrenFollowCrop function) { pageChildrenFollowCrop = function; }
 
-std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& /*services*/,
+std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& services,
                                               const entities::SceneEntitiesService& entities, ecs::Entity fill,
                                               const designblocks::DesignBlockFrame& frame) {
   const auto& registry = entities.registry;
-  // The decoded sizes of images, videos and streams come with their
-  // decoders; until a source is available its size is unknown.
-  if (registry.anyOf<designblocks::ImageFill, designblocks::VideoFill, designblocks::PixelStreamFill>(fill)) {
-    return std::nullopt;
+  if (const auto* image = registry.tryGet<designblocks::ImageFill>(fill)) return imageFillSize(services, *image);
+  if (const auto* video = registry.tryGet<designblocks::VideoFill>(fill)) {
+    return videoFillSize(services, *video, registry.tryGet<designblocks::VideoFillSource>(fill));
+  }
+  if (const auto* stream = registry.tryGet<designblocks::PixelStreamFill>(fill)) {
+    const auto orientation = static_cast<std::uint32_t>(stream->orientation);
+    if (!stream->image || orientation > 7) return std::nullopt;
+    const auto size = positiveSize(float(stream->image->getWidth()), float(stream->image->getHeight()));
+    // Orientations 2, 3, 6 and 7 stand the picture on its side.
+    const bool turned = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+    return size && turned ? std::optional(glm::vec2(size->y, size->x)) : size;
   }
   return glm::vec2(frame.dimensions.x, frame.dimensions.y);
 }

@@ -14,9 +14,13 @@
 
 namespace qor::layout {
 
-// The pixel size of a fill's source: for image, video and pixel-stream
-// fills the size of their decoded content, which is not known while it is
-// not available; for any other fill the frame's size.
+// The pixel size of a fill's content, which Cover and Contain fit into the
+// frame: an image fill's loaded picture, else the widest source of its
+// source set, else its loaded preview; a video fill's opened video (its
+// source set's widest source until then); a pixel stream's current image,
+// turned with its orientation; the frame's size for any other fill. Nothing
+// while the content is not loaded; asking starts the load of a picture or
+// a video.
 std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& services,
                                               const entities::SceneEntitiesService& entities, ecs::Entity fill,
                                               const designblocks::DesignBlockFrame& frame);

@@ -9,11 +9,13 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
+#include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/blocks/design/frame_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -22,6 +24,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/resources/compute_image.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 
@@ -149,6 +152,41 @@ TEST_F(CropTest, TheDefaultPostLayoutOfABlockTypeFitsItsContentFill) {
   utils::applyContentFillMode(s.services, fitted);
   ASSERT_NE(r().get<types::Crop>(fitted), stale);
   EXPECT_EQ(r().get<types::Crop>(laidOut), r().get<types::Crop>(fitted));
+}
+
+// A picture of a size, nothing more.
+class SizedPicture final : public compute::IImage {
+ public:
+  SizedPicture(float width, float height) : width_(width), height_(height) {}
+  compute::ImageType getType() const override { return compute::ImageType::Raster; }
+  float getWidth() const override { return width_; }
+  float getHeight() const override { return height_; }
+
+ private:
+  float width_;
+  float height_;
+};
+
+TEST_F(CropTest, APixelStreamFillsWithItsPictureTurnedByItsOrientation) {
+  const ecs::Entity block = croppable(100, 100, types::ContentFillMode::Cover);
+  const ecs::Entity fill = r().get<Fill>(block).value;
+  const DesignBlockFrame frame{{0, 0, 0}, {100, 100, 0}};
+  r().emplace<PixelStreamFill>(fill);
+  EXPECT_EQ(layout::fillSourceDimensions(s.services, *s.scene, fill, frame), std::nullopt) << "no picture yet";
+  r().patch<PixelStreamFill>(fill, [](PixelStreamFill& p) { p.image = std::make_shared<SizedPicture>(1920, 1080); });
+  // [orientation, size]: 2, 3, 6 and 7 stand the picture on its side.
+  for (const auto& [orientation, size] : {std::pair{0u, glm::vec2(1920, 1080)}, std::pair{6u, glm::vec2(1080, 1920)},
+                                          std::pair{3u, glm::vec2(1080, 1920)}, std::pair{1u, glm::vec2(1920, 1080)}}) {
+    r().patch<PixelStreamFill>(fill, [o = orientation](PixelStreamFill& p) { p.orientation = types::ExifOrientation(o); });
+    EXPECT_EQ(layout::fillSourceDimensions(s.services, *s.scene, fill, frame), std::optional(size)) << orientation;
+  }
+  r().patch<PixelStreamFill>(fill, [](PixelStreamFill& p) { p.orientation = types::ExifOrientation(8); });
+  EXPECT_EQ(layout::fillSourceDimensions(s.services, *s.scene, fill, frame), std::nullopt) << "unknown orientation";
+  // Cover of a landscape stream in a square frame: as wide as its aspect.
+  r().patch<PixelStreamFill>(fill, [](PixelStreamFill& p) { p.orientation = types::ExifOrientation::Up; });
+  utils::applyContentFillMode(s.services, block);
+  EXPECT_NEAR(r().get<types::Crop>(block).scaleX, 1920.0f / 1080.0f, 1e-4f);
+  EXPECT_NEAR(r().get<types::Crop>(block).scaleY, 1.0f, 1e-6f);
 }
 
 TEST_F(CropTest, FrameResizeKeepsCoverAndIgnoresContain) {
