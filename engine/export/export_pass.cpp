@@ -16,6 +16,7 @@
 #include "engine/export/raster_export.h"
 #include "engine/export/underlayer.h"
 #include "engine/model/editor/running_export_format.h"
+#include "engine/render/image_fill_loading.h"
 
 namespace qor::exports {
 
@@ -85,6 +86,10 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   if (mimeType == types::MimeType::Pdf && job.exportPdfWithUnderlayer) underlayer.emplace(services, block, job);
   auto area = measureExportArea(services, block, scene, mimeType, job, sideLimit(services, mimeType));
   if (!area.hasValue()) return Result<ExportedFile>(area.error());
+  // The source of a source set that fits the size the fill is exported at.
+  render::loadImageFills(services, block, area.value().worldToOutput);
+  if (isHierarchyLoading(entities, block)) return Pending{};
+  if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
   if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());
   if (mimeType == types::MimeType::Pdf) return exportPdfPage(services, block, scene, job, area.value());
   return exportRaster(services, block, mimeType, mimeText, job, area.value());

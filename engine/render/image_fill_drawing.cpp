@@ -16,6 +16,7 @@
 #include "engine/gfx/sampling.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/render/fill_sampling.h"
+#include "engine/render/image_fill_source.h"
 
 #include "engine/model/layout/animated_components.h"
 #include "engine/resources/compute_image.h"
@@ -111,12 +112,19 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   const auto* props = registry.tryGet<designblocks::ImageFill>(fill);
   if (props == nullptr) return false;
   if (!(frame.x > 0.0f) || !(frame.y > 0.0f)) return true;
-  if (compute::isBlankUri(props->imageFileURI)) {
+  const float shownWidth = shownFillWidth(registry, block, frame.x, canvas.getTotalMatrix());
+  const std::string wanted = wantedImageFillUri(*props, shownWidth);
+  if (compute::isBlankUri(wanted)) {
     drawPlaceholder(canvas, outline, frame);
     return true;
   }
-  const compute::ImageLoadResult loaded =
-      compute::getImage(services, props->imageFileURI, resource::ResourceLifetime::Referenced);
+  compute::ImageLoadResult loaded = compute::getImage(services, wanted, resource::ResourceLifetime::Referenced);
+  if (loaded.status.state != resource::ResourceState::Ready && !props->sourceSet.empty()) {
+    // A source of the set that has loaded stands in while the wanted one
+    // loads.
+    const std::string standIn = loadedImageFillUri(services, *props, shownWidth);
+    if (!standIn.empty()) loaded = compute::getImage(services, standIn, resource::ResourceLifetime::Referenced);
+  }
   if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) {
     drawPlaceholder(canvas, outline, frame);
     return true;

@@ -6,12 +6,29 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/render/drawn_world_matrix.h"
+#include "engine/render/image_fill_source.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/resource.h"
 
 namespace qor::render {
 
-void loadImageFills(core::ServiceRegistry& services, ecs::Entity root) {
+namespace {
+
+// The width at which the block's fill is drawn onto the output.
+float outputFillWidth(const ecs::Registry& registry, ecs::Entity block, const gfx::Matrix& worldToOutput) {
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  const glm::mat4* world = editor::drawnWorldMatrix(registry, block);
+  if (frame == nullptr || world == nullptr) return 0.0f;
+  const glm::mat4& m = *world;
+  const gfx::Matrix toOutput =
+      worldToOutput * gfx::Matrix::makeAll(m[0][0], m[1][0], m[3][0], m[0][1], m[1][1], m[3][1]);
+  return shownFillWidth(registry, block, frame->dimensions.x, toOutput);
+}
+
+}  // namespace
+
+void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx::Matrix& worldToOutput) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(root)) return;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
@@ -19,8 +36,11 @@ void loadImageFills(core::ServiceRegistry& services, ecs::Entity root) {
     const auto* fill = registry.tryGet<designblocks::Fill>(block);
     if (fill == nullptr || !fill->enabled || !registry.valid(fill->value)) return;
     const auto* image = registry.tryGet<designblocks::ImageFill>(fill->value);
-    if (image == nullptr || compute::isBlankUri(image->imageFileURI)) return;
-    const std::string uri = image->imageFileURI;
+    if (image == nullptr) return;
+    const std::string uri =
+        image->sourceSet.empty() ? image->imageFileURI
+                                 : wantedImageFillUri(*image, outputFillWidth(registry, block, worldToOutput));
+    if (compute::isBlankUri(uri)) return;
     const compute::ImageLoadResult loaded =
         compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
     designblocks::BlockStateOps::applyResourceState(entities, fill->value, loaded.status.asResource(), uri,

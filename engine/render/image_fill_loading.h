@@ -6,12 +6,15 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/gfx/matrix.h"
 
 namespace qor::render {
 
 // Starts the loads of the image fills of `root` and its descendants and
-// records their states. A fill with a blank URI has nothing to load and
-// keeps its state.
-void loadImageFills(core::ServiceRegistry& services, ecs::Entity root);
+// records their states. A fill with a source set loads the source that fits
+// the width it is drawn at through `worldToOutput` (world coordinates to
+// output pixels). A fill with a blank URI has nothing to load and keeps its
+// state.
+void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx::Matrix& worldToOutput = {});
 
 }  // namespace qor::render

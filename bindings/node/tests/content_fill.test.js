@@ -2,7 +2,8 @@
 // at the top and bottom in Cover, sits between bands of the page in Contain
 // and is squashed in Crop, whether the mode was set before the media loaded,
 // after it, or by an asset application; the crop values read back are the
-// ones drawn, and a new frame size fits the content again.
+// ones drawn, and a new frame size fits the content again. An image fill
+// with only a source set draws the source that fits the drawn size.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -173,3 +174,30 @@ test('a video fill is fitted in its content fill mode', async (t) => {
     assert.ok(Math.abs(cr - cg) < 12 && Math.abs(cg - cb) < 12, `${mode}: the video in the middle`);
   }
 });
+
+// A picture of one colour.
+function plainPicture(name, [width, height], colour) {
+  const file = path.join(dir, name);
+  if (!fs.existsSync(file)) fs.writeFileSync(file, encodePng(width, height, () => colour));
+  return `file://${file}`;
+}
+
+test('an image fill with only a source set draws the source that fits the size it is drawn at', async (t) => {
+  const engine = cpuEngine(t);
+  const fill = engine.createFill('image');
+  const sources = [
+    { uri: plainPicture('small.png', [80, 45], RED), width: 80, height: 45 },
+    { uri: plainPicture('large.png', [640, 360], BLUE), width: 640, height: 360 },
+  ];
+  engine.setSourceSet(fill, 'fill/image/sourceSet', sources);
+  assert.equal(engine.getString(fill, 'fill/image/imageFileURI'), '');
+  const { page, graphic } = framedFill(engine, fill);
+  // The 320 pixels of the frame take the 640 source; 64 pixels the 80 one.
+  for (const [options, colour] of [[{}, BLUE], [{ targetWidth: 64, targetHeight: 36, useTargetSize: true }, RED]]) {
+    const image = decodePng(await settle(engine, engine.exportToBuffer(graphic, 'image/png', options)));
+    colourAt(image, [Math.floor(image.width / 2), Math.floor(image.height / 2)], colour, `export ${JSON.stringify(options)}`);
+    assert.equal(engine.getState(fill).type, 'Ready');
+  }
+  colourAt(await exportPage(engine, page), [200, 150], BLUE, 'the page');
+});
+

@@ -1,0 +1,33 @@
+// Which picture of an image fill is drawn, and so loaded: with a source set
+// the source that fits the width at which the fill is shown (the narrowest
+// at least that wide, else the widest), and while that one is still
+// loading the one that fits among those already loaded; without a source
+// set the fill's imageFileURI.
+#pragma once
+
+#include <string>
+
+#include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
+#include "engine/core/core_fwd.h"
+#include "engine/gfx/matrix.h"
+
+namespace qor::designblocks {
+struct ImageFill;
+}
+
+namespace qor::render {
+
+// The width in device pixels at which the block's fill is shown: the
+// frame's width scaled by `toDevice` (the block's frame to the device) and
+// by the block's crop.
+float shownFillWidth(const ecs::Registry& registry, ecs::Entity block, float frameWidth, const gfx::Matrix& toDevice);
+
+// The URI of the picture the fill wants at that width.
+std::string wantedImageFillUri(const designblocks::ImageFill& fill, float shownWidth);
+
+// Among the sources whose picture has loaded, the one chosen the same way;
+// empty without a source set or when none has loaded.
+std::string loadedImageFillUri(core::ServiceRegistry& services, const designblocks::ImageFill& fill, float shownWidth);
+
+}  // namespace qor::render
