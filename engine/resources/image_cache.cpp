@@ -30,6 +30,17 @@ void ImageCache::removeImage(const std::string& key) {
 void ImageCache::clearImages() {
   clear();
   totalBytes = 0;
+  undecodable_.clear();
+}
+
+void ImageCache::noteUndecodable(const std::string& key, const void* provider) {
+  if (undecodable_.size() >= kMaxUndecodable) undecodable_.clear();
+  undecodable_.insert_or_assign(key, provider);
+}
+
+bool ImageCache::isKnownUndecodable(const std::string& key, const void* provider) const {
+  const auto found = undecodable_.find(key);
+  return found != undecodable_.end() && found->second == provider;
 }
 
 }  // namespace qor::compute

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/service.h"
 #include "engine/resources/compute_image.h"
@@ -29,7 +30,18 @@ class ImageCache : public core::Service<ImageCache>, public utils::Cache<IImage>
   // Empties the cache and sets the byte count to 0.
   void clearImages();
 
+  // The bytes of `key` that did not decode, by the provider that held them,
+  // so that a question about the picture does not decode (and log) them
+  // again; a new provider (the resource loaded again) is decoded afresh.
+  void noteUndecodable(const std::string& key, const void* provider);
+  bool isKnownUndecodable(const std::string& key, const void* provider) const;
+
   std::uint64_t totalBytes = 0;
+
+ private:
+  // At most this many keys are remembered; beyond it the record starts over.
+  static constexpr std::size_t kMaxUndecodable = 1024;
+  std::unordered_map<std::string, const void*> undecodable_;
 };
 
 }  // namespace qor::compute

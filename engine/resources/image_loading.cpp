@@ -50,10 +50,16 @@ ImageLoadResult loadImage(core::ServiceRegistry& services, const std::string& ur
     result.status = ResourceStatus::of(loaded);
     return result;
   }
+  if (!markUndecodable && cache.isKnownUndecodable(uri, loaded.data.get())) {
+    result.status = failed(resource::ResourceError::ImageDecodingFailed);
+    return result;
+  }
   auto image = decodeImage(services, loaded, engineSettings(services), maxSize);
   if (!image) {
     result.status = failed(resource::ResourceError::ImageDecodingFailed);
-    if (resource::Resource* entry = registry.findResource(uri); entry != nullptr && markUndecodable) {
+    if (!markUndecodable) {
+      cache.noteUndecodable(uri, loaded.data.get());
+    } else if (resource::Resource* entry = registry.findResource(uri)) {
       entry->state = resource::ResourceState::Failed;
       entry->error = resource::ResourceError::ImageDecodingFailed;
     }
