@@ -31,8 +31,17 @@ export type BlockStateErrorType = 'AudioDecoding' | 'ImageDecoding' | 'FileFetch
 // in engine_binding_impl/). The enumerations of enums.cpp are added beside
 // these when index.d.ts is made.
 
-/** A block id: a 32-bit unsigned integer. */
+/**
+ * A block id: a 32-bit unsigned integer. 4294967295 (2^32 - 1) stands for no
+ * block: getFill, getShape, getBlur and the animation getters answer it for a
+ * block without one.
+ */
 export type BlockId = number;
+
+declare global {
+  /** Node.js's Buffer, a Uint8Array (merges with the declaration of @types/node where that is loaded). */
+  interface Buffer extends Uint8Array {}
+}
 
 /** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
 export interface Color {
@@ -299,7 +308,7 @@ export declare class VantorEngine {
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
   /** Loads a scene archive (a ZIP with the document and the bytes of its resources); its resources are served from in-memory buffers. */
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
-  /** Saves the scene with the bytes of every resource it references as a ZIP archive. */
+  /** Saves the scene with the bytes of every resource it references as a ZIP archive, in a Uint8Array. */
   saveSceneToArchive(scene: BlockId): Promise<Uint8Array>;
   /** Applies a saved scene to the current scene as a template. */
   applyTemplateFromString(content: string): Promise<void>;
@@ -319,7 +328,7 @@ export declare class VantorEngine {
   subscribeToZoomLevel(callback: () => void): number;
   /** Calls back once per update in which the active scene changed. */
   subscribeToActiveSceneChange(callback: () => void): number;
-  /** Calls back with the new role's name, during update. */
+  /** Calls back with the new role's name, after the update that changed it. */
   subscribeToRoleChange(callback: (role: string) => void): number;
   /** Calls back once per update in which the editor state (edit mode, cursor) changed. */
   subscribeToEditorState(callback: () => void): number;
@@ -383,8 +392,8 @@ export declare class VantorEngine {
   loadBlocksFromArchiveURL(url: string): Promise<BlockId[]>;
   /** Saves the blocks as a document string. */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
-  /** Saves the blocks with the bytes of their resources as a ZIP archive (a Buffer). */
-  saveBlocksToArchive(blocks: BlockId[]): Promise<Uint8Array>;
+  /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer. */
+  saveBlocksToArchive(blocks: BlockId[]): Promise<Buffer>;
 
   // ---- Name, opacity and stacking flags ----
   /** The block's name. */
@@ -1053,7 +1062,7 @@ export declare class VantorEngine {
   createAudioFromVideo(block: BlockId, trackIndex?: number): BlockId;
   /** Creates one audio block per audio track of the video behind a video fill (or a block with one), in track order, as createAudioFromVideo does. */
   createAudiosFromVideo(block: BlockId): BlockId[];
-  /** Loads a SubRip or WebVTT file and creates one unattached caption block per cue, with the cue's start as time offset, its length as duration and its text; needs the setting features/videoCaptionsEnabled. */
+  /** Loads a SubRip or WebVTT file and creates one unattached caption block per cue, with the cue's start as time offset, its length as duration and its text; refused while the setting features/videoCaptionsEnabled (on by default) is off. */
   createCaptionsFromURI(uri: string): Promise<BlockId[]>;
   /** Whether the block has a playback time. */
   supportsPlaybackTime(block: BlockId): boolean;
@@ -1167,7 +1176,7 @@ export declare class VantorEngine {
   getTextKernings(block: BlockId, from?: number, to?: number): number[];
   /** Sets the font size of the range in the scene's font size unit. */
   setTextFontSize(block: BlockId, size: number, from?: number, to?: number): void;
-  /** The font sizes of the range in the scene's font size unit. */
+  /** The font sizes of the range in the scene's font size unit, as stored: an automatic font size draws them scaled to fit the frame. */
   getTextFontSizes(block: BlockId, from?: number, to?: number): number[];
   /** Sets the font weight of the range. */
   setTextFontWeight(block: BlockId, weight: FontWeight, from?: number, to?: number): void;
@@ -1409,7 +1418,7 @@ export declare class VantorEngine {
   relocateResource(currentUri: string, relocatedUri: string): void;
   /** All bytes of a transient resource of the scene. */
   getResourceData(uri: string, chunkSize?: number): Promise<Uint8Array>;
-  /** Loads again the resources the blocks and their descendants use (all blocks for an empty list); rejects when one fails, and the failed blocks show the error. */
+  /** Loads again the resources the blocks and their descendants use (all blocks for an empty list); rejects when one cannot be fetched, and the failed blocks show the error; bytes that do not decode fail later, when the picture is decoded, in getState. */
   forceLoadResources(blocks: BlockId[]): Promise<void>;
   /** Hands a native pixel buffer's address to the engine (not supported on this platform: it throws for a valid block). */
   setNativePixelBuffer(block: BlockId, pointer: number): void;
@@ -1421,7 +1430,7 @@ export declare class VantorEngine {
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
   /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
   exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
-  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). */
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo, up to a second per update(); the callbacks arrive after the update() that made the progress. */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----

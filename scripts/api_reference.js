@@ -9,7 +9,9 @@
 //   - bindings/node/engine_binding_impl/enums.cpp: the enumeration tables,
 //     as string unions;
 //   - bindings/node/api_reference/records.d.ts and guide.md: the records the
-//     signatures name, and the reference's prose.
+//     signatures name, and the reference's prose;
+//   - bindings/node/api_reference/property_keys.md: the table of property
+//     keys that scripts/property_reference.js makes from the built module.
 // A built method without exactly one signature row, or a row for a method
 // that is not built, is an error.
 //   node scripts/api_reference.js           writes both files when they changed
@@ -26,6 +28,7 @@ const sources = {
   enums: path.join(impl, 'enums.cpp'),
   records: path.join(root, 'bindings', 'node', 'api_reference', 'records.d.ts'),
   guide: path.join(root, 'bindings', 'node', 'api_reference', 'guide.md'),
+  properties: path.join(root, 'bindings', 'node', 'api_reference', 'property_keys.md'),
 };
 const outputs = { declarations: path.join(root, 'index.d.ts'), reference: path.join(root, 'docs', 'api.md') };
 
@@ -193,7 +196,8 @@ function reference(input) {
     for (const method of rows) methods.push(`- \`${signatureText(method)}\`: ${method.description}`);
     methods.push('');
   }
-  return `${input.guide.replace('{{types}}', types).replace('{{methods}}', methods.join('\n').trimEnd())}\n`;
+  return `${input.guide.replace('{{types}}', types).replace('{{methods}}', methods.join('\n').trimEnd())
+    .replace('{{properties}}', input.properties.trimEnd())}\n`;
 }
 
 function read(file) {
@@ -206,7 +210,7 @@ function load() {
   const families = parseSignatures(read(sources.signatures));
   const methods = checkedMethods(table, families);
   return { table, families, methods, unions: enumerations(read(sources.enums)), records: read(sources.records),
-    guide: read(sources.guide) };
+    guide: read(sources.guide), properties: read(sources.properties) };
 }
 
 function main() {

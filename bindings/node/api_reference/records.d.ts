@@ -3,8 +3,17 @@
 // in engine_binding_impl/). The enumerations of enums.cpp are added beside
 // these when index.d.ts is made.
 
-/** A block id: a 32-bit unsigned integer. */
+/**
+ * A block id: a 32-bit unsigned integer. 4294967295 (2^32 - 1) stands for no
+ * block: getFill, getShape, getBlur and the animation getters answer it for a
+ * block without one.
+ */
 export type BlockId = number;
+
+declare global {
+  /** Node.js's Buffer, a Uint8Array (merges with the declaration of @types/node where that is loaded). */
+  interface Buffer extends Uint8Array {}
+}
 
 /** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
 export interface Color {
