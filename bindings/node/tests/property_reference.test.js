@@ -28,7 +28,7 @@ function committedRows() {
 test('the committed table is the one the running module gives, and docs/api.md holds it', () => {
   const made = properties.markdown(properties.catalogue(mod));
   assert.equal(committed, made,
-    'bindings/node/api_reference/property_keys.md is stale: run node scripts/property_reference.js (against this build) and node scripts/api_reference.js');
+    'bindings/node/api_reference/property_keys.md is stale: ./scripts/run.sh writes it anew (or node scripts/property_reference.js against this build, then node scripts/api_reference.js)');
   const api = fs.readFileSync(path.join(root, 'docs', 'api.md'), 'utf8');
   assert.ok(api.includes(committed.trimEnd()), 'docs/api.md holds the table (node scripts/api_reference.js)');
 });
