@@ -6,11 +6,14 @@
 #include <glm/common.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/resources/compute_image.h"
+#include "engine/resources/image_loading.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::layout {
@@ -50,14 +53,49 @@ bool cropIsFinite(const types::Crop& c) {
 
 void setPageChildrenFollowCrop(PageChildrenFollowCrop function) { pageChildrenFollowCrop = function; }
 
-std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& /*services*/,
+namespace {
+
+std::optional<glm::vec2> nonZeroSize(float width, float height) {
+  if (width == 0.0f || height == 0.0f) return std::nullopt;
+  return glm::vec2(width, height);
+}
+
+// The size of a source set's widest source.
+std::optional<glm::vec2> widestSource(const types::SourceSet& set) {
+  if (set.empty()) return std::nullopt;
+  const types::Source& widest = *set.rbegin();
+  return glm::vec2(static_cast<float>(widest.width), static_cast<float>(widest.height));
+}
+
+}  // namespace
+
+std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& services,
                                               const entities::SceneEntitiesService& entities, ecs::Entity fill,
                                               const designblocks::DesignBlockFrame& frame) {
   const auto& registry = entities.registry;
-  // The decoded sizes of images, videos and streams come with their
-  // decoders; until a source is available its size is unknown.
-  if (registry.anyOf<designblocks::ImageFill, designblocks::VideoFill, designblocks::PixelStreamFill>(fill)) {
-    return std::nullopt;
+  constexpr auto kReferenced = resource::ResourceLifetime::Referenced;
+  if (const auto* image = registry.tryGet<designblocks::ImageFill>(fill)) {
+    if (const auto loaded = compute::getImage(services, image->imageFileURI, kReferenced); loaded.image) {
+      return nonZeroSize(loaded.image->getWidth(), loaded.image->getHeight());
+    }
+    return widestSource(image->sourceSet);
+  }
+  if (const auto* source = registry.tryGet<designblocks::VideoFillSource>(fill)) {
+    if (const auto video = compute::getVideoContainer(services, source->currentURI, kReferenced); video.value) {
+      return nonZeroSize(static_cast<float>(video.value->getDisplayWidth()),
+                         static_cast<float>(video.value->getDisplayHeight()));
+    }
+    if (source->hasKnownSourceSet && !source->knownSourceSet.empty()) return widestSource(source->knownSourceSet);
+    const auto* video = registry.tryGet<designblocks::VideoFill>(fill);
+    return video != nullptr ? widestSource(video->sourceSet) : std::nullopt;
+  }
+  if (const auto* stream = registry.tryGet<designblocks::PixelStreamFill>(fill)) {
+    const auto orientation = static_cast<std::uint32_t>(stream->orientation);
+    if (stream->image == nullptr || orientation > 7) return std::nullopt;
+    const bool turned = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+    const float width = stream->image->getWidth();
+    const float height = stream->image->getHeight();
+    return turned ? glm::vec2(height, width) : glm::vec2(width, height);
   }
   return glm::vec2(frame.dimensions.x, frame.dimensions.y);
 }

@@ -15,8 +15,9 @@
 namespace qor::layout {
 
 // The pixel size of a fill's source: for image, video and pixel-stream
-// fills the size of their decoded content, which is not known while it is
-// not available; for any other fill the frame's size.
+// fills the size of their decoded content (asking for an image or a video
+// starts its load), else the widest of their source sets, else none; for
+// any other fill the frame's size.
 std::optional<glm::vec2> fillSourceDimensions(core::ServiceRegistry& services,
                                               const entities::SceneEntitiesService& entities, ecs::Entity fill,
                                               const designblocks::DesignBlockFrame& frame);
