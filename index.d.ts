@@ -331,7 +331,7 @@ export declare class VantorEngine {
   subscribeToCarouselPageChange(callback: (page: BlockId) => void): number;
 
   // ---- Block lifecycle and search ----
-  /** Creates a design block of the type ("graphic", "page", "text", or a full type key). */
+  /** Creates a design block of the type ("graphic", "page", "text", or a full type key), unattached, at (0, 0) and 100 x 100; a text holds "Text". */
   create(type: BlockType | string): BlockId;
   /** Creates a fill block ("color", "gradient/linear", "image", ...). */
   createFill(type: FillType | string): BlockId;
