@@ -152,3 +152,15 @@ test('the media rows read the total duration and read and write the trim of a vi
     assert.ok(engine.findAllProperties(audio).includes(key), key);
   }
 });
+
+test('the solid fill colour row takes and gives a colour of any colour space', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  engine.setFill(graphic, engine.createFill('color'));
+  const cmyk = { colorSpace: 1, components: { x: 0.1, y: 0.2, z: 0.3, w: 0.4 }, spotColorName: '', tint: 1, externalReference: '' };
+  engine.setColor(graphic, 'fill/solid/color', cmyk);
+  const read = engine.getColor(graphic, 'fill/solid/color');
+  assert.equal(read.colorSpace, 1);
+  assert.deepEqual(Object.values(read.components).map((v) => Math.round(v * 10) / 10), [0.1, 0.2, 0.3, 0.4]);
+  throwsEngineError(() => engine.getFillSolidColor(graphic), 'The color is not in the \'sRGB\' color space.');
+});
