@@ -206,10 +206,6 @@ QORResult<void> setCameraClearColor(QOR& qor, Block, const types::Color& color) 
   return qor.setSettingColor("clearColor", color);
 }
 
-QORResult<std::string> fontFileUri(QOR& qor, Block block, const char* key) {
-  return getStringByReflection(qor, block, key);
-}
-
 QORProperties buildPropertyTable() {
   QORProperties table;
   table.mProperties.max_load_factor(1.0f);
@@ -413,12 +409,11 @@ QORProperties buildPropertyTable() {
   const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {
     return Error(ErrorId::BLOCK_PROPERTY_FONT_FILE_URI_DIRECT_UNSUPPORTED);
   };
-  add("text/fontFileUri",
-      string([](QOR& qor, Block block) { return fontFileUri(qor, block, "text/fontFileUri"); }, fontFileUriSetter),
-      plainText());
-  add("caption/fontFileUri",
-      string([](QOR& qor, Block block) { return fontFileUri(qor, block, "caption/fontFileUri"); }, fontFileUriSetter),
-      has<Caption>());
+  const auto reflected = [](const char* key) {
+    return [key](QOR& qor, Block block) { return getStringByReflection(qor, block, key); };
+  };
+  add("text/fontFileUri", string(reflected("text/fontFileUri"), fontFileUriSetter), plainText());
+  add("caption/fontFileUri", string(reflected("caption/fontFileUri"), fontFileUriSetter), has<Caption>());
   add("textAnimationOverlap", floating(getTextAnimationOverlap, freeByValue<float>(setTextAnimationOverlap)),
       has<animation::TextAnimationProps>());
   add("textAnimationWritingStyle",

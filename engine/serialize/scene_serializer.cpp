@@ -1628,7 +1628,9 @@ void convertBlockSetUnits(core::ServiceRegistry& services, const BlockSetStructu
     for (const auto& root : roots) {
       subtree.assign(1, Entity{root.id});
       designblocks::DesignBlockUtils::collectChildren(Entity{root.id}, entities, true, false, subtree);
-      for (const Entity block : subtree) designblocks::DesignBlockActions::applyUniformScaleToBlock(services, block, factor);
+      for (const Entity block : subtree) {
+        designblocks::DesignBlockActions::applyUniformScaleToBlock(services, block, factor);
+      }
     }
     return;
   }

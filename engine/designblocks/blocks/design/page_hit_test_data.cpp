@@ -58,7 +58,8 @@ void PageBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
   std::size_t count = 0;
   data.areas[count++] = hittest::growToMinimumSizeOnScreen(entities, page, hittest::HitTestArea{-o, -o, w + o, h + o});
   if (props.marginEnabled) {
-    data.areas[count++] = hittest::HitTestArea{-props.margin.x, -props.margin.y, w + props.margin.z, h + props.margin.w};
+    const glm::vec4& m = props.margin;  // left, top, right, bottom
+    data.areas[count++] = hittest::HitTestArea{-m.x, -m.y, w + m.z, h + m.w};
   }
   hittest::visitChildHitTestData(
       entities, registry, page, "//velmar.qor/text", [&](Entity child, const hittest::HitTestData& title) {
@@ -67,7 +68,9 @@ void PageBlock::updateHitTestData(SceneEntitiesService& entities, DesignBlocksRe
         const glm::mat4 transform = local != nullptr ? local->value : glm::mat4(1.0f);
         // The title's text, down into the page.
         if (const auto* text = reg.tryGet<LaidOutTextBounds>(child); text != nullptr) {
-          if (count < hittest::kHitTestAreaCount) data.areas[count++] = titleArea(transform, text->left, text->top, text->right, h);
+          if (count < hittest::kHitTestAreaCount) {
+            data.areas[count++] = titleArea(transform, text->left, text->top, text->right, h);
+          }
           return;
         }
         for (const hittest::HitTestArea& area : title.areas) {
