@@ -5,21 +5,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, EFFECTS, BLURS, ANIMATIONS } = require('./blocks_support.js');
 const media = require('./media_engine.js');
 const { greyVideo } = require('./media_files.js');
 
 const BLOCKS = ['page', 'text', 'audio', 'track', 'cutout', 'caption', 'metrics', 'graphic', 'captionTrack'];
 const FILLS = ['color', 'image', 'video', 'pixelStream', 'gradient/linear', 'gradient/radial', 'gradient/conical'];
 const SHAPES = ['rect', 'ellipse', 'line', 'star', 'polygon', 'vector_path'];
-const EFFECTS = ['adjustments', 'cross_cut', 'lut_filter', 'duotone_filter', 'hsp_selective_adjustments',
-  'pixelize', 'radial_pixel', 'liquid', 'outliner', 'dot_pattern', 'posterize', 'tv_glitch', 'half_tone',
-  'linocut', 'shifter', 'mirror', 'glow', 'vignette', 'tilt_shift', 'extrude_blur', 'sharpie', 'mask_color',
-  'recolor', 'green_screen'];
-const BLURS = ['uniform', 'linear', 'mirrored', 'radial'];
-const ANIMATIONS = ['fade', 'slide', 'pan', 'wipe', 'zoom', 'grow', 'blur', 'baseline', 'crop_zoom', 'blur_loop',
-  'breathing_loop', 'block_swipe_text', 'pop', 'spin', 'ken_burns', 'fade_loop', 'jump_loop', 'pulsating_loop',
-  'sway_loop', 'spin_loop', 'squeeze_loop', 'scale_loop', 'merge_text', 'spread_text', 'typewriter_text'];
 
 // The typed read of a key of the given type.
 function readByKey(engine, block, key, type) {
