@@ -593,7 +593,7 @@ export declare class VantorEngine {
   setSourceSet(block: BlockId, key: string, sources: Source[]): void;
   /** Loads the image to learn its size and adds it to the source set. */
   addImageFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
-  /** Adds a video file to the source set (not available in this build: rejects). */
+  /** Opens the video to learn its size and adds it to the source set of a video fill. */
   addVideoFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
 
   // ---- Colours as numbers and spot colours ----
