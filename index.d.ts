@@ -340,7 +340,7 @@ export declare class VantorEngine {
   subscribeToCarouselPageChange(callback: (page: BlockId) => void): number;
 
   // ---- Block lifecycle and search ----
-  /** Creates a design block of the type ("graphic", "page", "text", or a full type key). */
+  /** Creates a design block of the type ("graphic", "page", "text", or a full type key), unattached, at (0, 0) and 100 x 100; a text holds "Text". */
   create(type: BlockType | string): BlockId;
   /** Creates a fill block ("color", "gradient/linear", "image", ...). */
   createFill(type: FillType | string): BlockId;
@@ -602,7 +602,7 @@ export declare class VantorEngine {
   setSourceSet(block: BlockId, key: string, sources: Source[]): void;
   /** Loads the image to learn its size and adds it to the source set. */
   addImageFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
-  /** Adds a video file to the source set (not available in this build: rejects). */
+  /** Opens the video to learn its size and adds it to the source set of a video fill. */
   addVideoFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
 
   // ---- Colours as numbers and spot colours ----

@@ -995,8 +995,9 @@ class QOR {
   // The returned result is always success; the outcome goes to `completion`.
   QORResult<void> addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
                                              std::function<void(const QORResult<void>&)> completion);
-  // Video files cannot be opened by this engine yet: after the key checks
-  // the completion answers "SCENE.NOT_IMPLEMENTED".
+  // The video is opened to learn its display size; a file without a video
+  // track answers "BLOCK.VIDEO_LOAD_FAILED" and a block that is not a video
+  // fill "BLOCK.TARGET_NOT_A_VIDEO_FILL".
   QORResult<void> addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
                                              std::function<void(const QORResult<void>&)> completion);
   // ---- end of adding a loaded file to a source set ----

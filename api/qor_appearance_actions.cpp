@@ -146,7 +146,6 @@ void addBlurAndEffects(QOR& api, const Add& add) {
 }  // namespace
 
 void registerAppearanceActions(QOR& api, core::ActionRegistry& registry) {
-  // The undo step of an action comes with the editing history.
   const editor::SelectionActionHost host{[&api] { return api.findAllSelected(); }, [&api] { (void)api.addUndoStep(); }};
   const Add add = [&](const char* key, editor::SelectionActionFunction function) {
     std::optional<std::string> schema;

@@ -59,7 +59,11 @@ BlockStateErrorType toHostErrorType(designblocks::BlockErrorType kind) {
 // --- creation, duplication, destruction ---------------------------------------
 
 QORResult<Block> QOR::create(const std::string& type) {
-  return toBlockResult(operations::createBlock(getServices(), toBlockTypeURI(type)));
+  const std::string key = toBlockTypeURI(type);
+  auto block = toBlockResult(operations::createBlock(getServices(), key));
+  // A new text says so.
+  if (block.hasValue() && key == "//velmar.qor/text") (void)setString(block.value(), "text/text", "Text");
+  return block;
 }
 
 QORResult<Block> QOR::createFill(const std::string& type) {

@@ -83,15 +83,16 @@ bool liveRoot(QOR& api) {
   return !scene::isNullId(root) && api.getServices().get<entities::SceneEntitiesService>().registry.valid(root);
 }
 
-// "page.add": a new page as the root scene's last child.
+// "page.add": a new page as the root scene's last child, in one undo step.
 class PageAddCallable final : public core::IActionCallable {
  public:
   explicit PageAddCallable(QOR& api) : api_(api) {}
   void execute(const std::string& /*arguments*/, core::ActionCallback callback) override {
     if (!liveRoot(api_)) return answer(callback, false);
     const auto page = api_.create("//velmar.qor/page");
-    // The undo step of the new page comes with the editing history.
-    answer(callback, page.hasValue() && api_.appendChild(rootScene(api_), page.value()).hasValue());
+    const bool added = page.hasValue() && api_.appendChild(rootScene(api_), page.value()).hasValue();
+    if (added) (void)api_.addUndoStep();
+    answer(callback, added);
   }
 
  private:
@@ -100,7 +101,7 @@ class PageAddCallable final : public core::IActionCallable {
 
 using PageFunction = bool (*)(QOR&, Block, const json&);
 
-// One edit of the target page.
+// One edit of the target page; an edit that succeeded is one undo step.
 class PageOpCallable final : public core::IActionCallable {
  public:
   PageOpCallable(QOR& api, PageFunction function, std::optional<std::string> schema)
@@ -109,7 +110,9 @@ class PageOpCallable final : public core::IActionCallable {
   void execute(const std::string& arguments, core::ActionCallback callback) override {
     const json parsed = editor::parseActionArguments(arguments);
     const std::optional<Block> page = resolvePlaybackPage(api_, parsed);
-    answer(callback, page && function_(api_, *page, parsed));
+    const bool changed = page && function_(api_, *page, parsed);
+    if (changed) (void)api_.addUndoStep();
+    answer(callback, changed);
   }
 
  private:
@@ -154,7 +157,6 @@ bool toggleBackground(QOR& api, Block page, const json& arguments) {
 }
 
 void registerPageActions(QOR& api, core::ActionRegistry& registry) {
-  // The undo steps of the page edits come with the editing history.
   auto add = [&](const char* key, PageFunction function, std::optional<std::string> schema) {
     registry.registerAction(key, std::make_shared<PageOpCallable>(api, function, std::move(schema)));
   };

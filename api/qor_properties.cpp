@@ -112,6 +112,10 @@ bool isDrawnFontSizeProperty(const std::string& key) { return key == "text/fontS
 
 }  // namespace
 
+QORResult<std::string> getStringByReflection(QOR& qor, Block block, const std::string& key) {
+  return getValueByReflection<std::string>(qor, block, key);
+}
+
 QORResult<bool> QOR::getBool(Block block, const std::string& key) {
   return getValue<bool>(*this, block, key, PropertyType::Bool);
 }

@@ -1,7 +1,5 @@
 // The 111 rows of the property table, in the order of the key catalogue,
-// and the record builders. Rows whose operations belong to systems that are
-// not built yet have their final type and access; their getters and setters
-// answer "SCENE.NOT_IMPLEMENTED".
+// and the record builders.
 #include "api/qor_property_table.h"
 #include "api/qor_text_clipped_lines.h"
 
@@ -13,6 +11,7 @@
 #include "api/qor_background_color.h"
 #include "api/qor_block_text.h"
 #include "api/qor_color_accessors.h"
+#include "api/qor_fill.h"
 #include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
@@ -24,7 +23,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/utils/string_utils.h"
-#include "engine/settings/settings_access.h"
+#include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
@@ -47,17 +46,6 @@ template <typename T>
 using Getter = std::function<QORResult<T>(QOR&, Block)>;
 template <typename T>
 using Setter = std::function<QORResult<void>(QOR&, Block, const T&)>;
-
-Error unavailable() { return Error(ErrorId::SCENE_NOT_IMPLEMENTED); }
-
-template <typename T>
-Getter<T> unavailableGetter() {
-  return [](QOR&, Block) -> QORResult<T> { return unavailable(); };
-}
-template <typename T>
-Setter<T> unavailableSetter() {
-  return [](QOR&, Block, const T&) -> QORResult<void> { return unavailable(); };
-}
 
 QORResult<std::vector<std::string>> notAnEnumeration() {
   return Error(ErrorId::BLOCK_PROPERTY_NOT_AN_ENUMERATION);
@@ -197,34 +185,25 @@ Test sceneScoped(QORResult<bool> (*method)(const entities::SceneEntitiesService&
   };
 }
 
-// The predicate of a system that is not built yet: the block check, then
-// false, so the key is not listed.
-Test notBuilt() {
-  return [](QOR& qor, Block block) -> QORResult<bool> {
-    if (auto error = isInvalid(qor.getServices().get<entities::SceneEntitiesService>(), block)) {
-      return std::move(*error);
-    }
-    return false;
-  };
-}
-
 Test notRenderOrAudio() { return carriesNone<designblocks::RenderBlockTag, designblocks::Audio>(); }
 
-QORResult<types::Color> fillSolidColor(QOR& qor, Block block) {
-  auto rgba = qor.getFillSolidColor(block);
-  if (!rgba.hasValue()) return rgba.error();
-  const auto& c = rgba.value();
-  return types::makeSRGBColor(c[0], c[1], c[2], c[3]);
+void warnDeprecated(QOR& qor, std::string_view message) {
+  if (auto* logger = qor.getServices().getService<logger::ILoggerService>()) {
+    logger->log(logger::LogLevel::Warning, message);
+  }
 }
 
-QORResult<void> setFillSolidColor(QOR& qor, Block block, const types::Color& color) {
-  if (color.colorSpace != types::ColorSpace::sRGB) return unavailable();
-  const auto& c = color.components;
-  return qor.setFillSolidColor(block, c.x, c.y, c.z, c.w);
-}
-
+// "camera/clearColor" stands for the engine setting "clearColor": the block
+// is not looked at.
 QORResult<types::Color> cameraClearColor(QOR& qor, Block) {
-  return settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry).clearColor;
+  warnDeprecated(qor, R"(The "camera/clearColor" property is deprecated. Use getSettingColor("clearColor") instead.)");
+  return qor.getSettingColor("clearColor");
+}
+
+QORResult<void> setCameraClearColor(QOR& qor, Block, const types::Color& color) {
+  warnDeprecated(qor,
+                 R"(The "camera/clearColor" property is deprecated. Use setSettingColor("clearColor", color) instead.)");
+  return qor.setSettingColor("clearColor", color);
 }
 
 QORProperties buildPropertyTable() {
@@ -241,7 +220,7 @@ QORProperties buildPropertyTable() {
   const auto contentFill = predicate(&QOR::supportsContentFillMode);
   const auto crop = predicate(&QOR::supportsCrop);
   const auto dropShadow = predicate(&QOR::supportsDropShadow);
-  const auto playback = notBuilt();     // supportsTrim: trimming comes with media
+  const auto trim = sceneScoped(&QOR::supportsTrim);
   const auto playbackControl = predicate(&QOR::supportsPlaybackControl);
   const auto playbackTime = sceneScoped(&QOR::supportsPlaybackTime);
 
@@ -251,7 +230,7 @@ QORProperties buildPropertyTable() {
       enumeration<animation::AnimationEasing>("animationEasing", getAnimationEasing,
                                               freeByValue<animation::AnimationEasing>(setAnimationEasing)),
       has<animation::AnimationEasing>());
-  add("audio/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<Audio>());
+  add("audio/totalDuration", doubleValue(&QOR::getAVResourceTotalDuration, nullptr), has<Audio>());
   add("backgroundColor/color", color(getBackgroundColor, setBackgroundColor), background);
   add("backgroundColor/paddingTop", floating(getBackgroundColorPaddingT, setBackgroundColorPaddingT), background);
   add("backgroundColor/paddingLeft", floating(getBackgroundColorPaddingL, setBackgroundColorPaddingL), background);
@@ -265,8 +244,8 @@ QORProperties buildPropertyTable() {
       enumeration<types::BlendMode>("blend/mode", &QOR::getBlendMode, byValue<types::BlendMode>(&QOR::setBlendMode)),
       predicate(&QOR::supportsBlendMode));
   add("blur/enabled", boolean(&QOR::isBlurEnabled, byValue<bool>(&QOR::setBlurEnabled)), predicate(&QOR::supportsBlur));
-  add("camera/zoomLevel", floating(unavailableGetter<float>(), unavailableSetter<float>()), has<Camera>());
-  add("camera/clearColor", color(cameraClearColor, unavailableSetter<Color>()), has<Camera>());
+  add("camera/zoomLevel", floating(&QOR::getZoomLevel, byValue<float>(&QOR::setZoomLevel)), has<Camera>());
+  add("camera/clearColor", color(cameraClearColor, setCameraClearColor), has<Camera>());
   add("clipped", boolean(&QOR::isClipped, byValue<bool>(&QOR::setClipped)), notRenderOrAudio());
   add("contentFill/mode",
       enumeration<types::ContentFillMode>("contentFill/mode", &QOR::getContentFillMode,
@@ -308,8 +287,8 @@ QORProperties buildPropertyTable() {
                                                    setGradientColorStops),
       has<types::GradientBase>());
   add("fill/image/imageFileURI", string(getFillImageFileURI, setFillImageFileURI), has<ImageFill>());
-  add("fill/solid/color", color(fillSolidColor, setFillSolidColor), predicate(&QOR::supportsFill));
-  add("fill/video/totalDuration", doubleValue(unavailableGetter<double>(), nullptr), has<VideoFill>());
+  add("fill/solid/color", color(getFillSolidColor, freeByValue<Color>(setFillSolidColor)), predicate(&QOR::supportsFill));
+  add("fill/video/totalDuration", doubleValue(&QOR::getAVResourceTotalDuration, nullptr), has<VideoFill>());
   add("fill/video/fileURI", string(getVideoFillFileURI, setVideoFillFileURI), has<VideoFill>());
   add("fill/video/sourceSet",
       plain<types::SourceSet>(PropertyType::Struct, getVideoFillSourceSet,
@@ -362,8 +341,8 @@ QORProperties buildPropertyTable() {
   add("playback/time", doubleValue(&QOR::getPlaybackTime, byValue<double>(&QOR::setPlaybackTime)), playbackTime);
   add("playback/timeOffset", doubleValue(&QOR::getTimeOffset, byValue<double>(&QOR::setTimeOffset)),
       sceneScoped(&QOR::supportsTimeOffset));
-  add("playback/trimLength", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
-  add("playback/trimOffset", doubleValue(unavailableGetter<double>(), unavailableSetter<double>()), playback);
+  add("playback/trimLength", doubleValue(&QOR::getTrimLength, byValue<double>(&QOR::setTrimLength)), trim);
+  add("playback/trimOffset", doubleValue(&QOR::getTrimOffset, byValue<double>(&QOR::setTrimOffset)), trim);
   add("playback/volume", floating(&QOR::getVolume, byValue<float>(&QOR::setVolume)), playbackControl);
   add("position/x", floating(&QOR::getPositionX, byValue<float>(&QOR::setPositionX)), notRenderOrAudio());
   add("position/x/mode",
@@ -430,8 +409,11 @@ QORProperties buildPropertyTable() {
   const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {
     return Error(ErrorId::BLOCK_PROPERTY_FONT_FILE_URI_DIRECT_UNSUPPORTED);
   };
-  add("text/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), plainText());
-  add("caption/fontFileUri", string(unavailableGetter<std::string>(), fontFileUriSetter), has<Caption>());
+  const auto reflected = [](const char* key) {
+    return [key](QOR& qor, Block block) { return getStringByReflection(qor, block, key); };
+  };
+  add("text/fontFileUri", string(reflected("text/fontFileUri"), fontFileUriSetter), plainText());
+  add("caption/fontFileUri", string(reflected("caption/fontFileUri"), fontFileUriSetter), has<Caption>());
   add("textAnimationOverlap", floating(getTextAnimationOverlap, freeByValue<float>(setTextAnimationOverlap)),
       has<animation::TextAnimationProps>());
   add("textAnimationWritingStyle",

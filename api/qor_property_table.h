@@ -83,6 +83,10 @@ Error setterMismatch(PropertyType type);
 Error notReadable();
 Error notWriteable();
 
+// The string member that `key` names through component reflection, read
+// past the table (the table's own rows that stand for a plain member use it).
+QORResult<std::string> getStringByReflection(QOR& qor, Block block, const std::string& key);
+
 template <typename T>
 QORResult<T> QORProperties::QORProperty::get(QOR& qor, Block block, PropertyType expected) const {
   if (!mGetter) return notReadable();

@@ -73,6 +73,7 @@ class TextTypefaceCallable final : public core::IActionCallable {
         if (api_.setTypeface(block, typeface, -1, -1).hasValue()) changed = true;
       }
     }
+    if (changed) (void)api_.addUndoStep();
     if (callback) callback(changed ? "true" : "false", std::nullopt);
   }
 

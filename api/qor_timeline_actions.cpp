@@ -54,19 +54,21 @@ using PlaybackFunction = std::function<bool(QOR&, Block, const json&)>;
 // Runs its function on the playback block; always enabled.
 class PagePlaybackCallable final : public core::IActionCallable {
  public:
-  PagePlaybackCallable(QOR& api, PlaybackFunction function, std::optional<std::string> schema)
-      : api_(api), function_(std::move(function)), schema_(std::move(schema)) {}
+  PagePlaybackCallable(QOR& api, PlaybackFunction function, bool undoStep, std::optional<std::string> schema)
+      : api_(api), function_(std::move(function)), undoStep_(undoStep), schema_(std::move(schema)) {}
   std::optional<std::string> getArgumentsSchema() override { return schema_; }
   void execute(const std::string& arguments, core::ActionCallback callback) override {
     const json parsed = editor::parseActionArguments(arguments);
     const std::optional<Block> block = resolvePlaybackPage(api_, parsed);
     const bool done = block && function_(api_, *block, parsed);
+    if (done && undoStep_) (void)api_.addUndoStep();
     if (callback) callback(done ? "true" : "false", std::nullopt);
   }
 
  private:
   QOR& api_;
   PlaybackFunction function_;
+  bool undoStep_;
   std::optional<std::string> schema_;
 };
 
@@ -116,29 +118,41 @@ bool removeAnimation(QOR& api, Block block, Getter get) {
 }
 
 void addPlaybackActions(QOR& api, core::ActionRegistry& registry) {
-  auto add = [&](const char* key, PlaybackFunction function, std::optional<std::string> schema = std::nullopt) {
-    registry.registerAction(key, std::make_shared<PagePlaybackCallable>(api, std::move(function), std::move(schema)));
+  // Playing and seeking change no document; muting and looping are one
+  // undo step each.
+  auto add = [&](const char* key, PlaybackFunction function, bool undoStep,
+                 std::optional<std::string> schema = std::nullopt) {
+    registry.registerAction(
+        key, std::make_shared<PagePlaybackCallable>(api, std::move(function), undoStep, std::move(schema)));
   };
-  add("video.playPause", [](QOR& qor, Block block, const json&) {
-    const auto playing = valueOf(qor.isPlaying(block));
-    return playing && qor.setPlaying(block, !*playing).hasValue();
-  });
+  add(
+      "video.playPause",
+      [](QOR& qor, Block block, const json&) {
+        const auto playing = valueOf(qor.isPlaying(block));
+        return playing && qor.setPlaying(block, !*playing).hasValue();
+      },
+      false);
   add(
       "playback.seek",
       [](QOR& qor, Block block, const json& arguments) {
         const auto time = number(arguments, "time");
         return time && qor.setPlaybackTime(block, *time).hasValue();
       },
-      R"({"time":"number"})");
-  // The undo steps of "mute.toggle" and "loop.toggle" come with the editing
-  // history.
-  add("mute.toggle", [](QOR& qor, Block block, const json& arguments) {
-    return actions::toggle(arguments, [&] { return qor.isMuted(block); }, [&](bool on) { return qor.setMuted(block, on); });
-  });
-  add("loop.toggle", [](QOR& qor, Block block, const json& arguments) {
-    return actions::toggle(arguments, [&] { return qor.isLooping(block); },
-                       [&](bool on) { return qor.setLooping(block, on); });
-  });
+      false, R"({"time":"number"})");
+  add(
+      "mute.toggle",
+      [](QOR& qor, Block block, const json& arguments) {
+        return actions::toggle(arguments, [&] { return qor.isMuted(block); },
+                               [&](bool on) { return qor.setMuted(block, on); });
+      },
+      true);
+  add(
+      "loop.toggle",
+      [](QOR& qor, Block block, const json& arguments) {
+        return actions::toggle(arguments, [&] { return qor.isLooping(block); },
+                               [&](bool on) { return qor.setLooping(block, on); });
+      },
+      true);
 }
 
 }  // namespace

@@ -17,9 +17,7 @@ class ActionRegistry;
 
 namespace qor {
 
-// Registers the timeline actions whose facade operations exist in place of
-// their unavailable stand-ins ("trim.offset", "trim.length" and
-// "playbackSpeed" stay unavailable).
+// Registers the timeline actions in place of their unavailable stand-ins.
 void registerTimelineActions(QOR& api, core::ActionRegistry& registry);
 
 // The block an action on one page acts on: the arguments' "id", else the

@@ -3,9 +3,10 @@
 # order of the areas: a file of an area includes only its own area and areas
 # declared before it. The order is the order of the add_subdirectory lines in
 # engine/CMakeLists.txt, followed by api, then bindings. An area's tests,
-# benchmarks and fuzzers count as the area. The placeholder shells of systems
-# not built yet (engine/shells/) may be included only by the composition
-# root: engine/mainmodule/ and engine/runtime/.
+# benchmarks and fuzzers count as the area. The headers of engine/shells/,
+# which gather the systems and services the engine is composed of, may be
+# included only by the composition root: engine/mainmodule/ and
+# engine/runtime/.
 #
 # An area built from folders that are themselves ordered (engine/designblocks/,
 # whose CMakeLists.txt lists them in QOR_DESIGNBLOCKS_FOLDERS) is checked the

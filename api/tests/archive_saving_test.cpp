@@ -48,12 +48,14 @@ class ArchiveSavingTest : public FacadeTest {
     return *result;
   }
 
-  // A graphic on the page with an image fill on `uri`.
+  // A graphic on the page with an image fill on `uri`. Its crop stays as
+  // set, so that nothing decodes the bytes, which are no picture.
   void addImage(Block page, const std::string& uri) {
     const Block graphic = createBlockIn("//velmar.qor/graphic", page);
     auto fill = qor().createFill("image");
     ASSERT_TRUE(qor().setString(fill.value(), "fill/image/imageFileURI", uri).hasValue());
     ASSERT_TRUE(qor().setFill(graphic, fill.value()).hasValue());
+    scene().registry.emplaceOrReplace<types::ContentFillMode>(toEntity(graphic), types::ContentFillMode::Crop);
   }
 };
 

@@ -10,6 +10,8 @@
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/resources/compute_image.h"
+#include "engine/resources/image_cache.h"
 
 namespace qor::testing {
 namespace {
@@ -69,6 +71,30 @@ TEST_F(BlocksTest, CreatedBlocksStartAtTheOriginWithADefaultSize) {
   EXPECT_EQ(position.bottom.unit, layout::LayoutUnit::Undefined);
   EXPECT_EQ(position.type, layout::PositionType::Absolute);
   EXPECT_EQ(scene().registry.get<layout::Size>(toEntity(block)), layout::Size(100.0f, 100.0f));
+}
+
+TEST_F(BlocksTest, ANewTextSaysText) {
+  const Block text = qor().create("text").value();
+  EXPECT_EQ(qor().getString(text, "text/text").value(), "Text");
+  // Other blocks that hold text, and texts the engine makes, do not.
+  settings().features.videoCaptionsEnabled = true;
+  const Block caption = qor().create("caption").value();
+  EXPECT_EQ(qor().getString(caption, "caption/text").value(), "");
+}
+
+// A new scene starts with empty media caches.
+TEST_F(BlocksTest, ANewSceneEmptiesTheMediaCaches) {
+  struct Picture : compute::IImage {
+    compute::ImageType getType() const override { return compute::ImageType::SVG; }
+    float getWidth() const override { return 1.0f; }
+    float getHeight() const override { return 1.0f; }
+  };
+  auto& images = services().get<compute::ImageCache>();
+  images.addImage("buffer://1", std::make_shared<Picture>());
+  ASSERT_TRUE(images.get("buffer://1"));
+  createSceneWithPage();
+  EXPECT_FALSE(images.get("buffer://1"));
+  EXPECT_EQ(images.totalBytes, 0u);
 }
 
 TEST_F(BlocksTest, CaptionTracksNeedTheCaptionsFeature) {

@@ -60,6 +60,8 @@ class ExportImageFillTest : public CpuExportTest {
     EXPECT_TRUE(qor().setWidth(graphic, 40.0f).hasValue());
     EXPECT_TRUE(qor().setHeight(graphic, 20.0f).hasValue());
     EXPECT_TRUE(qor().appendChild(page, graphic).hasValue());
+    // The crops below are drawn as set.
+    EXPECT_TRUE(qor().setContentFillMode(graphic, types::ContentFillMode::Crop).hasValue());
   }
   void TearDown() override {
     FacadeTest::TearDown();

@@ -11,6 +11,8 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/commands/execute.h"
+#include "engine/reflection/meta_type.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_enums.h"
@@ -192,6 +194,26 @@ TEST_F(TextRangesTest, ColoursOfRanges) {
   const Block untouched = textBlock("abc");
   ASSERT_TRUE(qor().setTextColor(untouched, red, 1, 1).hasValue());
   EXPECT_TRUE(textOf(untouched).textRuns.empty());
+}
+
+// The engine command that lists the colours a text element uses answers
+// with the colours of its runs, in run order.
+TEST_F(TextRangesTest, TheTextColoursCommandListsTheRunColours) {
+  const Block block = textBlock("Hello World");
+  ASSERT_TRUE(qor().setTextColor(block, red, 0, 5).hasValue());
+  ASSERT_TRUE(qor().setTextColor(block, blue, 5, 11).hasValue());
+  int calls = 0;
+  std::vector<types::Color> listed;
+  const auto queued = qor::execute(services(), "dravik/text/getAllColorsUsedInTextElement",
+                                   {reflection::MetaAny(toEntity(block))}, [&](const Result<reflection::MetaAny>& r) {
+                                     ++calls;
+                                     ASSERT_TRUE(r.hasValue()) << r.error().getMessage();
+                                     listed = r.value().cast<const std::vector<types::Color>&>();
+                                   });
+  ASSERT_TRUE(queued.hasValue());
+  qor().update();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(listed, (std::vector{red, blue}));
 }
 
 TEST_F(TextRangesTest, CasesOfRanges) {

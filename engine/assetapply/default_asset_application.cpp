@@ -7,6 +7,8 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/media/video_load_service.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/operations/block_bounds.h"
 #include "engine/operations/block_lookup.h"
 #include "engine/resources/resource_registry.h"
@@ -91,15 +93,26 @@ void loadDocument(core::ServiceRegistry& services, types::MimeType type, const s
 
 void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
                                   types::ContentFillMode mode) {
+  auto refit = [&services, block, mode] {
+    auto& scene = services.get<entities::SceneEntitiesService>();
+    if (!scene.registry.valid(block)) return;
+    db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    editor::applyContentFillMode(services, scene, block, mode, false, false);
+  };
+  // A video's size is known once its container is open, which may be
+  // after its file has loaded (a file read by ranges).
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* fill = registry.valid(block) ? registry.tryGet<db::Fill>(block) : nullptr;
+  auto* videos = services.getService<compute::VideoLoadService>();
+  if (videos != nullptr && fill != nullptr && registry.valid(fill->value) &&
+      registry.allOf<db::VideoFillSource>(fill->value)) {
+    videos->requestVideo(
+        services, uri, resource::ResourceLifetime::Referenced, true,
+        [refit](const std::shared_ptr<compute::IAVContainer>&) { refit(); });
+    return;
+  }
   services.get<resource::ResourceRegistry>().requestResource(
-      uri, resource::ResourceLifetime::Referenced,
-      [&services, block, mode](const resource::Resource&) {
-        auto& scene = services.get<entities::SceneEntitiesService>();
-        if (!scene.registry.valid(block)) return;
-        db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
-        editor::applyContentFillMode(services, scene, block, mode, false, false);
-      },
-      false);
+      uri, resource::ResourceLifetime::Referenced, [refit](const resource::Resource&) { refit(); }, false);
 }
 
 void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetResult& asset,

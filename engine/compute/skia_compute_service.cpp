@@ -8,8 +8,8 @@ namespace qor::compute {
 void SkiaComputeService::clampToMaxSurfaceSize(std::int32_t& width, std::int32_t& height) const {
   std::int32_t limit = kDefaultMaxSurfaceSize;
   if (context_) {
-    // The GPU's own texture limit joins this once contexts carry a GPU
-    // drawing context; until then only the context's own limit counts.
+    // Every context draws on the CPU, so no GPU texture limit applies:
+    // the context's own limit counts.
     if (const std::optional<std::int32_t> own = context_->getMaxTextureSize()) limit = *own;
   }
   clampToSurfaceLimit(limit, width, height);

@@ -13,6 +13,7 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/per_block_action.h"
+#include "engine/history/undo_steps.h"
 #include "engine/operations/axis.h"
 #include "engine/operations/block_alignment.h"
 #include "engine/operations/block_hierarchy.h"
@@ -43,8 +44,8 @@ std::vector<ecs::Entity> selectedEntities(core::ServiceRegistry& services) {
   return operations::findAllSelected(services);
 }
 
-// Runs its function once on the whole selection; "false" with nothing
-// selected.
+// Runs its function once on the whole selection, one undo step when it
+// changed something; "false" with nothing selected.
 class SelectionVectorOpCallable final : public core::IActionCallable {
  public:
   using Function = std::function<bool(const std::vector<ecs::Entity>&, const json&)>;
@@ -56,6 +57,7 @@ class SelectionVectorOpCallable final : public core::IActionCallable {
     const json parsed = parseActionArguments(arguments);
     const std::vector<ecs::Entity> selection = selectedEntities(services_);
     const bool changed = !selection.empty() && function_(selection, parsed);
+    if (changed) (void)addUndoStep(services_);
     if (callback) callback(changed ? "true" : "false", std::nullopt);
   }
 
@@ -72,7 +74,7 @@ void registerWhole(core::ActionRegistry& registry, core::ServiceRegistry& servic
 }
 
 // "transform": the listed blocks' position, size and rotation, each member
-// only when it is a number.
+// only when it is a number; one undo step unless "commit" is false.
 class TransformActionCallable final : public core::IActionCallable {
  public:
   explicit TransformActionCallable(core::ServiceRegistry& services) : services_(services) {}
@@ -84,11 +86,12 @@ class TransformActionCallable final : public core::IActionCallable {
     const json* list = nullptr;
     if (parsed.is_object() && parsed.contains("blocks") && parsed["blocks"].is_array()) list = &parsed["blocks"];
     if (parsed.is_array()) list = &parsed;
-    if (parsed.is_object()) (void)parsed.value("commit", true);
+    const bool commit = parsed.is_object() ? parsed.value("commit", true) : true;
     bool changed = false;
     if (list != nullptr) {
       for (const json& element : *list) changed = apply(element) || changed;
     }
+    if (changed && commit) (void)addUndoStep(services_);
     if (callback) callback(changed ? "true" : "false", std::nullopt);
   }
 

@@ -17,6 +17,7 @@
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/editor/zoom_to_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/history/undo_steps.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -210,7 +211,8 @@ class ZoomAutoFitToggleAction final : public ServicesAction {
 
 using SceneFunction = bool (*)(core::ServiceRegistry&, ecs::Entity, const json&);
 
-// "scene.size" and "scene.layout": one edit of the root scene.
+// "scene.size" and "scene.layout": one edit of the root scene, one undo step
+// when it succeeded.
 class SceneOpAction final : public ServicesAction {
  public:
   SceneOpAction(core::ServiceRegistry& services, SceneFunction function, std::string schema)
@@ -219,7 +221,9 @@ class SceneOpAction final : public ServicesAction {
     const json parsed = parseActionArguments(arguments);
     const ecs::Entity root = scene::findRootScene(scene());
     if (!live(scene(), root)) return report(callback, false);
-    report(callback, function_(services_, root, parsed));
+    const bool changed = function_(services_, root, parsed);
+    if (changed) (void)addUndoStep(services_);
+    report(callback, changed);
   }
 
  private:

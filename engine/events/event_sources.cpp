@@ -145,8 +145,7 @@ void EventSubscriptionService::initEventCallbacks(core::ServiceRegistry& registr
   out.emplace_back(ecs::Sink{scene.getEntityDestroyedSignal()}.connectCallable(
       impl.entityListener<entities::EntityDestroyedEvent>(&Impl::onEntityDestroyed)));
 
-  // Asset sources come with their own area; an engine without an asset
-  // registry has no asset-source changes to report.
+  // Without an asset registry there are no asset-source changes to report.
   if (assetRegistry != nullptr) {
     auto sourceListener = [weak = impl.weak_from_this()](void (Impl::*method)(const std::string&)) {
       return [weak, method](const std::string& id) {

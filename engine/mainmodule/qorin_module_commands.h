@@ -34,13 +34,3 @@ void setEditorStateCommand(core::ServiceRegistry& services, const commands::Argu
                            commands::CallbackFn callback);
 
 }  // namespace qor::editor
-
-namespace qor::scene {
-
-// "qor/scene/getAll": fails with EDITOR.NO_SCENE_AVAILABLE without a root
-// scene, and with SCENE.NOT_IMPLEMENTED while blocks have no block model to
-// list them by.
-void getAllCommand(core::ServiceRegistry& services, const commands::Arguments& arguments,
-                   commands::CallbackFn callback);
-
-}  // namespace qor::scene

@@ -19,10 +19,12 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/operations/block_blur.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_effects.h"
@@ -116,12 +118,12 @@ Result<std::vector<Entity>> combinationOrder(const entities::SceneEntitiesServic
   return order;
 }
 
-// Text blocks are not combined yet (a text lead would give the result the
-// colour of its text): each counts as still loading its font. An outline
-// needs a laid-out frame (implicit updates may be off).
+// A text gives its glyph outline once it is resolved; until then it counts
+// as still loading its font. An outline needs a laid-out frame (implicit
+// updates may be off).
 std::optional<Error> checkOutlinable(const ecs::Registry& registry, const std::vector<Entity>& order) {
   for (const Entity entity : order) {
-    if (registry.allOf<designblocks::Text>(entity)) {
+    if (registry.allOf<designblocks::Text>(entity) && !registry.allOf<designblocks::ResolvedTextData>(entity)) {
       return Error(ErrorId::BLOCK_COMBINE_TEXT_FONT_LOADING, {{"id", static_cast<std::int64_t>(entity)}});
     }
   }
@@ -169,6 +171,35 @@ Result<Entity> createPathGraphic(core::ServiceRegistry& services, gfx::Path path
   return graphic;
 }
 
+// The colour of a text's first character: the colour of the run that
+// starts it, else the text's own colour.
+types::Color firstCharacterColor(const ecs::Registry& registry, Entity text) {
+  for (const designblocks::TextRunProps& run : registry.get<designblocks::Text>(text).textRuns) {
+    if (run.runStart <= 0 && run.runEnd > 0 && run.color) return *run.color;
+  }
+  const auto* own = registry.tryGet<types::FillColor>(text);
+  return own != nullptr ? own->value : types::FillColor{}.value;
+}
+
+// A text lead gives the graphic a solid fill in the colour of its first
+// character; on failure the graphic goes.
+std::optional<Error> fillWithTextColor(core::ServiceRegistry& services, Entity lead, Entity graphic) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const types::Color color = firstCharacterColor(registry, lead);
+  auto fill = createFill(services, "//velmar.qor/fill/color");
+  if (!fill.hasValue()) {
+    designblocks::DesignBlockActions::destroyBlock(services, graphic);
+    return std::move(fill).error();
+  }
+  registry.patch<designblocks::SolidColor>(fill.value(), [&](designblocks::SolidColor& solid) { solid.value = color; });
+  if (auto result = setFill(services, graphic, fill.value()); !result.hasValue()) {
+    designblocks::DesignBlockActions::destroyBlock(services, graphic);
+    designblocks::DesignBlockActions::destroyBlock(services, fill.value());
+    return std::move(result).error();
+  }
+  return std::nullopt;
+}
+
 // The graphic takes a copy of the lead's fill; on failure the graphic (and
 // the copy) go.
 std::optional<Error> copyFill(core::ServiceRegistry& services, Entity lead, Entity graphic) {
@@ -179,7 +210,7 @@ std::optional<Error> copyFill(core::ServiceRegistry& services, Entity lead, Enti
       if (registry.valid(entity)) designblocks::DesignBlockActions::destroyBlock(services, entity);
     }
   };
-  // Text leads never get here; the result copies the lead's fill.
+  if (registry.allOf<designblocks::Text>(lead)) return fillWithTextColor(services, lead, graphic);
   auto fill = getFill(services, lead);
   if (!fill.hasValue()) {
     destroyAll({});

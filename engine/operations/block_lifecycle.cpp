@@ -65,9 +65,6 @@ Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::stri
   ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   registry.emplaceOrReplace<layout::Position>(block, layout::Position(0.0f, 0.0f));
   registry.getOrEmplace<layout::Size>(block, layout::Size(100.0f, 100.0f));
-  // The default text "Text" of a new text block is written through the
-  // property table, which this engine does not have yet; the block keeps
-  // the text its type gives it.
   return block;
 }
 

@@ -4,12 +4,17 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/grouping.h"
+#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/text/text_editing_components.h"
 #include "engine/operations/block_checks.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::operations {
 
@@ -21,6 +26,17 @@ using entities::SceneEntitiesService;
 std::optional<Error> checkSelectable(const SceneEntitiesService& entities, ecs::Entity block) {
   if (auto error = scene::unknownBlockError(entities, block)) return error;
   return refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_SELECTED);
+}
+
+// A text block left empty by its editing goes when it is deselected and
+// may be destroyed.
+void removeEmptiedTextBlock(core::ServiceRegistry& services, ecs::Entity block) {
+  auto& entities = services.get<SceneEntitiesService>();
+  const auto* text = entities.registry.tryGet<designblocks::Text>(block);
+  if (text == nullptr || !text->text.empty() || !entities.registry.allOf<text::TextEditingState>(block)) return;
+  const auto& current = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  if (!designblocks::isAllowedByScope(entities, current, "lifecycle/destroy", block)) return;
+  designblocks::DesignBlockActions::destroyBlock(services, block);
 }
 
 }  // namespace
@@ -59,9 +75,8 @@ Result<void> setSelected(core::ServiceRegistry& services, ecs::Entity block, boo
   ecs::Registry& registry = entities.registry;
   if (selected == registry.allOf<selection::SelectedTag>(block)) return {};
   if (!selected) {
-    // An emptied text block that is being edited is not removed here: the
-    // block's text is not kept by the engine yet.
     designblocks::DesignBlockActions::deselect(registry, block);
+    removeEmptiedTextBlock(services, block);
     return {};
   }
   if (registry.allOf<designblocks::DisableSelectionTag>(block)) return Error(ErrorId::BLOCK_SELECTION_DISABLED);

@@ -2,6 +2,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/image_cache.h"
 #include "engine/resources/resource_registry.h"
 
 namespace qor::resource {
@@ -11,8 +12,7 @@ void ResourceWatchdog::enforceBudget(core::ServiceRegistry& services, ResourceRe
   for (const auto& entry : registry.entries()) {
     if (entry.second.state != ResourceState::Pending) usage += getResourceSize(entry.second);
   }
-  // Decoded images are not counted yet: the image cache of the rendering
-  // area holds none.
+  if (const auto* images = services.getService<compute::ImageCache>()) usage += images->totalBytes;
   if (usage > budget) registry.evictToMemoryBudget(services, budget);
   const auto now = std::chrono::steady_clock::now();
   if (renewedFor_ == usage && now - renewedAt_ < kBudgetRenewal) return;

@@ -24,6 +24,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -114,15 +115,23 @@ void getAllColorsUsedInTextElementCommand(core::ServiceRegistry& services, const
                                           commands::CallbackFn callback) {
   const ecs::Entity* block = arguments.empty() ? nullptr : arguments.front().tryCast<ecs::Entity>();
   auto* scene = services.getService<entities::SceneEntitiesService>();
-  if (block == nullptr || scene == nullptr || !scene->registry.valid(*block) ||
-      !scene->registry.allOf<designblocks::Text>(*block)) {
+  const ecs::Registry* registry = scene != nullptr ? &scene->registry : nullptr;
+  const bool live = block != nullptr && registry != nullptr && registry->valid(*block);
+  const auto* text = live ? registry->tryGet<designblocks::Text>(*block) : nullptr;
+  if (text == nullptr) {
     // A block that does not exist, or holds no text, uses no colours.
     answer(callback, ecs::MetaAny(std::vector<types::Color>{}));
     return;
   }
-  // The runs of a text block are not readable in this build: an error
-  // rather than a list that leaves the run colours out.
-  answer(callback, makeError(ErrorId::EDITOR_COMMAND_UNIMPLEMENTED));
+  std::vector<editor::TextRunColor> runs;
+  runs.reserve(text->textRuns.size());
+  for (const designblocks::TextRunProps& run : text->textRuns) runs.push_back({run.color, run.runStart, run.runEnd});
+  std::optional<types::Color> fillColor;
+  const auto* fill = registry->tryGet<designblocks::Fill>(*block);
+  if (fill != nullptr && fill->enabled && registry->valid(fill->value)) {
+    if (const auto* solid = registry->tryGet<designblocks::SolidColor>(fill->value)) fillColor = solid->value;
+  }
+  answer(callback, ecs::MetaAny(editor::collectTextElementColors(runs, text->text.size(), fillColor)));
 }
 
 void getVersionInfoCommand(core::ServiceRegistry& /*services*/, const commands::Arguments& /*arguments*/,

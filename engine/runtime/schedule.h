@@ -65,8 +65,8 @@ void addHitTestEntries(ScheduleContext& context);
 void addHandleEntries(ScheduleContext& context);
 void addRenderAndEndOfFrameEntries(ScheduleContext& context);
 
-// Whether a service has work in progress. A service that offers no busy
-// query yet (its area is not built) keeps no work.
+// Whether a service has work in progress. A service without a busy query
+// keeps no work between passes.
 template <typename S>
 bool serviceIsBusy(const S* service) {
   if (service == nullptr) return false;

@@ -30,6 +30,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/resources/media_cache_eviction.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
@@ -98,11 +99,12 @@ Result<Entity> SceneActions::createScene(core::ServiceRegistry& services, const 
   const Entity oldRoot = findRootScene(sceneEntities);
   if (!isNullId(oldRoot) && reg.valid(oldRoot)) sceneEntities.clear();
 
-  // Resources that are not still loading. The image, video and typeface
-  // caches keep no entries of their own yet.
+  // Resources that are not still loading, and every decoded image, video
+  // and typeface.
   if (services.has<resource::ResourceRegistry>()) {
     services.get<resource::ResourceRegistry>().clearFinishedResources();
   }
+  compute::clearMediaCaches(services);
 
   // A fresh editor state.
   (void)getSingletonComponent<editor::EditorState>(main.registry);

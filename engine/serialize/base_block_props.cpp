@@ -16,6 +16,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/movement_constraint.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
@@ -660,9 +661,9 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
   }
   writeBool(archive, "has_fixed_aspect_ratio", registry.allOf<designblocks::FixedAspectRatioTag>(block));
   writeBool(archive, "has_fixed_size", registry.allOf<designblocks::FixedSizeTag>(block));
-  // Movement constraints come with transform editing; until then no block
-  // has one.
-  writeBool(archive, "has_block_movement_constraint", false);
+  const auto* constraint = registry.tryGet<editor::BlockMovementConstraint>(block);
+  writeBool(archive, "has_block_movement_constraint", constraint != nullptr);
+  if (constraint) writeFloat(archive, "block_movement_constraint", constraint->value);
   const auto* overprint = registry.tryGet<designblocks::OverprintProps>(block);
   writeBool(archive, "has_block_overprint", overprint != nullptr);
   if (overprint) {
@@ -854,10 +855,8 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
     if (readBool(archive, "has_fixed_size")) addMarker<designblocks::FixedSizeTag>(registry, block);
   }
   // 19. movement constraint
-  // The value is checked; it is kept once transform editing has its
-  // component.
   if (v >= 42 && readBool(archive, "has_block_movement_constraint")) {
-    (void)readFloat(archive, "block_movement_constraint");
+    set(registry, block, editor::BlockMovementConstraint{readFloat(archive, "block_movement_constraint")});
   }
   // 20. overprint
   if (v >= 43 && readBool(archive, "has_block_overprint")) {

@@ -26,7 +26,9 @@
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
 #include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -1496,6 +1498,9 @@ struct BlockSetStructure {
   std::vector<std::uint32_t> parentIds;
   std::unordered_map<std::uint32_t, std::uint32_t> parents;
   std::optional<types::DesignUnit> unit;
+  // The DPI of the scene the blocks were saved from; none when the document
+  // gives none above 0.
+  std::optional<double> dpi;
 };
 
 Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const DocumentVersion& v) {
@@ -1533,6 +1538,7 @@ Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const Doc
       const JsonValue& d = required(document, "dpi");
       if (!d.IsNumber()) failWrongType("dpi");
       if (!std::isfinite(d.GetDouble())) failOutOfRange("dpi");
+      if (d.GetDouble() > 0.0) s.dpi = d.GetDouble();
     }
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}}) && !required(document, "documentTypefaces").IsArray()) {
       failWrongType("documentTypefaces");
@@ -1595,6 +1601,46 @@ void markNewBlocks(ecs::Registry& registry, Entity rootScene, const std::vector<
           *unit == types::DesignUnit::Inch ? "inch" : *unit == types::DesignUnit::Millimeter ? "millimeter" : "pixel";
       registry.emplaceOrReplace<designblocks::DesignBlockMetadata>(e, std::move(metadata));
     }
+  }
+}
+
+// The factor that turns lengths in `from` into lengths in `to` at `dpi`.
+float designUnitFactor(types::DesignUnit from, types::DesignUnit to, float dpi) {
+  using types::DesignUnit;
+  float factor = from == DesignUnit::Inch ? dpi : from == DesignUnit::Millimeter ? dpi / 25.4f : 1.0f;
+  if (to != DesignUnit::Pixel) factor /= dpi;
+  if (to == DesignUnit::Millimeter) factor *= 25.4f;
+  return factor;
+}
+
+// Blocks saved in another design unit than the scene's are scaled into it,
+// each top-level block with everything below it; blocks saved in pixels at
+// another DPI keep their lengths, and their texts keep their size in pixels.
+void convertBlockSetUnits(core::ServiceRegistry& services, const BlockSetStructure& structure,
+                          const std::vector<serialize::DeserializedElement>& roots, const std::vector<Entity>& loaded) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const Entity scene = designblocks::DesignBlockUtils::findRootScene(entities);
+  const auto* props = scene != ecs::nullEntity ? entities.registry.tryGet<designblocks::SceneProps>(scene) : nullptr;
+  if (props == nullptr) return;
+  if (structure.unit && *structure.unit != props->designUnit) {
+    const float factor = designUnitFactor(*structure.unit, props->designUnit, props->dpi);
+    std::vector<Entity> subtree;
+    for (const auto& root : roots) {
+      subtree.assign(1, Entity{root.id});
+      designblocks::DesignBlockUtils::collectChildren(Entity{root.id}, entities, true, false, subtree);
+      for (const Entity block : subtree) {
+        designblocks::DesignBlockActions::applyUniformScaleToBlock(services, block, factor);
+      }
+    }
+    return;
+  }
+  if (props->designUnit != types::DesignUnit::Pixel || !structure.dpi || !(props->dpi > 0.0f) ||
+      static_cast<double>(props->dpi) == *structure.dpi) {
+    return;
+  }
+  const auto ratio = static_cast<float>(*structure.dpi / static_cast<double>(props->dpi));
+  for (const Entity block : loaded) {
+    if (entities.registry.valid(block)) designblocks::scaleTextFontSize(entities, block, ratio);
   }
 }
 
@@ -1663,9 +1709,8 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
     result.push_back({ecs::toIntegral(blocks->byId.at(hierarchy.root)), hierarchy.root, structure->parentIds[i]});
   }
 
-  // 12. unit conversion: the design-unit rescale of blocks comes with the
-  // block actions; documents of another DPI rescale their texts with the
-  // text blocks. Both are left out until those exist.
+  // 12. unit conversion into the scene's design unit and DPI
+  convertBlockSetUnits(services, *structure, result, blocks->order);
 
   // 13.-14. the document's typefaces; resources relative to the document
   if (!typefaces.empty()) mergeBlockSetTypefaces(services, typefaces, blocks->order);

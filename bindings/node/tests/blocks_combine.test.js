@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { textBlockOn } = require('./text_support.js');
 
 // The polygons of SVG path data made of M, L and Z commands (curves are
 // taken by their end points), each a list of [x, y] points.
@@ -117,6 +118,26 @@ test('combine merges two rectangles into one vector path block with the right ou
   assert.equal(engine.getWidth(rest), 50);
   assert.equal(engine.getHeight(rest), 50);
   assert.equal(engine.getPositionY(rest), 50);
+});
+
+test('a text combines by its glyph outline, and a text lead gives the result its colour', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const text = await textBlockOn(engine, page, { x: 0, y: 0, width: 300, text: 'HI', fontSize: 40 });
+  engine.setTextColor(text, { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 } }, 0, 2);
+  const box = rect(engine, page, 0, 0, 20, 20);
+  engine.update();
+  assert.equal(engine.isCombinable([text, box]), true);
+  // The text is the lead of a difference when it comes first in the page.
+  engine.insertChild(page, text, 0);
+  const result = engine.combine([text, box], 'Difference');
+  engine.update();
+  const outline = pathDataOf(engine, engine.getShape(result));
+  // Glyphs are many contours, not one rectangle.
+  assert.ok(polygonsOf(outline).length >= 2, outline);
+  assert.ok(areaOf(outline) > 50, `area ${areaOf(outline)}`);
+  assert.deepEqual(engine.getColorRGBA(engine.getFill(result), 'fill/color/value'), { r: 1, g: 0, b: 0, a: 1 });
+  assert.equal(engine.isValid(text), false);
 });
 
 test('combine and isCombinable report their errors', (t) => {

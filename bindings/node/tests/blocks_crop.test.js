@@ -4,8 +4,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine } = require('./support.js');
+const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { encodePng } = require('./image_files.js');
 
 test('content fill mode and alignments round trip by name, and unknown names fall back', (t) => {
   const engine = cpuEngine(t);
@@ -128,4 +129,39 @@ test('adjustCropToFillFrame takes an optional numeric ratio; flips mirror in pla
   assert.equal(engine.isCropAspectRatioLocked(graphic), false);
   engine.setCropAspectRatioLocked(graphic, true);
   assert.equal(engine.isCropAspectRatioLocked(graphic), true);
+});
+
+test('Cover and Contain fit an image by its decoded size, and its source set while it is not there', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine, 0);
+  const picture = engine.createBuffer();
+  engine.setBufferData(picture, 0, new Uint8Array(encodePng(40, 40, () => [200, 0, 0, 255])));
+  const graphic = engine.create('graphic');
+  engine.appendChild(page, graphic);
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setWidth(graphic, 100);
+  engine.setHeight(graphic, 50);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', picture);
+  engine.setFill(graphic, fill);
+  const crop = () => [engine.getCropScaleX(graphic), engine.getCropScaleY(graphic),
+    engine.getCropTranslationX(graphic), engine.getCropTranslationY(graphic)];
+  engine.setContentFillMode(graphic, 'Cover');
+  await waitFor(() => { engine.update(); return engine.getCropScaleY(graphic) !== 1; });
+  // A square picture covers 100 × 50 at 100 × 100, centred.
+  assert.deepEqual(crop(), [1, 2, 0, -0.5]);
+  engine.setContentFillMode(graphic, 'Contain');
+  engine.update();
+  assert.deepEqual(crop(), [0.5, 1, 0.25, 0]);
+
+  // A picture that is not there yet is fitted by the widest source of the
+  // fill's source set.
+  const pending = engine.createFill('image');
+  engine.setString(pending, 'fill/image/imageFileURI', 'https://127.0.0.1:9/never.png');
+  engine.setSourceSet(pending, 'fill/image/sourceSet', [{ uri: 'https://127.0.0.1:9/a.png', width: 20, height: 80 }]);
+  engine.setFill(graphic, pending);
+  engine.setContentFillMode(graphic, 'Cover');
+  engine.update();
+  // 20 × 80 covers 100 × 50 at 100 × 400.
+  assert.deepEqual(crop(), [1, 8, 0, -3.5]);
 });

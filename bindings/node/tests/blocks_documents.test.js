@@ -102,15 +102,7 @@ test('saves check every id before the engine is called', async (t) => {
 test('saveBlocksToArchive resolves with a Buffer holding a ZIP archive', async (t) => {
   const engine = cpuEngine(t);
   const { blocks } = sceneWithPage(engine, 1);
-  let archive;
-  try {
-    archive = await engine.saveBlocksToArchive(blocks);
-  } catch (error) {
-    // Engines built without archive support say so.
-    assert.equal(error.message, 'This scene operation is not implemented.\n');
-    t.skip('this engine writes no archives');
-    return;
-  }
+  const archive = await engine.saveBlocksToArchive(blocks);
   assert.ok(Buffer.isBuffer(archive));
   assert.equal(archive.subarray(0, 4).toString('latin1'), 'PK\x03\x04');
 });

@@ -1,5 +1,6 @@
 // Helpers of the block method tests: a scene with a page and graphics, a
-// sharp drop shadow, and an assertion for engine errors.
+// sharp drop shadow, an assertion for engine errors and the names of the
+// effect, blur and animation types.
 'use strict';
 const assert = require('node:assert/strict');
 
@@ -85,6 +86,17 @@ function throwsEngineError(fn, message, what) {
   );
 }
 
+// The short names of every registered effect, blur and animation type.
+const EFFECTS = ['adjustments', 'cross_cut', 'lut_filter', 'duotone_filter', 'hsp_selective_adjustments',
+  'pixelize', 'radial_pixel', 'liquid', 'outliner', 'dot_pattern', 'posterize', 'tv_glitch', 'half_tone',
+  'linocut', 'shifter', 'mirror', 'glow', 'vignette', 'tilt_shift', 'extrude_blur', 'sharpie', 'mask_color',
+  'recolor', 'green_screen'];
+const BLURS = ['uniform', 'linear', 'mirrored', 'radial'];
+const ANIMATIONS = ['fade', 'slide', 'pan', 'wipe', 'zoom', 'grow', 'blur', 'baseline', 'crop_zoom', 'blur_loop',
+  'breathing_loop', 'block_swipe_text', 'pop', 'spin', 'ken_burns', 'fade_loop', 'jump_loop', 'pulsating_loop',
+  'sway_loop', 'spin_loop', 'squeeze_loop', 'scale_loop', 'merge_text', 'spread_text', 'typewriter_text'];
+
 module.exports = {
   sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, setSharpDropShadow, throwsEngineError,
+  EFFECTS, BLURS, ANIMATIONS,
 };

@@ -60,6 +60,22 @@ test('movement constraints fall back from the block to its type to the scene', (
   assert.throws(() => engine.getMovementConstraint('1'), isTypeError('Block ID expected'));
 });
 
+test('a block keeps its own movement constraint in documents', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, blocks: [block, free] } = sceneWithPage(engine, 2);
+  engine.setMovementConstraint([block], 0.3);
+  const document = await engine.saveSceneToString(scene);
+  const other = cpuEngine(t);
+  await other.loadSceneFromString(document);
+  const graphics = other.findByType('graphic');
+  assert.equal(graphics.length, 2);
+  assert.deepEqual(graphics.map((g) => other.getMovementConstraint(g)).sort(), [-1, Math.fround(0.3)]);
+
+  const [copy, freeCopy] = await engine.loadBlocksFromString(await engine.saveBlocksToString([block, free]));
+  assert.equal(engine.getMovementConstraint(copy), Math.fround(0.3));
+  assert.equal(engine.getMovementConstraint(freeCopy), -1);
+});
+
 test('editor state and selection subscribers are called once per update', async (t) => {
   const engine = cpuEngine(t);
   const { blocks: [block] } = sceneWithPage(engine, 1);

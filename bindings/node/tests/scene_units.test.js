@@ -56,3 +56,60 @@ test('a new resolution of a scene in pixels rescales the font sizes of its texts
   engine.update();
   assert.equal(engine.getFloat(text, 'text/fontSize'), 24);
 });
+
+// A scene of the given unit and DPI with one page, in an engine of its own.
+function unitScene(t, unit, dpi) {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine, 0);
+  engine.setDesignUnit(scene, unit);
+  engine.setFloat(scene, 'scene/dpi', dpi);
+  engine.setFontSizeUnit(scene, 'Point');
+  return { engine, scene, page };
+}
+
+test('blocks saved in millimetres load into a scene in pixels scaled into pixels', async (t) => {
+  const from = unitScene(t, 'Millimeter', 300);
+  const graphic = from.engine.create('graphic');
+  from.engine.appendChild(from.page, graphic);
+  from.engine.setWidth(graphic, 10);
+  from.engine.setHeight(graphic, 10);
+  from.engine.setPositionX(graphic, 2);
+  const document = await from.engine.saveBlocksToString([graphic]);
+
+  const into = unitScene(t, 'Pixel', 300);
+  const [loaded] = await into.engine.loadBlocksFromString(document);
+  const px = 10 * 300 / 25.4;
+  assert.ok(Math.abs(into.engine.getWidth(loaded) - px) < 1e-3, `${into.engine.getWidth(loaded)}`);
+  assert.ok(Math.abs(into.engine.getHeight(loaded) - 118.11) < 0.01);
+  assert.ok(Math.abs(into.engine.getPositionX(loaded) - 2 * 300 / 25.4) < 1e-3);
+
+  // Into a scene in millimetres nothing changes, whatever its DPI.
+  const same = unitScene(t, 'Millimeter', 72);
+  const [kept] = await same.engine.loadBlocksFromString(document);
+  assert.equal(same.engine.getWidth(kept), 10);
+  // Into inches: 10 mm are 10 / 25.4 in.
+  const inches = unitScene(t, 'Inch', 300);
+  const [scaled] = await inches.engine.loadBlocksFromString(document);
+  assert.ok(Math.abs(inches.engine.getWidth(scaled) - 10 / 25.4) < 1e-5);
+});
+
+test('texts saved in pixels at 72 DPI keep their size in pixels in a scene of 300 DPI', async (t) => {
+  const from = unitScene(t, 'Pixel', 72);
+  const text = from.engine.create('text');
+  from.engine.appendChild(from.page, text);
+  from.engine.replaceText(text, 'Hello');
+  from.engine.setFloat(text, 'text/fontSize', 30);
+  from.engine.setWidth(text, 200);
+  const document = await from.engine.saveBlocksToString([text]);
+
+  const into = unitScene(t, 'Pixel', 300);
+  const [loaded] = await into.engine.loadBlocksFromString(document);
+  assert.ok(Math.abs(into.engine.getFloat(loaded, 'text/fontSize') - 30 * 72 / 300) < 1e-4,
+    `${into.engine.getFloat(loaded, 'text/fontSize')}`);
+  assert.equal(into.engine.getWidth(loaded), 200, 'lengths stay');
+
+  // The same DPI changes nothing.
+  const same = unitScene(t, 'Pixel', 72);
+  const [kept] = await same.engine.loadBlocksFromString(document);
+  assert.equal(same.engine.getFloat(kept, 'text/fontSize'), 30);
+});

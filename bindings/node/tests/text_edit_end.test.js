@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { laidOutText } = require('./text_support.js');
+const { laidOutText, textBlockOn } = require('./text_support.js');
 
 function editText(engine, block) {
   engine.select(block);
@@ -50,4 +50,22 @@ test('an emptied block outside text edit mode stays', async (t) => {
   engine.update();
   assert.equal(engine.isValid(block), true);
   assert.equal(engine.getString(block, 'text/text'), '');
+});
+
+test('deselecting a block emptied by its edit removes it unless its scope forbids it', async (t) => {
+  for (const [scope, kept] of [['Allow', false], ['Deny', true]]) {
+    const engine = cpuEngine(t);
+    const block = await laidOutText(engine, 'abc');
+    const other = await textBlockOn(engine, engine.getParent(block), { width: 300, text: 'def' });
+    editText(engine, block);
+    engine.removeText(block);
+    engine.update();
+    engine.setGlobalScope('lifecycle/destroy', scope);
+    engine.setSelected(block, false);
+    assert.equal(engine.isValid(block), kept, scope);
+    // A text with content, or one not being edited, stays.
+    engine.select(other);
+    engine.setSelected(other, false);
+    assert.equal(engine.isValid(other), true, scope);
+  }
 });

@@ -142,8 +142,8 @@ void DesignBlockStateService::deferUntilNothingPending(std::function<void()> cal
 }
 
 void DesignBlockStateCheckSystem::update(core::ServiceRegistry& services) const {
-  // The service comes with the design-block module; an engine without that
-  // module has nothing to wait for.
+  // The design-block module registers the service; without it there is
+  // nothing to wait for.
   auto* state = services.getService<DesignBlockStateService>();
   if (state == nullptr) return;
   state->runDeferredCallbacks(services.get<entities::SceneEntitiesService>());

@@ -217,4 +217,12 @@ void generateHitTestData(entities::SceneEntitiesService& entities, ecs::Entity b
   reg.emplaceOrReplace<HitTestData>(block, std::move(data));
 }
 
+HitTestArea growToMinimumSizeOnScreen(const entities::SceneEntitiesService& entities, ecs::Entity block,
+                                      const HitTestArea& area, float minimumSize) {
+  const Camera camera = cameraOf(entities, block);
+  const auto* world = entities.registry.tryGet<scene::LocalToWorld>(block);
+  if (!camera.present || world == nullptr) return area;
+  return growRegionToMinimumSize(area, world->value, camera.pixelRatio, camera.zoomLevel, minimumSize).first;
+}
+
 }  // namespace qor::hittest

@@ -38,4 +38,10 @@ void generateHitTestData(entities::SceneEntitiesService& entities, ecs::Entity b
 std::pair<HitTestArea, bool> growRegionToMinimumSize(const HitTestArea& area, const glm::mat4& world, float pixelRatio,
                                                      float zoomLevel, float minimumSize);
 
+// The area grown as growRegionToMinimumSize grows it for the block as its
+// scene's camera shows it; unchanged without a live camera or a world
+// matrix.
+HitTestArea growToMinimumSizeOnScreen(const entities::SceneEntitiesService& entities, ecs::Entity block,
+                                      const HitTestArea& area, float minimumSize = kMinimumHitSize);
+
 }  // namespace qor::hittest

@@ -6,6 +6,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/page_components.h"
@@ -20,11 +21,6 @@ namespace qor::designblocks {
 
 namespace {
 
-VideoDurationLookup& videoDurationLookup() {
-  static VideoDurationLookup lookup = nullptr;
-  return lookup;
-}
-
 template <typename T>
 double valueOr0(const ecs::Registry& registry, ecs::Entity e) {
   const auto* component = registry.tryGet<T>(e);
@@ -32,8 +28,6 @@ double valueOr0(const ecs::Registry& registry, ecs::Entity e) {
 }
 
 }  // namespace
-
-void setVideoDurationLookup(VideoDurationLookup lookup) { videoDurationLookup() = lookup; }
 
 namespace DesignBlockUtils {
 
@@ -81,9 +75,8 @@ double collectTimedMediaBlocks(core::ServiceRegistry& services, ecs::Entity bloc
   }
   if (const auto* duration = registry.tryGet<Duration>(block)) return duration->value;
   if (const auto* source = registry.tryGet<VideoFillSource>(block)) {
-    const VideoDurationLookup lookup = videoDurationLookup();
-    if (!lookup) return 0.0;
-    return lookup(services, source->currentURI).value_or(0.0);
+    const auto video = compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
+    return video.value ? video.value->getDuration() : 0.0;
   }
   return 0.0;
 }

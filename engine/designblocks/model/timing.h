@@ -18,12 +18,6 @@ struct SourceTime {
   bool operator==(const SourceTime&) const = default;
 };
 
-// The duration of the video at a source URI as the media containers know
-// it; nothing when no container is available. Media decoding installs it;
-// until then video sources count 0.
-using VideoDurationLookup = std::optional<double> (*)(core::ServiceRegistry& services, const std::string& uri);
-void setVideoDurationLookup(VideoDurationLookup lookup);
-
 namespace DesignBlockUtils {
 
 // The page's duration: the end of its duration source, else the latest end

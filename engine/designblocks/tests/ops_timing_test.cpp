@@ -6,7 +6,10 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/model/timing.h"
+#include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/resources/video_cache.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -76,6 +79,26 @@ TEST_F(TimingTest, TotalDurations) {
   const ecs::Entity p = page();
   clip(p, 0.0, 2.0);
   EXPECT_DOUBLE_EQ(utils::collectTimedMediaBlocks(s.services, p), 2.0);
+
+  // A video fill source lasts as long as its container, once there is one.
+  struct Video final : compute::IAVContainer {
+    compute::AVContainerType getContainerType() const override { return compute::AVContainerType{}; }
+    const types::Data& getData() const override { return data; }
+    bool hasVideo() const override { return true; }
+    bool hasAudio() const override { return false; }
+    bool hasEncodedAudio() const override { return false; }
+    double getDuration() const override { return 7.25; }
+    bool supportsFrameAccess() const override { return false; }
+    types::Data data;
+  };
+  s.services.add(std::make_unique<compute::VideoCache>());
+  s.services.add(std::make_unique<compute::VideoLoadService>());
+  const ecs::Entity fill = r().create();
+  r().emplace<VideoFillSource>(fill);
+  EXPECT_DOUBLE_EQ(utils::collectTimedMediaBlocks(s.services, fill), 0.0) << "no source yet";
+  r().patch<VideoFillSource>(fill, [](VideoFillSource& source) { source.currentURI = "file:///clip.mp4"; });
+  s.services.get<compute::VideoCache>().add("file:///clip.mp4", std::make_shared<Video>());
+  EXPECT_DOUBLE_EQ(utils::collectTimedMediaBlocks(s.services, fill), 7.25);
 }
 
 TEST_F(TimingTest, SourceTimes) {

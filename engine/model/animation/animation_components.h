@@ -1,8 +1,8 @@
 // Animation enumerations and the props components of the in, out, loop and
-// text animation blocks. Owed by the animation blocks: until they are built
-// these are the plain records (the baseline, block swipe text, blur, crop
-// zoom, blur loop and breathing loop props live in
-// engine/model/designblocks/media_effect_animation_props.h). Angles are in radians, durations in seconds.
+// text animation blocks (the baseline, block swipe text, blur, crop zoom,
+// blur loop and breathing loop props live in
+// engine/model/designblocks/media_effect_animation_props.h). Angles are in
+// radians, durations in seconds.
 #pragma once
 
 #include <cstdint>

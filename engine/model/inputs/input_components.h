@@ -1,6 +1,5 @@
-// Input event records that the host feeds through the input commands. Owed
-// by the input area (the input system and the touch gesture system, which
-// read them): until it is built these are the plain records.
+// Input event records that the host feeds through the input commands; the
+// input system and the touch gesture system read them.
 #pragma once
 
 #include <cstdint>

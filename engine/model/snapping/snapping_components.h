@@ -1,4 +1,4 @@
-// Snapping tags: plain tags until the snapping area is built.
+// Snapping tags: the records the snapping and transform editing systems read.
 #pragma once
 
 #include <glm/vec2.hpp>

@@ -14,6 +14,7 @@
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_eviction.h"
 #include "engine/resources/resource_module.h"
+#include "engine/resources/image_cache.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/resources/tests/resource_test_support.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -237,6 +238,19 @@ TEST(WatchdogTest, EvictsOverBudgetAndRenewsTheBudgetFromFreeMemory) {
   platform.available = -1;
   ResourceWatchdogSystem().update(env.services);
   EXPECT_EQ(watchdog.budget, kFallbackResourceBudget);
+}
+
+// The decoded images of the image cache count with the resources.
+TEST(WatchdogTest, CountsTheBytesOfDecodedImages) {
+  ResourceServices env;
+  env.services.add<platform::IPlatformService>(std::make_unique<FixedMemoryPlatform>(1000));
+  env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>());
+  auto& images = env.services.add(std::make_unique<compute::ImageCache>());
+  auto& watchdog = env.services.add(std::make_unique<ResourceWatchdog>());
+  env.registry->setResource("a", finished(ResourceLifetime::Persistent, 100, 1));
+  images.totalBytes = 400;
+  ResourceWatchdogSystem().update(env.services);
+  EXPECT_EQ(watchdog.budget, 100u + 400u + 1000u);
 }
 
 // Passes that leave the resources as they were keep the budget without

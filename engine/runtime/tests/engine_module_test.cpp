@@ -20,6 +20,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -225,35 +226,51 @@ TEST_F(EngineModuleTest, InfoCommandsAnswerAtOnce) {
   EXPECT_EQ(lines[5].size(), std::string("\tGIT Revision ").size() + 40);
 }
 
-TEST_F(EngineModuleTest, TextColoursOfBlocksWithoutTextAreEmptyAndUnreadableTextIsAnError) {
+TEST_F(EngineModuleTest, TextColoursAreTheRunColoursThenTheFill) {
+  using qor::types::Color;
   auto& registry = harness.scene().registry;
+  const Color red = qor::types::makeSRGBColor(1, 0, 0, 1);
+  const Color blue = qor::types::makeSRGBColor(0, 0, 1, 1);
+  const Color green = qor::types::makeSRGBColor(0, 1, 0, 1);
   const qor::ecs::Entity gone = registry.create();
   registry.destroy(gone);
   const qor::ecs::Entity plain = registry.create();
-  const qor::ecs::Entity text = registry.create();
-  registry.emplace<qor::designblocks::Text>(text);
+  const qor::ecs::Entity fill = registry.create();
+  registry.emplace<qor::designblocks::SolidColor>(fill, qor::designblocks::SolidColor{{}, green});
+  auto textBlock = [&](std::vector<qor::designblocks::TextRunProps> runs, std::optional<bool> fillEnabled) {
+    const qor::ecs::Entity e = registry.create();
+    qor::designblocks::Text text;
+    text.text = "Hello World";
+    text.textRuns = std::move(runs);
+    registry.emplace<qor::designblocks::Text>(e, std::move(text));
+    if (fillEnabled) registry.emplace<qor::designblocks::Fill>(e, qor::designblocks::Fill{*fillEnabled, fill});
+    return e;
+  };
+  auto textRun = [](std::optional<Color> color, std::int32_t start, std::int32_t end) {
+    qor::designblocks::TextRunProps props;
+    props.color = color;
+    props.runStart = start;
+    props.runEnd = end;
+    return props;
+  };
   struct Case {
     std::string what;
     qor::ecs::Entity block;
-    bool unreadable;
+    std::vector<Color> expected;
   };
   const std::vector<Case> cases = {
-      {"a block that is gone", gone, false},
-      {"a block without text", plain, false},
-      // The runs of a text are not readable in this build: an error, not a
-      // list that leaves their colours out.
-      {"a text block", text, true},
+      {"a block that is gone", gone, {}},
+      {"a block without text", plain, {}},
+      {"two colours over the whole text", textBlock({textRun(red, 0, 5), textRun(blue, 5, 11)}, true), {red, blue}},
+      {"one coloured run: then the fill", textBlock({textRun(red, 0, 5), textRun(std::nullopt, 5, 11)}, true), {red, green}},
+      {"no runs, a disabled fill: the default", textBlock({}, false), {Color{}}},
+      {"no runs, no fill: the default", textBlock({}, std::nullopt), {Color{}}},
   };
   for (const Case& c : cases) {
     Received received = run("dravik/text/getAllColorsUsedInTextElement", {MetaAny(c.block)});
     ASSERT_EQ(received.calls, 1) << c.what;
-    if (c.unreadable) {
-      ASSERT_FALSE(received.result->hasValue()) << c.what;
-      EXPECT_TRUE(received.result->error().contains(qor::ErrorId::EDITOR_COMMAND_UNIMPLEMENTED)) << c.what;
-    } else {
-      ASSERT_TRUE(received.result->hasValue()) << c.what;
-      EXPECT_TRUE(received.result->value().cast<const std::vector<qor::types::Color>&>().empty()) << c.what;
-    }
+    ASSERT_TRUE(received.result->hasValue()) << c.what;
+    EXPECT_EQ(received.result->value().cast<const std::vector<Color>&>(), c.expected) << c.what;
   }
 }
 

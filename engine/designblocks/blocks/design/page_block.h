@@ -35,6 +35,8 @@ class PageBlock final : public DesignBlock<PageBlock, Page> {
                          std::vector<snapping::SnapPoint>& points) const override;
   void update(core::ServiceRegistry& services, Entity page, DesignBlockContext& context) const override;
   void postLayout(core::ServiceRegistry& services, Entity page) const override;
+  // page_hit_test_data.cpp
+  void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry, Entity page) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity page) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity page) const override;
   void postDeserialize(core::ServiceRegistry& services, Entity page) const override;

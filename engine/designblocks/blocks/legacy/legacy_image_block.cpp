@@ -352,8 +352,8 @@ void migrateLegacyImageBlocks(core::ServiceRegistry& services, SceneEntitiesServ
       registry.getOrEmplace<NeedsLegacyImageAssetLookupTag>(fill);
     }
     if (deadline) registry.emplaceOrReplace<assets::LegacyAssetLookupTimeout>(fill, *deadline);
-    // The LUT and duotone effects resolve their own references (the effect
-    // blocks take the tags; their props come with the effect blocks).
+    // The LUT and duotone effects resolve their own references: the effect
+    // blocks take the tags and the old references.
     for (const Entity effect : effects) {
       const auto* type = registry.tryGet<DesignBlockType>(effect);
       if (type == nullptr) continue;
