@@ -74,6 +74,7 @@ test('each plain row reads its default on a new block and takes it back where it
     return create[family] && rest.length ? engine[create[family]](rest.join('/')) : engine.create(type);
   };
   const accessors = { Bool: 'Bool', Float: 'Float', Double: 'Double', String: 'String', Enum: 'Enum', Int: 'Int' };
+  const refusedWrites = new Set(['text/fontFileUri', 'caption/fontFileUri']);
   let checked = 0;
   for (const [key, row] of committedRows()) {
     const accessor = accessors[row.kind];
@@ -85,7 +86,13 @@ test('each plain row reads its default on a new block and takes it back where it
     const text = row.kind === 'String' ? JSON.stringify(value) : row.kind === 'Enum' ? `"${value}"` : String(value);
     if (row.kind === 'Float') assert.ok(Math.abs(value - Number(row.defaults)) <= 1e-6 * Math.max(1, Math.abs(value)), key);
     else assert.equal(text, row.defaults, key);
-    if (row.access === 'read/write') engine[`set${accessor}`](block, key, value);
+    if (refusedWrites.has(key)) {
+      // Listed as writable, but a font file is set through setFont, which also
+      // sets the typeface.
+      assert.throws(() => engine[`set${accessor}`](block, key, value), /Use the setFont API instead/, key);
+    } else if (row.access === 'read/write') {
+      engine[`set${accessor}`](block, key, value);
+    }
     checked++;
   }
   assert.ok(checked > 150, `${checked} rows checked`);
