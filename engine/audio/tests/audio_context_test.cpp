@@ -238,8 +238,12 @@ TEST(AudioContext, SpeedChangeKeepsTheTimingAndTheProgressIsTheFrameHeard) {
   ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
   std::vector<float> mixed;
   for (int period = 0; period < 100; ++period) {
-    if (period == 30) ASSERT_TRUE(context.setSoundSpeed(sound, 2.0f).hasValue());
-    if (period == 40) EXPECT_NEAR(context.getSoundProgress(sound).value(), 0.3f + 0.1f * 2.0f, 0.011f);
+    if (period == 30) {
+      ASSERT_TRUE(context.setSoundSpeed(sound, 2.0f).hasValue());
+    }
+    if (period == 40) {
+      EXPECT_NEAR(context.getSoundProgress(sound).value(), 0.3f + 0.1f * 2.0f, 0.011f);
+    }
     const auto read = readMix(context, 480);
     mixed.insert(mixed.end(), read.begin(), read.end());
   }
