@@ -35,6 +35,7 @@ bool SoundSource::seek(std::uint64_t frame) {
   flushFramesLeft_ = 0;
   prerollPending_ = true;
   lead_ = 0;
+  tailLeft_ = 0;
   return true;
 }
 
@@ -77,6 +78,7 @@ void SoundSource::setSpeed(double speed) {
   flushFramesLeft_ = 0;
   prerollPending_ = true;
   lead_ = 0;
+  tailLeft_ = 0;
 }
 
 bool SoundSource::stretches() {
@@ -115,6 +117,7 @@ bool SoundSource::preroll() {
   stretcher_.process(channels_, inFrames, outFrames, input_.data(), dropped_.data());
   const std::uint64_t to = inputCursor();
   lead_ = to > from ? to - from : 0;
+  tailLeft_ = inFrames;
   return true;
 }
 
@@ -128,8 +131,15 @@ ReadResult SoundSource::readLocked(float* out, std::uint64_t frameCount) {
   frameRemainder_ = wanted - double(n);
   const std::uint64_t inFrames = n < 0 ? 0 : std::uint64_t(n);
   input_.assign(inFrames * channels_, 0.0f);
-  const std::uint64_t got = inFrames == 0 ? 0 : fetch(input_.data(), inFrames);
+  std::uint64_t got = inFrames == 0 ? 0 : fetch(input_.data(), inFrames);
   const bool passThrough = !stretches();
+  if (!passThrough && got < inFrames && tailLeft_ > 0 && inputEnded()) {
+    // The input read ahead has ended: silence takes its place until the
+    // stretcher has given out what it holds back.
+    const std::uint64_t silence = std::min(inFrames - got, tailLeft_);
+    tailLeft_ -= silence;
+    got += silence;
+  }
   if (got > 0) {
     if (passThrough) {
       const std::uint64_t frames = std::min(got, frameCount);

@@ -3,9 +3,10 @@
 // audio decoder) into interleaved float frames at the context's rate and
 // channel count, taking `speed` input frames per output frame through its
 // own time-stretcher. The stretcher delays what it is given; after a seek
-// (and when stretching starts) the first stretched read starts the input
-// that much earlier and drops the output it gives for it, so a stretched
-// sound is heard at the time it was sought to. Reads, seeks, speed changes
+// (and when the speed changes) the first stretched read reads that much of
+// the input ahead and drops the output it gives for it, and at the input's
+// end as much silence follows, so a stretched sound is heard at the times
+// of its input, to its end. Reads, seeks, speed changes
 // and removal hold the source's recursive lock; reads report the status
 // codes below.
 #pragma once
@@ -89,6 +90,7 @@ class SoundSource {
   std::uint32_t rate_ = 48000;  // of the frames delivered
   bool prerollPending_ = true;
   std::uint64_t lead_ = 0;  // source frames read ahead of the frame heard
+  std::uint64_t tailLeft_ = 0;  // frames of silence that follow the input's end
 };
 
 }  // namespace qor::audio
