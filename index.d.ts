@@ -1421,7 +1421,7 @@ export declare class VantorEngine {
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
   /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
   exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
-  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). */
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo; a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks run during update(). */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----

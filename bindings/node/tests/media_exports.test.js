@@ -10,7 +10,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const path = require('node:path');
 const { cpuEngine, fileURI, runMediaExport, timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
-const { animatedPage, exportVideo } = require('./video_export_support.js');
+const { exportVideo } = require('./video_export_support.js');
 const { wavFile, beep } = require('./sound_files.js');
 
 const beepWav = wavFile('layout-beep.wav', 2, beep(0.5));
@@ -55,19 +55,35 @@ test('M4A and MP4 exports start with the 24-byte mp42 file type box, their sampl
   }
 });
 
-test('two MP4 exports of the same page are the same bytes', async (t) => {
+test('MP4 exports of the same page are the same bytes', async (t) => {
   const engine = cpuEngine(t);
-  const { page } = animatedPage(engine, 3);
-  addAudio(engine, page, wavFile('layout-tone.wav', 3, (time) => 0.3 * Math.sin(2 * Math.PI * 330 * time)));
-  const first = await exportVideo(engine, page, { duration: 3 });
-  const second = await exportVideo(engine, page, { duration: 3 });
-  assert.equal(first.error, null);
-  assert.equal(second.error, null);
-  const [a, b] = [Buffer.from(first.data), Buffer.from(second.data)];
-  let differing = 0;
-  for (let i = 0; i < Math.min(a.length, b.length); i++) differing += a[i] !== b[i];
-  assert.equal(a.length, b.length);
-  assert.equal(differing, 0, `${differing} bytes differ`);
+  // Frames large enough that the two encoders' timing varies.
+  const page = timedPage(engine, [640, 360], 2);
+  const square = engine.create('graphic');
+  engine.setShape(square, engine.createShape('rect'));
+  engine.setFill(square, engine.createFill('color'));
+  engine.setWidth(square, 320);
+  engine.setHeight(square, 180);
+  engine.appendChild(page, square);
+  engine.setDuration(square, 2);
+  const fade = engine.createAnimation('fade');
+  engine.setInAnimation(square, fade);
+  engine.setDuration(fade, 1);
+  const tone = addAudio(engine, page, wavFile('layout-tone.wav', 2, (time) => 0.3 * Math.sin(2 * Math.PI * 330 * time)));
+  engine.setDuration(tone, 2);
+  // Three exports: the encoders deliver at different moments each time.
+  const files = [];
+  for (let i = 0; i < 3; i++) {
+    const { error, data } = await exportVideo(engine, page, { duration: 2 });
+    assert.equal(error, null);
+    files.push(Buffer.from(data));
+  }
+  for (const other of files.slice(1)) {
+    let differing = 0;
+    for (let i = 0; i < Math.min(files[0].length, other.length); i++) differing += files[0][i] !== other[i];
+    assert.equal(other.length, files[0].length);
+    assert.equal(differing, 0, `${differing} bytes differ`);
+  }
 });
 
 // Runs `body` (with `engine`, `page` and `exportVideo(page, seconds)` in

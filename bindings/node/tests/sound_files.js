@@ -58,7 +58,7 @@ function wavSamples(bytes) {
 function decodeAudio(file) {
   const raw = execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'decodebin', '!',
     'audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved',
-    '!', 'fdsink', 'fd=1'], { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
+    '!', 'fdsink', 'fd=1'], { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'], timeout: 60000 });
   return new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
 }
 

@@ -27,13 +27,14 @@ function exportVideo(engine, page, duration) {
     engine.exportVideoToBuffer(page, 0, duration, 'video/mp4', progress, result, {}), 120000);
 }
 
-// A page of a video scene with one audio block of `file` at its default
-// duration.
-function audioPage(engine, file, seconds) {
+// A page of a video scene with one audio block of `file`, lasting as long
+// as the page unless `endless` keeps the block's default duration.
+function audioPage(engine, file, seconds, { endless = false } = {}) {
   const page = timedPage(engine, [32, 32], seconds);
   const audio = engine.create('audio');
   engine.setString(audio, 'audio/fileURI', fileURI(file));
   engine.appendChild(page, audio);
+  if (!endless) engine.setDuration(audio, seconds);
   return { page, audio };
 }
 
@@ -53,7 +54,7 @@ async function exportedSounds(engine, page, seconds) {
 test('an audio block with its default duration sounds to the end of its page in every export', async (t) => {
   const engine = cpuEngine(t);
   const sine = wavFile('sine440.wav', 3, (time) => 0.5 * Math.sin(2 * Math.PI * 440 * time));
-  const { page, audio } = audioPage(engine, sine, 2);
+  const { page, audio } = audioPage(engine, sine, 2, { endless: true });
   assert.equal(engine.getDuration(audio), Infinity);
   const sounds = await exportedSounds(engine, page, 2);
   for (const [format, samples] of Object.entries(sounds)) {
@@ -126,6 +127,7 @@ test('stretched audio starts within one AAC packet of where its video is', async
     const seconds = 3 / speed;
     const { page, audio } = audioPage(engine, burst, seconds);
     engine.setFloat(audio, 'playback/speed', speed);
+    engine.setDuration(audio, seconds);
     // A video at this speed shows the medium's time t at t / speed.
     const expected = BEEP_AT / speed;
     const { error, data } = await exportAudio(engine, page, 'audio/wav', 0, seconds);
@@ -150,6 +152,7 @@ test('WAV and M4A exports of the same mix have the same levels, also above full 
       const tone = wavFile(`${name}${hz}.wav`, 3, (time) => levels[i] * Math.sin(2 * Math.PI * hz * time));
       engine.setString(audio, 'audio/fileURI', fileURI(tone));
       engine.appendChild(page, audio);
+      engine.setDuration(audio, 3);
     });
     const wav = wavSamples((await exportAudio(engine, page, 'audio/wav', 0, 3)).data);
     const m4a = decodeAudio(writeFile(`${name}.m4a`, (await exportAudio(engine, page, 'audio/mp4', 0, 3)).data));
