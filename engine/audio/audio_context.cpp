@@ -165,7 +165,9 @@ Result<bool> AudioContext::areDecoderSoundsReady(codec::CodecService& codec, std
     const std::uint64_t cursor = codec.getAudioCursor(h);
     const std::uint64_t length = node->source->length().value_or(0);
     const std::uint64_t remaining = cursor < length ? length - cursor : 0;
-    if (available < frameCount && frameCount < remaining && !codec.isAudioDecoderAtEnd(h)) return false;
+    // A stretched sound reads ahead of the frame heard (sound_source.h).
+    const std::uint64_t needed = std::min(node->source->inputNeeded(frameCount), remaining);
+    if (available < needed && !codec.isAudioDecoderAtEnd(h)) return false;
   }
   return true;
 }

@@ -6,7 +6,17 @@
 
 namespace qor::audio {
 
+namespace {
+
+// The speeds whose stretcher delay a read makes up for: the sounds' range
+// (0.25 to 3) with room for video fills and loaded documents, so that a
+// pre-roll stays within a few seconds of frames.
+bool makesUpDelay(double speed) { return speed >= 1.0 / 16.0 && speed <= 64.0; }
+
+}  // namespace
+
 void SoundSource::configureStretcher(std::uint32_t rate, std::uint64_t seed) {
+  rate_ = rate;
   const double r = double(float(rate));
   stretcher_.configure(std::int32_t(channels_), std::int32_t(r * 0.12), std::int32_t(r * 0.03));
   const float limit = float(8000.0 / r);
@@ -23,6 +33,9 @@ bool SoundSource::seek(std::uint64_t frame) {
   frameRemainder_ = 0.0;
   flushing_ = false;
   flushFramesLeft_ = 0;
+  prerollPending_ = true;
+  lead_ = 0;
+  tailLeft_ = 0;
   return true;
 }
 
@@ -33,12 +46,39 @@ std::optional<std::uint64_t> SoundSource::length() {
 
 std::uint64_t SoundSource::cursor() {
   std::lock_guard lock(mutex_);
-  return inputCursor();
+  return cursorHeard();
+}
+
+std::uint64_t SoundSource::cursorHeard() const {
+  const std::uint64_t read = inputCursor();
+  return read - std::min(read, lead_);
+}
+
+std::uint64_t SoundSource::inputNeeded(std::uint64_t outputFrames) {
+  std::lock_guard lock(mutex_);
+  const double ownFramesPerFrame = double(std::max(sampleRate(), 1u)) / double(rate_);
+  double frames = double(outputFrames) * (stretches() ? speed_ : 1.0);
+  if (prerollPending_ && stretches() && makesUpDelay(speed_)) frames += stretcher_.outputLatency(speed_) * speed_;
+  return std::uint64_t(std::ceil(frames * ownFramesPerFrame));
 }
 
 void SoundSource::setSpeed(double speed) {
   std::lock_guard lock(mutex_);
+  if (speed == speed_ || (std::isnan(speed) && std::isnan(speed_))) return;
+  const bool wasStretching = stretches();
   speed_ = speed;
+  if (!wasStretching && !stretches()) return;
+  // The stretcher's delay depends on the speed: go on from the frame heard
+  // last, as after a seek.
+  const std::uint64_t heard = cursorHeard();
+  if (lead_ > 0) seekInput(heard);
+  stretcher_.reset();
+  frameRemainder_ = 0.0;
+  flushing_ = false;
+  flushFramesLeft_ = 0;
+  prerollPending_ = true;
+  lead_ = 0;
+  tailLeft_ = 0;
 }
 
 bool SoundSource::stretches() {
@@ -60,14 +100,46 @@ ReadResult SoundSource::read(float* out, std::uint64_t frameCount) {
   }
 }
 
+bool SoundSource::preroll() {
+  if (!makesUpDelay(speed_)) return true;
+  const auto outFrames = std::uint64_t(std::llround(stretcher_.outputLatency(speed_)));
+  const auto inFrames = std::uint64_t(std::llround(double(outFrames) * speed_));
+  const std::uint64_t from = inputCursor();
+  input_.assign(inFrames * channels_, 0.0f);
+  const std::uint64_t got = fetch(input_.data(), inFrames);
+  if (got < inFrames && !inputEnded()) {
+    seekInput(from);
+    return false;
+  }
+  // What the stretcher gives for this input belongs before the sought
+  // frame; from here on its output is in step with the input read.
+  dropped_.resize(outFrames * channels_);
+  stretcher_.process(channels_, inFrames, outFrames, input_.data(), dropped_.data());
+  const std::uint64_t to = inputCursor();
+  lead_ = to > from ? to - from : 0;
+  tailLeft_ = inFrames;
+  return true;
+}
+
 ReadResult SoundSource::readLocked(float* out, std::uint64_t frameCount) {
+  if (prerollPending_ && frameCount > 0) {
+    if (stretches() && !preroll()) return {0, ReadStatus::Busy};
+    prerollPending_ = false;
+  }
   const double wanted = double(frameCount) * speed_ + frameRemainder_;
   const std::int64_t n = std::int64_t(std::floor(wanted));
   frameRemainder_ = wanted - double(n);
   const std::uint64_t inFrames = n < 0 ? 0 : std::uint64_t(n);
   input_.assign(inFrames * channels_, 0.0f);
-  const std::uint64_t got = inFrames == 0 ? 0 : fetch(input_.data(), inFrames);
+  std::uint64_t got = inFrames == 0 ? 0 : fetch(input_.data(), inFrames);
   const bool passThrough = !stretches();
+  if (!passThrough && got < inFrames && tailLeft_ > 0 && inputEnded()) {
+    // The input read ahead has ended: silence takes its place until the
+    // stretcher has given out what it holds back.
+    const std::uint64_t silence = std::min(inFrames - got, tailLeft_);
+    tailLeft_ -= silence;
+    got += silence;
+  }
   if (got > 0) {
     if (passThrough) {
       const std::uint64_t frames = std::min(got, frameCount);

@@ -2,8 +2,13 @@
 // memory, raw float samples of a "buffer://" buffer, or a codec-service
 // audio decoder) into interleaved float frames at the context's rate and
 // channel count, taking `speed` input frames per output frame through its
-// own time-stretcher. Reads, seeks, speed changes and removal hold the
-// source's recursive lock; reads report the status codes below.
+// own time-stretcher. The stretcher delays what it is given; after a seek
+// (and when the speed changes) the first stretched read reads that much of
+// the input ahead and drops the output it gives for it, and at the input's
+// end as much silence follows, so a stretched sound is heard at the times
+// of its input, to its end. Reads, seeks, speed changes
+// and removal hold the source's recursive lock; reads report the status
+// codes below.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +53,13 @@ class SoundSource {
 
   // The rate that cursor and length count in.
   virtual std::uint32_t sampleRate() const = 0;
-  // Both under the source's lock: the device thread may be reading.
+  // Both under the source's lock: the device thread may be reading. The
+  // cursor is the frame heard next, behind the input read ahead for the
+  // stretcher.
   std::optional<std::uint64_t> length();
   std::uint64_t cursor();
+  // Source frames the next read of `outputFrames` takes.
+  std::uint64_t inputNeeded(std::uint64_t outputFrames);
 
  protected:
   virtual std::optional<std::uint64_t> inputLength() const = 0;
@@ -63,6 +72,10 @@ class SoundSource {
 
  private:
   ReadResult readLocked(float* out, std::uint64_t frameCount);
+  // Feeds the stretcher the input that its delay holds back and drops
+  // what it gives for it; false when that input has not arrived yet.
+  bool preroll();
+  std::uint64_t cursorHeard() const;
 
   SoundSourceKind kind_;
   std::uint32_t channels_;
@@ -73,6 +86,11 @@ class SoundSource {
   bool flushing_ = false;
   std::uint64_t flushFramesLeft_ = 0;
   std::vector<float> input_;
+  std::vector<float> dropped_;
+  std::uint32_t rate_ = 48000;  // of the frames delivered
+  bool prerollPending_ = true;
+  std::uint64_t lead_ = 0;  // source frames read ahead of the frame heard
+  std::uint64_t tailLeft_ = 0;  // frames of silence that follow the input's end
 };
 
 }  // namespace qor::audio

@@ -83,6 +83,12 @@ class TimeStretcher {
                         const float* input, float* output);
   void processChannels(const float* const* inputs, std::int32_t inputFrames, float* const* outputs,
                        std::int32_t outputFrames);
+  // Output frames from where an input frame is read to where it sounds, at
+  // `speed` input frames per output frame: the input ahead of the analysis
+  // window's peak, then the synthesis window up to its peak.
+  double outputLatency(double speed) const {
+    return double(stft.blockSamples - stft.analysisWindowPeak) / speed + double(stft.synthesisWindowPeak);
+  }
   // Drains the tail after the input ended: (frames delivered, whether any).
   std::pair<std::uint64_t, bool> flush(std::uint32_t channels, std::uint64_t outputFrames, float* output,
                                        bool& flushing, std::uint64_t& framesLeft, double speed);

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/media/audio_encoder.h"
-#include "engine/media/mp4_audio_muxer.h"
+#include "engine/media/mp4_muxer.h"
 
 namespace qor::exports {
+
+namespace {
+
+constexpr std::uint32_t kAacFrameLength = 1024;
+
+}  // namespace
 
 AacFileEncoder::~AacFileEncoder() = default;
 
@@ -24,15 +31,17 @@ std::optional<Result<types::Data>> AacFileEncoder::poll() {
   auto finished = encoder_->poll();
   if (!finished) return std::nullopt;
   if (!finished->hasValue()) return Result<types::Data>(std::move(*finished).error());
-  media::AacTrack track;
-  track.sampleRate = encoder_->sampleRate();
-  track.channels = encoder_->channels();
-  track.averageBitrate = 128000;
-  track.config = encoder_->config();
   const std::vector<std::vector<std::uint8_t>> frames = encoder_->takeFrames();
-  const std::vector<std::uint8_t> bytes = media::muxAacTrack(track, frames);
-  if (bytes.empty()) return Result<types::Data>(Error(ErrorId::ENCODE_AUDIO_MP4_NO_DATA_MUXED));
-  auto copy = std::make_unique<std::byte[]>(bytes.size());
+  if (frames.empty()) return Result<types::Data>(Error(ErrorId::ENCODE_AUDIO_MP4_NO_DATA_MUXED));
+  media::Mp4Muxer muxer;
+  muxer.setAudioTrack({0x40, encoder_->sampleRate(), encoder_->channels(), 128000, encoder_->config()});
+  for (const auto& frame : frames) muxer.writeAudioSample(frame, kAacFrameLength);
+  muxer.setAudioEdit(encoder_->primingFrames(), encoder_->framesEncoded());
+  auto file = muxer.close();
+  if (!file.hasValue()) return Result<types::Data>(std::move(file).error());
+  const std::vector<std::uint8_t>& bytes = file.value();
+  std::unique_ptr<std::byte[]> copy(new (std::nothrow) std::byte[bytes.size()]);
+  if (!copy) return Result<types::Data>(Error(ErrorId::ENCODE_INSUFFICIENT_RESOURCES));
   std::memcpy(copy.get(), bytes.data(), bytes.size());
   return Result<types::Data>(types::Data(std::move(copy), std::uint32_t(bytes.size())));
 }

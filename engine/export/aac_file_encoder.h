@@ -1,6 +1,8 @@
 // The M4A file of an audio export: the collected samples (48000 Hz stereo)
 // go through the codec service's AAC encoder at 128 kbit/s, and the encoded
-// frames into an MP4 file of one AAC track once the encoder has finished.
+// frames into an MP4 file of one AAC track once the encoder has finished,
+// with an edit list that skips the encoder's priming and ends with the
+// samples.
 #pragma once
 
 #include <memory>

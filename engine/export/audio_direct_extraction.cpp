@@ -166,8 +166,9 @@ std::optional<AudioTimeRange> audioTimeRange(double mediaDuration, double blockD
   double trimLength = mediaDuration;
   if (trim != nullptr) {
     trimStart = trim->offset * mediaDuration;
-    // Blocks start with a trim of no length: untrimmed, the rest of the
-    // medium plays.
+    // A trim of no length (audio blocks of documents saved before new
+    // blocks' trims covered the whole medium) counts as untrimmed: the rest
+    // of the medium plays.
     trimLength = trim->length > 0.0 ? trim->length * mediaDuration : mediaDuration - trimStart;
     if (blockDuration > 0.0 && blockDuration < trimLength) trimLength = blockDuration;
   }

@@ -62,6 +62,17 @@ double mediaDuration(core::ServiceRegistry& services, const std::string& uri) {
   return loaded.value ? loaded.value->getDuration() : 0.0;
 }
 
+// How long a block is visible: its duration cut at the end of its parent,
+// as the playback frame cuts it, so an endless block (an audio block's
+// default duration) lasts to the end of its parent.
+double visibleLength(const ecs::Registry& registry, ecs::Entity e, int depth = 0) {
+  const auto* duration = registry.tryGet<designblocks::Duration>(e);
+  const double own = duration != nullptr ? duration->value : std::numeric_limits<double>::infinity();
+  const auto* parent = registry.tryGet<scene::Parent>(e);
+  if (parent == nullptr || !registry.valid(parent->value) || depth > 256) return own;
+  return std::min(own, visibleLength(registry, parent->value, depth + 1) - std::max(offsetOf(registry, e), 0.0));
+}
+
 // The target's window: its start on the page and its length (0: the page's).
 std::pair<double, double> windowOf(core::ServiceRegistry& services, const ecs::Registry& registry, ecs::Entity target) {
   double start = offsetOf(registry, target);
@@ -75,7 +86,11 @@ std::pair<double, double> windowOf(core::ServiceRegistry& services, const ecs::R
     }
     if (std::isfinite(earliest)) start = earliest;
   }
-  if (const auto* duration = registry.tryGet<designblocks::Duration>(target)) return {start, duration->value};
+  if (const auto* duration = registry.tryGet<designblocks::Duration>(target)) {
+    if (!std::isinf(duration->value)) return {start, duration->value};
+    const double length = visibleLength(registry, target);
+    return {start, std::isfinite(length) ? std::max(length, 0.0) : 0.0};
+  }
   if (const auto* source = registry.tryGet<designblocks::VideoFillSource>(target)) {
     return {start, mediaDuration(services, source->currentURI)};
   }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "engine/media/av_container.h"
-#include "engine/media/mp4_audio_muxer.h"
+#include "engine/media/mp4_muxer.h"
 
 namespace qor::encode {
 
@@ -44,27 +46,46 @@ Result<std::vector<std::uint8_t>> extractAudioTrackWithTimeRange(const compute::
   }
   end = std::min(end, duration);
   if (!(start < end)) return makeError(ErrorId::ENCODE_AUDIO_TIME_RANGE_INVALID, {{"start", start}, {"end", end}});
-  std::vector<std::vector<std::uint8_t>> frames;
+  if (info.sampleRate < 1) return makeError(ErrorId::ENCODE_AUDIO_INVALID_SAMPLE_RATE_FOR_TIMESTAMP);
+  const std::vector<std::uint8_t> config = container.getAudioTrackCodecConfiguration(track);
+  if (config.size() > 100) return makeError(ErrorId::ENCODE_INSUFFICIENT_RESOURCES);
+  const double rate = double(info.sampleRate);
+  media::Mp4Muxer muxer;
+  muxer.setAudioTrack({0x40, std::uint32_t(info.sampleRate), std::uint32_t(std::max(info.channels, 1)), 0, config});
+  // The packet before the range goes too: a decoder needs it to complete the
+  // first frames of the range (the encoder's priming, at the start).
+  std::uint32_t framesPerPacket = 1024;
+  if (info.numAudioPackets > 0 && info.numAudioFrames > 0) {
+    framesPerPacket = std::uint32_t(std::max<std::int64_t>(1, info.numAudioFrames / info.numAudioPackets));
+  }
+  std::optional<std::int32_t> before;
+  std::optional<double> firstTime;
+  std::uint32_t written = 0;
+  auto write = [&](const compute::AVSample& packet) -> Result<void> {
+    if (packet.data == nullptr || packet.size <= 0) return makeError(ErrorId::ENCODE_AUDIO_CHUNK_READ_FAILED);
+    if (!firstTime) firstTime = double(packet.presentationTime) / rate;
+    muxer.writeAudioSample(std::span(packet.data, std::size_t(packet.size)), framesPerPacket);
+    ++written;
+    return {};
+  };
   for (std::int32_t i = 0; i < info.numAudioPackets; ++i) {
     const compute::AVSample packet = container.getAudioTrackPacket(i, track);
     if (packet.size <= 0) continue;
-    if (info.sampleRate < 1) return makeError(ErrorId::ENCODE_AUDIO_INVALID_SAMPLE_RATE_FOR_TIMESTAMP);
-    const double t0 = double(packet.presentationTime) / double(info.sampleRate);
-    const double length = double(packet.duration) / double(info.sampleRate);
+    const double t0 = double(packet.presentationTime) / rate;
+    const double length = double(packet.duration) / rate;
     if (!std::isfinite(t0) || !std::isfinite(length) || !std::isfinite(t0 + length)) continue;
-    if (t0 + length <= start) continue;
+    if (t0 + length <= start) {
+      before = i;
+      continue;
+    }
     if (t0 >= end) break;
-    if (packet.data == nullptr) return makeError(ErrorId::ENCODE_AUDIO_CHUNK_READ_FAILED);
-    frames.emplace_back(packet.data, packet.data + packet.size);
+    if (written == 0 && before) QOR_TRY_VOID(write(container.getAudioTrackPacket(*before, track)));
+    QOR_TRY_VOID(write(packet));
   }
-  if (frames.empty()) return makeError(ErrorId::ENCODE_AUDIO_NO_CHUNKS_IN_RANGE);
-  media::AacTrack out;
-  out.sampleRate = std::uint32_t(info.sampleRate);
-  out.channels = std::uint32_t(std::max(info.channels, 1));
-  out.config = container.getAudioTrackCodecConfiguration(track);
-  std::vector<std::uint8_t> file = media::muxAacTrack(out, frames);
-  if (file.empty()) return makeError(ErrorId::ENCODE_INSUFFICIENT_RESOURCES);
-  return file;
+  if (written == 0) return makeError(ErrorId::ENCODE_AUDIO_NO_CHUNKS_IN_RANGE);
+  muxer.setAudioEdit(std::uint64_t(std::max(0.0, std::round((start - *firstTime) * rate))),
+                     std::uint64_t(std::round((end - start) * rate)));
+  return muxer.close();
 }
 
 }  // namespace qor::encode

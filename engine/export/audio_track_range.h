@@ -1,6 +1,8 @@
 // The encoded packets of one AAC audio track that fall into a time range,
 // copied without decoding into an M4A file of their own, written with the
-// track's own sample rate, channel count and decoder configuration.
+// track's own sample rate, channel count and decoder configuration. The
+// packet before the range comes along for the decoder, and an edit list
+// makes the file start and end where the range does.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
 #include "engine/export/aac_file_encoder.h"
+#include "engine/export/mix_limiter.h"
 #include "engine/export/wav_file.h"
 #include "engine/media/codec_service.h"
 #include "engine/model/designblocks/components.h"
@@ -197,6 +198,8 @@ void PageAudioSteps::finalize(AudioEncodeService& service, core::ServiceRegistry
   state.finalizing = true;
   state.currentFrame = state.totalFrames;
   if (state.pcmSamples.empty()) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_NO_DATA_CAPTURED));
+  // Every format carries the same mix, kept under the same level.
+  exports::limitMix(state.pcmSamples, 2, 48000);
   if (state.options.mimeType == types::MimeType::AudioWav) {
     return deliver(service, services, exports::writeWavFile(state.pcmSamples));
   }

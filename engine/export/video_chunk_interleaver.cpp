@@ -22,45 +22,53 @@ VideoChunkInterleaver::VideoChunkInterleaver(media::Mp4Muxer& muxer, double fram
 double VideoChunkInterleaver::videoTime() const { return double(muxer_.videoSampleCount()) * frameDuration_; }
 double VideoChunkInterleaver::audioTime() const { return double(muxer_.audioSampleCount()) * kAacFrameSeconds; }
 
-bool VideoChunkInterleaver::videoMayGo() const {
-  return micros(videoTime()) < micros(audioTime() + kAacFrameSeconds);
+bool VideoChunkInterleaver::videoIsNext() const {
+  const double video = videoTime();
+  const double audio = audioTime();
+  const bool videoMayGo = micros(video) < micros(audio + kAacFrameSeconds);
+  const bool audioMayGo = micros(audio) < micros(video + frameDuration_);
+  if (videoMayGo && audioMayGo) return !(audio + kAacFrameSeconds <= video + frameDuration_);
+  return videoMayGo;
 }
 
-bool VideoChunkInterleaver::audioMayGo() const {
-  return micros(audioTime()) < micros(videoTime() + frameDuration_);
+void VideoChunkInterleaver::writeFront(bool video) {
+  if (video) {
+    muxer_.writeVideoSample(video_.front(), videoTicks_);
+    video_.pop_front();
+  } else {
+    muxer_.writeAudioSample(audio_.front(), kAacFrameTicks);
+    audio_.pop_front();
+  }
 }
 
 void VideoChunkInterleaver::addVideo(std::span<const std::uint8_t> accessUnit) {
-  write(false);
-  if (video_.empty() && videoMayGo()) {
+  if (video_.empty() && videoIsNext()) {
     muxer_.writeVideoSample(accessUnit, videoTicks_);
-    return write(false);
+  } else {
+    video_.emplace_back(accessUnit.begin(), accessUnit.end());
   }
-  video_.emplace_back(accessUnit.begin(), accessUnit.end());
+  write(false);
 }
 
 void VideoChunkInterleaver::addAudio(std::span<const std::uint8_t> frame) {
-  write(false);
-  if (audio_.empty() && audioMayGo()) {
+  if (audio_.empty() && !videoIsNext()) {
     muxer_.writeAudioSample(frame, kAacFrameTicks);
-    return write(false);
+  } else {
+    audio_.emplace_back(frame.begin(), frame.end());
   }
-  audio_.emplace_back(frame.begin(), frame.end());
+  write(false);
 }
 
+// With `flush` both streams have ended: a track whose chunks are all
+// written leaves the rest to the other.
 void VideoChunkInterleaver::write(bool flush) {
   while (!video_.empty() || !audio_.empty()) {
-    const bool video = !video_.empty() && (flush || videoMayGo());
-    const bool audio = !audio_.empty() && (flush || audioMayGo());
-    if (!video && !audio) return;
-    const bool audioFirst = audio && (!video || audioTime() + kAacFrameSeconds <= videoTime() + frameDuration_);
-    if (audioFirst) {
-      muxer_.writeAudioSample(audio_.front(), kAacFrameTicks);
-      audio_.pop_front();
-    } else {
-      muxer_.writeVideoSample(video_.front(), videoTicks_);
-      video_.pop_front();
+    bool video = videoIsNext();
+    if (video ? video_.empty() : audio_.empty()) {
+      if (!flush) return;
+      video = !video;
     }
+    writeFront(video);
   }
 }
 

@@ -1,10 +1,13 @@
 // The order in which a video export's encoded chunks enter its MP4 file:
-// by time, so that the two tracks' samples interleave. A video sample goes
-// once the video written so far ends before the next AAC frame would end,
-// an AAC frame once the audio written so far ends before the next video
-// sample would end (both in whole microseconds); chunks that come early
-// wait in their queue. When both may go, the one that ends first goes, the
-// AAC frame on a tie.
+// by time, so that the two tracks' samples interleave. A video sample may
+// go once the video written so far ends before the next AAC frame would
+// end, an AAC frame once the audio written so far ends before the next
+// video sample would end (both in whole microseconds). When both may go,
+// the one that ends first goes, the AAC frame on a tie. Which track goes
+// next follows from what has been written alone, never from which encoder
+// delivered first: a chunk whose turn has not come waits in its queue, and
+// so does the other track while the chunk whose turn it is has not
+// arrived, so the same streams always give the same file.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +34,9 @@ class VideoChunkInterleaver {
   std::size_t pendingAudio() const { return audio_.size(); }
 
  private:
-  bool videoMayGo() const;
-  bool audioMayGo() const;
+  // Whether the next chunk written is the video track's.
+  bool videoIsNext() const;
+  void writeFront(bool video);
   double videoTime() const;
   double audioTime() const;
 

@@ -228,6 +228,8 @@ void VideoExportSteps::complete(VideoEncodeService& service, core::ServiceRegist
   state.interleaver->write(true);
   state.encodedFrames = std::int32_t(state.muxer->videoSampleCount());
   state.muxer->setAudioConfig(state.audio->config());
+  // The sound starts with the video: the encoder's priming is skipped.
+  state.muxer->setAudioEdit(state.audio->primingFrames(), state.audio->framesEncoded());
   auto file = state.muxer->close();
   if (!file.hasValue()) return deliver(service, services, file.error());
   const std::vector<std::uint8_t>& bytes = file.value();

@@ -73,6 +73,14 @@ Result<std::shared_ptr<AudioDecoderPipeline>> AudioDecoderPipeline::create(
   }
   if (rate <= 0 || rate > 768000) return Error(ErrorId::CODEC_AUDIO_DECODER_METADATA_INVALID);
   decoder->sampleRate_ = std::uint32_t(rate);
+  // Every packet is decoded, those before the start too (a decoder needs
+  // them to complete the first frames), and the frames before the start
+  // (an encoder's priming, which an edit list skips) are dropped once, so
+  // that decoded frame 0 is the track's time 0.
+  const double start = container->getAudioStartTime();
+  if (start > 0.0 && std::isfinite(start)) {
+    decoder->skipFrames_ += std::uint32_t(std::min(std::round(start * double(rate)), double(rate) * 10.0));
+  }
   // Room for the whole track up front (up to 20 minutes): the streaming
   // thread then appends without moving what the reader reads under the
   // same lock.
@@ -121,14 +129,17 @@ Result<void> AudioDecoderPipeline::build(const char* parser, const char* decoder
 void AudioDecoderPipeline::queuePackets() {
   const std::int32_t count = container_->getAudioPacketCount();
   const double toNs = 1e9 / double(sampleRate_);
+  // Packets before the start have negative times; the stream is stamped
+  // from the first packet on.
+  const std::int64_t first = count > 0 ? std::min<std::int64_t>(container_->getAudioPacket(0).presentationTime, 0) : 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const compute::AVSample packet = container_->getAudioPacket(i);
-    if (packet.presentationTime < 0 || packet.size <= 0 || packet.data == nullptr) continue;
+    if (packet.size <= 0 || packet.data == nullptr) continue;
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t(packet.size), nullptr);
     if (buffer == nullptr) break;
     gst_buffer_fill(buffer, 0, packet.data, std::size_t(packet.size));
-    GST_BUFFER_DTS(buffer) = GstClockTime(double(std::max<std::int64_t>(packet.decodeTime, 0)) * toNs);
-    GST_BUFFER_PTS(buffer) = GstClockTime(double(packet.presentationTime) * toNs);
+    GST_BUFFER_DTS(buffer) = GstClockTime(double(std::max<std::int64_t>(packet.decodeTime - first, 0)) * toNs);
+    GST_BUFFER_PTS(buffer) = GstClockTime(double(std::max<std::int64_t>(packet.presentationTime - first, 0)) * toNs);
     GST_BUFFER_DURATION(buffer) = GstClockTime(double(std::max<std::int64_t>(packet.duration, 0)) * toNs);
     gst_app_src_push_buffer(GST_APP_SRC(source_), buffer);
   }

@@ -25,6 +25,7 @@ struct AacEncoderPipeline::Impl {
   std::mutex mutex_;
   std::vector<std::vector<std::uint8_t>> frames_;
   std::vector<std::uint8_t> config_;
+  GstClockTime encodedDuration_ = 0;
 };
 
 AacEncoderPipeline::AacEncoderPipeline() : impl_(std::make_unique<Impl>()) {}
@@ -129,6 +130,7 @@ GstFlowReturn AacEncoderPipeline::Impl::onNewSample(GstAppSink* sink, gpointer s
   if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
     if (map.size > 0) encoder->frames_.emplace_back(map.data, map.data + map.size);
     gst_buffer_unmap(buffer, &map);
+    if (GST_BUFFER_DURATION_IS_VALID(buffer)) encoder->encodedDuration_ += GST_BUFFER_DURATION(buffer);
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;
@@ -137,6 +139,19 @@ GstFlowReturn AacEncoderPipeline::Impl::onNewSample(GstAppSink* sink, gpointer s
 std::vector<std::vector<std::uint8_t>> AacEncoderPipeline::takeFrames() {
   std::lock_guard lock(impl_->mutex_);
   return std::move(impl_->frames_);
+}
+
+std::uint64_t AacEncoderPipeline::framesEncoded() const { return impl_->framesPushed_; }
+
+std::uint64_t AacEncoderPipeline::primingFrames() {
+  // One AAC frame, the delay of AAC-LC encoders, when the durations say
+  // nothing sensible.
+  constexpr std::uint64_t kUsualPriming = 1024;
+  std::lock_guard lock(impl_->mutex_);
+  const auto encoded =
+      std::uint64_t(gst_util_uint64_scale_round(impl_->encodedDuration_, impl_->sampleRate_, GST_SECOND));
+  if (encoded < impl_->framesPushed_ || encoded - impl_->framesPushed_ > 4 * kUsualPriming) return kUsualPriming;
+  return encoded - impl_->framesPushed_;
 }
 
 std::vector<std::uint8_t> AacEncoderPipeline::config() {

@@ -28,6 +28,11 @@ class AacEncoderPipeline {
   // None while encoding; the pipeline's error, or success at its end.
   std::optional<Result<void>> poll();
   std::vector<std::vector<std::uint8_t>> takeFrames();
+  // Once the encoder has finished: the frames it put before the sound (its
+  // priming), and the frames of sound it was given. The priming is what
+  // the encoded frames last beyond the sound.
+  std::uint64_t primingFrames();
+  std::uint64_t framesEncoded() const;
   // The stream's AudioSpecificConfig (from the encoder's caps).
   std::vector<std::uint8_t> config();
   std::uint32_t sampleRate() const;

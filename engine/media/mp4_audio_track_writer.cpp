@@ -42,13 +42,18 @@ Result<std::vector<std::uint8_t>> extractAudioTrack(const compute::IAVContainer&
   }
   Mp4Muxer muxer;
   muxer.setAudioTrack(format);
+  std::int64_t skipped = 0;
   for (std::int32_t i = 0; i < info.numAudioPackets; ++i) {
     const compute::AVSample packet = container.getAudioTrackPacket(i, trackIndex);
     if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr)) {
       return makeError(ErrorId::BLOCK_VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION, {{"operation", std::string("extracting audio")}});
     }
+    if (i == 0) skipped = std::max<std::int64_t>(0, -packet.presentationTime);
     muxer.writeAudioSample(std::span(packet.data, std::size_t(packet.size)), framesPerPacket);
   }
+  // Frames the source's edit list skips (an encoder's priming) stay skipped.
+  const std::int64_t frames = std::int64_t(framesPerPacket) * info.numAudioPackets;
+  if (skipped > 0 && skipped < frames) muxer.setAudioEdit(std::uint64_t(skipped), std::uint64_t(frames - skipped));
   return muxer.close();
 }
 

@@ -1,7 +1,7 @@
 #include "engine/media/mp4_muxer.h"
 
 #include <algorithm>
-#include <array>
+#include <optional>
 
 #include "engine/media/h264_access_unit.h"
 #include "engine/media/mp4_sample_entries.h"
@@ -26,13 +26,25 @@ struct Mp4TrackState {
     if (sync) syncSamples.push_back(std::uint32_t(sizes.size()));
     totalDuration += duration;
   }
+
+  // Ends the track at `end` when that falls inside its last sample: the
+  // last sample lasts only up to there, as an encoder's last frame that
+  // carries only the rest of the sound does.
+  void endAt(std::uint64_t end) {
+    if (durations.empty() || end >= totalDuration) return;
+    const std::uint64_t excess = totalDuration - end;
+    const std::uint32_t last = durations.back().second;
+    if (excess >= last) return;
+    if (--durations.back().first == 0) durations.pop_back();
+    durations.emplace_back(1, last - std::uint32_t(excess));
+    totalDuration = end;
+  }
 };
 
 namespace {
 
 constexpr std::uint32_t kMovieTimescale = 1000;
 constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
-constexpr std::array<std::string_view, 3> kDefaultBrands = {"mp42", "mp42", "isom"};
 
 std::uint32_t clamp32(std::uint64_t v) { return std::uint32_t(std::min<std::uint64_t>(v, 0xFFFFFFFFull)); }
 
@@ -62,13 +74,25 @@ struct TrackHeader {
   bool video = false;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // Frames skipped at the start and frames presented, in the track's scale.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> edit;
 };
 
+// The track's length on the movie's time line: what its edit presents.
+std::uint64_t presentedTicks(const TrackHeader& h, const Mp4TrackState& t) {
+  return h.edit ? h.edit->second : t.totalDuration;
+}
+
 void writeTrackHeaders(Mp4BoxWriter& w, const TrackHeader& h, const Mp4TrackState& t) {
-  const std::uint32_t movieDuration = clamp32(t.totalDuration * kMovieTimescale / h.timescale);
+  const std::uint32_t movieDuration = clamp32(presentedTicks(h, t) * kMovieTimescale / h.timescale);
   w.openFull("tkhd", 3), w.u32(0), w.u32(0), w.u32(h.id), w.u32(0), w.u32(movieDuration);
   w.zeros(8), w.u16(0), w.u16(0), w.u16(h.video ? 0 : 0x0100), w.u16(0), w.identityMatrix();
   w.u32(h.width << 16), w.u32(h.height << 16), w.close();
+  if (h.edit) {
+    // One edit: the presented frames from the first one after the skipped.
+    w.open("edts"), w.openFull("elst"), w.u32(1), w.u32(movieDuration), w.u32(clamp32(h.edit->first));
+    w.u16(1), w.u16(0), w.close(), w.close();
+  }
   w.open("mdia");
   // Language "und", packed as three 5-bit letters.
   w.openFull("mdhd"), w.u32(0), w.u32(0), w.u32(h.timescale), w.u32(clamp32(t.totalDuration));
@@ -86,13 +110,9 @@ void writeTrackHeaders(Mp4BoxWriter& w, const TrackHeader& h, const Mp4TrackStat
 
 }  // namespace
 
-Mp4Muxer::Mp4Muxer() : Mp4Muxer(kDefaultBrands) {}
-
-Mp4Muxer::Mp4Muxer(std::span<const std::string_view> brands) {
+Mp4Muxer::Mp4Muxer() {
   file_.open("ftyp");
-  file_.fourcc(brands.empty() ? "mp42" : brands.front());
-  file_.u32(0);
-  for (std::size_t i = 1; i < brands.size(); ++i) file_.fourcc(brands[i]);
+  file_.fourcc("mp42"), file_.u32(0), file_.fourcc("mp42"), file_.fourcc("isom");
   file_.close();
   // Room for a media data header with a 64-bit size.
   file_.u32(8), file_.fourcc("free");
@@ -110,6 +130,10 @@ void Mp4Muxer::setVideoTrack(const Mp4VideoFormat& format) {
 void Mp4Muxer::setAudioTrack(const Mp4AudioFormat& format) {
   audioFormat_ = format;
   audio_ = std::make_unique<Mp4TrackState>();
+}
+
+void Mp4Muxer::setAudioEdit(std::uint64_t skipped, std::uint64_t presented) {
+  audioEdit_ = std::pair{skipped, presented};
 }
 
 std::uint32_t Mp4Muxer::videoSampleCount() const { return video_ ? std::uint32_t(video_->sizes.size()) : 0; }
@@ -145,18 +169,20 @@ Result<std::vector<std::uint8_t>> Mp4Muxer::close() {
   } else {
     file_.patch32(mdatStart_, std::uint32_t(mdatSize));
   }
+  if (audio_ && audioEdit_) audio_->endAt(audioEdit_->first + audioEdit_->second);
+  const TrackHeader videoHeader{1, std::max(1u, videoFormat_.timescale), true, videoFormat_.width, videoFormat_.height, {}};
+  const TrackHeader audioHeader{video_ ? 2u : 1u, std::max(1u, audioFormat_.sampleRate), false, 0, 0, audioEdit_};
   std::uint64_t longest = 0;
-  if (video_) longest = std::max(longest, video_->totalDuration * kMovieTimescale / std::max(1u, videoFormat_.timescale));
-  if (audio_) longest = std::max(longest, audio_->totalDuration * kMovieTimescale / std::max(1u, audioFormat_.sampleRate));
+  if (video_) longest = std::max(longest, presentedTicks(videoHeader, *video_) * kMovieTimescale / videoHeader.timescale);
+  if (audio_) longest = std::max(longest, presentedTicks(audioHeader, *audio_) * kMovieTimescale / audioHeader.timescale);
   Mp4BoxWriter& w = file_;
   w.open("moov");
   w.openFull("mvhd"), w.u32(0), w.u32(0), w.u32(kMovieTimescale), w.u32(clamp32(longest));
   w.u32(0x00010000), w.u16(0x0100), w.zeros(10), w.identityMatrix(), w.zeros(24);
   w.u32((video_ ? 1 : 0) + (audio_ ? 1 : 0) + 1), w.close();
-  std::uint32_t id = 1;
   if (video_) {
     w.open("trak");
-    writeTrackHeaders(w, {id++, std::max(1u, videoFormat_.timescale), true, videoFormat_.width, videoFormat_.height}, *video_);
+    writeTrackHeaders(w, videoHeader, *video_);
     w.open("stbl");
     writeAvc1SampleEntry(w, videoFormat_.width, videoFormat_.height, avcConfigurationRecord(sps_, pps_));
     writeSampleTables(w, *video_, video_->syncSamples.size() == video_->sizes.size());
@@ -164,7 +190,7 @@ Result<std::vector<std::uint8_t>> Mp4Muxer::close() {
   }
   if (audio_) {
     w.open("trak");
-    writeTrackHeaders(w, {id++, std::max(1u, audioFormat_.sampleRate), false, 0, 0}, *audio_);
+    writeTrackHeaders(w, audioHeader, *audio_);
     w.open("stbl");
     writeMp4aSampleEntry(w, audioFormat_);
     writeSampleTables(w, *audio_, true);

@@ -1,15 +1,19 @@
-// An MP4 file written into memory as its samples arrive: the file type box
-// at 0, an 8-byte placeholder (room for a 64-bit media data size), the
-// media data box with every sample in the order written, and the index
-// ("moov") after the data when the file is closed. At most one H.264 video
-// track (Annex B access units in, avcC from the stream's parameter sets)
-// and one audio track (MPEG-4 audio object types through an esds).
+// The MP4 and M4A files of the engine, written into memory as their
+// samples arrive: the 24-byte file type box ("mp42", compatible with
+// "mp42" and "isom") at 0, an 8-byte placeholder at 24 (room for a 64-bit
+// media data size), the media data box with every sample in the order
+// written from byte 40, and the index ("moov") after the data when the file
+// is closed. At most one H.264 video track (Annex B access units in, avcC
+// from the stream's parameter sets) and one audio track (MPEG-4 audio
+// object types through an esds); an audio-only file is an M4A file. The
+// audio track can carry an edit list that skips the frames an encoder puts
+// before the sound (its priming) and ends where the sound ends.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,9 +40,7 @@ struct Mp4TrackState;
 
 class Mp4Muxer {
  public:
-  // The major brand, then the compatible brands, four characters each.
-  explicit Mp4Muxer(std::span<const std::string_view> brands);
-  Mp4Muxer();  // "mp42", compatible with "mp42" and "isom"
+  Mp4Muxer();
   ~Mp4Muxer();
   Mp4Muxer(const Mp4Muxer&) = delete;
   Mp4Muxer& operator=(const Mp4Muxer&) = delete;
@@ -48,6 +50,9 @@ class Mp4Muxer {
   // The decoder-specific info of the audio track, when the encoder makes it
   // known only after the first samples.
   void setAudioConfig(std::vector<std::uint8_t> config) { audioFormat_.config = std::move(config); }
+  // The audio track presents `presented` frames from frame `skipped` on
+  // (both in its time scale); without this call, all its frames.
+  void setAudioEdit(std::uint64_t skipped, std::uint64_t presented);
   // Durations in the track's time scale. Nothing is written without the
   // track or once the file is closed.
   void writeVideoSample(std::span<const std::uint8_t> annexB, std::uint32_t duration);
@@ -67,6 +72,7 @@ class Mp4Muxer {
   std::unique_ptr<Mp4TrackState> audio_;
   Mp4VideoFormat videoFormat_;
   Mp4AudioFormat audioFormat_;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> audioEdit_;  // skipped, presented
   std::vector<std::uint8_t> sps_;
   std::vector<std::uint8_t> pps_;
   bool closed_ = false;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
+#include "engine/media/decoder_refusal.h"
 #include "engine/utils/abort.h"
 
 namespace qor::codec {
@@ -175,7 +177,8 @@ Result<void> VideoPipeline::pollForErrors() {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
-  const std::string reason = error != nullptr ? error->message : "unknown";
+  std::string reason = error != nullptr ? error->message : "unknown";
+  if (const auto refusal = decoderRefusal()) reason += " " + *refusal;
   GST_CAT_ERROR(gstreamerDebugCategory(), "Error received from element %s: %s\n", GST_OBJECT_NAME(message->src),
                 reason.c_str());
   GST_CAT_ERROR(gstreamerDebugCategory(), "Error debug info: %s\n", debug != nullptr ? debug : "none");
@@ -183,6 +186,23 @@ Result<void> VideoPipeline::pollForErrors() {
   g_free(debug);
   gst_message_unref(message);
   return Error(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR, {{"reason", reason}});
+}
+
+std::optional<std::string> VideoPipeline::decoderRefusal() const {
+  GstBin* bin = GST_BIN(pipeline.get());
+  UniqueGstElement parser(gst_bin_get_by_name(bin, "video-dec-parser"));
+  UniqueGstElement decoder(gst_bin_get_by_name(bin, "video-dec-decoder"));
+  // The profile the container announces: avc1 followed by the profile,
+  // constraint and level bytes in hexadecimal.
+  std::string containerProfile;
+  const std::string& codecString = container->getVideoCodec();
+  if (video->codec == 0 && codecString.size() >= 11 && codecString[4] == '.') {
+    const auto byteAt = [&](std::size_t at) {
+      return std::uint8_t(std::strtoul(codecString.substr(at, 2).c_str(), nullptr, 16));
+    };
+    containerProfile = h264ProfileName(byteAt(5), byteAt(7));
+  }
+  return describeDecoderRefusal(parser.get(), decoder.get(), video->codec == 1, containerProfile);
 }
 
 void VideoPipeline::restartAt(std::uint64_t pts) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -132,8 +133,11 @@ struct VideoPipeline {
   double lastRequestedTime = 0.0;
 
   ~VideoPipeline();
-  // One pending pipeline error, if any ("CODEC.GSTREAMER_PIPELINE_ERROR").
+  // One pending pipeline error, if any ("CODEC.GSTREAMER_PIPELINE_ERROR");
+  // when the decoder element refused the stream's profile, the reason
+  // names both.
   Result<void> pollForErrors();
+  std::optional<std::string> decoderRefusal() const;
   // Back to the keyframe of presentation time `pts`, discarding frames
   // until it.
   void restartAt(std::uint64_t pts);

@@ -40,6 +40,29 @@ void setArgIfPresent(GstElement* element, const char* name, const char* value) {
   gst_util_set_object_arg(G_OBJECT(element), name, value);
 }
 
+// OpenH264 hands out every frame's access unit while it encodes the frame,
+// so at the end of the stream it holds nothing back. Its element drains it
+// anyway, by asking it to encode no picture, which OpenH264 refuses with an
+// error line on standard error ("EncodeFrame(), cmInitParaError"). The end
+// of the stream therefore passes the encoder by: it goes on from the
+// encoder's source pad and the encoder never sees it.
+GstPadProbeReturn passEndOfStreamBy(GstPad*, GstPadProbeInfo* info, gpointer encoder) {
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_EOS) return GST_PAD_PROBE_OK;
+  GstPad* source = gst_element_get_static_pad(GST_ELEMENT(encoder), "src");
+  if (source == nullptr) return GST_PAD_PROBE_OK;
+  gst_pad_push_event(source, gst_event_ref(event));
+  gst_object_unref(source);
+  return GST_PAD_PROBE_DROP;
+}
+
+void skipDrainAtEnd(GstElement* encoder) {
+  GstPad* sink = gst_element_get_static_pad(encoder, "sink");
+  if (sink == nullptr) return;
+  gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &passEndOfStreamBy, encoder, nullptr);
+  gst_object_unref(sink);
+}
+
 Result<void> checkCodecString(const std::string& codec) {
   if (codec.size() >= 4 && codec.compare(0, 4, "avc1") == 0) return {};
   if (codec.size() >= 4 && (codec.compare(0, 4, "hvc1") == 0 || codec.compare(0, 4, "hev1") == 0)) {
@@ -105,6 +128,7 @@ Result<std::unique_ptr<H264EncoderPipeline>> H264EncoderPipeline::create(const V
 }
 
 void H264EncoderPipeline::Impl::configureEncoder(GstElement* encoder, CodecSetKind kind) {
+  if (encoderName == "openh264enc") skipDrainAtEnd(encoder);
   if (encoderName == "x264enc") {
     // x264 holds frames back for its look-ahead and B-frames; the export
     // waits for each frame's access unit, so the encoder must emit every

@@ -178,6 +178,116 @@ TEST(AudioContext, SoundsReadTogetherMixToTheSumOfEachAlone) {
   }
 }
 
+// Where a tone burst lands in the mix: the first output frame whose
+// 1-ms level reaches half the burst's steady level.
+double burstOnset(const std::vector<float>& frames, float level) {
+  for (std::size_t f = 48; f < frames.size() / 2; f += 4) {
+    double sum = 0.0;
+    for (std::size_t k = f - 48; k < f; ++k) sum += double(frames[2 * k]) * frames[2 * k];
+    if (std::sqrt(sum / 48.0) >= level * std::numbers::sqrt2 / 4.0) return double(f - 24) / 48000.0;
+  }
+  return -1.0;
+}
+
+// A stretched sound delays its input by the stretcher's analysis and
+// synthesis windows; the source reads that much ahead after a seek, so a
+// burst at 1 s of the medium sounds at 1 s / speed, within one AAC packet
+// (1024 frames) of where a video at the same speed shows it.
+// 3 s of silence with a 0.3-s 1-kHz burst at 1 s, as raw frames.
+std::uint32_t burstBuffer(resource::BufferRegistry& registry) {
+  const std::uint32_t id = registry.createBuffer();
+  registry.writeBuffer(id, [](resource::BufferBytes& bytes) {
+    std::vector<float> samples(3 * 48000 * 2, 0.0f);
+    for (std::size_t f = 48000; f < 48000 + 14400; ++f) {
+      samples[2 * f] = samples[2 * f + 1] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(f) / 48000.0));
+    }
+    bytes.resize(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+  });
+  return id;
+}
+
+TEST(AudioContext, StretchedSoundKeepsItsTimingAfterASeek) {
+  resource::BufferRegistry registry;
+  const std::uint32_t id = burstBuffer(registry);
+  for (const float speed : {2.0f, 0.5f, 1.5f, 1.0f}) {
+    for (const float from : {0.0f, 0.4f}) {
+      AudioContext context;
+      const auto sound = context.createSoundFromBuffer(registry, id, 3).value();
+      ASSERT_TRUE(context.setSoundProgress(sound, from).hasValue());
+      ASSERT_TRUE(context.setSoundSpeed(sound, speed).hasValue());
+      ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+      std::vector<float> mixed;
+      for (int period = 0; period < int(2.2 / speed * 100.0); ++period) {
+        const auto read = readMix(context, 480);
+        mixed.insert(mixed.end(), read.begin(), read.end());
+      }
+      const double expected = (1.0 - double(from)) / double(speed);
+      EXPECT_NEAR(burstOnset(mixed, 0.5f), expected, 1024.0 / 48000.0) << "speed " << speed << " from " << from;
+    }
+  }
+}
+
+// The last output frame whose 1-ms level is still half the tone's.
+double toneEnd(const std::vector<float>& frames, float level) {
+  double end = -1.0;
+  for (std::size_t f = 48; f < frames.size() / 2; f += 4) {
+    double sum = 0.0;
+    for (std::size_t k = f - 48; k < f; ++k) sum += double(frames[2 * k]) * frames[2 * k];
+    if (std::sqrt(sum / 48.0) >= level * std::numbers::sqrt2 / 4.0) end = double(f - 24) / 48000.0;
+  }
+  return end;
+}
+
+// The silence after the input's end carries out what the stretcher holds
+// back: a sound that is a tone to its last frame sounds to its end.
+TEST(AudioContext, StretchedSoundSoundsToTheEndOfItsInput) {
+  resource::BufferRegistry registry;
+  const std::uint32_t id = registry.createBuffer();
+  registry.writeBuffer(id, [](resource::BufferBytes& bytes) {
+    std::vector<float> samples(48000 * 2);
+    for (std::size_t f = 0; f < 48000; ++f) {
+      samples[2 * f] = samples[2 * f + 1] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(f) / 48000.0));
+    }
+    bytes.resize(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+  });
+  for (const float speed : {2.0f, 0.5f}) {
+    AudioContext context;
+    const auto sound = context.createSoundFromBuffer(registry, id, 3).value();
+    ASSERT_TRUE(context.setSoundSpeed(sound, speed).hasValue());
+    ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+    std::vector<float> mixed;
+    for (int period = 0; period < int(1.5 / speed * 100.0); ++period) {
+      const auto read = readMix(context, 480);
+      mixed.insert(mixed.end(), read.begin(), read.end());
+    }
+    EXPECT_NEAR(toneEnd(mixed, 0.5f), 1.0 / double(speed), 1024.0 / 48000.0) << "speed " << speed;
+  }
+}
+
+// A speed change goes on from the frame heard last; the progress is that
+// frame, not the input read ahead for the stretcher.
+TEST(AudioContext, SpeedChangeKeepsTheTimingAndTheProgressIsTheFrameHeard) {
+  resource::BufferRegistry registry;
+  const std::uint32_t id = burstBuffer(registry);
+  AudioContext context;
+  const auto sound = context.createSoundFromBuffer(registry, id, 3).value();
+  ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+  std::vector<float> mixed;
+  for (int period = 0; period < 100; ++period) {
+    if (period == 30) {
+      ASSERT_TRUE(context.setSoundSpeed(sound, 2.0f).hasValue());
+    }
+    if (period == 40) {
+      EXPECT_NEAR(context.getSoundProgress(sound).value(), 0.3f + 0.1f * 2.0f, 0.011f);
+    }
+    const auto read = readMix(context, 480);
+    mixed.insert(mixed.end(), read.begin(), read.end());
+  }
+  EXPECT_NEAR(burstOnset(mixed, 0.5f), 0.3 + 0.7 / 2.0, 1024.0 / 48000.0);
+}
+
 TEST(AudioContext, DeviceContextPlaysOnItsOwnThreadUntilSuspended) {
   AudioContext offline;
   ASSERT_TRUE(offline.ensureInitialized().hasValue());

@@ -238,7 +238,10 @@ Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::Audi
     codec.destroyAudioDecoder(decoder);
     return std::move(sound).error();
   }
-  return MediaSound{ownSound(context, sound.value(), &codec, decoder), decoder, float(media->getAudioStartTime())};
+  // The decoder drops the frames before a positive start (decoder frame 0
+  // is time 0); a negative start (an empty edit) delays the sound.
+  const double start = std::min(media->getAudioStartTime(), 0.0);
+  return MediaSound{ownSound(context, sound.value(), &codec, decoder), decoder, float(start)};
 }
 
 bool holdsRawSamples(const std::vector<std::uint8_t>& bytes) {

@@ -95,7 +95,9 @@ std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 TEST(AudioTrackRange, CopiesThePacketsOfTheRangeWithTheTracksOwnSettings) {
   const TwoTrackContainer container;
-  // Packets of 1024 / 44100 s: [0.05, 0.1) touches packets 2 to 4.
+  // Packets of 1024 / 44100 s: [0.05, 0.1) touches packets 2 to 4; packet 1
+  // comes along for the decoder, and the edit list starts the file 2205 -
+  // 1024 frames into it and ends it 0.05 s (50 ms) later.
   auto file = extractAudioTrackWithTimeRange(container, 1, 0.05, 0.1);
   ASSERT_TRUE(file.hasValue()) << file.error().getMessage();
   const std::vector<std::uint8_t>& bytes = file.value();
@@ -107,11 +109,16 @@ TEST(AudioTrackRange, CopiesThePacketsOfTheRangeWithTheTracksOwnSettings) {
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), mono.begin(), mono.end()), bytes.end()) << "its own configuration";
   const std::size_t stsz = find(bytes, "stsz");
   ASSERT_NE(stsz, 0u);
-  EXPECT_EQ(be32(bytes, stsz + 12), 3u);
+  EXPECT_EQ(be32(bytes, stsz + 12), 4u);
   const std::size_t mdat = find(bytes, "mdat");
   ASSERT_NE(mdat, 0u);
-  EXPECT_EQ(bytes[mdat + 4], 2);
-  EXPECT_EQ(bytes[mdat + 4 + 16], 4);
+  EXPECT_EQ(bytes[mdat + 4], 1);
+  EXPECT_EQ(bytes[mdat + 4 + 24], 4);
+  const std::size_t elst = find(bytes, "elst");
+  ASSERT_NE(elst, 0u);
+  EXPECT_EQ(be32(bytes, elst + 8), 1u);
+  EXPECT_EQ(be32(bytes, elst + 12), 50u);
+  EXPECT_EQ(be32(bytes, elst + 16), 2205u - 1024u);
 }
 
 TEST(AudioTrackRange, RefusesWhatItCannotCopy) {

@@ -60,31 +60,69 @@ namespace {
 const std::vector<std::uint8_t> kUnit = {0, 0, 0, 1, 0x41, 1};
 const std::vector<std::uint8_t> kAac = {7, 7};
 
-// At 30 fps the first video chunk goes at once (0 < 21333 us), the second
-// waits for an AAC frame (33333 us is not below 21333 us) and goes after it
-// (33333 < 42667 us).
-TEST(VideoChunkInterleaver, VideoWaitsForTheAudioThatEndsFirst) {
+// At 30 fps the first AAC frame goes first (both may go, and it ends at
+// 21333 us, before the video sample's 33333 us), so a video chunk that
+// arrives first waits for it; from then on the track whose next chunk ends
+// first goes, and a chunk of the other track waits.
+TEST(VideoChunkInterleaver, TheChunkWhoseTurnItIsGoesWhicheverArrivesFirst) {
   media::Mp4Muxer muxer;
   muxer.setVideoTrack({16, 16, 90000});
   muxer.setAudioTrack({});
   VideoChunkInterleaver interleaver(muxer, 1.0 / 30.0);
   interleaver.addVideo(kUnit);
-  EXPECT_EQ(muxer.videoSampleCount(), 1u);
-  interleaver.addVideo(kUnit);
-  EXPECT_EQ(muxer.videoSampleCount(), 1u);
+  EXPECT_EQ(muxer.videoSampleCount(), 0u);
   EXPECT_EQ(interleaver.pendingVideo(), 1u);
   interleaver.addAudio(kAac);
   EXPECT_EQ(muxer.audioSampleCount(), 1u);
+  EXPECT_EQ(muxer.videoSampleCount(), 1u);
+  // The second video sample (ends at 66667 us) waits for the AAC frames
+  // ending at 42667 and 64000 us.
+  interleaver.addVideo(kUnit);
+  interleaver.addAudio(kAac);
+  EXPECT_EQ(muxer.videoSampleCount(), 1u);
+  interleaver.addAudio(kAac);
   EXPECT_EQ(muxer.videoSampleCount(), 2u);
   EXPECT_EQ(interleaver.pendingVideo(), 0u);
-  // Audio goes while it starts before the next video sample would end
-  // (100000 us after two samples): AAC frames start at 21333, 42667, 64000
-  // and 85333 us; the one at 106667 us waits until the end.
-  for (int i = 0; i < 5; ++i) interleaver.addAudio(kAac);
-  EXPECT_EQ(muxer.audioSampleCount(), 5u);
-  EXPECT_EQ(interleaver.pendingAudio(), 1u);
+  // An AAC frame that is ahead of the video waits until the end.
+  for (int i = 0; i < 3; ++i) interleaver.addAudio(kAac);
+  EXPECT_EQ(muxer.audioSampleCount(), 4u);
+  EXPECT_EQ(interleaver.pendingAudio(), 2u);
   interleaver.write(true);
   EXPECT_EQ(muxer.audioSampleCount(), 6u);
+}
+
+// The same chunks in any order of arrival give the same file.
+TEST(VideoChunkInterleaver, ArrivalOrderDoesNotChangeTheFile) {
+  auto file = [](const std::vector<bool>& arrivals) {
+    media::Mp4Muxer muxer;
+    muxer.setVideoTrack({16, 16, 90000});
+    muxer.setAudioTrack({});
+    VideoChunkInterleaver interleaver(muxer, 1.0 / 30.0);
+    std::uint8_t video = 0, audio = 0;
+    for (const bool isVideo : arrivals) {
+      if (isVideo) {
+        interleaver.addVideo(std::vector<std::uint8_t>{0, 0, 0, 1, 0x41, video++});
+      } else {
+        interleaver.addAudio(std::vector<std::uint8_t>{7, audio++});
+      }
+    }
+    interleaver.write(true);
+    return std::move(muxer.close()).value();
+  };
+  // 30 video frames and 47 AAC frames: video first, audio first, and by
+  // the bits of a fixed pattern.
+  std::vector<bool> videoFirst(30, true), audioFirst(47, false), mixed;
+  videoFirst.insert(videoFirst.end(), 47, false);
+  audioFirst.insert(audioFirst.end(), 30, true);
+  std::uint32_t pattern = 0x9E3779B9u;
+  for (int v = 30, a = 47; v > 0 || a > 0; pattern = pattern * 1664525u + 1013904223u) {
+    const bool pickVideo = a == 0 || (v > 0 && (pattern >> 31) != 0);
+    mixed.push_back(pickVideo);
+    (pickVideo ? v : a) -= 1;
+  }
+  const auto reference = file(videoFirst);
+  EXPECT_EQ(file(audioFirst), reference);
+  EXPECT_EQ(file(mixed), reference);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -108,6 +109,32 @@ TEST(Mp4MuxerTest, VideoAndAudioTracksReadBackWithTheirSamples) {
   // Nothing is written once closed.
   muxer.writeVideoSample(inter, 3000);
   EXPECT_EQ(muxer.videoSampleCount(), 3u);
+}
+
+// An audio-only file has the same layout; its edit list skips the priming
+// and presents the sound's frames, which the movie's duration follows.
+TEST(Mp4MuxerTest, AudioOnlyFileCarriesTheEditOfItsSound) {
+  Mp4Muxer muxer;
+  muxer.setAudioTrack({0x40, 48000, 2, 128000, {0x11, 0x90}});
+  for (int i = 0; i < 4; ++i) muxer.writeAudioSample(Bytes{1, 2, 3}, 1024);
+  muxer.setAudioEdit(1024, 48000 * 3 / 50);
+  const Bytes file = std::move(muxer.close()).value();
+  const Bytes ftyp = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 'm', 'p', '4', '2', 'i', 's', 'o', 'm'};
+  ASSERT_GT(file.size(), 40u);
+  EXPECT_TRUE(std::equal(ftyp.begin(), ftyp.end(), file.begin()));
+  EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "mdat");
+  const MP4ReadResult read = readMuxed(file);
+  ASSERT_EQ(read.status, ReadStatus::Ok);
+  ASSERT_EQ(read.movie.tracks.size(), 1u);
+  const MP4Track& audio = read.movie.tracks[0];
+  EXPECT_EQ(audio.offsets[0], 40u);
+  EXPECT_EQ(audio.editList.entryCount, 1u);
+  EXPECT_EQ(audio.editList.firstMediaTime, 1024);
+  EXPECT_EQ(audio.editList.firstSegmentDuration, 60u);  // ms of the movie's time scale
+  // The last frame lasts up to the end of the sound: 1024 + 2880 - 3 x 1024.
+  EXPECT_EQ(audio.durations, (std::vector<std::uint32_t>{1024, 1024, 1024, 832}));
+  const auto mvhd = std::search(file.begin(), file.end(), std::begin("mvhd"), std::begin("mvhd") + 4) - file.begin();
+  EXPECT_EQ(be32(file, std::size_t(mvhd) + 20), 60u);
 }
 
 TEST(VideoEncoderTest, DefaultBitrateFollowsTheShorterSideAndTheRate) {

@@ -223,9 +223,10 @@ struct PlaybackControl {
   float speed = 1.0f;
   bool operator==(const PlaybackControl&) const = default;
 };
+// Fractions of the medium's duration: a new block plays all of it.
 struct Trim {
   double offset = 0.0;
-  double length = 0.0;
+  double length = 1.0;
   bool operator==(const Trim&) const = default;
 };
 struct TimeOffset {

@@ -1,0 +1,123 @@
+// Sounds for the timing and level tests: WAV sources at 48000 Hz written
+// here, exports read back through GStreamer's own demuxers and decoders,
+// and the measures the tests take of them (where a beep is, where a tone
+// starts, how loud a tone is).
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { dir } = require('./media_files.js');
+
+const RATE = 48000;
+
+// A 16-bit stereo WAV at 48000 Hz of `signal(t)` (both channels).
+function wavFile(name, seconds, signal) {
+  const frames = Math.round(RATE * seconds);
+  const b = Buffer.alloc(44 + frames * 4);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 4, 4); b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(RATE, 24);
+  b.writeUInt32LE(RATE * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
+  b.write('data', 36); b.writeUInt32LE(frames * 4, 40);
+  for (let i = 0; i < frames; i++) {
+    const v = Math.max(-32768, Math.min(32767, Math.round(32767 * signal(i / RATE))));
+    b.writeInt16LE(v, 44 + i * 4); b.writeInt16LE(v, 46 + i * 4);
+  }
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, b);
+  return file;
+}
+
+// A 40-ms sweep from 500 to 4000 Hz at level 0.5 starting at `at`: short
+// and without repeats, so that it is found to the sample.
+const BEEP_LENGTH = 0.04;
+function beep(at) {
+  return (t) => {
+    const u = t - at;
+    if (u < 0 || u >= BEEP_LENGTH) return 0;
+    const phase = 2 * Math.PI * (500 * u + 3500 * u * u / (2 * BEEP_LENGTH));
+    return 0.5 * Math.min(1, u / 0.002, (BEEP_LENGTH - u) / 0.002) * Math.sin(phase);
+  };
+}
+
+// A 1-kHz tone at level 0.5 from `at` for `length` seconds.
+function toneBurst(at, length) {
+  return (t) => (t >= at && t < at + length ? 0.5 * Math.sin(2 * Math.PI * 1000 * (t - at)) : 0);
+}
+
+// Interleaved stereo floats of an exported WAV (32-bit float, 48000 Hz).
+function wavSamples(bytes) {
+  const b = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  assert.equal(b.toString('latin1', 0, 4), 'RIFF');
+  assert.equal(b.readUInt16LE(20), 3);
+  return new Float32Array(b.buffer.slice(b.byteOffset + 44, b.byteOffset + b.length));
+}
+
+// Interleaved stereo floats at 48000 Hz of a file as GStreamer plays it
+// (its demuxer applies the file's edit lists).
+function decodeAudio(file) {
+  const raw = execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'decodebin', '!',
+    'audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved',
+    '!', 'fdsink', 'fd=1'], { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'], timeout: 60000 });
+  return new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
+}
+
+function writeFile(name, data) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, data);
+  return file;
+}
+
+// The time of the beep in the left channel between `from` and `to`
+// seconds: where it matches the sweep best.
+function beepTime(samples, from, to) {
+  const shape = [];
+  const sweep = beep(0);
+  for (let i = 0; i < BEEP_LENGTH * RATE; i++) shape.push(sweep(i / RATE));
+  let best = -Infinity, at = -1;
+  for (let lag = Math.round(from * RATE); lag < Math.round(to * RATE); lag++) {
+    let sum = 0;
+    for (let i = 0; i < shape.length; i++) sum += shape[i] * (samples[2 * (lag + i)] || 0);
+    if (sum > best) { best = sum; at = lag; }
+  }
+  return at / RATE;
+}
+
+// Where a tone burst of level 0.5 starts in the left channel: the first
+// millisecond whose level reaches half the burst's.
+function onsetTime(samples, from = 0) {
+  const window = RATE / 1000;
+  for (let f = Math.round(from * RATE) + window; 2 * f < samples.length; f += 4) {
+    let sum = 0;
+    for (let k = f - window; k < f; k++) sum += samples[2 * k] ** 2;
+    if (Math.sqrt(sum / window) >= 0.25 / Math.SQRT2) return (f - window / 2) / RATE;
+  }
+  return -1;
+}
+
+// The amplitude of the `hz` component of the left channel between two
+// times (a whole number of its periods).
+function toneLevel(samples, hz, from, to) {
+  const periods = Math.floor((to - from) * hz);
+  const a = Math.round(from * RATE), n = Math.round(periods * RATE / hz);
+  let re = 0, im = 0;
+  for (let i = 0; i < n; i++) {
+    const w = 2 * Math.PI * hz * (a + i) / RATE;
+    re += samples[2 * (a + i)] * Math.cos(w);
+    im += samples[2 * (a + i)] * Math.sin(w);
+  }
+  return 2 * Math.hypot(re, im) / n;
+}
+
+function peak(samples, from, to) {
+  let p = 0;
+  for (let f = Math.round(from * RATE); f < Math.round(to * RATE) && 2 * f < samples.length; f++) {
+    p = Math.max(p, Math.abs(samples[2 * f]), Math.abs(samples[2 * f + 1]));
+  }
+  return p;
+}
+
+const decibels = (a, b) => 20 * Math.log10(a / b);
+
+module.exports = { RATE, wavFile, beep, toneBurst, wavSamples, decodeAudio, writeFile, beepTime, onsetTime,
+  toneLevel, peak, decibels };

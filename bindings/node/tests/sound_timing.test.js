@@ -1,0 +1,168 @@
+// Where sounds land in exports and how loud they are: audio blocks of a
+// default (endless) duration, a beep at its time in WAV, M4A and MP4 files
+// (read back by GStreamer) and in an M4A whose edit list skips its encoder's
+// priming, stretched sounds against the video time, and the same levels in
+// WAV and M4A, also for a mix above full scale.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { cpuEngine, fileURI, runMediaExport, timedPage } = require('./media_engine.js');
+const { dir } = require('./media_files.js');
+const { RATE, wavFile, beep, toneBurst, wavSamples, decodeAudio, writeFile, beepTime, onsetTime, toneLevel, peak,
+  decibels } = require('./sound_files.js');
+
+const BEEP_AT = 1.0027;
+const beepWav = wavFile('beep.wav', 2, beep(BEEP_AT));
+
+function exportAudio(engine, block, mimeType, timeOffset, duration) {
+  return runMediaExport(engine, (progress, result) =>
+    engine.exportAudioToBuffer(block, timeOffset, duration, mimeType, progress, result, {}));
+}
+
+function exportVideo(engine, page, duration) {
+  return runMediaExport(engine, (progress, result) =>
+    engine.exportVideoToBuffer(page, 0, duration, 'video/mp4', progress, result, {}), 120000);
+}
+
+// A page of a video scene with one audio block of `file`, lasting as long
+// as the page unless `endless` keeps the block's default duration.
+function audioPage(engine, file, seconds, { endless = false } = {}) {
+  const page = timedPage(engine, [32, 32], seconds);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', fileURI(file));
+  engine.appendChild(page, audio);
+  if (!endless) engine.setDuration(audio, seconds);
+  return { page, audio };
+}
+
+// The page's sound as WAV, M4A and MP4 exports give it, each read back.
+async function exportedSounds(engine, page, seconds) {
+  const wav = await exportAudio(engine, page, 'audio/wav', 0, seconds);
+  const m4a = await exportAudio(engine, page, 'audio/mp4', 0, seconds);
+  const mp4 = await exportVideo(engine, page, seconds);
+  for (const { error } of [wav, m4a, mp4]) assert.equal(error, null);
+  return {
+    wav: wavSamples(wav.data),
+    m4a: decodeAudio(writeFile('sound.m4a', m4a.data)),
+    mp4: decodeAudio(writeFile('sound.mp4', mp4.data)),
+  };
+}
+
+test('an audio block with its default duration sounds to the end of its page in every export', async (t) => {
+  const engine = cpuEngine(t);
+  const sine = wavFile('sine440.wav', 3, (time) => 0.5 * Math.sin(2 * Math.PI * 440 * time));
+  const { page, audio } = audioPage(engine, sine, 2, { endless: true });
+  assert.equal(engine.getDuration(audio), Infinity);
+  const sounds = await exportedSounds(engine, page, 2);
+  for (const [format, samples] of Object.entries(sounds)) {
+    const level = toneLevel(samples, 440, 0.2, 1.9);
+    assert.ok(Math.abs(level - 0.5) < 0.03, `${format}: 440 Hz at ${level}`);
+  }
+  // Exported on its own, the block's window runs to the end of its page.
+  const own = await exportAudio(engine, audio, 'audio/wav', 0, 0);
+  assert.equal(own.error, null);
+  const samples = wavSamples(own.data);
+  assert.equal(samples.length, 2 * RATE * 2);
+  assert.ok(Math.abs(toneLevel(samples, 440, 1, 1.9) - 0.5) < 0.03);
+});
+
+test('a beep lands within 1 ms of its time in WAV, M4A and MP4 exports', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine, beepWav, 2);
+  const sounds = await exportedSounds(engine, page, 2);
+  for (const [format, samples] of Object.entries(sounds)) {
+    const at = beepTime(samples, 0.9, 1.1);
+    assert.ok(Math.abs(at - BEEP_AT) <= 0.001, `${format}: the beep at ${at}`);
+  }
+  // An M4A of the engine played by the engine: its edit list is read once.
+  const m4a = await exportAudio(engine, page, 'audio/mp4', 0, 2);
+  const { page: again } = audioPage(engine, writeFile('beep-engine.m4a', m4a.data), 2);
+  const replayed = await exportAudio(engine, again, 'audio/wav', 0, 2);
+  const at = beepTime(wavSamples(replayed.data), 0.9, 1.1);
+  assert.ok(Math.abs(at - BEEP_AT) <= 0.001, `replayed M4A: the beep at ${at}`);
+});
+
+// An M4A from GStreamer's own encoder and muxer, its edit list set to skip
+// the encoder's 1024 frames of priming, as encoders that signal it write.
+function primedM4a() {
+  const file = path.join(dir, 'beep-primed.m4a');
+  execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${beepWav}`, '!', 'wavparse', '!', 'audioconvert', '!',
+    'avenc_aac', '!', 'mp4mux', '!', 'filesink', `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const bytes = fs.readFileSync(file);
+  const mvhd = bytes.indexOf('mvhd');
+  const movieScale = bytes.readUInt32BE(mvhd + 16);
+  const elst = bytes.indexOf('elst');
+  assert.ok(mvhd > 0 && elst > 0 && bytes[elst + 4] === 0 && bytes.readUInt32BE(elst + 8) === 1);
+  bytes.writeUInt32BE(Math.round(2 * movieScale), elst + 12);
+  bytes.writeUInt32BE(1024, elst + 16);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+test('an M4A whose edit list skips its priming is heard at its own times', async (t) => {
+  const file = primedM4a();
+  const played = beepTime(decodeAudio(file), 0.9, 1.1);
+  assert.ok(Math.abs(played - BEEP_AT) <= 0.001, `GStreamer plays the file's beep at ${played}`);
+  const engine = cpuEngine(t);
+  const { page, audio } = audioPage(engine, file, 2);
+  const mixed = await exportAudio(engine, page, 'audio/wav', 0, 2);
+  assert.equal(mixed.error, null);
+  const at = beepTime(wavSamples(mixed.data), 0.9, 1.1);
+  assert.ok(Math.abs(at - BEEP_AT) <= 0.001, `mixed: the beep at ${at}`);
+  // The block's packets copied into an M4A of their own keep the edit.
+  const copied = await exportAudio(engine, audio, 'audio/mp4', 0, 0);
+  assert.equal(copied.error, null);
+  assert.deepEqual(copied.progress.at(-1), [1, 1, 1], 'copied, not mixed');
+  const copiedAt = beepTime(decodeAudio(writeFile('beep-copied.m4a', copied.data)), 0.9, 1.1);
+  assert.ok(Math.abs(copiedAt - BEEP_AT) <= 0.001, `copied: the beep at ${copiedAt}`);
+});
+
+test('stretched audio starts within one AAC packet of where its video is', async (t) => {
+  const engine = cpuEngine(t);
+  const burst = wavFile('burst.wav', 3, toneBurst(BEEP_AT, 0.3));
+  for (const speed of [2, 0.5]) {
+    const seconds = 3 / speed;
+    const { page, audio } = audioPage(engine, burst, seconds);
+    engine.setFloat(audio, 'playback/speed', speed);
+    engine.setDuration(audio, seconds);
+    // A video at this speed shows the medium's time t at t / speed.
+    const expected = BEEP_AT / speed;
+    const { error, data } = await exportAudio(engine, page, 'audio/wav', 0, seconds);
+    assert.equal(error, null);
+    const at = onsetTime(wavSamples(data));
+    assert.ok(Math.abs(at - expected) <= 1024 / RATE, `speed ${speed}: the tone starts at ${at}, expected ${expected}`);
+    engine.destroy(engine.getParent(page));
+  }
+});
+
+test('WAV and M4A exports of the same mix have the same levels, also above full scale', async (t) => {
+  const engine = cpuEngine(t);
+  const cases = [
+    // The two tones add up to 1.14, above full scale, for the whole mix.
+    { name: 'loud', levels: [0.7, 0.5] },
+    { name: 'quiet', levels: [0.3, 0.2] },
+  ];
+  for (const { name, levels } of cases) {
+    const page = timedPage(engine, [32, 32], 3);
+    [440, 660].forEach((hz, i) => {
+      const audio = engine.create('audio');
+      const tone = wavFile(`${name}${hz}.wav`, 3, (time) => levels[i] * Math.sin(2 * Math.PI * hz * time));
+      engine.setString(audio, 'audio/fileURI', fileURI(tone));
+      engine.appendChild(page, audio);
+      engine.setDuration(audio, 3);
+    });
+    const wav = wavSamples((await exportAudio(engine, page, 'audio/wav', 0, 3)).data);
+    const m4a = decodeAudio(writeFile(`${name}.m4a`, (await exportAudio(engine, page, 'audio/mp4', 0, 3)).data));
+    for (const hz of [440, 660]) {
+      const [w, m] = [toneLevel(wav, hz, 1, 2.5), toneLevel(m4a, hz, 1, 2.5)];
+      assert.ok(Math.abs(decibels(m, w)) <= 0.2, `${name} ${hz} Hz: WAV ${w}, M4A ${m}`);
+    }
+    // Both keep under full scale; a quiet mix keeps its own levels.
+    assert.ok(peak(wav, 0, 3) < 1 && peak(m4a, 0.1, 2.9) < 1, `${name}: peaks ${peak(wav, 0, 3)} ${peak(m4a, 0.1, 2.9)}`);
+    if (name === 'quiet') assert.ok(Math.abs(toneLevel(wav, 440, 1, 2.5) - 0.3) < 0.003);
+    engine.destroy(engine.getParent(page));
+  }
+});
