@@ -136,18 +136,18 @@ Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo&
 
 namespace {
 
-// The progress and result callbacks of one audio or video export: each a channel to
-// the JavaScript thread, released when the result has gone there (or when
-// the engine drops the export unanswered).
+// The progress and result callbacks of one audio or video export: the
+// progress a channel to the JavaScript thread, released with the result;
+// the result answered exactly once, also when the engine drops the export
+// unanswered (disposed while it runs).
 struct MediaExportCallbacks {
   std::shared_ptr<JsChannel> progress;
-  std::shared_ptr<JsChannel> result;
+  std::shared_ptr<CallbackCall> result;
   MediaExportCallbacks() = default;
   MediaExportCallbacks(const MediaExportCallbacks&) = delete;
   MediaExportCallbacks& operator=(const MediaExportCallbacks&) = delete;
   ~MediaExportCallbacks() {
     if (progress) progress->release();
-    if (result) result->release();
   }
 };
 
@@ -170,7 +170,8 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
   }
   auto callbacks = std::make_shared<MediaExportCallbacks>();
   callbacks->progress = JsChannel::create(info.Env(), info[4].As<Napi::Function>(), progressName);
-  callbacks->result = JsChannel::create(info.Env(), info[5].As<Napi::Function>(), resultName);
+  callbacks->result =
+      CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), resultName, CallbackCall::Ending::LastCall);
   callbacks->progress->unref(info.Env());
   ExportProgress progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
     callbacks->progress->blockingCall([rendered, encoded, total](Napi::Env env, Napi::Function function) {
@@ -179,13 +180,15 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
   };
   ExportResult result = [callbacks](qor::QORResult<qor::types::Data> file) mutable {
     callbacks->progress->release();
-    callbacks->result->blockingCall([file = std::move(file)](Napi::Env env, Napi::Function function) {
-      if (file.hasValue()) {
-        function.Call({env.Null(), handedOverDataToNapiUint8Array(env, file.value())});
-      } else {
-        function.Call({engineError(env, file.error()).Value()});
-      }
-    });
+    callbacks->result->call(
+        [file = std::move(file)](Napi::Env env, Napi::Function function) {
+          if (file.hasValue()) {
+            function.Call({env.Null(), handedOverDataToNapiUint8Array(env, file.value())});
+          } else {
+            function.Call({engineError(env, file.error()).Value()});
+          }
+        },
+        true);
     callbacks.reset();
   };
   return {std::move(progress), std::move(result)};
