@@ -73,7 +73,11 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
                                                           designblocks::BlockErrorType::FILE_FETCH_FAILED);
         }
         // A file that did not decode says why (a GIF beyond the frame limit).
-        if (auto failure = compute::videoLoadFailure(services, uri)) return completion(Result<void>(std::move(*failure)));
+        if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
+          const std::string reason = failure->entries().front().info.message;
+          return completion(Result<void>(Error(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,
+                                               {{"uri", uri}, {"reason", reason}})));
+        }
         completion(Result<void>(Error(ErrorId::EDITOR_RESOURCE_LOAD_FAILED, {{"uri", uri}})));
       },
       true);

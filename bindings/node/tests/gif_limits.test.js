@@ -42,13 +42,14 @@ test('a GIF of more frames than the limit is refused with an error naming the se
   assert.equal(engine.getSettingInt('imageDecoding/maxFrames'), 10000);
   const cases = [
     ['limit.gif', 10000, 'loaded'],
-    ['over.gif', 10001, 'Failed to parse GIF file: more than 10000 frames (the setting imageDecoding/maxFrames)\n'],
-    ['million.gif', 1000000, 'Failed to parse GIF file: more than 10000 frames (the setting imageDecoding/maxFrames)\n'],
+    ['over.gif', 10001, 'Failed to parse GIF file: more than 10000 frames (the setting imageDecoding/maxFrames)'],
+    ['million.gif', 1000000, 'Failed to parse GIF file: more than 10000 frames (the setting imageDecoding/maxFrames)'],
   ];
-  for (const [name, count, expected] of cases) {
-    const { fill } = videoPage(engine, fileURI(write(name, tinyFramesGif(count))), [8, 8]);
+  for (const [name, count, reason] of cases) {
+    const uri = fileURI(write(name, tinyFramesGif(count)));
+    const { fill } = videoPage(engine, uri, [8, 8]);
     const { outcome } = await loadTiming(engine, engine.forceLoadAVResource(fill));
-    assert.equal(outcome, expected, name);
+    assert.equal(outcome, reason === 'loaded' ? reason : `Failed to load resource '${uri}': ${reason}\n`, name);
   }
   engine.setSettingInt('imageDecoding/maxFrames', 20000);
   const { fill } = videoPage(engine, fileURI(write('allowed.gif', tinyFramesGif(10001))), [8, 8]);
