@@ -57,7 +57,7 @@ Result<std::shared_ptr<IAVContainer>> loadContainerBytes(types::MimeType mimeTyp
     case MimeType::AudioWave:
       return shared(loadWAV(bytes));
     case MimeType::ImageApng: {
-      auto image = media::loadAPNG(bytes);
+      auto image = media::loadAPNG(bytes, limits.maxFrames);
       if (!image.hasValue()) return image.error();
       return shared(APNGContainer::make(std::move(image.value()), limits));
     }
