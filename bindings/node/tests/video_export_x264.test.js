@@ -20,6 +20,10 @@ test('an export through x264 ends with every frame in the file', async (t) => {
   assert.equal(decodeFrames(writeVideo(data, 'page-x264.mp4'), WIDTH, HEIGHT).length, 15);
 });
 
+// The frame check follows the encoder chosen: x264 takes 8K frames, which
+// openh264 does not; sides above 16384 pixels x264 itself fails on only
+// after close to 2 GB ("Can not initialize x264 encoder."), so they are
+// refused before.
 test('through x264 an 8K frame exports, and a side above 16384 pixels is refused up front', async (t) => {
   const { timedPage } = require('./media_engine.js');
   const { discover } = require('./video_export_support.js');
