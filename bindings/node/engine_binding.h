@@ -22,6 +22,7 @@ class QOR;
 namespace dravik_native {
 
 class JsChannel;
+class CallbackCall;
 struct AssetSourceCallbacks;
 
 class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
@@ -714,6 +715,11 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   std::shared_ptr<JsChannel> uriResolverAsync;
   // One entry per active subscription, keyed by the id the engine returned.
   std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;
+  // The callbacks of thumbnail sequences by request handle, so that a
+  // cancelled one is not answered when the engine is disposed; entries of
+  // ended sequences go with the next request.
+  std::map<std::uint32_t, std::weak_ptr<CallbackCall>> sequences;
+  void noteSequence(std::uint32_t request, const std::shared_ptr<CallbackCall>& callback);
 };
 
 // The native function behind the export "createEngine".

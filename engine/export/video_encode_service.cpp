@@ -7,8 +7,10 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/render_mode.h"
+#include "engine/export/video_export_checks.h"
 #include "engine/export/video_export_steps.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::encode {
 
@@ -40,14 +42,20 @@ void VideoEncodeService::encode(core::ServiceRegistry& services, ecs::Entity pag
   if (export_->running) return done(Error(ErrorId::ENCODE_VIDEO_CONCURRENT_ENCODING));
   auto span = videoFrameSpan(options.framerate, options.timeOffset, options.duration);
   if (!span.hasValue()) return done(span.error());
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const settings::QORSettings& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  if (auto checked = checkVideoExportOptions(options, settings.videoExport); !checked.hasValue()) {
+    return done(checked.error());
+  }
+  const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, page);
+  if (auto size = checkVideoExportSize(services, page, scene, options); !size.hasValue()) return done(size.error());
   const std::uint64_t generation = export_->generation;
   export_ = std::make_unique<VideoExport>();
   VideoExport& state = *export_;
   state.generation = generation;
   state.running = true;
   state.page = page;
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  state.scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, page);
+  state.scene = scene;
   state.options = options;
   state.span = span.value();
   state.progress = std::move(progress);

@@ -37,8 +37,10 @@ struct APNGImage {
   types::Data data;
 };
 
-// The "UTILS.APNG_..." errors for files that are no sound animated PNG.
-Result<APNGImage> loadAPNG(const types::Data& data);
+// The "UTILS.APNG_..." errors for files that are no sound animated PNG;
+// a file of more than `maxFrames` frames is refused with
+// "UTILS.APNG_TOO_MANY_FRAMES" before any further frame is recorded.
+Result<APNGImage> loadAPNG(const types::Data& data, std::uint64_t maxFrames);
 // A PNG file of one frame: IHDR with the frame's size, the file's colour
 // chunks, one IDAT with the frame's data, IEND.
 Result<std::vector<std::uint8_t>> buildFramePng(const APNGImage& image, std::size_t index);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "engine/media/apng_container.h"
 
 namespace qor::media {
@@ -37,13 +39,26 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t cr
 }
 
 struct WalkState {
+  std::uint64_t maxFrames = 0;
   bool ihdr = false, actl = false, idat = false, open = false, animatedDefault = false;
   APNGFrame frame;
 };
 
+// Keeps the frame being read, within the frame limit.
+Result<void> closeFrame(APNGImage& image, WalkState& w) {
+  if (!w.open) return {};
+  w.open = false;
+  if (image.frames.size() >= w.maxFrames) {
+    return Error(ErrorId::UTILS_APNG_TOO_MANY_FRAMES,
+                 {{"reason", fmt::format("more than {} (the setting imageDecoding/maxFrames)", w.maxFrames)}});
+  }
+  image.frames.push_back(std::move(w.frame));
+  return {};
+}
+
 Result<void> readControl(const std::uint8_t* d, std::uint32_t length, APNGImage& image, WalkState& w) {
   if (!w.actl) return Error(ErrorId::UTILS_APNG_FCTL_BEFORE_ACTL);
-  if (w.open) image.frames.push_back(std::move(w.frame));
+  if (auto kept = closeFrame(image, w); !kept.hasValue()) return kept;
   w.frame = APNGFrame{};
   if (length != 26) return Error(ErrorId::UTILS_APNG_INVALID_FCTL);
   APNGFrame& f = w.frame;
@@ -87,8 +102,7 @@ Result<void> readChunk(std::string_view type, std::uint32_t h, std::uint32_t len
     if (length < 4) return Error(ErrorId::UTILS_APNG_FDAT_WITHOUT_SEQ);
     w.frame.dataSpans.push_back({h + 12, length - 4});
   } else if (type == "IEND") {
-    if (w.open) image.frames.push_back(std::move(w.frame));
-    w.open = false;
+    return closeFrame(image, w);
   } else if (isColourChunk(type) && !w.idat) {
     image.extraChunks.emplace_back(bytes + h, bytes + h + 12 + length);
   }
@@ -118,7 +132,7 @@ void writeCrc(std::vector<std::uint8_t>& out, std::size_t from) {
 
 }  // namespace
 
-Result<APNGImage> loadAPNG(const types::Data& data) {
+Result<APNGImage> loadAPNG(const types::Data& data, std::uint64_t maxFrames) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.bytes.get());
   if (bytes == nullptr || data.size < 8) return Error(ErrorId::UTILS_APNG_DATA_TOO_SMALL);
   if (std::memcmp(bytes, kSignature, 8) != 0) return Error(ErrorId::UTILS_APNG_INVALID_SIGNATURE);
@@ -126,6 +140,7 @@ Result<APNGImage> loadAPNG(const types::Data& data) {
   image.data = data;
   const std::uint64_t size = data.size;
   WalkState w;
+  w.maxFrames = maxFrames;
   for (std::uint64_t h = 8; size >= 16 && h + 8 <= size;) {
     const std::uint32_t length = be32(bytes + h);
     if (h + 12 + std::uint64_t(length) > size) break;

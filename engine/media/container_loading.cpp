@@ -25,8 +25,29 @@ Result<std::shared_ptr<IAVContainer>> loadWithoutService(const resource::Resourc
   if (!resource.data) return Error(ErrorId::ASSET_RESOURCE_DATA_UNAVAILABLE);
   auto data = resource.data->getData();
   if (!data.hasValue()) return Error(ErrorId::ASSET_RESOURCE_DATA_UNAVAILABLE);
-  const types::Data& bytes = data.value();
-  switch (resource.mimeType) {
+  return loadContainerBytes(resource.mimeType, data.value(), limits);
+}
+
+bool loadsWithoutService(types::MimeType mimeType) {
+  using types::MimeType;
+  switch (mimeType) {
+    case MimeType::Json:
+    case MimeType::AudioMp3:
+    case MimeType::AudioMpeg:
+    case MimeType::AudioWav:
+    case MimeType::AudioWave:
+    case MimeType::ImageApng:
+    case MimeType::ImageGif:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Result<std::shared_ptr<IAVContainer>> loadContainerBytes(types::MimeType mimeType, const types::Data& bytes,
+                                                         const gfx::DecodeLimits& limits) {
+  using types::MimeType;
+  switch (mimeType) {
     case MimeType::Json:
       return std::shared_ptr<IAVContainer>(std::make_shared<LottieContainer>(bytes));
     case MimeType::AudioMp3:
@@ -36,14 +57,14 @@ Result<std::shared_ptr<IAVContainer>> loadWithoutService(const resource::Resourc
     case MimeType::AudioWave:
       return shared(loadWAV(bytes));
     case MimeType::ImageApng: {
-      auto image = media::loadAPNG(bytes);
+      auto image = media::loadAPNG(bytes, limits.maxFrames);
       if (!image.hasValue()) return image.error();
       return shared(APNGContainer::make(std::move(image.value()), limits));
     }
     case MimeType::ImageGif:
       return shared(GIFContainer::load(bytes, limits));
     default:
-      return Error(ErrorId::ASSET_UNSUPPORTED_MIME_TYPE, {{"mimeType", types::mimeTypeToString(resource.mimeType)}});
+      return Error(ErrorId::ASSET_UNSUPPORTED_MIME_TYPE, {{"mimeType", types::mimeTypeToString(mimeType)}});
   }
 }
 

@@ -17,5 +17,11 @@ namespace qor::compute {
 // PNG frames decode within `limits`.
 Result<std::shared_ptr<IAVContainer>> loadWithoutService(const resource::Resource& resource,
                                                          const gfx::DecodeLimits& limits);
+// The same from the file's bytes (on any thread: it touches nothing else).
+Result<std::shared_ptr<IAVContainer>> loadContainerBytes(types::MimeType mimeType, const types::Data& bytes,
+                                                         const gfx::DecodeLimits& limits);
+// Whether files of this type are opened here; a failure then is the file's,
+// not a cue to try the MP4 demuxer.
+bool loadsWithoutService(types::MimeType mimeType);
 
 }  // namespace qor::compute

@@ -3,8 +3,11 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <fmt/format.h>
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image.h"
@@ -47,8 +50,10 @@ struct GifDecoding {
   GifFileType* gif;
   std::uint64_t pixelBudget;
   std::uint64_t byteBudget;
+  std::uint64_t maxFrames;
   GraphicsControlBlock pending{};
   bool hasPending = false;
+  bool tooManyFrames = false;
 
   void readExtension() {
     int code = 0;
@@ -64,7 +69,15 @@ struct GifDecoding {
 
   // False ends decoding: the frame would exceed the budget.
   bool readImage() {
+    if (container.frames_.size() >= maxFrames) {
+      tooManyFrames = true;
+      return false;
+    }
     if (DGifGetImageDesc(gif) != GIF_OK) return true;
+    // giflib keeps a record of every image it has read and grows that list
+    // by one for each: the frames are kept here, so the list never holds
+    // more than the one just read.
+    forgetSavedImages();
     const GifImageDesc& desc = gif->Image;
     GIFContainer::Frame frame;
     frame.left = desc.Left;
@@ -96,6 +109,22 @@ struct GifDecoding {
     container.frames_.push_back(std::move(frame));
     hasPending = false;
     return true;
+  }
+
+  void forgetSavedImages() {
+    if (gif->ImageCount <= 1) return;
+    SavedImage last = gif->SavedImages[gif->ImageCount - 1];
+    gif->SavedImages[gif->ImageCount - 1] = SavedImage{};
+    gif->ImageCount -= 1;
+    GifFreeSavedImages(gif);
+    gif->SavedImages = static_cast<SavedImage*>(std::malloc(sizeof(SavedImage)));
+    if (gif->SavedImages == nullptr) {
+      if (last.ImageDesc.ColorMap != nullptr) GifFreeMapObject(last.ImageDesc.ColorMap);
+      gif->ImageCount = 0;
+      return;
+    }
+    gif->SavedImages[0] = last;
+    gif->ImageCount = 1;
   }
 
   bool readPixels(GIFContainer::Frame& frame, bool interlaced) {
@@ -138,8 +167,11 @@ Result<std::shared_ptr<GIFContainer>> GIFContainer::load(const types::Data& data
   std::shared_ptr<GIFContainer> container(new GIFContainer());
   container->canvasWidth_ = gif->SWidth;
   container->canvasHeight_ = gif->SHeight;
-  GifDecoding decoding{*container, gif.get(), limits.maxPixels, limits.maxBytes - canvas * 4};
+  GifDecoding decoding{*container, gif.get(), limits.maxPixels, limits.maxBytes - canvas * 4, limits.maxFrames};
   decoding.run();
+  if (decoding.tooManyFrames) {
+    return parseFailed(fmt::format("more than {} frames (the setting imageDecoding/maxFrames)", limits.maxFrames));
+  }
   return container;
 }
 

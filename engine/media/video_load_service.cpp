@@ -4,6 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/media/background_container_load.h"
 #include "engine/media/container_loading.h"
 #include "engine/media/video_demuxing_service.h"
 #include "engine/resources/image_decoder.h"
@@ -85,8 +86,16 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   result.status = entries_[uri].loadState = ResourceStatus::of(resource);
   if (resource.state != resource::ResourceState::Ready) return result;
   std::shared_ptr<IAVContainer> container;
-  if (auto direct = loadWithoutService(resource, limitsOf(services)); direct.hasValue()) {
-    container = direct.value();
+  auto direct = openDirect(services, uri, resource);
+  if (!direct) {
+    result.status = entries_[uri].loadState = ResourceStatus{};
+    return result;
+  }
+  if (direct->hasValue()) {
+    container = direct->value();
+  } else if (failedOnContent(uri, resource, *direct)) {
+    result.status = failUnusable(services, uri, resource);
+    return result;
   } else {
     const VideoDemuxingResult demuxed = services.get<VideoDemuxingService>().demuxResource(resource);
     if (demuxed.status == VideoDemuxingStatus::NotReady && !(resource.data && resource.data->hasFailed())) {
@@ -139,10 +148,49 @@ void VideoLoadService::requestVideo(core::ServiceRegistry& services, const std::
       reloadFailed, true);
 }
 
+std::optional<Result<std::shared_ptr<IAVContainer>>> VideoLoadService::openDirect(core::ServiceRegistry& services,
+                                                                                   const std::string& uri,
+                                                                                   const resource::Resource& resource) {
+  Entry& entry = entries_[uri];
+  if (!entry.background) {
+    entry.failure.reset();
+    auto bytes = BackgroundContainerLoad::wanted(resource);
+    if (!bytes) return loadWithoutService(resource, limitsOf(services));
+    entry.background = std::make_shared<BackgroundContainerLoad>(resource.mimeType, std::move(*bytes), limitsOf(services));
+    services_ = &services;
+  }
+  auto outcome = entry.background->poll();
+  if (outcome) entry.background.reset();
+  return outcome;
+}
+
+bool VideoLoadService::failedOnContent(const std::string& uri, const resource::Resource& resource,
+                                       const Result<std::shared_ptr<IAVContainer>>& direct) {
+  if (direct.hasValue() || !loadsWithoutService(resource.mimeType)) return false;
+  const Error& error = direct.error();
+  if (error.contains(ErrorId::ASSET_RESOURCE_NOT_READY) || error.contains(ErrorId::ASSET_RESOURCE_DATA_UNAVAILABLE)) {
+    return false;
+  }
+  entries_[uri].failure = error;
+  return true;
+}
+
 void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, const std::string& uri,
                                            const resource::Resource& resource) {
-  if (auto direct = loadWithoutService(resource, limitsOf(services)); direct.hasValue()) {
-    completeEntry(uri, direct.value());
+  auto direct = openDirect(services, uri, resource);
+  // A background load: postUpdate comes back once it has ended.
+  if (!direct) return;
+  if (direct->hasValue()) {
+    // What took a thread to decode is kept for getVideo too.
+    if (BackgroundContainerLoad::wanted(resource)) services.get<VideoCache>().add(uri, direct->value());
+    completeEntry(uri, direct->value());
+    return;
+  }
+  if (failedOnContent(uri, resource, *direct)) {
+    ResourceStatus state = failUnusable(services, uri, resource);
+    state.completed = state.total = 0;
+    entries_[uri].loadState = state;
+    completeEntry(uri, nullptr);
     return;
   }
   services.get<VideoDemuxingService>().demuxResourceWithCallback(resource, [&](VideoDemuxingResult demuxed) {
@@ -167,10 +215,16 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
   });
 }
 
+// Callbacks wait for the entry: its file is read by ranges, or decodes in
+// the background.
+static bool awaitsHookWork(const VideoLoadService::Entry& entry) {
+  return entry.awaitingRanges || (entry.loading && entry.background);
+}
+
 bool VideoLoadService::hasHookWork() const {
   if (services_ == nullptr) return false;
   for (const auto& entry : entries_) {
-    if (entry.second.awaitingRanges) return true;
+    if (awaitsHookWork(entry.second)) return true;
   }
   return false;
 }
@@ -179,7 +233,7 @@ void VideoLoadService::postUpdate() {
   if (services_ == nullptr) return;
   std::vector<std::pair<std::string, resource::Resource>> waiting;
   for (const auto& [uri, entry] : entries_) {
-    if (entry.awaitingRanges) waiting.emplace_back(uri, entry.resource);
+    if (awaitsHookWork(entry)) waiting.emplace_back(uri, entry.resource);
   }
   for (const auto& [uri, resource] : waiting) resolveFromResource(*services_, uri, resource);
 }
@@ -219,6 +273,12 @@ void requestVideoContainer(core::ServiceRegistry& services, const std::string& u
     return;
   }
   services.get<VideoLoadService>().requestVideo(services, uri, lifetime, reloadFailed, std::move(callback));
+}
+
+std::optional<Error> videoLoadFailure(core::ServiceRegistry& services, const std::string& uri) {
+  const auto* entry = services.get<VideoLoadService>().findEntry(uri);
+  if (entry == nullptr) return std::nullopt;
+  return entry->failure;
 }
 
 }  // namespace qor::compute

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/resources/resource_status.h"
 
 namespace qor::compute {
+
+class BackgroundContainerLoad;
 
 struct VideoLoadResult {
   std::shared_ptr<IAVContainer> value;
@@ -38,6 +41,10 @@ class VideoLoadService : public core::Service<VideoLoadService> {
     bool reloadFailed = false;
     // A file read by ranges whose metadata has not arrived yet.
     bool awaitingRanges = false;
+    // A large GIF or animated PNG decoding on a thread of its own.
+    std::shared_ptr<BackgroundContainerLoad> background;
+    // Why the last load of a file that needs no demuxer failed.
+    std::optional<Error> failure;
   };
 
   VideoLoadResult getVideo(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
@@ -47,12 +54,23 @@ class VideoLoadService : public core::Service<VideoLoadService> {
                     bool reloadFailed, VideoCallback callback);
 
   const Entry* findEntry(const std::string& uri) const;
-  // Demuxes again the files read by ranges that callbacks wait for.
+  // Demuxes again the files read by ranges that callbacks wait for, and
+  // looks after the background loads they wait for.
   void postUpdate() override;
-  // Whether a file read by ranges still waits for its metadata.
+  // Whether a file read by ranges still waits for its metadata, or a
+  // background load for its end.
   bool hasHookWork() const override;
 
  private:
+  // The container of a ready resource that needs no demuxer: at once, or
+  // once its background load has ended; nothing while that runs.
+  std::optional<Result<std::shared_ptr<IAVContainer>>> openDirect(core::ServiceRegistry& services,
+                                                                   const std::string& uri,
+                                                                   const resource::Resource& resource);
+  // Whether `direct` failed on the file's own content (a GIF, WAV... that
+  // does not decode), so that the MP4 demuxer is not tried; keeps the error.
+  bool failedOnContent(const std::string& uri, const resource::Resource& resource,
+                       const Result<std::shared_ptr<IAVContainer>>& direct);
   void resolveFromResource(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
   void completeEntry(const std::string& uri, std::shared_ptr<IAVContainer> container);
   // Marks the URI failed here and in the resource registry.
@@ -69,5 +87,8 @@ VideoLoadResult getVideoContainer(core::ServiceRegistry& services, const std::st
                                   resource::ResourceLifetime lifetime);
 void requestVideoContainer(core::ServiceRegistry& services, const std::string& uri,
                            resource::ResourceLifetime lifetime, VideoCallback callback, bool reloadFailed);
+// Why the last load of the URI failed, when its file needs no demuxer and
+// did not decode ("UTILS.GIF_PARSE_FAILED"...).
+std::optional<Error> videoLoadFailure(core::ServiceRegistry& services, const std::string& uri);
 
 }  // namespace qor::compute

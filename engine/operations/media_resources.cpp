@@ -63,13 +63,20 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
   entities.registry.remove<designblocks::ErrorState>(block);
   compute::requestVideoContainer(
       services, *uri, resource::ResourceLifetime::Referenced,
-      [&entities, block, uri = *uri, completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> container) {
+      [&services, &entities, block, uri = *uri,
+       completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> container) {
         if (container) return completion(Result<void>());
         if (entities.registry.valid(block)) {
           resource::Resource failed;
           failed.state = resource::ResourceState::Failed;
           designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri,
                                                           designblocks::BlockErrorType::FILE_FETCH_FAILED);
+        }
+        // A file that did not decode says why (a GIF beyond the frame limit).
+        if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
+          const std::string reason = failure->entries().front().info.message;
+          return completion(Result<void>(Error(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,
+                                               {{"uri", uri}, {"reason", reason}})));
         }
         completion(Result<void>(Error(ErrorId::EDITOR_RESOURCE_LOAD_FAILED, {{"uri", uri}})));
       },

@@ -135,6 +135,7 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
   const settings::ImageDecodingSettings& budget = settings.imageDecoding;
   return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
                            .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
+                           .maxFrames = budget.maxFrames > 0 ? std::uint64_t(budget.maxFrames) : none,
                            .maxSide = maxSide};
 }
 

@@ -249,8 +249,23 @@ struct ImageDecodingSettings {
   // The memory a decode takes at its peak (the pixels and the decoder's
   // whole-image buffers), in MiB.
   int maxMemoryMiB = 256;
+  // The frames of an animated image (GIF, animated PNG): a file with more
+  // is refused before its frames are kept.
+  int maxFrames = 10000;
 
   bool operator==(const ImageDecodingSettings&) const = default;
+};
+
+// The frame rates a video export takes ("videoExport/<name>"), in frames
+// per second, checked before the export starts. Whatever they say, a rate
+// must give every frame at least one tick of the file's 90 kHz clock and
+// one sample of its 48 kHz sound, and at most 2^32 ticks; 0 or less leaves
+// only those bounds. Scene documents never carry these.
+struct VideoExportSettings {
+  float minFramerate = 1.0f;
+  float maxFramerate = 240.0f;
+
+  bool operator==(const VideoExportSettings&) const = default;
 };
 
 // How a click on a block inside groups picks the block to select.
@@ -306,6 +321,7 @@ struct QORSettings {
   // (imageSizeLimit in settings_access.h).
   int maxImageSize = 4096;
   ImageDecodingSettings imageDecoding;
+  VideoExportSettings videoExport;
   // 0 or less means no limit.
   int maxPreviewResolution = -1;
   bool clampThumbnailTextureSizes = true;

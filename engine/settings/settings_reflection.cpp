@@ -118,6 +118,7 @@ void registerRecord() {
       .member<&QORSettings::doubleClickSelectionMode>("doubleClickSelectionMode")
       .member<&QORSettings::maxImageSize>("maxImageSize")
       .member<&QORSettings::imageDecoding>("imageDecoding")
+      .member<&QORSettings::videoExport>("videoExport")
       .member<&QORSettings::maxPreviewResolution>("maxPreviewResolution")
       .member<&QORSettings::clampThumbnailTextureSizes>("clampThumbnailTextureSizes")
       .member<&QORSettings::useSystemFontFallback>("useSystemFontFallback")
@@ -267,7 +268,11 @@ void registerPageAndRemainingGroups() {
       .member<&WebSettings::maxResponseBodySize>("maxResponseBodySize");
   SettingsRecord<ImageDecodingSettings>("qor/core/ImageDecodingSettings")
       .member<&ImageDecodingSettings::maxPixels>("maxPixels")
-      .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB");
+      .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB")
+      .member<&ImageDecodingSettings::maxFrames>("maxFrames");
+  SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
+      .member<&VideoExportSettings::minFramerate>("minFramerate")
+      .member<&VideoExportSettings::maxFramerate>("maxFramerate");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")

@@ -282,6 +282,37 @@ void JsChannel::unref(Napi::Env env) {
   if (usable()) function_.Unref(env);
 }
 
+std::shared_ptr<CallbackCall> CallbackCall::create(Napi::Env env, Napi::Function function, const char* resourceName,
+                                                   Ending ending, std::shared_ptr<bool> engineAlive) {
+  std::shared_ptr<CallbackCall> made(new CallbackCall());
+  made->channel_ = JsChannel::create(env, function, resourceName);
+  made->ending_ = ending;
+  made->engineAlive_ = std::move(engineAlive);
+  return made;
+}
+
+void CallbackCall::call(JsChannel::Call call, bool last) {
+  if (closed_.load()) return;
+  if (last && closed_.exchange(true)) return;
+  channel_->blockingCall(std::move(call));
+  if (last) channel_->release();
+}
+
+void CallbackCall::close() {
+  if (closed_.exchange(true)) return;
+  channel_->release();
+}
+
+CallbackCall::~CallbackCall() {
+  const bool outstanding = ending_ == Ending::LastCall || (engineAlive_ != nullptr && !*engineAlive_);
+  if (!closed_.load() && outstanding) {
+    channel_->blockingCall([](Napi::Env env, Napi::Function function) {
+      function.Call({Napi::Error::New(env, "Engine has been disposed").Value()});
+    });
+  }
+  channel_->release();
+}
+
 namespace detail {
 
 PendingCall::PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred)

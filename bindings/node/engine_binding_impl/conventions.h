@@ -219,6 +219,46 @@ class JsChannel {
   std::atomic<bool> released_{false};
 };
 
+// ---- Callback bridge ----
+//
+// The Node-style callback of a method that answers through it instead of a
+// promise: the result of an audio or video export, the frames of a
+// sequence. Calls go through a JsChannel to the JavaScript thread. Like a
+// promise, the callback is answered whatever becomes of the work: a
+// completion that the engine drops while the work is still outstanding
+// (the engine was disposed) calls it once more, with the Error "Engine has
+// been disposed", and lets the event loop go.
+class CallbackCall {
+ public:
+  // How the engine ends the work. LastCall: with one call that says so (an
+  // export's result); a completion dropped before it was outstanding.
+  // Dropped: by letting the completion go (a sequence after its last frame
+  // or its error, or once cancelled); only a drop while the engine is being
+  // disposed (`engineAlive` false) was outstanding.
+  enum class Ending : std::uint8_t { LastCall, Dropped };
+
+  static std::shared_ptr<CallbackCall> create(Napi::Env env, Napi::Function function, const char* resourceName,
+                                              Ending ending, std::shared_ptr<bool> engineAlive = nullptr);
+  CallbackCall(const CallbackCall&) = delete;
+  CallbackCall& operator=(const CallbackCall&) = delete;
+  // Answers an outstanding callback as above and releases the channel.
+  ~CallbackCall();
+
+  // Queues `call` for the JavaScript thread; `last` ends the callback: no
+  // answer comes for it any more. Calls after the last are dropped.
+  void call(JsChannel::Call call, bool last);
+  // Ends the callback without a call (the host cancelled the work).
+  void close();
+
+ private:
+  CallbackCall() = default;
+
+  std::shared_ptr<JsChannel> channel_;
+  Ending ending_ = Ending::LastCall;
+  std::shared_ptr<bool> engineAlive_;
+  std::atomic<bool> closed_{false};
+};
+
 namespace detail {
 
 class PendingCall;

@@ -1,4 +1,7 @@
 // Export methods: a block as image or document bytes through a promise.
+#include <cmath>
+#include <string>
+
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
@@ -26,6 +29,21 @@ void readInt(const Napi::Object& options, const char* key, std::int32_t& field) 
   if (!options.Has(key)) return;
   field = static_cast<std::int32_t>(
       presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().Uint32Value());
+}
+
+// A signed 32-bit integer option, its fraction dropped; a value outside
+// that range (NaN and the infinities included) is a RangeError naming the
+// option, never wrapped into it.
+void readInt32(const Napi::Object& options, const char* key, std::int32_t& field) {
+  if (!options.Has(key)) return;
+  const double value =
+      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue();
+  const double whole = std::trunc(value);
+  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
+    throw Napi::RangeError::New(options.Env(), std::string("The option ") + key +
+                                                   " must be an integer from -2147483648 to 2147483647");
+  }
+  field = static_cast<std::int32_t>(whole);
 }
 
 void readFloat(const Napi::Object& options, const char* key, float& field) {
@@ -136,18 +154,18 @@ Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo&
 
 namespace {
 
-// The progress and result callbacks of one audio or video export: each a channel to
-// the JavaScript thread, released when the result has gone there (or when
-// the engine drops the export unanswered).
+// The progress and result callbacks of one audio or video export: the
+// progress a channel to the JavaScript thread, released with the result;
+// the result answered exactly once, also when the engine drops the export
+// unanswered (disposed while it runs).
 struct MediaExportCallbacks {
   std::shared_ptr<JsChannel> progress;
-  std::shared_ptr<JsChannel> result;
+  std::shared_ptr<CallbackCall> result;
   MediaExportCallbacks() = default;
   MediaExportCallbacks(const MediaExportCallbacks&) = delete;
   MediaExportCallbacks& operator=(const MediaExportCallbacks&) = delete;
   ~MediaExportCallbacks() {
     if (progress) progress->release();
-    if (result) result->release();
   }
 };
 
@@ -156,10 +174,8 @@ using ExportResult = std::function<void(qor::QORResult<qor::types::Data>)>;
 
 // The checks of the arguments "block, timeOffset, duration, mimeType,
 // progressCallback, resultCallback, options" that audio and video exports
-// share, and the two callbacks as the facade takes them: the progress
-// channel does not keep the event loop alive, the result releases both.
-std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::CallbackInfo& info, const char* progressName,
-                                                             const char* resultName) {
+// share.
+void checkMediaExportArguments(const Napi::CallbackInfo& info) {
   if (info.Length() < 7) {
     throw Napi::TypeError::New(info.Env(), "Expected 7 arguments: block, timeOffset, duration, mimeType, "
                                            "progressCallback, resultCallback, options");
@@ -168,9 +184,17 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
       !info[4].IsFunction() || !info[5].IsFunction() || !(info[6].IsObject() || info[6].IsFunction())) {
     throw Napi::TypeError::New(info.Env(), "Invalid argument types");
   }
+}
+
+// The two callbacks as the facade takes them, made once the arguments and
+// options are read (from here on the result is answered): the progress
+// channel does not keep the event loop alive, the result releases both.
+std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::CallbackInfo& info, const char* progressName,
+                                                             const char* resultName) {
   auto callbacks = std::make_shared<MediaExportCallbacks>();
   callbacks->progress = JsChannel::create(info.Env(), info[4].As<Napi::Function>(), progressName);
-  callbacks->result = JsChannel::create(info.Env(), info[5].As<Napi::Function>(), resultName);
+  callbacks->result =
+      CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), resultName, CallbackCall::Ending::LastCall);
   callbacks->progress->unref(info.Env());
   ExportProgress progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
     callbacks->progress->blockingCall([rendered, encoded, total](Napi::Env env, Napi::Function function) {
@@ -179,13 +203,15 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
   };
   ExportResult result = [callbacks](qor::QORResult<qor::types::Data> file) mutable {
     callbacks->progress->release();
-    callbacks->result->blockingCall([file = std::move(file)](Napi::Env env, Napi::Function function) {
-      if (file.hasValue()) {
-        function.Call({env.Null(), handedOverDataToNapiUint8Array(env, file.value())});
-      } else {
-        function.Call({engineError(env, file.error()).Value()});
-      }
-    });
+    callbacks->result->call(
+        [file = std::move(file)](Napi::Env env, Napi::Function function) {
+          if (file.hasValue()) {
+            function.Call({env.Null(), handedOverDataToNapiUint8Array(env, file.value())});
+          } else {
+            function.Call({engineError(env, file.error()).Value()});
+          }
+        },
+        true);
     callbacks.reset();
   };
   return {std::move(progress), std::move(result)};
@@ -195,12 +221,13 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
 
 Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  auto [progress, result] = mediaExportCallbacks(info, "ExportAudioProgress", "ExportAudioResult");
+  checkMediaExportArguments(info);
   qor::ExportAudioOptions options;
   const auto object = info[6].As<Napi::Object>();
   readInt(object, "sampleRate", options.sampleRate);
   readInt(object, "numberOfChannels", options.numberOfChannels);
   readBool(object, "skipEncoding", options.skipEncoding);
+  auto [progress, result] = mediaExportCallbacks(info, "ExportAudioProgress", "ExportAudioResult");
   api.exportAudioToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
                           std::move(progress), std::move(result), options);
   return info.Env().Undefined();
@@ -208,18 +235,19 @@ Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::ExportVideoToBuffer(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  auto [progress, result] = mediaExportCallbacks(info, "ExportVideoProgress", "ExportVideoResult");
+  checkMediaExportArguments(info);
   qor::ExportVideoOptions options;
   const auto object = info[6].As<Napi::Object>();
-  readInt(object, "h264Profile", options.h264Profile);
-  readInt(object, "h264Level", options.h264Level);
-  readInt(object, "videoBitrate", options.videoBitrate);
-  readInt(object, "audioBitrate", options.audioBitrate);
+  readInt32(object, "h264Profile", options.h264Profile);
+  readInt32(object, "h264Level", options.h264Level);
+  readInt32(object, "videoBitrate", options.videoBitrate);
+  readInt32(object, "audioBitrate", options.audioBitrate);
   readFloat(object, "framerate", options.framerate);
   readBool(object, "useTargetSize", options.useTargetSize);
   readFloat(object, "targetWidth", options.targetWidth);
   readFloat(object, "targetHeight", options.targetHeight);
   readBool(object, "allowTextOverhang", options.allowTextOverhang);
+  auto [progress, result] = mediaExportCallbacks(info, "ExportVideoProgress", "ExportVideoResult");
   api.exportVideoToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
                           std::move(progress), std::move(result), options);
   return info.Env().Undefined();

@@ -9,33 +9,25 @@ namespace dravik_native {
 
 namespace {
 
-// The channel of one sequence's callback, released once the engine lets
-// go of the request's completion (the request has ended): a finished
-// sequence no longer keeps the event loop alive. Results already queued
-// still run.
-class SequenceChannel {
- public:
-  SequenceChannel(const Napi::CallbackInfo& info, std::size_t index, const char* resourceName)
-      : channel_(JsChannel::create(info.Env(), info[index].As<Napi::Function>(), resourceName)) {}
-  ~SequenceChannel() { channel_->release(); }
-  SequenceChannel(const SequenceChannel&) = delete;
-  SequenceChannel& operator=(const SequenceChannel&) = delete;
-
-  // Calls back with (null, value) or (error).
-  template <typename T, typename ToValue>
-  void deliver(qor::QORResult<T> result, ToValue toValue) {
-    channel_->nonBlockingCall([result = std::move(result), toValue](Napi::Env env, Napi::Function function) {
-      if (!result.hasValue()) {
-        function.Call({engineError(env, result.error()).Value()});
-        return;
-      }
-      function.Call({env.Null(), toValue(env, result.value())});
-    });
-  }
-
- private:
-  std::shared_ptr<JsChannel> channel_;
-};
+// The callback of one sequence, called with (null, value) per frame or
+// chunk, or once with (error), which ends it. The engine ends a sequence by
+// letting go of its completion: from then on it no longer keeps the event
+// loop alive (results already queued still run), and when that happens
+// because the engine is disposed, the callback hears "Engine has been
+// disposed".
+template <typename T, typename ToValue>
+void deliver(CallbackCall& callback, qor::QORResult<T> result, ToValue toValue) {
+  const bool last = !result.hasValue();
+  callback.call(
+      [result = std::move(result), toValue](Napi::Env env, Napi::Function function) {
+        if (!result.hasValue()) {
+          function.Call({engineError(env, result.error()).Value()});
+          return;
+        }
+        function.Call({env.Null(), toValue(env, result.value())});
+      },
+      last);
+}
 
 Napi::Value videoFrameToNapiValue(Napi::Env env, const qor::VideoThumbnailResult& frame) {
   Napi::Object object = Napi::Object::New(env);
@@ -63,12 +55,14 @@ Napi::Value EngineWrapper::GenerateVideoThumbnailSequence(const Napi::CallbackIn
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Function},
                  "Block ID, thumbnail height, time begin, time end, number of frames, and callback expected");
-  auto channel = std::make_shared<SequenceChannel>(info, 5, "VideoThumbnailCallback");
+  auto callback = CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), "VideoThumbnailCallback",
+                                       CallbackCall::Ending::Dropped, engineAlive);
   const qor::ThumbnailRequest request = api.generateVideoThumbnailSequence(
       toBlock(info[0]), toInt(info[1]), toDouble(info[2]), toDouble(info[3]), toInt(info[4]),
-      [channel](qor::QORResult<qor::VideoThumbnailResult> result) {
-        channel->deliver(std::move(result), videoFrameToNapiValue);
+      [callback](qor::QORResult<qor::VideoThumbnailResult> result) {
+        deliver(*callback, std::move(result), videoFrameToNapiValue);
       });
+  noteSequence(request, callback);
   return Napi::Number::New(info.Env(), request);
 }
 
@@ -77,20 +71,34 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Function},
                  "Block ID, samples per chunk, time begin, time end, number of samples, number of channels, and "
                  "callback expected");
-  auto channel = std::make_shared<SequenceChannel>(info, 6, "AudioThumbnailCallback");
+  auto callback = CallbackCall::create(info.Env(), info[6].As<Napi::Function>(), "AudioThumbnailCallback",
+                                       CallbackCall::Ending::Dropped, engineAlive);
   const qor::ThumbnailRequest request = api.generateAudioThumbnailSequence(
       toBlock(info[0]), toInt(info[1]), toDouble(info[2]), toDouble(info[3]), toInt(info[4]), toInt(info[5]),
-      [channel](qor::QORResult<qor::AudioThumbnailResult> result) {
-        channel->deliver(std::move(result), audioChunkToNapiValue);
+      [callback](qor::QORResult<qor::AudioThumbnailResult> result) {
+        deliver(*callback, std::move(result), audioChunkToNapiValue);
       });
+  noteSequence(request, callback);
   return Napi::Number::New(info.Env(), request);
 }
 
 Napi::Value EngineWrapper::CancelVideoThumbnailSequenceGeneration(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Request handle expected");
-  api.cancelThumbnailSequence(toBlock(info[0]));
+  const qor::ThumbnailRequest request = toBlock(info[0]);
+  api.cancelThumbnailSequence(request);
+  // Cancelled, the sequence is over for the host even while the engine
+  // still holds its completion.
+  if (auto found = sequences.find(request); found != sequences.end()) {
+    if (auto callback = found->second.lock()) callback->close();
+    sequences.erase(found);
+  }
   return info.Env().Undefined();
+}
+
+void EngineWrapper::noteSequence(qor::ThumbnailRequest request, const std::shared_ptr<CallbackCall>& callback) {
+  std::erase_if(sequences, [](const auto& entry) { return entry.second.expired(); });
+  if (request != 0) sequences[request] = callback;
 }
 
 Napi::Value EngineWrapper::CancelAudioThumbnailSequenceGeneration(const Napi::CallbackInfo& info) {

@@ -11,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto bytes = std::make_unique<std::byte[]>(size);
   std::memcpy(bytes.get(), data, size);
-  auto image = qor::media::loadAPNG(qor::types::Data(std::move(bytes), std::uint32_t(size)));
-  if (!image.hasValue()) return 0;
   const qor::gfx::DecodeLimits limits{.maxPixels = 1u << 20, .maxBytes = std::uint64_t(16) << 20};
+  auto image = qor::media::loadAPNG(qor::types::Data(std::move(bytes), std::uint32_t(size)), limits.maxFrames);
+  if (!image.hasValue()) return 0;
   auto container = qor::compute::APNGContainer::make(std::move(image.value()), limits);
   if (!container.hasValue()) return 0;
   for (double t : {0.0, 0.25, 0.1, 9.0}) (void)container.value()->getFrameSkImage(t);

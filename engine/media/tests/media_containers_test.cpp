@@ -217,7 +217,7 @@ TEST(APNGTest, RefusesMalformedFiles) {
       {"no acTL", cat({signature, std::vector<std::uint8_t>(8, 0)}), ErrorId::UTILS_APNG_MISSING_ACTL},
   };
   for (const Case& c : cases) {
-    auto loaded = loadAPNG(dataOf(c.bytes));
+    auto loaded = loadAPNG(dataOf(c.bytes), gfx::DecodeLimits{}.maxFrames);
     ASSERT_FALSE(loaded.hasValue()) << c.name;
     EXPECT_TRUE(loaded.error().contains(c.expected)) << c.name;
   }

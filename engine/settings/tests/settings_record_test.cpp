@@ -52,6 +52,9 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"maxImageSize", 4096},
       {"imageDecoding/maxPixels", 32 << 20},
       {"imageDecoding/maxMemoryMiB", 256},
+      {"imageDecoding/maxFrames", 10000},
+      {"videoExport/minFramerate", 1.0f},
+      {"videoExport/maxFramerate", 240.0f},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
       {"rotationSnappingThreshold", 0.15f},
@@ -117,7 +120,7 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "placeholderControls", "blockAnimations", "playback", "grid", "upload", "archival",
       "renderTextCursorAndSelectionInEngine", "softwareKeyboardSuspended", "touch", "mouse", "camera",
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
-      "imageDecoding", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
+      "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
       "forceSystemEmojis", "listIndentPerLevel", "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());

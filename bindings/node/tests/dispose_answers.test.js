@@ -1,0 +1,154 @@
+// Work still running when the engine is disposed is answered all the same:
+// every callback of an export or a sequence is called exactly once more,
+// with the Error "Engine has been disposed", and every promise settles.
+// Work that had ended (or was cancelled) hears nothing more.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const { mod } = require('./support.js');
+const { timedPage, videoPage } = require('./media_engine.js');
+const { dir } = require('./media_files.js');
+
+const DISPOSED = 'Engine has been disposed';
+
+// A server that takes every request and never answers: what it serves stays
+// loading for as long as the engine lives.
+async function stalledServer(t) {
+  const server = http.createServer(() => {});
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => { server.closeAllConnections(); server.close(); });
+  return (name) => `http://127.0.0.1:${server.address().port}/${name}`;
+}
+
+// The calls a Node-style callback received: the message of each error, or
+// 'value'.
+function recorder() {
+  const calls = [];
+  return { calls, callback: (error) => calls.push(error ? error.message : 'value') };
+}
+
+async function pump(engine, updates) {
+  for (let i = 0; i < updates; i++) {
+    engine.update();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+}
+
+async function waitUntil(done, limitMs = 5000) {
+  for (const start = Date.now(); !done() && Date.now() - start < limitMs;) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+function audioBlock(engine, uri) {
+  const page = timedPage(engine, [32, 32], 10);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', uri);
+  engine.appendChild(page, audio);
+  engine.setDuration(audio, 10);
+  return audio;
+}
+
+// Each row starts one piece of work that is still running after a few
+// updates and hands its callback over; `values` is how many results it
+// may have delivered before the dispose.
+const callbackRows = [
+  ['exportVideoToBuffer of a long page', (engine, callback) => {
+    const page = timedPage(engine, [64, 48], 60);
+    engine.exportVideoToBuffer(page, 0, 60, 'video/mp4', () => {}, callback, {});
+  }],
+  ['exportVideoToBuffer waiting for a video that loads', (engine, callback, url) => {
+    const { page } = videoPage(engine, url('loading.mp4'));
+    engine.exportVideoToBuffer(page, 0, 1, 'video/mp4', () => {}, callback, {});
+  }],
+  ['exportAudioToBuffer of a ten-minute page', (engine, callback) => {
+    const page = timedPage(engine, [32, 32], 600);
+    engine.exportAudioToBuffer(page, 0, 600, 'audio/mp4', () => {}, callback, {});
+  }],
+  ['exportAudioToBuffer waiting for audio that loads', (engine, callback, url) => {
+    const audio = audioBlock(engine, url('loading.wav'));
+    engine.exportAudioToBuffer(engine.getParent(audio), 0, 10, 'audio/wav', () => {}, callback, {});
+  }],
+  ['generateVideoThumbnailSequence of a page', (engine, callback) => {
+    const page = timedPage(engine, [32, 32], 60);
+    engine.generateVideoThumbnailSequence(page, 16, 0, 60, 100000, callback);
+  }],
+  ['generateVideoThumbnailSequence of a video that loads', (engine, callback, url) => {
+    const { fill } = videoPage(engine, url('frames.mp4'));
+    engine.generateVideoThumbnailSequence(fill, 16, 0, 1, 4, callback);
+  }],
+  ['generateAudioThumbnailSequence of audio that loads', (engine, callback, url) => {
+    engine.generateAudioThumbnailSequence(audioBlock(engine, url('wave.wav')), 10, 0, 10, 100, 1, callback);
+  }],
+];
+
+for (const [label, start] of callbackRows) {
+  test(`dispose answers ${label} once, with an error`, async (t) => {
+    const url = await stalledServer(t);
+    const engine = mod.createEngine(dir, 'cpu');
+    const { calls, callback } = recorder();
+    start(engine, callback, url);
+    await pump(engine, 4);
+    assert.ok(!calls.some((c) => c !== 'value'), `still running before the dispose: ${calls}`);
+    const before = calls.length;
+    engine.dispose();
+    await waitUntil(() => calls.length > before);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(calls.slice(before), [DISPOSED]);
+  });
+}
+
+// Promise methods whose work waits for a resource that loads; each settles
+// when the engine goes.
+const promiseRows = [
+  ['getVideoFillThumbnail', (engine, url) => engine.getVideoFillThumbnail(videoPage(engine, url('a.mp4')).fill, 16)],
+  ['getVideoFillThumbnailAtlas', (engine, url) =>
+    engine.getVideoFillThumbnailAtlas(videoPage(engine, url('b.mp4')).fill, 2, 2, 16)],
+  ['getPageThumbnailAtlas', (engine, url) => engine.getPageThumbnailAtlas(videoPage(engine, url('c.mp4')).page, 2, 2, 16)],
+  ['forceLoadAVResource', (engine, url) => engine.forceLoadAVResource(videoPage(engine, url('d.mp4')).fill)],
+  ['createSceneFromVideo', (engine, url) => engine.createSceneFromVideo(url('e.mp4'))],
+  ['createCaptionsFromURI', (engine, url) => {
+    engine.setSettingBool('features/videoCaptionsEnabled', true);
+    return engine.createCaptionsFromURI(url('f.srt'));
+  }],
+  ['getFontMetrics', (engine, url) => engine.getFontMetrics(url('g.ttf'))],
+];
+
+test('dispose settles the promises of work that waits for a resource', async (t) => {
+  const url = await stalledServer(t);
+  for (const [label, start] of promiseRows) {
+    const engine = mod.createEngine(dir, 'cpu');
+    let outcome = 'pending';
+    start(engine, url).then(() => { outcome = 'resolved'; }, (error) => { outcome = error.message; });
+    await pump(engine, 4);
+    assert.equal(outcome, 'pending', `${label} still waits before the dispose`);
+    engine.dispose();
+    await waitUntil(() => outcome !== 'pending');
+    assert.equal(outcome, DISPOSED, label);
+  }
+});
+
+test('work that ended or was cancelled hears nothing more at dispose', async (t) => {
+  const engine = mod.createEngine(dir, 'cpu');
+  const page = timedPage(engine, [32, 32], 2);
+  const finished = recorder();
+  engine.generateVideoThumbnailSequence(page, 8, 0, 2, 2, finished.callback);
+  const exported = recorder();
+  engine.exportVideoToBuffer(page, 0, 0.1, 'video/mp4', () => {}, exported.callback, {});
+  await waitUntil(() => {
+    engine.update();
+    return finished.calls.length === 2 && exported.calls.length === 1;
+  }, 30000);
+  assert.deepEqual(finished.calls, ['value', 'value']);
+  assert.deepEqual(exported.calls, ['value']);
+  const cancelled = recorder();
+  const handle = engine.generateVideoThumbnailSequence(page, 8, 0, 2, 100000, cancelled.callback);
+  assert.ok(handle > 0);
+  engine.cancelVideoThumbnailSequenceGeneration(handle);
+  engine.dispose();
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.deepEqual(finished.calls, ['value', 'value']);
+  assert.deepEqual(exported.calls, ['value']);
+  assert.deepEqual(cancelled.calls, []);
+});

@@ -1,0 +1,91 @@
+// Animated GIFs and PNGs keep to a frame limit (the setting
+// imageDecoding/maxFrames) and large ones decode off the engine thread:
+// update() stays short while they load.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod } = require('./support.js');
+const { fileURI, videoPage } = require('./media_engine.js');
+const { animatedPng, dir, write } = require('./media_files.js');
+
+// A GIF of `count` frames of 1 x 1 pixel, 10 ms each.
+function tinyFramesGif(count) {
+  const header = Buffer.from([...Buffer.from('GIF89a', 'latin1'), 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255]);
+  const frame = Buffer.from([0x21, 0xF9, 4, 0, 1, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0]);
+  return Buffer.concat([header, Buffer.alloc(frame.length * count, frame), Buffer.from([0x3B])]);
+}
+
+function cpuEngine(t) {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  return engine;
+}
+
+// Starts a load with `start()` (which gives its promise) and runs update()
+// until it settles: the outcome, the longest step on the way (the call that
+// starts it or one update()), the update() calls and the whole time.
+async function loadTiming(engine, start) {
+  let outcome;
+  let longest = 0;
+  const timed = (step) => {
+    const before = process.hrtime.bigint();
+    const value = step();
+    longest = Math.max(longest, Number(process.hrtime.bigint() - before) / 1e6);
+    return value;
+  };
+  const begin = Date.now();
+  timed(start).then(() => { outcome = 'loaded'; }, (error) => { outcome = error.message; });
+  let updates = 0;
+  while (outcome === undefined && Date.now() - begin < 60000) {
+    timed(() => engine.update());
+    updates += 1;
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return { outcome, longest, updates, total: Date.now() - begin };
+}
+
+// An animated PNG of `count` frames of 1 x 1 pixel, 100 ms each.
+const tinyFramesPng = (count) => animatedPng(1, 1, Array(count).fill([0, 0, 0, 255]));
+
+const gifRefusal = (limit) => `Failed to parse GIF file: more than ${limit} frames (the setting imageDecoding/maxFrames)`;
+const pngRefusal = (limit) => `APNG has too many frames: more than ${limit} (the setting imageDecoding/maxFrames)`;
+
+test('a GIF or animated PNG of more frames than the limit is refused with an error naming the setting', async (t) => {
+  const engine = cpuEngine(t);
+  assert.equal(engine.getSettingInt('imageDecoding/maxFrames'), 10000);
+  // [file, imageDecoding/maxFrames, frames, outcome, duration in s]: files
+  // from 256 KiB on decode in the background, smaller ones at once.
+  const cases = [
+    ['limit.gif', 10000, tinyFramesGif(10000), 'loaded', 100],
+    ['over.gif', 10000, tinyFramesGif(10001), gifRefusal(10000)],
+    ['million.gif', 10000, tinyFramesGif(1000000), gifRefusal(10000)],
+    ['limit.png', 10000, tinyFramesPng(10000), 'loaded', 1000],
+    ['over.png', 10000, tinyFramesPng(10001), pngRefusal(10000)],
+    ['allowed.gif', 20000, tinyFramesGif(10001), 'loaded', 100.01],
+    ['allowed.png', 20000, tinyFramesPng(10001), 'loaded', 1000.1],
+    ['small.png', 3, tinyFramesPng(4), pngRefusal(3)],
+    ['small-limit.png', 3, tinyFramesPng(3), 'loaded', 0.3],
+  ];
+  for (const [name, limit, bytes, expected, duration] of cases) {
+    engine.setSettingInt('imageDecoding/maxFrames', limit);
+    const uri = fileURI(write(name, bytes));
+    const { fill } = videoPage(engine, uri, [8, 8]);
+    const { outcome } = await loadTiming(engine, () => engine.forceLoadAVResource(fill));
+    assert.equal(outcome, expected === 'loaded' ? expected : `Failed to load resource '${uri}': ${expected}\n`, name);
+    if (duration !== undefined) assert.ok(Math.abs(engine.getAVResourceTotalDuration(fill) - duration) < 1e-6, name);
+  }
+});
+
+// 300,000 frames take giflib long enough (a third of a second and more in
+// the optimised build) that the one step decoding them would stand out
+// against the whole load; decoded in the background, no step waits for it.
+test('update() stays short while a large GIF decodes', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingInt('imageDecoding/maxFrames', 400000);
+  const { fill } = videoPage(engine, fileURI(write('large.gif', tinyFramesGif(300000))), [8, 8]);
+  const { outcome, longest, updates, total } = await loadTiming(engine, () => engine.forceLoadAVResource(fill));
+  assert.equal(outcome, 'loaded');
+  assert.ok(Math.abs(engine.getAVResourceTotalDuration(fill) - 3000) < 1e-6);
+  const timing = `longest step ${longest.toFixed(1)} ms of a ${total}-ms load over ${updates} update() calls`;
+  assert.ok(longest < 250 && longest * 4 < total && updates >= 10, timing);
+});

@@ -1,0 +1,96 @@
+// The options of a video export are checked against what the H.264 encoder,
+// the MP4 file and the settings take before any work starts; each refusal
+// names the option.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod } = require('./support.js');
+const { timedPage } = require('./media_engine.js');
+const { dir } = require('./media_files.js');
+const { exportVideo, writeVideo, discover } = require('./video_export_support.js');
+
+function cpuEngine(t) {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  return engine;
+}
+
+const target = (width, height) => ({ useTargetSize: true, targetWidth: width, targetHeight: height });
+
+// [label, page size, options, message]; every page lasts 1 s.
+const refused = [
+  ['a frame rate above the setting', [64, 48], { framerate: 1e9 },
+    /^The video export option framerate is 1000000000; it must be from 1 to 240 frames per second \(the settings videoExport\/minFramerate and videoExport\/maxFramerate\)/],
+  ['a frame rate below the setting', [64, 48], { framerate: 0.001 }, /option framerate is 0\.001; it must be from 1 to 240/],
+  ['an unknown profile', [64, 48], { h264Profile: 999 }, /option h264Profile is 999; it must be one of the H\.264 profile numbers 44, 66, 77/],
+  ['level 0', [64, 48], { h264Level: 0 }, /option h264Level is 0; it must be one of the H\.264 level numbers/],
+  ['level 53', [64, 48], { h264Level: 53 }, /option h264Level is 53/],
+  ['a negative bit rate', [64, 48], { videoBitrate: -1 }, /option videoBitrate is -1; it must be 0 \(chosen from the frame size\) or 1000 to 800000000/],
+  ['a bit rate beyond H.264', [64, 48], { videoBitrate: 2e9 }, /option videoBitrate is 2000000000/],
+  ['a bit rate of 5 bit/s', [64, 48], { videoBitrate: 5 }, /option videoBitrate is 5/],
+  ['an AAC bit rate beyond AAC', [64, 48], { audioBitrate: 1e7 }, /option audioBitrate is 10000000; it must be 0 or less \(128000\) or at most 576000/],
+  ['a target that covers 17000 x 12750', [64, 48], target(17000, 2),
+    /^A video export of 17000 x 12750 pixels is more than the H\.264 encoder openh264enc takes: sides of 16 to 16880 pixels and at most 36864 macroblocks/],
+  ['an 8K frame', [64, 36], target(7680, 4320),
+    /^A video export of 7680 x 4320 pixels is more than the H\.264 encoder openh264enc takes: .*such as 4096 x 2304/],
+  ['a frame of 8 x 8', [8, 8], {}, /^A video export of 8 x 8 pixels is more than the H\.264 encoder openh264enc takes/],
+];
+
+test('video export options beyond what the encoder and the file take are refused before the export starts', async (t) => {
+  const engine = cpuEngine(t);
+  for (const [label, size, options, message] of refused) {
+    const page = timedPage(engine, size, 1);
+    const { error, progress } = await exportVideo(engine, page, { duration: 1, options });
+    assert.ok(error instanceof Error, label);
+    assert.match(error.message, message, label);
+    assert.deepEqual(progress, [], `${label}: nothing was started`);
+    engine.destroy(engine.getParent(page));
+  }
+});
+
+test('integer options that do not fit 32 bits are a RangeError naming the option, never wrapped', (t) => {
+  const engine = cpuEngine(t);
+  const page = timedPage(engine, [64, 48], 1);
+  const values = [2 ** 32 + 5, 1e12, -1e12, NaN, Infinity];
+  for (const option of ['videoBitrate', 'audioBitrate', 'h264Profile', 'h264Level']) {
+    for (const value of values) {
+      let called = false;
+      assert.throws(() => engine.exportVideoToBuffer(page, 0, 1, 'video/mp4', () => {}, () => { called = true; },
+        { [option]: value }),
+      { name: 'RangeError', message: `The option ${option} must be an integer from -2147483648 to 2147483647` },
+      `${option} ${value}`);
+      assert.equal(called, false);
+    }
+  }
+});
+
+test('the specified defaults stay: bit rate 0, an AAC bit rate below 1 and a negative duration export', async (t) => {
+  const engine = cpuEngine(t);
+  const page = timedPage(engine, [64, 48], 1);
+  const { error, progress } = await exportVideo(engine, page, { duration: -1,
+    options: { videoBitrate: 0, audioBitrate: -1, h264Profile: 100, h264Level: 9 } });
+  assert.equal(error, null);
+  assert.deepEqual(progress.at(-1), [1, 1, 1], 'a negative duration gives one frame');
+});
+
+test('the frame rate limits are settings, within what the file can time', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingFloat('videoExport/maxFramerate', 1000);
+  const page = timedPage(engine, [64, 48], 1);
+  const fast = await exportVideo(engine, page, { duration: 0.02, options: { framerate: 300 } });
+  assert.equal(fast.error, null);
+  assert.deepEqual(fast.progress.at(-1), [6, 6, 6]);
+  engine.setSettingFloat('videoExport/maxFramerate', 0);
+  const unbounded = await exportVideo(engine, page, { options: { framerate: 1e5 } });
+  assert.match(unbounded.error.message, /option framerate is 100000; it must be from 1 to 48000 frames per second \(the settings/);
+});
+
+test('a frame the encoder takes at its largest exports', async (t) => {
+  const engine = cpuEngine(t);
+  const page = timedPage(engine, [64, 36], 1);
+  const { error, data } = await exportVideo(engine, page, { duration: 0, options: target(4096, 2304) });
+  assert.equal(error, null);
+  const { report } = discover(writeVideo(data, 'largest.mp4'));
+  assert.match(report, /Width: 4096/);
+  assert.match(report, /Height: 2304/);
+});
