@@ -54,7 +54,7 @@ std::optional<std::string> describeDecoderRefusal(GstElement* parser, GstElement
   if (!asked || !accepted || gst_caps_can_intersect(asked.get(), accepted.get())) return std::nullopt;
   GstElementFactory* factory = gst_element_get_factory(decoder);
   const char* element = factory != nullptr ? GST_OBJECT_NAME(factory) : GST_OBJECT_NAME(decoder);
-  // Short enough to stay whole in an error's reason (200 characters).
+  // One line of the log, beside GStreamer's own error.
   return fmt::format("The {} decoder element {} does not read profile {} (QOR_AV_OVERRIDE_{}_DECODER names another).",
                      codec, element, profile, hevc ? "H265" : "H264");
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -177,8 +178,11 @@ Result<void> VideoPipeline::pollForErrors() {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
-  std::string reason = error != nullptr ? error->message : "unknown";
-  if (const auto refusal = decoderRefusal()) reason += " " + *refusal;
+  const std::string reason = error != nullptr ? error->message : "unknown";
+  // Which profile the decoder refused goes to standard error only: the
+  // error's reason keeps GStreamer's words, so that its source location stays
+  // whole within the reason's length.
+  if (const auto refusal = decoderRefusal()) std::fprintf(stderr, "%s %s\n", reason.c_str(), refusal->c_str());
   GST_CAT_ERROR(gstreamerDebugCategory(), "Error received from element %s: %s\n", GST_OBJECT_NAME(message->src),
                 reason.c_str());
   GST_CAT_ERROR(gstreamerDebugCategory(), "Error debug info: %s\n", debug != nullptr ? debug : "none");
