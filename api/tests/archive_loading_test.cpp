@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <tuple>
@@ -215,6 +216,123 @@ TEST_F(ArchiveLoadingTest, StreamedEntriesWithDescriptorsVideosAndCompressedDocu
   auto length = qor().getBufferLength(uri);
   ASSERT_TRUE(length.hasValue());
   EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()), video);
+}
+
+// A blocks archive of a graphic whose image fill names its second entry,
+// built from `entries` (the document first, the image second) and damaged
+// by `damage`.
+struct LocalRecordCase {
+  const char* what;
+  std::function<void(std::vector<TestEntry>&)> shape;
+  std::function<void(TestZip&)> damage;
+  // The refusal on the streamed road; the road held in memory says "Not a
+  // valid archive." and logs it.
+  const char* reason;
+};
+
+std::vector<LocalRecordCase> disagreeingLocalRecords() {
+  using Entries = std::vector<TestEntry>;
+  const auto none = [](Entries&) {};
+  const auto keep = [](TestZip&) {};
+  const auto described = [](Entries& entries) { entries[1].descriptor = true; };
+  // The image's content is 9 bytes; a descriptor with signature follows it.
+  const auto descriptorField = [](TestZip& zip, std::uint64_t field, std::uint32_t value) {
+    zip.put32(zip.dataOffsets[1] + 9 + 4 + field, value);
+  };
+  return {
+      {"a local name that climbs out of the archive", [](Entries& e) { e[1].localName = "../../evil.scene"; }, keep,
+       "Entry 'images/1.png' has another name in its local header."},
+      {"a local size that disagrees", none, [](TestZip& zip) { zip.put32(zip.localHeaders[1] + 22, 10); },
+       "Entry 'images/1.png' reports mismatching sizes (central=9 local=10)."},
+      {"a local compressed size that disagrees", [](Entries& e) { e[1].deflate = true; },
+       [](TestZip& zip) { zip.put32(zip.localHeaders[1] + 18, 3); },
+       "Entry 'images/1.png' reports mismatching compressed size metadata"},
+      {"a local CRC-32 that disagrees", none, [](TestZip& zip) { zip.put32(zip.localHeaders[1] + 14, 0x1234); },
+       "Entry 'images/1.png' reports mismatching CRC-32 values"},
+      {"the descriptor flag and zero sizes in the local header alone", none,
+       [](TestZip& zip) {
+         zip.put16(zip.localHeaders[1] + 6, 8);
+         for (const int field : {14, 18, 22}) zip.put32(zip.localHeaders[1] + field, 0);
+       },
+       "Entry 'images/1.png' reports mismatching data descriptor flags (central=false local=true)."},
+      {"a descriptor whose CRC-32 disagrees", described, [descriptorField](TestZip& zip) { descriptorField(zip, 0, 0x1234); },
+       "Entry 'images/1.png' data descriptor reports CRC-32 00001234"},
+      {"a descriptor whose size disagrees", described, [descriptorField](TestZip& zip) { descriptorField(zip, 8, 10); },
+       "Entry 'images/1.png' data descriptor reports size 10 but the central directory 9."},
+      {"two entries of one name", [](Entries& e) { e.push_back(e[1]); }, keep,
+       "The archive holds more than one entry named 'images/1.png'."},
+      {"two documents", [](Entries& e) { e.push_back(e[0]); }, keep,
+       "The archive holds more than one entry named 'blocks.blocks'."},
+  };
+}
+
+TEST_F(ArchiveLoadingTest, LocalRecordsThatDisagreeWithTheCentralDirectoryAreRefusedOnBothRoads) {
+  createSceneWithPage();
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png");
+  for (const LocalRecordCase& hostile : disagreeingLocalRecords()) {
+    std::vector<TestEntry> entries{{.name = "blocks.blocks", .content = document},
+                                   {.name = "images/1.png", .content = "png bytes"}};
+    hostile.shape(entries);
+    TestZip zip = buildZip(entries);
+    hostile.damage(zip);
+    for (const bool streamed : {false, true}) {
+      std::string url = kStreamedUrl;
+      if (streamed) {
+        streamFrom(zip.bytes);
+      } else {
+        url = bufferHolding(zip.bytes);
+      }
+      const std::size_t buffers = bufferCount();
+      auto loaded = loadBlocks(url);
+      if (loaded.hasValue()) {
+        ADD_FAILURE() << hostile.what << (streamed ? " (streamed)" : "") << " loaded";
+        continue;
+      }
+      const std::string expected =
+          streamed ? std::string("Archival request failed: ") + hostile.reason : std::string("Not a valid archive.");
+      EXPECT_EQ(errorText(loaded.error()).find(expected), 0u)
+          << hostile.what << (streamed ? " (streamed)" : "") << ": " << errorText(loaded.error());
+      EXPECT_EQ(bufferCount(), buffers) << hostile.what;
+      settings().features.fileSystemUsageEnabled = false;
+      services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+    }
+  }
+}
+
+TEST_F(ArchiveLoadingTest, LocalRecordsThatAgreeLoadOnBothRoads) {
+  createSceneWithPage();
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png");
+  const std::string image = std::string(5000, 'p') + "png bytes";
+  const std::vector<std::pair<const char*, TestEntry>> agreeing{
+      {"a descriptor after zeros", {.descriptor = true}},
+      {"a descriptor without its signature", {.descriptor = true, .descriptorSignature = false}},
+      {"a descriptor after the values themselves", {.deflate = true, .descriptor = true, .localValues = true}},
+      {"ZIP64 sizes in the local header", {.deflate = true, .zip64Local = true}},
+      {"ZIP64 sizes and a descriptor of 8-byte sizes", {.deflate = true, .descriptor = true, .zip64Local = true}},
+  };
+  for (const auto& [what, shape] : agreeing) {
+    TestEntry entry = shape;
+    entry.name = "images/1.png";
+    entry.content = image;
+    const std::string bytes = buildZip({{.name = "blocks.blocks", .content = document}, entry}).bytes;
+    for (const bool streamed : {false, true}) {
+      std::string url = kStreamedUrl;
+      if (streamed) {
+        streamFrom(bytes);
+      } else {
+        url = bufferHolding(bytes);
+      }
+      auto loaded = loadBlocks(url);
+      if (!loaded.hasValue()) {
+        ADD_FAILURE() << what << (streamed ? " (streamed)" : "") << ": " << errorText(loaded.error());
+        continue;
+      }
+      const std::string uri = qor().getString(qor().getFill(loaded->front()).value(), "fill/image/imageFileURI").value();
+      EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, image.size()).value()), image) << what;
+      settings().features.fileSystemUsageEnabled = false;
+      services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+    }
+  }
 }
 
 TEST_F(ArchiveLoadingTest, AFontSettingTravelsInTheArchiveAndPointsAtItsEntryAfterALoad) {

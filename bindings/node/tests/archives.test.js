@@ -128,3 +128,47 @@ test('with file-system usage on, archives are saved and loaded by the archival s
   const exported = Buffer.from(await other.exportToBuffer(pages[0], 'image/png'));
   assert.ok(exported.equals(original), 'the loaded scene exports the same PNG bytes');
 });
+
+// The entries of a blocks archive of a graphic with an image fill, with the
+// image entry (the last) reshaped by `change`.
+function reshaped(entries, change) {
+  const copies = entries.map((entry) => ({ name: entry.name, data: entry.data }));
+  change(copies, copies.length - 1);
+  return storedZip(copies);
+}
+
+// (Archives from a URL arrive whole, so both settings read them in memory;
+// the engine's tests read them while they arrive too.)
+test('archives whose local headers disagree with their central directory, or that name two entries alike, are refused', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithResources(engine);
+  const entries = readZipEntries(await engine.saveBlocksToArchive([page]));
+  const image = entries[entries.length - 1];
+  assert.match(image.name, /^images\/[0-9]+\.png$/);
+  const cases = [
+    ['a local name that climbs out', (e, i) => { e[i].local = { name: '../../evil.scene' }; }],
+    ['a local size that disagrees', (e, i) => { e[i].local = { size: e[i].data.length + 1 }; }],
+    ['a local CRC-32 that disagrees', (e, i) => { e[i].local = { crc: 12345 }; }],
+    ['the descriptor flag with zero sizes in the local header alone', (e, i) => { e[i].local = { flags: 8, crc: 0, size: 0 }; }],
+    ['a descriptor whose CRC-32 disagrees', (e, i) => { e[i].descriptor = { crc: 12345 }; }],
+    ['a descriptor whose size disagrees', (e, i) => { e[i].descriptor = { size: 1 }; }],
+    ['two entries of one name', (e, i) => { e.push({ ...e[i] }); }],
+  ];
+  for (const service of [false, true]) {
+    engine.setSettingBool('features/fileSystemUsageEnabled', service);
+    // Rebuilt as they are, and with a descriptor that agrees, they load.
+    for (const change of [() => {}, (e, i) => { e[i].descriptor = {}; }]) {
+      const loaded = await settled(engine, engine.loadBlocksFromArchiveURL(bufferWith(engine, reshaped(entries, change))));
+      assert.equal(loaded.length, 1);
+    }
+    for (const [what, change] of cases) {
+      const buffers = engine.cloneBuffers().length;
+      const url = bufferWith(engine, reshaped(entries, change));
+      await assert.rejects(settled(engine, engine.loadBlocksFromArchiveURL(url)), (error) => {
+        assert.equal(error.message, 'Not a valid archive.\n', what);
+        return true;
+      }, what);
+      assert.equal(engine.cloneBuffers().length, buffers + 1, `${what}: only the archive's own buffer stays`);
+    }
+  }
+});
