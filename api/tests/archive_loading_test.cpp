@@ -372,6 +372,101 @@ TEST_F(ArchiveLoadingTest, AFontSettingTravelsInTheArchiveAndPointsAtItsEntryAft
   }
 }
 
+// The image URI of the first image fill of the engine's scene.
+std::string imageOfTheScene(QOR& api) {
+  const std::vector<Block> fills = api.findByType("//velmar.qor/fill/image").value();
+  return fills.empty() ? "" : api.getString(fills.front(), "fill/image/imageFileURI").value();
+}
+
+TEST_F(ArchiveLoadingTest, ASceneThatReplacesAnArchivedOneReleasesItsBuffers) {
+  const auto [scene, page] = createSceneWithPage();
+  const std::string picture = bufferHolding(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(5000, 'p'));
+  const Block graphic = createBlockIn("//velmar.qor/graphic", page);
+  auto fill = qor().createFill("image");
+  ASSERT_TRUE(qor().setString(fill.value(), "fill/image/imageFileURI", picture).hasValue());
+  ASSERT_TRUE(qor().setFill(graphic, fill.value()).hasValue());
+  std::optional<QORResult<types::Data>> saved;
+  qor().saveSceneToArchive(scene, [&](QORResult<types::Data> archive) { saved = std::move(archive); });
+  for (int frame = 0; frame < 200 && !saved; ++frame) qor().update();
+  ASSERT_TRUE(saved && saved->hasValue());
+  const std::string bytes = scene::archival::testing::toText(saved->value());
+  const std::string url = bufferHolding(bytes);
+  // The host's two buffers (the picture, the archive) and one per entry.
+  for (const bool streamed : {false, true}) {
+    std::optional<std::size_t> held;
+    std::string previous;
+    for (int load = 0; load < 5; ++load) {
+      if (streamed) streamFrom(bytes);
+      auto loaded = loadScene(streamed ? kStreamedUrl : url);
+      ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+      if (!held) held = bufferCount();
+      EXPECT_EQ(bufferCount(), *held) << "load " << load << (streamed ? " (streamed)" : "");
+      const std::string image = imageOfTheScene(qor());
+      ASSERT_TRUE(image.starts_with("buffer://") && image != picture) << image;
+      EXPECT_EQ(qor().getBufferLength(image).value(), 5008u) << "the new scene's image is there";
+      if (!previous.empty()) {
+        EXPECT_FALSE(qor().getBufferLength(previous).hasValue()) << "the old one is gone";
+      }
+      previous = image;
+      // The new scene's history starts with the load: no step leads back.
+      EXPECT_FALSE(qor().canUndo().value());
+      settings().features.fileSystemUsageEnabled = false;
+    }
+    services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+  }
+  EXPECT_TRUE(qor().getBufferLength(picture).hasValue()) << "the host's buffers stay";
+
+  // A document that names an archive's buffer keeps it when it replaces
+  // the scene; a new scene lets it go.
+  std::optional<QORResult<std::string>> text;
+  SaveToStringOptions options;
+  options.allowedResourceSchemes = {"buffer", "bundle"};
+  qor().saveSceneToString(toBlock(rootScene()), [&](QORResult<std::string> document) { text = std::move(document); },
+                          options);
+  for (int frame = 0; frame < 200 && !text; ++frame) qor().update();
+  ASSERT_TRUE(text && text->hasValue()) << (text ? errorText(text->error()) : "no answer");
+  const std::string named = imageOfTheScene(qor());
+  std::optional<QORResult<unsigned int>> reloaded;
+  qor().loadSceneFromString(text->value(), [&](QORResult<unsigned int> result) { reloaded = std::move(result); });
+  for (int frame = 0; frame < 200 && !reloaded; ++frame) qor().update();
+  ASSERT_TRUE(reloaded && reloaded->hasValue());
+  EXPECT_EQ(imageOfTheScene(qor()), named);
+  EXPECT_TRUE(qor().getBufferLength(named).hasValue());
+  createSceneWithPage();
+  EXPECT_FALSE(qor().getBufferLength(named).hasValue());
+  EXPECT_TRUE(qor().getBufferLength(picture).hasValue());
+}
+
+TEST_F(ArchiveLoadingTest, BuffersOfALoadedBlocksArchiveStayWhileUndoCanBringTheirBlocksBack) {
+  const auto [scene, page] = createSceneWithPage();
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png");
+  const std::string url = bufferHolding(
+      buildZip({{.name = "blocks.blocks", .content = document}, {.name = "images/1.png", .content = "png bytes"}}).bytes);
+  auto loaded = loadBlocks(url);
+  ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+  ASSERT_TRUE(qor().appendChild(page, loaded->front()).hasValue());
+  const auto imageOf = [&](Block block) {
+    return qor().getString(qor().getFill(block).value(), "fill/image/imageFileURI").value();
+  };
+  const std::string image = imageOf(loaded->front());
+  ASSERT_TRUE(image.starts_with("buffer://")) << image;
+  qor().update();
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().destroy(loaded->front()).hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().isValid(loaded->front()));
+  EXPECT_EQ(imageOf(loaded->front()), image);
+  EXPECT_EQ(qor().getBufferLength(image).value(), 9u);
+  // A new scene takes the history along, and the buffer with it.
+  createSceneWithPage();
+  EXPECT_FALSE(qor().getBufferLength(image).hasValue());
+}
+
 TEST_F(ArchiveLoadingTest, AVideoEntryWithoutATemporaryFileFailsTheStreamedLoad) {
   createSceneWithPage();
   const ecs::Entity before = rootScene();
