@@ -135,7 +135,8 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
   const settings::ImageDecodingSettings& budget = settings.imageDecoding;
   return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
                            .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
-                           .maxSide = maxSide};
+                           .maxSide = maxSide,
+                           .downscale = kDownscaleFilter};
 }
 
 std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
