@@ -28,7 +28,7 @@ Result<std::shared_ptr<IAVContainer>> loadWithoutService(const resource::Resourc
   const types::Data& bytes = data.value();
   switch (resource.mimeType) {
     case MimeType::Json:
-      return std::shared_ptr<IAVContainer>(std::make_shared<LottieContainer>(bytes));
+      return std::shared_ptr<IAVContainer>(std::make_shared<LottieContainer>(bytes, limits));
     case MimeType::AudioMp3:
     case MimeType::AudioMpeg:
       return shared(loadMP3(bytes));
