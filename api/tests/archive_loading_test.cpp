@@ -259,6 +259,8 @@ std::vector<LocalRecordCase> disagreeingLocalRecords() {
        "Entry 'images/1.png' data descriptor reports CRC-32 00001234"},
       {"a descriptor whose size disagrees", described, [descriptorField](TestZip& zip) { descriptorField(zip, 8, 10); },
        "Entry 'images/1.png' data descriptor reports size 10 but the central directory 9."},
+      {"a folder whose local header names another", [](Entries& e) { e.push_back({.name = "images/", .localName = "../"}); },
+       keep, "Entry 'images/' has another name in its local header."},
       {"two entries of one name", [](Entries& e) { e.push_back(e[1]); }, keep,
        "The archive holds more than one entry named 'images/1.png'."},
       {"two documents", [](Entries& e) { e.push_back(e[0]); }, keep,
