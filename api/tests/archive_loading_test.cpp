@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <tuple>
@@ -217,6 +218,125 @@ TEST_F(ArchiveLoadingTest, StreamedEntriesWithDescriptorsVideosAndCompressedDocu
   EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()), video);
 }
 
+// A blocks archive of a graphic whose image fill names its second entry,
+// built from `entries` (the document first, the image second) and damaged
+// by `damage`.
+struct LocalRecordCase {
+  const char* what;
+  std::function<void(std::vector<TestEntry>&)> shape;
+  std::function<void(TestZip&)> damage;
+  // The refusal on the streamed road; the road held in memory says "Not a
+  // valid archive." and logs it.
+  const char* reason;
+};
+
+std::vector<LocalRecordCase> disagreeingLocalRecords() {
+  using Entries = std::vector<TestEntry>;
+  const auto none = [](Entries&) {};
+  const auto keep = [](TestZip&) {};
+  const auto described = [](Entries& entries) { entries[1].descriptor = true; };
+  // The image's content is 9 bytes; a descriptor with signature follows it.
+  const auto descriptorField = [](TestZip& zip, std::uint64_t field, std::uint32_t value) {
+    zip.put32(zip.dataOffsets[1] + 9 + 4 + field, value);
+  };
+  return {
+      {"a local name that climbs out of the archive", [](Entries& e) { e[1].localName = "../../evil.scene"; }, keep,
+       "Entry 'images/1.png' has another name in its local header."},
+      {"a local size that disagrees", none, [](TestZip& zip) { zip.put32(zip.localHeaders[1] + 22, 10); },
+       "Entry 'images/1.png' reports mismatching sizes (central=9 local=10)."},
+      {"a local compressed size that disagrees", [](Entries& e) { e[1].deflate = true; },
+       [](TestZip& zip) { zip.put32(zip.localHeaders[1] + 18, 3); },
+       "Entry 'images/1.png' reports mismatching compressed size metadata"},
+      {"a local CRC-32 that disagrees", none, [](TestZip& zip) { zip.put32(zip.localHeaders[1] + 14, 0x1234); },
+       "Entry 'images/1.png' reports mismatching CRC-32 values"},
+      {"the descriptor flag and zero sizes in the local header alone", none,
+       [](TestZip& zip) {
+         zip.put16(zip.localHeaders[1] + 6, 8);
+         for (const int field : {14, 18, 22}) zip.put32(zip.localHeaders[1] + field, 0);
+       },
+       "Entry 'images/1.png' reports mismatching data descriptor flags (central=false local=true)."},
+      {"a descriptor whose CRC-32 disagrees", described, [descriptorField](TestZip& zip) { descriptorField(zip, 0, 0x1234); },
+       "Entry 'images/1.png' data descriptor reports CRC-32 00001234"},
+      {"a descriptor whose size disagrees", described, [descriptorField](TestZip& zip) { descriptorField(zip, 8, 10); },
+       "Entry 'images/1.png' data descriptor reports size 10 but the central directory 9."},
+      {"a folder whose local header names another", [](Entries& e) { e.push_back({.name = "images/", .localName = "../"}); },
+       keep, "Entry 'images/' has another name in its local header."},
+      {"two entries of one name", [](Entries& e) { e.push_back(e[1]); }, keep,
+       "The archive holds more than one entry named 'images/1.png'."},
+      {"two documents", [](Entries& e) { e.push_back(e[0]); }, keep,
+       "The archive holds more than one entry named 'blocks.blocks'."},
+  };
+}
+
+TEST_F(ArchiveLoadingTest, LocalRecordsThatDisagreeWithTheCentralDirectoryAreRefusedOnBothRoads) {
+  createSceneWithPage();
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png");
+  for (const LocalRecordCase& hostile : disagreeingLocalRecords()) {
+    std::vector<TestEntry> entries{{.name = "blocks.blocks", .content = document},
+                                   {.name = "images/1.png", .content = "png bytes"}};
+    hostile.shape(entries);
+    TestZip zip = buildZip(entries);
+    hostile.damage(zip);
+    for (const bool streamed : {false, true}) {
+      std::string url = kStreamedUrl;
+      if (streamed) {
+        streamFrom(zip.bytes);
+      } else {
+        url = bufferHolding(zip.bytes);
+      }
+      const std::size_t buffers = bufferCount();
+      auto loaded = loadBlocks(url);
+      if (loaded.hasValue()) {
+        ADD_FAILURE() << hostile.what << (streamed ? " (streamed)" : "") << " loaded";
+        continue;
+      }
+      const std::string expected =
+          streamed ? std::string("Archival request failed: ") + hostile.reason : std::string("Not a valid archive.");
+      EXPECT_EQ(errorText(loaded.error()).find(expected), 0u)
+          << hostile.what << (streamed ? " (streamed)" : "") << ": " << errorText(loaded.error());
+      EXPECT_EQ(bufferCount(), buffers) << hostile.what;
+      settings().features.fileSystemUsageEnabled = false;
+      services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+    }
+  }
+}
+
+TEST_F(ArchiveLoadingTest, LocalRecordsThatAgreeLoadOnBothRoads) {
+  createSceneWithPage();
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png");
+  const std::string image = std::string(5000, 'p') + "png bytes";
+  const std::vector<std::pair<const char*, TestEntry>> agreeing{
+      {"a descriptor after zeros", {.descriptor = true}},
+      {"a descriptor without its signature", {.descriptor = true, .descriptorSignature = false}},
+      {"a descriptor after the values themselves", {.deflate = true, .descriptor = true, .localValues = true}},
+      {"ZIP64 sizes in the local header", {.deflate = true, .zip64Local = true}},
+      {"ZIP64 sizes and a descriptor of 8-byte sizes", {.deflate = true, .descriptor = true, .zip64Local = true}},
+  };
+  for (const auto& [what, shape] : agreeing) {
+    TestEntry entry = shape;
+    entry.name = "images/1.png";
+    entry.content = image;
+    const std::string bytes = buildZip({{.name = "blocks.blocks", .content = document}, entry}).bytes;
+    for (const bool streamed : {false, true}) {
+      std::string url = kStreamedUrl;
+      if (streamed) {
+        streamFrom(bytes);
+      } else {
+        url = bufferHolding(bytes);
+      }
+      auto loaded = loadBlocks(url);
+      if (!loaded.hasValue()) {
+        ADD_FAILURE() << what << (streamed ? " (streamed)" : "") << ": " << errorText(loaded.error());
+        continue;
+      }
+      const std::string uri = qor().getString(qor().getFill(loaded->front()).value(), "fill/image/imageFileURI").value();
+      EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, image.size()).value()), image) << what;
+      settings().features.fileSystemUsageEnabled = false;
+      services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+    }
+  }
+}
+
 TEST_F(ArchiveLoadingTest, AFontSettingTravelsInTheArchiveAndPointsAtItsEntryAfterALoad) {
   std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::string font((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -252,6 +372,101 @@ TEST_F(ArchiveLoadingTest, AFontSettingTravelsInTheArchiveAndPointsAtItsEntryAft
     settings().features.fileSystemUsageEnabled = false;
     services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
   }
+}
+
+// The image URI of the first image fill of the engine's scene.
+std::string imageOfTheScene(QOR& api) {
+  const std::vector<Block> fills = api.findByType("//velmar.qor/fill/image").value();
+  return fills.empty() ? "" : api.getString(fills.front(), "fill/image/imageFileURI").value();
+}
+
+TEST_F(ArchiveLoadingTest, ASceneThatReplacesAnArchivedOneReleasesItsBuffers) {
+  const auto [scene, page] = createSceneWithPage();
+  const std::string picture = bufferHolding(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(5000, 'p'));
+  const Block graphic = createBlockIn("//velmar.qor/graphic", page);
+  auto fill = qor().createFill("image");
+  ASSERT_TRUE(qor().setString(fill.value(), "fill/image/imageFileURI", picture).hasValue());
+  ASSERT_TRUE(qor().setFill(graphic, fill.value()).hasValue());
+  std::optional<QORResult<types::Data>> saved;
+  qor().saveSceneToArchive(scene, [&](QORResult<types::Data> archive) { saved = std::move(archive); });
+  for (int frame = 0; frame < 200 && !saved; ++frame) qor().update();
+  ASSERT_TRUE(saved && saved->hasValue());
+  const std::string bytes = scene::archival::testing::toText(saved->value());
+  const std::string url = bufferHolding(bytes);
+  // The host's two buffers (the picture, the archive) and one per entry.
+  for (const bool streamed : {false, true}) {
+    std::optional<std::size_t> held;
+    std::string previous;
+    for (int load = 0; load < 5; ++load) {
+      if (streamed) streamFrom(bytes);
+      auto loaded = loadScene(streamed ? kStreamedUrl : url);
+      ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+      if (!held) held = bufferCount();
+      EXPECT_EQ(bufferCount(), *held) << "load " << load << (streamed ? " (streamed)" : "");
+      const std::string image = imageOfTheScene(qor());
+      ASSERT_TRUE(image.starts_with("buffer://") && image != picture) << image;
+      EXPECT_EQ(qor().getBufferLength(image).value(), 5008u) << "the new scene's image is there";
+      if (!previous.empty()) {
+        EXPECT_FALSE(qor().getBufferLength(previous).hasValue()) << "the old one is gone";
+      }
+      previous = image;
+      // The new scene's history starts with the load: no step leads back.
+      EXPECT_FALSE(qor().canUndo().value());
+      settings().features.fileSystemUsageEnabled = false;
+    }
+    services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+  }
+  EXPECT_TRUE(qor().getBufferLength(picture).hasValue()) << "the host's buffers stay";
+
+  // A document that names an archive's buffer keeps it when it replaces
+  // the scene; a new scene lets it go.
+  std::optional<QORResult<std::string>> text;
+  SaveToStringOptions options;
+  options.allowedResourceSchemes = {"buffer", "bundle"};
+  qor().saveSceneToString(toBlock(rootScene()), [&](QORResult<std::string> document) { text = std::move(document); },
+                          options);
+  for (int frame = 0; frame < 200 && !text; ++frame) qor().update();
+  ASSERT_TRUE(text && text->hasValue()) << (text ? errorText(text->error()) : "no answer");
+  const std::string named = imageOfTheScene(qor());
+  std::optional<QORResult<unsigned int>> reloaded;
+  qor().loadSceneFromString(text->value(), [&](QORResult<unsigned int> result) { reloaded = std::move(result); });
+  for (int frame = 0; frame < 200 && !reloaded; ++frame) qor().update();
+  ASSERT_TRUE(reloaded && reloaded->hasValue());
+  EXPECT_EQ(imageOfTheScene(qor()), named);
+  EXPECT_TRUE(qor().getBufferLength(named).hasValue());
+  createSceneWithPage();
+  EXPECT_FALSE(qor().getBufferLength(named).hasValue());
+  EXPECT_TRUE(qor().getBufferLength(picture).hasValue());
+}
+
+TEST_F(ArchiveLoadingTest, BuffersOfALoadedBlocksArchiveStayWhileUndoCanBringTheirBlocksBack) {
+  const auto [scene, page] = createSceneWithPage();
+  const std::string document = blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png");
+  const std::string url = bufferHolding(
+      buildZip({{.name = "blocks.blocks", .content = document}, {.name = "images/1.png", .content = "png bytes"}}).bytes);
+  auto loaded = loadBlocks(url);
+  ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+  ASSERT_TRUE(qor().appendChild(page, loaded->front()).hasValue());
+  const auto imageOf = [&](Block block) {
+    return qor().getString(qor().getFill(block).value(), "fill/image/imageFileURI").value();
+  };
+  const std::string image = imageOf(loaded->front());
+  ASSERT_TRUE(image.starts_with("buffer://")) << image;
+  qor().update();
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().destroy(loaded->front()).hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().addUndoStep().hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().undo().hasValue());
+  qor().update();
+  ASSERT_TRUE(qor().isValid(loaded->front()));
+  EXPECT_EQ(imageOf(loaded->front()), image);
+  EXPECT_EQ(qor().getBufferLength(image).value(), 9u);
+  // A new scene takes the history along, and the buffer with it.
+  createSceneWithPage();
+  EXPECT_FALSE(qor().getBufferLength(image).hasValue());
 }
 
 TEST_F(ArchiveLoadingTest, AVideoEntryWithoutATemporaryFileFailsTheStreamedLoad) {

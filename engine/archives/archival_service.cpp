@@ -6,6 +6,8 @@
 #include "engine/archives/archive_document_load.h"
 #include "engine/archives/archive_resources.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/event_dispatcher_service.h"
+#include "engine/model/scene/scene_replaced_event.h"
 
 namespace qor::scene::archival {
 
@@ -20,6 +22,13 @@ std::atomic<std::uint32_t> lastRequestId{0};
 ArchivalService::ArchivalService() : queue_(std::make_shared<ArchivalRequestQueue>()) {}
 
 ArchivalService::~ArchivalService() = default;
+
+void ArchivalService::watchSceneReplacements(core::ServiceRegistry& services) {
+  auto* dispatchers = services.getService<events::EventDispatcherService>();
+  if (dispatchers == nullptr) return;
+  sceneReplacements_ = dispatchers->addImmediateListener<SceneReplacedEvent>(
+      [this, &services](const SceneReplacedEvent&) { loadedBuffers_.releaseUnnamed(services); });
+}
 
 std::uint32_t ArchivalService::enqueue(ArchivalRequest request) {
   request.id = lastRequestId.fetch_add(1) + 1;

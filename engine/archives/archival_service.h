@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "engine/archives/archival_request.h"
+#include "engine/archives/archive_buffer_ownership.h"
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
+#include "engine/entities/connection_disposable.h"
 
 namespace qor::scene::archival {
 
@@ -53,6 +55,12 @@ class ArchivalService : public core::Service<ArchivalService> {
   bool handleArchivalRequest(core::ServiceRegistry& services, ArchivalRequest& request);
 
   ArchivalRequestQueue& queue() { return *queue_; }
+  // The buffers archive loads made, released when the scene they were
+  // loaded into is replaced (archive_buffer_ownership.h).
+  ArchiveBufferOwnership& loadedBuffers() { return loadedBuffers_; }
+  // Listens to the engine's SceneReplacedEvent for as long as the service
+  // lives; the composition root calls it once the event dispatcher exists.
+  void watchSceneReplacements(core::ServiceRegistry& services);
   // The request with the id while it is queued, else null.
   ArchivalRequest* findRequest(std::uint32_t id);
 
@@ -81,6 +89,8 @@ class ArchivalService : public core::Service<ArchivalService> {
   // Shared with the resource callbacks of fetches, which find the queue
   // gone when the service has been destroyed.
   std::shared_ptr<ArchivalRequestQueue> queue_;
+  ArchiveBufferOwnership loadedBuffers_;
+  entities::ConnectionDisposable sceneReplacements_;
 };
 
 }  // namespace qor::scene::archival

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/archives/archival_service.h"
 #include "engine/archives/archive_font_settings.h"
 #include "engine/archives/archive_resources.h"
 #include "engine/assets/asset_registry.h"
@@ -50,6 +51,11 @@ std::unordered_set<std::string> explainByTypefaces(core::ServiceRegistry& servic
   return emptyReferences;
 }
 
+// The buffers of a load that succeeded now belong to the scene.
+void adoptBuffers(core::ServiceRegistry& services, const ExtractedResources& resources) {
+  if (auto* service = services.getService<ArchivalService>()) service->loadedBuffers().adopt(resources.buffers);
+}
+
 }  // namespace
 
 Result<ecs::Entity> loadArchivedScene(core::ServiceRegistry& services, const std::string& document,
@@ -77,6 +83,7 @@ Result<ecs::Entity> loadArchivedScene(core::ServiceRegistry& services, const std
     }
   }
   remapFontSettings(services, resources.resourceUriByKey);
+  adoptBuffers(services, resources);
   return loaded;
 }
 
@@ -86,6 +93,7 @@ Result<std::vector<ecs::Entity>> loadArchivedBlocks(core::ServiceRegistry& servi
   if (!loaded.hasValue()) return loaded.error();
   iterateResourcesInGraph(services, loaded.value(), {}, rewriteThrough(lookupIn(resources.resourceUriByKey)),
                           std::nullopt);
+  adoptBuffers(services, resources);
   return loaded;
 }
 

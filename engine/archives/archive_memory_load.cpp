@@ -36,6 +36,17 @@ void warn(core::ServiceRegistry& services, const std::string& reason) {
   }
 }
 
+// Every entry's local header and data descriptor, checked against its
+// central record as the streaming reader checks them.
+bool checkLocalRecords(ZipStreamReader& reader, ArchiveDataProvider& provider) {
+  for (ZipStreamEntry& entry : reader.entries) {
+    if (reader.readLocalHeader(provider, entry) != ZipReadStatus::Ok) return false;
+    const std::uint64_t stored = entry.compressionMethod == 8 ? entry.compressedSize : entry.uncompressedSize;
+    if (entry.hasDataDescriptor && reader.readDataDescriptor(provider, entry, stored) != ZipReadStatus::Ok) return false;
+  }
+  return true;
+}
+
 // The archive's records as the streaming reader reads them, checked against
 // each other and the limits.
 Result<std::vector<ZipStreamEntry>> checkRecords(core::ServiceRegistry& services, const types::Data& archive) {
@@ -48,7 +59,7 @@ Result<std::vector<ZipStreamEntry>> checkRecords(core::ServiceRegistry& services
   reader.archiveSize = archive.size;
   reader.limits = archiveLimits(settings::getSettings(services.get<entities::MainEntitiesService>().registry));
   if (reader.locateEndOfCentralDirectory(provider) == ZipReadStatus::Ok &&
-      reader.parseCentralDirectory(provider) == ZipReadStatus::Ok) {
+      reader.parseCentralDirectory(provider) == ZipReadStatus::Ok && checkLocalRecords(reader, provider)) {
     return std::move(reader.entries);
   }
   warn(services, reader.errorMessage);

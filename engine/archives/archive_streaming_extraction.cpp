@@ -95,6 +95,15 @@ void Walk::classify(ZipStreamEntry& current) {
 Progress Walk::startEntry() {
   ZipStreamEntry& current = entry();
   if (current.isDirectory) {
+    // Its records are checked like any entry's (as the road held in memory
+    // checks them), then it is passed over.
+    ZipReadStatus records = context.readLocalHeader(provider, current);
+    if (records == ZipReadStatus::Ok && current.hasDataDescriptor) {
+      const std::uint64_t stored = current.compressionMethod == 8 ? current.compressedSize : current.uncompressedSize;
+      records = context.readDataDescriptor(provider, current, stored);
+    }
+    if (records == ZipReadStatus::NeedMoreData) return Progress::Wait;
+    if (records == ZipReadStatus::Error) return readerFailed(fmt::format("Failed to read ZIP entry '{}'.", current.name));
     context.endInflater();
     context.currentEntryDeflated = false;
     context.inflaterFinished = false;

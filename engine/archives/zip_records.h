@@ -26,6 +26,9 @@ struct ZipStreamEntry {
   bool isDirectory = false;
   bool localHeaderRead = false;
   bool hasDataDescriptor = false;
+  // The local header carries a ZIP64 extra field: the data descriptor's
+  // sizes are 8 bytes each.
+  bool localZip64 = false;
   // Where the next record begins (the next entry's local header or the
   // central directory): the entry's header, data and descriptor end there.
   std::uint64_t nextRecordOffset = 0;

@@ -4,11 +4,14 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <span>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "engine/archives/archive_data_provider.h"
 #include "engine/archives/zip_bytes.h"
+#include "engine/archives/zip_local_header.h"
 
 namespace qor::scene::archival {
 
@@ -260,6 +263,13 @@ ZipReadStatus ZipStreamReader::parseCentralDirectory(ArchiveDataProvider& provid
     if (entryCount != 0 && entryCount != entries.size()) {
       return fail(fmt::format("ZIP entry count mismatch. Expected {}, parsed {}.", entryCount, entries.size()));
     }
+    // Two entries of one name would leave which one counts to the reader.
+    std::unordered_set<std::string_view> names;
+    for (const ZipStreamEntry& entry : entries) {
+      if (!names.insert(entry.name).second) {
+        return fail(fmt::format("The archive holds more than one entry named '{}'.", entry.name));
+      }
+    }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const ZipStreamEntry& a, const ZipStreamEntry& b) {
     return a.localHeaderOffset < b.localHeaderOffset;
@@ -274,36 +284,28 @@ ZipReadStatus ZipStreamReader::parseCentralDirectory(ArchiveDataProvider& provid
 
 ZipReadStatus ZipStreamReader::readLocalHeader(ArchiveDataProvider& provider, ZipStreamEntry& entry) {
   if (entry.localHeaderRead) return ZipReadStatus::Ok;
-  std::array<std::uint8_t, kLocalHeaderSize> header{};
-  const ZipReadStatus status =
-      readExact(provider, archiveSize, entry.localHeaderOffset, kLocalHeaderSize, header.data(), 0);
+  // The fixed part is asked for with room for a usual name, and read
+  // without ending the request, so that a longer header waiting for its
+  // bytes is asked for once.
+  ZipReadStatus status =
+      ensureRange(provider, archiveSize, entry.localHeaderOffset, kLocalHeaderSize, kLocalHeaderSize + 1024);
   if (status != ZipReadStatus::Ok) return status;
-  if (read32(header.data()) != kLocalHeaderSignature) {
+  std::array<std::uint8_t, kLocalHeaderSize> fixed{};
+  const auto count = provider.readChunkData(entry.localHeaderOffset, kLocalHeaderSize, fixed.data());
+  if (!count.hasValue()) return fail(count.error().getMessage());
+  if (*count != kLocalHeaderSize || read32(fixed.data()) != kLocalHeaderSignature) {
     return fail(fmt::format("Entry '{}' has an invalid local header signature.", entry.name));
   }
-  const std::uint16_t method = read16(header.data() + 8);
-  if (method != entry.compressionMethod) {
-    return fail(fmt::format("Entry '{}' reports mismatching compression methods (central={} local={}).", entry.name,
-                            entry.compressionMethod, method));
+  // The name and extra field (at most 128 KiB) come with the fixed part
+  // again, so that the header is checked as one piece.
+  const std::uint64_t headerLength = kLocalHeaderSize + localHeaderVariableLength(fixed);
+  status = readIntoBuffer(provider, archiveSize, entry.localHeaderOffset, headerLength, localHeaderBuffer);
+  if (status != ZipReadStatus::Ok) return status;
+  bool zip64 = false;
+  if (auto mismatch = compareLocalHeader(std::span(localHeaderBuffer.data(), headerLength), entry, zip64)) {
+    return fail(std::move(*mismatch));
   }
-  const std::uint64_t dataOffset =
-      entry.localHeaderOffset + kLocalHeaderSize + read16(header.data() + 26) + read16(header.data() + 28);
-  if (!entry.hasDataDescriptor) {
-    const std::uint32_t compressed = read32(header.data() + 18);
-    const std::uint32_t uncompressed = read32(header.data() + 22);
-    if (uncompressed != kMarker32 && uncompressed != entry.uncompressedSize) {
-      return fail(fmt::format("Entry '{}' reports mismatching sizes (central={} local={}).", entry.name,
-                              entry.uncompressedSize, uncompressed));
-    }
-    if (compressed != kMarker32 && entry.compressionMethod == 8 && compressed != entry.compressedSize) {
-      return fail(fmt::format("Entry '{}' reports mismatching compressed size metadata (central={} local={}).",
-                              entry.name, entry.compressedSize, compressed));
-    }
-    if (compressed != kMarker32 && entry.compressionMethod == 0 && compressed != entry.uncompressedSize) {
-      return fail(fmt::format("Entry '{}' reports mismatching compressed size (central={} local={}).", entry.name,
-                              entry.uncompressedSize, compressed));
-    }
-  }
+  const std::uint64_t dataOffset = entry.localHeaderOffset + headerLength;
   if (dataOffset > archiveSize) return fail(fmt::format("Entry '{}' data offset exceeds archive size.", entry.name));
   const std::uint64_t stored = entry.compressionMethod == 8 ? entry.compressedSize : entry.uncompressedSize;
   if (stored > archiveSize - dataOffset) return fail(fmt::format("Entry '{}' extends past archive end.", entry.name));
@@ -313,6 +315,7 @@ ZipReadStatus ZipStreamReader::readLocalHeader(ArchiveDataProvider& provider, Zi
                                       stored > entry.nextRecordOffset - dataOffset)) {
     return fail(fmt::format("Entry '{}' overlaps the record after it.", entry.name));
   }
+  entry.localZip64 = zip64;
   entry.dataOffset = dataOffset;
   entry.localHeaderRead = true;
   return ZipReadStatus::Ok;
@@ -320,29 +323,23 @@ ZipReadStatus ZipStreamReader::readLocalHeader(ArchiveDataProvider& provider, Zi
 
 ZipReadStatus ZipStreamReader::readDataDescriptor(ArchiveDataProvider& provider, ZipStreamEntry& entry,
                                                   std::uint64_t compressedBytesRead) {
-  std::array<std::uint8_t, 16> bytes{};
+  std::array<std::uint8_t, 24> bytes{};
   const std::uint64_t offset = saturatingSum(entry.dataOffset, compressedBytesRead);
-  // A descriptor without signature is 12 bytes and may end the archive.
-  const std::uint64_t length = offset <= archiveSize ? std::min<std::uint64_t>(16, archiveSize - offset) : 16;
-  const ZipReadStatus status = readExact(provider, archiveSize, offset, std::max<std::uint64_t>(length, 12),
-                                         bytes.data(), 0);
+  // A descriptor without signature is shorter and may end the archive, or
+  // the stretch before the next record.
+  const std::uint64_t end = entry.nextRecordOffset != 0 ? std::min(entry.nextRecordOffset, archiveSize) : archiveSize;
+  const std::uint64_t shortest = shortestDataDescriptor(entry);
+  const std::uint64_t available = offset <= end ? end - offset : 0;
+  if (available < shortest) {
+    return fail(fmt::format("Entry '{}' has no room for its data descriptor.", entry.name));
+  }
+  const std::uint64_t length = std::min(longestDataDescriptor(entry), available);
+  const ZipReadStatus status = readExact(provider, archiveSize, offset, length, bytes.data(), 0);
   if (status != ZipReadStatus::Ok) return status;
-  const bool signature = read32(bytes.data()) == kDataDescriptorSignature;
-  if (signature && length < 16) return fail(fmt::format("Failed to parse data descriptor for entry '{}'.", entry.name));
-  const std::uint8_t* fields = bytes.data() + (signature ? 4 : 0);
-  const std::uint32_t crc = read32(fields);
-  const std::uint32_t compressed = read32(fields + 4);
-  const std::uint32_t uncompressed = read32(fields + 8);
-  if (compressed != compressedBytesRead) {
-    return fail(fmt::format("Entry '{}' data descriptor reports compressed size {} but {} bytes were read.",
-                            entry.name, compressed, compressedBytesRead));
+  std::uint64_t used = 0;
+  if (auto mismatch = compareDataDescriptor(std::span(bytes.data(), length), entry, compressedBytesRead, used)) {
+    return fail(std::move(*mismatch));
   }
-  if (crc != entry.crc32) {
-    return fail(fmt::format("Entry '{}' data descriptor reports CRC-32 {:08x} but the central directory {:08x}.",
-                            entry.name, crc, entry.crc32));
-  }
-  entry.uncompressedSize = uncompressed;
-  entry.compressedSize = compressedBytesRead;
   return ZipReadStatus::Ok;
 }
 

@@ -44,7 +44,11 @@ class ZipStreamReader {
   // The entries sorted by local header offset, checked against each other
   // and against `limits` (archive_limits.h).
   ZipReadStatus parseCentralDirectory(ArchiveDataProvider& provider);
+  // The entry's local header, which must agree with its central record
+  // (zip_local_header.h); sets its data offset.
   ZipReadStatus readLocalHeader(ArchiveDataProvider& provider, ZipStreamEntry& entry);
+  // The descriptor after the entry's `compressedBytesRead` bytes of data,
+  // which must agree with its central record.
   ZipReadStatus readDataDescriptor(ArchiveDataProvider& provider, ZipStreamEntry& entry,
                                    std::uint64_t compressedBytesRead);
 
@@ -61,6 +65,8 @@ class ZipStreamReader {
   // Holds the archive's tail, then the ZIP64 end record, then the central
   // directory; only grows.
   std::vector<std::uint8_t> readBuffer;
+  // The local header being checked.
+  std::vector<std::uint8_t> localHeaderBuffer;
   std::vector<ZipStreamEntry> entries;
   std::string errorMessage;
   ArchiveLimits limits;

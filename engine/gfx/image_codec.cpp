@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include <png.h>
 #include <webp/decode.h>
 
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/jpeg_decoding.h"
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/png_decoding.h"
 #include "engine/gfx/stb_decoding.h"
 
 namespace qor::gfx {
@@ -28,80 +27,23 @@ bool startsWith(Bytes b, std::initializer_list<std::uint8_t> magic) {
 
 std::optional<Bitmap> allocateN32(int w, int h) { return Bitmap::allocate(ImageInfo::makeN32Premul(w, h)); }
 
-// --- PNG through libpng's simplified interface, which reports errors in
-// the image record instead of jumping out ---
-
-// A record whose header has been read; frees what libpng holds when it goes.
-struct PngReader {
-  png_image image;
-  PngReader() {
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-  }
-  ~PngReader() { png_image_free(&image); }
-  PngReader(const PngReader&) = delete;
-  PngReader& operator=(const PngReader&) = delete;
-  bool begin(Bytes bytes) { return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0; }
-  int width() const { return int(std::min<png_uint_32>(image.width, INT_MAX)); }
-  int height() const { return int(std::min<png_uint_32>(image.height, INT_MAX)); }
-};
-
-// libpng decodes the rows (of every interlace pass) straight into the
-// pixels: nothing of the image's size besides them.
-Planned pngPlan(const PngReader& reader, const DecodeLimits& limits) {
-  const std::uint64_t pixels = pixelCount(reader.width(), reader.height());
-  return withinBudget(DecodePlan{EncodedFormat::PNG, reader.width(), reader.height(), pixels, saturatedBytes(pixels, 4)},
-                      limits);
-}
-
-Planned planPng(Bytes bytes, const DecodeLimits& limits) {
-  PngReader reader;
-  if (!reader.begin(bytes)) return std::unexpected(std::string("Could not read the PNG header: ") + reader.image.message);
-  return pngPlan(reader, limits);
-}
-
-Decoded decodePng(Bytes bytes, const DecodeLimits& limits) {
-  PngReader reader;
-  if (!reader.begin(bytes)) return std::unexpected(std::string("Could not read the PNG header: ") + reader.image.message);
-  auto plan = pngPlan(reader, limits);
-  if (!plan) return std::unexpected(plan.error());
-  auto bitmap = allocateN32(plan->width, plan->height);
-  if (!bitmap) return std::unexpected("Out of memory for the PNG's pixels.");
-  // (Whether the file has alpha: a colour type with it, or transparency.)
-  const bool opaque = (reader.image.format & PNG_FORMAT_FLAG_ALPHA) == 0;
-  reader.image.format = PNG_FORMAT_BGRA;
-  // libpng writes unpremultiplied BGRA; premultiply in place afterwards.
-  if (!png_image_finish_read(&reader.image, nullptr, bitmap->data(), 0, nullptr)) {
-    return std::unexpected(std::string("Could not decode the PNG: ") + reader.image.message);
-  }
-  if (opaque) return std::move(*bitmap);
-  std::uint8_t* p = bitmap->data();
-  for (std::size_t i = 0, n = std::size_t(bitmap->width()) * bitmap->height(); i < n; ++i, p += 4) {
-    const unsigned a = p[3];
-    if (a == 255) continue;
-    p[0] = premulByte(p[0], a);
-    p[1] = premulByte(p[1], a);
-    p[2] = premulByte(p[2], a);
-  }
-  return std::move(*bitmap);
-}
-
 // --- WebP: decodes straight into premultiplied BGRA, scaled on request ---
 
 // libwebp decodes the whole declared picture whatever the output size (and
 // only then scales it). A lossless picture is decoded into a buffer of its
 // own (4 bytes a pixel), the alpha of a lossy one into a plane (1 byte).
+// Scaled, the rows go through libwebp's rescaler as they are decoded; the
+// work counts as for a PNG decoded reduced (image_codec.h).
 Planned webpPlan(const WebPBitstreamFeatures& features, const DecodeLimits& limits) {
-  int w = features.width, h = features.height;
-  if (limits.maxSide > 0 && std::max(w, h) > limits.maxSide) {
-    const double s = double(limits.maxSide) / std::max(w, h);
-    w = std::max(1, int(std::lround(w * s)));
-    h = std::max(1, int(std::lround(h * s)));
-  }
+  const ScaledSize size = limits.maxSide > 0 ? fitWithin(features.width, features.height, limits.maxSide)
+                                             : ScaledSize{features.width, features.height};
+  const int w = size.width, h = size.height;
   const std::uint64_t declared = pixelCount(features.width, features.height);
+  const bool reduced = w != features.width || h != features.height;
+  const std::uint64_t work = reduced ? std::max(pixelCount(w, h), declared / kReducedWorkDivisor) : declared;
   const bool lossy = features.format == 1;
   const std::uint64_t own = lossy ? (features.has_alpha ? declared : 0) : saturatedBytes(declared, 4);
-  return withinBudget(DecodePlan{EncodedFormat::WebP, w, h, declared, saturatedBytes(pixelCount(w, h), 4) + own}, limits);
+  return withinBudget(DecodePlan{EncodedFormat::WebP, w, h, work, saturatedBytes(pixelCount(w, h), 4) + own}, limits);
 }
 
 Planned planWebp(Bytes bytes, const DecodeLimits& limits) {
@@ -175,11 +117,7 @@ EncodedFormat detectFormat(Bytes b) {
 std::expected<EncodedInfo, std::string> readEncodedInfo(Bytes bytes) {
   const EncodedFormat format = detectFormat(bytes);
   switch (format) {
-    case EncodedFormat::PNG: {
-      PngReader reader;
-      if (!reader.begin(bytes)) return std::unexpected(std::string("Could not read the PNG header: ") + reader.image.message);
-      return EncodedInfo{format, reader.width(), reader.height()};
-    }
+    case EncodedFormat::PNG: return pngInfo(bytes);
     case EncodedFormat::JPEG: return jpegInfo(bytes);
     case EncodedFormat::WebP: {
       int w = 0, h = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_scale.h"
 
 namespace qor::gfx {
 
@@ -37,11 +38,22 @@ struct DecodeLimits {
   // refused.
   std::uint64_t maxFrames = 10000;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
-  // WebP to any size) decode to the smallest size whose larger side is at
-  // least this, and a JPEG further down (to 1/8) while the budget needs it.
-  // At 0 an image decodes at its declared size or not at all.
+  // WebP and PNG to any size) decode to the smallest size whose larger side
+  // is at least this (WebP and PNG to the size whose larger side is this,
+  // fitWithin of image_scale.h), and a JPEG further down (to 1/8) while the
+  // budget needs it. At 0 an image decodes at its declared size or not at
+  // all. A PNG or WebP decoded reduced counts a quarter of its declared
+  // pixels as work (the reduced pixels at least): it is resampled as it is
+  // decoded and never held at full size (but a lossless WebP's own picture,
+  // and an interlaced PNG, which count at full size).
   int maxSide = 0;
+  // The filter a PNG is reduced with.
+  CubicResampler downscale{};
 };
+
+// The share of its declared pixels that a PNG or WebP decoded reduced counts
+// as work (DecodeLimits::maxSide).
+inline constexpr std::uint64_t kReducedWorkDivisor = 4;
 
 // What decoding an image takes under some limits, from its header.
 struct DecodePlan {

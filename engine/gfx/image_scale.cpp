@@ -15,7 +15,26 @@ ScaledSize fitWithin(int width, int height, int limit) {
   return {std::max(1, int(std::lround(float(width) / float(height) * float(limit)))), limit};
 }
 
+namespace detail {
+
+// For each destination index: the run of source pixels that contribute
+// (within the source: the weights of taps beyond an edge are added to the
+// edge pixel's) and their normalised weights, kept in one array.
+struct ScaleTaps {
+  std::vector<int> first;
+  std::vector<int> count;
+  std::vector<std::size_t> offset;
+  std::vector<float> weights;
+  std::size_t mostCount = 0;
+
+  const float* weightsOf(int i) const { return &weights[offset[std::size_t(i)]]; }
+};
+
+}  // namespace detail
+
 namespace {
+
+using Taps = detail::ScaleTaps;
 
 float cubicWeight(float x, float B, float C) {
   x = std::abs(x);
@@ -27,19 +46,6 @@ float cubicWeight(float x, float B, float C) {
   }
   return 0;
 }
-
-// For each destination index: the run of source pixels that contribute
-// (within the source: the weights of taps beyond an edge are added to the
-// edge pixel's) and their normalised weights, kept in one array.
-struct Taps {
-  std::vector<int> first;
-  std::vector<int> count;
-  std::vector<std::size_t> offset;
-  std::vector<float> weights;
-  std::size_t mostCount = 0;
-
-  const float* weightsOf(int i) const { return &weights[offset[std::size_t(i)]]; }
-};
 
 Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   Taps t;
@@ -71,13 +77,14 @@ Taps makeTaps(int srcSize, int dstSize, const CubicResampler& c) {
   return t;
 }
 
-// Four channels of one pixel as one vector.
+// Four channels of one pixel as one vector; in place over rows of floats
+// (which start at 16-byte boundaries) and of bytes.
 using Pixel4 = float __attribute__((vector_size(16)));
-Pixel4 load4(const float* p) {
-  Pixel4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+using Floats4 = float __attribute__((vector_size(16), may_alias));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4), may_alias));
+// The sums of a pixel: rows of sums hold whole pixels from a 16-byte
+// boundary.
+Pixel4 load4(const float* p) { return *reinterpret_cast<const Floats4*>(p); }
 
 // The most output rows whose taps span one source row: the sums kept at
 // once.
@@ -120,6 +127,75 @@ void filterRow(const float* sums, const Taps& tx, std::uint8_t* d, int width) {
 // horizontally into the result. So the work on whole source rows is plain
 // multiply-adds over long arrays, and the memory beside the result is a few
 // rows of sums.
+struct RowScaler::State {
+  detail::ScaleTaps tx, ty;
+  std::size_t rowFloats = 0;
+  std::size_t open = 1;
+  std::vector<float> row, sums;
+  int begun = 0, done = 0, sy = 0;
+  Bitmap out;
+
+  float* sumsOf(int y) { return sums.data() + std::size_t(y) % open * rowFloats; }
+};
+
+RowScaler::RowScaler(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RowScaler::RowScaler(RowScaler&&) noexcept = default;
+RowScaler& RowScaler::operator=(RowScaler&&) noexcept = default;
+RowScaler::~RowScaler() = default;
+
+std::optional<RowScaler> RowScaler::make(int srcWidth, int srcHeight, int width, int height,
+                                         const CubicResampler& cubic) {
+  if (srcWidth < 1 || srcHeight < 1 || width < 1 || height < 1) return std::nullopt;
+  auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
+  if (!out) return std::nullopt;
+  auto state = std::unique_ptr<State>(new State{.out = std::move(*out)});
+  try {
+    state->tx = makeTaps(srcWidth, width, cubic);
+    state->ty = makeTaps(srcHeight, height, cubic);
+    state->rowFloats = std::size_t(srcWidth) * 4;
+    state->open = mostOpenRows(state->ty);
+    state->row.resize(state->rowFloats);
+    state->sums.resize(state->open * state->rowFloats);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  return RowScaler(std::move(state));
+}
+
+void RowScaler::addRow(const std::uint8_t* pixels) {
+  State& s = *state_;
+  const int height = s.out.height();
+  if (s.done >= height) return;
+  const int sy = s.sy++;
+  // A pixel's four channels at a time (each lane as its own float, so the
+  // sums are those of one channel at a time).
+  const std::size_t columns = s.rowFloats / 4;
+  auto* const row = reinterpret_cast<Floats4*>(s.row.data());
+  if (reinterpret_cast<std::uintptr_t>(pixels) % alignof(Bytes4) == 0) {
+    const auto* const channels = reinterpret_cast<const Bytes4*>(pixels);
+    for (std::size_t x = 0; x < columns; ++x) row[x] = __builtin_convertvector(channels[x], Floats4);
+  } else {
+    for (std::size_t x = 0; x < columns; ++x) {
+      Bytes4 channels;
+      std::memcpy(&channels, pixels + 4 * x, sizeof channels);
+      row[x] = __builtin_convertvector(channels, Floats4);
+    }
+  }
+  for (; s.begun < height && s.ty.first[std::size_t(s.begun)] <= sy; ++s.begun) {
+    std::memset(s.sumsOf(s.begun), 0, s.rowFloats * sizeof(float));
+  }
+  for (int y = s.done; y < s.begun; ++y) {
+    const float weight = s.ty.weightsOf(y)[sy - s.ty.first[std::size_t(y)]];
+    auto* const sum = reinterpret_cast<Floats4*>(s.sumsOf(y));
+    for (std::size_t x = 0; x < columns; ++x) sum[x] += weight * row[x];
+  }
+  for (; s.done < s.begun && s.ty.first[std::size_t(s.done)] + s.ty.count[std::size_t(s.done)] - 1 == sy; ++s.done) {
+    filterRow(s.sumsOf(s.done), s.tx, s.out.data() + std::size_t(s.done) * s.out.rowBytes(), s.out.width());
+  }
+}
+
+Bitmap& RowScaler::result() { return state_->out; }
+
 std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic) {
   if (!src.addr() || src.info().isEmpty() || !src.info().isValid() || width < 1 || height < 1) return std::nullopt;
   // Work on premultiplied BGRA, converting a copy only when the source is
@@ -131,34 +207,12 @@ std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, cons
     if (!converted || !src.readPixels(converted->pixmap())) return std::nullopt;
   }
   const Pixmap n32 = converted ? converted->pixmap() : src;
-  auto out = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
-  if (!out) return std::nullopt;
-  const Taps tx = makeTaps(src.width(), width, cubic), ty = makeTaps(src.height(), height, cubic);
-  const std::size_t rowFloats = std::size_t(src.width()) * 4, open = mostOpenRows(ty);
-  std::vector<float> row, sums;
-  try {
-    row.resize(rowFloats);
-    sums.resize(open * rowFloats);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
+  auto scaler = RowScaler::make(src.width(), src.height(), width, height, cubic);
+  if (!scaler) return std::nullopt;
+  for (int sy = 0; sy < src.height(); ++sy) {
+    scaler->addRow(static_cast<const std::uint8_t*>(n32.addr()) + std::size_t(sy) * n32.rowBytes());
   }
-  float* const rowOfFloats = row.data();
-  auto sumsOf = [&](int y) { return sums.data() + std::size_t(y) % open * rowFloats; };
-  int begun = 0, done = 0;
-  for (int sy = 0; sy < src.height() && done < height; ++sy) {
-    const auto* pixels = static_cast<const std::uint8_t*>(n32.addr()) + std::size_t(sy) * n32.rowBytes();
-    for (std::size_t i = 0; i < rowFloats; ++i) rowOfFloats[i] = float(pixels[i]);
-    for (; begun < height && ty.first[std::size_t(begun)] <= sy; ++begun) std::fill_n(sumsOf(begun), rowFloats, 0.0f);
-    for (int y = done; y < begun; ++y) {
-      const float weight = ty.weightsOf(y)[sy - ty.first[std::size_t(y)]];
-      float* sum = sumsOf(y);
-      for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += weight * rowOfFloats[i];
-    }
-    for (; done < begun && ty.first[std::size_t(done)] + ty.count[std::size_t(done)] - 1 == sy; ++done) {
-      filterRow(sumsOf(done), tx, out->data() + std::size_t(done) * out->rowBytes(), width);
-    }
-  }
-  return out;
+  return std::move(scaler->result());
 }
 
 }  // namespace qor::gfx

@@ -2,6 +2,8 @@
 // image gets when its larger side is limited.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "engine/gfx/bitmap.h"
@@ -28,5 +30,31 @@ ScaledSize fitWithin(int width, int height, int limit);
 // widen the filter so every source pixel contributes. Nothing for an empty
 // source or size, or when memory runs out.
 std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic = {});
+
+// scalePixels over source rows handed over one at a time, from the top, as
+// a decoder makes them: the same result, without the source ever being
+// whole. Besides the result it holds a few rows of sums: for a reduction
+// at most kReducingBytesPerColumn bytes per source column.
+class RowScaler {
+ public:
+  static constexpr std::uint64_t kReducingBytesPerColumn = 9 * 4 * sizeof(float);
+
+  // Nothing for an empty size, or when memory runs out.
+  static std::optional<RowScaler> make(int srcWidth, int srcHeight, int width, int height,
+                                       const CubicResampler& cubic = {});
+  RowScaler(RowScaler&&) noexcept;
+  RowScaler& operator=(RowScaler&&) noexcept;
+  ~RowScaler();
+
+  // The next source row: srcWidth premultiplied BGRA pixels.
+  void addRow(const std::uint8_t* pixels);
+  // The result, complete once every source row has been added.
+  Bitmap& result();
+
+ private:
+  struct State;
+  explicit RowScaler(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace qor::gfx

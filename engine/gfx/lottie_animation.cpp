@@ -4,9 +4,11 @@
 #include <rlottie_capi.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "engine/gfx/image.h"
+#include "engine/gfx/lottie_image_assets.h"
 
 namespace qor::gfx {
 
@@ -21,14 +23,16 @@ struct LottieAnimation::Impl {
 
 LottieAnimation::~LottieAnimation() = default;
 
-std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::make(std::string_view json) {
+std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::make(std::string_view json,
+                                                                                  const DecodeLimits& limits) {
   // rlottie would share parsed models between animations of equal keys;
   // every animation here parses its own data.
   static std::once_flag noCache;
   std::call_once(noCache, [] { rlottie::configureModelCacheSize(0); });
   if (json.empty()) return std::unexpected("Failed to parse Lottie animation.");
-  const std::string text(json);
-  Lottie_Animation* a = lottie_animation_from_data(text.c_str(), "", "");
+  const std::optional<std::string> text = withEmbeddedImagesOnly(json, limits);
+  if (!text) return std::unexpected("Failed to parse Lottie animation.");
+  Lottie_Animation* a = lottie_animation_from_data(text->c_str(), "", "");
   if (!a) return std::unexpected("Failed to parse Lottie animation.");
   std::shared_ptr<LottieAnimation> out(new LottieAnimation());
   out->impl_ = std::make_unique<Impl>();

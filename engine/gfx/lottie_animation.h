@@ -10,14 +10,17 @@
 #include <string_view>
 
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {
 
 class LottieAnimation {
  public:
-  // Parses the animation's JSON. External image assets are not loaded
-  // (embedded data URIs are). An error text for unparsable data.
-  static std::expected<std::shared_ptr<LottieAnimation>, std::string> make(std::string_view json);
+  // Parses the animation's JSON. Only embedded image assets within the
+  // decode budget are drawn; those that name files are never opened
+  // (lottie_image_assets.h). An error text for unparsable data.
+  static std::expected<std::shared_ptr<LottieAnimation>, std::string> make(std::string_view json,
+                                                                           const DecodeLimits& limits = {});
   ~LottieAnimation();
 
   int width() const { return width_; }

@@ -92,7 +92,7 @@ void registerServices(core::ServiceRegistry& services) {
   addOwn<media::ThumbnailGeneratorService>(services);
   // An engine that brought its own command registry keeps it.
   commands::CommandRegistry::create(services);
-  addOwn<scene::archival::ArchivalService>(services);
+  addOwn<scene::archival::ArchivalService>(services).watchSceneReplacements(services);
   addService<hittest::IHitTestMathService>(services, std::make_unique<hittest::HitTestMathService>());
   addOwn<hittest::HitTestDataChanges>(services);
   addOwn<templates::TemplateStringsService>(services);

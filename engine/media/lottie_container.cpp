@@ -8,9 +8,10 @@
 
 namespace qor::compute {
 
-LottieContainer::LottieContainer(const types::Data& data) : data_(data) {
+LottieContainer::LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits) : data_(data) {
   if (!data.bytes || data.size == 0) return;
-  auto made = gfx::LottieAnimation::make(std::string_view(reinterpret_cast<const char*>(data.bytes.get()), data.size));
+  auto made =
+      gfx::LottieAnimation::make(std::string_view(reinterpret_cast<const char*>(data.bytes.get()), data.size), limits);
   if (!made) return;
   animation_ = std::move(*made);
   width_ = animation_->width();

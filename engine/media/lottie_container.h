@@ -10,6 +10,7 @@
 
 namespace qor::gfx {
 class LottieAnimation;
+struct DecodeLimits;
 }
 
 namespace qor::compute {
@@ -17,7 +18,8 @@ namespace qor::compute {
 class LottieContainer final : public IAVContainer {
  public:
   // Never fails: bytes that are no animation give a container without one.
-  explicit LottieContainer(const types::Data& data);
+  // Its embedded pictures keep to `limits` (lottie_image_assets.h).
+  LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits);
 
   AVContainerType getContainerType() const override { return AVContainerType::Lottie; }
   const types::Data& getData() const override { return data_; }

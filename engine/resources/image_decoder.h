@@ -23,7 +23,8 @@ class IImage;
 // image is limited to `maxImageSize`, or to the smaller of it and
 // `maxSize` when that is at least 1. Decoding keeps to the settings'
 // "imageDecoding" budget (an image beyond it does not decode; a JPEG may
-// decode at a smaller DCT scale to fit). Failures are logged as errors through
+// decode at a smaller DCT scale to fit; a PNG or WebP above the limit
+// decodes straight into the limit's size, image_codec.h). Failures are logged as errors through
 // the registry's logger: "Image data not available.", "Failed to decode
 // image.", "Failed to scale image.", "Unsupported image mime type: {}",
 // "SVG data not available.", "Failed to parse SVG.".

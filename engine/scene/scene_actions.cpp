@@ -36,6 +36,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/scene/scene_replacement.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::scene {
@@ -139,6 +140,7 @@ Result<Entity> SceneActions::createScene(core::ServiceRegistry& services, const 
 
   // The undo history of the old document.
   main.destroyEntities(main.registry.storage<editor::HistoryBuffer>());
+  announceSceneReplaced(services, scene);
 
   reg.getOrEmplace<editor::NeedsHistorySnapshotTag>(scene);
   services.get<commands::CommandQueue>().submit(editor::CreateHistorySnapshotIfNeeded{}, main);

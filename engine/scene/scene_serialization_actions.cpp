@@ -21,6 +21,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/resources/data_provider.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/scene/scene_replacement.h"
 #include "engine/serialize/text_envelope.h"
 
 namespace qor::scene {
@@ -82,6 +83,7 @@ Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegis
       queue->submit(editor::CreateHistorySnapshotIfNeeded{}, *main);
     }
   }
+  announceSceneReplaced(services, scene);
   if (registry.allOf<designblocks::PlaybackTime>(scene)) {
     registry.patch<designblocks::PlaybackTime>(scene, [](auto& time) { time.value = 0.0; });
   }

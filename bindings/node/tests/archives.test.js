@@ -5,6 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { cpuEngine, nextTurn, track } = require('./support.js');
 const { pageWithGraphic } = require('./blocks_support.js');
 const { encodePng } = require('./image_files.js');
@@ -127,4 +130,122 @@ test('with file-system usage on, archives are saved and loaded by the archival s
   const pages = other.getChildren(loaded).filter((block) => other.getType(block) === '//velmar.qor/page');
   const exported = Buffer.from(await other.exportToBuffer(pages[0], 'image/png'));
   assert.ok(exported.equals(original), 'the loaded scene exports the same PNG bytes');
+});
+
+// The entries of a blocks archive of a graphic with an image fill, with the
+// image entry (the last) reshaped by `change`.
+function reshaped(entries, change) {
+  const copies = entries.map((entry) => ({ name: entry.name, data: entry.data }));
+  change(copies, copies.length - 1);
+  return storedZip(copies);
+}
+
+// (Archives from a URL arrive whole, so both settings read them in memory;
+// the engine's tests read them while they arrive too.)
+test('archives whose local headers disagree with their central directory, or that name two entries alike, are refused', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithResources(engine);
+  const entries = readZipEntries(await engine.saveBlocksToArchive([page]));
+  const image = entries[entries.length - 1];
+  assert.match(image.name, /^images\/[0-9]+\.png$/);
+  const cases = [
+    ['a local name that climbs out', (e, i) => { e[i].local = { name: '../../evil.scene' }; }],
+    ['a local size that disagrees', (e, i) => { e[i].local = { size: e[i].data.length + 1 }; }],
+    ['a local CRC-32 that disagrees', (e, i) => { e[i].local = { crc: 12345 }; }],
+    ['the descriptor flag with zero sizes in the local header alone', (e, i) => { e[i].local = { flags: 8, crc: 0, size: 0 }; }],
+    ['a descriptor whose CRC-32 disagrees', (e, i) => { e[i].descriptor = { crc: 12345 }; }],
+    ['a descriptor whose size disagrees', (e, i) => { e[i].descriptor = { size: 1 }; }],
+    ['two entries of one name', (e, i) => { e.push({ ...e[i] }); }],
+  ];
+  for (const service of [false, true]) {
+    engine.setSettingBool('features/fileSystemUsageEnabled', service);
+    // Rebuilt as they are, and with a descriptor that agrees, they load.
+    for (const change of [() => {}, (e, i) => { e[i].descriptor = {}; }]) {
+      const loaded = await settled(engine, engine.loadBlocksFromArchiveURL(bufferWith(engine, reshaped(entries, change))));
+      assert.equal(loaded.length, 1);
+    }
+    for (const [what, change] of cases) {
+      const buffers = engine.cloneBuffers().length;
+      const url = bufferWith(engine, reshaped(entries, change));
+      await assert.rejects(settled(engine, engine.loadBlocksFromArchiveURL(url)), (error) => {
+        assert.equal(error.message, 'Not a valid archive.\n', what);
+        return true;
+      }, what);
+      assert.equal(engine.cloneBuffers().length, buffers + 1, `${what}: only the archive's own buffer stays`);
+    }
+  }
+});
+
+test('loading a scene archive again releases the buffers of the scene it replaces, and the new scene draws', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithResources(engine);
+  const original = Buffer.from(await engine.exportToBuffer(page, 'image/png'));
+  const archive = await engine.saveSceneToArchive(scene);
+  for (const service of [false, true]) {
+    const other = cpuEngine(t);
+    other.setSettingBool('features/fileSystemUsageEnabled', service);
+    const url = bufferWith(other, archive);
+    const counts = [];
+    let previous = [];
+    let loaded;
+    for (let load = 0; load < 12; load += 1) {
+      loaded = await settled(other, other.loadSceneFromArchiveURL(url));
+      const buffers = other.cloneBuffers().map(({ uri }) => uri);
+      counts.push(buffers.length);
+      // The buffers of the scene before are gone; the archive's own stays.
+      for (const uri of previous.filter((u) => u !== url)) {
+        assert.ok(!buffers.includes(uri), `load ${load}: ${uri} is released`);
+      }
+      previous = buffers;
+    }
+    assert.deepEqual(counts, counts.map(() => counts[0]), `the buffer count stays flat: ${counts}`);
+    const pages = other.getChildren(loaded).filter((block) => other.getType(block) === '//velmar.qor/page');
+    const exported = Buffer.from(await settled(other, other.exportToBuffer(pages[0], 'image/png')));
+    assert.ok(exported.equals(original), 'the last loaded scene exports the same PNG bytes');
+    // A new scene lets the last archive's image go too (its typeface stays
+    // among the document typefaces, and with it its font).
+    const [fill] = other.findByType('//velmar.qor/fill/image');
+    const image = other.getString(fill, 'fill/image/imageFileURI');
+    assert.ok(previous.includes(image), image);
+    other.createScene();
+    const left = other.cloneBuffers().map(({ uri }) => uri);
+    assert.ok(!left.includes(image) && left.includes(url), left.join(' '));
+  }
+});
+
+test('memory stays flat over loads of an archive with a large entry', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = sceneWithResources(engine);
+  const entries = readZipEntries(await engine.saveSceneToArchive(scene));
+  const large = 48 << 20;
+  const bytes = storedZip([...entries.filter((e) => !e.name.endsWith('/')),
+    { name: 'media/large.bin', data: Buffer.alloc(large, 7) }]);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'archives-')), 'large.zip');
+  fs.writeFileSync(file, bytes);
+  t.after(() => fs.rmSync(path.dirname(file), { recursive: true, force: true }));
+  // A process of its own, whose resident size only this measures; freed
+  // memory goes back at once (no sanitizer quarantine).
+  const script = `
+    const fs = require('node:fs');
+    const { createEngine, pump } = require(${JSON.stringify(path.join(__dirname, '..', '..', '..', 'index.js'))});
+    (async () => {
+      const engine = createEngine('', 'cpu');
+      const url = engine.createBuffer();
+      engine.setBufferData(url, 0, new Uint8Array(fs.readFileSync(${JSON.stringify(file)})));
+      const resident = [];
+      for (let load = 0; load < 6; load += 1) {
+        await pump(engine, engine.loadSceneFromArchiveURL(url));
+        resident.push(process.memoryUsage().rss);
+      }
+      engine.dispose();
+      console.log(JSON.stringify(resident));
+    })();`;
+  const asan = process.env.ASAN_OPTIONS ? `${process.env.ASAN_OPTIONS}:quarantine_size_mb=0` : undefined;
+  const run = spawnSync(process.execPath, ['-e', script], {
+    env: { ...process.env, ...(asan ? { ASAN_OPTIONS: asan } : {}) }, encoding: 'utf8', timeout: 120000,
+  });
+  assert.equal(run.status, 0, run.stderr);
+  const resident = JSON.parse(run.stdout.trim().split('\n').pop());
+  const grown = Math.max(...resident) - resident[0];
+  assert.ok(grown < 2 * large, `resident size grew by ${(grown / 2 ** 20).toFixed(0)} MiB over ${resident.length} loads`);
 });

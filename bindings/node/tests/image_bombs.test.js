@@ -10,7 +10,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { mod } = require('./support.js');
 const { pageWithGraphic } = require('./blocks_support.js');
-const { decodePng, assertPixel } = require('./image_files.js');
+const zlib = require('node:zlib');
+const { decodePng, assertPixel, pngChunk } = require('./image_files.js');
 const bombs = require('./fixtures/image_bombs.js');
 
 const GIB = 1024 * 1024 * 1024;
@@ -78,4 +79,107 @@ test('the decode budget is a setting: a screen within it decodes, and a smaller 
   const tight = pageWithImageFile(t, gif, (engine) => engine.setSettingInt('imageDecoding/maxMemoryMiB', 30));
   await assert.rejects(tight.engine.exportToBuffer(tight.page, 'image/png'));
   assert.deepEqual(tight.engine.getState(tight.graphic), { type: 'Error', errorType: 'ImageDecoding' });
+});
+
+const PNG_SIGNATURE = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+
+// An 8-bit RGBA header of width × height.
+function ihdr(width, height) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 6;
+  return pngChunk('IHDR', header);
+}
+
+// A 1 × 1 PNG (about 100 bytes) with a chunk of `type` before its image
+// data whose length field says 2^31 − 1 bytes.
+function pngWithALongChunk(type) {
+  const chunk = pngChunk(type, Buffer.from('Comment\0hello'));
+  chunk.writeUInt32BE(0x7fffffff, 0);
+  return Buffer.concat([PNG_SIGNATURE, ihdr(1, 1), chunk,
+    pngChunk('IDAT', zlib.deflateSync(Buffer.from([0, 255, 0, 0, 255]))), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+for (const type of ['tEXt', 'zTXt', 'iTXt', 'iCCP', 'eXIf']) {
+  test(`a 100-byte PNG whose ${type} chunk declares 2^31 − 1 bytes is refused at once, with little memory`, async (t) => {
+    const bytes = pngWithALongChunk(type);
+    assert.ok(bytes.length < 120, `${bytes.length} bytes`);
+    const before = peakMemory();
+    const started = process.hrtime.bigint();
+    const { engine, page, graphic } = pageWithImageFile(t, bytes);
+    await assert.rejects(engine.exportToBuffer(page, 'image/png'));
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    assert.deepEqual(engine.getState(graphic), { type: 'Error', errorType: 'ImageDecoding' });
+    assert.ok(peakMemory() - before < 256 * 2 ** 20, `peak memory grew by ${Math.round((peakMemory() - before) / 2 ** 20)} MiB`);
+    assert.ok(seconds < 1.5, `${seconds.toFixed(2)} s`);
+  });
+}
+
+// An 8000 × 6000 RGB PNG, left half red, right half blue: every row after
+// the first filtered "up" to zeros, so it is a few hundred kilobytes.
+function largePhotoPng(width = 8000, height = 6000) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const rowBytes = 1 + width * 3;
+  const raw = Buffer.alloc(rowBytes * height);
+  for (let x = 0; x < width; x += 1) raw[1 + x * 3 + (x < width / 2 ? 0 : 2)] = 255;
+  for (let y = 1; y < height; y += 1) raw[y * rowBytes] = 2;
+  return Buffer.concat([PNG_SIGNATURE, pngChunk('IHDR', header), pngChunk('IDAT', zlib.deflateSync(raw)),
+    pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// A lossless WebP of width × height pixels of one colour ([r, g, b]): one
+// symbol per prefix code, so its pixels take no bits.
+function constantLosslessWebp(width, height, [r, g, b]) {
+  const bytes = [];
+  let acc = 0;
+  let used = 0;
+  const put = (value, count) => {
+    for (let i = 0; i < count; i += 1) {
+      acc |= ((value >>> i) & 1) << used;
+      used += 1;
+      if (used === 8) { bytes.push(acc); acc = 0; used = 0; }
+    }
+  };
+  put(0x2f, 8);
+  put(width - 1, 14);
+  put(height - 1, 14);
+  put(0, 1); // no alpha
+  put(0, 3);
+  put(0, 3); // no transform, colour cache or meta prefix codes
+  for (const value of [g, r, b, 255]) { put(1, 1); put(0, 1); put(1, 1); put(value, 8); }
+  put(1, 1); put(0, 1); put(0, 1); put(0, 1);
+  if (used > 0) put(0, 8 - used);
+  const data = Buffer.from(bytes.length % 2 ? [...bytes, 0] : bytes);
+  const head = Buffer.alloc(20);
+  head.write('RIFF', 0, 'latin1');
+  head.writeUInt32LE(12 + data.length, 4);
+  head.write('WEBPVP8L', 8, 'latin1');
+  head.writeUInt32LE(bytes.length, 16);
+  return Buffer.concat([head, data]);
+}
+
+test('an 8000 × 6000 PNG photo decodes straight into the largest image size, within a budget smaller than its pixels', async (t) => {
+  const bytes = largePhotoPng();
+  assert.ok(bytes.length < 1024 * 1024, `${bytes.length} bytes`);
+  // Its full pixels would take 183 MiB.
+  const { engine, page, graphic } = pageWithImageFile(t, bytes, (e) => e.setSettingInt('imageDecoding/maxMemoryMiB', 64));
+  const image = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  assert.deepEqual(engine.getState(graphic), { type: 'Ready' });
+  // The graphic spans x 40..80 of the page: red, then blue.
+  assertPixel(image.at(45, 20), [255, 0, 0, 255], 2, 'the left half');
+  assertPixel(image.at(75, 20), [0, 0, 255, 255], 2, 'the right half');
+});
+
+test('an 8000 × 6000 lossless WebP decodes scaled into the largest image size and draws', async (t) => {
+  const bytes = constantLosslessWebp(8000, 6000, [20, 200, 90]);
+  const { engine, page, graphic } = pageWithImageFile(t, bytes);
+  const image = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  assert.deepEqual(engine.getState(graphic), { type: 'Ready' });
+  assertPixel(image.at(60, 20), [20, 200, 90, 255], 1, 'its colour');
 });

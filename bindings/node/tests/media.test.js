@@ -6,9 +6,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { encodePng, pixelView } = require('./image_files.js');
 const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
-const { greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
+const { dir, greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
 
 async function loaded(engine, fill) {
   await settle(engine, engine.forceLoadAVResource(fill));
@@ -182,4 +184,46 @@ test('a new scene around an image has a page of its size filled with it, and bad
   await assert.rejects(settle(engine, engine.createSceneFromImage('file:///nowhere.png')), /Could not load image from file:\/\/\/nowhere.png/);
   await assert.rejects(settle(engine, engine.createSceneFromImage('http://h:abc/')), /Could not load image: /);
   assert.deepEqual(engine.findByType('scene'), [scene]);
+});
+
+// A 32 × 32 Lottie animation of one image layer showing the image asset
+// described by `asset` (besides its id and size).
+function lottieShowing(asset) {
+  const transform = { o: { a: 0, k: 100 }, p: { a: 0, k: [0, 0, 0] }, a: { a: 0, k: [0, 0, 0] },
+    s: { a: 0, k: [100, 100, 100] }, r: { a: 0, k: 0 } };
+  return Buffer.from(JSON.stringify({ v: '5.5.2', fr: 30, ip: 0, op: 30, w: 32, h: 32,
+    assets: [{ id: 'picture', w: 32, h: 32, ...asset }],
+    layers: [{ ty: 2, ind: 1, refId: 'picture', ip: 0, op: 30, st: 0, ks: transform }] }));
+}
+
+test('Lottie image assets that name files are never opened; embedded ones draw', async (t) => {
+  const red = encodePng(32, 32, () => [255, 0, 0, 255]);
+  const folder = fs.mkdtempSync(path.join(dir, 'lottie-assets-'));
+  fs.writeFileSync(path.join(folder, 'red.png'), red);
+  // The animation library opens " " followed by the path, from the working
+  // folder: with a folder " " there, " /red.png" is a picture it finds.
+  fs.mkdirSync(path.join(folder, ' '));
+  fs.writeFileSync(path.join(folder, ' ', 'red.png'), red);
+  const previous = process.cwd();
+  process.chdir(folder);
+  t.after(() => process.chdir(previous));
+  const embedded = `data:image/png;base64,${red.toString('base64')}`;
+  const cases = [
+    ['a folder and a file', { u: `${folder}/`, p: 'red.png' }, false],
+    ['an absolute path', { u: '', p: path.join(folder, 'red.png') }, false],
+    ['a path found from the working folder', { u: '/', p: 'red.png' }, false],
+    ['a data URI not marked embedded', { u: '', p: embedded, e: 0 }, false],
+    ['an embedded picture', { u: '', p: embedded, e: 1 }, true],
+  ];
+  const engine = cpuEngine(t);
+  for (const [what, asset, drawn] of cases) {
+    const { page, fill } = videoPage(engine, fileURI(write(`${what.replace(/ /g, '-')}.json`, lottieShowing(asset))), [32, 32]);
+    await loaded(engine, fill);
+    const [r, g, b, a] = await pixelAt(engine, page, 0, [32, 32]);
+    if (drawn) {
+      assert.ok(r > 240 && g < 10 && b < 10 && a > 240, `${what}: ${[r, g, b, a]}`);
+    } else {
+      assert.deepEqual([r, g, b, a], [255, 255, 255, 255], `${what}: the white page`);
+    }
+  }
 });

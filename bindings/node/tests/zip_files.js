@@ -31,33 +31,51 @@ function readZipEntries(bytes) {
   return entries;
 }
 
-// A stored archive of [{ name, data }].
+// A stored archive of [{ name, data }]. An entry may also carry
+// `descriptor` (a data descriptor after its data, the local header's CRC-32
+// and sizes at zero, the flag in both headers; its fields may be given:
+// { crc, size }) and `local` (what its local header says instead: { name,
+// crc, size, flags }).
 function storedZip(entries) {
   const locals = [];
   const centrals = [];
   let offset = 0;
-  for (const { name, data } of entries) {
+  for (const { name, data, descriptor, local = {} } of entries) {
     const bytes = Buffer.from(data);
+    const crc = crc32(bytes);
     const nameBytes = Buffer.from(name, 'utf8');
+    const localName = Buffer.from(local.name ?? name, 'utf8');
+    const flags = descriptor ? 8 : 0;
     const header = Buffer.alloc(30);
     header.writeUInt32LE(0x04034b50, 0);
     header.writeUInt16LE(20, 4);
-    header.writeUInt32LE(crc32(bytes), 14);
-    header.writeUInt32LE(bytes.length, 18);
-    header.writeUInt32LE(bytes.length, 22);
-    header.writeUInt16LE(nameBytes.length, 26);
+    header.writeUInt16LE(local.flags ?? flags, 6);
+    header.writeUInt32LE(local.crc ?? (descriptor ? 0 : crc), 14);
+    header.writeUInt32LE(local.size ?? (descriptor ? 0 : bytes.length), 18);
+    header.writeUInt32LE(local.size ?? (descriptor ? 0 : bytes.length), 22);
+    header.writeUInt16LE(localName.length, 26);
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
     central.writeUInt16LE(20, 4);
     central.writeUInt16LE(20, 6);
-    central.writeUInt32LE(crc32(bytes), 16);
+    central.writeUInt16LE(flags, 8);
+    central.writeUInt32LE(crc, 16);
     central.writeUInt32LE(bytes.length, 20);
     central.writeUInt32LE(bytes.length, 24);
     central.writeUInt16LE(nameBytes.length, 28);
     central.writeUInt32LE(offset, 42);
-    locals.push(header, nameBytes, bytes);
+    locals.push(header, localName, bytes);
+    offset += 30 + localName.length + bytes.length;
+    if (descriptor) {
+      const fields = Buffer.alloc(16);
+      fields.writeUInt32LE(0x08074b50, 0);
+      fields.writeUInt32LE(descriptor.crc ?? crc, 4);
+      fields.writeUInt32LE(bytes.length, 8);
+      fields.writeUInt32LE(descriptor.size ?? bytes.length, 12);
+      locals.push(fields);
+      offset += fields.length;
+    }
     centrals.push(central, nameBytes);
-    offset += 30 + nameBytes.length + bytes.length;
   }
   const directory = Buffer.concat(centrals);
   const end = Buffer.alloc(22);

@@ -27,6 +27,14 @@ struct TestEntry {
   bool deflate = false;
   bool descriptor = false;
   bool descriptorSignature = true;
+  // The name the local header gives instead of `name`.
+  std::string localName;
+  // With a descriptor: the local header holds the CRC-32 and sizes too
+  // (else zeros).
+  bool localValues = false;
+  // The local header's sizes at 0xFFFFFFFF with a ZIP64 extra field holding
+  // them (zeros with a descriptor), and a descriptor of 8-byte sizes.
+  bool zip64Local = false;
 };
 
 struct TestZip {
@@ -112,25 +120,37 @@ inline TestZip buildZip(const std::vector<TestEntry>& entries, const std::string
     encoded.push_back(encode(entry));
     const EncodedEntry& e = encoded.back();
     const std::uint16_t method = entry.deflate ? 8 : 0;
+    const bool zeros = entry.descriptor && !entry.localValues;
+    const std::string& localName = entry.localName.empty() ? entry.name : entry.localName;
     zip.localHeaders.push_back(zip.bytes.size());
     append32(zip.bytes, 0x04034b50);
-    append16(zip.bytes, 20);
+    append16(zip.bytes, entry.zip64Local ? 45 : 20);
     append16(zip.bytes, entry.descriptor ? 0x0008 : 0);
     append16(zip.bytes, method);
     append32(zip.bytes, 0);
-    append32(zip.bytes, entry.descriptor ? 0 : e.crc);
-    append32(zip.bytes, entry.descriptor ? 0 : std::uint32_t(e.stored.size()));
-    append32(zip.bytes, entry.descriptor ? 0 : std::uint32_t(e.size));
-    append16(zip.bytes, std::uint32_t(entry.name.size()));
-    append16(zip.bytes, 0);
-    zip.bytes += entry.name;
+    append32(zip.bytes, zeros ? 0 : e.crc);
+    append32(zip.bytes, entry.zip64Local ? 0xFFFFFFFF : zeros ? 0 : std::uint32_t(e.stored.size()));
+    append32(zip.bytes, entry.zip64Local ? 0xFFFFFFFF : zeros ? 0 : std::uint32_t(e.size));
+    append16(zip.bytes, std::uint32_t(localName.size()));
+    append16(zip.bytes, entry.zip64Local ? 20 : 0);
+    zip.bytes += localName;
+    if (entry.zip64Local) {
+      append16(zip.bytes, 1);
+      append16(zip.bytes, 16);
+      append32(zip.bytes, zeros ? 0 : std::uint32_t(e.size));
+      append32(zip.bytes, 0);
+      append32(zip.bytes, zeros ? 0 : std::uint32_t(e.stored.size()));
+      append32(zip.bytes, 0);
+    }
     zip.dataOffsets.push_back(zip.bytes.size());
     zip.bytes += e.stored;
     if (entry.descriptor) {
       if (entry.descriptorSignature) append32(zip.bytes, 0x08074b50);
       append32(zip.bytes, e.crc);
       append32(zip.bytes, std::uint32_t(e.stored.size()));
+      if (entry.zip64Local) append32(zip.bytes, 0);
       append32(zip.bytes, std::uint32_t(e.size));
+      if (entry.zip64Local) append32(zip.bytes, 0);
     }
   }
   zip.centralDirectory = zip.bytes.size();

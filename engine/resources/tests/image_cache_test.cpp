@@ -148,8 +148,9 @@ TEST(ImageCacheTest, TheSettingsDecodeBudgetRefusesImagesBeforeTheyDecode) {
   const Case cases[] = {
       {40, 25, 64, 1000, 1, true},      // decoded lazily, at its size
       {40, 25, 64, 999, 1, false},
-      {160, 40, 64, 6400, 1, true},     // decoded, then downscaled: a PNG decodes in full
-      {160, 40, 64, 6399, 1, false},
+      // Reduced as its rows arrive: a quarter of its 6400 pixels count.
+      {160, 40, 64, 1600, 1, true},
+      {160, 40, 64, 1599, 1, false},
       {600, 600, 0, 0, 1, false},       // 1.4 MB of pixels; 0 pixels means no limit of pixels
       {600, 600, 0, 0, 2, true},
       {600, 600, 0, 0, 0, true},        // no limits at all

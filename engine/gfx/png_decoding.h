@@ -1,0 +1,34 @@
+// PNG through libpng's row reader: the chunks checked first, the header,
+// what a decode takes under the budget, and the decode.
+//
+// Before libpng sees the file, its chunks are walked: each one's declared
+// length must lie within the bytes that follow (up to the first chunk after
+// the image data, which nothing reads), so that a small file cannot make
+// libpng take memory for a chunk it does not hold. libpng then skips every
+// ancillary chunk the decoder does not use (text, time, physical size,
+// colour profiles and the rest) without reading it into memory.
+//
+// A PNG larger than the caller's side (DecodeLimits::maxSide) is resampled
+// row by row as libpng hands the rows over (gfx::RowScaler), straight to
+// the size that fits the side, so that it never takes its full size in
+// memory: it counts the reduced pixels and the scaler's few rows, and its
+// work as a quarter of its declared pixels (the reduced ones at least).
+// An interlaced PNG has no final row before its last pass: it decodes at
+// full size, then scales, and counts both.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_codec.h"
+
+namespace qor::gfx {
+
+std::expected<EncodedInfo, std::string> pngInfo(std::span<const std::uint8_t> bytes);
+std::expected<DecodePlan, std::string> planPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+std::expected<Bitmap, std::string> decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+}  // namespace qor::gfx
