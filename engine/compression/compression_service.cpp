@@ -1,5 +1,7 @@
 #include "engine/compression/compression_service.h"
 
+#include "engine/compression/compressing_stream.h"
+
 #include <fmt/format.h>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -81,6 +83,11 @@ Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const
   }
   return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_UNSUPPORTED,
                    {{"format", std::int64_t{static_cast<std::uint8_t>(format)}}});
+}
+
+std::unique_ptr<CompressingStream> CompressionService::openStream(const CompressionConfig& config) const {
+  if (config.format != CompressionFormat::Zstd) return nullptr;
+  return std::make_unique<CompressingStream>(zstdLevel(config.level));
 }
 
 Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<const std::uint8_t> data,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/result/result.h"
 
 namespace qor::compression {
+
+class CompressingStream;
 
 // Numbered formats; the host passes the number, so values above Zstd can
 // reach the service and are reported as unsupported.
@@ -34,6 +37,10 @@ class ICompressionService : public core::Service<ICompressionService> {
                                                        CompressionFormat format,
                                                        std::size_t expectedSize) const = 0;
   virtual CompressionFormat detectFormat(std::span<const std::uint8_t> data) const = 0;
+  // A stream that packs what is written to it as `compress` packs a buffer
+  // of the same bytes (in one frame that does not declare its size); null
+  // for a format without streams.
+  virtual std::unique_ptr<CompressingStream> openStream(const CompressionConfig& config) const = 0;
 };
 
 class CompressionService : public ICompressionService {
@@ -50,6 +57,7 @@ class CompressionService : public ICompressionService {
   Result<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> data, CompressionFormat format,
                                                std::size_t expectedSize) const override;
   CompressionFormat detectFormat(std::span<const std::uint8_t> data) const override;
+  std::unique_ptr<CompressingStream> openStream(const CompressionConfig& config) const override;
 
   std::size_t maxDecompressedSize() const { return maxDecompressedSize_; }
 

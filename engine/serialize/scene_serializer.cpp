@@ -19,6 +19,7 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/serialize/aside_reading.h"
 #include "engine/commands/command_queue.h"
+#include "engine/compression/compressing_stream.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
@@ -708,6 +709,17 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
 
 Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
                                              bool partOfArchive) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const std::size_t elements = blocksToWrite(registry, sceneToWrite(registry, scene)).size();
+  std::ostringstream stream = streamWithRoomFor(elements, std::move(json));
+  Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+  if (!written) return written;
+  json = std::move(stream).str();
+  return {};
+}
+
+Result<void> SceneSerializer::writeSceneDocument(core::ServiceRegistry& services, std::ostream& stream, Entity scene,
+                                                 bool partOfArchive) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   scene = sceneToWrite(registry, scene);
@@ -716,8 +728,7 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
   const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
   const std::vector<Entity> selected = selectionToWrite(registry);
 
-  std::ostringstream stream = streamWithRoomFor(elements.size(), std::move(json));
-  Result<void> written = guardedLoad(
+  return guardedLoad(
       [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
       [&] {
         serialize::JSONOutputArchive archive(stream, &services);
@@ -748,9 +759,6 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
         writeArray(out, "externalImageAssets", [] {});
         writeArray(out, "externalAssetCategories", [] {});
       });
-  if (!written) return written;
-  json = std::move(stream).str();
-  return {};
 }
 
 void SceneSerializer::keepJsonBuffer(std::string&& json) {
@@ -771,9 +779,35 @@ std::optional<std::vector<std::uint8_t>> SceneSerializer::compressedDocument(cor
   return std::move(*compressed);
 }
 
+std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocument(
+    core::ServiceRegistry& services, Entity scene, const serialize::CompressionOptions& options, bool partOfArchive) {
+  if (!options.streamed || options.format == compression::CompressionFormat::None) return std::nullopt;
+  auto* compressor = services.getService<compression::ICompressionService>();
+  std::unique_ptr<compression::CompressingStream> packer =
+      compressor ? compressor->openStream(compression::CompressionConfig{options.format, options.level}) : nullptr;
+  if (!packer) return std::nullopt;
+  std::ostream stream(packer.get());
+  Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+  if (!written) return Result<std::vector<std::uint8_t>>(written.error());
+  auto packed = packer->finish();
+  // A stream that could not be packed leaves the document to the writer of
+  // whole texts, which keeps it plain when it cannot be compressed either.
+  if (!packed || !stream) return std::nullopt;
+  return Result<std::vector<std::uint8_t>>(std::move(*packed));
+}
+
 Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
                                         Entity scene, const serialize::CompressionOptions& options,
                                         bool partOfArchive) {
+  if (auto streamed = streamedDocument(services, scene, options, partOfArchive)) {
+    if (!*streamed) return streamed->error();
+    if (options.stringForm) {
+      assignText(output, serialize::encodeQOR2String(**streamed));
+    } else {
+      output = std::move(**streamed);
+    }
+    return {};
+  }
   std::string json = std::move(jsonBuffer_);
   Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
   if (!written) return written;
