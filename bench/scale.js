@@ -6,6 +6,9 @@
 //   - one setPositionX followed by update() on those scenes;
 //   - loadSceneFromString against JSON.parse of the same document;
 //   - saveSceneToString against JSON.stringify of the parsed document;
+//   - loading a zstd-compressed document of 50,000 graphics (--rows
+//     zstd-load, --zstd-graphics), in seconds (its text is longer than a
+//     JavaScript string holds, so there is no JSON row beside it);
 //   - an idle update() against the cheapest call into the module (isValid
 //     of a block of the scene: one lookup, nothing made);
 //   - text at scale (--rows text): building a page of 20, 100 and 400 text
@@ -52,7 +55,8 @@ const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
 // --rows build,edit,idle,document,history,text,culling,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,text,culling,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,zstd-load,text,culling,ecs').split(','));
+const zstdGraphics = Number(option('--zstd-graphics', '50000'));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
 
@@ -327,6 +331,17 @@ async function templateRow(rounds = 21) {
   return { requestUs, snapshotUs, ratio: requestUs / (requestUs - snapshotUs) };
 }
 
+// Seconds to load a zstd-compressed document of n graphics (median of 3).
+async function zstdLoadRow(n) {
+  const { engine, scene } = buildScene(n);
+  const text = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+  engine.dispose();
+  const loader = createEngine(undefined, 'cpu');
+  const us = await medianAsync(3, () => loader.loadSceneFromString(text));
+  loader.dispose();
+  return { graphics: n, seconds: us / 1e6, documentChars: text.length };
+}
+
 // A text block made with eight text calls (each of which brings the scene up
 // to date before it reads the text): two lines in the default font, a
 // coloured, larger first word, an upper-cased, a spaced and an underlined
@@ -462,11 +477,12 @@ function ecsFigures() {
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const firstUpdates = rowsWanted.has('history') ? historySizes.map((n) => firstUpdateRow(n)) : [];
   const template = rowsWanted.has('history') ? await templateRow() : null;
+  const zstdLoad = rowsWanted.has('zstd-load') ? await zstdLoadRow(zstdGraphics) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
   const culling = rowsWanted.has('culling') ? cullingRow() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, template, text, culling, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, template, zstdLoad, text, culling, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
@@ -512,6 +528,10 @@ function ecsFigures() {
   if (template) {
     console.log(`  template request (load, 5 texts, PNG): ${fmt(template.requestUs / 1000)} ms, its snapshot's work` +
       ` ${fmt(template.snapshotUs / 1000)} ms: ${fmt(template.ratio, 3)}× the request without it`);
+  }
+  if (zstdLoad) {
+    console.log(`  zstd load of ${zstdLoad.graphics} graphics (${fmt(zstdLoad.documentChars / 1e6, 1)} M characters):` +
+      ` ${fmt(zstdLoad.seconds)} s`);
   }
   if (culling) {
     console.log(`culling: setX+update on 50 pages x 200 graphics ${fmt(culling.fiftyPagesUs, 1)} µs,` +

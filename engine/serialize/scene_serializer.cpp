@@ -867,9 +867,12 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
   }
   if (auto* compressor = services.getService<compression::ICompressionService>();
       compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
-    auto decompressed = compressor->decompress(bytes, compression::CompressionFormat::Zstd, 0);
+    auto decompressed = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0);
     if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
-    return loadSceneFromString(services, textOf(*decompressed), source, applyDocumentState);
+    if (decompressed->starts_with("QOR1")) {
+      return loadSceneFromString(services, *decompressed, source, applyDocumentState);
+    }
+    return loadSceneText(services, *decompressed, source, applyDocumentState);
   }
   return loadSceneFromString(services, textOf(bytes), source, applyDocumentState);
 }
@@ -1315,8 +1318,13 @@ void resetEditorState(core::ServiceRegistry& services) {
 Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
-  // The one parse: the checks and both readings of the records walk it.
   std::string text = serialize::decodeQOR1String(input);
+  return loadSceneText(services, text, source, applyDocumentState);
+}
+
+Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,
+                                            const std::optional<types::URI>& source, bool applyDocumentState) {
+  // The one parse: the checks and both readings of the records walk it.
   Json document;
   Result<SceneHeader> header = readSceneHeader(text, document, source);
   if (!header) return header.error();

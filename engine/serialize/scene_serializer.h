@@ -63,6 +63,10 @@ class SceneSerializer final : public serialize::ISerializer {
   // The reader proper, once the bytes are text.
   Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                    const std::optional<types::URI>& source, bool applyDocumentState);
+  // The same for the JSON text itself, which the reader parses in place
+  // (its content does not stay).
+  Result<void> loadSceneText(core::ServiceRegistry& services, std::string& text,
+                             const std::optional<types::URI>& source, bool applyDocumentState);
 
  private:
   // Writes the JSON text of the scene document into `json`, whose room is

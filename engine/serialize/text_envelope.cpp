@@ -132,7 +132,13 @@ void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out) {
 
 std::string decodeQOR1String(std::string_view text) {
   if (!text.starts_with(kQOR1Prefix)) {
-    return std::string(text);
+    std::string copy;
+    copy.resize_and_overwrite(text.size(), [&](char* to, std::size_t size) {
+      utils::adviseHugePages(to, size);
+      std::copy(text.begin(), text.end(), to);
+      return size;
+    });
+    return copy;
   }
   return decodeBase64(text.substr(kQOR1Prefix.size()));
 }

@@ -272,3 +272,28 @@ TEST(CompressingStream, NothingWrittenIsAnEmptyFrameAndOtherFormatsHaveNoStream)
 
 }  // namespace
 }  // namespace qor::compression
+
+namespace qor::compression {
+namespace {
+
+// Text holds the same bytes as the byte form, for frames with and without
+// their size, and the same errors.
+TEST(CompressionService, TextHoldsTheBytesOfTheByteForm) {
+  CompressionService service;
+  const std::vector<std::uint8_t> data = sampleData(2'500'000);
+  auto framed = service.compress(data, CompressionConfig{CompressionFormat::Zstd, 0});
+  ASSERT_TRUE(framed.hasValue());
+  for (const auto& frame : {*framed, compressWithoutSize(data)}) {
+    auto text = service.decompressText(frame, CompressionFormat::Zstd, 0);
+    ASSERT_TRUE(text.hasValue());
+    EXPECT_EQ(std::vector<std::uint8_t>(text->begin(), text->end()), data);
+  }
+  std::vector<std::uint8_t> cut = *framed;
+  cut.resize(cut.size() / 2);
+  EXPECT_EQ(service.decompressText(cut, CompressionFormat::Zstd, 0).hasValue(), false);
+  EXPECT_EQ(service.decompressText({}, CompressionFormat::Zstd, 0).hasValue(), false);
+  EXPECT_EQ(service.decompressText(*framed, CompressionFormat::None, 0).hasValue(), false);
+}
+
+}  // namespace
+}  // namespace qor::compression
