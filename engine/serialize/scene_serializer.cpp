@@ -58,6 +58,7 @@
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/serialize/serialize_components.h"
+#include "engine/serialize/qor1_text_stream.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_document.h"
@@ -692,8 +693,9 @@ void writeTemplateStrings(cereal::JSONOutputArchive& out, core::ServiceRegistry&
 // large document is not copied each time the stream outgrows its buffer;
 // room never written is never touched. The room of the last save (`json`)
 // is used again when it is large enough: its pages are mapped already.
+constexpr std::size_t kReservedBytesPerElement = 4096;
+
 std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
-  constexpr std::size_t kReservedBytesPerElement = 4096;
   const std::size_t room = (elements + 1) * kReservedBytesPerElement;
   std::string reserved = std::move(json);
   reserved.clear();
@@ -830,6 +832,17 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
 
 Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std::string& output, Entity scene,
                                             const serialize::CompressionOptions& options, bool partOfArchive) {
+  if (options.stringForm && options.format == compression::CompressionFormat::None) {
+    // The envelope is written as the text is: the text is never held whole.
+    auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    const std::size_t elements = blocksToWrite(registry, sceneToWrite(registry, scene)).size();
+    serialize::QOR1TextStream envelope((elements + 1) * kReservedBytesPerElement);
+    std::ostream stream(&envelope);
+    Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+    if (!written) return written;
+    output = envelope.finish();
+    return {};
+  }
   std::string json = std::move(jsonBuffer_);
   Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
   if (!written) return written;
