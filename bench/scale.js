@@ -4,8 +4,9 @@
 //   - building a page of N graphics (create, shape, fill, appendChild,
 //     position and size), per block, at 1,000 and 10,000 blocks;
 //   - one setPositionX followed by update() on those scenes;
-//   - loadSceneFromString against JSON.parse of the same document;
-//   - saveSceneToString against JSON.stringify of the parsed document;
+//   - loadSceneFromString against JSON.parse of the same document, and
+//     saveSceneToString against JSON.stringify of the parsed document, all
+//     four timed in each of a series of rounds;
 //   - loading a zstd-compressed document of 50,000 graphics (--rows
 //     zstd-load, --zstd-graphics), in seconds (its text is longer than a
 //     JavaScript string holds, so there is no JSON row beside it);
@@ -198,13 +199,28 @@ async function measureSize(n) {
   const json = Buffer.from(text.slice(4), 'base64').toString('utf8');
   const parsed = JSON.parse(json);
   row.documentBytes = json.length;
-  const rounds = n >= 10000 ? 3 : 11;
-  row.saveUs = await medianAsync(rounds, () => engine.saveSceneToString(scene));
-  row.stringifyUs = median(rounds, () => JSON.stringify(parsed));
-  row.parseUs = median(rounds, () => JSON.parse(json));
+  // Each round times all four one after the other, so that a load on the
+  // machine falls on ours and the peer's alike; medians of the rounds.
+  const rounds = n >= 10000 ? 7 : 21;
   const loader = createEngine(undefined, 'cpu');
-  row.loadUs = await medianAsync(rounds, () => loader.loadSceneFromString(text));
+  const times = { save: [], stringify: [], parse: [], load: [] };
+  const timed = async (key, fn) => {
+    const start = now();
+    await fn();
+    times[key].push(micros(start, now()));
+  };
+  for (let r = 0; r < rounds; r++) {
+    await timed('save', () => engine.saveSceneToString(scene));
+    await timed('stringify', () => JSON.stringify(parsed));
+    await timed('parse', () => JSON.parse(json));
+    await timed('load', () => loader.loadSceneFromString(text));
+  }
   loader.dispose();
+  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  row.saveUs = mid(times.save);
+  row.stringifyUs = mid(times.stringify);
+  row.parseUs = mid(times.parse);
+  row.loadUs = mid(times.load);
   if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
   engine.dispose();
   return row;
