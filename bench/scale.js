@@ -4,8 +4,12 @@
 //   - building a page of N graphics (create, shape, fill, appendChild,
 //     position and size), per block, at 1,000 and 10,000 blocks;
 //   - one setPositionX followed by update() on those scenes;
-//   - loadSceneFromString against JSON.parse of the same document;
-//   - saveSceneToString against JSON.stringify of the parsed document;
+//   - loadSceneFromString against JSON.parse of the same document, and
+//     saveSceneToString against JSON.stringify of the parsed document, all
+//     four timed in each of a series of rounds;
+//   - loading a zstd-compressed document of 50,000 graphics (--rows
+//     zstd-load, --zstd-graphics), in seconds (its text is longer than a
+//     JavaScript string holds, so there is no JSON row beside it);
 //   - an idle update() against the cheapest call into the module (isValid
 //     of a block of the scene: one lookup, nothing made);
 //   - text at scale (--rows text): building a page of 20, 100 and 400 text
@@ -16,8 +20,16 @@
 //     the page without texts);
 //   - the history (--rows history): one step (setPositionX, addUndoStep and
 //     update()) and one undo() + update(), each against saveSceneToString
-//     of the same scene; and the growth of the process's resident memory
-//     over 1,000 steps of a 1,000-block scene;
+//     of the same scene; the growth of the process's resident memory over
+//     1,000 steps of a 1,000-block scene; the first update() after building
+//     N graphics in a new scene (--history-sizes, 10,000 and 50,000 by
+//     default), whose history snapshot is the built scene, against the same
+//     update with snapshots off (the scene's first snapshot taken before
+//     the graphics were built), each in a process of its own, in time and
+//     in the growth of the peak resident memory over the update; and a
+//     template request (load a page of 200 graphics and 5 texts, set the 5
+//     texts, export a PNG) against the same request less what its snapshot
+//     costs (a zstd save of the loaded scene at the snapshot's level);
 //   - viewport culling (--rows culling): one setPositionX followed by
 //     update() on a scene of 50 pages of 200 graphics each, with the camera
 //     on the first page, against the same on a scene of that one page;
@@ -44,9 +56,12 @@ const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
 // --rows build,edit,idle,document,history,text,culling,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,text,culling,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,zstd-load,text,culling,ecs').split(','));
+const zstdGraphics = Number(option('--zstd-graphics', '50000'));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
+
+const historySizes = option('--history-sizes', '10000,50000').split(',').map(Number);
 
 const now = () => process.hrtime.bigint();
 const micros = (from, to) => Number(to - from) / 1000;
@@ -184,13 +199,28 @@ async function measureSize(n) {
   const json = Buffer.from(text.slice(4), 'base64').toString('utf8');
   const parsed = JSON.parse(json);
   row.documentBytes = json.length;
-  const rounds = n >= 10000 ? 3 : 11;
-  row.saveUs = await medianAsync(rounds, () => engine.saveSceneToString(scene));
-  row.stringifyUs = median(rounds, () => JSON.stringify(parsed));
-  row.parseUs = median(rounds, () => JSON.parse(json));
+  // Each round times all four one after the other, so that a load on the
+  // machine falls on ours and the peer's alike; medians of the rounds.
+  const rounds = n >= 10000 ? 7 : 21;
   const loader = createEngine(undefined, 'cpu');
-  row.loadUs = await medianAsync(rounds, () => loader.loadSceneFromString(text));
+  const times = { save: [], stringify: [], parse: [], load: [] };
+  const timed = async (key, fn) => {
+    const start = now();
+    await fn();
+    times[key].push(micros(start, now()));
+  };
+  for (let r = 0; r < rounds; r++) {
+    await timed('save', () => engine.saveSceneToString(scene));
+    await timed('stringify', () => JSON.stringify(parsed));
+    await timed('parse', () => JSON.parse(json));
+    await timed('load', () => loader.loadSceneFromString(text));
+  }
   loader.dispose();
+  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  row.saveUs = mid(times.save);
+  row.stringifyUs = mid(times.stringify);
+  row.parseUs = mid(times.parse);
+  row.loadUs = mid(times.load);
   if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
   engine.dispose();
   return row;
@@ -227,6 +257,105 @@ function historyMemory(n, steps) {
   const grown = (process.memoryUsage().rss - before) / (1024 * 1024);
   engine.dispose();
   return grown;
+}
+
+// In a process of its own (--first-update N on|off): builds a page of N
+// graphics in a new scene and times the first update() after them, with
+// the scene's history snapshot pending (on) or taken before the graphics
+// (off); prints the time (ms) and the growth of the peak resident memory
+// over the update (MB) as JSON.
+function firstUpdateChild(n, snapshots) {
+  const engine = createEngine(undefined, 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 1000);
+  engine.setHeight(page, 1000);
+  engine.appendChild(scene, page);
+  if (!snapshots) engine.update();
+  for (let i = 0; i < n; i++) addGraphic(engine, page, i);
+  if (global.gc) global.gc();
+  const before = Math.max(process.memoryUsage().rss, process.resourceUsage().maxRSS * 1024);
+  const start = now();
+  engine.update();
+  const ms = micros(start, now()) / 1000;
+  const peakMB = (process.resourceUsage().maxRSS * 1024 - before) / (1024 * 1024);
+  engine.dispose();
+  console.log(JSON.stringify({ ms, peakMB }));
+}
+
+// The first update after building n graphics, with and without the
+// snapshot, in alternating rounds of fresh processes: medians.
+function firstUpdateRow(n, rounds = 3) {
+  const sides = { on: [], off: [] };
+  for (let r = 0; r < rounds; r++) {
+    for (const side of r % 2 ? ['off', 'on'] : ['on', 'off']) {
+      const out = execFileSync(process.execPath, ['--expose-gc', __filename, '--first-update', String(n), side],
+        { encoding: 'utf8', env: process.env, maxBuffer: 1 << 20 });
+      sides[side].push(JSON.parse(out.trim().split('\n').pop()));
+    }
+  }
+  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const pick = (side, key) => mid(sides[side].map((r) => r[key]));
+  return { graphics: n, onMs: pick('on', 'ms'), offMs: pick('off', 'ms'), onPeakMB: pick('on', 'peakMB'),
+    offPeakMB: pick('off', 'peakMB') };
+}
+
+// A render server's request: load a template (a page of 200 graphics and 5
+// text blocks), set its 5 texts, export the page as PNG. Beside it, a zstd
+// save of the loaded scene at the snapshot's level: the work of the
+// snapshot that the load asks for. Medians over `rounds`.
+async function templateRow(rounds = 21) {
+  const maker = createEngine(undefined, 'cpu');
+  const scene = maker.createScene();
+  const page = maker.create('page');
+  maker.setWidth(page, 1000);
+  maker.setHeight(page, 1000);
+  maker.appendChild(scene, page);
+  for (let i = 0; i < 200; i++) addGraphic(maker, page, i);
+  for (let i = 0; i < 5; i++) {
+    const text = maker.create('text');
+    maker.appendChild(page, text);
+    maker.setPositionX(text, 100);
+    maker.setPositionY(text, 100 + i * 150);
+    maker.setWidth(text, 800);
+    maker.setHeightMode(text, 'Auto');
+    maker.replaceText(text, `Placeholder ${i}`);
+  }
+  maker.update();
+  const template = await maker.saveSceneToString(scene);
+  maker.dispose();
+  const engine = createEngine(undefined, 'cpu');
+  const request = async () => {
+    const loaded = await engine.loadSceneFromString(template);
+    const texts = engine.findByType('text');
+    texts.forEach((text, i) => engine.replaceText(text, `Order ${i}: a line of the customer's own`));
+    const target = engine.getChildren(loaded).find((b) => engine.getType(b) === '//velmar.qor/page');
+    let settled = false;
+    const png = engine.exportToBuffer(target, 'image/png').finally(() => { settled = true; });
+    while (!settled) {
+      engine.update();
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    await png;
+    return loaded;
+  };
+  for (let i = 0; i < 3; i++) await request();
+  const requestUs = await medianAsync(rounds, request);
+  const loaded = await request();
+  const snapshotUs = await medianAsync(rounds, () => engine.saveSceneToString(loaded, { compression: { format: 1, level: 0 } }));
+  engine.dispose();
+  return { requestUs, snapshotUs, ratio: requestUs / (requestUs - snapshotUs) };
+}
+
+// Seconds to load a zstd-compressed document of n graphics (median of 3).
+async function zstdLoadRow(n) {
+  const { engine, scene } = buildScene(n);
+  const text = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+  engine.dispose();
+  const loader = createEngine(undefined, 'cpu');
+  const us = await medianAsync(3, () => loader.loadSceneFromString(text));
+  loader.dispose();
+  return { graphics: n, seconds: us / 1e6, documentChars: text.length };
 }
 
 // A text block made with eight text calls (each of which brings the scene up
@@ -353,15 +482,23 @@ function ecsFigures() {
 }
 
 (async () => {
+  const child = process.argv.indexOf('--first-update');
+  if (child >= 0) {
+    firstUpdateChild(Number(process.argv[child + 1]), process.argv[child + 2] === 'on');
+    return;
+  }
   const rows = [];
   const sceneRows = ['build', 'edit', 'idle', 'document', 'history'].some((r) => rowsWanted.has(r));
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
+  const firstUpdates = rowsWanted.has('history') ? historySizes.map((n) => firstUpdateRow(n)) : [];
+  const template = rowsWanted.has('history') ? await templateRow() : null;
+  const zstdLoad = rowsWanted.has('zstd-load') ? await zstdLoadRow(zstdGraphics) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
   const culling = rowsWanted.has('culling') ? cullingRow() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, historyGrowthMB, text, culling, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, template, zstdLoad, text, culling, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
@@ -398,6 +535,19 @@ function ecsFigures() {
   }
   if (historyGrowthMB !== null) {
     console.log(`  history: 1,000 steps of a 1,000-block scene grow the resident memory by ${fmt(historyGrowthMB, 1)} MB`);
+  }
+  for (const r of firstUpdates) {
+    console.log(`  first update after ${r.graphics} graphics: ${fmt(r.onMs, 1)} ms with the history snapshot,` +
+      ` ${fmt(r.offMs, 1)} ms without (${fmt(r.onMs / r.offMs)}×); peak memory +${fmt(r.onPeakMB, 0)} MB,` +
+      ` without +${fmt(r.offPeakMB, 0)} MB (${fmt(r.onPeakMB - r.offPeakMB, 0)} MB more)`);
+  }
+  if (template) {
+    console.log(`  template request (load, 5 texts, PNG): ${fmt(template.requestUs / 1000)} ms, its snapshot's work` +
+      ` ${fmt(template.snapshotUs / 1000)} ms: ${fmt(template.ratio, 3)}× the request without it`);
+  }
+  if (zstdLoad) {
+    console.log(`  zstd load of ${zstdLoad.graphics} graphics (${fmt(zstdLoad.documentChars / 1e6, 1)} M characters):` +
+      ` ${fmt(zstdLoad.seconds)} s`);
   }
   if (culling) {
     console.log(`culling: setX+update on 50 pages x 200 graphics ${fmt(culling.fiftyPagesUs, 1)} µs,` +

@@ -1,5 +1,8 @@
 #include "engine/compression/compression_service.h"
 
+#include "engine/compression/compressing_stream.h"
+#include "engine/utils/huge_pages.h"
+
 #include <fmt/format.h>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -29,6 +32,20 @@ int zstdLevel(std::uint8_t level) {
 
 Error decompressFailed(std::string reason, std::source_location location = std::source_location::current()) {
   return Error(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED, {{"reason", std::move(reason)}}, location);
+}
+
+// Grows the buffer to `size` bytes, asking for huge pages for the new room
+// before it is first touched (a document runs to hundreds of megabytes).
+template <typename Buffer>
+void growTo(Buffer& buffer, std::size_t size) {
+  if (size > buffer.capacity()) {
+    Buffer larger;
+    larger.reserve(size);
+    utils::adviseHugePages(larger.data(), size);
+    larger.assign(buffer.begin(), buffer.end());
+    buffer.swap(larger);
+  }
+  buffer.resize(size);
 }
 
 struct DCtxDeleter {
@@ -75,12 +92,30 @@ Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const
   if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
   switch (format) {
     case CompressionFormat::Zstd:
-      return decompressZstd(data, expectedSize);
+      return decompressZstd<std::vector<std::uint8_t>>(data, expectedSize);
     case CompressionFormat::None:
       return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
   }
   return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_UNSUPPORTED,
                    {{"format", std::int64_t{static_cast<std::uint8_t>(format)}}});
+}
+
+Result<std::string> CompressionService::decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
+                                                       std::size_t expectedSize) const {
+  if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
+  switch (format) {
+    case CompressionFormat::Zstd:
+      return decompressZstd<std::string>(data, expectedSize);
+    case CompressionFormat::None:
+      return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
+  }
+  return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_UNSUPPORTED,
+                   {{"format", std::int64_t{static_cast<std::uint8_t>(format)}}});
+}
+
+std::unique_ptr<CompressingStream> CompressionService::openStream(const CompressionConfig& config) const {
+  if (config.format != CompressionFormat::Zstd) return nullptr;
+  return std::make_unique<CompressingStream>(zstdLevel(config.level));
 }
 
 Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<const std::uint8_t> data,
@@ -98,8 +133,8 @@ Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<con
 // Decompresses by stream into a buffer that grows as output arrives, so that
 // neither a declared content size nor the size hint is trusted beyond the
 // limit, and frames that do not declare their size may expand freely up to it.
-Result<std::vector<std::uint8_t>> CompressionService::decompressZstd(std::span<const std::uint8_t> data,
-                                                                     std::size_t expectedSize) const {
+template <typename Buffer>
+Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize) const {
   const std::size_t limit = maxDecompressedSize_;
   unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
   if (declared == ZSTD_CONTENTSIZE_ERROR) return makeError(ErrorId::UTILS_COMPRESSION_ZSTD_INVALID_FRAME);
@@ -123,13 +158,14 @@ Result<std::vector<std::uint8_t>> CompressionService::decompressZstd(std::span<c
   std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context(ZSTD_createDCtx());
   if (!context) throw std::bad_alloc();
 
-  std::vector<std::uint8_t> output(capacity);
+  Buffer output;
+  growTo(output, capacity);
   std::size_t produced = 0;
   ZSTD_inBuffer input{data.data(), data.size(), 0};
   for (;;) {
     const std::size_t inputBefore = input.pos;
     const std::size_t producedBefore = produced;
-    ZSTD_outBuffer out{output.data(), output.size(), produced};
+    ZSTD_outBuffer out{reinterpret_cast<std::uint8_t*>(output.data()), output.size(), produced};
     std::size_t status = ZSTD_decompressStream(context.get(), &out, &input);
     if (ZSTD_isError(status)) return decompressFailed(ZSTD_getErrorName(status));
     produced = out.pos;
@@ -149,7 +185,7 @@ Result<std::vector<std::uint8_t>> CompressionService::decompressZstd(std::span<c
       return decompressFailed(fmt::format("decompressed size exceeds the limit of {} bytes", limit));
     }
     std::size_t grown = std::max(output.size() * 2, ZSTD_DStreamOutSize());
-    output.resize(std::min(grown, limit));
+    growTo(output, std::min(grown, limit));
   }
   output.resize(produced);
   output.shrink_to_fit();

@@ -4,13 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/service.h"
 #include "engine/result/result.h"
 
 namespace qor::compression {
+
+class CompressingStream;
 
 // Numbered formats; the host passes the number, so values above Zstd can
 // reach the service and are reported as unsupported.
@@ -33,7 +37,15 @@ class ICompressionService : public core::Service<ICompressionService> {
   virtual Result<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> data,
                                                        CompressionFormat format,
                                                        std::size_t expectedSize) const = 0;
+  // The same bytes as decompress, as text: a document's reader parses it in
+  // place without copying it first.
+  virtual Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
+                                             std::size_t expectedSize) const = 0;
   virtual CompressionFormat detectFormat(std::span<const std::uint8_t> data) const = 0;
+  // A stream that packs what is written to it as `compress` packs a buffer
+  // of the same bytes (in one frame that does not declare its size); null
+  // for a format without streams.
+  virtual std::unique_ptr<CompressingStream> openStream(const CompressionConfig& config) const = 0;
 };
 
 class CompressionService : public ICompressionService {
@@ -49,15 +61,18 @@ class CompressionService : public ICompressionService {
                                                std::size_t expectedSize) const override;
   Result<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> data, CompressionFormat format,
                                                std::size_t expectedSize) const override;
+  Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
+                                     std::size_t expectedSize) const override;
   CompressionFormat detectFormat(std::span<const std::uint8_t> data) const override;
+  std::unique_ptr<CompressingStream> openStream(const CompressionConfig& config) const override;
 
   std::size_t maxDecompressedSize() const { return maxDecompressedSize_; }
 
  private:
   Result<std::vector<std::uint8_t>> compressZstd(std::span<const std::uint8_t> data,
                                                  const CompressionConfig& config) const;
-  Result<std::vector<std::uint8_t>> decompressZstd(std::span<const std::uint8_t> data,
-                                                   std::size_t expectedSize) const;
+  template <typename Buffer>
+  Result<Buffer> decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize) const;
 
   std::size_t maxDecompressedSize_;
 };

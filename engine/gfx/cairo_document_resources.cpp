@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <cstring>
+#include <functional>
+#include <string_view>
+
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image.h"
 
@@ -31,13 +35,34 @@ cairo_surface_t* makeImageSurface(const std::shared_ptr<const Image>& image, con
   return surface;
 }
 
+cairo_surface_t* CairoDocumentImages::samePixels(std::size_t hash, const Bitmap& pixels) const {
+  const auto [first, last] = byPixels_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    cairo_surface_t* surface = it->second;
+    if (cairo_image_surface_get_width(surface) != pixels.width() ||
+        cairo_image_surface_get_height(surface) != pixels.height() ||
+        std::size_t(cairo_image_surface_get_stride(surface)) != pixels.rowBytes()) {
+      continue;
+    }
+    if (std::memcmp(cairo_image_surface_get_data(surface), pixels.data(), pixels.byteSize()) == 0) return surface;
+  }
+  return nullptr;
+}
+
 cairo_surface_t* CairoDocumentImages::surfaceFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels) {
   const auto key = std::make_tuple(image->uniqueId(), static_cast<const void*>(pixels.data()), pixels.width(),
                                    pixels.height());
   if (auto found = surfaces_.find(key); found != surfaces_.end()) return cairo_surface_reference(found->second);
+  const std::size_t hash = std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.byteSize()));
+  if (cairo_surface_t* same = samePixels(hash, pixels)) {
+    surfaces_.emplace(key, cairo_surface_reference(same));
+    return cairo_surface_reference(same);
+  }
   cairo_surface_t* surface = makeImageSurface(image, pixels);
   if (surface == nullptr) return nullptr;
   surfaces_.emplace(key, surface);
+  byPixels_.emplace(hash, surface);
   return cairo_surface_reference(surface);
 }
 

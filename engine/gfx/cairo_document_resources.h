@@ -2,13 +2,16 @@
 // each of them once: the faces of the fonts its text shows, and a Cairo
 // surface per picture its pages draw (Cairo writes a picture once for all
 // uses of one surface; surfaces made anew for each draw become copies of
-// it, within layers even when they carry the same unique id).
+// it, within layers even when they carry the same unique id). Pictures
+// drawn anew with the same pixels (a gradient of one size on many pages)
+// share the surface of the first.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/gfx/cairo_glyph_text.h"
 
@@ -36,8 +39,14 @@ class CairoDocumentImages {
   _cairo_surface* surfaceFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
 
  private:
-  // By image id and the pixels' address and size.
+  // The surface of a picture with the same size and pixels, or null.
+  _cairo_surface* samePixels(std::size_t hash, const Bitmap& pixels) const;
+
+  // By image id and the pixels' address and size; each entry holds a
+  // reference.
   std::map<std::tuple<std::uint32_t, const void*, int, int>, _cairo_surface*> surfaces_;
+  // The surfaces above by the hash of their pixels (no references).
+  std::unordered_multimap<std::size_t, _cairo_surface*> byPixels_;
 };
 
 struct CairoDocumentResources {

@@ -11,6 +11,7 @@
 
 #include "engine/gfx/cairo_canvas.h"
 #include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/pdf_resource_names.h"
 #include "engine/gfx/svg_id_numbering.h"
 
 namespace qor::gfx {
@@ -160,7 +161,10 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   const cairo_status_t status = cairo_surface_status(d.surface);
   if (d.oom) return std::unexpected("Out of memory while writing the document.");
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));
-  if (d.kind == Kind::PDF) blankVolatileInfo(d.bytes);
+  if (d.kind == Kind::PDF) {
+    blankVolatileInfo(d.bytes);
+    blankRepeatedResourceNames(d.bytes);
+  }
   if (d.kind == Kind::SVG) {
     try {
       const std::string numbered =

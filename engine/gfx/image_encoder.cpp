@@ -293,6 +293,9 @@ QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<
     if (quality >= 100) {
       config.lossless = 1;
       config.quality = 75;  // the effort of lossless encoding
+      // libwebp tries its lossless configurations side by side on a thread
+      // of its own and keeps the smallest, so the file is the same.
+      config.thread_level = 1;
     } else {
       config.quality = float(std::clamp(quality, 0, 100));
     }

@@ -47,7 +47,8 @@ Result<HistorySnapshot> captureSnapshot(core::ServiceRegistry& services, ecs::En
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   HistorySnapshot snapshot;
-  const serialize::CompressionOptions options{compression::CompressionFormat::Zstd, 0, false};
+  // Compressed as it is written: a large scene is never held whole as text.
+  const serialize::CompressionOptions options{compression::CompressionFormat::Zstd, 0, false, true};
   auto written = services.get<serialize::ISerializer>().saveScene(services, snapshot.sceneData, scene, options, false);
   if (!written) return written.error();
   if (const auto* name = registry.tryGet<HistoryEditName>(scene)) snapshot.editName = name->value;

@@ -495,9 +495,10 @@ class TreeDrawer {
     drawDropShadowOf(block, path, fills ? fill->value : ecs::nullEntity, strokes ? stroke : nullptr, size);
     if (fills && strokes && drawLineWithFillShader(block, fill->value, path, *stroke, size)) return;
     if (fills) {
-      if (effectsApply(geometry) ||
-          (options_.rasterizeFills && !isSolidColorFill(fill->value))) {
-        drawEffectedFill(block, fill->value, path, size, local);
+      if (const bool effected = effectsApply(geometry);
+          effected || (options_.rasterizeFills && !isSolidColorFill(fill->value) &&
+                       !isRasterPictureFill(services_, fill->value))) {
+        drawEffectedFill(block, fill->value, path, size, local, effected);
       } else {
         drawFill(canvas_, block, fill->value, path, size);
       }
@@ -539,9 +540,10 @@ class TreeDrawer {
   // the result drawn over the frame. A blurred fill blurs its content over
   // the whole frame (its edges mirrored) and is then cut to the block's
   // shape: the blur keeps to the frame and to the shape. Without memory for
-  // the raster the fill is drawn without effects.
+  // the raster the fill is drawn without effects. A fill that is drawn as a
+  // picture only for the page (`effected` false) goes over as it is.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
-                        const gfx::Matrix& local) {
+                        const gfx::Matrix& local, bool effected) {
     const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
                               ? options_.rasterDensity
                               : 1.0f;
@@ -568,11 +570,13 @@ class TreeDrawer {
     offscreen.scale(w / size.x, h / size.y);
     drawFill(offscreen, block, fill, blurred ? content : path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
-    identifyLutFilters(services_, block);
-    auto effected = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
-                                                    effectShaderLookup(services_), effectSpotColors());
-    if (!effected) return;
-    const auto image = gfx::Image::makeFromBitmap(std::move(*effected));
+    if (effected) {
+      identifyLutFilters(services_, block);
+      pixels = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
+                                               effectShaderLookup(services_), effectSpotColors());
+      if (!pixels) return;
+    }
+    const auto image = gfx::Image::makeFromBitmap(std::move(*pixels));
     if (!image) return;
     canvas_.setMatrix(local);
     const int saved = canvas_.save();

@@ -167,4 +167,15 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   return true;
 }
 
+bool isRasterPictureFill(core::ServiceRegistry& services, ecs::Entity fill) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* props = registry.tryGet<designblocks::ImageFill>(fill);
+  if (props == nullptr || compute::isBlankUri(props->imageFileURI)) return false;
+  const compute::ImageLoadResult loaded =
+      compute::getImage(services, props->imageFileURI, resource::ResourceLifetime::Referenced);
+  return loaded.status.state == resource::ResourceState::Ready && loaded.image &&
+         loaded.image->getType() == compute::ImageType::Raster &&
+         static_cast<const compute::RasterImage&>(*loaded.image).image() != nullptr;
+}
+
 }  // namespace qor::render

@@ -31,4 +31,9 @@ void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame);
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
                    const gfx::Path& outline, glm::vec2 frame);
 
+// Whether `fill` is an image fill whose raster picture is ready: a page for
+// simple viewers shows it as that picture itself (held once per document),
+// where other fills become pictures of their own.
+bool isRasterPictureFill(core::ServiceRegistry& services, ecs::Entity fill);
+
 }  // namespace qor::render

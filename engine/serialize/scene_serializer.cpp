@@ -19,6 +19,7 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/serialize/aside_reading.h"
 #include "engine/commands/command_queue.h"
+#include "engine/compression/compressing_stream.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
@@ -59,6 +60,7 @@
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/serialize/serialize_components.h"
+#include "engine/serialize/qor1_text_stream.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_document.h"
@@ -693,8 +695,9 @@ void writeTemplateStrings(cereal::JSONOutputArchive& out, core::ServiceRegistry&
 // large document is not copied each time the stream outgrows its buffer;
 // room never written is never touched. The room of the last save (`json`)
 // is used again when it is large enough: its pages are mapped already.
+constexpr std::size_t kReservedBytesPerElement = 4096;
+
 std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
-  constexpr std::size_t kReservedBytesPerElement = 4096;
   const std::size_t room = (elements + 1) * kReservedBytesPerElement;
   std::string reserved = std::move(json);
   reserved.clear();
@@ -710,6 +713,17 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
 
 Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
                                              bool partOfArchive) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const std::size_t elements = blocksToWrite(registry, sceneToWrite(registry, scene)).size();
+  std::ostringstream stream = streamWithRoomFor(elements, std::move(json));
+  Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+  if (!written) return written;
+  json = std::move(stream).str();
+  return {};
+}
+
+Result<void> SceneSerializer::writeSceneDocument(core::ServiceRegistry& services, std::ostream& stream, Entity scene,
+                                                 bool partOfArchive) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   scene = sceneToWrite(registry, scene);
@@ -718,8 +732,7 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
   const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
   const std::vector<Entity> selected = selectionToWrite(registry);
 
-  std::ostringstream stream = streamWithRoomFor(elements.size(), std::move(json));
-  Result<void> written = guardedLoad(
+  return guardedLoad(
       [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
       [&] {
         serialize::JSONOutputArchive archive(stream, &services);
@@ -750,9 +763,6 @@ Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, st
         writeArray(out, "externalImageAssets", [] {});
         writeArray(out, "externalAssetCategories", [] {});
       });
-  if (!written) return written;
-  json = std::move(stream).str();
-  return {};
 }
 
 void SceneSerializer::keepJsonBuffer(std::string&& json) {
@@ -773,9 +783,35 @@ std::optional<std::vector<std::uint8_t>> SceneSerializer::compressedDocument(cor
   return std::move(*compressed);
 }
 
+std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocument(
+    core::ServiceRegistry& services, Entity scene, const serialize::CompressionOptions& options, bool partOfArchive) {
+  if (!options.streamed || options.format == compression::CompressionFormat::None) return std::nullopt;
+  auto* compressor = services.getService<compression::ICompressionService>();
+  std::unique_ptr<compression::CompressingStream> packer =
+      compressor ? compressor->openStream(compression::CompressionConfig{options.format, options.level}) : nullptr;
+  if (!packer) return std::nullopt;
+  std::ostream stream(packer.get());
+  Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+  if (!written) return Result<std::vector<std::uint8_t>>(written.error());
+  auto packed = packer->finish();
+  // A stream that could not be packed leaves the document to the writer of
+  // whole texts, which keeps it plain when it cannot be compressed either.
+  if (!packed || !stream) return std::nullopt;
+  return Result<std::vector<std::uint8_t>>(std::move(*packed));
+}
+
 Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
                                         Entity scene, const serialize::CompressionOptions& options,
                                         bool partOfArchive) {
+  if (auto streamed = streamedDocument(services, scene, options, partOfArchive)) {
+    if (!*streamed) return streamed->error();
+    if (options.stringForm) {
+      assignText(output, serialize::encodeQOR2String(**streamed));
+    } else {
+      output = std::move(**streamed);
+    }
+    return {};
+  }
   std::string json = std::move(jsonBuffer_);
   Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
   if (!written) return written;
@@ -798,6 +834,17 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
 
 Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std::string& output, Entity scene,
                                             const serialize::CompressionOptions& options, bool partOfArchive) {
+  if (options.stringForm && options.format == compression::CompressionFormat::None) {
+    // The envelope is written as the text is: the text is never held whole.
+    auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    const std::size_t elements = blocksToWrite(registry, sceneToWrite(registry, scene)).size();
+    serialize::QOR1TextStream envelope((elements + 1) * kReservedBytesPerElement);
+    std::ostream stream(&envelope);
+    Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+    if (!written) return written;
+    output = envelope.finish();
+    return {};
+  }
   std::string json = std::move(jsonBuffer_);
   Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
   if (!written) return written;
@@ -835,9 +882,12 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
   }
   if (auto* compressor = services.getService<compression::ICompressionService>();
       compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
-    auto decompressed = compressor->decompress(bytes, compression::CompressionFormat::Zstd, 0);
+    auto decompressed = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0);
     if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
-    return loadSceneFromString(services, textOf(*decompressed), source, applyDocumentState);
+    if (decompressed->starts_with("QOR1")) {
+      return loadSceneFromString(services, *decompressed, source, applyDocumentState);
+    }
+    return loadSceneText(services, *decompressed, source, applyDocumentState);
   }
   return loadSceneFromString(services, textOf(bytes), source, applyDocumentState);
 }
@@ -1283,8 +1333,13 @@ void resetEditorState(core::ServiceRegistry& services) {
 Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
-  // The one parse: the checks and both readings of the records walk it.
   std::string text = serialize::decodeQOR1String(input);
+  return loadSceneText(services, text, source, applyDocumentState);
+}
+
+Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,
+                                            const std::optional<types::URI>& source, bool applyDocumentState) {
+  // The one parse: the checks and both readings of the records walk it.
   Json document;
   Result<SceneHeader> header = readSceneHeader(text, document, source);
   if (!header) return header.error();

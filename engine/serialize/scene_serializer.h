@@ -63,12 +63,26 @@ class SceneSerializer final : public serialize::ISerializer {
   // The reader proper, once the bytes are text.
   Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                    const std::optional<types::URI>& source, bool applyDocumentState);
+  // The same for the JSON text itself, which the reader parses in place
+  // (its content does not stay).
+  Result<void> loadSceneText(core::ServiceRegistry& services, std::string& text,
+                             const std::optional<types::URI>& source, bool applyDocumentState);
 
  private:
   // Writes the JSON text of the scene document into `json`, whose room is
   // used when it is large enough.
   Result<void> writeSceneJson(core::ServiceRegistry& services, std::string& json, ecs::Entity scene,
                               bool partOfArchive);
+  // Writes the JSON text of the scene document to `output`.
+  static Result<void> writeSceneDocument(core::ServiceRegistry& services, std::ostream& output, ecs::Entity scene,
+                                         bool partOfArchive);
+  // The document compressed as it is written, never held whole as text,
+  // when the options ask for a streamed compression and the engine packs
+  // by stream; none otherwise. An error when the document could not be
+  // written.
+  static std::optional<Result<std::vector<std::uint8_t>>> streamedDocument(
+      core::ServiceRegistry& services, ecs::Entity scene, const serialize::CompressionOptions& options,
+      bool partOfArchive);
   // The compressed document when the options ask for compression and the
   // engine can compress; none otherwise (the document stays plain text).
   static std::optional<std::vector<std::uint8_t>> compressedDocument(core::ServiceRegistry& services,

@@ -25,6 +25,10 @@ struct CompressionOptions {
   std::uint8_t level = 1;
   // An envelope ("QOR1" or "QOR2") instead of raw bytes.
   bool stringForm = false;
+  // For documents that only the engine reads back (history snapshots):
+  // compressed as they are written, never held whole as text, in a frame
+  // that does not declare its size (so other bytes than a file's).
+  bool streamed = false;
 };
 
 // One top-level block of a loaded block set.

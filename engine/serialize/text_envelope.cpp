@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "engine/utils/huge_pages.h"
 
@@ -30,17 +32,32 @@ constexpr std::array<std::uint8_t, 256> kDecodeTable = makeDecodeTable();
 
 std::size_t encodedSize(std::string_view prefix, std::size_t length) { return prefix.size() + (length + 2) / 3 * 4; }
 
+// The two characters of each 12 bits, in memory order: a group of three
+// bytes is two look-ups.
+constexpr std::array<std::uint16_t, 4096> makePairTable() {
+  std::array<std::uint16_t, 4096> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto first = static_cast<std::uint16_t>(static_cast<unsigned char>(kAlphabet[i >> 6]));
+    const auto second = static_cast<std::uint16_t>(static_cast<unsigned char>(kAlphabet[i & 63]));
+    table[i] = std::endian::native == std::endian::little ? std::uint16_t(first | second << 8)
+                                                           : std::uint16_t(first << 8 | second);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint16_t, 4096> kPairTable = makePairTable();
+
 // Writes `prefix` and the padded Base64 of the bytes to `to`, which has room
 // for encodedSize(prefix, length) characters.
 void encodeInto(std::string_view prefix, const std::uint8_t* data, std::size_t length, char* to) {
   to = std::copy(prefix.begin(), prefix.end(), to);
   std::size_t i = 0;
   for (; i + 3 <= length; i += 3, to += 4) {
-    const unsigned b0 = data[i], b1 = data[i + 1], b2 = data[i + 2];
-    to[0] = kAlphabet[b0 >> 2];
-    to[1] = kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)];
-    to[2] = kAlphabet[((b1 & 15u) << 2) | (b2 >> 6)];
-    to[3] = kAlphabet[b2 & 63u];
+    const std::uint32_t group = std::uint32_t(data[i]) << 16 | std::uint32_t(data[i + 1]) << 8 | data[i + 2];
+    const std::uint16_t high = kPairTable[group >> 12];
+    const std::uint16_t low = kPairTable[group & 0xFFFu];
+    std::memcpy(to, &high, 2);
+    std::memcpy(to + 2, &low, 2);
   }
   const std::size_t rest = length - i;
   if (rest == 1) {
@@ -81,10 +98,11 @@ std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
     const unsigned s0 = kDecodeTable[in[i]], s1 = kDecodeTable[in[i + 1]];
     const unsigned s2 = kDecodeTable[in[i + 2]], s3 = kDecodeTable[in[i + 3]];
     if (((s0 | s1 | s2 | s3) & 0x80u) != 0) break;  // kNotInAlphabet has the high bit
-    const unsigned group = (s0 << 18) | (s1 << 12) | (s2 << 6) | s3;
-    to[0] = static_cast<std::uint8_t>(group >> 16);
-    to[1] = static_cast<std::uint8_t>(group >> 8);
-    to[2] = static_cast<std::uint8_t>(group);
+    const std::uint32_t group = (s0 << 18) | (s1 << 12) | (s2 << 6) | s3;
+    // Four bytes in one store, the fourth overwritten by the next group:
+    // the room has two bytes to spare beyond the last whole group.
+    const std::uint32_t bytes = std::endian::native == std::endian::little ? __builtin_bswap32(group << 8) : group << 8;
+    std::memcpy(to, &bytes, 4);
   }
   // The rest: up to three characters of the alphabet before the end or the
   // first character outside it.
@@ -102,6 +120,8 @@ std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
 std::size_t decodedBound(std::string_view text) { return text.size() / 4 * 3 + 2; }
 
 }  // namespace
+
+void encodeBase64Into(const std::uint8_t* data, std::size_t length, char* to) { encodeInto({}, data, length, to); }
 
 std::string encodeBase64(const std::uint8_t* data, std::size_t length) {
   return encodeWithPrefix({}, data, length);
@@ -132,7 +152,13 @@ void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out) {
 
 std::string decodeQOR1String(std::string_view text) {
   if (!text.starts_with(kQOR1Prefix)) {
-    return std::string(text);
+    std::string copy;
+    copy.resize_and_overwrite(text.size(), [&](char* to, std::size_t size) {
+      utils::adviseHugePages(to, size);
+      std::copy(text.begin(), text.end(), to);
+      return size;
+    });
+    return copy;
   }
   return decodeBase64(text.substr(kQOR1Prefix.size()));
 }

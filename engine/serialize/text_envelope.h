@@ -23,6 +23,10 @@ std::string encodeBase64(const std::uint8_t* data, std::size_t length);
 // nothing.
 std::string decodeBase64(std::string_view text);
 
+// Writes the padded Base64 of `length` bytes at `data` to `to`, which has
+// room for (length + 2) / 3 * 4 characters.
+void encodeBase64Into(const std::uint8_t* data, std::size_t length, char* to);
+
 // "QOR1" followed by the Base64 of the text.
 std::string encodeQOR1String(std::string_view text);
 // The same, replacing the bytes of `out` (documents run to hundreds of

@@ -80,3 +80,54 @@ test('history subscribers hear changes (0) before activations (1)', async (t) =>
   assert.throws(() => engine.subscribeToHistoryWithKind(1),
     (error) => error instanceof TypeError && error.message === 'Callback expected');
 });
+
+// A scene's document with its blocks in the order of their ids, and
+// without the order of the camera among the scene's children: a
+// restoration attaches the camera to the scene anew, and a reload may
+// store blocks in another order.
+async function documentOf(engine) {
+  const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
+  const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  document.designElements.sort((a, b) => a.entity - b.entity);
+  const ofScene = new Set(document.designElements
+    .filter((element) => ['//velmar.qor/camera', '//velmar.qor/page', '//velmar.qor/scene'].includes(element.id))
+    .map((element) => element.entity));
+  for (const element of document.designElements) {
+    if (ofScene.has(element.entity)) delete element.block_sorting_order;
+  }
+  document.hierarchy.children.sort((a, b) => a.key - b.key);
+  for (const entry of document.hierarchy.children) if (ofScene.has(entry.key)) entry.value.sort((a, b) => a - b);
+  return JSON.stringify(document);
+}
+
+// Steps of a scene whose document runs to megabytes (many compressed
+// blocks per snapshot): each undo and redo brings back exactly the scene
+// of its step, also the first step of a loaded scene.
+test('undo and redo bring back exactly the scenes of large steps, from the first step of a load on', async (t) => {
+  const maker = cpuEngine(t);
+  const { scene, blocks } = sceneWithPage(maker, 300);
+  maker.update();
+  const loaded = cpuEngine(t);
+  await loaded.loadSceneFromString(await maker.saveSceneToString(scene));
+  // The load's step is taken in the next update, with the edits made before.
+  loaded.update();
+  const graphics = loaded.findByType('graphic');
+  const documents = [await documentOf(loaded)];
+  for (const x of [11, 22, 33]) {
+    step(loaded, graphics[x], x);
+    documents.push(await documentOf(loaded));
+  }
+  assert.ok(documents[0].length > 1e6, `a document of ${documents[0].length} characters`);
+  for (let i = documents.length - 2; i >= 0; i--) {
+    loaded.undo();
+    loaded.update();
+    assert.ok(await documentOf(loaded) === documents[i], `undo to step ${i}`);
+  }
+  assert.equal(loaded.canUndo(), false);
+  for (let i = 1; i < documents.length; i++) {
+    loaded.redo();
+    loaded.update();
+    assert.ok(await documentOf(loaded) === documents[i], `redo to step ${i}`);
+  }
+  assert.equal(blocks.length, 300);
+});

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
 
+#include "engine/compression/compressing_stream.h"
 #include "engine/compression/compression_service.h"
 
 namespace qor::compression {
@@ -215,6 +218,81 @@ TEST(CompressionService, OutputIsCappedAtTheLimit) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace qor::compression
+
+namespace qor::compression {
+namespace {
+
+// What a stream packs, written in pieces of `piece` bytes (one character at
+// a time for 1), unpacks to the bytes written, at every level.
+TEST(CompressingStream, PacksWhatIsWrittenInAnyPiecesIntoOneFrame) {
+  CompressionService service;
+  const std::vector<std::uint8_t> data = sampleData(3'000'000);
+  for (const std::uint8_t level : {0, 1, 2}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1'000'000}}) {
+      auto stream = service.openStream(CompressionConfig{CompressionFormat::Zstd, level});
+      ASSERT_NE(stream, nullptr);
+      std::ostream out(stream.get());
+      for (std::size_t at = 0; at < data.size(); at += piece) {
+        const std::size_t size = std::min(piece, data.size() - at);
+        if (piece == 1) {
+          out.put(char(data[at]));
+        } else {
+          out.write(reinterpret_cast<const char*>(data.data() + at), std::streamsize(size));
+        }
+      }
+      ASSERT_TRUE(out.good());
+      auto packed = stream->finish();
+      ASSERT_TRUE(packed.hasValue()) << int(level) << " " << piece;
+      EXPECT_LT(packed->size(), data.size() / 4);
+      auto unpacked = service.decompress(*packed, 0);
+      ASSERT_TRUE(unpacked.hasValue()) << errorId(unpacked);
+      EXPECT_EQ(*unpacked, data) << int(level) << " " << piece;
+      // A finished stream packs nothing more.
+      EXPECT_FALSE(stream->finish().hasValue());
+    }
+  }
+}
+
+TEST(CompressingStream, NothingWrittenIsAnEmptyFrameAndOtherFormatsHaveNoStream) {
+  CompressionService service;
+  auto stream = service.openStream(CompressionConfig{CompressionFormat::Zstd, 0});
+  ASSERT_NE(stream, nullptr);
+  auto packed = stream->finish();
+  ASSERT_TRUE(packed.hasValue());
+  auto unpacked = service.decompress(*packed, 0);
+  ASSERT_TRUE(unpacked.hasValue());
+  EXPECT_TRUE(unpacked->empty());
+  EXPECT_EQ(service.openStream(CompressionConfig{CompressionFormat::None, 0}), nullptr);
+  EXPECT_EQ(service.openStream(CompressionConfig{static_cast<CompressionFormat>(7), 0}), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::compression
+
+namespace qor::compression {
+namespace {
+
+// Text holds the same bytes as the byte form, for frames with and without
+// their size, and the same errors.
+TEST(CompressionService, TextHoldsTheBytesOfTheByteForm) {
+  CompressionService service;
+  const std::vector<std::uint8_t> data = sampleData(2'500'000);
+  auto framed = service.compress(data, CompressionConfig{CompressionFormat::Zstd, 0});
+  ASSERT_TRUE(framed.hasValue());
+  for (const auto& frame : {*framed, compressWithoutSize(data)}) {
+    auto text = service.decompressText(frame, CompressionFormat::Zstd, 0);
+    ASSERT_TRUE(text.hasValue());
+    EXPECT_EQ(std::vector<std::uint8_t>(text->begin(), text->end()), data);
+  }
+  std::vector<std::uint8_t> cut = *framed;
+  cut.resize(cut.size() / 2);
+  EXPECT_EQ(service.decompressText(cut, CompressionFormat::Zstd, 0).hasValue(), false);
+  EXPECT_EQ(service.decompressText({}, CompressionFormat::Zstd, 0).hasValue(), false);
+  EXPECT_EQ(service.decompressText(*framed, CompressionFormat::None, 0).hasValue(), false);
 }
 
 }  // namespace

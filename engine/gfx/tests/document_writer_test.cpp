@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/drop_shadow_image_filter.h"
+#include "engine/gfx/image.h"
 
 namespace qor::gfx {
 namespace {
@@ -28,6 +31,59 @@ TEST(DocumentWriterTest, PdfPages) {
   EXPECT_NE(pdf.find("/MediaBox [ 0 0 200 100 ]"), std::string::npos);
   EXPECT_FALSE(doc->close().has_value());
   EXPECT_EQ(doc->beginPage(10, 10), nullptr);
+}
+
+// Every key of a resource dictionary, in order ("/x6", "/x7", ...).
+std::vector<std::string> xobjectKeys(const std::string& pdf, std::size_t from) {
+  std::vector<std::string> keys;
+  const std::size_t open = pdf.find("/XObject <<", from);
+  const std::size_t close = pdf.find(">>", open);
+  for (std::size_t at = pdf.find('/', open + 2); at < close; at = pdf.find('/', at + 1)) {
+    keys.push_back(pdf.substr(at, pdf.find(' ', at) - at));
+  }
+  return keys;
+}
+
+// One picture drawn three times on a page and once on another: each page
+// names it once in its resources, the file stays as long as Cairo wrote it,
+// and both pages still show it.
+TEST(DocumentWriterTest, APagesResourcesNameEachPictureOnce) {
+  std::vector<std::uint8_t> rgba(4 * 4 * 4, 200);
+  auto image = Image::makeRasterCopy(Pixmap(ImageInfo::make(4, 4, ColorType::RGBA8888, AlphaType::Unpremul),
+                                            rgba.data(), 16));
+  ASSERT_TRUE(image);
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  Canvas* page = doc->beginPage(200, 100);
+  ASSERT_TRUE(page);
+  for (float x : {0.0f, 60.0f, 120.0f}) page->drawImageRect(image, {0, 0, 4, 4}, {x, 0, x + 40, 40}, {});
+  doc->endPage();
+  page = doc->beginPage(200, 100);
+  ASSERT_TRUE(page);
+  page->drawImageRect(image, {0, 0, 4, 4}, {0, 0, 40, 40}, {});
+  doc->endPage();
+  auto bytes = doc->close();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  const std::string pdf = text(*bytes);
+  std::size_t dictionaries = 0;
+  for (std::size_t at = pdf.find("/XObject <<"); at != std::string::npos; at = pdf.find("/XObject <<", at + 1)) {
+    const std::vector<std::string> keys = xobjectKeys(pdf, at);
+    ASSERT_EQ(keys.size(), 1u) << pdf.substr(at, 200);
+    ++dictionaries;
+  }
+  EXPECT_GE(dictionaries, 2u);
+  // The cross-reference table still points at each object.
+  const std::size_t table = pdf.rfind("\nxref\n");
+  ASSERT_NE(table, std::string::npos);
+  std::size_t entries = 0;
+  for (std::size_t at = pdf.find("\n", pdf.find("\n", table + 6) + 1); at + 20 < pdf.size(); at += 20) {
+    const std::string entry = pdf.substr(at + 1, 20);
+    if (entry.size() < 18 || entry[17] != 'n') break;
+    const std::size_t offset = std::stoul(entry.substr(0, 10));
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(pdf[offset]))) << "object at " << offset;
+    EXPECT_NE(pdf.substr(offset, 30).find(" 0 obj"), std::string::npos) << pdf.substr(offset, 30);
+    ++entries;
+  }
+  EXPECT_GT(entries, 3u);
 }
 
 TEST(DocumentWriterTest, SvgHasOnePageAndBadSizesFail) {

@@ -117,6 +117,23 @@ TEST_F(SceneDocumentTest, TextFormsHoldTheBytesOfTheByteForms) {
   }
 }
 
+// The history's form: compressed as it is written, it unpacks to exactly
+// the plain document, and reads back as the same scene.
+TEST_F(SceneDocumentTest, AStreamedSaveUnpacksToThePlainDocument) {
+  buildScene();
+  using compression::CompressionFormat;
+  const std::string plain = saveText(ecs::nullEntity, {CompressionFormat::None, 1, false});
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(serializer->saveScene(services, bytes, ecs::nullEntity, {CompressionFormat::Zstd, 0, false, true}, false));
+  auto& compressor = services.get<compression::ICompressionService>();
+  ASSERT_EQ(compressor.detectFormat(bytes), CompressionFormat::Zstd);
+  auto unpacked = compressor.decompress(bytes, 0);
+  ASSERT_TRUE(unpacked.hasValue());
+  EXPECT_EQ(std::string(unpacked->begin(), unpacked->end()), plain);
+  ASSERT_TRUE(serializer->loadScene(services, bytes, std::nullopt, false));
+  EXPECT_EQ(canonical(saveText()), canonical(plain));
+}
+
 TEST_F(SceneDocumentTest, ASaveAfterALargerOneWritesOnlyTheSmallerDocument) {
   const Built b = buildScene();
   std::vector<Entity> extra;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/serialize/qor1_text_stream.h"
 #include "engine/serialize/text_envelope.h"
 
 namespace qor::serialize {
@@ -98,6 +101,30 @@ TEST(QOR1Envelope, WritesTheSameBytesIntoAByteVector) {
     const std::string expected = encodeQOR1String(text);
     EXPECT_EQ(std::string(out.begin(), out.end()), expected) << text;
     EXPECT_EQ(decodeQOR1String(expected), text);
+  }
+}
+
+// An envelope written piece by piece, in pieces that cross the groups of
+// three bytes and the stream's own block, is the envelope of the whole text.
+TEST(QOR1Envelope, AStreamWritesTheEnvelopeOfTheWholeText) {
+  std::string text(200'003, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>((i * 131 + i / 7) % 256);
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{49'152},
+                                   std::size_t{49'153}, text.size()}) {
+    const std::string whole = text.substr(0, length);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{1000}, std::size_t{70'000}}) {
+      QOR1TextStream envelope(piece == 2 ? 0 : length);
+      std::ostream out(&envelope);
+      for (std::size_t at = 0; at < whole.size(); at += piece) {
+        if (piece == 1) {
+          out.put(whole[at]);
+        } else {
+          out.write(whole.data() + at, std::streamsize(std::min(piece, whole.size() - at)));
+        }
+      }
+      ASSERT_TRUE(out.good());
+      EXPECT_EQ(envelope.finish(), encodeQOR1String(whole)) << length << " in pieces of " << piece;
+    }
   }
 }
 

@@ -1,0 +1,18 @@
+// Cairo lists a picture in a page's resources once for each time the page
+// draws it, so a page that shows one picture twice names it twice in one
+// dictionary. Such a PDF is read fine, but a dictionary with a key twice is
+// not valid PDF: the repeats are blanked here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qor::gfx {
+
+// Blanks with spaces every repeat of a name in the /XObject resource
+// dictionaries outside the streams of the PDF `bytes`. The bytes keep their
+// offsets, so the cross-reference table stays valid; a dictionary that is
+// not a list of names and references is left as it is.
+void blankRepeatedResourceNames(std::vector<std::uint8_t>& bytes);
+
+}  // namespace qor::gfx
