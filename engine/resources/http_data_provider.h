@@ -92,10 +92,14 @@ class HTTPDataProvider final : public IResourceDataProvider {
   bool learnTotalSize(std::uint64_t size);
   void onRangeFetched(fetch::FetchHandle handle, const InFlightRange& range);
   void onRangeFailed(fetch::FetchHandle handle, const InFlightRange& range);
+  // Asks for the range again after 100, 200 and 400 ms; the fourth failure
+  // fails the stream (or, while prefetching, starts the whole download).
+  void retryOrFail(const InFlightRange& range);
   void issueDueRetries();
   void fetchRange(std::uint64_t start, std::uint64_t end, std::int32_t attempts = 0);
   void scheduleFetch(std::uint64_t start, std::uint64_t end, bool windowed);
-  bool overlapsInFlight(std::uint64_t start, std::uint64_t end) const;
+  // A request or a retry covers part of the range.
+  bool overlapsOutstanding(std::uint64_t start, std::uint64_t end) const;
   void serveReads();
   void failReads(std::uint64_t start, std::uint64_t end);
   void releaseAll();

@@ -48,7 +48,8 @@ const std::string& servedFile() {
 
 // "/file" by ranges; "/ignore" answers whole (200); "/short" sends fewer
 // bytes than its Content-Range names; "/shifted" names other bytes than
-// asked for; "/long" sends more than asked for.
+// asked for; "/long" sends more than asked for; "/refuse" answers every
+// range with 416 and the file's size; "/stall" never answers.
 TestHttpResponse serve(const TestHttpRequest& request) {
   const std::string& file = servedFile();
   TestHttpResponse response;
@@ -60,7 +61,12 @@ TestHttpResponse serve(const TestHttpRequest& request) {
     response.headers.emplace_back("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
                                                        std::to_string(file.size()));
   };
-  if (request.target == "/ignore" || ranges.empty()) {
+  if (request.target == "/stall") {
+    response.stall = true;
+  } else if (request.target == "/refuse" && !ranges.empty()) {
+    response.status = 416;
+    response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(file.size()));
+  } else if (request.target == "/ignore" || ranges.empty()) {
     response.body = file;
   } else if (first >= file.size()) {
     response.status = 416;
@@ -224,6 +230,53 @@ TEST_F(RangeStreamingTest, MisbehavingServersFailTheStreamWithoutPlacingBytes) {
     EXPECT_TRUE(streamed->buffer().ranges.empty()) << c.path;
     EXPECT_EQ(server.requests().size() - before, c.requests) << c.path;
   }
+}
+
+// A reader that asks for its range on every update, as the demuxer and the
+// decoders do, while the range fails: the first request and its three
+// retries, 100, 200 and 400 ms apart, then the stream fails.
+TEST_F(RangeStreamingTest, AFailingRangeIsAskedForFourTimesHoweverOftenItIsRead) {
+  for (const char* path : {"/short", "/refuse"}) {
+    const std::size_t before = server.requests().size();
+    auto streamed = provider(path, std::make_unique<NoMetadata>());
+    streamed->update();
+    std::vector<std::int64_t> issued;
+    std::size_t seen = server.requests().size();
+    for (int i = 0; i < 3000 && !streamed->hasFailed(); ++i) {
+      streamed->readAsync(100, 200, {});
+      streamed->prefetch(100, 200);
+      now += 50'000'000;
+      streamed->update();
+      std::this_thread::sleep_for(1ms);
+      if (const std::size_t count = server.requests().size(); count > seen) {
+        issued.insert(issued.end(), count - seen, now);
+        seen = count;
+      }
+    }
+    EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries") << path;
+    EXPECT_EQ(server.requests().size() - before, 4u) << path;
+    ASSERT_EQ(issued.size(), 4u) << path;
+    for (std::size_t k = 1; k < issued.size(); ++k) {
+      EXPECT_GE(issued[k] - issued[k - 1], std::int64_t(100'000'000) << (k - 1)) << path << " retry " << k;
+    }
+    EXPECT_FALSE(streamed->isRangeAvailable(100, 200)) << path;
+  }
+}
+
+TEST_F(RangeStreamingTest, AStalledRangeTimesOutFourTimesThenFailsTheStream) {
+  fetch::FetchLimits limits;
+  limits.timeoutMs = 200;
+  FetchAsyncService quick(logger, limits);
+  auto streamed = std::make_unique<HTTPDataProvider>(quick, server.url("/stall"), 0, false,
+                                                     std::make_unique<NoMetadata>(), ByteSpan(), "same-origin",
+                                                     1ull << 30, [] { return now; });
+  streamed->update();
+  bool answered = false;
+  streamed->readAsync(100, 200, [&](ByteSpan bytes) { answered = bytes.empty(); });
+  updateUntil(*streamed, [&] { return streamed->hasFailed(); });
+  EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries");
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(server.acceptedConnections(), 4);
 }
 
 TEST_F(RangeStreamingTest, AServerWithoutRangesIsDownloadedWholeWhilePrefetching) {
