@@ -44,7 +44,7 @@ class AudioDecoderPipeline {
   // bytes of a packet cannot come).
   Result<void> pollErrors();
 
-  static constexpr double kStreamLeadSeconds = 10.0;
+  static constexpr double kStreamLeadSeconds = 3.0;
 
  private:
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);

@@ -286,7 +286,11 @@ void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRa
         prefetcher_.reset();
         state_ = State::RangeStreaming;
       }
+      return failReads(range.start, range.end);
     }
+    // Streaming without a known size, a refused range is a failure too: its
+    // reader would ask for it again and again.
+    if (totalSize_ == 0) return retryOrFail(range);
     return failReads(range.start, range.end);
   }
   if (isSuccessStatus(status) && status != 206) {
@@ -364,7 +368,13 @@ void HTTPDataProvider::updatePrefetching() {
     state_ = State::RangeStreaming;
     return updateRanges();
   }
-  switch (prefetcher_->step(*this)) {
+  // The walk reads through the provider, which may fail meanwhile (and
+  // let the walk go): the walk lives until its step is over.
+  std::unique_ptr<IAVDataPrefetcher> walking = std::move(prefetcher_);
+  const IAVDataPrefetcher::Step step = walking->step(*this);
+  if (state_ != State::Prefetching) return;
+  prefetcher_ = std::move(walking);
+  switch (step) {
     case IAVDataPrefetcher::Step::Failed:
       return startWholeDownload();
     case IAVDataPrefetcher::Step::Waiting:

@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const { cpuEngine, outcomeOf, videoPage } = require('./media_engine.js');
+const { cpuEngine, outcomeOf, runMediaExport, videoPage } = require('./media_engine.js');
 const { pixelView } = require('./image_files.js');
 const { readZipEntries } = require('./zip_files.js');
 const { secondsVideo, secondShown, frameBytes, streamServer, fps } = require('./media_stream_files.js');
@@ -125,6 +125,23 @@ test('the audio of a streaming video is copied and a scene archive holds its byt
   assert.ok(m4a.length > 900000 && m4a.length < 1100000, `${m4a.length} bytes`);
   assert.ok(await until(engine, () => engine.unstable_isAVResourceLoaded(audio), 10000));
   near(engine.getAVResourceTotalDuration(audio), 60.03, 0.05);
+});
+
+test('the sound of a streaming video is mixed from the ranges it needs', { timeout: 120000 }, async (t) => {
+  const { server, engine, page, fill } = await streamedPage(t, { bytesPerSecond: 16e6 });
+  assert.ok(await until(engine, () => engine.unstable_isAVResourceLoaded(fill), 30000));
+  const { error, data } = await runMediaExport(engine, (progress, done) =>
+    engine.exportAudioToBuffer(page, 20, 1, 'audio/wav', progress, done, {}));
+  assert.equal(error, null);
+  assert.ok(server.sent() < 0.75 * server.size, `${(100 * server.sent() / server.size).toFixed(1)} % sent`);
+  // The 440 Hz tone of the video's track (a sine of amplitude 0.8).
+  const wav = Buffer.from(data);
+  const at = wav.indexOf('data') + 8;
+  let sum = 0;
+  const samples = (wav.length - at) / 4;
+  for (let i = 0; i < samples; i++) sum += wav.readFloatLE(at + 4 * i) ** 2;
+  const rms = Math.sqrt(sum / samples);
+  assert.ok(rms > 0.4 && rms < 0.7, `level ${rms}`);
 });
 
 function near(actual, expected, tolerance) {

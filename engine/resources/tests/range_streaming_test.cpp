@@ -49,7 +49,13 @@ const std::string& servedFile() {
 // "/file" by ranges; "/ignore" answers whole (200); "/short" sends fewer
 // bytes than its Content-Range names; "/shifted" names other bytes than
 // asked for; "/long" sends more than asked for; "/refuse" answers every
-// range with 416 and the file's size; "/stall" never answers.
+// range with 416 and the file's size; "/stall" never answers; "/unsized"
+// serves a file whose media data runs to its end without telling its size.
+const std::string& unsizedFile() {
+  static const std::string file = box("ftyp", 24) + std::string("\0\0\0\0mdat", 8) + std::string(5'000'000, 'm');
+  return file;
+}
+
 TestHttpResponse serve(const TestHttpRequest& request) {
   const std::string& file = servedFile();
   TestHttpResponse response;
@@ -61,7 +67,18 @@ TestHttpResponse serve(const TestHttpRequest& request) {
     response.headers.emplace_back("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
                                                        std::to_string(file.size()));
   };
-  if (request.target == "/stall") {
+  if (request.target == "/unsized" && !ranges.empty()) {
+    const std::string& unsized = unsizedFile();
+    if (first >= unsized.size()) {
+      response.status = 416;
+      response.headers.emplace_back("Content-Range", "bytes */*");
+      return response;
+    }
+    last = std::min<std::uint64_t>(last, unsized.size() - 1);
+    response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/*");
+    response.body = unsized.substr(first, last - first + 1);
+  } else if (request.target == "/stall") {
     response.stall = true;
   } else if (request.target == "/refuse" && !ranges.empty()) {
     response.status = 416;
@@ -277,6 +294,17 @@ TEST_F(RangeStreamingTest, AStalledRangeTimesOutFourTimesThenFailsTheStream) {
   EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries");
   EXPECT_TRUE(answered);
   EXPECT_EQ(server.acceptedConnections(), 4);
+}
+
+// The walk probes for the end of media data of unknown length 100 MiB out,
+// past a cap of 1 MiB: the provider fails from inside the walk's step,
+// which outlives it.
+TEST_F(RangeStreamingTest, AProbePastTheSizeCapFailsTheStreamFromInsideTheWalk) {
+  auto streamed = std::make_unique<HTTPDataProvider>(service, server.url("/unsized"), 0, false,
+                                                     std::make_unique<MP4MetadataPrefetcher>(), ByteSpan(),
+                                                     "same-origin", 1ull << 20, [] { return now; });
+  updateUntil(*streamed, [&] { return streamed->hasFailed(); });
+  EXPECT_EQ(streamed->errorText(), "The resource exceeds the limit of 1048576 bytes.");
 }
 
 TEST_F(RangeStreamingTest, AServerWithoutRangesIsDownloadedWholeWhilePrefetching) {
