@@ -1,8 +1,11 @@
 // An HTTP(S) resource read through the fetch service: downloaded whole, or
 // by byte ranges on demand (after a prefetcher has fetched the container's
 // metadata), with retries. A range answer that does not hold exactly the
-// bytes asked for is an error, never bytes at the wrong place; the size
-// cap and the time-outs are those of whole downloads.
+// bytes asked for is an error, never bytes at the wrong place; so is a 416
+// for bytes inside the resource's known size (or, streaming, of a size not
+// known). A failed range is asked for again only by its three retries,
+// however often readers ask for it, and its fourth failure fails the
+// stream. The size cap and the time-outs are those of whole downloads.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "engine/media/gstreamer_runtime.h"
 #include "engine/media/mp3_container.h"
 #include "engine/media/mp4_box_reader.h"
+#include "engine/media/streamed_samples.h"
 #include "engine/media/video_demuxing_service.h"
 #include "engine/media/video_thumbnail_cache.h"
 #include "engine/media/wav_container.h"
@@ -165,6 +166,29 @@ TEST(MP4BoxReaderTest, SampleTablesThatCannotDescribeTheFileAreRefused) {
       {"no chunks", chunkedFile(6, {}, {{1, 2}})},
   };
   for (const auto& c : cases) EXPECT_EQ(readBytes(c.file).status, ReadStatus::Failed) << c.name;
+}
+
+TEST(StreamedSamplesTest, ASampleIsNalUnitsThatFillItExactly) {
+  using Bytes = std::vector<std::uint8_t>;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::int32_t lengthSize;
+    bool holds;
+  } cases[] = {
+      {"two units, 4-byte lengths", {0, 0, 0, 2, 0x65, 1, 0, 0, 0, 1, 0x41}, 4, true},
+      {"one unit, 1-byte length", {3, 0x67, 1, 2}, 1, true},
+      {"one unit, 2-byte length", {0, 1, 0x06}, 2, true},
+      {"a length past the sample", {0, 0, 0, 9, 0x65, 1}, 4, false},
+      {"bytes after the last unit", {0, 0, 0, 1, 0x65, 7}, 4, false},
+      {"an empty unit", {0, 0, 0, 0, 0, 0, 0, 1, 0x65}, 4, false},
+      {"the forbidden bit", {0, 0, 0, 1, 0xE5}, 4, false},
+      {"a cut length", {0, 0}, 4, false},
+      {"no bytes", {}, 4, false},
+      {"length size 0", {1, 0x65}, 0, false},
+      {"length size 5", {0, 0, 0, 0, 1, 0x65}, 5, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holdsLengthPrefixedUnits(c.bytes, c.lengthSize), c.holds) << c.name;
 }
 
 // Sync samples name samples of their track: an empty track marks none,
