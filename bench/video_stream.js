@@ -78,7 +78,7 @@ async function streamed(jump) {
     rows.push(['frame at 30 s after it', at30, server.sent()]);
   } else {
     await until(engine, () => engine.unstable_isAVResourceLoaded(fill));
-    const at30 = await frameAt(engine, page, 30);
+    await frameAt(engine, page, 30);
     rows.push(['frame at 30 s, fresh', Number(process.hrtime.bigint() - start) / 1e9, server.sent()]);
   }
   engine.dispose();
