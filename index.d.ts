@@ -1058,7 +1058,7 @@ export declare class VantorEngine {
   unstable_isAVResourceLoaded(block: BlockId): boolean;
   /** Cuts a timed block at a time in seconds from its start: the block keeps the first part, a copy placed behind it in its parent holds the second (its time offset, duration and trim continue the first's) and is selected; returns the copy. */
   split(block: BlockId, time: number): BlockId;
-  /** Creates an unattached audio block playing one audio track (0 unless given) of the video behind a video fill (or a block with one), copied into an M4A file in a new buffer, with the track's duration and the video's trim. */
+  /** Creates an unattached audio block playing one audio track (0 unless given) of the video behind a video fill (or a block with one), copied into an M4A file in a new buffer, with the track's duration and the video's trim; of a video that still streams, the buffer gets the file once the track's bytes have arrived (the block's audio loads then, and fails when the stream does). */
   createAudioFromVideo(block: BlockId, trackIndex?: number): BlockId;
   /** Creates one audio block per audio track of the video behind a video fill (or a block with one), in track order, as createAudioFromVideo does. */
   createAudiosFromVideo(block: BlockId): BlockId[];

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/commands/command_queue.h"
 #include "engine/assets/asset_source.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/service_registry.h"
@@ -76,13 +77,39 @@ struct ResourceWait {
   std::function<void()> onReady;
 };
 
+// The bytes of a resource that still arrives by ranges (a streamed video)
+// are asked for from the first missing chunk on, at most kReadAhead at a
+// time; false once they are all there or will not come.
+bool readOnWhileStreaming(const resource::Resource& entry) {
+  constexpr std::uint64_t kChunk = 2097152;
+  constexpr std::uint64_t kReadAhead = 16777216;
+  const auto& data = entry.data;
+  if (entry.state != resource::ResourceState::Ready || !data || data->isComplete() || data->hasFailed() ||
+      !data->supportsRangeReads() || data->getSize() == 0) {
+    return false;
+  }
+  const std::uint64_t size = data->getSize();
+  std::uint64_t missing = 0;
+  while (missing < size && data->isRangeAvailable(missing, std::min(size, missing + kChunk))) missing += kChunk;
+  if (missing < size) data->prefetch(missing, std::min(size, missing + kReadAhead));
+  return true;
+}
+
 void continueWaiting(std::shared_ptr<ResourceWait> wait) {
   auto& resources = wait->services->get<resource::ResourceRegistry>();
   while (!wait->remaining.empty()) {
     const std::string uri = *wait->remaining.begin();
-    wait->remaining.erase(wait->remaining.begin());
     const resource::Resource entry =
         resources.getResource(*wait->services, uri, resource::ResourceLifetime::Referenced, false);
+    if (readOnWhileStreaming(entry)) {
+      // Looked at again on the next update.
+      core::ServiceRegistry& services = *wait->services;
+      services.get<commands::CommandQueue>().defer(
+          commands::ExecuteFunction{[wait]() mutable { continueWaiting(std::move(wait)); }},
+          services.get<entities::MainEntitiesService>());
+      return;
+    }
+    wait->remaining.erase(wait->remaining.begin());
     if (entry.state != resource::ResourceState::Pending) continue;
     resources.requestResource(
         uri, resource::ResourceLifetime::Referenced, [wait](const resource::Resource&) { continueWaiting(wait); },

@@ -13,6 +13,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_track_range.h"
 #include "engine/export/wav_file.h"
+#include "engine/media/streamed_samples.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -80,11 +81,13 @@ void wavFromBuffer(const resource::BufferBytes& bytes, double blockDuration, con
   done(std::move(file).value());
 }
 
-// Copies the range once the container's packet bytes are in memory; a file
-// read by ranges is waited for over the next update passes.
+// Copies the range once its packets' bytes are there; those of a file read
+// by ranges are asked for and waited for over the next update passes.
 void copyTrackRange(core::ServiceRegistry& services, std::shared_ptr<compute::IAVContainer> container,
                     AudioTimeRange range, AudioProgress progress, AudioDone done) {
-  if (!container->awaitSampleBytes()) {
+  const media::SampleArrival arrival = media::awaitTrackPackets(*container, 0, range.start, range.end);
+  if (arrival == media::SampleArrival::Lost) return done(Error(ErrorId::ENCODE_AUDIO_CHUNK_READ_FAILED));
+  if (arrival == media::SampleArrival::Coming) {
     auto retry = [&services, container, range, progress = std::move(progress), done = std::move(done)]() mutable {
       copyTrackRange(services, std::move(container), range, std::move(progress), std::move(done));
     };

@@ -7,10 +7,14 @@
 #include <cstring>
 
 #include "engine/media/mp4_codec_strings.h"
+#include "engine/media/streamed_samples.h"
 
 namespace qor::codec {
 
 namespace {
+
+// How far past a missing packet a streamed sound asks for bytes.
+constexpr std::uint64_t kStreamReadAhead = 1ull << 20;
 
 // An MP3 whose first frame is a Xing or Info header carries no audio there.
 bool startsWithHeaderFrame(const compute::AVSample& first) {
@@ -126,14 +130,26 @@ Result<void> AudioDecoderPipeline::build(const char* parser, const char* decoder
   return {};
 }
 
-void AudioDecoderPipeline::queuePackets() {
+bool AudioDecoderPipeline::queuePackets() {
+  if (packetsEnded_) return true;
   const std::int32_t count = container_->getAudioPacketCount();
   const double toNs = 1e9 / double(sampleRate_);
   // Packets before the start have negative times; the stream is stamped
   // from the first packet on.
   const std::int64_t first = count > 0 ? std::min<std::int64_t>(container_->getAudioPacket(0).presentationTime, 0) : 0;
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (; nextPacket_ < count; ++nextPacket_) {
+    const std::int32_t i = nextPacket_;
     const compute::AVSample packet = container_->getAudioPacket(i);
+    if (container_->isStreamed() && packet.data == nullptr && packet.size > 0) {
+      // Bytes that have not arrived are asked for only while the sound
+      // ahead of the cursor runs short.
+      const compute::AVSampleLocation at = container_->getAudioPacketLocation(i);
+      if (!soundRunsShort(at)) return true;
+      const media::SampleArrival arrival =
+          media::awaitSampleBytes(*container_, at.offset, std::uint64_t(at.size), at.offset + kStreamReadAhead);
+      if (arrival != media::SampleArrival::Here) return arrival == media::SampleArrival::Coming;
+      // Here without a view: bytes that cannot be read, skipped below.
+    }
     if (packet.size <= 0 || packet.data == nullptr) continue;
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t(packet.size), nullptr);
     if (buffer == nullptr) break;
@@ -144,6 +160,14 @@ void AudioDecoderPipeline::queuePackets() {
     gst_app_src_push_buffer(GST_APP_SRC(source_), buffer);
   }
   gst_app_src_end_of_stream(GST_APP_SRC(source_));
+  packetsEnded_ = true;
+  return true;
+}
+
+bool AudioDecoderPipeline::soundRunsShort(const compute::AVSampleLocation& packet) {
+  const double packetTime = double(packet.presentationTime) / double(std::max(container_->getAudioSampleRate(), 1));
+  std::lock_guard lock(mutex_);
+  return packetTime - double(cursor_) / double(sampleRate_) < kStreamLeadSeconds;
 }
 
 AudioDecoderPipeline::~AudioDecoderPipeline() {
@@ -209,6 +233,14 @@ bool AudioDecoderPipeline::atEnd() {
 }
 
 Result<void> AudioDecoderPipeline::pollErrors() {
+  if (!packetLost_ && !queuePackets()) {
+    packetLost_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      errorReported_ = true;
+    }
+    return Error(ErrorId::CODEC_AUDIO_DECODER_FATAL, {{"reason", std::string("the bytes of the sound did not arrive")}});
+  }
   GstBus* bus = gst_element_get_bus(pipeline_);
   GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
   gst_object_unref(bus);

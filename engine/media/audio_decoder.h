@@ -5,7 +5,10 @@
 // pipeline decodes them as fast as it can; its app sink collects the frames
 // in memory, so reading and seeking only move a cursor over them. Reads run
 // on the audio thread, everything else on the engine thread; the decoder's
-// lock guards its frames, cursor, end and error.
+// lock guards its frames, cursor, end and error. The packets of a file read
+// by ranges are queued as their bytes arrive, in order, with every poll:
+// their bytes are asked for while fewer than kStreamLeadSeconds of decoded
+// sound lie ahead of the cursor.
 #pragma once
 
 #include <gst/app/gstappsink.h>
@@ -36,14 +39,23 @@ class AudioDecoderPipeline {
   void setCursor(std::uint64_t frame);
   std::uint64_t available();
   bool atEnd();
-  // The pipeline's first error, once.
+  // Queues the packets whose bytes have arrived, then reports the
+  // pipeline's first error, once ("CODEC.AUDIO_DECODER_FATAL" when the
+  // bytes of a packet cannot come).
   Result<void> pollErrors();
+
+  static constexpr double kStreamLeadSeconds = 3.0;
 
  private:
   static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
   static void onEndOfStream(GstAppSink* sink, gpointer self);
   Result<void> build(const char* parser, const char* decoder, UniqueGstCaps sourceCaps);
-  void queuePackets();
+  // Pushes packets from nextPacket_ on while their bytes are there; false
+  // when those of one cannot come.
+  bool queuePackets();
+  // Fewer than kStreamLeadSeconds of sound lie between the cursor and
+  // `packet`.
+  bool soundRunsShort(const compute::AVSampleLocation& packet);
 
   std::shared_ptr<const compute::IAVContainer> container_;
   std::uint32_t sampleRate_ = 0;
@@ -53,6 +65,9 @@ class AudioDecoderPipeline {
   std::mutex mutex_;
   std::vector<float> frames_;
   std::uint64_t cursor_ = 0;
+  std::int32_t nextPacket_ = 0;
+  bool packetsEnded_ = false;
+  bool packetLost_ = false;
   bool endOfStream_ = false;
   bool errorReported_ = false;
 };

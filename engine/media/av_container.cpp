@@ -79,6 +79,7 @@ AVSampleLocation IAVContainer::getAudioPacketLocation(std::int32_t) const { noEn
 std::int32_t IAVContainer::getAudioTrackCount() const { noAudio(); }
 AudioTrackInfo IAVContainer::getAudioTrack(std::int32_t) const { noAudio(); }
 AVSample IAVContainer::getAudioTrackPacket(std::int32_t, std::int32_t) const { noAudio(); }
+AVSampleLocation IAVContainer::getAudioTrackPacketLocation(std::int32_t, std::int32_t) const { noAudio(); }
 const std::vector<std::uint8_t>& IAVContainer::getAudioTrackCodecConfiguration(std::int32_t) const { noAudio(); }
 types::Data IAVContainer::getRawAudioData() const { noRawAudio(); }
 AudioSampleFormat IAVContainer::getRawAudioSampleFormat() const { noRawAudio(); }

@@ -47,8 +47,11 @@ enum class AVContainerType : std::int32_t { MP3 = 0, MP4 = 1, WAV = 2, GIF = 3, 
 enum class AudioSampleFormat : std::int32_t { SignedInteger = 0, Unsigned8 = 1, Float32 = 2 };
 
 // One encoded sample. `data` points into the container's bytes without
-// owning them (its size field is 0): the reader takes the length from
-// `size` and keeps the container alive while it reads.
+// owning them: the reader takes the length from `size` and keeps the
+// container alive while it reads. For a file read by ranges (isStreamed)
+// it points into the data provider's bytes once they have arrived, and is
+// null before: such views are made and read on the engine thread only, at
+// once (see streamed_samples.h).
 struct AVSample {
   std::int64_t decodeTime = 0;
   std::int64_t presentationTime = 0;
@@ -134,6 +137,7 @@ class IAVContainer {
   virtual std::int32_t getAudioTrackCount() const;
   virtual AudioTrackInfo getAudioTrack(std::int32_t trackIndex) const;
   virtual AVSample getAudioTrackPacket(std::int32_t packetIndex, std::int32_t trackIndex) const;
+  virtual AVSampleLocation getAudioTrackPacketLocation(std::int32_t packetIndex, std::int32_t trackIndex) const;
   // The decoder configuration (an AAC AudioSpecificConfig) of one track.
   virtual const std::vector<std::uint8_t>& getAudioTrackCodecConfiguration(std::int32_t trackIndex) const;
   // PCM bytes sharing ownership of the file bytes.
@@ -148,11 +152,9 @@ class IAVContainer {
   virtual std::vector<std::uint8_t> makeAVCConfigurationRecord(const std::vector<std::uint8_t>& sps,
                                                                const std::vector<std::uint8_t>& pps) const;
   virtual std::shared_ptr<IResourceDataProvider> getDataProvider() const { return nullptr; }
-  // True when the bytes of the samples are in memory. A container read by
-  // ranges asks for the rest of its file on every call (engine thread) and
-  // takes the bytes once all of them have arrived, before any decoder reads
-  // it.
-  virtual bool awaitSampleBytes() { return true; }
+  // The file is read by ranges: its samples' bytes come through the data
+  // provider as they arrive, and getData is empty.
+  virtual bool isStreamed() const { return false; }
   virtual void setDataProvider(std::shared_ptr<IResourceDataProvider> /*provider*/) {}
 };
 

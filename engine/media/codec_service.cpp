@@ -1,5 +1,7 @@
 #include "engine/media/codec_service.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -28,6 +30,11 @@ void markRootSceneForDrawing(entities::SceneEntitiesService* scene) {
   if (roots == nullptr || roots->empty()) return;
   const ecs::Entity root = roots->at(roots->size() - 1);
   if (registry.valid(root)) registry.getOrEmplace<designblocks::NeedsRenderTag>(root);
+}
+
+bool streamedJumpAhead(VideoPipeline& p, std::uint64_t pts) {
+  const std::int32_t key = p.container->getKeyframeAtOrBefore(std::int32_t(p.video->entryAt(pts).sampleIndex));
+  return key > p.sourceCallbacks->nextSample();
 }
 
 }  // namespace
@@ -84,8 +91,19 @@ Result<void> CodecService::updateVideo(VideoDecoderHandle handle, double time) {
     p.frameReadyNotified = false;
   }
   // Earlier frames are reached by starting again at their keyframe: the
-  // stream decodes only forward.
-  if (backwards) p.restartAt(pts);
+  // stream decodes only forward. A streamed video starts again at the
+  // keyframe of a later frame too, once that keyframe has not been pushed
+  // yet: the bytes before it are not needed.
+  if (backwards || (p.video->streamed && pts != previous && streamedJumpAhead(p, pts))) p.restartAt(pts);
+  if (p.video->streamed) {
+    if (auto pumped = p.sourceCallbacks->pump(pts); !pumped.hasValue()) return pumped.error();
+  }
+  // A stream that ended without the frame never brings it: the request
+  // fails rather than wait.
+  if (!p.sinkCallbacks->isFrameReady() && p.sinkCallbacks->endedWithoutRequest()) {
+    return Error(ErrorId::CODEC_VIDEO_DECODER_FATAL,
+                 {{"reason", fmt::format("the stream ended without the frame at {:.3f} s", time)}});
+  }
   return {};
 }
 

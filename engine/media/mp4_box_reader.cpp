@@ -350,6 +350,29 @@ bool readTimes(const SampleTableBoxes& boxes, MP4Track& track) {
   return true;
 }
 
+// The runs of the sample-to-chunk table checked against the chunk and
+// sample counts: the first run starts at chunk 1, each later one after its
+// predecessor and within the chunks, and every run puts between 1 and
+// `samples` samples into each of its chunks.
+bool checkChunkRuns(Bytes runTable, std::uint32_t runs, std::uint32_t chunks, std::uint32_t samples) {
+  Cursor c(runTable);
+  std::uint32_t previous = 0;
+  for (std::uint32_t i = 0; i < runs; ++i) {
+    const std::uint32_t first = c.u32();
+    const std::uint32_t perChunk = c.u32();
+    c.skip(4);
+    if (!c.ok() || (i == 0 ? first != 1 : first <= previous) || first > chunks) return false;
+    if (perChunk == 0 || perChunk > samples) return false;
+    previous = first;
+  }
+  return true;
+}
+
+// Every sample's offset from the chunk offsets and the sample-to-chunk
+// runs. Tables that cannot describe the file are refused: a chunk that
+// starts past the file's end, samples that run into the track's next
+// chunk or past the file, chunks left over once every sample has its
+// place, or too few chunks for the samples.
 bool readOffsets(const SampleTableBoxes& boxes, std::uint64_t fileSize, MP4Track& track) {
   const std::uint32_t n = track.sampleCount();
   track.offsets.assign(n, 0);
@@ -357,33 +380,41 @@ bool readOffsets(const SampleTableBoxes& boxes, std::uint64_t fileSize, MP4Track
   std::uint32_t chunks = 0, runs = 0;
   Bytes chunkTable, runTable;
   const bool wide = boxes.stco.empty();
-  if (!entries(wide ? boxes.co64 : boxes.stco, wide ? 8 : 4, chunks, chunkTable)) return false;
+  if (!entries(wide ? boxes.co64 : boxes.stco, wide ? 8 : 4, chunks, chunkTable) || chunks == 0) return false;
   if (!entries(boxes.stsc, 12, runs, runTable) || runs == 0) return false;
+  if (!checkChunkRuns(runTable, runs, chunks, n)) return false;
+  const auto chunkOffset = [&](std::uint32_t chunk) {  // 1-based, within the table
+    return Cursor(chunkTable.subspan(std::size_t(chunk - 1) * (wide ? 8 : 4))).read(wide ? 8 : 4);
+  };
   Cursor runCursor(runTable);
-  std::uint32_t firstChunk = runCursor.u32();
+  runCursor.skip(4);
   std::uint32_t perChunk = runCursor.u32();
   runCursor.skip(4);
   std::uint32_t nextFirst = runs > 1 ? runCursor.u32() : std::numeric_limits<std::uint32_t>::max();
   std::uint32_t run = 1;
-  if (firstChunk != 1) return false;
-  Cursor chunkCursor(chunkTable);
   std::uint32_t sample = 0;
-  for (std::uint32_t chunk = 1; chunk <= chunks && sample < n; ++chunk) {
+  std::uint32_t chunk = 1;
+  for (; chunk <= chunks && sample < n; ++chunk) {
     while (chunk >= nextFirst && run < runs) {
       perChunk = runCursor.u32();
       runCursor.skip(4);
       ++run;
       nextFirst = run < runs ? runCursor.u32() : std::numeric_limits<std::uint32_t>::max();
     }
-    std::uint64_t offset = wide ? chunkCursor.u64() : chunkCursor.u32();
+    std::uint64_t offset = chunkOffset(chunk);
+    if (offset >= fileSize) return false;
+    // Chunks of one track normally follow each other; where the next one
+    // starts later, this one's samples end before it.
+    const std::uint64_t next = chunk < chunks ? chunkOffset(chunk + 1) : fileSize;
+    const std::uint64_t limit = next > offset ? next : fileSize;
     for (std::uint32_t k = 0; k < perChunk && sample < n; ++k, ++sample) {
       const std::uint64_t size = track.sizes[sample];
-      if (offset > fileSize || size > fileSize - offset) return false;
+      if (size > limit - offset) return false;
       track.offsets[sample] = offset;
       offset += size;
     }
   }
-  return sample == n && runCursor.ok() && chunkCursor.ok();
+  return sample == n && chunk > chunks && runCursor.ok();
 }
 
 bool readSyncSamples(const SampleTableBoxes& boxes, MP4Track& track) {

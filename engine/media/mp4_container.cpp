@@ -8,16 +8,18 @@
 
 namespace qor::compute {
 
-namespace {
-
-const std::uint8_t* bytesAt(const types::Data& data, std::uint64_t offset) {
-  if (!data.bytes || offset >= data.size) return nullptr;
-  return reinterpret_cast<const std::uint8_t*>(data.bytes.get()) + offset;
-}
-
-}  // namespace
-
 MP4Container::MP4Container(std::unique_ptr<media::MP4Demuxer> demuxer) : demuxer_(std::move(demuxer)) {}
+
+const std::uint8_t* MP4Container::bytesAt(std::uint64_t offset, std::int32_t size) const {
+  const types::Data& data = demuxer_->fileData;
+  if (data.bytes) {
+    if (offset >= data.size) return nullptr;
+    return reinterpret_cast<const std::uint8_t*>(data.bytes.get()) + offset;
+  }
+  if (!provider_ || size <= 0) return nullptr;
+  const ByteSpan bytes = provider_->getAvailableSpan(offset, offset + std::uint64_t(size));
+  return bytes.size() == std::uint64_t(size) ? bytes.data() : nullptr;
+}
 
 MP4Container::~MP4Container() {
   provider_.reset();
@@ -83,7 +85,7 @@ AVSampleLocation MP4Container::getVideoSampleLocation(std::int32_t index) const 
 
 AVSample MP4Container::getVideoSample(std::int32_t index) const {
   const AVSampleLocation l = getVideoSampleLocation(index);
-  return {l.decodeTime, l.presentationTime, l.duration, l.size, l.isKeyframe, bytesAt(demuxer_->fileData, l.offset)};
+  return {l.decodeTime, l.presentationTime, l.duration, l.size, l.isKeyframe, bytesAt(l.offset, l.size)};
 }
 
 const media::MP4AudioTrack& MP4Container::audioTrack(std::int32_t trackIndex) const {
@@ -110,22 +112,13 @@ AVSampleLocation MP4Container::getAudioPacketLocation(std::int32_t index) const 
 
 AVSample MP4Container::getAudioPacket(std::int32_t index) const { return getAudioTrackPacket(index, 0); }
 
-AVSample MP4Container::getAudioTrackPacket(std::int32_t packetIndex, std::int32_t trackIndex) const {
-  const AVSampleLocation l = packetLocation(audioTrack(trackIndex), packetIndex);
-  return {l.decodeTime, l.presentationTime, l.duration, l.size, l.isKeyframe, bytesAt(demuxer_->fileData, l.offset)};
+AVSampleLocation MP4Container::getAudioTrackPacketLocation(std::int32_t packetIndex, std::int32_t trackIndex) const {
+  return packetLocation(audioTrack(trackIndex), packetIndex);
 }
 
-bool MP4Container::awaitSampleBytes() {
-  // A file that stopped arriving is left to fail in its decoder.
-  if (demuxer_->fileData.size > 0 || !provider_ || provider_->hasFailed()) return true;
-  if (!provider_->isComplete()) {
-    provider_->readAsync(0, provider_->getSize(), {});
-    return false;
-  }
-  auto data = provider_->getData();
-  if (!data.hasValue()) return false;
-  demuxer_->fileData = std::move(data).value();
-  return true;
+AVSample MP4Container::getAudioTrackPacket(std::int32_t packetIndex, std::int32_t trackIndex) const {
+  const AVSampleLocation l = packetLocation(audioTrack(trackIndex), packetIndex);
+  return {l.decodeTime, l.presentationTime, l.duration, l.size, l.isKeyframe, bytesAt(l.offset, l.size)};
 }
 
 AudioTrackInfo MP4Container::getAudioTrack(std::int32_t trackIndex) const {

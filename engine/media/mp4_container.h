@@ -1,7 +1,9 @@
 // The media container of an MP4 file: one optional H.264 or H.265 video
 // track and the accepted audio tracks, answered from the demuxer's record
 // and the box reader's sample tables. Immutable once the demuxing service
-// has set its data provider, so any thread may read it.
+// has set its data provider, so any thread may read it; only the sample
+// views of a file read by ranges look at the provider, on the engine
+// thread.
 #pragma once
 
 #include <memory>
@@ -73,6 +75,7 @@ class MP4Container final : public IAVContainer {
   std::int32_t getAudioTrackCount() const override { return std::int32_t(demuxer_->audioTracks.size()); }
   AudioTrackInfo getAudioTrack(std::int32_t trackIndex) const override;
   AVSample getAudioTrackPacket(std::int32_t packetIndex, std::int32_t trackIndex) const override;
+  AVSampleLocation getAudioTrackPacketLocation(std::int32_t packetIndex, std::int32_t trackIndex) const override;
   const std::vector<std::uint8_t>& getAudioTrackCodecConfiguration(std::int32_t trackIndex) const override {
     return audioTrack(trackIndex).codecConfiguration;
   }
@@ -81,13 +84,16 @@ class MP4Container final : public IAVContainer {
                                                        const std::vector<std::uint8_t>& pps) const override;
   std::shared_ptr<IResourceDataProvider> getDataProvider() const override { return provider_; }
   void setDataProvider(std::shared_ptr<IResourceDataProvider> provider) override { provider_ = std::move(provider); }
-  bool awaitSampleBytes() override;
+  bool isStreamed() const override { return demuxer_->fileData.size == 0 && provider_ != nullptr; }
 
   const media::MP4Demuxer& demuxer() const { return *demuxer_; }
 
  private:
   const media::MP4AudioTrack& audioTrack(std::int32_t trackIndex) const;
   AVSampleLocation packetLocation(const media::MP4AudioTrack& audio, std::int32_t index) const;
+  // The bytes at `offset`: the file's in memory, else the provider's once
+  // they have arrived (engine thread); null when there are none.
+  const std::uint8_t* bytesAt(std::uint64_t offset, std::int32_t size) const;
 
   std::unique_ptr<media::MP4Demuxer> demuxer_;
   std::shared_ptr<IResourceDataProvider> provider_;

@@ -1,5 +1,6 @@
 #include "engine/media/video_decoder.h"
 
+#include <fmt/format.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
@@ -8,11 +9,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "engine/media/decoder_refusal.h"
+#include "engine/media/streamed_samples.h"
 #include "engine/utils/abort.h"
 
 namespace qor::codec {
+
+namespace {
+
+// Samples after the requested one that a decoder may need before it gives
+// out that frame (frames reordered for B-frames).
+constexpr std::int32_t kReorderDepth = 4;
+// Pushes of one pump beyond what the source's queue asks for.
+constexpr std::int32_t kMaxPushesPerPump = 64;
+// How far ahead of the requested frame a streamed video asks for bytes.
+constexpr std::uint64_t kPlaybackLead = 2'000'000'000;
+
+}  // namespace
 
 template <typename T>
 gpointer GstreamerAttachable<T>::attachSelf() {
@@ -49,8 +64,16 @@ Result<std::shared_ptr<VideoForGstreamer>> VideoForGstreamer::make(std::shared_p
   video->timescale = container->getVideoTimescale();
   video->presentationOrder.reserve(std::size_t(count));
   for (std::int32_t i = 0; i < count; ++i) {
-    video->presentationOrder.push_back({video->toNanoseconds(container->getVideoSample(i).presentationTime),
+    video->presentationOrder.push_back({video->toNanoseconds(container->getVideoSampleLocation(i).presentationTime),
                                         std::uint32_t(i)});
+  }
+  // A streamed file that has arrived whole is decoded from memory.
+  video->bytes = container->getData();
+  if (container->isStreamed()) {
+    if (const auto& provider = container->getDataProvider(); provider->isComplete()) {
+      if (auto whole = provider->getData(); whole.hasValue()) video->bytes = std::move(whole).value();
+    }
+    video->streamed = video->bytes.size == 0;
   }
   std::sort(video->presentationOrder.begin(), video->presentationOrder.end(),
             [](const PresentationEntry& a, const PresentationEntry& b) { return a.pts < b.pts; });
@@ -116,6 +139,7 @@ VideoSourceCallbacks::VideoSourceCallbacks(std::shared_ptr<VideoForGstreamer> vi
     : video_(std::move(video)), sampleCount_(video_->container->getVideoFrameCount()) {}
 
 void VideoSourceCallbacks::attach(GstAppSrc* source) {
+  source_ = source;
   GstAppSrcCallbacks callbacks{};
   callbacks.need_data = &VideoSourceCallbacks::needData;
   callbacks.enough_data = &VideoSourceCallbacks::enoughData;
@@ -123,26 +147,105 @@ void VideoSourceCallbacks::attach(GstAppSrc* source) {
   gst_app_src_set_callbacks(source, &callbacks, attachSelf(), &GstreamerAttachable::detach);
 }
 
-void VideoSourceCallbacks::needData(GstAppSrc* source, guint, gpointer userData) {
+void VideoSourceCallbacks::restartAt(std::int32_t sample) {
+  std::lock_guard lock(mutex_);
+  nextSample_ = std::max(sample, 0);
+  restarted_ = true;
+  endSent_ = false;
+  enoughData_ = false;
+  wanted_ = false;
+}
+
+std::int32_t VideoSourceCallbacks::nextSample() {
+  std::lock_guard lock(mutex_);
+  return nextSample_;
+}
+
+void VideoSourceCallbacks::pushSample(const compute::AVSample& sample, const std::uint8_t* bytes) {
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t(std::max(sample.size, 0)), nullptr);
+  if (buffer == nullptr) return;
+  if (bytes != nullptr) gst_buffer_fill(buffer, 0, bytes, std::size_t(sample.size));
+  GST_BUFFER_DTS(buffer) = video_->toNanoseconds(sample.decodeTime);
+  GST_BUFFER_PTS(buffer) = video_->toNanoseconds(sample.presentationTime);
+  GST_BUFFER_DURATION(buffer) = video_->toNanoseconds(sample.duration);
+  gst_app_src_push_buffer(source_, buffer);
+}
+
+void VideoSourceCallbacks::needData(GstAppSrc*, guint, gpointer userData) {
   if (userData == nullptr) utils::abortWithMessage("userdata is null");
   auto& self = *static_cast<VideoSourceCallbacks*>(userData);
   self.enoughData_ = false;
+  // A streamed source is fed by pump.
+  if (self.video_->streamed) {
+    std::lock_guard lock(self.mutex_);
+    self.restarted_ = false;
+    self.wanted_ = true;
+    return;
+  }
+  std::lock_guard lock(self.mutex_);
+  self.restarted_ = false;
   const auto& container = *self.video_->container;
+  const types::Data& file = self.video_->bytes;
   while (self.nextSample_ < self.sampleCount_) {
-    const compute::AVSample sample = container.getVideoSample(self.nextSample_);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t(std::max(sample.size, 0)), nullptr);
-    if (buffer != nullptr && sample.data != nullptr) gst_buffer_fill(buffer, 0, sample.data, std::size_t(sample.size));
-    if (buffer != nullptr) {
-      GST_BUFFER_DTS(buffer) = self.video_->toNanoseconds(sample.decodeTime);
-      GST_BUFFER_PTS(buffer) = self.video_->toNanoseconds(sample.presentationTime);
-      GST_BUFFER_DURATION(buffer) = self.video_->toNanoseconds(sample.duration);
-      gst_app_src_push_buffer(source, buffer);
-    }
+    const compute::AVSampleLocation at = container.getVideoSampleLocation(self.nextSample_);
+    const bool inFile = at.offset <= file.size && std::uint64_t(std::max(at.size, 0)) <= file.size - at.offset;
+    const auto* bytes = inFile ? reinterpret_cast<const std::uint8_t*>(file.bytes.get()) + at.offset : nullptr;
+    self.pushSample({at.decodeTime, at.presentationTime, at.duration, at.size, at.isKeyframe, bytes}, bytes);
     ++self.nextSample_;
     if (self.enoughData_) return;
   }
-  gst_app_src_end_of_stream(source);
+  gst_app_src_end_of_stream(self.source_);
   self.enoughData_ = true;
+}
+
+Result<void> VideoSourceCallbacks::pump(std::uint64_t requestedPts) {
+  std::lock_guard lock(mutex_);
+  if (endSent_) return {};
+  const auto& container = *video_->container;
+  // The frames up to the requested one, and the few after it that a
+  // decoder reordering frames takes in first.
+  const std::int32_t requested = std::int32_t(video_->entryAt(requestedPts).sampleIndex);
+  const std::int32_t needed = std::min(sampleCount_ - 1, requested + kReorderDepth);
+  for (std::int32_t pushed = 0;
+       nextSample_ < sampleCount_ && pushed < kMaxPushesPerPump && (!enoughData_ || nextSample_ <= needed); ++pushed) {
+    const compute::AVSampleLocation at = container.getVideoSampleLocation(nextSample_);
+    const compute::AVSampleLocation last = container.getVideoSampleLocation(std::max(needed, nextSample_));
+    const std::uint64_t size = std::uint64_t(std::max(at.size, 0));
+    switch (media::awaitSampleBytes(container, at.offset, size, last.offset + std::uint64_t(std::max(last.size, 0)))) {
+      case media::SampleArrival::Coming:
+        return {};
+      case media::SampleArrival::Lost:
+        return Error(ErrorId::CODEC_VIDEO_DECODER_FATAL,
+                     {{"reason", fmt::format("the bytes of frame {} of the video did not arrive", nextSample_)}});
+      case media::SampleArrival::Here:
+        break;
+    }
+    // Pushes reach the source only once its streaming thread runs.
+    if (!wanted_) return {};
+    const compute::AVSample sample = container.getVideoSample(nextSample_);
+    // Bytes that arrived under the right range but are not the sample's.
+    if (!media::holdsLengthPrefixedUnits({sample.data, std::size_t(sample.data ? size : 0)},
+                                         container.getNALLengthSize())) {
+      return Error(ErrorId::CODEC_VIDEO_DECODER_FATAL,
+                   {{"reason", fmt::format("the bytes of frame {} of the video are not its H.264 or H.265 units",
+                                           nextSample_)}});
+    }
+    pushSample(sample, sample.data);
+    ++nextSample_;
+  }
+  if (nextSample_ >= sampleCount_) {
+    gst_app_src_end_of_stream(source_);
+    endSent_ = true;
+    return {};
+  }
+  // What playback reaches over the next seconds, asked for ahead of it.
+  const std::int32_t ahead = std::int32_t(video_->entryAt(requestedPts + kPlaybackLead).sampleIndex);
+  if (ahead > nextSample_) {
+    const compute::AVSampleLocation from = container.getVideoSampleLocation(nextSample_);
+    const compute::AVSampleLocation to = container.getVideoSampleLocation(ahead);
+    media::prefetchSampleBytes(container, from.offset, to.offset + std::uint64_t(std::max(to.size, 0)));
+  }
+  return {};
 }
 
 void VideoSourceCallbacks::enoughData(GstAppSrc*, gpointer userData) {
@@ -157,6 +260,11 @@ gboolean VideoSourceCallbacks::seekData(GstAppSrc*, guint64 offset, gpointer use
   const double start = self.video_->container->getVideoStartTime() * 1e9;
   const double target = std::max(0.0, double(offset) + double(self.video_->halfFrameDuration) + start);
   const PresentationEntry& entry = self.video_->entryAt(std::uint64_t(target));
+  std::lock_guard lock(self.mutex_);
+  self.endSent_ = false;
+  // The source's own seek to the start of a stream that restarts at a
+  // keyframe keeps that keyframe.
+  if (std::exchange(self.restarted_, false)) return TRUE;
   // A frame before the first keyframe starts the stream from its beginning.
   self.nextSample_ = std::max(self.video_->container->getKeyframeAtOrBefore(std::int32_t(entry.sampleIndex)), 0);
   return TRUE;
@@ -245,12 +353,13 @@ Result<Elements> makeElements(const VideoForGstreamer& video) {
   return e;
 }
 
-void configureSource(GstElement* source, GstCaps* caps, const compute::IAVContainer& container) {
+void configureSource(GstElement* source, GstCaps* caps, const compute::IAVContainer& container,
+                     const VideoForGstreamer& video) {
   g_object_set(source, "caps", caps, "emit-signals", FALSE, nullptr);
   setUint64IfPresent(source, "max-buffers", 4);
   setUint64IfPresent(source, "max-bytes", G_MAXUINT64);
   const double duration = container.getVideoDuration() * 1e9;
-  g_object_set(source, "duration", guint64(duration > 0 ? duration : 0), "size", gint64(container.getData().size),
+  g_object_set(source, "duration", guint64(duration > 0 ? duration : 0), "size", gint64(video.bytes.size),
                "stream-type", GST_APP_STREAM_TYPE_SEEKABLE, "format", GST_FORMAT_TIME, nullptr);
 }
 
@@ -273,10 +382,6 @@ Result<void> configureSink(GstElement* sink) {
 Result<std::shared_ptr<VideoPipeline>> makeVideoPipeline(std::shared_ptr<const compute::IAVContainer> container,
                                                          double frameRate) {
   if (!container->hasVideo()) return Error(ErrorId::CODEC_VIDEO_TRACK_NOT_FOUND);
-  // Samples are read from memory: a container served by ranges has none.
-  if (container->getData().size == 0) {
-    return Error(ErrorId::CODEC_VIDEO_DECODER_CREATE_FAILED, {{"reason", std::string("the video is not in memory")}});
-  }
   auto video = VideoForGstreamer::make(container, frameRate);
   if (!video.hasValue()) return video.error();
   auto pipeline = std::make_shared<VideoPipeline>();
@@ -289,7 +394,7 @@ Result<std::shared_ptr<VideoPipeline>> makeVideoPipeline(std::shared_ptr<const c
   auto caps = pipeline->video->getSourceCaps();
   if (!caps.hasValue()) return caps.error();
   Elements& e = elements.value();
-  configureSource(e.source.get(), caps.value().get(), *container);
+  configureSource(e.source.get(), caps.value().get(), *container, *pipeline->video);
   if (auto sink = configureSink(e.sink.get()); !sink.hasValue()) return sink.error();
   pipeline->sourceCallbacks = std::make_shared<VideoSourceCallbacks>(pipeline->video);
   pipeline->sourceCallbacks->attach(GST_APP_SRC(e.source.get()));

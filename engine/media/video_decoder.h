@@ -4,6 +4,13 @@
 // frame of the requested presentation time current and the last ten
 // decoded frames for reuse. Requests for a later frame decode forward; a
 // request for an earlier one restarts the stream at the keyframe it needs.
+//
+// The samples of a file in memory are pushed by the app source's streaming
+// thread as it asks for them. Those of a file read by ranges are pushed on
+// the engine thread, with every request, as their bytes arrive: the bytes
+// up to the requested frame are asked for first, then those of the next
+// seconds, and a request past the next keyframe not yet pushed restarts
+// the stream there instead of fetching everything before it.
 #pragma once
 
 #include <gst/app/gstappsink.h>
@@ -34,6 +41,10 @@ struct VideoForGstreamer {
   std::uint64_t halfFrameDuration = 0;
   std::vector<PresentationEntry> presentationOrder;  // by presentation time
   std::int64_t timescale = 1;
+  // The file's bytes when they are all in memory; else the samples are
+  // read through the container's data provider (streamed).
+  types::Data bytes;
+  bool streamed = false;
 
   // "CODEC.UNSUPPORTED_CODEC_STRING", "CODEC.VIDEO_TRACK_NOT_FOUND" for a
   // track without samples.
@@ -67,17 +78,34 @@ class VideoSourceCallbacks final : public GstreamerAttachable<VideoSourceCallbac
   explicit VideoSourceCallbacks(std::shared_ptr<VideoForGstreamer> video);
   void attach(GstAppSrc* source);
   // Where the next push starts, set while no streaming thread runs.
-  void restartAt(std::int32_t sample) { nextSample_ = std::max(sample, 0); }
+  void restartAt(std::int32_t sample);
+  std::int32_t nextSample();
+  // A streamed video's step towards the frame of presentation time
+  // `requestedPts` (engine thread): pushes the samples whose bytes have
+  // arrived, asks for the missing ones and for those of the next seconds.
+  // "CODEC.VIDEO_DECODER_FATAL" once the bytes of a sample cannot come.
+  Result<void> pump(std::uint64_t requestedPts);
 
  private:
   static void needData(GstAppSrc* source, guint length, gpointer self);
   static void enoughData(GstAppSrc* source, gpointer self);
   static gboolean seekData(GstAppSrc* source, guint64 offset, gpointer self);
+  void pushSample(const compute::AVSample& sample, const std::uint8_t* bytes);
 
   std::shared_ptr<VideoForGstreamer> video_;
+  GstAppSrc* source_ = nullptr;
   std::atomic<bool> enoughData_{false};
+  // A streamed source's streaming thread has asked for data since the
+  // stream (re)started, so pushes reach it.
+  std::atomic<bool> wanted_{false};
+  // Guards the position of a streamed source, which the engine thread
+  // moves and a seek may set.
+  std::mutex mutex_;
   std::int32_t nextSample_ = 0;
   std::int32_t sampleCount_ = 0;
+  // Set by restartAt until the stream runs again.
+  bool restarted_ = false;
+  bool endSent_ = false;
 };
 
 class VideoSinkCallbacks final : public GstreamerAttachable<VideoSinkCallbacks> {
@@ -90,6 +118,9 @@ class VideoSinkCallbacks final : public GstreamerAttachable<VideoSinkCallbacks> 
   std::uint64_t requestFrame(std::uint64_t pts, bool& backwards);
   void advanceSamplesUntilRequest();
   bool isFrameReady();
+  // Every decoded frame has been pulled and the stream has ended without
+  // the requested one: the request cannot be served.
+  bool endedWithoutRequest();
   // The current frame as an image (converted once per frame); null without.
   std::shared_ptr<gfx::Image> currentImage();
   // Forgets the current frame (the stream restarts).
@@ -113,6 +144,8 @@ class VideoSinkCallbacks final : public GstreamerAttachable<VideoSinkCallbacks> 
   GstAppSink* sink_ = nullptr;
   bool seekingBackwards_ = false;
   std::atomic<std::int32_t> advancing_{0};
+  // The end of the stream reached the sink; cleared when it restarts.
+  std::atomic<bool> ended_{false};
   std::uint64_t requestedPts_ = 0;
   UniqueGstSample sample_;
   std::vector<RecentSample> recentSamples_;

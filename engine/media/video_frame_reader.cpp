@@ -38,8 +38,6 @@ VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services
     return Opened(std::unique_ptr<VideoFrameReader>(new VideoFrameReader(
         nullptr, 0, loaded.value, uri, container.getVideoTransform(), container.getDuration())));
   }
-  // A video read by ranges is decoded once its file has arrived.
-  if (!loaded.value->awaitSampleBytes()) return Loading{};
   auto& codec = services.get<CodecService>();
   auto handle = codec.createVideoDecoder(services, loaded.value);
   if (!handle.hasValue()) {

@@ -105,6 +105,7 @@ std::uint64_t VideoSinkCallbacks::requestFrame(std::uint64_t pts, bool& backward
 void VideoSinkCallbacks::dropCurrent() {
   std::lock_guard lock(mutex_);
   sample_.reset();
+  ended_ = false;
 }
 
 void VideoSinkCallbacks::advanceSamplesUntilRequest() {
@@ -159,6 +160,12 @@ bool VideoSinkCallbacks::isFrameReady() {
   return currentMatches();
 }
 
+bool VideoSinkCallbacks::endedWithoutRequest() {
+  if (!ended_) return false;
+  std::lock_guard lock(mutex_);
+  return !currentMatches() && gst_app_sink_is_eos(sink_);
+}
+
 std::shared_ptr<gfx::Image> VideoSinkCallbacks::currentImage() {
   UniqueGstSample sample;
   {
@@ -177,6 +184,7 @@ std::shared_ptr<gfx::Image> VideoSinkCallbacks::currentImage() {
 void VideoSinkCallbacks::eos(GstAppSink*, gpointer userData) {
   if (userData == nullptr) utils::abortWithMessage("userdata is null");
   GST_CAT_DEBUG(gstreamerDebugCategory(), "End of stream");
+  static_cast<VideoSinkCallbacks*>(userData)->ended_ = true;
 }
 
 GstFlowReturn VideoSinkCallbacks::newPreroll(GstAppSink*, gpointer) {

@@ -50,8 +50,13 @@ ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, c
                                               const resource::Resource& resource) {
   ResourceStatus state = ResourceStatus::of(resource);
   state.state = resource::ResourceState::Failed;
-  state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
-                                  : resource::ResourceError::VideoDecodingFailed;
+  // A file whose bytes stopped arriving failed to fetch, not to decode.
+  if (resource.data && resource.data->hasFailed()) {
+    state.error = resource::ResourceError::FetchFailed;
+  } else {
+    state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
+                                    : resource::ResourceError::VideoDecodingFailed;
+  }
   if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
     entry->state = resource::ResourceState::Failed;
     entry->error = state.error;
@@ -102,11 +107,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
       result.status = entries_[uri].loadState = ResourceStatus{};
       return result;
     }
-    if (demuxed.status == VideoDemuxingStatus::NotReady) {
-      result.status = failUnusable(services, uri, resource);
-      return result;
-    }
-    if (demuxed.status == VideoDemuxingStatus::Failed) {
+    if (demuxed.status != VideoDemuxingStatus::Ready) {
       result.status = failUnusable(services, uri, resource);
       return result;
     }

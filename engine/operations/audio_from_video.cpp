@@ -1,14 +1,19 @@
 #include "engine/operations/audio_from_video.h"
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/media_timing.h"
 #include "engine/entities/entities_service.h"
 #include "engine/history/undo_steps.h"
+#include "engine/logger/logger_service.h"
 #include "engine/media/av_container.h"
 #include "engine/media/mp4_audio_track_writer.h"
+#include "engine/media/streamed_samples.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/operations/block_lifecycle.h"
@@ -56,6 +61,37 @@ void mute(core::ServiceRegistry& services, ecs::Entity block) {
   registry.patch<designblocks::PlaybackControl>(block, [](designblocks::PlaybackControl& c) { c.muted = true; });
 }
 
+// Copies the track into the buffer once the bytes of its packets have
+// arrived (a video read by ranges), asking for them over the next updates.
+// A stream that fails, or a copy that fails, destroys the buffer: its
+// audio block then fails to load.
+void fillOnceArrived(core::ServiceRegistry& services, std::shared_ptr<const compute::IAVContainer> video,
+                     std::int32_t track, std::uint32_t buffer) {
+  auto& buffers = services.get<resource::BufferRegistry>();
+  if (!buffers.findBuffer(buffer)) return;
+  const media::SampleArrival arrival =
+      media::awaitTrackPackets(*video, track, 0.0, std::numeric_limits<double>::infinity());
+  if (arrival == media::SampleArrival::Coming) {
+    auto again = [&services, video = std::move(video), track, buffer]() mutable {
+      fillOnceArrived(services, std::move(video), track, buffer);
+    };
+    services.get<commands::CommandQueue>().defer(commands::ExecuteFunction{std::move(again)},
+                                                 services.get<entities::MainEntitiesService>());
+    return;
+  }
+  auto bytes = arrival == media::SampleArrival::Here ? media::extractAudioTrack(*video, track)
+                                                     : Result<std::vector<std::uint8_t>>(
+                                                           makeError(ErrorId::ENCODE_AUDIO_CHUNK_READ_FAILED));
+  if (!bytes.hasValue()) {
+    if (auto* logger = services.getService<logger::ILoggerService>()) {
+      logger->log(logger::LogLevel::Error, "Could not copy the audio track of the video: " + bytes.error().getMessage());
+    }
+    buffers.destroyBuffer(buffer);
+    return;
+  }
+  buffers.writeBuffer(buffer, [&bytes](resource::BufferBytes& target) { target = std::move(bytes.value()); });
+}
+
 Result<ecs::Entity> audioBlockFor(core::ServiceRegistry& services, const VideoFillMedium& medium, std::int32_t trackIndex,
                                   bool withTrim) {
   const compute::IAVContainer& video = *medium.video;
@@ -66,11 +102,23 @@ Result<ecs::Entity> audioBlockFor(core::ServiceRegistry& services, const VideoFi
     return makeError(ErrorId::BLOCK_AUDIO_TRACK_INDEX_OUT_OF_BOUNDS, {{"index", std::int64_t(trackIndex)},
                                                                       {"max", std::int64_t(count) - 1}});
   }
-  auto bytes = media::extractAudioTrack(video, trackIndex);
-  if (!bytes.hasValue()) return bytes.error();
+  const media::SampleArrival arrival =
+      media::awaitTrackPackets(video, trackIndex, 0.0, std::numeric_limits<double>::infinity());
+  if (arrival == media::SampleArrival::Lost) {
+    return makeError(ErrorId::BLOCK_VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION, {{"operation", std::string(kOperation)}});
+  }
   auto& buffers = services.get<resource::BufferRegistry>();
-  const std::uint32_t id = buffers.createBuffer();
-  buffers.writeBuffer(id, [&bytes](resource::BufferBytes& target) { target = std::move(bytes.value()); });
+  std::uint32_t id = 0;
+  if (arrival == media::SampleArrival::Here) {
+    auto bytes = media::extractAudioTrack(video, trackIndex);
+    if (!bytes.hasValue()) return bytes.error();
+    id = buffers.createBuffer();
+    buffers.writeBuffer(id, [&bytes](resource::BufferBytes& target) { target = std::move(bytes.value()); });
+  } else {
+    // The block loads once its buffer has the file.
+    id = buffers.createBuffer();
+    fillOnceArrived(services, medium.video, trackIndex, id);
+  }
   const std::string uri = resource::bufferUri(id);
   recordAsAudio(services, uri);
   auto block = createBlock(services, "//velmar.qor/audio");

@@ -205,6 +205,8 @@ FetchResult FetchAsyncServiceLinux::readFile(const std::string& path) const {
 FetchAsyncService::FetchAsyncService(logger::ILoggerService& logger, const FetchLimits& limits)
     : platform(std::make_unique<FetchAsyncServiceLinux>(logger, limits)) {}
 
+FetchAsyncService::FetchAsyncService() = default;
+
 FetchAsyncService::~FetchAsyncService() = default;
 
 FetchHandle FetchAsyncService::fetchAsync(const FetchRequest& request, const std::string& /*credentialsMode*/) {
@@ -227,6 +229,8 @@ std::optional<std::uint64_t> FetchAsyncService::getFetchTotalSize(FetchHandle ha
 
 void FetchAsyncService::releaseFetch(FetchHandle handle) { platform->releaseFetch(handle); }
 
-void FetchAsyncService::reset() { platform->shutdown(); }
+void FetchAsyncService::reset() {
+  if (platform) platform->shutdown();
+}
 
 }  // namespace qor::fetch

@@ -26,21 +26,26 @@ class FetchAsyncService : public core::Service<FetchAsyncService> {
   // Starts one fetch and returns its handle at once. Only the schemes "http",
   // "https" (both exactly so written) and "file" are fetched; any other
   // request fails at once. `credentialsMode` has no effect here.
-  FetchHandle fetchAsync(const FetchRequest& request, const std::string& credentialsMode = "same-origin");
+  virtual FetchHandle fetchAsync(const FetchRequest& request, const std::string& credentialsMode = "same-origin");
   // Pending until the fetch has finished, then its final state until the
   // handle is released. An unknown or released handle ends the process.
-  FetchState getFetchState(FetchHandle handle);
+  virtual FetchState getFetchState(FetchHandle handle);
   // The body of a succeeded fetch. Any other handle ends the process.
-  std::shared_ptr<const types::Data> getFetchResult(FetchHandle handle);
+  virtual std::shared_ptr<const types::Data> getFetchResult(FetchHandle handle);
   // The status code of a finished fetch; -1 while pending or when none.
-  std::int32_t getFetchStatusCode(FetchHandle handle);
+  virtual std::int32_t getFetchStatusCode(FetchHandle handle);
   // The resource's size named by a finished range fetch's Content-Range.
-  std::optional<std::uint64_t> getFetchTotalSize(FetchHandle handle);
+  virtual std::optional<std::uint64_t> getFetchTotalSize(FetchHandle handle);
   // Forgets the handle and frees its body. A fetch still running is aborted.
-  void releaseFetch(FetchHandle handle);
+  virtual void releaseFetch(FetchHandle handle);
 
   // Stops the threads and aborts every fetch; later fetches fail at once.
   void reset() override;
+
+ protected:
+  // For a stand-in that answers fetches itself (a fuzzer's scripted
+  // server): no threads, no client; it overrides every operation above.
+  FetchAsyncService();
 
  private:
   std::unique_ptr<FetchAsyncServiceLinux> platform;

@@ -129,9 +129,13 @@ void HTTPDataProvider::fetchRange(std::uint64_t start, std::uint64_t end, std::i
   inFlight_[handle] = InFlightRange{start, end, attempts};
 }
 
-bool HTTPDataProvider::overlapsInFlight(std::uint64_t start, std::uint64_t end) const {
+bool HTTPDataProvider::overlapsOutstanding(std::uint64_t start, std::uint64_t end) const {
+  // A range waiting for its retry is asked for again only by the retry, so
+  // that a failing range costs four requests however often it is read.
   return std::any_of(inFlight_.begin(), inFlight_.end(),
-                     [&](const auto& entry) { return entry.second.start < end && start < entry.second.end; });
+                     [&](const auto& entry) { return entry.second.start < end && start < entry.second.end; }) ||
+         std::any_of(retries_.begin(), retries_.end(),
+                     [&](const RangeRetry& retry) { return retry.start < end && start < retry.end; });
 }
 
 void HTTPDataProvider::scheduleFetch(std::uint64_t start, std::uint64_t end, bool windowed) {
@@ -148,7 +152,7 @@ void HTTPDataProvider::scheduleFetch(std::uint64_t start, std::uint64_t end, boo
     if (start >= limit) return;
   }
   const std::uint64_t windowEnd = windowed ? std::min(saturatingAdd(start, kMaxWindow), limit) : limit;
-  if (windowEnd <= start || overlapsInFlight(start, windowEnd)) return;
+  if (windowEnd <= start || overlapsOutstanding(start, windowEnd)) return;
   const std::uint64_t requestEnd = windowEnd - start >= kMinRequest ? windowEnd : saturatingAdd(start, kMinRequest);
   fetchRange(start, requestEnd);
 }
@@ -220,7 +224,7 @@ void HTTPDataProvider::serveReads() {
   if (!streaming()) return;
   const std::vector<PendingRead> waiting(pendingReads_.begin(), pendingReads_.end());
   for (const PendingRead& read : waiting) {
-    if (!overlapsInFlight(read.start, read.end)) scheduleFetch(read.start, read.end, true);
+    if (!overlapsOutstanding(read.start, read.end)) scheduleFetch(read.start, read.end, true);
   }
 }
 
@@ -271,6 +275,9 @@ void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRa
   if (status == 416) {
     // Nothing there: the resource ends before the range.
     if (auto total = fetchService_->getFetchTotalSize(handle); total && !learnTotalSize(*total)) return;
+    // Bytes inside the resource's known size must be there: refusing them
+    // is a failed answer like any other.
+    if (totalSize_ > range.start) return retryOrFail(range);
     if (state_ == State::Prefetching) {
       const std::uint64_t at = prefetcher_ ? prefetcher_->currentOffset() : 0;
       if (totalSize_ == 0 && at != 0 && at == range.start) {
@@ -279,7 +286,11 @@ void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRa
         prefetcher_.reset();
         state_ = State::RangeStreaming;
       }
+      return failReads(range.start, range.end);
     }
+    // Streaming without a known size, a refused range is a failure too: its
+    // reader would ask for it again and again.
+    if (totalSize_ == 0) return retryOrFail(range);
     return failReads(range.start, range.end);
   }
   if (isSuccessStatus(status) && status != 206) {
@@ -288,6 +299,10 @@ void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRa
     if (state_ == State::Prefetching) return startWholeDownload();
     return fail("The server does not serve byte ranges.");
   }
+  retryOrFail(range);
+}
+
+void HTTPDataProvider::retryOrFail(const InFlightRange& range) {
   if (range.attempts < kMaxRetries) {
     const std::int64_t delay = std::int64_t(100'000'000) << range.attempts;
     retries_.push_back(RangeRetry{range.start, range.end, range.attempts + 1, clock_() + delay});
@@ -353,7 +368,13 @@ void HTTPDataProvider::updatePrefetching() {
     state_ = State::RangeStreaming;
     return updateRanges();
   }
-  switch (prefetcher_->step(*this)) {
+  // The walk reads through the provider, which may fail meanwhile (and
+  // let the walk go): the walk lives until its step is over.
+  std::unique_ptr<IAVDataPrefetcher> walking = std::move(prefetcher_);
+  const IAVDataPrefetcher::Step step = walking->step(*this);
+  if (state_ != State::Prefetching) return;
+  prefetcher_ = std::move(walking);
+  switch (step) {
     case IAVDataPrefetcher::Step::Failed:
       return startWholeDownload();
     case IAVDataPrefetcher::Step::Waiting:

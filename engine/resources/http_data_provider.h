@@ -1,8 +1,11 @@
 // An HTTP(S) resource read through the fetch service: downloaded whole, or
 // by byte ranges on demand (after a prefetcher has fetched the container's
 // metadata), with retries. A range answer that does not hold exactly the
-// bytes asked for is an error, never bytes at the wrong place; the size
-// cap and the time-outs are those of whole downloads.
+// bytes asked for is an error, never bytes at the wrong place; so is a 416
+// for bytes inside the resource's known size (or, streaming, of a size not
+// known). A failed range is asked for again only by its three retries,
+// however often readers ask for it, and its fourth failure fails the
+// stream. The size cap and the time-outs are those of whole downloads.
 #pragma once
 
 #include <cstdint>
@@ -92,10 +95,14 @@ class HTTPDataProvider final : public IResourceDataProvider {
   bool learnTotalSize(std::uint64_t size);
   void onRangeFetched(fetch::FetchHandle handle, const InFlightRange& range);
   void onRangeFailed(fetch::FetchHandle handle, const InFlightRange& range);
+  // Asks for the range again after 100, 200 and 400 ms; the fourth failure
+  // fails the stream (or, while prefetching, starts the whole download).
+  void retryOrFail(const InFlightRange& range);
   void issueDueRetries();
   void fetchRange(std::uint64_t start, std::uint64_t end, std::int32_t attempts = 0);
   void scheduleFetch(std::uint64_t start, std::uint64_t end, bool windowed);
-  bool overlapsInFlight(std::uint64_t start, std::uint64_t end) const;
+  // A request or a retry covers part of the range.
+  bool overlapsOutstanding(std::uint64_t start, std::uint64_t end) const;
   void serveReads();
   void failReads(std::uint64_t start, std::uint64_t end);
   void releaseAll();

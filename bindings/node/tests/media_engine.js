@@ -63,4 +63,16 @@ function videoPage(engine, uri, size = [64, 64]) {
   return { scene, page, fill, graphic };
 }
 
-module.exports = { cpuEngine, fileURI, runMediaExport, settle, timedPage, videoPage };
+// Keeps frames running until the promise settles or `limitMs` passes:
+// 'resolved', the rejection's message or 'pending'.
+async function outcomeOf(engine, promise, limitMs) {
+  let outcome = 'pending';
+  promise.then(() => { outcome = 'resolved'; }, (error) => { outcome = error.message; });
+  for (const start = Date.now(); outcome === 'pending' && Date.now() - start < limitMs;) {
+    engine.update();
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return outcome;
+}
+
+module.exports = { cpuEngine, fileURI, outcomeOf, runMediaExport, settle, timedPage, videoPage };

@@ -10,11 +10,17 @@ namespace qor::editor {
 void failVideoDecoding(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill,
                        const std::string& uri) {
   using designblocks::ErrorState;
+  auto* entry = services.get<resource::ResourceRegistry>().findResource(uri);
+  // A video read by ranges whose bytes stopped arriving failed to fetch.
+  const bool fetch = entry != nullptr && entry->data && entry->data->hasFailed();
   registry.remove<designblocks::PendingState>(fill);
-  registry.emplaceOrReplace<ErrorState>(fill, ErrorState{designblocks::BlockErrorType::VIDEO_DECODING_UNSUPPORTED, {}, {}});
-  if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
+  registry.emplaceOrReplace<ErrorState>(
+      fill, ErrorState{fetch ? designblocks::BlockErrorType::FILE_FETCH_FAILED
+                             : designblocks::BlockErrorType::VIDEO_DECODING_UNSUPPORTED,
+                       {}, {}});
+  if (entry != nullptr) {
     entry->state = resource::ResourceState::Failed;
-    entry->error = resource::ResourceError::VideoDecodingFailed;
+    entry->error = fetch ? resource::ResourceError::FetchFailed : resource::ResourceError::VideoDecodingFailed;
   }
 }
 

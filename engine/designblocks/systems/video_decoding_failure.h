@@ -1,7 +1,8 @@
 // A video that loaded but cannot be decoded: its fill is put in the video
 // decoding error state and the video's resource fails, so that the error
 // stays (a ready resource would clear it) and nobody else waits for frames
-// of it.
+// of it. A video read by ranges whose stream failed gets the fetch error
+// instead.
 #pragma once
 
 #include <string>

@@ -118,15 +118,16 @@ struct Pass {
       return record;
     }
     VideoPlayback record{uri, nullptr, 0.0f, fill};
+    // A video whose decoding failed here stays failed until it loads again
+    // (or the fill shows another one): no new decoder every frame.
+    if (registry.allOf<ErrorState>(fill)) {
+      const auto* entry = services.get<resource::ResourceRegistry>().findResource(uri);
+      if (entry != nullptr && entry->state == resource::ResourceState::Failed) return nullptr;
+    }
     if (container->hasVideo() && !container->hasEncodedVideo()) {
       registry.emplaceOrReplace<VideoPlayback>(block, std::move(record));
       registry.remove<PendingState>(fill);
       return &registry.get<VideoPlayback>(block);
-    }
-    // A video read by ranges is decoded once its file has arrived.
-    if (!container->awaitSampleBytes()) {
-      setPending(fill);
-      return nullptr;
     }
     auto handle = codec.createVideoDecoder(services, container);
     if (!handle.hasValue()) {

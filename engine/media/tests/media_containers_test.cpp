@@ -12,6 +12,7 @@
 #include "engine/media/gstreamer_runtime.h"
 #include "engine/media/mp3_container.h"
 #include "engine/media/mp4_box_reader.h"
+#include "engine/media/streamed_samples.h"
 #include "engine/media/video_demuxing_service.h"
 #include "engine/media/video_thumbnail_cache.h"
 #include "engine/media/wav_container.h"
@@ -106,6 +107,88 @@ TEST(MP4BoxReaderTest, AcceptsSoundFileAndRefusesLyingSizesAndCounts) {
       {"empty movie box", box("moov", {})},
   };
   for (const Case& c : cases) EXPECT_EQ(readBytes(c.file).status, ReadStatus::Failed) << c.name;
+}
+
+struct ChunkRun {
+  std::uint32_t firstChunk, samplesPerChunk;
+};
+
+// A file of 400 bytes of media data followed by a movie box with one sound
+// track of `samples` samples of 10 bytes in the chunks at `chunks`, placed
+// by `runs`.
+std::vector<std::uint8_t> chunkedFile(std::uint32_t samples, const std::vector<std::uint32_t>& chunks,
+                                      const std::vector<ChunkRun>& runs) {
+  std::vector<std::uint8_t> mdhd(12, 0);
+  put32(mdhd, 48000);
+  put32(mdhd, 1000);
+  mdhd.resize(24, 0);
+  std::vector<std::uint8_t> hdlr(8, 0);
+  hdlr.insert(hdlr.end(), {'s', 'o', 'u', 'n'});
+  hdlr.resize(24, 0);
+  std::vector<std::uint8_t> stsz(4, 0), stco(4, 0), stsc(4, 0);
+  put32(stsz, 10);
+  put32(stsz, samples);
+  put32(stco, std::uint32_t(chunks.size()));
+  for (const std::uint32_t offset : chunks) put32(stco, offset);
+  put32(stsc, std::uint32_t(runs.size()));
+  for (const ChunkRun& run : runs) {
+    put32(stsc, run.firstChunk);
+    put32(stsc, run.samplesPerChunk);
+    put32(stsc, 1);
+  }
+  const auto stbl = box("stbl", cat({box("stsz", stsz), box("stco", stco), box("stsc", stsc)}));
+  const auto trak = box("trak", box("mdia", cat({box("mdhd", mdhd), box("hdlr", hdlr), box("minf", stbl)})));
+  return cat({box("mdat", std::vector<std::uint8_t>(400, 0)), box("moov", cat({movieHeader(1000, 1000), trak}))});
+}
+
+TEST(MP4BoxReaderTest, SampleTablesThatCannotDescribeTheFileAreRefused) {
+  const MP4ReadResult good = readBytes(chunkedFile(6, {8, 108, 208}, {{1, 2}}));
+  ASSERT_EQ(good.status, ReadStatus::Ok);
+  EXPECT_EQ(good.movie.tracks.at(0).offsets, (std::vector<std::uint64_t>{8, 18, 108, 118, 208, 218}));
+  // A last chunk that holds fewer samples than its run says is read.
+  EXPECT_EQ(readBytes(chunkedFile(5, {8, 108, 208}, {{1, 2}})).status, ReadStatus::Ok);
+
+  const std::uint32_t pastTheEnd = std::uint32_t(chunkedFile(6, {8}, {{1, 6}}).size());
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+  } cases[] = {
+      {"samples per chunk beyond the sample count", chunkedFile(6, {8, 108, 208}, {{1, 0xFFFFFFFF}})},
+      {"samples per chunk 7 of 6", chunkedFile(6, {8, 108, 208}, {{1, 7}})},
+      {"no samples per chunk", chunkedFile(6, {8, 108, 208}, {{1, 2}, {2, 0}})},
+      {"a run past the last chunk", chunkedFile(6, {8, 108, 208}, {{1, 2}, {4, 1}})},
+      {"runs out of order", chunkedFile(6, {8, 108, 208}, {{1, 2}, {3, 1}, {2, 1}})},
+      {"a first run after chunk 1", chunkedFile(6, {8, 108, 208}, {{2, 2}})},
+      {"a chunk past the file's end", chunkedFile(6, {8, 108, pastTheEnd}, {{1, 2}})},
+      {"samples running into the next chunk", chunkedFile(6, {8, 20}, {{1, 3}})},
+      {"chunks left over", chunkedFile(6, {8, 108, 208, 308}, {{1, 2}})},
+      {"too few chunks", chunkedFile(6, {8, 108}, {{1, 2}})},
+      {"no chunks", chunkedFile(6, {}, {{1, 2}})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readBytes(c.file).status, ReadStatus::Failed) << c.name;
+}
+
+TEST(StreamedSamplesTest, ASampleIsNalUnitsThatFillItExactly) {
+  using Bytes = std::vector<std::uint8_t>;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::int32_t lengthSize;
+    bool holds;
+  } cases[] = {
+      {"two units, 4-byte lengths", {0, 0, 0, 2, 0x65, 1, 0, 0, 0, 1, 0x41}, 4, true},
+      {"one unit, 1-byte length", {3, 0x67, 1, 2}, 1, true},
+      {"one unit, 2-byte length", {0, 1, 0x06}, 2, true},
+      {"a length past the sample", {0, 0, 0, 9, 0x65, 1}, 4, false},
+      {"bytes after the last unit", {0, 0, 0, 1, 0x65, 7}, 4, false},
+      {"an empty unit", {0, 0, 0, 0, 0, 0, 0, 1, 0x65}, 4, false},
+      {"the forbidden bit", {0, 0, 0, 1, 0xE5}, 4, false},
+      {"a cut length", {0, 0}, 4, false},
+      {"no bytes", {}, 4, false},
+      {"length size 0", {1, 0x65}, 0, false},
+      {"length size 5", {0, 0, 0, 0, 1, 0x65}, 5, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holdsLengthPrefixedUnits(c.bytes, c.lengthSize), c.holds) << c.name;
 }
 
 // Sync samples name samples of their track: an empty track marks none,

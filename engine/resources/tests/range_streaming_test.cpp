@@ -48,7 +48,14 @@ const std::string& servedFile() {
 
 // "/file" by ranges; "/ignore" answers whole (200); "/short" sends fewer
 // bytes than its Content-Range names; "/shifted" names other bytes than
-// asked for; "/long" sends more than asked for.
+// asked for; "/long" sends more than asked for; "/refuse" answers every
+// range with 416 and the file's size; "/stall" never answers; "/unsized"
+// serves a file whose media data runs to its end without telling its size.
+const std::string& unsizedFile() {
+  static const std::string file = box("ftyp", 24) + std::string("\0\0\0\0mdat", 8) + std::string(5'000'000, 'm');
+  return file;
+}
+
 TestHttpResponse serve(const TestHttpRequest& request) {
   const std::string& file = servedFile();
   TestHttpResponse response;
@@ -60,7 +67,23 @@ TestHttpResponse serve(const TestHttpRequest& request) {
     response.headers.emplace_back("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
                                                        std::to_string(file.size()));
   };
-  if (request.target == "/ignore" || ranges.empty()) {
+  if (request.target == "/unsized" && !ranges.empty()) {
+    const std::string& unsized = unsizedFile();
+    if (first >= unsized.size()) {
+      response.status = 416;
+      response.headers.emplace_back("Content-Range", "bytes */*");
+      return response;
+    }
+    last = std::min<std::uint64_t>(last, unsized.size() - 1);
+    response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/*");
+    response.body = unsized.substr(first, last - first + 1);
+  } else if (request.target == "/stall") {
+    response.stall = true;
+  } else if (request.target == "/refuse" && !ranges.empty()) {
+    response.status = 416;
+    response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(file.size()));
+  } else if (request.target == "/ignore" || ranges.empty()) {
     response.body = file;
   } else if (first >= file.size()) {
     response.status = 416;
@@ -224,6 +247,64 @@ TEST_F(RangeStreamingTest, MisbehavingServersFailTheStreamWithoutPlacingBytes) {
     EXPECT_TRUE(streamed->buffer().ranges.empty()) << c.path;
     EXPECT_EQ(server.requests().size() - before, c.requests) << c.path;
   }
+}
+
+// A reader that asks for its range on every update, as the demuxer and the
+// decoders do, while the range fails: the first request and its three
+// retries, 100, 200 and 400 ms apart, then the stream fails.
+TEST_F(RangeStreamingTest, AFailingRangeIsAskedForFourTimesHoweverOftenItIsRead) {
+  for (const char* path : {"/short", "/refuse"}) {
+    const std::size_t before = server.requests().size();
+    auto streamed = provider(path, std::make_unique<NoMetadata>());
+    streamed->update();
+    std::vector<std::int64_t> issued;
+    std::size_t seen = server.requests().size();
+    for (int i = 0; i < 3000 && !streamed->hasFailed(); ++i) {
+      streamed->readAsync(100, 200, {});
+      streamed->prefetch(100, 200);
+      now += 50'000'000;
+      streamed->update();
+      std::this_thread::sleep_for(1ms);
+      if (const std::size_t count = server.requests().size(); count > seen) {
+        issued.insert(issued.end(), count - seen, now);
+        seen = count;
+      }
+    }
+    EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries") << path;
+    EXPECT_EQ(server.requests().size() - before, 4u) << path;
+    ASSERT_EQ(issued.size(), 4u) << path;
+    for (std::size_t k = 1; k < issued.size(); ++k) {
+      EXPECT_GE(issued[k] - issued[k - 1], std::int64_t(100'000'000) << (k - 1)) << path << " retry " << k;
+    }
+    EXPECT_FALSE(streamed->isRangeAvailable(100, 200)) << path;
+  }
+}
+
+TEST_F(RangeStreamingTest, AStalledRangeTimesOutFourTimesThenFailsTheStream) {
+  fetch::FetchLimits limits;
+  limits.timeoutMs = 200;
+  FetchAsyncService quick(logger, limits);
+  auto streamed = std::make_unique<HTTPDataProvider>(quick, server.url("/stall"), 0, false,
+                                                     std::make_unique<NoMetadata>(), ByteSpan(), "same-origin",
+                                                     1ull << 30, [] { return now; });
+  streamed->update();
+  bool answered = false;
+  streamed->readAsync(100, 200, [&](ByteSpan bytes) { answered = bytes.empty(); });
+  updateUntil(*streamed, [&] { return streamed->hasFailed(); });
+  EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries");
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(server.acceptedConnections(), 4);
+}
+
+// The walk probes for the end of media data of unknown length 100 MiB out,
+// past a cap of 1 MiB: the provider fails from inside the walk's step,
+// which outlives it.
+TEST_F(RangeStreamingTest, AProbePastTheSizeCapFailsTheStreamFromInsideTheWalk) {
+  auto streamed = std::make_unique<HTTPDataProvider>(service, server.url("/unsized"), 0, false,
+                                                     std::make_unique<MP4MetadataPrefetcher>(), ByteSpan(),
+                                                     "same-origin", 1ull << 20, [] { return now; });
+  updateUntil(*streamed, [&] { return streamed->hasFailed(); });
+  EXPECT_EQ(streamed->errorText(), "The resource exceeds the limit of 1048576 bytes.");
 }
 
 TEST_F(RangeStreamingTest, AServerWithoutRangesIsDownloadedWholeWhilePrefetching) {
