@@ -1489,11 +1489,11 @@ export declare class VantorEngine {
   destroyBuffer(uri: string): void;
   /** The buffer's length in bytes. */
   getBufferLength(uri: string): number;
-  /** Grows (with zeros) or cuts the buffer to the length. */
+  /** Grows (with zeros) or cuts the buffer to the length, taken as an unsigned 32-bit number (ToUint32: 2**40 is 0, 2**32 + 1 is 1, NaN 0, -1 4294967295); growing beyond the setting "buffers/maxSize" (1 GiB) is refused. */
   setBufferLength(uri: string, length: number): void;
   /** A copy of the bytes from the offset. */
   getBufferData(uri: string, offset: number, length: number): Uint8Array;
-  /** Writes the bytes at the offset, growing the buffer as needed. */
+  /** Writes the bytes at the offset (an unsigned 32-bit number, as the length of setBufferLength), growing the buffer as needed, but not beyond the setting "buffers/maxSize" (1 GiB). */
   setBufferData(uri: string, offset: number, data: Uint8Array | ArrayBuffer): void;
   /** Copies of every buffer with its URI. */
   cloneBuffers(): BufferEntry[];
