@@ -1425,19 +1425,19 @@ export declare class VantorEngine {
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----
-  /** Frames of a video fill (its video at evenly spaced times from timeBegin to timeEnd) or renderings of a block (at the middle of each of the range's equal slices, after its time offset), thumbnailHeight pixels high, as RGBA pixels (not premultiplied) during update(); an error ends the request. Returns the request handle (0 when refused, the error then reaches the callback). */
+  /** Frames of a video fill (its video at evenly spaced times from timeBegin to timeEnd) or renderings of a block (at the middle of each of the range's equal slices, after its time offset), thumbnailHeight pixels high, as RGBA pixels (not premultiplied) during update(); an error ends the request. At most "thumbnails/maxFrames" (10,000) frames. Returns the request handle (0 when refused, the error then reaches the callback). */
   generateVideoThumbnailSequence(block: BlockId, thumbnailHeight: number, timeBegin: number, timeEnd: number, numberOfFrames: number, callback: (error: Error | null, frame?: { frameIndex: number, width: number, height: number, data: Uint8Array }) => void): number;
-  /** The waveform of an audio block or video fill over the range: numberOfSamples levels in [0, 1] (per channel, interleaved) in chunks of samplesPerChunk, during update(); media without sound fails with "The video does not contain any audio tracks.". Returns the request handle (0 when refused). */
+  /** The waveform of an audio block or video fill over the range: numberOfSamples levels in [0, 1] (per channel, interleaved) in chunks of samplesPerChunk, during update(); media without sound fails with "The video does not contain any audio tracks.". At most "thumbnails/maxWaveformSamples" (4,194,304) samples and "thumbnails/maxSamplesPerChunk" (1,048,576) per chunk, checked before any work, and never a chunk of more values than a JavaScript array of 2^26. Returns the request handle (0 when refused, the error then reaches the callback). */
   generateAudioThumbnailSequence(block: BlockId, samplesPerChunk: number, timeBegin: number, timeEnd: number, numberOfSamples: number, numberOfChannels: number, callback: (error: Error | null, chunk?: { chunkIndex: number, samples: number[] }) => void): number;
   /** Cancels a thumbnail or waveform request: it ends at its turn without another call of its callback; an unknown handle is ignored. */
   cancelVideoThumbnailSequenceGeneration(handle: number): void;
   /** The same as cancelVideoThumbnailSequenceGeneration. */
   cancelAudioThumbnailSequenceGeneration(handle: number): void;
-  /** A JPEG of a video fill's frame at one second, height pixels high with the width of the video's displayed aspect ratio. */
+  /** A JPEG of a video fill's frame at one second, height pixels high with the width of the video's displayed aspect ratio; a height that is not finite or below 0 is refused. */
   getVideoFillThumbnail(fill: BlockId, height: number): Promise<Uint8Array>;
-  /** A JPEG grid of a video fill's frames, row by row: cell k of n shows (k + 0.5) × duration / n (a single cell 0.5 s). */
+  /** A JPEG grid of a video fill's frames, row by row: cell k of n shows (k + 0.5) × duration / n (a single cell 0.5 s); at most "thumbnails/maxFrames" (10,000) cells. */
   getVideoFillThumbnailAtlas(fill: BlockId, columns: number, rows: number, height: number): Promise<Uint8Array>;
-  /** A JPEG grid of a page drawn at evenly spaced times, row by row: cell k of n at its time offset + duration × (k + 0.5) / n. */
+  /** A JPEG grid of a page drawn at evenly spaced times, row by row: cell k of n at its time offset + duration × (k + 0.5) / n; at most "thumbnails/maxFrames" (10,000) cells. */
   getPageThumbnailAtlas(page: BlockId, columns: number, rows: number, height: number): Promise<Uint8Array>;
 
   // ---- Editor environment ----

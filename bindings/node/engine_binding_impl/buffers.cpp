@@ -119,7 +119,7 @@ Napi::Value EngineWrapper::CloneBuffers(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   auto& api = engineOrThrow(env);
   const BufferList buffers = unwrapOrThrow(env, api.cloneBuffers());
-  Napi::Array list = Napi::Array::New(env, buffers.size());
+  Napi::Array list = newNapiArray(env, buffers.size());
   for (std::size_t i = 0; i < buffers.size(); ++i) {
     Napi::Object entry = Napi::Object::New(env);
     entry.Set("uri", stringToNapiValue(env, buffers[i].first));

@@ -1,6 +1,11 @@
 // Thumbnail methods: video frame and audio waveform sequences delivered to
 // a Node-style callback, and the JPEG thumbnails and atlases of video fills
 // and pages through a promise.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
@@ -33,6 +38,13 @@ class SequenceChannel {
     });
   }
 
+  // Calls back with an Error of `message`.
+  void fail(std::string message) {
+    channel_->nonBlockingCall([message = std::move(message)](Napi::Env env, Napi::Function function) {
+      function.Call({Napi::Error::New(env, message).Value()});
+    });
+  }
+
  private:
   std::shared_ptr<JsChannel> channel_;
 };
@@ -47,7 +59,7 @@ Napi::Value videoFrameToNapiValue(Napi::Env env, const qor::VideoThumbnailResult
 }
 
 Napi::Value audioChunkToNapiValue(Napi::Env env, const qor::AudioThumbnailResult& chunk) {
-  Napi::Array samples = Napi::Array::New(env, chunk.samples.size());
+  Napi::Array samples = newNapiArray(env, chunk.samples.size());
   for (std::size_t i = 0; i < chunk.samples.size(); ++i) {
     samples.Set(std::uint32_t(i), Napi::Number::New(env, chunk.samples[i]));
   }
@@ -83,6 +95,16 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
       [channel](qor::QORResult<qor::AudioThumbnailResult> result) {
         channel->deliver(std::move(result), audioChunkToNapiValue);
       });
+  // A chunk goes to JavaScript as one array, so its values must fit one
+  // whatever limits the engine was given. An accepted request has done no
+  // work yet: it is withdrawn.
+  const std::int64_t chunkValues = std::int64_t(std::min(toInt(info[1]), toInt(info[4]))) * toInt(info[5]);
+  if (request != 0 && chunkValues > std::int64_t(kLargestNapiArray)) {
+    api.cancelThumbnailSequence(request);
+    channel->fail("A chunk of " + std::to_string(chunkValues) + " values is more than the " +
+                  std::to_string(kLargestNapiArray) + " a JavaScript array of samples may hold");
+    return Napi::Number::New(info.Env(), 0);
+  }
   return Napi::Number::New(info.Env(), request);
 }
 
@@ -101,6 +123,12 @@ Napi::Value EngineWrapper::GetVideoFillThumbnail(const Napi::CallbackInfo& info)
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "A number was expected");
   PromiseCall<qor::types::Data> call(info.Env(), "GetVideoFillThumbnail");
+  // A height that no whole number stands for is refused, not converted.
+  const double height = toDouble(info[1]);
+  if (!std::isfinite(height) || height < 0.0) {
+    call.completion()(qor::Error(qor::ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
+    return call.promise();
+  }
   api.getVideoFillThumbnail(toBlock(info[0]), std::int32_t(toBlock(info[1])), call.completion());
   return call.promise();
 }
