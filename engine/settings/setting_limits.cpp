@@ -15,4 +15,8 @@ std::optional<Error> checkSettingLimit(int limit, std::string_view keyPath, std:
                location);
 }
 
+std::optional<Error> checkTextLength(const QORSettings& settings, std::size_t length, std::source_location location) {
+  return checkSettingLimit(settings.text.maxLength, "text/maxLength", "Text length", std::int64_t(length), location);
+}
+
 }  // namespace qor::settings
