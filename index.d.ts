@@ -985,7 +985,7 @@ export declare class VantorEngine {
   supportsDuration(block: BlockId): boolean;
   /** Whether the block has a duration. */
   hasDuration(block: BlockId): boolean;
-  /** The duration in seconds. */
+  /** The duration in seconds. A new audio block lasts Infinity until its duration is set (it plays its medium to the end); the medium's own length is getAVResourceTotalDuration. */
   getDuration(block: BlockId): number;
   /** Sets the duration in seconds (0 or more). */
   setDuration(block: BlockId, seconds: number): void;
@@ -1421,7 +1421,7 @@ export declare class VantorEngine {
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
   /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
   exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
-  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). */
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (a duration not above 0, such as 0, -1 or NaN, exports all of it) as WAV (32-bit float) or M4A (AAC) at 48000 Hz stereo; the callbacks run during update(). A mixed sound larger than the setting "audioExport/maxOutputMiB" (2048 MiB; 384,000 bytes a second, the WAV file's size) is refused before work starts. */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----
