@@ -152,6 +152,38 @@ TEXT
     printf 'WEBVTT\n\nNOTE a note\n\n00:00:01.000 --> 00:00:04.000 align:start\nHello. MARY: Hi\n\nid\n01:02.500 --> 01:03.000\nBye\n' > "$dir/cues.vtt"
     { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$dir/cues.srt"; } > "$dir/cues-le.srt"
     { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE "$dir/cues.srt"; } > "$dir/cues-be.srt" ;;
+  caption_import)
+    # A first byte (the MIME type, and smaller cue and text limits), then
+    # the file: the subtitle fuzzer's files, and files near the 4 MiB cap
+    # made here: more cues than the import takes, a WebVTT file of style,
+    # region and comment blocks, one cue longer than a text may be, lines
+    # ended by carriage returns alone, and times whose numbers pass 64 bits.
+    "$0" subtitle "$dir/files" "$binary"
+    for file in "$dir"/files/*; do
+      case "$file" in *.vtt) first='\x01' ;; *) first='\x00' ;; esac
+      { printf "$first"; cat "$file"; } > "$dir/$(basename "$file")"
+    done
+    rm -r "$dir/files"
+    node -e '
+      const fs = require("node:fs");
+      const out = (name, first, text) => fs.writeFileSync(`${process.argv[1]}/${name}`,
+        Buffer.concat([Buffer.from([first]), Buffer.from(text)]));
+      const cue = (i, text = `Cue <i>${i}</i> JOHN: (laughs) hello`) =>
+        `${i}\r\n00:${String(i % 60).padStart(2, "0")}:01,000 --> 00:${String(i % 60).padStart(2, "0")}:02,500\r\n${text}\r\n\r\n`;
+      out("many-cues.srt", 0, Array.from({ length: 10050 }, (_, i) => cue(i + 1)).join(""));
+      out("many-cues-limited.srt", 0x10, Array.from({ length: 40 }, (_, i) => cue(i + 1)).join(""));
+      let vtt = "WEBVTT\n\n";
+      for (let i = 0; vtt.length < 4000000; i++) {
+        vtt += i % 3 === 0 ? "STYLE\n::cue { color: red; }\n\n" : i % 3 === 1 ? "REGION\nid:r width:40%\n\n" : `NOTE ${i}\n\n`;
+        if (i % 997 === 0) vtt += `00:00:${String(i % 60).padStart(2, "0")}.000 --> 00:01:00.000 align:start\nHi ${i}\n\n`;
+      }
+      out("style-blocks.vtt", 1, vtt);
+      out("long-text.srt", 0, `1\n00:00:01,000 --> 00:00:02,000\n${"word ".repeat(240000)}\n`);
+      out("long-text-limited.srt", 0x20, `1\n00:00:01,000 --> 00:00:02,000\n${"word ".repeat(20)}\n`);
+      out("cr-only.srt", 2, Array.from({ length: 50 }, (_, i) => cue(i + 1)).join("").replace(/\r\n/g, "\r"));
+      out("huge-times.srt", 0, "1\n00:99999999999999999999:00,000 --> 2562047788016:00:00,000\nA\n\n" +
+        "2\n-00:00:05,000 --> 00:00:00,-9223372036854775808\nB\n\n4294967297\n1:2.3 --> 9:9\nC\n");
+    ' "$dir" ;;
   *)
     echo "fuzz_seeds: no seeds for '$name'" >&2; exit 2 ;;
 esac
