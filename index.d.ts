@@ -985,7 +985,7 @@ export declare class VantorEngine {
   supportsDuration(block: BlockId): boolean;
   /** Whether the block has a duration. */
   hasDuration(block: BlockId): boolean;
-  /** The duration in seconds. A new audio block lasts Infinity until its duration is set (it plays its medium to the end); the medium's own length is getAVResourceTotalDuration. */
+  /** The duration in seconds. A new audio block's duration is Infinity until it is set; the length of its medium is getAVResourceTotalDuration. */
   getDuration(block: BlockId): number;
   /** Sets the duration in seconds (0 or more). */
   setDuration(block: BlockId, seconds: number): void;

@@ -70,9 +70,9 @@ TEST(ErrorCatalogue, DeclaredPlaceholders) {
     if (!def.placeholders.empty()) ++withPlaceholders;
     for (const auto& ph : def.placeholders) ++byType[ph.type];
   }
-  EXPECT_EQ(withPlaceholders, 290);
-  EXPECT_EQ(byType[ErrorPlaceholderType::String], 252);
-  EXPECT_EQ(byType[ErrorPlaceholderType::Integer], 117);
+  EXPECT_EQ(withPlaceholders, 291);
+  EXPECT_EQ(byType[ErrorPlaceholderType::String], 254);
+  EXPECT_EQ(byType[ErrorPlaceholderType::Integer], 119);
   EXPECT_EQ(byType[ErrorPlaceholderType::Double], 15);
 
   // One name, different types in different definitions.
