@@ -59,6 +59,7 @@ test('loaded scenes, blocks and their variables, and assets keep to the limit', 
   engine.setSettingInt('text/maxLength', 50);
   await assert.rejects(engine.loadSceneFromString(withText), { message: `${above(60, 50)}\n` });
   await assert.rejects(engine.loadBlocksFromString(blocks), { message: `${above(60, 50)}\n` });
+  await assert.rejects(engine.applyTemplateFromString(withText), { message: `${above(60, 50)}\n` });
   // Variables come with the document's settings.
   await assert.rejects(engine.loadSceneFromString(withVariable, true), { message: `${above(70, 50)}\n` });
   assert.equal(engine.getString(text, 'text/text'), 'short');
