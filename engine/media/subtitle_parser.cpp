@@ -355,7 +355,7 @@ std::int64_t parseSubtitleTimestamp(std::string_view text) {
   // unreadable: 0 ms.
   if (!hours || !minutes || !seconds || !millis) return 0;
   std::int64_t total = 0;
-  for (const auto [count, unit] : {std::pair(*hours, std::int64_t(3600000)), std::pair(*minutes, std::int64_t(60000)),
+  for (const auto& [count, unit] : {std::pair(*hours, std::int64_t(3600000)), std::pair(*minutes, std::int64_t(60000)),
                                    std::pair(*seconds, std::int64_t(1000)), std::pair(*millis, std::int64_t(1))}) {
     std::int64_t part = 0;
     if (__builtin_mul_overflow(count, unit, &part) || __builtin_add_overflow(total, part, &total)) return 0;
