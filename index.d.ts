@@ -994,7 +994,7 @@ export declare class VantorEngine {
   supportsDuration(block: BlockId): boolean;
   /** Whether the block has a duration. */
   hasDuration(block: BlockId): boolean;
-  /** The duration in seconds. */
+  /** The duration in seconds. A new audio block's duration is Infinity until it is set; the length of its medium is getAVResourceTotalDuration. */
   getDuration(block: BlockId): number;
   /** Sets the duration in seconds (0 or more). */
   setDuration(block: BlockId, seconds: number): void;
@@ -1430,23 +1430,23 @@ export declare class VantorEngine {
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
   /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
   exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
-  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (0: all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo, up to a second per update(); a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks arrive after the update() that made the progress. */
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (a duration not above 0, such as 0, -1 or NaN, exports all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo, up to a second per update(); a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks arrive after the update() that made the progress. A mixed sound larger than the setting "audioExport/maxOutputMiB" (2048 MiB; 384,000 bytes a second, the WAV file's size) is refused before work starts. */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----
-  /** Frames of a video fill (its video at evenly spaced times from timeBegin to timeEnd) or renderings of a block (at the middle of each of the range's equal slices, after its time offset), thumbnailHeight pixels high, as RGBA pixels (not premultiplied) during update(); an error ends the request. Returns the request handle (0 when refused, the error then reaches the callback). */
+  /** Frames of a video fill (its video at evenly spaced times from timeBegin to timeEnd) or renderings of a block (at the middle of each of the range's equal slices, after its time offset), thumbnailHeight pixels high, as RGBA pixels (not premultiplied) during update(); an error ends the request. At most "thumbnails/maxFrames" (10,000) frames. Returns the request handle (0 when refused, the error then reaches the callback). */
   generateVideoThumbnailSequence(block: BlockId, thumbnailHeight: number, timeBegin: number, timeEnd: number, numberOfFrames: number, callback: (error: Error | null, frame?: { frameIndex: number, width: number, height: number, data: Uint8Array }) => void): number;
-  /** The waveform of an audio block or video fill over the range: numberOfSamples levels in [0, 1] (per channel, interleaved) in chunks of samplesPerChunk, during update(); media without sound fails with "The video does not contain any audio tracks.". Returns the request handle (0 when refused). */
+  /** The waveform of an audio block or video fill over the range: numberOfSamples levels in [0, 1] (per channel, interleaved) in chunks of samplesPerChunk, during update(); media without sound fails with "The video does not contain any audio tracks.". At most "thumbnails/maxWaveformSamples" (4,194,304) samples and "thumbnails/maxSamplesPerChunk" (1,048,576) per chunk, checked before any work, and never a chunk of more values than a JavaScript array of 2^26. Returns the request handle (0 when refused, the error then reaches the callback). */
   generateAudioThumbnailSequence(block: BlockId, samplesPerChunk: number, timeBegin: number, timeEnd: number, numberOfSamples: number, numberOfChannels: number, callback: (error: Error | null, chunk?: { chunkIndex: number, samples: number[] }) => void): number;
   /** Cancels a thumbnail or waveform request: it ends at its turn without another call of its callback; an unknown handle is ignored. */
   cancelVideoThumbnailSequenceGeneration(handle: number): void;
   /** The same as cancelVideoThumbnailSequenceGeneration. */
   cancelAudioThumbnailSequenceGeneration(handle: number): void;
-  /** A JPEG of a video fill's frame at one second, height pixels high with the width of the video's displayed aspect ratio. */
+  /** A JPEG of a video fill's frame at one second, height pixels high with the width of the video's displayed aspect ratio; a height that is not finite or below 0 is refused. */
   getVideoFillThumbnail(fill: BlockId, height: number): Promise<Uint8Array>;
-  /** A JPEG grid of a video fill's frames, row by row: cell k of n shows (k + 0.5) × duration / n (a single cell 0.5 s). */
+  /** A JPEG grid of a video fill's frames, row by row: cell k of n shows (k + 0.5) × duration / n (a single cell 0.5 s); at most "thumbnails/maxFrames" (10,000) cells. */
   getVideoFillThumbnailAtlas(fill: BlockId, columns: number, rows: number, height: number): Promise<Uint8Array>;
-  /** A JPEG grid of a page drawn at evenly spaced times, row by row: cell k of n at its time offset + duration × (k + 0.5) / n. */
+  /** A JPEG grid of a page drawn at evenly spaced times, row by row: cell k of n at its time offset + duration × (k + 0.5) / n; at most "thumbnails/maxFrames" (10,000) cells. */
   getPageThumbnailAtlas(page: BlockId, columns: number, rows: number, height: number): Promise<Uint8Array>;
 
   // ---- Editor environment ----
@@ -1498,11 +1498,11 @@ export declare class VantorEngine {
   destroyBuffer(uri: string): void;
   /** The buffer's length in bytes. */
   getBufferLength(uri: string): number;
-  /** Grows (with zeros) or cuts the buffer to the length. */
+  /** Grows (with zeros) or cuts the buffer to the length, taken as an unsigned 32-bit number (ToUint32: 2**40 is 0, 2**32 + 1 is 1, NaN 0, -1 4294967295); growing beyond the setting "buffers/maxSize" (1 GiB) is refused. */
   setBufferLength(uri: string, length: number): void;
   /** A copy of the bytes from the offset. */
   getBufferData(uri: string, offset: number, length: number): Uint8Array;
-  /** Writes the bytes at the offset, growing the buffer as needed. */
+  /** Writes the bytes at the offset (an unsigned 32-bit number, as the length of setBufferLength), growing the buffer as needed, but not beyond the setting "buffers/maxSize" (1 GiB). */
   setBufferData(uri: string, offset: number, data: Uint8Array | ArrayBuffer): void;
   /** Copies of every buffer with its URI. */
   cloneBuffers(): BufferEntry[];

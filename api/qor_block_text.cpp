@@ -26,6 +26,7 @@ QORResult<void> setBlockText(QOR& qor, Block block, const std::string& value) {
   if (!entities.registry.allOf<designblocks::Text>(toEntity(block))) {
     return Error(ErrorId::BLOCK_PROPERTY_NOT_FOUND, {{"property", "text/text"}});
   }
+  if (auto error = checkTextLength(qor, value.size())) return std::move(*error);
   entities.registry.patch<designblocks::Text>(toEntity(block), [&value](designblocks::Text& text) {
     text.text = value;
     const auto length = static_cast<std::int32_t>(value.size());

@@ -4,6 +4,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/operations/block_checks.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 #include "engine/types/color.h"
 
 namespace qor {
@@ -39,6 +41,11 @@ std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, B
 
 std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& entities, Block block) {
   return scene::notAttachedToSceneError(entities, toEntity(block));
+}
+
+std::optional<Error> checkTextLength(QOR& api, std::size_t length) {
+  const auto& settings = settings::getSettings(api.getServices().get<entities::MainEntitiesService>().registry);
+  return settings::checkTextLength(settings, length);
 }
 
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {

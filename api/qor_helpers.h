@@ -58,6 +58,9 @@ inline QORResult<std::vector<Block>> toBlocksResult(Result<std::vector<ecs::Enti
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block);
 std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& entities, Block block);
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope);
+// Nothing for a text of `length` UTF-8 bytes within the setting
+// "text/maxLength", else "UTILS.SETTING_LIMIT_EXCEEDED".
+std::optional<Error> checkTextLength(QOR& api, std::size_t length);
 
 // "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE" for the first channel outside [0, 1]
 // (NaN included), "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.

@@ -84,6 +84,9 @@ void styleTextPutAtEditCaret(QOR& api, editor::TextRangeContext& context, std::i
 }  // namespace
 
 QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::int32_t from, std::int32_t to) {
+  // The new text holds at least what is put in: a text too long alone goes
+  // before anything is read.
+  if (auto error = checkTextLength(*this, newText.size())) return std::move(*error);
   auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
@@ -95,6 +98,9 @@ QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::i
   const std::int32_t start = context.byteAt(from);
   const std::int32_t end = context.byteAt(to);
   Text& component = context.text;
+  if (auto error = checkTextLength(*this, component.text.size() - std::size_t(std::max(0, end - start)) + text.size())) {
+    return std::move(*error);
+  }
 
   // Text that replaces a range keeps the style the range started with;
   // inserted text takes the style of the run on its left.

@@ -13,6 +13,7 @@
 namespace qor {
 
 QORResult<void> QOR::setVariableString(const std::string& name, const std::string& value) {
+  if (auto error = checkTextLength(*this, value.size())) return std::move(*error);
   // A value is drawn as text: stray variation selectors go as in typed text.
   auto* textService = getServices().getService<text::ITextService>();
   getServices().get<templates::TemplateStringsService>().setVariable(

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,38 @@ TEST_F(TextEditKeysTest, TypingAndDeleting) {
   press({typed("i")});
   EXPECT_EQ(textOf(block).text, "hio");
   EXPECT_EQ(range(), (std::array<std::int32_t, 2>{2, 2}));
+}
+
+TEST_F(TextEditKeysTest, TypingAndCompositionKeepToTheTextLimit) {
+  settings().text.maxLength = 7;
+  const Block block = editedText("hello");
+  caretAt(5);
+  press({typed("ab")});
+  EXPECT_EQ(textOf(block).text, "helloab");
+  // One byte more is left out, also over a selection that frees too little.
+  press({typed("c")});
+  ASSERT_TRUE(qor().setTextCursorRange(0, 2).hasValue());
+  qor().update();
+  press({typed("xyz")});
+  EXPECT_EQ(textOf(block).text, "helloab");
+  press({typed("xy")});
+  EXPECT_EQ(textOf(block).text, "xylloab");
+  // A composition that would pass the limit is refused with its error.
+  settings().text.maxLength = 9;
+  run("qor/text/compositionStart", text::CompositionStart{});
+  auto answer = std::make_shared<std::optional<Result<ecs::MetaAny>>>();
+  ASSERT_TRUE(qor()
+                  .getEngine()
+                  .execute("qor/text/compositionUpdate", {ecs::MetaAny(text::CompositionUpdate{"123", 3})},
+                           [answer](const Result<ecs::MetaAny>& result) { *answer = result; })
+                  .hasValue());
+  qor().update();
+  ASSERT_TRUE(answer->has_value());
+  ASSERT_FALSE(answer->value().hasValue());
+  EXPECT_EQ(answer->value().error().getMessage(), "Text length 10 is above the limit of 9 set by \"text/maxLength\".\n");
+  EXPECT_EQ(textOf(block).text, "xylloab");
+  run("qor/text/compositionUpdate", text::CompositionUpdate{"1", 1});
+  EXPECT_EQ(textOf(block).text, "xy1lloab");
 }
 
 TEST_F(TextEditKeysTest, KeysWaitForTheComposition) {

@@ -29,6 +29,7 @@
 #include "engine/operations/block_shapes.h"
 #include "engine/operations/block_size.h"
 #include "engine/operations/block_timing.h"
+#include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::assetapply {
@@ -242,6 +243,8 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
     return Created{block, ecs::nullEntity};
   }
   if (t.blockType == kText) {
+    const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+    if (auto refused = settings::checkTextLength(settings, asset.label.size())) return std::move(*refused);
     const ecs::Entity block = db::DesignBlockActions::createBlock(services, kText);
     const std::optional<float> fontSize = textFontSize(registry, place.parent, place.pW, place.pH, meta);
     registry.patch<db::Text>(block, [&](db::Text& text) {

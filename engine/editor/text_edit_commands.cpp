@@ -18,6 +18,8 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/text/text_editing_components.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_breaks.h"
 
@@ -109,6 +111,19 @@ struct TextEditPass {
     scene.registry.patch<designblocks::Text>(block, [&](designblocks::Text& t) { applyTextRunPropsToRange(t, *patch); });
   }
 
+  // Nothing when the composed text keeps the block's text within
+  // "text/maxLength" (the text it replaces counted out), else the error.
+  std::optional<Error> checkComposedLength(const text::CompositionUpdate& update) const {
+    std::size_t replaced = 0;
+    if (const auto& composing = state().compositionRange) {
+      const GraphemeRange range = clampedRange(composing->from, composing->to);
+      replaced = std::size_t(std::max(0, byteOf(range.to) - byteOf(range.from)));
+    }
+    const std::size_t current = scene.registry.get<designblocks::Text>(block).text.size();
+    return settings::checkTextLength(settings::getSettings(main.registry),
+                                     current - std::min(current, replaced) + update.value.size());
+  }
+
   void compositionUpdate(const text::CompositionUpdate& update) {
     // An update without a composition starts one at the caret.
     if (!state().compositionRange) compositionStart();
@@ -161,6 +176,11 @@ void handleTextEditCommands(entities::MainEntitiesService& main, entities::Scene
   }
   for (const ecs::Entity entity : committedTextCommands<text::CompositionUpdate>(main)) {
     const text::CompositionUpdate update = main.registry.get<text::CompositionUpdate>(entity);
+    if (auto refused = pass.checkComposedLength(update)) {
+      commands::fail(main, entity, std::move(*refused));
+      main.registry.remove<commands::CommittedTag>(entity);
+      continue;
+    }
     pass.compositionUpdate(update);
     composed = true;
     finishTextCommand(main, entity, ecs::MetaAny());

@@ -20,6 +20,7 @@
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/settings/setting_limits.h"
 #include "engine/text/emoji_variation_selectors.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_caret_info.h"
@@ -198,8 +199,19 @@ struct TextKeyboardStep {
     placeholderRule();
   }
 
+  // Typing that would take the text beyond "text/maxLength" is left out:
+  // the text stays as it was.
+  bool keepsTextLength(std::size_t inserted) {
+    const TextEditingState& s = state();
+    const std::int32_t selected =
+        s.selectionRange.from < s.selectionRange.to ? byteOf(s.selectionRange.to) - byteOf(s.selectionRange.from) : 0;
+    const std::size_t current = textComponent().text.size();
+    const std::size_t kept = current - std::min(current, std::size_t(std::max(0, selected)));
+    return !settings::checkTextLength(settings, kept + inserted).has_value();
+  }
+
   void insertAtCursor(std::string inserted) {
-    if (inserted.empty()) return;
+    if (inserted.empty() || !keepsTextLength(inserted.size())) return;
     if (textService != nullptr) inserted = utils::sanitizeEmojiVariationSelectors(*textService, inserted);
     const TextEditingState s = state();
     std::int32_t at = byteOf(std::clamp(s.cursorPosition, 0, maxIndex()));

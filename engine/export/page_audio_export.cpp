@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
@@ -22,6 +23,8 @@
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::encode {
 
@@ -45,6 +48,16 @@ void removeAll(ecs::Registry& registry) {
   std::vector<ecs::Entity> tagged;
   for (const ecs::Entity e : registry.view<Tag>()) tagged.push_back(e);
   for (const ecs::Entity e : tagged) registry.remove<Tag>(e);
+}
+
+// The mixed sound of `frames` frames of 10 ms, in MiB rounded up: 48000
+// stereo 32-bit float samples a second, all held until the file is made
+// (the WAV file's size; an M4A file is encoded from them).
+std::optional<Error> checkMixedSize(core::ServiceRegistry& services, std::int32_t frames) {
+  const std::int64_t bytes = std::int64_t(frames) * 480 * 2 * std::int64_t(sizeof(float));
+  const int limit = settings::getSettings(services.get<entities::MainEntitiesService>().registry).audioExport.maxOutputMiB;
+  return settings::checkSettingLimit(limit, "audioExport/maxOutputMiB", "The sound to mix in MiB",
+                                     (bytes + (1 << 20) - 1) >> 20);
 }
 
 }  // namespace
@@ -120,6 +133,9 @@ void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ec
   state.startFrame = std::int32_t(std::lround(std::clamp(options.timeOffset, 0.0, 1e7) * 100.0));
   state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
   if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
+  if (auto refused = checkMixedSize(services, state.totalFrames)) {
+    return PageAudioSteps::deliver(*this, services, std::move(*refused));
+  }
   auto& registry = entities.registry;
   const ecs::Entity scene = sceneOf(registry, page);
   if (registry.valid(scene)) registry.getOrEmplace<scene::ExportSceneTag>(scene);

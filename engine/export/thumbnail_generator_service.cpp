@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <list>
+#include <optional>
+#include <source_location>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -12,6 +15,8 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::media {
 
@@ -24,6 +29,16 @@ bool validRange(double timeBegin, double timeEnd) { return timeBegin >= 0.0 && t
 
 ecs::Registry& sceneRegistry(core::ServiceRegistry& services) {
   return services.get<entities::SceneEntitiesService>().registry;
+}
+
+const settings::ThumbnailSettings& limitsOf(core::ServiceRegistry& services) {
+  return settings::getSettings(services.get<entities::MainEntitiesService>().registry).thumbnails;
+}
+
+// Frames of a sequence or cells of an atlas within "thumbnails/maxFrames".
+std::optional<Error> checkFrameCount(core::ServiceRegistry& services, std::int64_t count, std::string_view what,
+                                     std::source_location location = std::source_location::current()) {
+  return settings::checkSettingLimit(limitsOf(services).maxFrames, "thumbnails/maxFrames", what, count, location);
 }
 
 }  // namespace
@@ -75,6 +90,7 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateVideoThumbnail
   if (!registry.valid(entity)) return Error(ErrorId::MEDIA_BLOCK_NOT_VALID);
   if (height < 1) return Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID);
   if (numberOfFrames < 1) return Error(ErrorId::MEDIA_FRAME_COUNT_INVALID);
+  if (auto refused = checkFrameCount(services, numberOfFrames, "The number of frames")) return std::move(*refused);
   if (!validRange(timeBegin, timeEnd)) return Error(ErrorId::MEDIA_NEGATIVE_TIME_RANGE);
   if (!registry.allOf<designblocks::VideoFill>(entity) && registry.allOf<designblocks::RenderBlockTag>(entity)) {
     return Error(ErrorId::MEDIA_OPERATION_UNSUPPORTED_FOR_BLOCK);
@@ -97,6 +113,15 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateAudioThumbnail
   if (!validRange(timeBegin, timeEnd)) return Error(ErrorId::MEDIA_NEGATIVE_TIME_RANGE);
   if (numberOfSamples < 1) return Error(ErrorId::MEDIA_SAMPLE_COUNT_INVALID);
   if (numberOfChannels != 1 && numberOfChannels != 2) return Error(ErrorId::MEDIA_CHANNEL_COUNT_INVALID);
+  const settings::ThumbnailSettings& limits = limitsOf(services);
+  if (auto refused = settings::checkSettingLimit(limits.maxSamplesPerChunk, "thumbnails/maxSamplesPerChunk",
+                                                 "The number of samples per chunk", samplesPerChunk)) {
+    return std::move(*refused);
+  }
+  if (auto refused = settings::checkSettingLimit(limits.maxWaveformSamples, "thumbnails/maxWaveformSamples",
+                                                 "The number of samples", numberOfSamples)) {
+    return std::move(*refused);
+  }
   const ThumbnailRequestHandle handle = ++handleCounter;
   pending_->audioRequests.push_back({handle, false,
                                      exports::makeWaveformJob(entity, samplesPerChunk,
@@ -122,6 +147,7 @@ void ThumbnailGeneratorService::getVideoFillThumbnail(core::ServiceRegistry& ser
   if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
     return callback(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
   }
+  if (height < 0) return callback(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
   auto job = exports::makeFillThumbnailJob(fill, height, std::move(callback));
   if (!job->step(services)) pending_->images.push_back(std::move(job));
 }
@@ -133,7 +159,9 @@ void ThumbnailGeneratorService::getVideoFillThumbnailAtlas(core::ServiceRegistry
   if (!registry.valid(fill) || !registry.allOf<designblocks::VideoFill>(fill)) {
     return callback(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
   }
-  if (auto cells = exports::atlasCellCount(columns, rows); !cells.hasValue()) return callback(cells.error());
+  auto cells = exports::atlasCellCount(columns, rows);
+  if (!cells.hasValue()) return callback(cells.error());
+  if (auto refused = checkFrameCount(services, cells.value(), "The number of cells")) return callback(std::move(*refused));
   auto job = exports::makeFillAtlasJob(fill, columns, rows, height, std::move(callback));
   if (!job->step(services)) pending_->images.push_back(std::move(job));
 }
@@ -145,7 +173,9 @@ void ThumbnailGeneratorService::getPageThumbnailAtlas(core::ServiceRegistry& ser
   if (!registry.valid(page) || !registry.allOf<designblocks::PageTag>(page)) {
     return callback(Error(ErrorId::MEDIA_BLOCK_NOT_A_PAGE));
   }
-  if (auto cells = exports::atlasCellCount(columns, rows); !cells.hasValue()) return callback(cells.error());
+  auto cells = exports::atlasCellCount(columns, rows);
+  if (!cells.hasValue()) return callback(cells.error());
+  if (auto refused = checkFrameCount(services, cells.value(), "The number of cells")) return callback(std::move(*refused));
   if (height < 1) return callback(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
   auto job = exports::makePageAtlasJob(page, columns, rows, height, std::move(callback));
   if (!job->step(services)) pending_->images.push_back(std::move(job));

@@ -38,7 +38,8 @@ class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService
   ~ThumbnailGeneratorService() override;
 
   // Errors: "MEDIA.BLOCK_NOT_VALID", "MEDIA.THUMBNAIL_HEIGHT_INVALID",
-  // "MEDIA.FRAME_COUNT_INVALID", "MEDIA.NEGATIVE_TIME_RANGE",
+  // "MEDIA.FRAME_COUNT_INVALID", "UTILS.SETTING_LIMIT_EXCEEDED" (more frames
+  // than "thumbnails/maxFrames"), "MEDIA.NEGATIVE_TIME_RANGE",
   // "MEDIA.OPERATION_UNSUPPORTED_FOR_BLOCK" (a render block that is not a
   // video fill), checked in this order; the callback is never called here.
   Result<ThumbnailRequestHandle> generateVideoThumbnailSequence(core::ServiceRegistry& services, ecs::Entity entity,
@@ -47,7 +48,10 @@ class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService
                                                                 VideoThumbnailCallback callback);
   // Errors: "MEDIA.BLOCK_NOT_AUDIO_OR_VIDEO_FILL",
   // "MEDIA.SAMPLES_PER_CHUNK_INVALID", "MEDIA.NEGATIVE_TIME_RANGE",
-  // "MEDIA.SAMPLE_COUNT_INVALID", "MEDIA.CHANNEL_COUNT_INVALID".
+  // "MEDIA.SAMPLE_COUNT_INVALID", "MEDIA.CHANNEL_COUNT_INVALID", then
+  // "UTILS.SETTING_LIMIT_EXCEEDED" for more samples per chunk than
+  // "thumbnails/maxSamplesPerChunk" or more samples than
+  // "thumbnails/maxWaveformSamples".
   Result<ThumbnailRequestHandle> generateAudioThumbnailSequence(core::ServiceRegistry& services, ecs::Entity entity,
                                                                 std::int32_t samplesPerChunk, double timeBegin,
                                                                 double timeEnd, std::int32_t numberOfSamples,
@@ -59,6 +63,9 @@ class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService
   // Unknown handles are ignored.
   void cancelRequest(ThumbnailRequestHandle handle);
 
+  // A height below 0 is refused ("MEDIA.THUMBNAIL_HEIGHT_INVALID"); 0 is
+  // raised to 1 while thumbnail sizes are clamped. An atlas of more cells
+  // than "thumbnails/maxFrames" is refused ("UTILS.SETTING_LIMIT_EXCEEDED").
   void getVideoFillThumbnail(core::ServiceRegistry& services, ecs::Entity fill, std::int32_t height,
                              ThumbnailImageCallback callback);
   void getVideoFillThumbnailAtlas(core::ServiceRegistry& services, ecs::Entity fill, std::int32_t columns,

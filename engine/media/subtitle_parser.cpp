@@ -33,17 +33,46 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 // A base-10 number the way strtol reads one (leading white space, a sign,
-// digits up to the first other character; none give 0), kept within
-// +-2^40 so that the timestamp sums cannot overflow.
-std::int64_t readNumber(std::string_view text) {
-  constexpr std::int64_t kLimit = std::int64_t(1) << 40;
+// digits up to the first other character; none give 0), or nothing when it
+// does not fit 64 bits: such a number is unreadable, never wrapped.
+std::optional<std::int64_t> readNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Gathered as a negative number, whose range reaches one further.
   std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = std::min(kLimit, value * 10 + (text[i] - '0'));
-  return negative ? -value : value;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, text[i] - '0', &value)) {
+      return std::nullopt;
+    }
+  }
+  if (negative) return value;
+  if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+  return -value;
+}
+
+// The index of a cue: a number that does not fit 32 bits is unreadable,
+// and an unreadable index is 0.
+std::int32_t readIndex(std::string_view text) {
+  const std::optional<std::int64_t> value = readNumber(text);
+  if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+    return 0;
+  }
+  return std::int32_t(*value);
+}
+
+// Whether a line opens a WebVTT block that holds no cue: a comment, a style
+// sheet or a region definition ("NOTE", "STYLE" or "REGION", alone or
+// followed by white space).
+bool opensNonCueBlock(std::string_view line) {
+  for (const std::string_view keyword : {std::string_view("NOTE"), std::string_view("STYLE"), std::string_view("REGION")}) {
+    if (line.starts_with(keyword) && (line.size() == keyword.size() || line[keyword.size()] == ' ' ||
+                                      line[keyword.size()] == '\t')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Hides, as "~", everything within the two kinds of brackets (the brackets
@@ -169,6 +198,8 @@ class TimingPieces {
 
 class SubRipParser {
  public:
+  explicit SubRipParser(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+
   void line(std::string text) {
     std::erase(text, '\r');
     if (text.empty()) return endBlock();
@@ -176,10 +207,16 @@ class SubRipParser {
       firstLine_ = false;
       if (text.starts_with("WEBVTT") || text.starts_with("VTT")) return;
     }
+    // A comment, style or region block goes up to its blank line unread.
+    if (skippingBlock_) return;
     const bool timing = text.find("-->") != std::string::npos;
     if (lineState_ == 0) {
+      if (!timing && opensNonCueBlock(text)) {
+        skippingBlock_ = true;
+        return;
+      }
       if (!timing) {
-        index_ = static_cast<std::int32_t>(readNumber(text));
+        index_ = readIndex(text);
         lineState_ = 1;
         return;
       }
@@ -195,10 +232,10 @@ class SubRipParser {
     ++lineState_;
   }
 
-  std::vector<SubtitleEntry> finish() {
+  ParsedSubtitles finish() {
     takeTimes();
     if (index_ >= 0 && !text_.empty()) emit();
-    return std::move(entries_);
+    return {std::move(entries_), cueCount_};
   }
 
  private:
@@ -215,8 +252,12 @@ class SubRipParser {
     text_.clear();
     index_ = -1;
     lineState_ = 0;
+    skippingBlock_ = false;
   }
+  // Cues beyond the most asked for are counted, not kept.
   void emit() {
+    ++cueCount_;
+    if (entries_.size() >= maxEntries_) return;
     SubtitleEntry entry;
     entry.index = index_;
     entry.startMs = parseSubtitleTimestamp(start_);
@@ -226,7 +267,10 @@ class SubRipParser {
     entries_.push_back(std::move(entry));
   }
 
+  std::size_t maxEntries_;
+  std::size_t cueCount_ = 0;
   std::vector<SubtitleEntry> entries_;
+  bool skippingBlock_ = false;
   std::int32_t index_ = -1;
   std::int64_t lineState_ = 0;
   std::int32_t automaticIndex_ = 0;
@@ -280,24 +324,43 @@ std::string utf16ToUTF8(std::span<const std::uint8_t> bytes, bool bigEndian) {
 
 }  // namespace
 
-std::vector<SubtitleEntry> parseSubtitles(std::string_view text) {
-  SubRipParser parser;
-  for (const std::string_view line : splitPieces(text, '\n')) parser.line(std::string(line));
+ParsedSubtitles parseSubtitles(std::string_view text, std::size_t maxEntries) {
+  SubRipParser parser(maxEntries);
+  // Lines are read one by one, never split into a list first.
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    parser.line(std::string(text.substr(start, end - start)));
+    start = end + 1;
+  }
   return parser.finish();
+}
+
+std::vector<SubtitleEntry> parseSubtitles(std::string_view text) {
+  return parseSubtitles(text, std::numeric_limits<std::size_t>::max()).entries;
 }
 
 std::int64_t parseSubtitleTimestamp(std::string_view text) {
   const auto parts = splitPieces(text, ':');
   if (parts.size() < 2) return 0;
   const bool withHours = parts.size() >= 3;
-  const std::int64_t hours = withHours ? readNumber(parts[0]) : 0;
-  const std::int64_t minutes = readNumber(parts[withHours ? 1 : 0]);
+  const std::optional<std::int64_t> hours = withHours ? readNumber(parts[0]) : 0;
+  const std::optional<std::int64_t> minutes = readNumber(parts[withHours ? 1 : 0]);
   const std::string_view secondsPart = parts[withHours ? 2 : 1];
   const char separator = secondsPart.find('.') != std::string_view::npos ? '.' : ',';
   const auto fraction = splitPieces(secondsPart, separator);
-  const std::int64_t seconds = fraction.size() >= 2 ? readNumber(fraction[0]) : 0;
-  const std::int64_t millis = fraction.size() >= 2 ? readNumber(fraction[1]) : 0;
-  return hours * 3600000 + minutes * 60000 + seconds * 1000 + millis;
+  const std::optional<std::int64_t> seconds = fraction.size() >= 2 ? readNumber(fraction[0]) : 0;
+  const std::optional<std::int64_t> millis = fraction.size() >= 2 ? readNumber(fraction[1]) : 0;
+  // A number or a sum that does not fit 64 bits makes the timestamp
+  // unreadable: 0 ms.
+  if (!hours || !minutes || !seconds || !millis) return 0;
+  std::int64_t total = 0;
+  for (const auto& [count, unit] : {std::pair(*hours, std::int64_t(3600000)), std::pair(*minutes, std::int64_t(60000)),
+                                   std::pair(*seconds, std::int64_t(1000)), std::pair(*millis, std::int64_t(1))}) {
+    std::int64_t part = 0;
+    if (__builtin_mul_overflow(count, unit, &part) || __builtin_add_overflow(total, part, &total)) return 0;
+  }
+  return total;
 }
 
 std::string extractCaptionText(std::string_view text, bool keepNonDialogue, bool keepSpeakerNames) {

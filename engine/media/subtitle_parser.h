@@ -1,8 +1,10 @@
 // Subtitle files as cues: SubRip, and the cue blocks of WebVTT read by the
 // same rules (a "WEBVTT" header line is skipped, cues without an identifier
-// are numbered; styles, notes and cue settings are not interpreted).
+// are numbered, comment, style and region blocks are skipped, cue settings
+// are not interpreted).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,13 +27,28 @@ struct SubtitleEntry {
   std::string captionText;
 };
 
-// The cues in input order. Malformed lines never fail: an unreadable index
-// is 0, an unreadable timestamp 0 ms, a timing line of fewer than three
-// pieces is ignored.
+struct ParsedSubtitles {
+  // The first cues, at most as many as asked for.
+  std::vector<SubtitleEntry> entries;
+  // The cues of the whole text.
+  std::size_t cueCount = 0;
+};
+
+// The cues in input order. Lines end at line feeds, and every carriage
+// return is dropped. Malformed lines never fail: an unreadable index is 0
+// (one that does not fit 32 bits too), an unreadable timestamp 0 ms, a
+// timing line of fewer than three pieces is ignored. A block whose first
+// line is "NOTE", "STYLE" or "REGION" (alone or followed by white space)
+// holds no cue and is skipped up to its blank line. Cues beyond
+// `maxEntries` are counted but not kept (nor their text cleaned).
+ParsedSubtitles parseSubtitles(std::string_view text, std::size_t maxEntries);
+// Every cue.
 std::vector<SubtitleEntry> parseSubtitles(std::string_view text);
 
 // "hh:mm:ss,mmm", "hh:mm:ss.mmm" or "mm:ss.mmm" in milliseconds; the
-// fraction counts milliseconds as written ("5" is 5 ms).
+// fraction counts milliseconds as written ("5" is 5 ms), a sign is read
+// with its number ("-00:00:05,000" is 5,000 ms). A number or a total that
+// does not fit 64 bits makes the timestamp unreadable: 0 ms, never wrapped.
 std::int64_t parseSubtitleTimestamp(std::string_view text);
 
 // The text to show of a cue's text. Descriptions in brackets and speaker

@@ -1,6 +1,7 @@
 #include "engine/operations/caption_import.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/operations/block_lifecycle.h"
 #include "engine/resources/resource.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
 
@@ -43,6 +45,27 @@ const char* loadFailureReason(resource::ResourceError error) {
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
 
+std::string captionTextOf(const media::SubtitleEntry& entry) {
+  return entry.captionText.empty() ? media::extractCaptionText(entry.text, true, true) : entry.captionText;
+}
+
+// The cues of a subtitle text, at most "captions/maxCues" of them, each text
+// within "text/maxLength"; checked before any block is made.
+Result<std::vector<media::SubtitleEntry>> readCues(const settings::QORSettings& settings, std::string_view text) {
+  const int maxCues = settings.captions.maxCues;
+  media::ParsedSubtitles parsed =
+      media::parseSubtitles(text, maxCues > 0 ? std::size_t(maxCues) : std::numeric_limits<std::size_t>::max());
+  if (parsed.entries.empty()) return makeError(ErrorId::UTILS_CAPTION_PARSE_EMPTY);
+  if (auto refused = settings::checkSettingLimit(maxCues, "captions/maxCues", "The number of cues",
+                                                 std::int64_t(parsed.cueCount))) {
+    return std::move(*refused);
+  }
+  for (const media::SubtitleEntry& entry : parsed.entries) {
+    if (auto refused = settings::checkTextLength(settings, captionTextOf(entry).size())) return std::move(*refused);
+  }
+  return std::move(parsed.entries);
+}
+
 // One caption block per cue; the blocks made so far are destroyed when one
 // cannot be made.
 Result<std::vector<ecs::Entity>> makeCaptionBlocks(core::ServiceRegistry& services,
@@ -58,8 +81,10 @@ Result<std::vector<ecs::Entity>> makeCaptionBlocks(core::ServiceRegistry& servic
     }
     const ecs::Entity caption = block.value();
     registry.emplaceOrReplace<designblocks::TimeOffset>(caption, double(entry.startMs) / 1000.0);
-    registry.emplaceOrReplace<designblocks::Duration>(caption, double(std::max<std::int64_t>(0, entry.endMs - entry.startMs)) / 1000.0);
-    std::string text = entry.captionText.empty() ? media::extractCaptionText(entry.text, true, true) : entry.captionText;
+    // In floating point: the difference of two far-apart times does not fit 64 bits.
+    registry.emplaceOrReplace<designblocks::Duration>(
+        caption, std::max(0.0, double(entry.endMs) - double(entry.startMs)) / 1000.0);
+    std::string text = captionTextOf(entry);
     registry.patch<designblocks::Text>(caption, [&](designblocks::Text& props) { props.text = std::move(text); });
     blocks.push_back(caption);
   }
@@ -86,9 +111,9 @@ Result<std::vector<ecs::Entity>> createCaptionBlocksFromResource(core::ServiceRe
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.value().bytes.get());
   auto text = media::decodeSubtitleText(std::span(bytes, data.value().size));
   if (!text.hasValue()) return text.error();
-  const std::vector<media::SubtitleEntry> entries = media::parseSubtitles(text.value());
-  if (entries.empty()) return makeError(ErrorId::UTILS_CAPTION_PARSE_EMPTY);
-  return makeCaptionBlocks(services, entries);
+  auto entries = readCues(settings::getSettings(services.get<entities::MainEntitiesService>().registry), text.value());
+  if (!entries.hasValue()) return entries.error();
+  return makeCaptionBlocks(services, entries.value());
 }
 
 void createCaptionsFromURI(core::ServiceRegistry& services, const std::string& uri,

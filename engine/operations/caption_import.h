@@ -22,8 +22,9 @@ inline constexpr std::uint64_t kMaxCaptionFileBytes = 4ull << 20;
 // The caption blocks of a loaded subtitle resource, in cue order; none
 // while it is not ready. "UTILS.CAPTION_UNSUPPORTED_MIME",
 // "UTILS.CAPTION_DATA_UNAVAILABLE", "UTILS.CAPTION_UTF16_INVALID_SIZE",
-// "UTILS.CAPTION_PARSE_EMPTY"; no block is made on failure. A cue that
-// ends before it starts lasts 0 s.
+// "UTILS.CAPTION_PARSE_EMPTY", "UTILS.SETTING_LIMIT_EXCEEDED" for more cues
+// than "captions/maxCues" or a cue text longer than "text/maxLength"; no
+// block is made on failure. A cue that ends before it starts lasts 0 s.
 Result<std::vector<ecs::Entity>> createCaptionBlocksFromResource(core::ServiceRegistry& services,
                                                                  const resource::Resource& resource,
                                                                  const std::string& uri);

@@ -8,10 +8,13 @@
 #include <set>
 
 #include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::resource {
 
@@ -22,6 +25,15 @@ constexpr std::uint64_t kLargestLength = 0xFFFFFFFFull;
 Result<std::uint32_t> readUri(const std::string& uri, std::source_location location = std::source_location::current()) {
   if (auto id = parseBufferUri(uri)) return *id;
   return Error(ErrorId::BLOCK_BUFFER_URI_INVALID, {{"uri", uri}}, location);
+}
+
+// The size of the buffer, or "BLOCK.BUFFER_NOT_FOUND". Holds no reference
+// to the bytes, which an edit would otherwise have to copy.
+Result<std::uint64_t> existingSize(core::ServiceRegistry& services, const std::string& uri, std::uint32_t id,
+                                   std::source_location location = std::source_location::current()) {
+  auto bytes = services.get<BufferRegistry>().findBuffer(id);
+  if (!bytes) return Error(ErrorId::BLOCK_BUFFER_NOT_FOUND, {{"uri", uri}}, location);
+  return std::uint64_t(bytes->size());
 }
 
 // The buffer's current bytes, or "BLOCK.BUFFER_NOT_FOUND".
@@ -35,6 +47,17 @@ Result<std::shared_ptr<const BufferBytes>> findExisting(core::ServiceRegistry& s
 
 Error allocationFailed(const std::string& uri, std::source_location location = std::source_location::current()) {
   return Error(ErrorId::BINDING_WASM_MEM_ALLOC_FAILED_BUFFER, {{"bufferUri", uri}}, location);
+}
+
+// Nothing when a buffer may grow from `current` to `length` bytes: within
+// "buffers/maxSize", or not growing at all (a buffer may always shrink, and
+// keep what it holds).
+std::optional<Error> checkGrowth(core::ServiceRegistry& services, std::uint64_t current, std::uint64_t length,
+                                 std::source_location location = std::source_location::current()) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (length <= current || main == nullptr) return std::nullopt;
+  return settings::checkSettingLimit(settings::getSettings(main->registry).buffers.maxSize, "buffers/maxSize",
+                                     "Buffer length", std::int64_t(length), location);
 }
 
 // Runs the edit under the buffer's lock; false when memory ran out (the
@@ -93,13 +116,15 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
                            const types::Data& bytes) {
   auto id = readUri(uri);
   if (!id.hasValue()) return id.error();
-  if (auto found = findExisting(services, uri, *id); !found.hasValue()) return found.error();
+  auto size = existingSize(services, uri, *id);
+  if (!size.hasValue()) return size.error();
   const std::uint64_t end = std::uint64_t(offset) + bytes.size;
   if (end > kLargestLength) {
     return makeError(ErrorId::BLOCK_BUFFER_LENGTH_OUT_OF_RANGE,
                      {{"length", std::int64_t(bytes.size)}, {"offset", std::int64_t(offset)},
                       {"max", std::int64_t(kLargestLength)}});
   }
+  if (auto refused = checkGrowth(services, size.value(), end)) return std::move(*refused);
   const bool written = editBuffer(services, *id, [&](BufferBytes& buffer) {
     if (buffer.size() < end) buffer.resize(end, 0);
     if (bytes.size > 0) std::memcpy(buffer.data() + offset, bytes.bytes.get(), bytes.size);
@@ -130,7 +155,9 @@ Result<types::Data> getBufferData(core::ServiceRegistry& services, const std::st
 Result<void> setBufferLength(core::ServiceRegistry& services, const std::string& uri, std::uint32_t length) {
   auto id = readUri(uri);
   if (!id.hasValue()) return id.error();
-  if (auto found = findExisting(services, uri, *id); !found.hasValue()) return found.error();
+  auto size = existingSize(services, uri, *id);
+  if (!size.hasValue()) return size.error();
+  if (auto refused = checkGrowth(services, size.value(), length)) return std::move(*refused);
   if (!editBuffer(services, *id, [&](BufferBytes& buffer) { buffer.resize(length, 0); })) return allocationFailed(uri);
   invalidateBuffer(services, *id);
   return {};

@@ -32,8 +32,11 @@ std::string createBufferUri(core::ServiceRegistry& services);
 Result<void> destroyBuffer(core::ServiceRegistry& services, const std::string& uri);
 // Writes the bytes at the offset, growing the buffer with zero bytes to the
 // end of the write when it is shorter; never shrinks it. An end beyond
-// 4294967295 gives "BLOCK.BUFFER_LENGTH_OUT_OF_RANGE" (max 4294967295) and
-// memory that cannot be had "BINDING.WASM_MEM_ALLOC_FAILED_BUFFER".
+// 4294967295 gives "BLOCK.BUFFER_LENGTH_OUT_OF_RANGE" (max 4294967295), a
+// growth beyond the setting "buffers/maxSize" "UTILS.SETTING_LIMIT_EXCEEDED"
+// (before anything is allocated) and memory that cannot be had
+// "BINDING.WASM_MEM_ALLOC_FAILED_BUFFER". The bytes are copied before the
+// call returns, so they may be a view of the caller's memory.
 Result<void> setBufferData(core::ServiceRegistry& services, const std::string& uri, std::uint32_t offset,
                            const types::Data& bytes);
 // `length` bytes from `offset`, sharing the buffer's current bytes (a later
@@ -42,7 +45,8 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
 // "BLOCK.BUFFER_LENGTH_OUT_OF_RANGE" for an end past it.
 Result<types::Data> getBufferData(core::ServiceRegistry& services, const std::string& uri, std::uint32_t offset,
                                   std::uint32_t length);
-// Cuts the tail or appends zero bytes; memory that cannot be had gives
+// Cuts the tail or appends zero bytes; a growth beyond "buffers/maxSize"
+// gives "UTILS.SETTING_LIMIT_EXCEEDED", memory that cannot be had
 // "BINDING.WASM_MEM_ALLOC_FAILED_BUFFER".
 Result<void> setBufferLength(core::ServiceRegistry& services, const std::string& uri, std::uint32_t length);
 Result<std::uint32_t> getBufferLength(core::ServiceRegistry& services, const std::string& uri);

@@ -63,10 +63,13 @@
 #include "engine/serialize/qor1_text_stream.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/settings/qor_settings.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 #include "engine/settings/settings_document.h"
 #include "engine/text/template_rendering.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_forms.h"
 #include "engine/utils/huge_pages.h"
 #include "engine/utils/string_utils.h"
 
@@ -128,6 +131,11 @@ Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
     return {};
   } catch (const LoadFailure& failure) {
     return failure.error;
+  } catch (const types::JsonFormError& e) {
+    // A value beyond a limit the settings hold (a text too long) fails the
+    // load with that limit's own error.
+    if (e.error().contains(ErrorId::UTILS_SETTING_LIMIT_EXCEEDED)) return e.error();
+    return wrap(e.what());
   } catch (const std::exception& e) {
     return wrap(e.what());
   } catch (...) {
@@ -1010,6 +1018,12 @@ void readDocumentState(core::ServiceRegistry& services, cereal::JSONInputArchive
     state.templateStrings.emplace();
     readTemplateStrings(in, *state.templateStrings);
     if (auto* main = services.getService<entities::MainEntitiesService>()) {
+      // A variable's value is shown as text: it keeps to the text limit.
+      for (const auto& [name, value] : *state.templateStrings) {
+        if (auto refused = settings::checkTextLength(settings::getSettings(main->registry), value.size())) {
+          throw LoadFailure{std::move(*refused)};
+        }
+      }
       state.settings = getSingletonComponent<settings::QORSettings>(main->registry);
       readNode(in, "settings", [&] {
         Result<void> loaded = settings::load(in, *state.settings);

@@ -268,6 +268,53 @@ struct VideoExportSettings {
   bool operator==(const VideoExportSettings&) const = default;
 };
 
+// What one waveform or thumbnail request may ask for ("thumbnails/<name>"),
+// checked before any work starts; 0 or less sets no limit.
+struct ThumbnailSettings {
+  // Waveform samples per channel of one audio thumbnail sequence.
+  int maxWaveformSamples = 4 << 20;
+  // Waveform samples per channel of one chunk of such a sequence.
+  int maxSamplesPerChunk = 1 << 20;
+  // Frames of a video thumbnail sequence, and cells of a thumbnail atlas.
+  int maxFrames = 10000;
+
+  bool operator==(const ThumbnailSettings&) const = default;
+};
+
+// The cues one caption import may make ("captions/maxCues"); 0 or less sets
+// no limit.
+struct CaptionSettings {
+  int maxCues = 10000;
+
+  bool operator==(const CaptionSettings&) const = default;
+};
+
+// The longest text of a block, in UTF-8 bytes ("text/maxLength"), as set,
+// loaded, typed or shown with its variables; 0 or less sets no limit.
+struct TextLimitSettings {
+  int maxLength = 1 << 20;
+
+  bool operator==(const TextLimitSettings&) const = default;
+};
+
+// The largest byte buffer the host may make ("buffers/maxSize", in bytes);
+// 0 or less leaves only the 32-bit length limit.
+struct BufferSettings {
+  int maxSize = 1 << 30;
+
+  bool operator==(const BufferSettings&) const = default;
+};
+
+// The largest sound an audio export mixes ("audioExport/maxOutputMiB"): the
+// 32-bit float stereo samples of its duration, which is the size of the WAV
+// file (an M4A file is encoded from the same samples); 0 or less sets no
+// limit of its own.
+struct AudioExportSettings {
+  int maxOutputMiB = 2048;
+
+  bool operator==(const AudioExportSettings&) const = default;
+};
+
 // How a click on a block inside groups picks the block to select.
 enum class DoubleClickSelectionMode : std::uint32_t { Direct = 0, Hierarchical = 1 };
 
@@ -333,6 +380,11 @@ struct QORSettings {
   UploadSettings upload;
   ArchivalSettings archival;
   float listIndentPerLevel = 0.75f;
+  ThumbnailSettings thumbnails;
+  CaptionSettings captions;
+  TextLimitSettings text;
+  BufferSettings buffers;
+  AudioExportSettings audioExport;
   bool useSystemFontFallback = true;
   std::string fallbackFontUri;
   bool forceSystemEmojis = true;

@@ -125,6 +125,11 @@ void registerRecord() {
       .member<&QORSettings::fallbackFontUri>("fallbackFontUri")
       .member<&QORSettings::forceSystemEmojis>("forceSystemEmojis")
       .member<&QORSettings::listIndentPerLevel>("listIndentPerLevel")
+      .member<&QORSettings::thumbnails>("thumbnails")
+      .member<&QORSettings::captions>("captions")
+      .member<&QORSettings::text>("text")
+      .member<&QORSettings::buffers>("buffers")
+      .member<&QORSettings::audioExport>("audioExport")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
 }
 
@@ -273,6 +278,15 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
       .member<&VideoExportSettings::minFramerate>("minFramerate")
       .member<&VideoExportSettings::maxFramerate>("maxFramerate");
+  SettingsRecord<ThumbnailSettings>("qor/core/ThumbnailSettings")
+      .member<&ThumbnailSettings::maxWaveformSamples>("maxWaveformSamples")
+      .member<&ThumbnailSettings::maxSamplesPerChunk>("maxSamplesPerChunk")
+      .member<&ThumbnailSettings::maxFrames>("maxFrames");
+  SettingsRecord<CaptionSettings>("qor/core/CaptionSettings").member<&CaptionSettings::maxCues>("maxCues");
+  SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings").member<&TextLimitSettings::maxLength>("maxLength");
+  SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
+  SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
+      .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")

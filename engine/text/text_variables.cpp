@@ -12,7 +12,8 @@ bool containsVariableReference(const std::string& text) {
 }
 
 TextVariableResult resolveTextVariables(const TemplateStringsService& variables, const std::string& text,
-                                        const std::map<std::string, std::string>& extra, bool substitute) {
+                                        const std::map<std::string, std::string>& extra, bool substitute,
+                                        std::size_t maxLength) {
   TextVariableResult result;
   if (!containsVariableReference(text)) {
     result.text = text;
@@ -40,7 +41,10 @@ TextVariableResult resolveTextVariables(const TemplateStringsService& variables,
       if (!value) continue;
       result.text.append(text, last, w - last);
       const auto length = std::int32_t(close + 2 - w);
-      if (substitute) {
+      const std::size_t rest = text.size() - (close + 2);
+      const bool fits = result.text.size() <= maxLength && value->size() <= maxLength - result.text.size() &&
+                        rest <= maxLength - result.text.size() - value->size();
+      if (substitute && fits) {
         result.text += *value;
         result.references.push_back({std::int32_t(w), length, std::int32_t(value->size())});
       } else {

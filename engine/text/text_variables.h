@@ -4,7 +4,9 @@
 // displayed one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +36,12 @@ bool containsVariableReference(const std::string& text);
 // `extra` replacing names it shares) replaced by their values when
 // `substitute` is set, and every reference found. A name is taken exactly
 // as written (no trimming); references to unknown names, unmatched braces
-// and malformed references stay as written.
+// and malformed references stay as written. A value that would make the
+// result longer than `maxLength` bytes (with the rest of the text as
+// written) is not put in: its reference stays as written, so the result
+// never grows beyond the longer of `maxLength` and the text.
 TextVariableResult resolveTextVariables(const TemplateStringsService& variables, const std::string& text,
-                                        const std::map<std::string, std::string>& extra, bool substitute);
+                                        const std::map<std::string, std::string>& extra, bool substitute,
+                                        std::size_t maxLength = std::numeric_limits<std::size_t>::max());
 
 }  // namespace qor::templates

@@ -88,7 +88,7 @@ assets::AssetPayload readPayload(Napi::Env env, const Napi::Value& value) {
 // ---- writing ----
 
 Napi::Array stringArray(Napi::Env env, const std::vector<std::string>& texts) {
-  Napi::Array array = Napi::Array::New(env, texts.size());
+  Napi::Array array = newNapiArray(env, texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) array.Set(static_cast<std::uint32_t>(i), stringToNapiValue(env, texts[i]));
   return array;
 }
@@ -154,7 +154,7 @@ Napi::Object payloadToNapiValue(Napi::Env env, const assets::AssetPayload& paylo
   Napi::Object object = Napi::Object::New(env);
   if (payload.typeface) object.Set("typeface", typefaceToNapiValue(env, *payload.typeface));
   if (payload.sourceSet) {
-    Napi::Array sources = Napi::Array::New(env, payload.sourceSet->size());
+    Napi::Array sources = newNapiArray(env, payload.sourceSet->size());
     for (std::size_t i = 0; i < payload.sourceSet->size(); ++i) {
       const qor::types::Source& source = (*payload.sourceSet)[i];
       Napi::Object entry = Napi::Object::New(env);
@@ -168,7 +168,7 @@ Napi::Object payloadToNapiValue(Napi::Env env, const assets::AssetPayload& paylo
   if (payload.color) object.Set("color", assetColorToNapiValue(env, *payload.color));
   if (payload.transformPreset) object.Set("transformPreset", transformPresetToNapiValue(env, *payload.transformPreset));
   if (payload.properties) {
-    Napi::Array properties = Napi::Array::New(env, payload.properties->size());
+    Napi::Array properties = newNapiArray(env, payload.properties->size());
     for (std::size_t i = 0; i < payload.properties->size(); ++i) {
       properties.Set(static_cast<std::uint32_t>(i), assetPropertyToNapiValue(env, (*payload.properties)[i]));
     }
@@ -198,7 +198,7 @@ const char* fontStyleName(std::uint8_t style) { return style == 1 ? "italic" : "
 Napi::Object typefaceToNapiValue(Napi::Env env, const assets::Typeface& typeface) {
   Napi::Object object = Napi::Object::New(env);
   object.Set("name", stringToNapiValue(env, typeface.name));
-  Napi::Array fonts = Napi::Array::New(env, typeface.fonts.size());
+  Napi::Array fonts = newNapiArray(env, typeface.fonts.size());
   for (std::size_t i = 0; i < typeface.fonts.size(); ++i) {
     const assets::Font& font = typeface.fonts[i];
     Napi::Object entry = Napi::Object::New(env);
@@ -396,7 +396,7 @@ Napi::Object findAssetsQueryToNapiValue(Napi::Env env, const assets::FindAssetsQ
 
 Napi::Object findAssetsResultToNapiValue(Napi::Env env, const assets::FindAssetsResult& page) {
   Napi::Object object = Napi::Object::New(env);
-  Napi::Array list = Napi::Array::New(env, page.assets.size());
+  Napi::Array list = newNapiArray(env, page.assets.size());
   for (std::size_t i = 0; i < page.assets.size(); ++i) {
     list.Set(static_cast<std::uint32_t>(i), findAssetResultToNapiValue(env, page.assets[i]));
   }

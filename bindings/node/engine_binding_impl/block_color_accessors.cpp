@@ -149,7 +149,7 @@ Napi::Value EngineWrapper::GetGradientColorStops(const Napi::CallbackInfo& info)
   const Block block = blockAt(info, 0);
   const std::string key = info.Length() < 2 ? std::string(kDefaultGradientKey) : stringAt(info, 1);
   const auto stops = unwrapOrThrow(info.Env(), api.getGradientColorStops(block, key));
-  auto array = Napi::Array::New(info.Env(), stops.size());
+  auto array = newNapiArray(info.Env(), stops.size());
   for (std::uint32_t i = 0; i < stops.size(); ++i) {
     auto stop = Napi::Object::New(info.Env());
     stop.Set("stop", Napi::Number::New(info.Env(), stops[i].stop));

@@ -18,7 +18,7 @@ Napi::Value EngineWrapper::GetSourceSet(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and property expected");
   const Block block = toBlock(info[0]);
   const auto sources = unwrapOrThrow(info.Env(), api.getSourceSet(block, toString(info[1])));
-  auto array = Napi::Array::New(info.Env(), sources.size());
+  auto array = newNapiArray(info.Env(), sources.size());
   for (std::uint32_t i = 0; i < sources.size(); ++i) {
     auto object = Napi::Object::New(info.Env());
     object.Set("uri", stringToNapiValue(info.Env(), sources[i].uri));

@@ -172,7 +172,7 @@ Napi::Value EngineWrapper::GetStrokeDashArray(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
   const std::vector<float> dashes = unwrapOrThrow(info.Env(), api.getStrokeDashArray(block));
-  Napi::Array array = Napi::Array::New(info.Env(), dashes.size());
+  Napi::Array array = newNapiArray(info.Env(), dashes.size());
   for (std::size_t i = 0; i < dashes.size(); ++i) {
     array.Set(static_cast<std::uint32_t>(i), static_cast<double>(dashes[i]));
   }

@@ -38,18 +38,39 @@ qor::types::Data copyBytes(Napi::Env env, const std::uint8_t* bytes, std::size_t
 }
 
 // The bytes of a typed array's view (any element type) or of a whole
-// ArrayBuffer; nothing for other values.
-std::optional<qor::types::Data> bytesOf(Napi::Env env, const Napi::Value& value) {
+// ArrayBuffer, as (start, size); nothing for other values.
+std::optional<std::pair<const std::uint8_t*, std::size_t>> bytesIn(const Napi::Value& value) {
   if (value.IsTypedArray()) {
     auto view = value.As<Napi::TypedArray>();
     const auto* start = static_cast<const std::uint8_t*>(view.ArrayBuffer().Data()) + view.ByteOffset();
-    return copyBytes(env, start, view.ByteLength());
+    return std::pair(start, view.ByteLength());
   }
   if (value.IsArrayBuffer()) {
     auto buffer = value.As<Napi::ArrayBuffer>();
-    return copyBytes(env, static_cast<const std::uint8_t*>(buffer.Data()), buffer.ByteLength());
+    return std::pair(static_cast<const std::uint8_t*>(buffer.Data()), buffer.ByteLength());
   }
   return std::nullopt;
+}
+
+// A copy of the bytes of such a value.
+std::optional<qor::types::Data> bytesOf(Napi::Env env, const Napi::Value& value) {
+  auto bytes = bytesIn(value);
+  if (!bytes) return std::nullopt;
+  return copyBytes(env, bytes->first, bytes->second);
+}
+
+// The bytes of such a value without a copy, for a call that copies what it
+// keeps before it returns (so that a write the engine refuses costs nothing).
+std::optional<qor::types::Data> viewOf(Napi::Env env, const Napi::Value& value) {
+  auto bytes = bytesIn(value);
+  if (!bytes) return std::nullopt;
+  if (bytes->second > kLargestData) return copyBytes(env, bytes->first, bytes->second);
+  qor::types::Data view;
+  if (bytes->second == 0) return view;
+  auto* first = reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(bytes->first));
+  view.bytes = std::shared_ptr<std::byte[]>(first, [](std::byte*) {});
+  view.size = std::uint32_t(bytes->second);
+  return view;
 }
 
 }  // namespace
@@ -89,7 +110,7 @@ Napi::Value EngineWrapper::SetBufferData(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(env);
   checkArguments(info, {Arg::String, Arg::Number}, "Buffer URI, offset, and data expected");
   if (info.Length() < 3) throw Napi::TypeError::New(env, "Buffer URI, offset, and data expected");
-  auto bytes = bytesOf(env, info[2]);
+  auto bytes = viewOf(env, info[2]);
   if (!bytes) throw Napi::TypeError::New(env, "Buffer data must be Uint8Array or ArrayBuffer");
   return blocks::undefinedResult(env, api.setBufferData(toString(info[0]), toUint32(info[1]), *bytes));
 }
@@ -98,7 +119,7 @@ Napi::Value EngineWrapper::CloneBuffers(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   auto& api = engineOrThrow(env);
   const BufferList buffers = unwrapOrThrow(env, api.cloneBuffers());
-  Napi::Array list = Napi::Array::New(env, buffers.size());
+  Napi::Array list = newNapiArray(env, buffers.size());
   for (std::size_t i = 0; i < buffers.size(); ++i) {
     Napi::Object entry = Napi::Object::New(env);
     entry.Set("uri", stringToNapiValue(env, buffers[i].first));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "engine/types/color.h"
@@ -181,8 +182,16 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
   return color;
 }
 
+Napi::Array newNapiArray(Napi::Env env, std::size_t length) {
+  if (length > kLargestNapiArray) {
+    throw Napi::RangeError::New(env, "An array of " + std::to_string(length) + " elements is more than the " +
+                                         std::to_string(kLargestNapiArray) + " a result may hold");
+  }
+  return Napi::Array::New(env, length);
+}
+
 Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks) {
-  auto array = Napi::Array::New(env, blocks.size());
+  auto array = newNapiArray(env, blocks.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     array.Set(static_cast<std::uint32_t>(i), blockToNapiValue(env, blocks[i]));
   }
@@ -205,7 +214,7 @@ std::vector<Block> napiArrayToBlocks(const Napi::Array& array) {
 }
 
 Napi::Array stringsToNapiArray(Napi::Env env, const std::vector<std::string>& texts) {
-  auto array = Napi::Array::New(env, texts.size());
+  auto array = newNapiArray(env, texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     array.Set(static_cast<std::uint32_t>(i), stringToNapiValue(env, texts[i]));
   }

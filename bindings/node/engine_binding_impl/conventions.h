@@ -79,6 +79,13 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
 inline constexpr const char* kColorObjectExpected =
     "A color object was expected: { colorSpace, components: { x, y, z, w }, tint, spotColorName, "
     "externalReference } (an { r, g, b, a } object goes to the ...RGBA methods)";
+// The most elements an array made here may have: well below what the
+// JavaScript runtime can hold (about 2^27 elements, beyond which making one
+// ends the process instead of throwing).
+inline constexpr std::size_t kLargestNapiArray = std::size_t(1) << 26;
+// An array of `length` elements (holes until set); a RangeError above
+// kLargestNapiArray.
+Napi::Array newNapiArray(Napi::Env env, std::size_t length);
 Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks);
 // Every element must be a number (a hole counts as undefined): otherwise a
 // TypeError, and no partial list is returned.

@@ -63,7 +63,7 @@ Napi::Value EngineWrapper::Subscribe(const Napi::CallbackInfo& info) {
           records.push_back(EventRecord{event.block, static_cast<std::uint8_t>(event.type)});
         }
         channel->nonBlockingCall([records = std::move(records)](Napi::Env env, Napi::Function callback) {
-          auto array = Napi::Array::New(env, records.size());
+          auto array = newNapiArray(env, records.size());
           for (std::size_t i = 0; i < records.size(); ++i) {
             auto object = Napi::Object::New(env);
             object.Set("block", blockToNapiValue(env, records[i].block));

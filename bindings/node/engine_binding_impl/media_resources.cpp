@@ -74,7 +74,7 @@ Napi::Value EngineWrapper::GetAudioInfoFromVideo(const Napi::CallbackInfo& info)
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
   const auto tracks = unwrapOrThrow(info.Env(), api.getAudioInfoFromVideo(block));
-  Napi::Array array = Napi::Array::New(info.Env(), tracks.size());
+  Napi::Array array = newNapiArray(info.Env(), tracks.size());
   for (std::size_t i = 0; i < tracks.size(); ++i) array.Set(std::uint32_t(i), trackToNapiValue(info.Env(), tracks[i]));
   return array;
 }

@@ -13,7 +13,7 @@ namespace dravik_native {
 Napi::Value EngineWrapper::FindAllTransientResources(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const std::vector<qor::TransientResource> list = unwrapOrThrow(info.Env(), api.findAllTransientResources());
-  Napi::Array array = Napi::Array::New(info.Env(), list.size());
+  Napi::Array array = newNapiArray(info.Env(), list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     Napi::Object entry = Napi::Object::New(info.Env());
     entry.Set("uri", stringToNapiValue(info.Env(), list[i].uri));

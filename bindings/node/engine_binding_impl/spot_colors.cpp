@@ -24,7 +24,7 @@ qor::scene::SpotColorRegistry& spotColors(qor::QOR& api) {
 }
 
 Napi::Array fourNumbers(Napi::Env env, const std::array<float, 4>& values) {
-  Napi::Array array = Napi::Array::New(env, values.size());
+  Napi::Array array = newNapiArray(env, values.size());
   for (std::uint32_t i = 0; i < values.size(); ++i) array.Set(i, static_cast<double>(values[i]));
   return array;
 }

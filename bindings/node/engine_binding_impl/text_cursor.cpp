@@ -72,7 +72,7 @@ Napi::Value EngineWrapper::GetTextCharacterInkBoxes(const Napi::CallbackInfo& in
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto boxes = unwrapOrThrow(
       info.Env(), api.getTextCharacterInkBoxes(toBlock(info[0]), textCursorIndex(info, 1), textCursorIndex(info, 2)));
-  Napi::Array out = Napi::Array::New(info.Env(), boxes.size());
+  Napi::Array out = newNapiArray(info.Env(), boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     Napi::Object box = Napi::Object::New(info.Env());
     box.Set("x", Napi::Number::New(info.Env(), static_cast<double>(boxes[i].x)));

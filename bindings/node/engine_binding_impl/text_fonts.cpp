@@ -49,7 +49,7 @@ qor::assets::Typeface napiValueToTypeface(const Napi::Object& object) {
 
 template <typename T, typename ToValue>
 Napi::Array listToNapiArray(Napi::Env env, const std::vector<T>& values, ToValue toValue) {
-  Napi::Array out = Napi::Array::New(env, values.size());
+  Napi::Array out = newNapiArray(env, values.size());
   for (std::size_t i = 0; i < values.size(); ++i) out.Set(static_cast<std::uint32_t>(i), toValue(values[i]));
   return out;
 }

@@ -72,7 +72,7 @@ Napi::Object decorationToNapiValue(Napi::Env env, const TextDecorationConfig& co
   if ((config.lines & 2) != 0) lines.push_back("Strikethrough");
   if ((config.lines & 4) != 0) lines.push_back("Overline");
   if (lines.empty()) lines.push_back("None");
-  Napi::Array array = Napi::Array::New(env, lines.size());
+  Napi::Array array = newNapiArray(env, lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) array.Set(static_cast<std::uint32_t>(i), lines[i]);
   out.Set("lines", array);
   out.Set("style", config.style < std::size(kDecorationStyles) ? kDecorationStyles[config.style] : "Solid");
@@ -168,7 +168,7 @@ Napi::Value EngineWrapper::GetTextDecorations(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto decorations = unwrapOrThrow(
       info.Env(), api.getTextDecorations(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
-  Napi::Array out = Napi::Array::New(info.Env(), decorations.size());
+  Napi::Array out = newNapiArray(info.Env(), decorations.size());
   for (std::size_t i = 0; i < decorations.size(); ++i) {
     out.Set(static_cast<std::uint32_t>(i), decorationToNapiValue(info.Env(), decorations[i]));
   }
@@ -250,7 +250,7 @@ Napi::Value EngineWrapper::GetTextParagraphIndices(const Napi::CallbackInfo& inf
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto indices = unwrapOrThrow(
       info.Env(), api.getTextParagraphIndices(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
-  Napi::Array out = Napi::Array::New(info.Env(), indices.size());
+  Napi::Array out = newNapiArray(info.Env(), indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) out.Set(static_cast<std::uint32_t>(i), Napi::Number::New(info.Env(), indices[i]));
   return out;
 }

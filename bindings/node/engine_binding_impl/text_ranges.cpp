@@ -46,7 +46,7 @@ Napi::Value EngineWrapper::GetTextColors(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto colors =
       unwrapOrThrow(info.Env(), api.getTextColors(toBlock(info[0]), rangeIndex(info, 1), rangeIndex(info, 2)));
-  Napi::Array out = Napi::Array::New(info.Env(), colors.size());
+  Napi::Array out = newNapiArray(info.Env(), colors.size());
   for (std::size_t i = 0; i < colors.size(); ++i) out.Set(static_cast<std::uint32_t>(i), colorToNapiValue(info.Env(), colors[i]));
   return out;
 }
@@ -66,7 +66,7 @@ Napi::Value EngineWrapper::GetTextCases(const Napi::CallbackInfo& info) {
   const auto cases =
       unwrapOrThrow(info.Env(), api.getTextCases(toBlock(info[0]), rangeIndex(info, 1), rangeIndex(info, 2)));
   static constexpr const char* kNames[] = {"Normal", "Uppercase", "Lowercase", "Titlecase"};
-  Napi::Array out = Napi::Array::New(info.Env(), cases.size());
+  Napi::Array out = newNapiArray(info.Env(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const auto index = static_cast<std::size_t>(cases[i]);
     out.Set(static_cast<std::uint32_t>(i), index < std::size(kNames) ? kNames[index] : "Normal");
@@ -87,7 +87,7 @@ Napi::Value EngineWrapper::GetTextKernings(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto kernings =
       unwrapOrThrow(info.Env(), api.getTextKernings(toBlock(info[0]), rangeIndex(info, 1), rangeIndex(info, 2)));
-  Napi::Array out = Napi::Array::New(info.Env(), kernings.size());
+  Napi::Array out = newNapiArray(info.Env(), kernings.size());
   for (std::size_t i = 0; i < kernings.size(); ++i) {
     out.Set(static_cast<std::uint32_t>(i), Napi::Number::New(info.Env(), static_cast<double>(kernings[i])));
   }

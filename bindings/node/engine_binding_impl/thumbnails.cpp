@@ -1,6 +1,11 @@
 // Thumbnail methods: video frame and audio waveform sequences delivered to
 // a Node-style callback, and the JPEG thumbnails and atlases of video fills
 // and pages through a promise.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
@@ -39,7 +44,7 @@ Napi::Value videoFrameToNapiValue(Napi::Env env, const qor::VideoThumbnailResult
 }
 
 Napi::Value audioChunkToNapiValue(Napi::Env env, const qor::AudioThumbnailResult& chunk) {
-  Napi::Array samples = Napi::Array::New(env, chunk.samples.size());
+  Napi::Array samples = newNapiArray(env, chunk.samples.size());
   for (std::size_t i = 0; i < chunk.samples.size(); ++i) {
     samples.Set(std::uint32_t(i), Napi::Number::New(env, chunk.samples[i]));
   }
@@ -78,6 +83,19 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
       [callback](qor::QORResult<qor::AudioThumbnailResult> result) {
         deliver(*callback, std::move(result), audioChunkToNapiValue);
       });
+  // A chunk goes to JavaScript as one array, so its values must fit one
+  // whatever limits the engine was given. An accepted request has done no
+  // work yet: it is withdrawn.
+  const std::int64_t chunkValues = std::int64_t(std::min(toInt(info[1]), toInt(info[4]))) * toInt(info[5]);
+  if (request != 0 && chunkValues > std::int64_t(kLargestNapiArray)) {
+    const std::string message = "A chunk of " + std::to_string(chunkValues) + " values is more than the " +
+                                std::to_string(kLargestNapiArray) + " a JavaScript array of samples may hold";
+    callback->call([message](Napi::Env env, Napi::Function function) {
+      function.Call({Napi::Error::New(env, message).Value()});
+    }, true);
+    api.cancelThumbnailSequence(request);
+    return Napi::Number::New(info.Env(), 0);
+  }
   noteSequence(request, callback);
   return Napi::Number::New(info.Env(), request);
 }
@@ -109,6 +127,12 @@ Napi::Value EngineWrapper::GetVideoFillThumbnail(const Napi::CallbackInfo& info)
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "A number was expected");
   PromiseCall<qor::types::Data> call(info.Env(), "GetVideoFillThumbnail");
+  // A height that no whole number stands for is refused, not converted.
+  const double height = toDouble(info[1]);
+  if (!std::isfinite(height) || height < 0.0) {
+    call.completion()(qor::Error(qor::ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
+    return call.promise();
+  }
   api.getVideoFillThumbnail(toBlock(info[0]), std::int32_t(toBlock(info[1])), call.completion());
   return call.promise();
 }

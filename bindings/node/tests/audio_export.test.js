@@ -219,3 +219,31 @@ test('the audio track of a video fill sounds where its block sits', async (t) =>
   assert.ok(Math.abs(tone.hz - 660) < 7, `660 Hz, got ${tone.hz}`);
   assert.ok(measure(samples, 2.6, 3).peak < 1e-4, 'silent after the block');
 });
+
+test('a mixed export larger than "audioExport/maxOutputMiB" is refused before it starts', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine);
+  const above = (mib, max) => `The sound to mix in MiB ${mib} is above the limit of ${max} set by "audioExport/maxOutputMiB".`;
+  // [mime type, duration, limit or the default, refusal]: 384,000 bytes a second.
+  const cases = [
+    ['audio/wav', 6000, null, above(2198, 2048)],
+    ['audio/mp4', 6000, null, above(2198, 2048)],
+    ['audio/wav', 3, 1, above(2, 1)],
+    ['audio/mp4', 3, 1, above(2, 1)],
+    ['audio/wav', 2, 1, null],
+    ['audio/mp4', 2, 1, null],
+  ];
+  for (const [mime, duration, limit, message] of cases) {
+    if (limit !== null) engine.setSettingInt('audioExport/maxOutputMiB', limit);
+    const started = Date.now();
+    const { error, progress } = await exportAudio(engine, page, mime, { duration });
+    const what = `${mime} of ${duration} s`;
+    if (message === null) {
+      assert.equal(error, null, what);
+      continue;
+    }
+    assert.equal(error?.message, `${message}\n`, what);
+    assert.deepEqual(progress, [], what);
+    assert.ok(Date.now() - started < 5000, what);
+  }
+});

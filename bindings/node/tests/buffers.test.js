@@ -89,3 +89,46 @@ test('an image fill on a buffer URI exports its pixels, and a rewrite shows at o
   const green = decodePng(await engine.exportToBuffer(graphic, 'image/png'));
   assertPixel(green.at(5, 10), [0, 255, 0, 255], 2, 'rewritten buffer');
 });
+
+test('buffers grow only up to the setting "buffers/maxSize", lengths converted as ToUint32', (t) => {
+  const engine = cpuEngine(t);
+  assert.equal(engine.getSettingInt('buffers/maxSize'), 1 << 30);
+  const uri = engine.createBuffer();
+  const refused = (length) =>
+    `Buffer length ${length} is above the limit of ${1 << 30} set by "buffers/maxSize".`;
+  // [length passed, length it stands for, refused]
+  const cases = [
+    [2 ** 40, 0, false],
+    [2 ** 32 + 1, 1, false],
+    [NaN, 0, false],
+    [7.9, 7, false],
+    [-1, 4294967295, true],
+    [3 * 2 ** 30, 3 * 2 ** 30, true],
+    [2 ** 30 + 1, 2 ** 30 + 1, true],
+  ];
+  for (const [passed, length, isRefused] of cases) {
+    engine.setBufferLength(uri, 3);
+    if (isRefused) {
+      throwsEngineError(() => engine.setBufferLength(uri, passed), refused(length), `length ${passed}`);
+      assert.equal(engine.getBufferLength(uri), 3, `length ${passed}`);
+    } else {
+      engine.setBufferLength(uri, passed);
+      assert.equal(engine.getBufferLength(uri), length, `length ${passed}`);
+    }
+  }
+  // A write whose end passes the limit is refused before anything is
+  // allocated; a buffer shrinks and takes writes inside it whatever the limit.
+  engine.setBufferData(uri, 0, new Uint8Array([1, 2, 3, 4]));
+  throwsEngineError(() => engine.setBufferData(uri, 2 ** 30, new Uint8Array([1])), refused(2 ** 30 + 1));
+  assert.equal(engine.getBufferLength(uri), 4);
+  engine.setSettingInt('buffers/maxSize', 2);
+  engine.setBufferData(uri, 1, new Uint8Array([9]));
+  throwsEngineError(() => engine.setBufferLength(uri, 5),
+    'Buffer length 5 is above the limit of 2 set by "buffers/maxSize".');
+  engine.setBufferLength(uri, 1);
+  assert.deepEqual([...engine.getBufferData(uri, 0, 1)], [1]);
+  // 0 or less sets no limit of its own.
+  engine.setSettingInt('buffers/maxSize', 0);
+  engine.setBufferData(uri, 0, new Uint8Array(64));
+  assert.equal(engine.getBufferLength(uri), 64);
+});

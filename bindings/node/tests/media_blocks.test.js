@@ -171,6 +171,46 @@ test('caption import errors settle the promise once', async (t) => {
   await failing(fileURI(write('again.srt', srt)), /Creation of captions is not allowed/);
 });
 
+test('caption imports skip WebVTT style, region and comment blocks, never wrap times and keep to their limits', async (t) => {
+  const engine = cpuEngine(t);
+  engine.createScene();
+  const captions = () => engine.findByType('//velmar.qor/caption').length;
+  const cue = (i, times = '00:00:01,000 --> 00:00:02,000', text = `Cue ${i}`) => `${i}\n${times}\n${text}\n\n`;
+  const above = (what, value, max, setting) => `${what} ${value} is above the limit of ${max} set by "${setting}".`;
+  const read = async (name, text) => {
+    const blocks = await settle(engine, engine.createCaptionsFromURI(fileURI(write(name, text))));
+    return blocks.map((b) => [engine.getTimeOffset(b), engine.getDuration(b), engine.getString(b, 'text/text')]);
+  };
+  const styled = 'WEBVTT\n\nSTYLE\n::cue {\n  color: yellow;\n}\n\nREGION\nid:fred width:40%\n\n' +
+    'NOTE a comment\n\n00:00:01.000 --> 00:00:02.000\nHello\n\nNOTE\n\n00:00:03.000 --> 00:00:04.000\nBye\n';
+  assert.deepEqual(await read('styled.vtt', styled), [[1, 1, 'Hello'], [3, 1, 'Bye']]);
+  // Minutes of 20 digits, and hours whose milliseconds pass 64 bits, are
+  // unreadable: 0 ms.
+  assert.deepEqual(await read('huge.srt', cue(1, '00:99999999999999999999:00,000 --> 00:00:02,000') +
+    cue(2, '2562047788016:00:00,000 --> 00:00:03,000')), [[0, 2, 'Cue 1'], [0, 3, 'Cue 2']]);
+
+  const before = captions();
+  const refusals = [
+    [Array.from({ length: 10001 }, (_, i) => cue(i + 1)).join(''), above('The number of cues', 10001, 10000, 'captions/maxCues')],
+    [cue(1, undefined, 'x'.repeat((1 << 20) + 1)), above('Text length', (1 << 20) + 1, 1 << 20, 'text/maxLength')],
+    [Array.from({ length: 30000 }, () => 'STYLE\n::cue {}\n\n').join('') + cue(1) + cue(2), null],
+  ];
+  for (const [text, message] of refusals) {
+    const import_ = engine.createCaptionsFromURI(fileURI(write('many.srt', text)));
+    if (message === null) {
+      assert.equal((await settle(engine, import_)).length, 2);
+      continue;
+    }
+    await assert.rejects(settle(engine, import_), { message: `${message}\n` });
+  }
+  assert.equal(captions(), before + 2);
+  engine.setSettingInt('captions/maxCues', 2);
+  await assert.rejects(settle(engine, engine.createCaptionsFromURI(fileURI(write('three.srt', cue(1) + cue(2) + cue(3))))),
+    { message: `${above('The number of cues', 3, 2, 'captions/maxCues')}\n` });
+  engine.setSettingInt('captions/maxCues', 0);
+  assert.equal((await read('three.srt', cue(1) + cue(2) + cue(3))).length, 3);
+});
+
 test('an MP4 with its index at its end streams by ranges and shows the right frame', { timeout: 120000 }, async (t) => {
   const file = paddedGreyVideo(11 << 20);
   const server = await rangeServer({ '/grey.mp4': file });

@@ -313,6 +313,8 @@ test('a page atlas shows the page at evenly spaced times', async (t) => {
   engine.setDuration(red, 1);
   const atlas = await settle(engine, engine.getPageThumbnailAtlas(page, 3, 1, 20));
   assert.deepEqual(jpegSize(atlas), { width: 120, height: 20 });
+  // Without a cell limit, a grid too large for a thumbnail is refused by its size.
+  engine.setSettingInt('thumbnails/maxFrames', 0);
   for (const [args, message] of [[[page, 2, 2, 0], 'The height of the thumbnail must be greater than 0.'],
     [[page, 40000, 40000, 10], 'Rows and columns must be greater than 0.']]) {
     await assert.rejects(settle(engine, engine.getPageThumbnailAtlas(...args)), { message: `${message}\n` });
@@ -359,4 +361,54 @@ test('a finished sequence no longer keeps the event loop alive', () => {
   const { execFileSync } = require('node:child_process');
   const out = execFileSync(process.execPath, ['-e', script], { timeout: 20000, encoding: 'utf8' });
   assert.equal(out.trim(), 'ended');
+});
+
+test('waveform, sequence and atlas requests beyond their settings are refused before any work', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, fill } = videoPage(engine, fileURI(greyVideo()));
+  const audio = audioBlock(engine, stepWav(), page);
+  const above = (what, value, max, setting) => `${what} ${value} is above the limit of ${max} set by "${setting}".`;
+  const sequences = [
+    [() => engine.generateAudioThumbnailSequence(audio, 7e7, 0, 1, 7e7, 2, sequenceCallback),
+      above('The number of samples per chunk', 70000000, 1048576, 'thumbnails/maxSamplesPerChunk')],
+    [() => engine.generateAudioThumbnailSequence(audio, 1e9, 0, 1, 1e9, 2, sequenceCallback),
+      above('The number of samples per chunk', 1000000000, 1048576, 'thumbnails/maxSamplesPerChunk')],
+    [() => engine.generateAudioThumbnailSequence(audio, 16, 0, 1, 1e9, 2, sequenceCallback),
+      above('The number of samples', 1000000000, 4194304, 'thumbnails/maxWaveformSamples')],
+    [() => engine.generateVideoThumbnailSequence(page, 10, 0, 1, 1e6, sequenceCallback),
+      above('The number of frames', 1000000, 10000, 'thumbnails/maxFrames')],
+  ];
+  let calls;
+  function sequenceCallback(error, value) { calls.push(error ? { error: error.message } : value); }
+  for (const [request, message] of sequences) {
+    calls = [];
+    assert.equal(request(), 0, message);
+    await pumpUntil(engine, () => calls.length > 0);
+    assert.deepEqual(calls, [{ error: `${message}\n` }]);
+  }
+  const images = [
+    [() => engine.getVideoFillThumbnailAtlas(fill, 200, 100, 16), above('The number of cells', 20000, 10000, 'thumbnails/maxFrames')],
+    [() => engine.getPageThumbnailAtlas(page, 10001, 1, 16), above('The number of cells', 10001, 10000, 'thumbnails/maxFrames')],
+  ];
+  // A height that no whole number of pixels stands for.
+  for (const height of [NaN, Infinity, -Infinity, -1, -0.5]) {
+    images.push([() => engine.getVideoFillThumbnail(fill, height), 'The height of the thumbnail must be greater than 0.']);
+  }
+  for (const [request, message] of images) await assert.rejects(settle(engine, request()), { message: `${message}\n` });
+
+  // Without the engine's limits a chunk still never outgrows a JavaScript
+  // array: the request is withdrawn with an error instead of ending the
+  // process.
+  engine.setSettingInt('thumbnails/maxSamplesPerChunk', 0);
+  engine.setSettingInt('thumbnails/maxWaveformSamples', 0);
+  calls = [];
+  assert.equal(engine.generateAudioThumbnailSequence(audio, 7e7, 0, 1, 7e7, 2, sequenceCallback), 0);
+  await pumpUntil(engine, () => calls.length > 0);
+  for (let i = 0; i < 3; i++) engine.update();
+  assert.deepEqual(calls, [{ error: 'A chunk of 140000000 values is more than the 67108864 a JavaScript array of samples may hold' }]);
+  // Within the limits the waveform is made.
+  calls = [];
+  engine.generateAudioThumbnailSequence(audio, 4, 0, 2, 4, 2, sequenceCallback);
+  await pumpUntil(engine, () => calls.length > 0);
+  assert.deepEqual(calls.map((c) => c.samples.length), [8]);
 });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ TEST(SubtitleTimestamp, ReadsHoursMinutesSecondsAndMillisecondsAsWritten) {
       {"00:01:02,345", 62345}, {"00:01:02.345", 62345}, {"01:02.345", 62345}, {"1:02,5", 62005},
       {"00:00:01", 0},         {"12", 0},               {"01:00:00,000", 3600000}, {"00:00:01,1234", 2234},
       {"x:y:z", 0},
+      {"-00:00:05,000", 5000},
+      // Numbers or totals beyond 64 bits are unreadable, never wrapped.
+      {"00:99999999999999999999:00,000", 0},
+      {"00:153722867280912930:00,000", 0},
+      {"2562047788016:00:00,000", 0},
+      {"2562047788015:00:00,000", 9223372036854000000},
+      {"00:00:00,9223372036854775807", 9223372036854775807},
+      {"00:00:00,-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"00:00:01,9223372036854775807", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(parseSubtitleTimestamp(c.text), c.ms) << c.text;
 }
@@ -81,6 +91,35 @@ TEST(SubRipParser, EdgeCasesOfBlocks) {
   EXPECT_EQ(entries[0].endMs, 2000);
   EXPECT_EQ(entries[0].text, "Text");
   EXPECT_TRUE(parse("").empty());
+}
+
+TEST(SubRipParser, SkipsCommentStyleAndRegionBlocks) {
+  const auto entries = parse(
+      "WEBVTT\n\nSTYLE\n::cue {\n  color: red;\n}\n\nREGION\nid:left width:40%\n\nNOTE\tshort\n\n"
+      "NOTE a longer\ncomment\n\n00:00:01.000 --> 00:00:02.000\nHello\n\nNOTES\n00:00:03.000 --> 00:00:04.000\nKept\n");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].index, 1);
+  EXPECT_EQ(entries[0].startMs, 1000);
+  EXPECT_EQ(entries[0].captionText, "Hello");
+  // A line that only begins like a keyword is an identifier.
+  EXPECT_EQ(entries[1].startMs, 3000);
+  EXPECT_EQ(entries[1].captionText, "Kept");
+}
+
+TEST(SubRipParser, IndexesBeyond32BitsAreUnreadable) {
+  const auto entries = parse("4294967297\n00:00:01,000 --> 00:00:02,000\nA\n\n-2147483648\n00:00:01,000 --> 00:00:02,000\nB\n");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].index, 0);
+  EXPECT_EQ(entries[0].captionText, "A");
+}
+
+TEST(SubRipParser, CountsCuesBeyondTheMostKept) {
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nCue\n\n";
+  const ParsedSubtitles parsed = parseSubtitles(text, 2);
+  EXPECT_EQ(parsed.cueCount, 5u);
+  ASSERT_EQ(parsed.entries.size(), 2u);
+  EXPECT_EQ(parsed.entries[1].index, 2);
 }
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {

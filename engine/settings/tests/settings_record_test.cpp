@@ -55,6 +55,13 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"imageDecoding/maxFrames", 10000},
       {"videoExport/minFramerate", 1.0f},
       {"videoExport/maxFramerate", 240.0f},
+      {"thumbnails/maxWaveformSamples", 4 << 20},
+      {"thumbnails/maxSamplesPerChunk", 1 << 20},
+      {"thumbnails/maxFrames", 10000},
+      {"captions/maxCues", 10000},
+      {"text/maxLength", 1 << 20},
+      {"buffers/maxSize", 1 << 30},
+      {"audioExport/maxOutputMiB", 2048},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
       {"rotationSnappingThreshold", 0.15f},
@@ -121,7 +128,8 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "renderTextCursorAndSelectionInEngine", "softwareKeyboardSuspended", "touch", "mouse", "camera",
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
       "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
-      "forceSystemEmojis", "listIndentPerLevel", "settingsExcludedFromSerialization"};
+      "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "buffers", "audioExport",
+      "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());
   EXPECT_EQ(memberNames(record), expected);

@@ -14,12 +14,15 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/entities/entities_service.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"
@@ -261,6 +264,11 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
     background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
   }
   text.text = readString(archive, "text");
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    if (auto refused = settings::checkTextLength(settings::getSettings(main->registry), text.text.size())) {
+      throw types::JsonFormError(std::move(*refused));
+    }
+  }
   // Font references: a legacy reference until version 11, a font file and
   // a reference until 19, a font file and a typeface since 20.
   bool needsFontLookup = false;

@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/text/text_resolution.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "engine/core/service_registry.h"
@@ -73,7 +74,12 @@ ResolvedTextData resolveTextData(core::ServiceRegistry& services, ecs::Entity bl
   resolved.runs = props.textRuns;
   clampRuns(resolved.runs, std::int32_t(props.text.size()));
   if (const auto* variables = services.getService<templates::TemplateStringsService>()) {
-    templates::TextVariableResult substituted = templates::resolveTextVariables(*variables, props.text, {}, !editing);
+    // Values go in only while the shown text keeps to the text limit.
+    const settings::QORSettings* limits = settingsOf(services);
+    const std::size_t maxLength = limits != nullptr && limits->text.maxLength > 0 ? std::size_t(limits->text.maxLength)
+                                                                                   : std::numeric_limits<std::size_t>::max();
+    templates::TextVariableResult substituted =
+        templates::resolveTextVariables(*variables, props.text, {}, !editing, maxLength);
     resolved.text = std::move(substituted.text);
     moveRunsOverReferences(resolved.runs, resolved.atomicRanges, substituted.references);
   } else {
