@@ -72,7 +72,7 @@ const callbackRows = [
   }],
   ['generateVideoThumbnailSequence of a page', (engine, callback) => {
     const page = timedPage(engine, [32, 32], 60);
-    engine.generateVideoThumbnailSequence(page, 16, 0, 60, 100000, callback);
+    engine.generateVideoThumbnailSequence(page, 16, 0, 60, 10000, callback);
   }],
   ['generateVideoThumbnailSequence of a video that loads', (engine, callback, url) => {
     const { fill } = videoPage(engine, url('frames.mp4'));
@@ -143,7 +143,7 @@ test('work that ended or was cancelled hears nothing more at dispose', async (t)
   assert.deepEqual(finished.calls, ['value', 'value']);
   assert.deepEqual(exported.calls, ['value']);
   const cancelled = recorder();
-  const handle = engine.generateVideoThumbnailSequence(page, 8, 0, 2, 100000, cancelled.callback);
+  const handle = engine.generateVideoThumbnailSequence(page, 8, 0, 2, 10000, cancelled.callback);
   assert.ok(handle > 0);
   engine.cancelVideoThumbnailSequenceGeneration(handle);
   engine.dispose();
