@@ -54,10 +54,17 @@ void jpegErrorExit(j_common_ptr cinfo) {
 // short file stands for a whole image's decoding): here they end the call at
 // once. Warnings about metadata (padding before a marker, an unknown JFIF
 // revision or colour transform, a bad ICC marker) and trace messages are
-// dropped.
-bool isDamage(int code) {
+// dropped. The end of the data alone is damage only in a file of several
+// scans, whose later scans may be what is missing: in a file of one scan,
+// data that runs out where bits are still needed also hits a marker (the
+// end of image libjpeg supplies), so a file that lacks only its closing
+// marker, with every row there, decodes.
+bool isDamage(const jpeg_decompress_struct& cinfo, int code) {
   switch (code) {
     case JWRN_JPEG_EOF:
+      // Several scans (progressive, or components in scans of their own),
+      // or none begun yet.
+      return cinfo.progressive_mode || cinfo.comps_in_scan == 0 || cinfo.comps_in_scan < cinfo.num_components;
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
@@ -69,7 +76,8 @@ bool isDamage(int code) {
 }
 
 void jpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && isDamage(cinfo->err->msg_code)) jpegErrorExit(cinfo);
+  if (level >= 0 || !cinfo->is_decompressor) return;
+  if (isDamage(*reinterpret_cast<j_decompress_ptr>(cinfo), cinfo->err->msg_code)) jpegErrorExit(cinfo);
 }
 
 [[noreturn]] void refuseScans(j_decompress_ptr cinfo, const char* format, int limit) {

@@ -61,12 +61,44 @@ bool tgaPixelsComplete(Bytes b) {
   return at <= b.size();
 }
 
+// Whether the GIF holds its first image (the one decoded) whole: the blocks
+// before it and its data sub-blocks, up to their terminator, lie in the
+// file. stb would leave the pixels of a cut image transparent.
+bool gifFirstImageComplete(Bytes b) {
+  if (b.size() < 13) return false;
+  const auto tableBytes = [](std::uint8_t packed) { return (packed & 0x80) ? std::uint64_t(3) << ((packed & 7) + 1) : 0; };
+  std::uint64_t at = 13 + tableBytes(b[10]);
+  const auto skipSubBlocks = [&] {
+    while (at < b.size()) {
+      const std::uint8_t length = b[at++];
+      if (length == 0) return true;
+      at += length;
+    }
+    return false;
+  };
+  while (at < b.size()) {
+    const std::uint8_t introducer = b[at++];
+    if (introducer == 0x21) {
+      ++at;  // the extension's label
+      if (!skipSubBlocks()) return false;
+      continue;
+    }
+    // The trailer or bytes that are no block: stb tells what is wrong.
+    if (introducer != 0x2C) return true;
+    if (at + 9 > b.size()) return false;
+    at += 9 + tableBytes(b[at + 8]) + 1;  // the descriptor, its table, the LZW code size
+    return skipSubBlocks();
+  }
+  return false;
+}
+
 std::expected<void, std::string> checkComplete(EncodedFormat format, Bytes bytes) {
   if (bytes.size() > std::size_t(INT_MAX)) return std::unexpected("The image data is too large.");
   if (format == EncodedFormat::BMP && !bmpPixelsComplete(bytes)) {
     return std::unexpected("The BMP header is not one the decoder reads, or the file is truncated.");
   }
   if (format == EncodedFormat::TGA && !tgaPixelsComplete(bytes)) return std::unexpected("The TGA file is truncated.");
+  if (format == EncodedFormat::GIF && !gifFirstImageComplete(bytes)) return std::unexpected("The GIF file is truncated.");
   return {};
 }
 

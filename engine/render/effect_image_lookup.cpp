@@ -50,7 +50,8 @@ void loadEffectResources(core::ServiceRegistry& services, ecs::Entity root) {
       const auto* lut = registry.tryGet<designblocks::LUTFilter>(effect);
       if (lut == nullptr) continue;
       const std::string uri = lut->lutFileURI;
-      const compute::ImageLoadResult loaded = compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
+      const compute::ImageLoadResult loaded =
+          compute::getDecodedImage(services, uri, resource::ResourceLifetime::Referenced);
       designblocks::BlockStateOps::applyResourceState(entities, effect, loaded.status.asResource(), uri,
                                                       designblocks::BlockErrorType::UNKNOWN);
     }

@@ -118,12 +118,13 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
     drawPlaceholder(canvas, outline, frame);
     return true;
   }
-  compute::ImageLoadResult loaded = compute::getImage(services, wanted, resource::ResourceLifetime::Referenced);
+  compute::ImageLoadResult loaded =
+      compute::getDecodedImage(services, wanted, resource::ResourceLifetime::Referenced);
   if (loaded.status.state != resource::ResourceState::Ready && !props->sourceSet.empty()) {
     // A source of the set that has loaded stands in while the wanted one
     // loads.
     const std::string standIn = loadedImageFillUri(services, *props, shownWidth);
-    if (!standIn.empty()) loaded = compute::getImage(services, standIn, resource::ResourceLifetime::Referenced);
+    if (!standIn.empty()) loaded = compute::getDecodedImage(services, standIn, resource::ResourceLifetime::Referenced);
   }
   if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) {
     drawPlaceholder(canvas, outline, frame);

@@ -42,7 +42,7 @@ void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx
                                  : wantedImageFillUri(*image, outputFillWidth(registry, block, worldToOutput));
     if (compute::isBlankUri(uri)) return;
     const compute::ImageLoadResult loaded =
-        compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
+        compute::getDecodedImage(services, uri, resource::ResourceLifetime::Referenced);
     designblocks::BlockStateOps::applyResourceState(entities, fill->value, loaded.status.asResource(), uri,
                                                     designblocks::BlockErrorType::UNKNOWN);
   });

@@ -6,8 +6,11 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/gfx/image.h"
+#include "engine/logger/logger_service.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/image_decoder.h"
+#include "engine/resources/raster_image.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/settings_access.h"
 
@@ -76,6 +79,23 @@ ImageLoadResult loadImage(core::ServiceRegistry& services, const std::string& ur
 ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
                          int maxSize) {
   return loadImage(services, uri, lifetime, maxSize, true);
+}
+
+ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::string& uri,
+                                resource::ResourceLifetime lifetime) {
+  ImageLoadResult result = getImage(services, uri, lifetime);
+  if (!result.image || result.image->getType() != ImageType::Raster) return result;
+  const auto& picture = static_cast<const RasterImage&>(*result.image).image();
+  if (!picture || picture->bitmap() != nullptr) return result;
+  services.get<logger::ILoggerService>().log(logger::LogLevel::Error, "Failed to decode image.");
+  services.get<ImageCache>().removeImage(uri);
+  if (resource::Resource* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
+    entry->state = resource::ResourceState::Failed;
+    entry->error = resource::ResourceError::ImageDecodingFailed;
+  }
+  result.image = nullptr;
+  result.status = failed(resource::ResourceError::ImageDecodingFailed);
+  return result;
 }
 
 ImageLoadResult peekImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime) {

@@ -36,6 +36,14 @@ bool isBlankUri(const std::string& uri);
 ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
                          int maxSize = 0);
 
+// As getImage, for a caller about to draw the image: a raster whose pixels
+// decode on first use (getImage reads only its header) is decoded now, and
+// when its pixels do not decode (a file cut short, damaged data) it fails as
+// bytes that do not decode at all: the result and the registry's entry
+// fail with ImageDecodingFailed and the image leaves the cache.
+ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::string& uri,
+                                resource::ResourceLifetime lifetime);
+
 // As getImage (at the engine's size limit), except that bytes which do not
 // decode leave the resource as it is, for the drawing to report: for
 // questions about a picture, such as its size, that must not change what

@@ -105,6 +105,33 @@ TEST(ImageCacheTest, UndecodableResourcesFailOnceAndAreMarkedInTheRegistry) {
   }
 }
 
+TEST(ImageCacheTest, PixelsThatDoNotDecodeFailWhenTheImageIsToBeDrawn) {
+  // The header reads; the image data is cut after its first 4 bytes.
+  std::vector<std::uint8_t> cut = pngOf(64, 64);
+  cut.resize(33 + 8 + 4);
+  MediaServices env;
+  env.putReady("mem://cut.png", cut, MimeType::ImagePng);
+  env.putReady("mem://whole.png", pngOf(64, 64), MimeType::ImagePng);
+  // Asked about, the picture has its header's size.
+  const ImageLoadResult asked = getImage(env.services, "mem://cut.png", kReferenced);
+  ASSERT_TRUE(asked.image);
+  EXPECT_EQ(asked.image->getWidth(), 64.0f);
+  // To be drawn, it fails as bytes that do not decode, and stays failed.
+  const ImageLoadResult drawn = getDecodedImage(env.services, "mem://cut.png", kReferenced);
+  EXPECT_FALSE(drawn.image);
+  const ResourceStatus undecodable{.state = ResourceState::Failed, .error = ResourceError::ImageDecodingFailed};
+  EXPECT_EQ(drawn.status, undecodable);
+  EXPECT_TRUE(env.log().saw(logger::LogLevel::Error, "Failed to decode image."));
+  EXPECT_EQ(env.registry->findResource("mem://cut.png")->error, ResourceError::ImageDecodingFailed);
+  EXPECT_EQ(getImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
+  // A whole file is drawn as it is, decoded and kept in the cache.
+  const ImageLoadResult whole = getDecodedImage(env.services, "mem://whole.png", kReferenced);
+  ASSERT_TRUE(whole.image);
+  EXPECT_EQ(whole.status.state, ResourceState::Ready);
+  EXPECT_TRUE(static_cast<const RasterImage&>(*whole.image).image()->isDecoded());
+  EXPECT_EQ(env.images->size(), 1u);
+}
+
 TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
   struct Case {
     int width, height, engineLimit, callerLimit;

@@ -1,0 +1,104 @@
+// Image files cut short, as image fills: a file whose pixels are not all
+// there fails as undecodable (the export is cancelled and the block shows
+// "ImageDecoding"), while a file that lacks only its end marker holds every
+// pixel and draws whole.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { mod } = require('./support.js');
+const { pageWithGraphic } = require('./blocks_support.js');
+const { decodePng, encodePng, assertPixel } = require('./image_files.js');
+
+const SIZE = 64;
+// Every pixel different from its neighbours, so that a partly decoded
+// picture shows.
+const noise = (x, y) => [(x * 37 + y * 91) & 255, (x * x + y * 13) & 255, ((x ^ y) * 5) & 255, 255];
+
+// A page of SIZE × SIZE covered by a graphic whose image fill is `bytes`,
+// read from a file below the engine's base path.
+function imagePage(t, bytes, configure = () => {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'image-truncation-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'picture');
+  fs.writeFileSync(file, bytes);
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  configure(engine);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
+  return { engine, ...pageWithGraphic(engine, [SIZE, SIZE], 'rect', [0, 0, SIZE, SIZE], fill) };
+}
+
+// The noise picture in `mimeType`, as the engine exports it.
+async function encoded(t, mimeType) {
+  const { engine, page } = imagePage(t, encodePng(SIZE, SIZE, noise));
+  return Buffer.from(await engine.exportToBuffer(page, mimeType, { jpegQuality: 1 }));
+}
+
+// A GIF of SIZE × SIZE, its top half palette entry 0 (red), its bottom half
+// entry 2 (blue): 3-bit LZW codes with a clear code before every two pixels.
+function halvesGif() {
+  const codes = [];
+  for (let i = 0; i < SIZE * SIZE; i += 2) codes.push(4, ...Array(2).fill(i < SIZE * SIZE / 2 ? 0 : 2));
+  codes.push(5);
+  const data = [];
+  let acc = 0, bits = 0;
+  for (const code of codes) {
+    acc |= code << bits;
+    bits += 3;
+    while (bits >= 8) { data.push(acc & 0xFF); acc >>= 8; bits -= 8; }
+  }
+  if (bits > 0) data.push(acc & 0xFF);
+  const blocks = [2];
+  for (let i = 0; i < data.length; i += 255) blocks.push(Math.min(255, data.length - i), ...data.slice(i, i + 255));
+  blocks.push(0);
+  return Buffer.concat([Buffer.from('GIF89a', 'latin1'), Buffer.from([SIZE, 0, SIZE, 0, 0xF1, 0, 0]),
+    Buffer.from([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255]), Buffer.from([0x2C, 0, 0, 0, 0, SIZE, 0, SIZE, 0, 0]),
+    Buffer.from(blocks), Buffer.from([0x3B])]);
+}
+
+const refused = (error) => /^The export was cancelled due to block \d+ having an error/.test(error.message);
+
+test('an image cut short fails as undecodable; one that lacks only its end marker draws whole', async (t) => {
+  const png = encodePng(SIZE, SIZE, noise);
+  const idat = png.indexOf('IDAT');
+  const jpeg = await encoded(t, 'image/jpeg');
+  const webp = await encoded(t, 'image/webp');
+  const gif = halvesGif();
+  const reduced = (engine) => engine.setSettingInt('maxImageSize', SIZE / 2);
+  // [case, bytes, whether it draws, engine settings]
+  const cases = [
+    ['PNG cut 100 bytes past its header', png.subarray(0, 33 + 100), false],
+    ['PNG cut in the middle of its image data', png.subarray(0, idat + (png.length - idat) / 2), false],
+    ['PNG cut short, decoded reduced as its rows arrive', png.subarray(0, idat + (png.length - idat) / 2), false,
+      reduced],
+    ['PNG without IEND', png.subarray(0, png.length - 12), true],
+    ['JPEG cut in half', jpeg.subarray(0, jpeg.length / 2), false],
+    ['JPEG without its end-of-image marker', jpeg.subarray(0, jpeg.length - 2), true],
+    ['WebP cut in half', webp.subarray(0, webp.length / 2), false],
+    ['WebP without its last 10 bytes', webp.subarray(0, webp.length - 10), false],
+    ['GIF cut in half', gif.subarray(0, gif.length / 2), false],
+    ['GIF cut inside its last data block', gif.subarray(0, gif.length - 3), false],
+    ['GIF without its trailer', gif.subarray(0, gif.length - 1), true],
+  ];
+  for (const [name, bytes, draws, configure] of cases) {
+    const { engine, page, graphic } = imagePage(t, bytes, configure);
+    await engine.forceLoadResources([graphic]);
+    if (!draws) {
+      await assert.rejects(engine.exportToBuffer(page, 'image/png'), refused, name);
+      assert.deepEqual(engine.getState(graphic), { type: 'Error', errorType: 'ImageDecoding' }, name);
+      continue;
+    }
+    const image = decodePng(await engine.exportToBuffer(page, 'image/png'));
+    assert.deepEqual(engine.getState(graphic), { type: 'Ready' }, name);
+    for (const [x, y] of [[3, 2], [60, 61]]) {
+      const halves = y < SIZE / 2 ? [255, 0, 0, 255] : [0, 0, 255, 255];
+      const expected = name.startsWith('GIF') ? halves : noise(x, y);
+      // JPEG is lossy: near the noise, far from the page's white.
+      assertPixel(image.at(x, y), expected, name.startsWith('JPEG') ? 60 : 1, `${name} at (${x}, ${y})`);
+    }
+  }
+});
