@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image.h"
@@ -35,6 +37,11 @@ Result<std::shared_ptr<APNGContainer>> APNGContainer::make(media::APNGImage imag
   if (canvas > limits.maxPixels || canvas > limits.maxBytes / 8 || image.canvasWidth > 0x7FFFFFFFu ||
       image.canvasHeight > 0x7FFFFFFFu) {
     return Error(ErrorId::UTILS_APNG_INVALID_IHDR);
+  }
+  std::int64_t totalMs = 0;
+  for (const media::APNGFrame& frame : image.frames) totalMs += frameLengthMs(frame);
+  if (totalMs > std::numeric_limits<std::int32_t>::max()) {
+    return Error(ErrorId::UTILS_APNG_DURATION_TOO_LONG, {{"reason", std::string(media::kTimelineTooLong)}});
   }
   const std::uint64_t wanted = 4 * std::uint64_t(image.frames.size()) * canvas;
   const std::uint64_t budget = std::clamp<std::uint64_t>(wanted, std::uint64_t(100) << 20, std::uint64_t(512) << 20);

@@ -52,7 +52,9 @@ namespace qor::compute {
 class APNGContainer final : public IAVContainer {
  public:
   // A canvas beyond the decode budget is refused with
-  // "UTILS.APNG_INVALID_IHDR".
+  // "UTILS.APNG_INVALID_IHDR", frames whose delays add up to more
+  // milliseconds than the timeline holds (2^31 - 1) with
+  // "UTILS.APNG_DURATION_TOO_LONG".
   static Result<std::shared_ptr<APNGContainer>> make(media::APNGImage image, const gfx::DecodeLimits& limits);
 
   AVContainerType getContainerType() const override { return AVContainerType::APNG; }

@@ -44,5 +44,7 @@ struct FrameInterval {
   std::int32_t endMs = 0;
 };
 std::size_t frameAtTime(const std::vector<FrameInterval>& timeline, double time, std::size_t outside);
+// Why an animation whose frame delays do not fit the timeline is refused.
+inline constexpr const char* kTimelineTooLong = "the frame delays add up to more than 2147483647 ms (24.8 days)";
 
 }  // namespace qor::media

@@ -54,6 +54,7 @@ struct GifDecoding {
   GraphicsControlBlock pending{};
   bool hasPending = false;
   bool tooManyFrames = false;
+  bool tooLong = false;
 
   void readExtension() {
     int code = 0;
@@ -67,7 +68,8 @@ struct GifDecoding {
     }
   }
 
-  // False ends decoding: the frame would exceed the budget.
+  // False ends decoding: the frame would exceed the budget, or the
+  // timeline's milliseconds.
   bool readImage() {
     if (container.frames_.size() >= maxFrames) {
       tooManyFrames = true;
@@ -103,7 +105,10 @@ struct GifDecoding {
     if (!readPixels(frame, desc.Interlace)) return true;
     const std::int32_t length = frame.delayMs == 0 ? 100 : frame.delayMs;
     const std::int32_t start = container.totalDurationMs_;
-    if (length > std::numeric_limits<std::int32_t>::max() - start) return false;
+    if (length > std::numeric_limits<std::int32_t>::max() - start) {
+      tooLong = true;
+      return false;
+    }
     container.timeline_.push_back({start, start + length});
     container.totalDurationMs_ = start + length;
     container.frames_.push_back(std::move(frame));
@@ -172,6 +177,7 @@ Result<std::shared_ptr<GIFContainer>> GIFContainer::load(const types::Data& data
   if (decoding.tooManyFrames) {
     return parseFailed(fmt::format("more than {} frames (the setting imageDecoding/maxFrames)", limits.maxFrames));
   }
+  if (decoding.tooLong) return parseFailed(media::kTimelineTooLong);
   return container;
 }
 

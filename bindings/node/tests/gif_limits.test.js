@@ -8,10 +8,12 @@ const { mod } = require('./support.js');
 const { fileURI, videoPage } = require('./media_engine.js');
 const { animatedPng, dir, write } = require('./media_files.js');
 
-// A GIF of `count` frames of 1 x 1 pixel, 10 ms each.
-function tinyFramesGif(count) {
+// A GIF of `count` frames of 1 x 1 pixel, each `delay` hundredths of a
+// second (10 ms by default).
+function tinyFramesGif(count, delay = 1) {
   const header = Buffer.from([...Buffer.from('GIF89a', 'latin1'), 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255]);
-  const frame = Buffer.from([0x21, 0xF9, 4, 0, 1, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0]);
+  const frame = Buffer.from([0x21, 0xF9, 4, 0, delay & 0xFF, delay >> 8, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2,
+    0x44, 0x01, 0]);
   return Buffer.concat([header, Buffer.alloc(frame.length * count, frame), Buffer.from([0x3B])]);
 }
 
@@ -44,8 +46,9 @@ async function loadTiming(engine, start) {
   return { outcome, longest, updates, total: Date.now() - begin };
 }
 
-// An animated PNG of `count` frames of 1 x 1 pixel, 100 ms each.
-const tinyFramesPng = (count) => animatedPng(1, 1, Array(count).fill([0, 0, 0, 255]));
+// An animated PNG of `count` frames of 1 x 1 pixel, 100 ms each unless
+// `delay` says otherwise.
+const tinyFramesPng = (count, delay) => animatedPng(1, 1, Array(count).fill([0, 0, 0, 255]), delay);
 
 const gifRefusal = (limit) => `Failed to parse GIF file: more than ${limit} frames (the setting imageDecoding/maxFrames)`;
 const pngRefusal = (limit) => `APNG has too many frames: more than ${limit} (the setting imageDecoding/maxFrames)`;
@@ -68,6 +71,28 @@ test('a GIF or animated PNG of more frames than the limit is refused with an err
   ];
   for (const [name, limit, bytes, expected, duration] of cases) {
     engine.setSettingInt('imageDecoding/maxFrames', limit);
+    const uri = fileURI(write(name, bytes));
+    const { fill } = videoPage(engine, uri, [8, 8]);
+    const { outcome } = await loadTiming(engine, () => engine.forceLoadAVResource(fill));
+    assert.equal(outcome, expected === 'loaded' ? expected : `Failed to load resource '${uri}': ${expected}\n`, name);
+    if (duration !== undefined) assert.ok(Math.abs(engine.getAVResourceTotalDuration(fill) - duration) < 1e-6, name);
+  }
+});
+
+// Frame times are whole milliseconds in 32 bits: an animation whose frame
+// delays add up to more is refused, never wrapped or cut short.
+test('a GIF or animated PNG whose frame delays add up past 2^31 - 1 ms is refused', async (t) => {
+  const engine = cpuEngine(t);
+  const tooLong = 'the frame delays add up to more than 2147483647 ms (24.8 days)';
+  // [file, frames, outcome, duration in s]: the longest delays, 655.35 s
+  // for a GIF frame and 65,535 s for a PNG frame.
+  const cases = [
+    ['longest.gif', tinyFramesGif(3276, 0xFFFF), 'loaded', 3276 * 655.35],
+    ['too-long.gif', tinyFramesGif(3277, 0xFFFF), `Failed to parse GIF file: ${tooLong}`],
+    ['longest.png', tinyFramesPng(32, [0xFFFF, 1]), 'loaded', 32 * 65535],
+    ['too-long.png', tinyFramesPng(33, [0xFFFF, 1]), `APNG animation is too long: ${tooLong}`],
+  ];
+  for (const [name, bytes, expected, duration] of cases) {
     const uri = fileURI(write(name, bytes));
     const { fill } = videoPage(engine, uri, [8, 8]);
     const { outcome } = await loadTiming(engine, () => engine.forceLoadAVResource(fill));

@@ -90,8 +90,9 @@ function pngChunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-// An animated PNG of solid frames ([r, g, b, a] each), 100 ms each.
-function animatedPng(width, height, colors) {
+// An animated PNG of solid frames ([r, g, b, a] each), each lasting
+// `delay` ([numerator, denominator] of a second; 100 ms by default).
+function animatedPng(width, height, colors, delay = [10, 100]) {
   const u32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32BE(v >>> 0); return b; };
   const ihdr = Buffer.concat([u32(width), u32(height), Buffer.from([8, 6, 0, 0, 0])]);
   const chunks = [pngChunk('IHDR', ihdr), pngChunk('acTL', Buffer.concat([u32(colors.length), u32(0)]))];
@@ -101,7 +102,7 @@ function animatedPng(width, height, colors) {
     for (let y = 0; y < height; y++) rows.push(Buffer.from([0, ...Array(width).fill(color).flat()]));
     const data = zlib.deflateSync(Buffer.concat(rows));
     const fctl = Buffer.concat([u32(sequence++), u32(width), u32(height), u32(0), u32(0),
-      Buffer.from([0, 10, 0, 100, 0, 0])]);
+      Buffer.from([delay[0] >> 8, delay[0] & 0xFF, delay[1] >> 8, delay[1] & 0xFF, 0, 0])]);
     chunks.push(pngChunk('fcTL', fctl));
     chunks.push(i === 0 ? pngChunk('IDAT', data) : pngChunk('fdAT', Buffer.concat([u32(sequence++), data])));
   });
