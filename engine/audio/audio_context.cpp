@@ -166,8 +166,11 @@ Result<bool> AudioContext::areDecoderSoundsReady(codec::CodecService& codec, std
     const std::uint64_t length = node->source->length().value_or(0);
     const std::uint64_t remaining = cursor < length ? length - cursor : 0;
     // A stretched sound reads ahead of the frame heard (sound_source.h).
+    // The length counts the packets' frames, which may be more than the
+    // decoder gives (it drops an encoder's priming): once it has decoded
+    // all, what it holds is all there is.
     const std::uint64_t needed = std::min(node->source->inputNeeded(frameCount), remaining);
-    if (available < needed && !codec.isAudioDecoderAtEnd(h)) return false;
+    if (available < needed && !codec.hasAudioDecoderDecodedAll(h)) return false;
   }
   return true;
 }

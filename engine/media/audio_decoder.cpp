@@ -227,6 +227,11 @@ std::uint64_t AudioDecoderPipeline::available() {
   return cursor_ < total ? total - cursor_ : 0;
 }
 
+bool AudioDecoderPipeline::decodedAll() {
+  std::lock_guard lock(mutex_);
+  return endOfStream_ || errorReported_;
+}
+
 bool AudioDecoderPipeline::atEnd() {
   std::lock_guard lock(mutex_);
   return (endOfStream_ || errorReported_) && cursor_ >= frames_.size() / 2;

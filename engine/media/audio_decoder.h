@@ -38,7 +38,12 @@ class AudioDecoderPipeline {
   std::uint64_t cursor();
   void setCursor(std::uint64_t frame);
   std::uint64_t available();
+  // The stream has ended (or an error stopped it) and the cursor has read
+  // all of it.
   bool atEnd();
+  // The stream has ended or an error stopped it: the frames decoded are all
+  // there will be.
+  bool decodedAll();
   // Queues the packets whose bytes have arrived, then reports the
   // pipeline's first error, once ("CODEC.AUDIO_DECODER_FATAL" when the
   // bytes of a packet cannot come).

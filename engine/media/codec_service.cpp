@@ -165,6 +165,11 @@ bool CodecService::isAudioDecoderAtEnd(AudioDecoderHandle handle) {
   return !decoder || decoder->atEnd();
 }
 
+bool CodecService::hasAudioDecoderDecodedAll(AudioDecoderHandle handle) {
+  auto decoder = findAudioDecoder(handle);
+  return !decoder || decoder->decodedAll();
+}
+
 std::uint32_t CodecService::getAudioDecoderSampleRate(AudioDecoderHandle handle) {
   auto decoder = findAudioDecoder(handle);
   return decoder ? decoder->sampleRate() : 0;

@@ -56,6 +56,9 @@ class CodecService : public core::Service<CodecService> {
   void setAudioCursor(AudioDecoderHandle handle, std::uint64_t frame);
   std::uint64_t getAvailableAudioFrames(AudioDecoderHandle handle);
   bool isAudioDecoderAtEnd(AudioDecoderHandle handle);
+  // Whether the decoder has decoded every frame it will (the stream ended
+  // or failed), so that waiting for more frames is in vain.
+  bool hasAudioDecoderDecodedAll(AudioDecoderHandle handle);
   std::uint32_t getAudioDecoderSampleRate(AudioDecoderHandle handle);
   // The decoder's first pipeline error; "CODEC.UNKNOWN_AUDIO_DECODER_HANDLE".
   Result<void> pollAudioDecoderErrors(AudioDecoderHandle handle);

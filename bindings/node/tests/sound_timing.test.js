@@ -1,6 +1,6 @@
 // Where sounds land in exports and how loud they are: audio blocks of a
-// default (endless) duration, a beep at its time in WAV, M4A and MP4 files
-// (read back by GStreamer) and in an M4A whose edit list skips its encoder's
+// default (endless) duration, an M4A shorter than its page, a beep at its
+// time in WAV, M4A and MP4 files (read back by GStreamer) and in an M4A whose edit list skips its encoder's
 // priming, stretched sounds against the video time, and the same levels in
 // WAV and M4A, also for a mix above full scale.
 'use strict';
@@ -67,6 +67,27 @@ test('an audio block with its default duration sounds to the end of its page in 
   const samples = wavSamples(own.data);
   assert.equal(samples.length, 2 * RATE * 2);
   assert.ok(Math.abs(toneLevel(samples, 440, 1, 1.9) - 0.5) < 0.03);
+});
+
+// The beep as an M4A file the engine exports (its packets last 2.027 s, of
+// which the decoder gives 2.005 s), whose track an audio block's export
+// copies.
+async function beepM4a(engine, name) {
+  const m4a = await exportAudio(engine, audioPage(engine, beepWav, 2).page, 'audio/mp4', 0, 2);
+  assert.equal(m4a.error, null);
+  return writeFile(name, m4a.data);
+}
+
+test('an M4A that ends before its page ends: the export ends too, with the sound in its place', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine, await beepM4a(engine, 'beep-short.m4a'), 3, { endless: true });
+  const wav = await exportAudio(engine, page, 'audio/wav', 0, 3);
+  assert.equal(wav.error, null);
+  const samples = wavSamples(wav.data);
+  assert.equal(samples.length, 3 * RATE * 2);
+  const at = beepTime(samples, 0.9, 1.1);
+  assert.ok(Math.abs(at - BEEP_AT) <= 0.001, `the beep at ${at}`);
+  assert.equal(peak(samples, 2.1, 3), 0);
 });
 
 test('a beep lands within 1 ms of its time in WAV, M4A and MP4 exports', async (t) => {
