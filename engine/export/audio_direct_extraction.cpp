@@ -9,6 +9,7 @@
 
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/trim_window.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_track_range.h"
@@ -169,10 +170,7 @@ std::optional<AudioTimeRange> audioTimeRange(double mediaDuration, double blockD
   double trimLength = mediaDuration;
   if (trim != nullptr) {
     trimStart = trim->offset * mediaDuration;
-    // A trim of no length (audio blocks of documents saved before new
-    // blocks' trims covered the whole medium) counts as untrimmed: the rest
-    // of the medium plays.
-    trimLength = trim->length > 0.0 ? trim->length * mediaDuration : mediaDuration - trimStart;
+    trimLength = designblocks::playedTrimLength(*trim) * mediaDuration;
     if (blockDuration > 0.0 && blockDuration < trimLength) trimLength = blockDuration;
   }
   const double start = trimStart + timeOffset;

@@ -1,6 +1,7 @@
 // Where sounds land in exports and how loud they are: audio blocks of a
-// default (endless) duration, an M4A shorter than its page, a beep at its
-// time in WAV, M4A and MP4 files (read back by GStreamer) and in an M4A whose edit list skips its encoder's
+// default (endless) duration, an M4A shorter than its page, audio blocks
+// whose saved trim has no length, a beep at its time in WAV, M4A and MP4 files
+// (read back by GStreamer) and in an M4A whose edit list skips its encoder's
 // priming, stretched sounds against the video time, and the same levels in
 // WAV and M4A, also for a mix above full scale.
 'use strict';
@@ -69,6 +70,23 @@ test('an audio block with its default duration sounds to the end of its page in 
   assert.ok(Math.abs(toneLevel(samples, 440, 1, 1.9) - 0.5) < 0.03);
 });
 
+// The scene of `page` saved and loaded again with every trim of its
+// document set to `offset` and a length of 0, as documents of earlier
+// versions of the engine gave new audio blocks; the loaded page and its one
+// audio block.
+async function withTrimOfNoLength(engine, page, offset) {
+  const text = await engine.saveSceneToString(engine.getParent(page));
+  const json = Buffer.from(text.slice(4), 'base64').toString('utf8');
+  const trims = /"block_trim": \{\n"version": 1,\n"offset": [^,]*,\n"length": [^\n]*\n\}/g;
+  assert.equal(json.match(trims).length, 1);
+  const edited = json.replace(trims, `"block_trim": {"version": 1, "offset": ${offset}, "length": 0.0}`);
+  await engine.loadSceneFromString(`QOR1${Buffer.from(edited).toString('base64')}`, false, true);
+  const [loaded] = engine.getPages();
+  const [audio] = engine.findByType('audio');
+  assert.equal(engine.getTrimLength(audio), 0);
+  return { page: loaded, audio };
+}
+
 // The beep as an M4A file the engine exports (its packets last 2.027 s, of
 // which the decoder gives 2.005 s), whose track an audio block's export
 // copies.
@@ -88,6 +106,25 @@ test('an M4A that ends before its page ends: the export ends too, with the sound
   const at = beepTime(samples, 0.9, 1.1);
   assert.ok(Math.abs(at - BEEP_AT) <= 0.001, `the beep at ${at}`);
   assert.equal(peak(samples, 2.1, 3), 0);
+});
+
+test('an audio block whose saved trim has no length plays its file from the trim offset in every export', async (t) => {
+  const engine = cpuEngine(t);
+  const file = await beepM4a(engine, 'beep-for-trim.m4a');
+  // A quarter of the file's track (95 packets of 1024 frames) in: the beep
+  // sounds half a second early.
+  const { page, audio } = await withTrimOfNoLength(engine, audioPage(engine, file, 2, { endless: true }).page, 0.25);
+  const expected = BEEP_AT - 0.25 * (95 * 1024 / RATE);
+  const sounds = await exportedSounds(engine, page, 2);
+  const copied = await exportAudio(engine, audio, 'audio/mp4', 0, 0);
+  assert.equal(copied.error, null);
+  assert.deepEqual(copied.progress.at(-1), [1, 1, 1], 'copied, not mixed');
+  sounds.copy = decodeAudio(writeFile('beep-untrimmed.m4a', copied.data));
+  for (const [format, samples] of Object.entries(sounds)) {
+    const at = beepTime(samples, 0.3, 0.7);
+    assert.ok(Math.abs(at - expected) <= 0.001 && peak(samples, at, at + 0.04) > 0.4,
+      `${format}: the beep at ${at}, peak ${peak(samples, at, at + 0.04)}`);
+  }
 });
 
 test('a beep lands within 1 ms of its time in WAV, M4A and MP4 exports', async (t) => {

@@ -10,6 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/model/trim_window.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/logger/logger_service.h"
@@ -148,7 +149,7 @@ struct AudioPass {
     const double t =
         designblocks::directVideoFrameTime(double(length.value()), local->value, control.speed, control.looping, trim);
     const double rate = std::isfinite(control.speed) && control.speed > 0.0f ? double(control.speed) : 1.0;
-    const double span = trim != nullptr ? double(length.value()) * trim->length : double(length.value());
+    const double span = trim != nullptr ? double(length.value()) * playedTrimLength(*trim) : double(length.value());
     const bool ended = !control.looping && local->value * rate >= span;
     registry.patch<AudioPlayback>(block, [t](AudioPlayback& r) { r.time = float(t); });
     return !ended;

@@ -107,6 +107,8 @@ TEST(ShapesFillMaths, OrientationTransformMapsStoredPointsUpright) {
 
 TEST(ShapesFillMaths, DirectVideoFrameTimeAppliesTrimSpeedAndLooping) {
   const Trim quarterHalf{0.25, 0.5};
+  // A trim of no length plays from its offset to the end.
+  const Trim quarterOn{0.25, 0.0};
   struct Case {
     double duration;
     double local;
@@ -118,6 +120,7 @@ TEST(ShapesFillMaths, DirectVideoFrameTimeAppliesTrimSpeedAndLooping) {
   const Case cases[] = {
       {10.0, 4.0, 1.0f, false, nullptr, 4.0},  {8.0, 0.0, 1.0f, false, &quarterHalf, 2.0},
       {8.0, 10.0, 1.0f, false, &quarterHalf, 6.0}, {8.0, 10.0, 1.0f, true, &quarterHalf, 4.0},
+      {8.0, 10.0, 1.0f, false, &quarterOn, 8.0},    {8.0, 7.0, 1.0f, true, &quarterOn, 3.0},
       {10.0, 3.0, 2.0f, false, nullptr, 6.0},  {10.0, -1.0, 2.0f, false, nullptr, 0.0},
       // Neutral results for broken inputs: never NaN or infinity.
       {0.0, 3.0, 1.0f, true, nullptr, 0.0},    {-4.0, 3.0, 1.0f, false, nullptr, 0.0},

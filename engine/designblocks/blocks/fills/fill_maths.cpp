@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/designblocks/model/trim_window.h"
+
 namespace qor::designblocks {
 
 LinearGradientGeometry linearGradientGeometry(const LinearGradient& props, float width, float height) {
@@ -88,7 +90,7 @@ double directVideoFrameTime(double duration, double localTime, float speed, bool
   double length = d;
   if (trim != nullptr) {
     start = d * trim->offset;
-    length = d * trim->length;
+    length = d * playedTrimLength(*trim);
   }
   if (!std::isfinite(start) || start < 0.0) start = 0.0;
   if (!std::isfinite(length) || length < 0.0) length = 0.0;

@@ -60,8 +60,9 @@ glm::mat3 exifOrientationTransform(types::ExifOrientation orientation, float wid
 
 // The container time (seconds) of a directly decoded video (GIF, animated
 // PNG, Lottie) of duration D for the owner's local time T: trimmed range
-// [D × offset, D × (offset + length)], speed applied, then looped or held at
-// the ends. Zero, negative or non-finite durations, lengths and speeds give
+// [D × offset, D × (offset + length)] (a trim of no length plays to the end,
+// trim_window.h), speed applied, then looped or held at the ends. Zero,
+// negative or non-finite durations, lengths and speeds give
 // a neutral result (the range's start) instead of NaN.
 double directVideoFrameTime(double duration, double localTime, float speed, bool looping, const Trim* trim);
 
