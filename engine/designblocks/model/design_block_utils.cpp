@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/generator_links.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -248,20 +249,18 @@ std::unordered_set<Entity> collectDescendants(const SceneEntitiesService& entiti
     stack.pop_back();
     reachChildren(current);
   }
-  const std::unordered_set<Entity> rootSet(roots.begin(), roots.end());
-  const auto* relations = reg.findStorage<GeneratorRelationship>();
-  if (relations == nullptr) return collected;
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (std::size_t pos = 0; pos < relations->size(); ++pos) {
-      const Entity e = relations->at(pos);
-      if (collected.contains(e)) continue;
-      const Entity generator = relations->get(e).generator;
-      if (collected.contains(generator) || rootSet.contains(generator)) {
-        collected.insert(e);
-        grew = true;
-      }
+  // The generated blocks of the roots and of everything collected, found
+  // through the links each generator keeps, then theirs in turn.
+  std::vector<Entity> generators(roots.begin(), roots.end());
+  generators.insert(generators.end(), collected.begin(), collected.end());
+  std::vector<Entity> linked;
+  while (!generators.empty()) {
+    const Entity generator = generators.back();
+    generators.pop_back();
+    linked.clear();
+    appendLinkedTo(reg, generator, linked);
+    for (const Entity e : linked) {
+      if (collected.insert(e).second) generators.push_back(e);
     }
   }
   return collected;
@@ -306,7 +305,7 @@ RenderBlockCreationContext createContextForRenderBlockCreation(core::ServiceRegi
                                                                      Entity owner) -> Entity {
     const IDesignBlock& type = types.get(typeKey);
     const Entity created = type.createEntity(typeKey, services, role);
-    entities.registry.emplaceOrReplace<GeneratorRelationship>(created, GeneratorRelationship{owner});
+    linkToGenerator(entities.registry, created, owner);
     entities.registry.getOrEmplace<RenderBlockConnections>(created);
     entities.registry.patch<RenderBlockConnections>(
         created, [owner](RenderBlockConnections& connections) { connections.connections.insert(owner); });

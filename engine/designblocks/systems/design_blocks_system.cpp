@@ -10,6 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/generator_links.h"
 #include "engine/designblocks/model/page_culling.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
@@ -369,13 +370,11 @@ class Run {
     const Entity block = type.createEntity(typeKey, services_, role_);
     for (const Entity renderBlock : DesignBlockUtils::collectRenderBlocks(block, entities_)) {
       addTag<GeneratedDesignBlockTag>(reg_, renderBlock);
-      if (!reg_.allOf<GeneratorRelationship>(renderBlock)) {
-        reg_.emplace<GeneratorRelationship>(renderBlock, GeneratorRelationship{block});
-      }
+      if (!reg_.allOf<GeneratorRelationship>(renderBlock)) linkToGenerator(reg_, renderBlock, block);
       generatedOf(current).value.push_back(renderBlock);
     }
     addTag<GeneratedDesignBlockTag>(reg_, block);
-    reg_.emplaceOrReplace<GeneratorRelationship>(block, GeneratorRelationship{current});
+    linkToGenerator(reg_, block, current);
     const auto* root = reg_.tryGet<RootElement>(current);
     reg_.emplaceOrReplace<RootElement>(block, RootElement{root != nullptr ? root->value : current});
     generatedOf(current).value.push_back(block);
@@ -402,9 +401,7 @@ class Run {
     const IDesignBlock& type = types_.get(typeKey);
     const Entity renderBlock = type.createEntity(typeKey, services_, role_);
     addTag<GeneratedDesignBlockTag>(reg_, renderBlock);
-    if (!reg_.allOf<GeneratorRelationship>(renderBlock)) {
-      reg_.emplace<GeneratorRelationship>(renderBlock, GeneratorRelationship{owner});
-    }
+    if (!reg_.allOf<GeneratorRelationship>(renderBlock)) linkToGenerator(reg_, renderBlock, owner);
     if (!reg_.allOf<RootElement>(renderBlock)) {
       const auto* root = reg_.tryGet<RootElement>(owner);
       reg_.emplace<RootElement>(renderBlock, RootElement{root != nullptr ? root->value : owner});

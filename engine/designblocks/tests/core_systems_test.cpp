@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,82 @@ TEST_F(SystemsTest, ABlockTheGeneratorAttachedItselfStaysWhereItWasPut) {
   EXPECT_TRUE(children(g).empty());
   ASSERT_EQ(children(holder).size(), 1u);
   EXPECT_TRUE(reg().allOf<GeneratedDesignBlockTag>(children(holder)[0]));
+}
+
+// What a destroy takes, by its rule read plainly: everything reachable
+// through Children, then, until nothing new is found, every entity whose
+// GeneratorRelationship names a root or a collected entity.
+std::unordered_set<Entity> takenByTheRule(ecs::Registry& registry, const std::vector<Entity>& roots) {
+  std::unordered_set<Entity> taken;
+  std::vector<Entity> stack;
+  const auto reach = [&](Entity from) {
+    if (const auto* children = registry.tryGet<scene::Children>(from)) {
+      for (const Entity child : children->value) {
+        if (taken.insert(child).second) stack.push_back(child);
+      }
+    }
+  };
+  for (const Entity root : roots) reach(root);
+  while (!stack.empty()) {
+    const Entity e = stack.back();
+    stack.pop_back();
+    reach(e);
+  }
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Entity e : registry.view<GeneratorRelationship>()) {
+      const Entity generator = registry.get<GeneratorRelationship>(e).generator;
+      const bool named = taken.contains(generator) || std::find(roots.begin(), roots.end(), generator) != roots.end();
+      if (named && taken.insert(e).second) grew = true;
+    }
+  }
+  return taken;
+}
+
+TEST_F(SystemsTest, ADestroyTakesTheSubtreeAndWhatItsBlocksGeneratedWhereverItWasPut) {
+  const SceneTree tree = makeScene();
+  // A generator whose blocks go to a holder outside it, one inside a group
+  // whose blocks (and their fills) are its children, one of a render block,
+  // and plain graphics with their fills and shapes.
+  const Entity holder = create(kGroup);
+  attach(holder, tree.page);
+  const Entity away = generator(tree.page, TestGeneratorProps{{}, 2, true, holder});
+  const Entity group = create(kGroup);
+  attach(group, tree.page);
+  const Entity inside = generator(group, TestGeneratorProps{{}, 3, false, ecs::nullEntity});
+  std::vector<Entity> graphics;
+  for (int i = 0; i < 20; ++i) {
+    graphics.push_back(create(kGraphic));
+    attach(graphics.back(), i % 2 == 0 ? group : tree.page);
+  }
+  runBlocks();
+  ASSERT_EQ(children(holder).size(), 2u);
+  ASSERT_EQ(generatedChildrenOf(inside).size(), 3u);
+  for (const Entity root : {away, inside, group, holder, graphics[1], tree.page, tree.scene}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(root));
+    const auto expected = takenByTheRule(reg(), {root});
+    EXPECT_EQ(DesignBlockUtils::collectDescendants(scene(), {root}), expected);
+  }
+  EXPECT_EQ(DesignBlockUtils::collectDescendants(scene(), {away, group}), takenByTheRule(reg(), {away, group}));
+
+  // Destroyed one at a time, each takes what the rule says, and the blocks
+  // the generator outside put in the holder go with it.
+  std::vector<Entity> roots = {away};
+  roots.insert(roots.end(), graphics.begin(), graphics.end());
+  for (const Entity root : roots) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(root));
+    const auto taken = takenByTheRule(reg(), {root});
+    std::vector<Entity> rest;
+    for (const Entity e : reg().entities()) {
+      if (e != root && !taken.contains(e)) rest.push_back(e);
+    }
+    DesignBlockActions::destroyBlock(services, root);
+    EXPECT_FALSE(alive(root));
+    for (const Entity e : taken) EXPECT_FALSE(alive(e));
+    for (const Entity e : rest) EXPECT_TRUE(alive(e));
+  }
+  for (const Entity e : children(holder)) EXPECT_FALSE(alive(e));
+  EXPECT_EQ(generatedChildrenOf(inside).size(), 3u);
 }
 
 TEST_F(SystemsTest, AGeneratedRenderBlockIsConnectedButNeverAChild) {
