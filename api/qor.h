@@ -1317,10 +1317,6 @@ using SceneLoadingWrapper = std::function<void(std::function<void(Result<ecs::En
 // keeping the current scene's design unit, page size and scene properties.
 void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORResult<void>)> callback);
 
-// The distinct URI schemes of the resources of a block and of the fill,
-// shape, effect and animation blocks that hang directly off it.
-std::set<std::string> resourceSchemesInGraph(core::ServiceRegistry& services, ecs::Entity block);
-
 // Switches the lines of `line` on over [from, to) of a text block's text, or
 // off when every run of the range already has them (scope "text/character").
 QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecorationLine line, std::int32_t from,

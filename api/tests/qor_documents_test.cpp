@@ -14,6 +14,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/buffer_registry.h"
+#include "engine/scene/block_graph_resources.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
@@ -298,7 +299,7 @@ TEST_F(DocumentsTest, SchemesOfABlockGraphComeSortedAndOnce) {
       {https, {"https"}}, {relative, {}}, {empty, {}}, {group, {}}, {inGroup, {"blob"}}, {page, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resourceSchemesInGraph(services(), toEntity(c.block)), c.schemes) << c.block;
+    EXPECT_EQ(scene::resourceSchemesInGraph(services(), toEntity(c.block)), c.schemes) << c.block;
   }
 }
 
