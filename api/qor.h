@@ -69,6 +69,8 @@ struct Color;
 enum class BlendMode : std::uint8_t;
 enum class BooleanOperation : std::uint32_t;
 enum class CutoutOperation : std::uint32_t;
+enum class CutoutType : std::uint32_t;
+enum class GlobalScopeState : std::uint8_t;
 enum class StrokeStyle : std::uint32_t;
 enum class StrokePosition : std::uint32_t;
 enum class StrokeCornerGeometry : std::uint32_t;
@@ -82,6 +84,8 @@ struct GradientColorStop;
 struct OuterMargin2D;
 struct Source;
 struct CharacterInkBox;
+struct RGBColor;
+struct CMYKColor;
 }  // namespace qor::types
 namespace qor::reflection {
 enum class PropertyType : std::uint8_t;
@@ -312,6 +316,8 @@ class QOR {
   void overrideTrackingEndpoint(const std::string& url);
   // "UTILS.TRACKING_NOT_ENABLED" until tracking has been started.
   QORResult<tracking::TrackingMetadata> getTrackingMetadata();
+  // Replaces the metadata that usage events carry.
+  void setTrackingMetadata(const tracking::TrackingMetadata& metadata);
   // Whether the compute context can render in Display P3; false, never an
   // error, when it cannot.
   QORResult<bool> supportsP3();
@@ -411,6 +417,10 @@ class QOR {
   QORResult<void> setScopeEnabled(Block block, const std::string& scope, bool enabled);
   QORResult<bool> isScopeEnabled(Block block, const std::string& scope);
   QORResult<bool> isAllowedByScope(Block block, const std::string& scope);
+  // The engine-wide state of a scope key (a compound key: of the keys it
+  // stands for), kept in the settings.
+  QORResult<types::GlobalScopeState> getGlobalScope(const std::string& scope);
+  QORResult<void> setGlobalScope(const std::string& scope, types::GlobalScopeState state);
 
   // The editing role by its name ("Creator", "Adopter", "Viewer",
   // "Presenter"); setting it resets the global scopes to the role's defaults
@@ -588,6 +598,7 @@ class QOR {
   // Effects (qor_effects.cpp).
   QORResult<Block> createEffect(const std::string& type);
   static QORResult<bool> supportsEffects(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsEffects(Block block);
   QORResult<std::vector<Block>> getEffects(Block block);
   QORResult<void> insertEffect(Block block, Block effect, std::uint32_t index);
   QORResult<void> appendEffect(Block block, Block effect);
@@ -624,6 +635,7 @@ class QOR {
   // "stroke/change" and synchronises its "stroke/..." key; the overprint
   // flag lives with the fill's in OverprintProps.
   static QORResult<bool> hasStroke(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> hasStroke(Block block);
   QORResult<bool> getStrokeEnabled(Block block);
   QORResult<void> setStrokeEnabled(Block block, bool enabled);
   QORResult<types::Color> getStrokeColor(Block block);
@@ -945,14 +957,31 @@ class QOR {
   // ---- end of history handles and text variables ----
 
   // ---- Spot colours (qor_spot_colors.cpp) ----
+  // The names of the spot colour table, in the table's order.
+  std::vector<std::string> findAllSpotColors();
+  // The name's approximations; none for an unknown name, which a read does
+  // not create.
+  std::optional<types::RGBColor> getSpotColorRGB(const std::string& name);
+  std::optional<types::CMYKColor> getSpotColorCMYK(const std::string& name);
+  // Sets one approximation, creating the name (the other one unknown).
+  void setSpotColorRGB(const std::string& name, const types::RGBColor& rgb);
+  void setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk);
   // Forgets the name's approximations; an unknown name is no error.
   QORResult<void> removeSpotColor(const std::string& name);
+  // The spot colour a kind of cut-out line is printed with.
+  std::string getSpotColorForCutoutType(types::CutoutType type);
+  void setSpotColorForCutoutType(types::CutoutType type, const std::string& name);
 
   // ---- Timing capabilities (qor_timeline_capabilities.cpp) ----
   static QORResult<bool> supportsDuration(const entities::SceneEntitiesService& entities, Block block);
   static QORResult<bool> supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block);
   static QORResult<bool> supportsTrim(const entities::SceneEntitiesService& entities, Block block);
   static QORResult<bool> supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block);
+  // The same questions about the engine's scene.
+  QORResult<bool> supportsDuration(Block block);
+  QORResult<bool> supportsTimeOffset(Block block);
+  QORResult<bool> supportsTrim(Block block);
+  QORResult<bool> supportsPlaybackTime(Block block);
   // "BLOCK.NOT_VALID" for an id that names no live design block.
   QORResult<bool> supportsPlaybackControl(Block block);
   // ---- end of timing capabilities ----

@@ -10,17 +10,6 @@ namespace dravik_native {
 
 using namespace blocks;
 
-namespace {
-
-using SceneSupport = qor::QORResult<bool> (*)(const qor::entities::SceneEntitiesService&, Block);
-
-Napi::Value sceneSupport(qor::QOR& api, const Napi::CallbackInfo& info, SceneSupport test) {
-  const Block block = blockArgument(info);
-  return booleanResult(info.Env(), test(sceneEntities(api), block));
-}
-
-}  // namespace
-
 Napi::Value EngineWrapper::SupportsBlendMode(const Napi::CallbackInfo& info) {
   return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
 }
@@ -45,11 +34,11 @@ Napi::Value EngineWrapper::SupportsFill(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SupportsStroke(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::hasStroke);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::hasStroke);
 }
 
 Napi::Value EngineWrapper::SupportsEffects(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsEffects);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsEffects);
 }
 
 Napi::Value EngineWrapper::SupportsBlur(const Napi::CallbackInfo& info) {
