@@ -238,7 +238,6 @@ class QOR {
   // ---- Engine access ----
   QOREngine& getEngine();
   const std::shared_ptr<QOREngine>& getEngineShared() const;
-  core::ServiceRegistry& getServices();
   // Runs one engine frame; true when the frame changed something or work is
   // still outstanding.
   bool update();
@@ -366,8 +365,8 @@ class QOR {
   Subscription subscribeToSettings(std::function<void()> callback);
 
   // The block sections below each belong to one source file group; their
-  // definitions reach the engine through getServices() (or the record in
-  // api/qor_impl.h).
+  // definitions reach the engine through the facade's services (or the record
+  // in api/qor_impl.h).
   // ---- Blocks: creation, lookup, hierarchy, scopes, state (qor_blocks.cpp) ----
   // A new block of a type key ("graphic" or "//velmar.qor/graphic"), attached
   // to nothing, at position 0, 0 (and 100 x 100 unless its type sizes it).
@@ -1330,6 +1329,10 @@ class QOR {
   // ---- end of camera clamping ----
 
  private:
+  friend class QORInternal;
+
+  // The engine's services, for the facade's own sources (api/qor_services.h).
+  core::ServiceRegistry& getServices();
   // The asset sources every engine starts with.
   void addDefaultAssetSources();
   // The scene-colours and animations sources.

@@ -51,7 +51,7 @@ QORResult<T> getValueByReflection(QOR& qor, Block block, const std::string& key)
   auto resolved = qor.propertyKeys().resolve(key);
   if (!resolved.hasValue()) return notFound(qor, block, resolved.error());
   const auto& names = resolved.value()->names;
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block), names.componentName,
                                                                       names.property);
   if (!value.hasValue()) return value.error();
@@ -69,7 +69,7 @@ QORResult<T> getValue(QOR& qor, Block block, const std::string& key, PropertyTyp
 template <typename T>
 QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T& value, PropertyType expected) {
   if (const auto* entry = gProperties.find(key)) {
-    auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     return designblocks::DesignBlockUtils::writeSyncedProperty(
         entities, toEntity(block), key, [&qor, entry, value, expected](ecs::Entity target) {
           return entry->set<T>(qor, toBlock(target), value, expected);
@@ -82,7 +82,7 @@ QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T&
   if (member.memberType && !(member.memberType == MetaType::fromType<T>())) {
     return mismatch(member.memberType, setterMismatch);
   }
-  return operations::setReflectedValue(qor.getServices(), toEntity(block), key, member.names.componentName,
+  return operations::setReflectedValue(servicesOf(qor), toEntity(block), key, member.names.componentName,
                                        member.names.property, MetaAny(T(value)));
 }
 

@@ -144,14 +144,14 @@ using Test = QORProperties::AvailabilityTest;
 
 Test validBlock() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    return !isInvalid(qor.getServices().get<entities::SceneEntitiesService>(), block).has_value();
+    return !isInvalid(servicesOf(qor).get<entities::SceneEntitiesService>(), block).has_value();
   };
 }
 
 template <typename... Without>
 Test carriesNone() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     if (auto error = isInvalid(entities, block)) return std::move(*error);
     return !entities.registry.anyOf<Without...>(toEntity(block));
   };
@@ -160,7 +160,7 @@ Test carriesNone() {
 template <typename C>
 Test has() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     if (auto error = isInvalid(entities, block)) return std::move(*error);
     return entities.registry.allOf<C>(toEntity(block));
   };
@@ -168,7 +168,7 @@ Test has() {
 
 Test plainText() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     if (auto error = isInvalid(entities, block)) return std::move(*error);
     return entities.registry.allOf<designblocks::Text>(toEntity(block)) &&
            !entities.registry.allOf<designblocks::Caption>(toEntity(block));
@@ -181,14 +181,14 @@ Test predicate(QORResult<bool> (QOR::*method)(Block)) {
 
 Test sceneScoped(QORResult<bool> (*method)(const entities::SceneEntitiesService&, Block)) {
   return [method](QOR& qor, Block block) -> QORResult<bool> {
-    return method(qor.getServices().get<entities::SceneEntitiesService>(), block);
+    return method(servicesOf(qor).get<entities::SceneEntitiesService>(), block);
   };
 }
 
 Test notRenderOrAudio() { return carriesNone<designblocks::RenderBlockTag, designblocks::Audio>(); }
 
 void warnDeprecated(QOR& qor, std::string_view message) {
-  if (auto* logger = qor.getServices().getService<logger::ILoggerService>()) {
+  if (auto* logger = servicesOf(qor).getService<logger::ILoggerService>()) {
     logger->log(logger::LogLevel::Warning, message);
   }
 }

@@ -1,6 +1,7 @@
 // The named spot colours with their RGB and CMYK approximations, and the
 // spot colour each kind of cut-out line is printed with.
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/serialize/spot_color_registry.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // The approximations of `name`, or null for an unknown name.
 const scene::SpotColorApproximation* findSpotColor(QOR& api, const std::string& name) {
-  const auto& colors = api.getServices().get<scene::SpotColorRegistry>().colors;
+  const auto& colors = servicesOf(api).get<scene::SpotColorRegistry>().colors;
   const auto found = colors.find(name);
   return found == colors.end() ? nullptr : &found->second;
 }
