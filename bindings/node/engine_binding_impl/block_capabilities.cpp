@@ -2,9 +2,9 @@
 // block carries the component of the capability; an unknown block throws)
 // and the background colour's enabled flag.
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/model/types/component_values.h"
 
 namespace dravik_native {
 
