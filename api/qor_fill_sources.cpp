@@ -5,6 +5,7 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block_utils.h"
@@ -45,7 +46,7 @@ void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Bloc
   const auto blocks = connections->connections;
   for (const ecs::Entity block : blocks) {
     if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     editor::applyContentFillMode(services, entities, block, mode, false, false);
   }
 }

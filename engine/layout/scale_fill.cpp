@@ -15,6 +15,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
@@ -162,7 +163,7 @@ bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService&
   reg.emplaceOrReplace<scene::Scale>(block);
 
   if (isCroppable(entities, block)) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     ecs::Entity fill = ecs::nullEntity;
     if (const auto* f = reg.tryGet<designblocks::Fill>(block)) fill = f->value;
     bool usable = true;

@@ -19,6 +19,7 @@
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_smoothing.h"
 #include "engine/gfx/svg_path.h"
@@ -231,7 +232,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
       return Error(ErrorId::BLOCK_SOME_ELEMENTS_NOT_LOADED);
     }
   }
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
 
   gfx::Path accumulated;
   std::vector<ecs::Entity> traced;

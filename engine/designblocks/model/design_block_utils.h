@@ -117,13 +117,10 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
 // Appends the 18 snap candidates of the bounds: min, centre and max on each
 // axis, each with the anchors 0, 0.5 and 1.
 void addFrameSnapPoints(const BoundingBox& bounds, std::vector<snapping::SnapPoint>& out);
-// The block's resolved frame after running the systems once; an error text
+// The block's resolved frame after the scene was brought up to date
+// (entities::bringSceneUpToDate); an error text
 // for render blocks and for blocks that were never laid out.
 std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& services, Entity block);
-// Runs every top-level system once, by the frame loop's rule, outside the
-// frame loop. Unless `force`, nothing runs during playback of a playing
-// block or when implicit updates are switched off.
-void runImplicitSystemsUpdate(core::ServiceRegistry& services, bool force);
 // Gives a new group a frame that encloses its visible children, giving
 // children that were not laid out yet frames from their absolute position
 // and size. False (and nothing changed) when a child has no frame and no

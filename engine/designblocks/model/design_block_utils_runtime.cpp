@@ -1,4 +1,4 @@
-// Visual outsets, frame reads and the systems pass outside the frame loop.
+// Visual outsets and frame reads.
 #include <cmath>
 
 #include <fmt/format.h>
@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/entities/system_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -54,30 +54,10 @@ std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& ser
     const auto* type = entities.registry.tryGet<DesignBlockType>(block);
     return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
   }
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
   if (frame == nullptr) return std::unexpected(std::string("Could not get last frame width. Block hasn't been laid out yet."));
   return *frame;
-}
-
-void runImplicitSystemsUpdate(core::ServiceRegistry& services, bool force) {
-  auto& entities = services.get<SceneEntitiesService>();
-  auto& main = services.get<entities::MainEntitiesService>();
-  auto& reg = entities.registry;
-  if (!force) {
-    const auto& editorState = getSingletonComponent<editor::EditorState>(main.registry);
-    const auto* playing = reg.findStorage<IsPlayingTag>();
-    if (editorState.editMode == "qor/editMode/playback" && playing != nullptr && playing->size() > 0) return;
-    if (!getSingletonComponent<settings::QORSettings>(main.registry).features.implicitUpdatesEnabled) return;
-  }
-  const Entity root = findRootScene(entities);
-  if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
-    reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
-  }
-  // Copied: a system may add systems while it runs.
-  const auto systems = services.get<entities::SystemService>().systems;
-  for (const auto& system : systems) system->runIfDue(services);
-  if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
 }
 
 }  // namespace qor::designblocks::DesignBlockUtils

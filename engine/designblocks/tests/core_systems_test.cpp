@@ -418,34 +418,6 @@ TEST_F(SystemsTest, FramesOfRenderBlocksAndUnlaidBlocksAreErrors) {
   EXPECT_EQ(unlaid.error(), "Could not get last frame width. Block hasn't been laid out yet.");
 }
 
-TEST_F(SystemsTest, TheImplicitPassIsSkippedDuringPlaybackUnlessForced) {
-  const SceneTree tree = makeScene();
-  int runs = 0;
-  bool tagged = false;
-  services.get<entities::SystemService>().addSystem(std::make_unique<entities::FunctionalSystem>(
-      [&](core::ServiceRegistry&) {
-        ++runs;
-        tagged = reg().allOf<scene::ImplicitSystemsUpdateTag>(tree.scene);
-      },
-      "Probe"));
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
-  EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(tagged);
-  EXPECT_FALSE(reg().allOf<scene::ImplicitSystemsUpdateTag>(tree.scene));
-
-  getSingletonComponent<editor::EditorState>(main_->registry).editMode = "qor/editMode/playback";
-  reg().emplace<IsPlayingTag>(tree.page);
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
-  EXPECT_EQ(runs, 1);
-  DesignBlockUtils::runImplicitSystemsUpdate(services, true);
-  EXPECT_EQ(runs, 2);
-
-  reg().remove<IsPlayingTag>(tree.page);
-  getSingletonComponent<settings::QORSettings>(main_->registry).features.implicitUpdatesEnabled = false;
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
-  EXPECT_EQ(runs, 2);
-}
-
 // A block type whose update has no work in frames in which the block tree
 // did not change.
 inline constexpr const char* kChangeOnly = "//test/change-only";
