@@ -4,6 +4,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/referenced_resources.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
@@ -13,7 +14,6 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/frame_drawing.h"
-#include "engine/resources/resource_eviction.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::runtime {
@@ -114,7 +114,7 @@ void EngineScenePasses::drawFrame(core::ServiceRegistry& services, const entitie
 
 std::optional<std::unordered_set<std::string>> EngineScenePasses::referencedResources(
     core::ServiceRegistry& services) {
-  return resource::collectReferencedResources(services);
+  return designblocks::collectReferencedResources(services);
 }
 
 }  // namespace qor::runtime

@@ -1,6 +1,7 @@
 // The engine's scene passes: bringing the scene up to date outside the
-// frame loop and the offscreen pass (what the systems see while they run,
-// what the scene keeps afterwards, the pass's canvas).
+// frame loop, the offscreen pass (what the systems see while they run, what
+// the scene keeps afterwards, the pass's canvas) and the resources the
+// scene references, which the resource watchdog keeps.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "engine/compute/compute_context.h"
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/functional_system.h"
@@ -21,10 +23,14 @@
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/resources/resource_watchdog.h"
 #include "engine/runtime/engine_scene_passes.h"
+#include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/qor_settings.h"
 
 namespace qor::runtime {
@@ -264,6 +270,30 @@ TEST(ScenePassesWithoutComputeTest, OnlyRunTheSystems) {
   passes.runOffscreenPass(services, request);
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(scene.registry.allOf<scene::SkipCommitTag>(target));
+}
+
+// In a running engine the watchdog keeps what an image fill uses and lets
+// go of what no block uses, as the engine's passes tell it.
+TEST(EngineScenePassesTest, TheWatchdogKeepsWhatTheBlocksReference) {
+  testing::EngineHarness harness;
+  auto& services = harness.services();
+  const ecs::Entity fill = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/fill/image");
+  harness.scene().registry.patch<designblocks::ImageFill>(
+      fill, [](designblocks::ImageFill& props) { props.imageFileURI = "mem://used.png"; });
+  const auto referenced = services.get<entities::ScenePasses>().referencedResources(services);
+  ASSERT_TRUE(referenced.has_value());
+  EXPECT_TRUE(referenced->contains("mem://used.png"));
+
+  auto& resources = services.get<resource::ResourceRegistry>();
+  for (const char* uri : {"mem://used.png", "mem://unused.png"}) {
+    resource::Resource entry;
+    entry.state = resource::ResourceState::Ready;
+    entry.lifetime = resource::ResourceLifetime::Referenced;
+    resources.setResource(uri, entry);
+  }
+  resource::ResourceWatchdogSystem().update(services);
+  EXPECT_NE(resources.findResource("mem://used.png"), nullptr);
+  EXPECT_EQ(resources.findResource("mem://unused.png"), nullptr);
 }
 
 }  // namespace
