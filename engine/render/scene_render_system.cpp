@@ -16,6 +16,7 @@
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/surface.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"

@@ -11,6 +11,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/frame_drawing.h"
@@ -21,14 +22,12 @@ namespace qor::runtime {
 namespace {
 
 // Puts back what an offscreen pass changed, also when a system throws: the
-// pass's canvas goes first (its scale restored, the frame systems see none
-// any more), the export mark goes when the pass added it, and the blit
-// request comes back when the pass took it away.
+// pass's canvas loses its scale, the export mark goes when the pass added
+// it, and the blit request comes back when the pass took it away.
 class OffscreenPassRestore {
  public:
-  OffscreenPassRestore(entities::SceneEntitiesService& entities, const entities::FrameRequest& request,
-                       EngineScenePasses& passes)
-      : registry_(entities.registry), target_(request.scene), canvas_(request.canvas), passes_(passes) {
+  OffscreenPassRestore(entities::SceneEntitiesService& entities, const entities::FrameRequest& request)
+      : registry_(entities.registry), target_(request.scene), canvas_(request.canvas) {
     if (registry_.valid(target_)) {
       if (!registry_.allOf<scene::SkipCommitTag>(target_)) registry_.emplace<scene::SkipCommitTag>(target_);
       if (!registry_.allOf<scene::ExportSceneTag>(target_)) {
@@ -41,13 +40,8 @@ class OffscreenPassRestore {
       saveCount_ = canvas_->save();
       canvas_->scale(request.scale, request.scale);
     }
-    // Without a canvas (no memory for one pixel, or an export, which draws
-    // next at its own resolution) the export mark keeps the frame from
-    // drawing at all.
-    canvasScope_.emplace(passes_, canvas_);
   }
   ~OffscreenPassRestore() {
-    canvasScope_.reset();
     if (canvas_ != nullptr) canvas_->restoreToCount(saveCount_);
     if (!registry_.valid(target_)) return;
     if (addedExportTag_ && registry_.allOf<scene::ExportSceneTag>(target_)) {
@@ -64,8 +58,6 @@ class OffscreenPassRestore {
   ecs::Registry& registry_;
   ecs::Entity target_;
   gfx::Canvas* canvas_;
-  EngineScenePasses& passes_;
-  std::optional<OffscreenCanvasScope> canvasScope_;
   int saveCount_ = 0;
   bool addedExportTag_ = false;
   bool hadBlitTag_ = false;
@@ -104,7 +96,11 @@ void EngineScenePasses::runOffscreenPass(core::ServiceRegistry& services, const 
   if (!services.has<compute::SkiaComputeService>() || !services.has<designblocks::DesignBlockStateService>()) {
     return systems.runSystems(services);
   }
-  const OffscreenPassRestore restore(services.get<entities::SceneEntitiesService>(), request, *this);
+  const OffscreenPassRestore restore(services.get<entities::SceneEntitiesService>(), request);
+  // Gone before the restore, also when a system throws. Without a canvas
+  // (no memory for one pixel, or an export, which draws next at its own
+  // resolution) the export mark keeps the frame from drawing at all.
+  const OffscreenCanvasScope canvas(*this, request.canvas);
   systems.runSystems(services);
 }
 

@@ -24,6 +24,7 @@
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
