@@ -8,7 +8,6 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/settings_access.h"

@@ -7,7 +7,6 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"

@@ -5,7 +5,6 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

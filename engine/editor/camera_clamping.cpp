@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_framing.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/editor/camera_view.h"
 #include "engine/entities/entities_service.h"

@@ -12,7 +12,6 @@
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"

@@ -11,7 +11,6 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/operations/block_checks.h"

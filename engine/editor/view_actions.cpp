@@ -13,7 +13,6 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_zoom.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/editor/zoom_to_block.h"
 #include "engine/entities/entities_service.h"

@@ -7,7 +7,6 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_framing.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/editor/camera_commands.h"
 #include "engine/editor/camera_view.h"

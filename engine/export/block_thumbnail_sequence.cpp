@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/thumbnail_drawing.h"

@@ -8,7 +8,6 @@
 
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"

@@ -1,7 +1,6 @@
 #include "engine/export/timed_draw.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"
 #include "engine/export/raster_export.h"

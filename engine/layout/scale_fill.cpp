@@ -13,7 +13,6 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/block_type_calls.h"

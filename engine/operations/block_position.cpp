@@ -5,7 +5,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"

@@ -11,13 +11,14 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"

@@ -9,6 +9,7 @@
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"

@@ -9,7 +9,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"

@@ -5,7 +5,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"

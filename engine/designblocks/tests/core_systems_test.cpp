@@ -24,6 +24,7 @@
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/functional_system.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/graphic_props.h"
