@@ -21,6 +21,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/frame_drawing.h"
+#include "engine/render/scene_render_scratch.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/qor_settings.h"
 
@@ -93,6 +94,9 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   auto& main = services.get<MainEntitiesService>();
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
   const EngineState engineState = getSingletonComponent<EngineState>(main.registry);
+  // The frame's scratch lists exist from the render system's first run on,
+  // whether that run draws or not.
+  getSingletonComponent<SceneRenderScratch>(main.registry);
   auto& registry = scene.registry;
 
   const auto* roots = registry.findStorage<scene::RootSceneTag>();
