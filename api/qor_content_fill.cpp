@@ -8,7 +8,7 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/enums.h"
 
@@ -63,7 +63,7 @@ QORResult<void> QOR::setContentFillMode(Block block, types::ContentFillMode mode
   }
   // Leaving Cover or Contain: the computed placement becomes the crop,
   // mirroring and rotation kept.
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   editor::applyContentFillMode(services, entities, e, types::ContentFillMode::Crop, true, true);
   return {};
 }

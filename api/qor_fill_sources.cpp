@@ -5,9 +5,9 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/settings_access.h"
@@ -45,7 +45,7 @@ void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Bloc
   const auto blocks = connections->connections;
   for (const ecs::Entity block : blocks) {
     if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     editor::applyContentFillMode(services, entities, block, mode, false, false);
   }
 }

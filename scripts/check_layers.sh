@@ -25,8 +25,9 @@
 # engine header nor one of the facade's own.
 #
 # The link dependencies of the area libraries follow the same order: the
-# DEPS of an area's qor_add_library name only areas declared before it, so
-# they form no cycle.
+# DEPS of an area's qor_add_library name only areas declared before it. And
+# whatever the order and the allowlist say, the links of all libraries
+# (engine/ and api/) form no cycle: a cycle fails the check with its path.
 #
 # The facade translates (checks arguments, converts, calls one engine
 # operation), so each source of api/ (.cpp and .h; its tests aside) includes
@@ -41,7 +42,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 allowlist="scripts/check_layers_allowlist.txt"
-max_entries=2
+max_entries=0
 # The most engine includes of one api/ source. Only ever lowered.
 api_include_ceiling=12
 # The facade's public face: the headers a file of bindings/ may include.
@@ -182,6 +183,42 @@ END {
 }' <<< "$includes
 $links" || { echo "check_layers: includes against the area order (see README, Layout)" >&2; exit 1; }
 echo "check_layers: all includes follow the area order"
+
+# Every link of a library built by qor_add_library: "qor_<library> qor_<dep>".
+edges=$(for list in engine/*/CMakeLists.txt api/CMakeLists.txt; do
+  awk '
+    /qor_add_library\(/ { inlib = 1; lib = $0; sub(/.*qor_add_library\([[:space:]]*/, "", lib); sub(/[[:space:])].*/, "", lib); lib = "qor_" lib }
+    inlib {
+      line = $0; sub(/#.*/, "", line)
+      n = split(line, words, /[[:space:]()]+/)
+      for (i = 1; i <= n; i++) if (words[i] ~ /^qor_/ && words[i] != "qor_add_library" && words[i] != lib) print lib, words[i]
+      if (line ~ /\)/) inlib = 0
+    }' "$list"
+done)
+# The first cycle a depth-first walk of the links meets, as a path.
+cycle=$(awk '
+function visit(v,    targets, n, i, w, k, path) {
+  state[v] = 1; stack[++depth] = v
+  n = split(links[v], targets, " ")
+  for (i = 1; i <= n && found == ""; i++) {
+    w = targets[i]
+    if (state[w] == 1) {
+      for (k = depth; stack[k] != w; k--) {}
+      path = stack[k]
+      for (k++; k <= depth; k++) path = path " -> " stack[k]
+      found = path " -> " w
+    } else if (state[w] == 0) visit(w)
+  }
+  depth--; state[v] = 2
+}
+{ links[$1] = links[$1] " " $2; if (!($1 in state)) { state[$1] = 0; order[++count] = $1 } }
+END { for (i = 1; i <= count && found == ""; i++) if (state[order[i]] == 0) visit(order[i]); print found }' <<< "$edges")
+if [[ -n "$cycle" ]]; then
+  echo "library links form a cycle: $cycle"
+  echo "check_layers: the library links form a cycle (see README, Layout)" >&2
+  exit 1
+fi
+echo "check_layers: the library links form no cycle"
 
 over=0
 for source in api/*.cpp api/*.h; do
