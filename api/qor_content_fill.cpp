@@ -19,7 +19,7 @@ namespace {
 // The block check, the scope "layer/crop", then the alignment component.
 template <typename T>
 QORResult<void> writeAlignment(QOR& api, Block block, T value) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (auto error = checkPermission(api, block, "layer/crop")) return std::move(*error);
   if (!entities.registry.allOf<T>(toEntity(block))) return Error(ErrorId::BLOCK_CONTENT_FILL_ALIGNMENT_UNSUPPORTED);

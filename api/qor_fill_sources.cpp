@@ -17,7 +17,7 @@
 namespace qor {
 
 QORResult<std::string> getFillImageFileURI(QOR& qor, Block block) {
-  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* fill = entities.registry.tryGet<designblocks::ImageFill>(toEntity(block));
   if (fill == nullptr) return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
@@ -25,12 +25,12 @@ QORResult<std::string> getFillImageFileURI(QOR& qor, Block block) {
 }
 
 QORResult<void> setFillImageFileURI(QOR& qor, Block block, const std::string& uri) {
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (!entities.registry.allOf<designblocks::ImageFill>(toEntity(block))) {
     return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
   }
-  const auto& settings = settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry);
+  const auto& settings = settings::getSettings(servicesOf(qor).get<entities::MainEntitiesService>().registry);
   if (auto error = settings::checkUriLength(settings, uri)) return std::move(*error);
   entities.registry.patch<designblocks::ImageFill>(toEntity(block),
                                                    [&uri](designblocks::ImageFill& fill) { fill.imageFileURI = uri; });

@@ -175,7 +175,7 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
   auto report = [callback](QORResult<void> result) {
     if (callback) callback(std::move(result));
   };
-  core::ServiceRegistry* services = &qor.getServices();
+  core::ServiceRegistry* services = &servicesOf(qor);
   auto& entities = services->get<entities::SceneEntitiesService>();
   const ecs::Entity root = scene::findRootScene(entities);
   if (root == ecs::nullEntity || !entities.registry.valid(root) ||

@@ -20,6 +20,10 @@
 # shrink: an entry that no include needs any more fails the check, and so
 # does a list longer than today's.
 #
+# The binding talks to the facade only: a file of bindings/ includes its
+# own files and the public headers of api/ (api_public_headers), never an
+# engine header nor one of the facade's own.
+#
 # The link dependencies of the area libraries follow the same order: the
 # DEPS of an area's qor_add_library name only areas declared before it, so
 # they form no cycle.
@@ -27,7 +31,9 @@
 # The facade translates (checks arguments, converts, calls one engine
 # operation), so each source of api/ (.cpp and .h; its tests aside) includes
 # at most api_include_ceiling engine headers ("engine/..."); a header's
-# includes count for that header only.
+# includes count for that header only. The public headers that re-export
+# engine records to the binding count the same way: each is one concept
+# within the ceiling, so none needs an exemption.
 #
 # Exit status: 0 when all includes follow the order and the facade keeps
 # under its ceiling, 1 otherwise.
@@ -38,6 +44,9 @@ allowlist="scripts/check_layers_allowlist.txt"
 max_entries=2
 # The most engine includes of one api/ source. Only ever lowered.
 api_include_ceiling=12
+# The facade's public face: the headers a file of bindings/ may include.
+api_public_headers="api/qor.h api/qor_block_state.h api/qor_geometry_types.h api/types.h api/text_types.h
+  api/asset_types.h api/editing_types.h api/settings_types.h api/host_support.h"
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
@@ -71,7 +80,8 @@ if [[ -f "$allowlist" ]]; then
   allowed=$(grep -v '^[[:space:]]*\(#\|$\)' "$allowlist" || true)
 fi
 
-awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" '
+awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" \
+  -v public="$api_public_headers" '
 function area(path,    parts, n) {
   n = split(path, parts, "/")
   if (parts[1] == "engine") return (n > 2) ? parts[2] : "engine"
@@ -92,6 +102,8 @@ function folder(path, a,    rest, dir) {
 BEGIN {
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) rank[names[i]] = i
+  n = split(public, names, /[[:space:]]+/)
+  for (i = 1; i <= n; i++) if (names[i] != "") publicheader[names[i]] = 1
   n = split(suborder, names, " ")
   for (i = 1; i <= n; i++) {
     subrank[names[i]] = i
@@ -126,6 +138,16 @@ BEGIN {
     if (key in allow) { used[key] = 1; next }
     printf "%s:%s: links qor_%s (declared after %s)\n", file, line, to, from
     bad = 1
+    next
+  }
+  if (from == "bindings" && to != "bindings") {
+    if (to != "api") {
+      printf "%s:%s: includes %s (%s: the binding includes only the facade, api/)\n", file, line, target, to
+      bad = 1
+    } else if (!(target in publicheader)) {
+      printf "%s:%s: includes %s (api: not a public header of the facade)\n", file, line, target
+      bad = 1
+    }
     next
   }
   if (from == to) {

@@ -47,7 +47,7 @@ class FacadeTest : public ::testing::Test {
   void TearDown() override { api.reset(); }
 
   QOR& qor() { return *api; }
-  core::ServiceRegistry& services() { return api->getServices(); }
+  core::ServiceRegistry& services() { return servicesOf(*api); }
   entities::SceneEntitiesService& scene() { return services().get<entities::SceneEntitiesService>(); }
   entities::MainEntitiesService& main() { return services().get<entities::MainEntitiesService>(); }
   settings::QORSettings& settings() { return settings::getSettings(main().registry); }

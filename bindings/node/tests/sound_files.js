@@ -56,7 +56,10 @@ function wavSamples(bytes) {
 // Interleaved stereo floats at 48000 Hz of a file as GStreamer plays it
 // (its demuxer applies the file's edit lists).
 function decodeAudio(file) {
-  const raw = execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'decodebin', '!',
+  // An MP4 file's sound track is picked at the demuxer: a decodebin left
+  // with an unlinked video pad now and then never ends.
+  const source = /\.(mp4|m4a)$/.test(file) ? ['qtdemux', 'name=demux', 'demux.audio_0', '!', 'queue', '!'] : [];
+  const raw = execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', ...source, 'decodebin', '!',
     'audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved',
     '!', 'fdsink', 'fd=1'], { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'], timeout: 60000 });
   return new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
