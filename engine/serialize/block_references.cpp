@@ -37,7 +37,7 @@ void forEachRenderReference(ecs::Registry& registry, Entity block, F&& visit) {
 
 }  // namespace
 
-bool isPageTitle(ecs::Registry& registry, Entity e) {
+bool isPageTitle(const ecs::Registry& registry, Entity e) {
   const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(e);
   return kind && kind->value == kPageTitleKind;
 }

@@ -17,7 +17,7 @@ namespace qor::editor::sceneio {
 using ecs::Entity;
 
 // Whether the block is the title of a page, which documents leave out.
-bool isPageTitle(ecs::Registry& registry, Entity e);
+bool isPageTitle(const ecs::Registry& registry, Entity e);
 
 template <typename T>
 void addTag(ecs::Registry& registry, Entity e) {

@@ -92,13 +92,25 @@ void rewriteUrisFromSource(core::ServiceRegistry& services, const std::vector<En
   rewriteSceneRootFontUris(services, base);
 }
 
-std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& services,
-                                                      const std::vector<Entity>& blocks) {
+std::vector<assets::AssetDefinition> documentTypefaces(core::ServiceRegistry& services) {
   std::vector<assets::AssetDefinition> out;
   auto* assets = services.getService<assets::AssetRegistry>();
   const assets::LocalAssetSource* source = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr;
   if (source == nullptr) return out;
-  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  for (const assets::AssetDefinition& asset : source->getAssets()) {
+    if (asset.payload.typeface) out.push_back(asset);
+  }
+  return out;
+}
+
+std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& services,
+                                                      const std::vector<Entity>& blocks) {
+  return typefacesOfTexts(services.get<entities::SceneEntitiesService>().registry, blocks, documentTypefaces(services));
+}
+
+std::vector<assets::AssetDefinition> typefacesOfTexts(const ecs::Registry& registry, const std::vector<Entity>& blocks,
+                                                      const std::vector<assets::AssetDefinition>& typefaces) {
+  std::vector<assets::AssetDefinition> out;
   std::unordered_set<std::string> names;
   for (const Entity e : blocks) {
     const auto* text = registry.tryGet<designblocks::Text>(e);
@@ -108,8 +120,8 @@ std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& ser
       if (!run.typeface.empty()) names.insert(run.typeface);
     }
   }
-  for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (asset.payload.typeface && names.contains(asset.payload.typeface->name)) out.push_back(asset);
+  for (const assets::AssetDefinition& asset : typefaces) {
+    if (names.contains(asset.payload.typeface->name)) out.push_back(asset);
   }
   return out;
 }

@@ -10,7 +10,7 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/core_fwd.h"
-#include "engine/ecs/entity.h"
+#include "engine/ecs/registry.h"
 #include "engine/model/assets/asset_records.h"
 
 namespace qor::editor::sceneio {
@@ -27,6 +27,13 @@ void rewriteUrisFromSource(core::ServiceRegistry& services, const std::vector<En
 // document typeface source.
 std::vector<assets::AssetDefinition> typefacesOfTexts(core::ServiceRegistry& services,
                                                       const std::vector<Entity>& blocks);
+// The same of `typefaces`, the typefaces of the document typeface source in
+// its order (see documentTypefaces).
+std::vector<assets::AssetDefinition> typefacesOfTexts(const ecs::Registry& registry, const std::vector<Entity>& blocks,
+                                                      const std::vector<assets::AssetDefinition>& typefaces);
+// The typefaces of the document typeface source, in its order (none
+// without it).
+std::vector<assets::AssetDefinition> documentTypefaces(core::ServiceRegistry& services);
 
 void writeDocumentTypefaces(cereal::JSONOutputArchive& out, const std::vector<assets::AssetDefinition>& typefaces);
 

@@ -7,6 +7,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_resources.h"
 #include "engine/serialize/legacy_records.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
@@ -20,9 +21,7 @@ using namespace types::jsonfields;
 
 namespace {
 
-// The template variables of the engine, sorted by name: the service keeps
-// no order, and a saved document should not change from one save to the
-// next. None when the engine has no template strings.
+// The template variables of the engine, sorted by name.
 std::vector<std::pair<std::string, std::string>> templateVariables(core::ServiceRegistry& services) {
   std::vector<std::pair<std::string, std::string>> out;
   auto* templates = services.getService<templates::TemplateStringsService>();
@@ -50,21 +49,28 @@ void readTemplateStrings(cereal::JSONInputArchive& archive, std::vector<std::pai
 
 }  // namespace
 
-void writeSpotColors(cereal::JSONOutputArchive& out, core::ServiceRegistry& services) {
+KeptDocumentRecords keepDocumentRecords(core::ServiceRegistry& services) {
   const auto* spots = services.getService<scene::SpotColorRegistry>();
-  const scene::SpotColorRegistry empty;
-  out(cereal::make_nvp("spotColors", spots ? *spots : empty));
   const auto* cutouts = services.getService<scene::CutoutSpotColorRegistry>();
-  const scene::CutoutSpotColorRegistry defaults;
-  out(cereal::make_nvp("cutoutSpotColors", cutouts ? *cutouts : defaults));
+  KeptDocumentRecords records{spots ? *spots : scene::SpotColorRegistry{},
+                              cutouts ? *cutouts : scene::CutoutSpotColorRegistry{}, documentTypefaces(services),
+                              templateVariables(services), std::nullopt};
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    records.settings = getSingletonComponent<settings::QORSettings>(main->registry);
+  }
+  return records;
 }
 
-void writeTemplateStrings(cereal::JSONOutputArchive& out, core::ServiceRegistry& services) {
+void writeSpotColors(cereal::JSONOutputArchive& out, const KeptDocumentRecords& records) {
+  out(cereal::make_nvp("spotColors", records.spotColors));
+  out(cereal::make_nvp("cutoutSpotColors", records.cutoutColors));
+}
+
+void writeTemplateStrings(cereal::JSONOutputArchive& out, const KeptDocumentRecords& records) {
   writeNode(out, "templateStrings", [&] {
     writeVersion(out, 1);
-    const std::vector<std::pair<std::string, std::string>> variables = templateVariables(services);
     writeArray(out, "variables", [&] {
-      for (const auto& [key, value] : variables) {
+      for (const auto& [key, value] : records.templateVariables) {
         writeElement(out, [&] {
           writeString(out, "key", key);
           writeString(out, "value", value);
@@ -74,14 +80,12 @@ void writeTemplateStrings(cereal::JSONOutputArchive& out, core::ServiceRegistry&
   });
 }
 
-void writeSettings(cereal::JSONOutputArchive& out, core::ServiceRegistry& services) {
-  if (auto* main = services.getService<entities::MainEntitiesService>()) {
-    const auto& record = getSingletonComponent<settings::QORSettings>(main->registry);
-    writeNode(out, "settings", [&] {
-      Result<void> saved = settings::save(out, record);
-      if (!saved) throw LoadFailure{saved.error()};
-    });
-  }
+void writeSettings(cereal::JSONOutputArchive& out, const KeptDocumentRecords& records) {
+  if (!records.settings) return;
+  writeNode(out, "settings", [&] {
+    Result<void> saved = settings::save(out, *records.settings);
+    if (!saved) throw LoadFailure{saved.error()};
+  });
 }
 
 void readDocumentState(core::ServiceRegistry& services, cereal::JSONInputArchive& in, const SceneHeader& header,

@@ -18,7 +18,30 @@
 #include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/qor_settings.h"
 
+namespace qor::serialize {
+
+struct KeptDocumentRecords {
+  scene::SpotColorRegistry spotColors;
+  scene::CutoutSpotColorRegistry cutoutColors;
+  // The typefaces of the document typeface source, in its order.
+  std::vector<assets::AssetDefinition> typefaces;
+  // Sorted by name: the service keeps no order, and a saved document
+  // should not change from one save to the next.
+  std::vector<std::pair<std::string, std::string>> templateVariables;
+  // None without the main entities.
+  std::optional<settings::QORSettings> settings;
+};
+
+}  // namespace qor::serialize
+
 namespace qor::editor::sceneio {
+
+using serialize::KeptDocumentRecords;
+
+// The engine's records now: spot colours (an empty registry and the default
+// cut-out colours without their services), typefaces, template variables
+// (none without template strings) and settings.
+KeptDocumentRecords keepDocumentRecords(core::ServiceRegistry& services);
 
 // The records of a scene document that change engine state, read on the
 // side before the scene is replaced.
@@ -32,13 +55,12 @@ struct SceneDocumentState {
 
 // The spot colours and cut-out colours of the engine (an empty and a
 // default registry without them).
-void writeSpotColors(cereal::JSONOutputArchive& out, core::ServiceRegistry& services);
+void writeSpotColors(cereal::JSONOutputArchive& out, const KeptDocumentRecords& records);
 
-void writeTemplateStrings(cereal::JSONOutputArchive& out, core::ServiceRegistry& services);
+void writeTemplateStrings(cereal::JSONOutputArchive& out, const KeptDocumentRecords& records);
 
-// The engine's settings under "settings" (nothing without the main
-// entities).
-void writeSettings(cereal::JSONOutputArchive& out, core::ServiceRegistry& services);
+// The settings under "settings" (nothing without them).
+void writeSettings(cereal::JSONOutputArchive& out, const KeptDocumentRecords& records);
 
 // Reads the records that change engine state: spot colours, and with
 // `applyDocumentState` the cut-out colours, template strings and settings;

@@ -56,7 +56,7 @@ WrittenHierarchy hierarchyToWrite(entities::SceneEntitiesService& sceneEntities,
 
 // The selected design blocks, the one selected last first; generated blocks
 // and page titles are left out.
-std::vector<Entity> selectionToWrite(ecs::Registry& registry) {
+std::vector<Entity> selectionToWrite(const ecs::Registry& registry) {
   std::vector<Entity> selected;
   const auto* tags = registry.findStorage<selection::SelectedTag>();
   for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
@@ -71,7 +71,7 @@ std::vector<Entity> selectionToWrite(ecs::Registry& registry) {
 
 }  // namespace
 
-Entity sceneToWrite(ecs::Registry& registry, Entity scene) {
+Entity sceneToWrite(const ecs::Registry& registry, Entity scene) {
   if (scene != ecs::nullEntity) return scene;
   if (const auto* types = registry.findStorage<designblocks::DesignBlockType>()) {
     for (std::size_t pos = types->size(); pos > 0; --pos) {
@@ -82,7 +82,7 @@ Entity sceneToWrite(ecs::Registry& registry, Entity scene) {
   return scene;
 }
 
-std::vector<Entity> blocksToWrite(ecs::Registry& registry, Entity scene) {
+std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene) {
   std::vector<Entity> elements;
   const auto* tags = registry.findStorage<designblocks::DesignBlockTag>();
   for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
@@ -102,7 +102,7 @@ std::vector<Entity> blocksToWrite(ecs::Registry& registry, Entity scene) {
   return elements;
 }
 
-std::size_t countBlocksToWrite(ecs::Registry& registry, Entity scene) {
+std::size_t countBlocksToWrite(const ecs::Registry& registry, Entity scene) {
   return blocksToWrite(registry, sceneToWrite(registry, scene)).size();
 }
 
@@ -118,13 +118,14 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
   return std::ostringstream(std::move(reserved));
 }
 
-Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive) {
+Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                            const serialize::KeptDocumentRecords& records) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   scene = sceneToWrite(registry, scene);
   const std::vector<Entity> elements = blocksToWrite(registry, scene);
   const WrittenHierarchy hierarchy = hierarchyToWrite(sceneEntities, elements);
-  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(services, elements);
+  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(registry, elements, records.typefaces);
   const std::vector<Entity> selected = selectionToWrite(registry);
 
   return guardedLoad(
@@ -145,10 +146,10 @@ Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& strea
         writeNode(out, "hierarchy", [&] { writeHierarchy(out, hierarchy.root, hierarchy.children); });
         writeIdArray(out, "selected", selected);
         writeBool(out, "isPartOfArchive", partOfArchive);
-        writeSpotColors(out, services);
+        writeSpotColors(out, records);
         writeDocumentTypefaces(out, typefaces);
-        writeTemplateStrings(out, services);
-        writeSettings(out, services);
+        writeTemplateStrings(out, records);
+        writeSettings(out, records);
         writeArray(out, "externalImageAssets", [] {});
         writeArray(out, "externalAssetCategories", [] {});
       });

@@ -23,6 +23,7 @@
 #include "engine/serialize/aside_reading.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_resources.h"
+#include "engine/serialize/document_state.h"
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/legacy_records.h"
 #include "engine/serialize/qor1_text_stream.h"
@@ -54,18 +55,13 @@ std::string_view textOf(std::span<const std::uint8_t> bytes) {
 // Scene documents: writing
 
 Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
-                                             bool partOfArchive) {
+                                             bool partOfArchive, const serialize::KeptDocumentRecords& records) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::ostringstream stream = streamWithRoomFor(countBlocksToWrite(registry, scene), std::move(json));
-  Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
   if (!written) return written;
   json = std::move(stream).str();
   return {};
-}
-
-Result<void> SceneSerializer::writeSceneDocument(core::ServiceRegistry& services, std::ostream& stream, Entity scene,
-                                                 bool partOfArchive) {
-  return writeSceneBody(services, stream, scene, partOfArchive);
 }
 
 void SceneSerializer::keepJsonBuffer(std::string&& json) {
@@ -87,14 +83,15 @@ std::optional<std::vector<std::uint8_t>> SceneSerializer::compressedDocument(cor
 }
 
 std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocument(
-    core::ServiceRegistry& services, Entity scene, const serialize::CompressionOptions& options, bool partOfArchive) {
+    core::ServiceRegistry& services, Entity scene, const serialize::CompressionOptions& options, bool partOfArchive,
+    const serialize::KeptDocumentRecords& records) {
   if (!options.streamed || options.format == compression::CompressionFormat::None) return std::nullopt;
   auto* compressor = services.getService<compression::ICompressionService>();
   std::unique_ptr<compression::CompressingStream> packer =
       compressor ? compressor->openStream(compression::CompressionConfig{options.format, options.level}) : nullptr;
   if (!packer) return std::nullopt;
   std::ostream stream(packer.get());
-  Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
   if (!written) return Result<std::vector<std::uint8_t>>(written.error());
   auto packed = packer->finish();
   // A stream that could not be packed leaves the document to the writer of
@@ -103,10 +100,42 @@ std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocume
   return Result<std::vector<std::uint8_t>>(std::move(*packed));
 }
 
+Result<std::shared_ptr<const serialize::KeptDocumentRecords>> SceneSerializer::keepDocumentRecords(
+    core::ServiceRegistry& services, Entity scene) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  for (const Entity e : blocksToWrite(registry, sceneToWrite(registry, scene))) {
+    const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);
+    const std::string key = type ? type->key : std::string();
+    if (types.tryGet(key) == nullptr) {
+      return detailError(
+          fmt::format("Could not write the scene: Tried to serialize designblock {} that is not registered.", key));
+    }
+  }
+  return std::make_shared<const serialize::KeptDocumentRecords>(sceneio::keepDocumentRecords(services));
+}
+
+Result<void> SceneSerializer::saveKeptScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
+                                            const ecs::KeptState& state, const serialize::KeptDocumentRecords& records,
+                                            Entity scene, const serialize::CompressionOptions& options) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  Result<void> written;
+  const bool kept = registry.withKeptState(
+      state, [&] { written = saveSceneWith(services, output, scene, options, false, records); });
+  if (!kept) return detailError("Could not write the scene: its kept state is gone");
+  return written;
+}
+
 Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
                                         Entity scene, const serialize::CompressionOptions& options,
                                         bool partOfArchive) {
-  if (auto streamed = streamedDocument(services, scene, options, partOfArchive)) {
+  return saveSceneWith(services, output, scene, options, partOfArchive, sceneio::keepDocumentRecords(services));
+}
+
+Result<void> SceneSerializer::saveSceneWith(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
+                                            Entity scene, const serialize::CompressionOptions& options,
+                                            bool partOfArchive, const serialize::KeptDocumentRecords& records) {
+  if (auto streamed = streamedDocument(services, scene, options, partOfArchive, records)) {
     if (!*streamed) return streamed->error();
     if (options.stringForm) {
       assignText(output, serialize::encodeQOR2String(**streamed));
@@ -116,7 +145,7 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
     return {};
   }
   std::string json = std::move(jsonBuffer_);
-  Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
+  Result<void> written = writeSceneJson(services, json, scene, partOfArchive, records);
   if (!written) return written;
 
   // 7. the output form
@@ -137,18 +166,19 @@ Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::ve
 
 Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std::string& output, Entity scene,
                                             const serialize::CompressionOptions& options, bool partOfArchive) {
+  const serialize::KeptDocumentRecords records = sceneio::keepDocumentRecords(services);
   if (options.stringForm && options.format == compression::CompressionFormat::None) {
     // The envelope is written as the text is: the text is never held whole.
     auto& registry = services.get<entities::SceneEntitiesService>().registry;
     serialize::QOR1TextStream envelope((countBlocksToWrite(registry, scene) + 1) * kReservedBytesPerElement);
     std::ostream stream(&envelope);
-    Result<void> written = writeSceneDocument(services, stream, scene, partOfArchive);
+    Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
     if (!written) return written;
     output = envelope.finish();
     return {};
   }
   std::string json = std::move(jsonBuffer_);
-  Result<void> written = writeSceneJson(services, json, scene, partOfArchive);
+  Result<void> written = writeSceneJson(services, json, scene, partOfArchive, records);
   if (!written) return written;
 
   if (auto compressed = compressedDocument(services, json, options)) {
