@@ -34,10 +34,11 @@ struct DeferredSceneDocument {
 // Beyond these, the oldest deferred documents are written: the memory the
 // kept copies take, and the number of deferred snapshots. A step's copies
 // are far larger than its compressed document (at 10,000 graphics about
-// 15 MB against 1.2 MB), so the budget stays small: a long history costs
-// about what written documents cost, its first steps nearly nothing.
+// 15 MB against 1.2 MB), and a step's copies take more memory than they
+// count, so both budgets stay small: a long history costs about what written
+// documents cost, its first steps nearly nothing.
 inline constexpr std::size_t kMaxDeferredSnapshotBytes = std::size_t{64} << 20;
-inline constexpr std::size_t kMaxDeferredSnapshots = 200;
+inline constexpr std::size_t kMaxDeferredSnapshots = 8;
 
 // How snapshot documents are written: zstd at level 1, compressed as they
 // are written (a large scene is never held whole as text).
