@@ -24,12 +24,12 @@
 //     1,000 steps of a 1,000-block scene; the first update() after building
 //     N graphics in a new scene (--history-sizes, 10,000 and 50,000 by
 //     default), whose history snapshot is the built scene, against the same
-//     update with snapshots off (the scene's first snapshot taken before
-//     the graphics were built), each in a process of its own, in time and
-//     in the growth of the peak resident memory over the update; and a
-//     template request (load a page of 200 graphics and 5 texts, set the 5
-//     texts, export a PNG) against the same request less what its snapshot
-//     costs (a zstd save of the loaded scene at the snapshot's level);
+//     update with history snapshots off (QOR_BENCH_NO_HISTORY_SNAPSHOTS in
+//     the environment: a switch for benchmarks, the history then records
+//     nothing), each in a process of its own, in time and in the growth of
+//     the peak resident memory over the update; and a template request (load
+//     a page of 200 graphics and 5 texts, set the 5 texts, export a PNG)
+//     against the same request with snapshots off, in alternating processes;
 //   - viewport culling (--rows culling): one setPositionX followed by
 //     update() on a scene of 50 pages of 200 graphics each, with the camera
 //     on the first page, against the same on a scene of that one page;
@@ -261,17 +261,16 @@ function historyMemory(n, steps) {
 
 // In a process of its own (--first-update N on|off): builds a page of N
 // graphics in a new scene and times the first update() after them, with
-// the scene's history snapshot pending (on) or taken before the graphics
-// (off); prints the time (ms) and the growth of the peak resident memory
-// over the update (MB) as JSON.
-function firstUpdateChild(n, snapshots) {
+// history snapshots on or off (the switch is read from the environment);
+// prints the time (ms) and the growth of the peak resident memory over the
+// update (MB) as JSON.
+function firstUpdateChild(n) {
   const engine = createEngine(undefined, 'cpu');
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.setWidth(page, 1000);
   engine.setHeight(page, 1000);
   engine.appendChild(scene, page);
-  if (!snapshots) engine.update();
   for (let i = 0; i < n; i++) addGraphic(engine, page, i);
   if (global.gc) global.gc();
   const before = Math.max(process.memoryUsage().rss, process.resourceUsage().maxRSS * 1024);
@@ -283,6 +282,14 @@ function firstUpdateChild(n, snapshots) {
   console.log(JSON.stringify({ ms, peakMB }));
 }
 
+// The environment of a child process with history snapshots on or off.
+function sideEnv(side) {
+  const env = { ...process.env };
+  if (side === 'off') env.QOR_BENCH_NO_HISTORY_SNAPSHOTS = '1';
+  else delete env.QOR_BENCH_NO_HISTORY_SNAPSHOTS;
+  return env;
+}
+
 // The first update after building n graphics, with and without the
 // snapshot, in alternating rounds of fresh processes: medians.
 function firstUpdateRow(n, rounds = 3) {
@@ -290,7 +297,7 @@ function firstUpdateRow(n, rounds = 3) {
   for (let r = 0; r < rounds; r++) {
     for (const side of r % 2 ? ['off', 'on'] : ['on', 'off']) {
       const out = execFileSync(process.execPath, ['--expose-gc', __filename, '--first-update', String(n), side],
-        { encoding: 'utf8', env: process.env, maxBuffer: 1 << 20 });
+        { encoding: 'utf8', env: sideEnv(side), maxBuffer: 1 << 20 });
       sides[side].push(JSON.parse(out.trim().split('\n').pop()));
     }
   }
@@ -301,10 +308,10 @@ function firstUpdateRow(n, rounds = 3) {
 }
 
 // A render server's request: load a template (a page of 200 graphics and 5
-// text blocks), set its 5 texts, export the page as PNG. Beside it, a zstd
-// save of the loaded scene at the snapshot's level: the work of the
-// snapshot that the load asks for. Medians over `rounds`.
-async function templateRow(rounds = 21) {
+// text blocks), set its 5 texts, export the page as PNG. In a process of its
+// own (--template-child on|off, the switch read from the environment): the
+// median of `rounds` requests after 3 warm-up ones, in microseconds, as JSON.
+async function templateChild(rounds = 11) {
   const maker = createEngine(undefined, 'cpu');
   const scene = maker.createScene();
   const page = maker.create('page');
@@ -341,10 +348,25 @@ async function templateRow(rounds = 21) {
   };
   for (let i = 0; i < 3; i++) await request();
   const requestUs = await medianAsync(rounds, request);
-  const loaded = await request();
-  const snapshotUs = await medianAsync(rounds, () => engine.saveSceneToString(loaded, { compression: { format: 1, level: 0 } }));
   engine.dispose();
-  return { requestUs, snapshotUs, ratio: requestUs / (requestUs - snapshotUs) };
+  console.log(JSON.stringify({ requestUs }));
+}
+
+// The template request with history snapshots on and off, in alternating
+// rounds of fresh processes: medians.
+function templateRow(rounds = 5) {
+  const sides = { on: [], off: [] };
+  for (let r = 0; r < rounds; r++) {
+    for (const side of r % 2 ? ['off', 'on'] : ['on', 'off']) {
+      const out = execFileSync(process.execPath, [__filename, '--template-child', side],
+        { encoding: 'utf8', env: sideEnv(side), maxBuffer: 1 << 20 });
+      sides[side].push(JSON.parse(out.trim().split('\n').pop()).requestUs);
+    }
+  }
+  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const onUs = mid(sides.on);
+  const offUs = mid(sides.off);
+  return { requestUs: onUs, offUs, ratio: onUs / offUs };
 }
 
 // Seconds to load a zstd-compressed document of n graphics (median of 3).
@@ -484,7 +506,11 @@ function ecsFigures() {
 (async () => {
   const child = process.argv.indexOf('--first-update');
   if (child >= 0) {
-    firstUpdateChild(Number(process.argv[child + 1]), process.argv[child + 2] === 'on');
+    firstUpdateChild(Number(process.argv[child + 1]));
+    return;
+  }
+  if (process.argv.includes('--template-child')) {
+    await templateChild();
     return;
   }
   const rows = [];
@@ -492,7 +518,7 @@ function ecsFigures() {
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const firstUpdates = rowsWanted.has('history') ? historySizes.map((n) => firstUpdateRow(n)) : [];
-  const template = rowsWanted.has('history') ? await templateRow() : null;
+  const template = rowsWanted.has('history') ? templateRow() : null;
   const zstdLoad = rowsWanted.has('zstd-load') ? await zstdLoadRow(zstdGraphics) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
   const culling = rowsWanted.has('culling') ? cullingRow() : null;
@@ -542,8 +568,8 @@ function ecsFigures() {
       ` without +${fmt(r.offPeakMB, 0)} MB (${fmt(r.onPeakMB - r.offPeakMB, 0)} MB more)`);
   }
   if (template) {
-    console.log(`  template request (load, 5 texts, PNG): ${fmt(template.requestUs / 1000)} ms, its snapshot's work` +
-      ` ${fmt(template.snapshotUs / 1000)} ms: ${fmt(template.ratio, 3)}× the request without it`);
+    console.log(`  template request (load, 5 texts, PNG): ${fmt(template.requestUs / 1000)} ms with history snapshots,` +
+      ` ${fmt(template.offUs / 1000)} ms without: ${fmt(template.ratio, 3)}×`);
   }
   if (zstdLoad) {
     console.log(`  zstd load of ${zstdLoad.graphics} graphics (${fmt(zstdLoad.documentChars / 1e6, 1)} M characters):` +

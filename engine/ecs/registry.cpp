@@ -10,6 +10,13 @@
 namespace qor::ecs {
 
 Registry::~Registry() {
+  // Kept states outlive their registry only as handles that hold nothing.
+  for (KeptState* state : kept_) {
+    state->owner_ = nullptr;
+    state->storages_.clear();
+    state->entities_.reset();
+  }
+  kept_.clear();
   context_.clear();
   while (!storages_.empty()) {
     std::unique_ptr<StorageBase> last = std::move(storages_.back());
@@ -19,6 +26,7 @@ Registry::~Registry() {
 }
 
 Entity Registry::create() {
+  guardEntities();
   Entity e;
   if (alive_ < entities_.size()) {
     e = entities_[alive_];
@@ -43,6 +51,7 @@ Entity Registry::create() {
 Entity Registry::create(Entity hint) {
   const std::uint32_t index = entityIndex(hint);
   if (hint == nullEntity || index > kMaxEntityIndex) return create();
+  guardEntities();
   // Indices up to the hint that were never handed out become released slots.
   while (entities_.size() <= index) {
     const auto next = static_cast<std::uint32_t>(entities_.size());
@@ -71,6 +80,7 @@ Entity Registry::create(Entity hint) {
 }
 
 void Registry::release(Entity e) {
+  guardEntities();
   const std::uint32_t index = entityIndex(e);
   const std::uint32_t pos = positions_[index];
   const std::uint32_t lastAlive = alive_ - 1;
@@ -90,7 +100,10 @@ void Registry::destroy(Entity e) {
   // Storages made by listeners during the walk are not visited.
   for (std::size_t pos = storages_.size(); pos > 0; --pos) {
     if (pos > storages_.size()) continue;
-    storages_[pos - 1]->remove(e);
+    StorageBase& s = *storages_[pos - 1];
+    if (!s.contains(e)) continue;
+    guard(s);
+    s.remove(e);
   }
   if (valid(e)) release(e);
 }
@@ -122,6 +135,8 @@ void Registry::destroyBatch(std::span<const Entity> batch) {
   for (std::size_t pos = storages_.size(); pos > 0; --pos) {
     if (pos > storages_.size()) continue;
     StorageBase& s = *storages_[pos - 1];
+    if (s.empty()) continue;
+    guard(s);
     if (byStorage && s.size() < batch.size()) {
       // The batch's entities the storage holds, removed in batch order. When
       // listeners changed the storage otherwise meanwhile, the batch is
@@ -153,7 +168,10 @@ void Registry::destroyBatch(std::span<const Entity> batch) {
 void Registry::clear() {
   for (std::size_t pos = storages_.size(); pos > 0; --pos) {
     if (pos > storages_.size()) continue;
-    storages_[pos - 1]->clear();
+    StorageBase& s = *storages_[pos - 1];
+    if (s.empty()) continue;
+    guard(s);
+    s.clear();
   }
   while (alive_ > 0) release(entities_[alive_ - 1]);
 }
@@ -170,6 +188,8 @@ void Registry::swapContents(Registry& other) {
   // vectors.
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) other.storageLike(*storages_[pos]);
   for (std::size_t pos = 0; pos < other.storages_.size(); ++pos) storageLike(*other.storages_[pos]);
+  guardAll();
+  other.guardAll();
   entities_.swap(other.entities_);
   positions_.swap(other.positions_);
   std::swap(alive_, other.alive_);
@@ -202,7 +222,9 @@ bool Registry::adoptComponents(Registry& from) {
   }
   for (std::size_t pos = 0; pos < from.storages_.size(); ++pos) {
     StorageBase& theirs = *from.storages_[pos];
-    if (theirs.type() < received.size() && received[theirs.type()]) storage(theirs.type())->swapContents(theirs);
+    if (theirs.type() >= received.size() || !received[theirs.type()]) continue;
+    from.guard(theirs);
+    storage(theirs.type())->swapContents(theirs);
   }
   // Told once everything is in place, in this registry's storage order;
   // storages that listeners make meanwhile are not visited.
@@ -217,6 +239,9 @@ bool Registry::adoptComponents(Registry& from) {
 StorageBase& Registry::addStorage(TypeId id, std::unique_ptr<StorageBase> storage) {
   if (id >= byType_.size()) byType_.resize(id + 1, nullptr);
   StorageBase& added = *storage;
+  // Every kept state is older than the storage: it is empty in all of them.
+  added.order_ = storages_.size();
+  added.keptSerial_ = newestKept_;
   storages_.push_back(std::move(storage));
   byType_[id] = &added;
   return added;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -16,6 +17,7 @@
 
 #include "engine/ecs/context.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/kept_state.h"
 #include "engine/ecs/signal.h"
 #include "engine/ecs/storage.h"
 #include "engine/ecs/type_id.h"
@@ -103,6 +105,28 @@ class Registry {
   // Whether a SignalHold holds the signals of this registry now.
   bool signalsHeld() const { return signalsHeld_; }
 
+  // --- kept states (see kept_state.h) ------------------------------------
+
+  // The state of the registry now, kept while the handle lives. Costs
+  // nothing until something changes; then each storage is copied once, the
+  // first time it is about to change, for the newest kept state.
+  std::shared_ptr<KeptState> keepState();
+  // Puts the kept state in place of the registry's contents (signals held,
+  // nothing copied for kept states meanwhile), calls `read`, then puts the
+  // contents back, also when `read` throws. `read` must change nothing.
+  // False, without calling `read`, for a state that is not usable or not
+  // this registry's.
+  bool withKeptState(const KeptState& state, const std::function<void()>& read);
+  // The kept states now, and about the memory their copies take.
+  std::size_t keptStates() const { return kept_.size(); }
+  const KeptState* oldestKeptState() const { return kept_.empty() ? nullptr : kept_.front(); }
+  std::size_t keptBytes() const { return keptBytes_; }
+  // Called when a storage that a kept state needs cannot be copied (its
+  // values cannot be): before the storage changes, the handler should have
+  // every kept state's use done and let go of them. States still kept after
+  // it are spoiled (no longer usable).
+  void onUncopyableKeptStorage(std::function<void()> handler) { uncopyable_ = std::move(handler); }
+
   // An update a storage did not tell while its signals were held.
   struct HeldUpdate {
     TypeId type;
@@ -115,7 +139,10 @@ class Registry {
   template <typename T>
   Storage<T>& storage() {
     const TypeId id = typeId<T>();
-    if (id < byType_.size() && byType_[id]) return static_cast<Storage<T>&>(*byType_[id]);
+    if (id < byType_.size() && byType_[id]) {
+      guard(*byType_[id]);
+      return static_cast<Storage<T>&>(*byType_[id]);
+    }
     // Owned at once through the base type, so that no typed owner is made
     // per component type.
     return static_cast<Storage<T>&>(addStorage(id, std::unique_ptr<StorageBase>(new Storage<T>(*this))));
@@ -123,19 +150,27 @@ class Registry {
   // The storage of T, or null; never makes one.
   template <typename T>
   Storage<T>* findStorage() {
-    const TypeId id = typeId<T>();
-    return id < byType_.size() ? static_cast<Storage<T>*>(byType_[id]) : nullptr;
+    Storage<T>* found = lookStorage<T>();
+    if (found != nullptr) guard(*found);
+    return found;
   }
   template <typename T>
   const Storage<T>* findStorage() const {
-    return const_cast<Registry*>(this)->findStorage<T>();
+    return lookStorage<T>();
   }
   // The storage of the type with this id, or null; for code that knows a
   // component type only at run time.
-  StorageBase* storage(TypeId id) const { return id < byType_.size() ? byType_[id] : nullptr; }
+  StorageBase* storage(TypeId id) const {
+    StorageBase* found = id < byType_.size() ? byType_[id] : nullptr;
+    if (found != nullptr) guard(*found);
+    return found;
+  }
   // Every storage, in the order in which they were made.
   std::size_t storageCount() const { return storages_.size(); }
-  StorageBase& storageAt(std::size_t pos) const { return *storages_[pos]; }
+  StorageBase& storageAt(std::size_t pos) const {
+    guard(*storages_[pos]);
+    return *storages_[pos];
+  }
 
   template <typename T>
   SinkType onConstruct() {
@@ -229,9 +264,9 @@ class Registry {
   template <typename... T>
   decltype(auto) get(Entity e) const {
     if constexpr (sizeof...(T) == 1) {
-      return (std::as_const(const_cast<Registry*>(this)->getOne<T>(e)), ...);
+      return (std::as_const(constGetOne<T>(e)), ...);
     } else {
-      return std::forward_as_tuple(std::as_const(const_cast<Registry*>(this)->getOne<T>(e))...);
+      return std::forward_as_tuple(std::as_const(constGetOne<T>(e))...);
     }
   }
   // The entity's T, or null.
@@ -242,7 +277,8 @@ class Registry {
   }
   template <typename T>
   const T* tryGet(Entity e) const {
-    return const_cast<Registry*>(this)->tryGet<T>(e);
+    const Storage<T>* s = lookStorage<T>();
+    return s ? s->tryGet(e) : nullptr;
   }
 
   // --- views -----------------------------------------------------------
@@ -263,6 +299,32 @@ class Registry {
  private:
   friend class StorageBase;
   friend class SignalHold;
+  friend class KeptState;
+
+  template <typename T>
+  Storage<T>* lookStorage() const {
+    const TypeId id = typeId<T>();
+    return id < byType_.size() ? static_cast<Storage<T>*>(byType_[id]) : nullptr;
+  }
+  template <typename T>
+  T& constGetOne(Entity e) const {
+    Storage<T>* s = lookStorage<T>();
+    if (!s) detail::storageFault("get of a component type the registry never stored", typeId<T>(), e);
+    return s->get(e);
+  }
+  // Before a storage or the entities may change: the newest kept state gets
+  // its copy when it has none yet.
+  void guard(StorageBase& s) const {
+    if (keeping_ && s.keptSerial_ != newestKept_) const_cast<Registry*>(this)->keepStorage(s);
+  }
+  void guardEntities() {
+    if (keeping_ && entitiesKept_ != newestKept_) keepEntities();
+  }
+  void guardAll();
+  void keepStorage(StorageBase& s);
+  void keepEntities();
+  void forgetState(KeptState& state);
+  void spoilKeptStates();
 
   StorageBase& addStorage(TypeId id, std::unique_ptr<StorageBase> storage);
   // This registry's storage of the type of `like` (a storage of another
@@ -312,6 +374,16 @@ class Registry {
   std::vector<std::unique_ptr<StorageBase>> storages_;
   std::vector<StorageBase*> byType_;
   Context context_;
+
+  // The kept states, oldest first; the serial of the newest (0 for none);
+  // whether copies are made (a state is kept and none is being read).
+  std::vector<KeptState*> kept_;
+  std::uint64_t keptSerials_ = 0;
+  std::uint64_t newestKept_ = 0;
+  std::uint64_t entitiesKept_ = 0;
+  bool keeping_ = false;
+  std::size_t keptBytes_ = 0;
+  std::function<void()> uncopyable_;
 };
 
 // While it lives, neither the registry's creation signal nor any signal of

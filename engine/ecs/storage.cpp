@@ -36,6 +36,17 @@ void StorageBase::releaseValuePages() {
   valuePages_.clear();
 }
 
+void StorageBase::copyIndexFrom(const StorageBase& from) {
+  packed_ = from.packed_;
+  sparse_.clear();
+  sparse_.resize(from.sparse_.size());
+  for (std::size_t page = 0; page < from.sparse_.size(); ++page) {
+    if (!from.sparse_[page]) continue;
+    sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePageSize);
+    std::copy_n(from.sparse_[page].get(), kSparsePageSize, sparse_[page].get());
+  }
+}
+
 std::size_t StorageBase::pushEntity(Entity e) {
   const std::uint32_t index = entityIndex(e);
   const std::size_t page = index >> kSparsePageBits;

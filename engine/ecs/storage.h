@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -149,6 +150,12 @@ class StorageBase {
   void announceAll();
   // An empty storage of the same type, belonging to `owner`.
   virtual std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const = 0;
+  // A storage of the same type belonging to `owner` that holds a copy of
+  // the entities and values, in the same packed order; null when the values
+  // cannot be copied. Tells nothing and counts no change.
+  virtual std::unique_ptr<StorageBase> copyContents(Registry& owner) const = 0;
+  // About the memory the entities and values take (not what values own).
+  std::size_t contentBytes() const { return packed_.size() * (sizeof(Entity) + valueSize_); }
 
  protected:
   static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
@@ -196,6 +203,9 @@ class StorageBase {
   }
   // Frees the value pages; their values must be destroyed already.
   void releaseValuePages();
+  // Takes the packed entities and the index of `from` (an empty storage's
+  // values must be in place already, position for position).
+  void copyIndexFrom(const StorageBase& from);
 
   void publishConstruct(Entity e) {
     if (!*held_) construct_.publish(*owner_, e);
@@ -215,6 +225,8 @@ class StorageBase {
   }
 
  private:
+  friend class Registry;
+
   // One kept answer of inStepWith: valid while both change counts are the
   // ones it was found at.
   struct StepRecord {
@@ -233,6 +245,10 @@ class StorageBase {
   TypeId type_;
   bool storesValues_;
   std::uint64_t packedChanges_ = 0;
+  // The storage's position in its registry, and the kept state it was last
+  // made sure of (see Registry::keepState).
+  std::size_t order_ = 0;
+  std::uint64_t keptSerial_ = 0;
   // Written by inStepWith, a look-up (a registry is used by one thread at a
   // time).
   mutable StepRecord steps_[kStepRecords];
@@ -446,6 +462,40 @@ class Storage final : public StorageBase {
  public:
   std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const override {
     return std::unique_ptr<StorageBase>(new Storage(owner));
+  }
+  std::unique_ptr<StorageBase> copyContents(Registry& owner) const override {
+    if constexpr (kHasValues && !std::is_copy_constructible_v<T>) {
+      (void)owner;
+      return nullptr;
+    } else {
+      std::unique_ptr<Storage> copy(new Storage(owner));
+      if constexpr (kHasValues) copyValuesInto(*copy);
+      copy->copyIndexFrom(*this);
+      return copy;
+    }
+  }
+
+ private:
+  // Constructs copies of the values in the empty `copy`, position for
+  // position; a copy that throws leaves none behind.
+  void copyValuesInto(Storage& copy) const
+    requires kHasValues
+  {
+    auto& self = const_cast<Storage&>(*this);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      for (std::size_t start = 0; start < size(); start += kPageSize) {
+        void* to = copy.valueSlot(start);
+        std::memcpy(to, self.pageData(start >> kPageBits), std::min(kPageSize, size() - start) * sizeof(T));
+      }
+    } else {
+      std::size_t made = 0;
+      try {
+        for (; made < size(); ++made) ::new (copy.valueSlot(made)) T(self.valueRef(made));
+      } catch (...) {
+        while (made > 0) std::destroy_at(static_cast<T*>(copy.valueSlot(--made)));
+        throw;
+      }
+    }
   }
 };
 

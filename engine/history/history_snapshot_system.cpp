@@ -1,5 +1,6 @@
 #include "engine/history/history_snapshot_system.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/history/deferred_snapshots.h"
 #include "engine/history/history_buffers.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/editor/editor_components.h"
@@ -47,10 +49,10 @@ Result<HistorySnapshot> captureSnapshot(core::ServiceRegistry& services, ecs::En
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   HistorySnapshot snapshot;
-  // Compressed as it is written: a large scene is never held whole as text.
-  const serialize::CompressionOptions options{compression::CompressionFormat::Zstd, 0, false, true};
-  auto written = services.get<serialize::ISerializer>().saveScene(services, snapshot.sceneData, scene, options, false);
-  if (!written) return written.error();
+  // The document is written when a step needs it (deferred_snapshots.h).
+  auto deferred = deferSceneDocument(services, scene);
+  if (!deferred) return deferred.error();
+  snapshot.deferred = std::move(*deferred);
   if (const auto* name = registry.tryGet<HistoryEditName>(scene)) snapshot.editName = name->value;
   auto& main = services.get<entities::MainEntitiesService>();
   const auto& insets = getSingletonComponent<settings::QORSettings>(main.registry).camera.safeAreaInsets;
@@ -75,8 +77,10 @@ std::optional<commands::CommandBuffer> HistorySnapshotSystem::update(ecs::Entity
                                                                      core::ServiceRegistry& services) const {
   auto& main = services.get<entities::MainEntitiesService>();
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  // Benchmarks measure the engine with the history recording nothing.
+  static const bool snapshotsOff = std::getenv("QOR_BENCH_NO_HISTORY_SNAPSHOTS") != nullptr;
   const auto* pending = registry.findStorage<NeedsHistorySnapshotTag>();
-  if (pending == nullptr || pending->empty()) {
+  if (snapshotsOff || pending == nullptr || pending->empty()) {
     clearSnapshotMarkers(registry);
     return commands::succeed(main, entity, ecs::MetaAny());
   }
@@ -92,6 +96,7 @@ std::optional<commands::CommandBuffer> HistorySnapshotSystem::update(ecs::Entity
   }
   const ecs::Entity buffer = getActiveHistoryBuffer(main);
   main.registry.patch<HistoryBuffer>(buffer, [&](HistoryBuffer& history) { appendSnapshot(history, std::move(*snapshot)); });
+  keepDeferredSnapshotsInBudget(services);
   return commands::succeed(main, entity, ecs::MetaAny());
 }
 

@@ -18,9 +18,10 @@ namespace qor::editor {
 
 inline constexpr std::size_t kMaxHistorySnapshots = 1000;
 
-// The snapshot of `scene`: its document compressed with zstd at level 1,
-// the pending edit's name, the current page and the selection. Fails when
-// the scene cannot be written.
+// The snapshot of `scene`: its document (deferred: written from the kept
+// scene when a step needs it, compressed with zstd at level 1), the pending
+// edit's name, the current page and the selection. Fails when the scene
+// cannot be written.
 Result<HistorySnapshot> captureSnapshot(core::ServiceRegistry& services, ecs::Entity scene);
 
 // Appends `snapshot` after the current one of `buffer`, dropping the redo

@@ -11,6 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/ecs/registry.h"
+#include "engine/history/deferred_snapshots.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -169,8 +170,12 @@ void restoreEditMode(core::ServiceRegistry& services, const std::optional<Histor
 
 Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapshot& snapshot,
                            const std::optional<HistorySnapshot>& previous, bool includeCameraState) {
+  // A deferred document is written first: one that cannot be written
+  // leaves everything as it was.
+  auto document = snapshotDocument(services, snapshot);
+  if (!document) return document.error();
   PresentState state = readPresentState(services, includeCameraState);
-  auto loaded = services.get<serialize::ISerializer>().loadScene(services, snapshot.sceneData, std::nullopt, false);
+  auto loaded = services.get<serialize::ISerializer>().loadScene(services, *document, std::nullopt, false);
   if (!loaded) return loaded.error();
   if (state.camera) restoreCamera(services, *state.camera);
   auto& scene = services.get<entities::SceneEntitiesService>().registry;

@@ -50,6 +50,11 @@ class SceneSerializer final : public serialize::ISerializer {
                          const serialize::CompressionOptions& options, bool partOfArchive) override;
   Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,
                              const serialize::CompressionOptions& options, bool partOfArchive) override;
+  Result<std::shared_ptr<const serialize::KeptDocumentRecords>> keepDocumentRecords(core::ServiceRegistry& services,
+                                                                                     ecs::Entity scene) override;
+  Result<void> saveKeptScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
+                             const ecs::KeptState& state, const serialize::KeptDocumentRecords& records,
+                             ecs::Entity scene, const serialize::CompressionOptions& options) override;
   Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
@@ -69,20 +74,21 @@ class SceneSerializer final : public serialize::ISerializer {
                              const std::optional<types::URI>& source, bool applyDocumentState);
 
  private:
+  // saveScene with the engine's records given.
+  Result<void> saveSceneWith(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
+                             const serialize::CompressionOptions& options, bool partOfArchive,
+                             const serialize::KeptDocumentRecords& records);
   // Writes the JSON text of the scene document into `json`, whose room is
   // used when it is large enough.
   Result<void> writeSceneJson(core::ServiceRegistry& services, std::string& json, ecs::Entity scene,
-                              bool partOfArchive);
-  // Writes the JSON text of the scene document to `output`.
-  static Result<void> writeSceneDocument(core::ServiceRegistry& services, std::ostream& output, ecs::Entity scene,
-                                         bool partOfArchive);
+                              bool partOfArchive, const serialize::KeptDocumentRecords& records);
   // The document compressed as it is written, never held whole as text,
   // when the options ask for a streamed compression and the engine packs
   // by stream; none otherwise. An error when the document could not be
   // written.
   static std::optional<Result<std::vector<std::uint8_t>>> streamedDocument(
       core::ServiceRegistry& services, ecs::Entity scene, const serialize::CompressionOptions& options,
-      bool partOfArchive);
+      bool partOfArchive, const serialize::KeptDocumentRecords& records);
   // The compressed document when the options ask for compression and the
   // engine can compress; none otherwise (the document stays plain text).
   static std::optional<std::vector<std::uint8_t>> compressedDocument(core::ServiceRegistry& services,

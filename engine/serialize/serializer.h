@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -14,6 +15,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/kept_state.h"
 #include "engine/result/result.h"
 #include "engine/types/uri.h"
 
@@ -39,6 +41,11 @@ struct DeserializedElement {
   bool operator==(const DeserializedElement&) const = default;
 };
 
+// The records of the engine that a scene document holds besides its blocks
+// (spot colours, the document typefaces, template strings, settings), as they
+// were at one moment (see document_state.h).
+struct KeptDocumentRecords;
+
 class ISerializer : public core::Service<ISerializer> {
  public:
   // Replaces `output` with the document of `scene` (the null entity: the
@@ -46,6 +53,18 @@ class ISerializer : public core::Service<ISerializer> {
   // written (an unregistered type).
   virtual Result<void> saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
                                  const CompressionOptions& options, bool partOfArchive) = 0;
+  // The engine's records of the document of `scene` as they are now, for a
+  // document of this moment written later by saveKeptScene. Fails, as
+  // saveScene would, when a block of the scene cannot be written.
+  virtual Result<std::shared_ptr<const KeptDocumentRecords>> keepDocumentRecords(core::ServiceRegistry& services,
+                                                                                  ecs::Entity scene) = 0;
+  // Replaces `output` with the document that saveScene would have written
+  // of `scene` at the moment `state` (a kept state of the scene registry) and
+  // `records` were kept, not part of an archive. Fails when the state is no
+  // longer usable or a block cannot be written.
+  virtual Result<void> saveKeptScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
+                                     const ecs::KeptState& state, const KeptDocumentRecords& records, ecs::Entity scene,
+                                     const CompressionOptions& options) = 0;
   // The same document as text, replacing `output`: for the string forms the
   // envelope is written once, straight into the text.
   virtual Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,

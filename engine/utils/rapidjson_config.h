@@ -18,6 +18,13 @@
 #ifndef RAPIDJSON_WRITE_DEFAULT_FLAGS
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNoFlags
 #endif
+// Strings and white space are scanned 16 bytes at a time (aligned loads
+// that never cross a page, so they may read past the end of a text within
+// its last 16 bytes; the address sanitizer would count that as an
+// overflow, so its builds scan byte by byte).
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #ifndef RAPIDJSON_PARSE_DEFAULT_FLAGS
 #define RAPIDJSON_PARSE_DEFAULT_FLAGS kParseFullPrecisionFlag | kParseIterativeFlag
 #endif

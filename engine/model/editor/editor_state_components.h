@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,19 @@
 
 namespace qor::editor {
 
-// One recorded state of a scene: its document (compressed), the name of the
-// edit that led to it, the page that was current and the selection.
+// The scene of a snapshot whose document is not written yet, kept until it
+// is (see history/deferred_snapshots.h).
+struct DeferredSceneDocument;
+
+// One recorded state of a scene: its document (compressed; empty while it is
+// deferred), the name of the edit that led to it, the page that was current
+// and the selection.
 struct HistorySnapshot {
   std::string editName;
   // Whether undoing or redoing to this state also brings the camera back.
   bool includesCameraState = true;
   std::vector<std::uint8_t> sceneData;
+  std::shared_ptr<DeferredSceneDocument> deferred;
   ecs::Entity currentPage = ecs::nullEntity;
   std::vector<ecs::Entity> selection;
   bool operator==(const HistorySnapshot&) const = default;

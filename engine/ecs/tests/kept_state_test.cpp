@@ -1,0 +1,193 @@
+#include "engine/ecs/kept_state.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ecs/registry.h"
+
+namespace qor::ecs {
+namespace {
+
+struct KeptName {
+  std::string value;
+};
+struct KeptPosition {
+  float x = 0.0f;
+};
+struct KeptTag {};
+struct KeptLater {
+  int value = 0;
+};
+struct KeptMoveOnly {
+  std::unique_ptr<int> value;
+};
+
+// What a registry holds, as the storages' packed order gives it.
+struct Contents {
+  std::vector<Entity> entities;
+  std::vector<std::pair<Entity, std::string>> names;
+  std::vector<std::pair<Entity, float>> positions;
+  std::vector<Entity> tags;
+  std::vector<std::pair<Entity, int>> later;
+  bool operator==(const Contents&) const = default;
+};
+
+Contents contentsOf(const Registry& registry) {
+  Contents c;
+  c.entities.assign(registry.entities().begin(), registry.entities().end());
+  if (const auto* s = registry.findStorage<KeptName>()) {
+    for (const Entity e : s->packed()) c.names.emplace_back(e, s->get(e).value);
+  }
+  if (const auto* s = registry.findStorage<KeptPosition>()) {
+    for (const Entity e : s->packed()) c.positions.emplace_back(e, s->get(e).x);
+  }
+  if (const auto* s = registry.findStorage<KeptTag>()) c.tags.assign(s->packed().begin(), s->packed().end());
+  if (const auto* s = registry.findStorage<KeptLater>()) {
+    for (const Entity e : s->packed()) c.later.emplace_back(e, s->get(e).value);
+  }
+  return c;
+}
+
+Contents keptContents(Registry& registry, const KeptState& state) {
+  Contents c;
+  EXPECT_TRUE(registry.withKeptState(state, [&] { c = contentsOf(registry); }));
+  return c;
+}
+
+Entity block(Registry& registry, const std::string& name, float x) {
+  const Entity e = registry.create();
+  registry.emplace<KeptName>(e, KeptName{name});
+  registry.emplace<KeptPosition>(e, KeptPosition{x});
+  return e;
+}
+
+TEST(KeptStateTest, BringsBackEachStateThroughLaterChanges) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  const Entity b = block(registry, "b", 2.0f);
+  const Contents first = contentsOf(registry);
+  auto one = registry.keepState();
+  EXPECT_EQ(registry.keptBytes(), 0u);
+
+  registry.patch<KeptPosition>(a, [](KeptPosition& p) { p.x = 10.0f; });
+  registry.emplace<KeptTag>(b);
+  const Contents second = contentsOf(registry);
+  auto two = registry.keepState();
+
+  // A value written through get() counts as a change too.
+  registry.get<KeptName>(b).value = "renamed";
+  registry.destroy(a);
+  const Entity c = block(registry, "c", 3.0f);
+  registry.emplace<KeptLater>(c, KeptLater{7});
+  const Contents third = contentsOf(registry);
+  auto three = registry.keepState();
+  registry.clear();
+
+  EXPECT_EQ(keptContents(registry, *one), first);
+  EXPECT_EQ(keptContents(registry, *two), second);
+  EXPECT_EQ(keptContents(registry, *three), third);
+  // Reading a state puts the registry back as it was.
+  EXPECT_EQ(contentsOf(registry), Contents{});
+  EXPECT_EQ(registry.keptStates(), 3u);
+}
+
+TEST(KeptStateTest, ALetGoStateLeavesWhatEarlierStatesNeed) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  const Contents first = contentsOf(registry);
+  auto one = registry.keepState();
+  auto two = registry.keepState();
+  // Changed only after the second state: the copy lies with it, and the
+  // first state finds it there.
+  registry.patch<KeptPosition>(a, [](KeptPosition& p) { p.x = 5.0f; });
+  registry.destroy(a);
+  EXPECT_GT(registry.keptBytes(), 0u);
+  two.reset();
+  EXPECT_EQ(registry.keptStates(), 1u);
+  EXPECT_EQ(keptContents(registry, *one), first);
+  one.reset();
+  EXPECT_EQ(registry.keptStates(), 0u);
+  EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+TEST(KeptStateTest, ConstReadsCopyNothing) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  auto state = registry.keepState();
+  const Registry& reader = registry;
+  EXPECT_EQ(reader.get<KeptName>(a).value, "a");
+  EXPECT_NE(reader.tryGet<KeptPosition>(a), nullptr);
+  EXPECT_TRUE(reader.allOf<KeptName>(a));
+  EXPECT_NE(reader.findStorage<KeptName>(), nullptr);
+  EXPECT_EQ(registry.keptBytes(), 0u);
+  (void)registry.get<KeptName>(a);
+  EXPECT_GT(registry.keptBytes(), 0u);
+}
+
+TEST(KeptStateTest, ReadingThrowsAndStillPutsTheContentsBack) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  auto state = registry.keepState();
+  registry.patch<KeptPosition>(a, [](KeptPosition& p) { p.x = 2.0f; });
+  const Contents now = contentsOf(registry);
+  EXPECT_THROW(registry.withKeptState(*state, [] { throw std::runtime_error("read"); }), std::runtime_error);
+  EXPECT_EQ(contentsOf(registry), now);
+  // Copies go on after a read: a change after it is kept too.
+  registry.patch<KeptName>(a, [](KeptName& n) { n.value = "b"; });
+  EXPECT_EQ(keptContents(registry, *state).names, (std::vector<std::pair<Entity, std::string>>{{a, "a"}}));
+}
+
+TEST(KeptStateTest, AStorageThatCannotBeCopiedAsksForTheStatesFirst) {
+  Registry registry;
+  const Entity a = registry.create();
+  registry.emplace<KeptMoveOnly>(a, KeptMoveOnly{std::make_unique<int>(1)});
+  registry.emplace<KeptName>(a, KeptName{"a"});
+  std::shared_ptr<KeptState> state = registry.keepState();
+  std::string readBeforeChange;
+  registry.onUncopyableKeptStorage([&] {
+    EXPECT_TRUE(registry.withKeptState(*state, [&] { readBeforeChange = registry.get<KeptName>(a).value; }));
+    state.reset();
+  });
+  registry.patch<KeptName>(a, [](KeptName& n) { n.value = "b"; });
+  registry.get<KeptMoveOnly>(a).value = std::make_unique<int>(2);
+  EXPECT_EQ(readBeforeChange, "a");
+  EXPECT_EQ(state, nullptr);
+  EXPECT_EQ(registry.keptStates(), 0u);
+
+  // Without a handler that lets go, the states are spoiled.
+  auto spoiled = registry.keepState();
+  registry.onUncopyableKeptStorage({});
+  (void)registry.get<KeptMoveOnly>(a);
+  EXPECT_FALSE(spoiled->usable());
+  EXPECT_FALSE(registry.withKeptState(*spoiled, [] {}));
+}
+
+TEST(KeptStateTest, AStateOutlivesItsRegistryAsAnEmptyHandle) {
+  std::shared_ptr<KeptState> state;
+  {
+    Registry registry;
+    block(registry, "a", 1.0f);
+    state = registry.keepState();
+    registry.clear();
+  }
+  EXPECT_FALSE(state->usable());
+  state.reset();
+}
+
+TEST(KeptStateTest, ExchangedContentsAreKept) {
+  Registry registry;
+  Registry aside;
+  block(registry, "a", 1.0f);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  registry.swapContents(aside);
+  block(registry, "new", 4.0f);
+  EXPECT_EQ(keptContents(registry, *state), first);
+}
+
+}  // namespace
+}  // namespace qor::ecs

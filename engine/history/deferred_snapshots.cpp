@@ -1,0 +1,119 @@
+#include "engine/history/deferred_snapshots.h"
+
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/ecs/registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/logger/logger_service.h"
+#include "engine/utils/abort.h"
+
+namespace qor::editor {
+
+namespace {
+
+// Every deferred document of every buffer, oldest buffer first: asked for
+// when a storage that the kept scenes need cannot be copied, before it
+// changes.
+void writeEveryDeferredSnapshot(core::ServiceRegistry& services) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  const auto* buffers = main.findStorage<HistoryBuffer>();
+  if (buffers == nullptr) return;
+  const std::vector<ecs::Entity> all(buffers->packed().begin(), buffers->packed().end());
+  for (const ecs::Entity buffer : all) {
+    const std::size_t count = main.get<HistoryBuffer>(buffer).snapshots.size();
+    for (std::size_t index = 0; index < count; ++index) {
+      if (auto written = writeSnapshotDocument(services, buffer, index); !written) {
+        if (auto* logger = services.getService<logger::ILoggerService>()) {
+          logger->log(logger::LogLevel::Error, "An undo step could not be kept: {}", written.error().getMessage());
+        }
+      }
+    }
+  }
+}
+
+struct SnapshotPlace {
+  ecs::Entity buffer = ecs::nullEntity;
+  std::size_t index = 0;
+};
+
+// The snapshot that holds the kept state, if a buffer holds it.
+SnapshotPlace placeOf(ecs::Registry& main, const ecs::KeptState* state) {
+  const auto* buffers = main.findStorage<HistoryBuffer>();
+  for (std::size_t pos = 0; state != nullptr && buffers != nullptr && pos < buffers->size(); ++pos) {
+    const ecs::Entity buffer = buffers->at(pos);
+    const auto& snapshots = std::as_const(main).get<HistoryBuffer>(buffer).snapshots;
+    for (std::size_t index = 0; index < snapshots.size(); ++index) {
+      const auto& deferred = snapshots[index].deferred;
+      if (deferred != nullptr && deferred->state.get() == state) return {buffer, index};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::shared_ptr<DeferredSceneDocument>> deferSceneDocument(core::ServiceRegistry& services, ecs::Entity scene) {
+  auto& serializer = services.get<serialize::ISerializer>();
+  auto records = serializer.keepDocumentRecords(services, scene);
+  if (!records) return records.error();
+  auto deferred = std::make_shared<DeferredSceneDocument>();
+  deferred->records = std::move(*records);
+  deferred->scene = scene;
+#ifndef NDEBUG
+  if (auto written = serializer.saveScene(services, deferred->written, scene, kSnapshotDocumentOptions, false);
+      !written) {
+    return written.error();
+  }
+#endif
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  deferred->state = registry.keepState();
+  registry.onUncopyableKeptStorage([&services] { writeEveryDeferredSnapshot(services); });
+  return deferred;
+}
+
+Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
+  // Bytes given to a snapshot are its document, deferred or not.
+  if (snapshot.deferred == nullptr || !snapshot.sceneData.empty()) return snapshot.sceneData;
+  const DeferredSceneDocument& deferred = *snapshot.deferred;
+  std::vector<std::uint8_t> document;
+  auto written = services.get<serialize::ISerializer>().saveKeptScene(services, document, *deferred.state,
+                                                                      *deferred.records, deferred.scene,
+                                                                      kSnapshotDocumentOptions);
+  if (!written) return written.error();
+#ifndef NDEBUG
+  if (document != deferred.written) {
+    utils::abortWithMessage("A deferred history snapshot differs from the scene it was taken of ({} bytes, not {})",
+                            document.size(), deferred.written.size());
+  }
+#endif
+  return document;
+}
+
+Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity buffer, std::size_t index) {
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  // The snapshot stays the same step: its document takes the place of its
+  // kept scene, and nobody is told.
+  auto& snapshots = main.get<HistoryBuffer>(buffer).snapshots;
+  if (index >= snapshots.size() || snapshots[index].deferred == nullptr) return {};
+  auto document = snapshotDocument(services, snapshots[index]);
+  if (!document) return document.error();
+  HistorySnapshot& snapshot = main.get<HistoryBuffer>(buffer).snapshots[index];
+  snapshot.sceneData = std::move(*document);
+  snapshot.deferred.reset();
+  return {};
+}
+
+void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services) {
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  auto& main = services.get<entities::MainEntitiesService>().registry;
+  while (scene.keptStates() > kMaxDeferredSnapshots || scene.keptBytes() > kMaxDeferredSnapshotBytes) {
+    const std::size_t before = scene.keptStates();
+    const SnapshotPlace oldest = placeOf(main, scene.oldestKeptState());
+    if (oldest.buffer == ecs::nullEntity || !writeSnapshotDocument(services, oldest.buffer, oldest.index)) return;
+    // A copy of the snapshot held elsewhere keeps the state.
+    if (scene.keptStates() >= before) return;
+  }
+}
+
+}  // namespace qor::editor

@@ -1,0 +1,64 @@
+// Snapshots whose documents are written only when they are needed. Taking a
+// snapshot keeps the scene registry's state (ecs::KeptState: nothing is
+// copied until a storage is about to change, then that storage once) and the
+// engine's records of the document (spot colours, typefaces, template
+// strings, settings); the document is written from them when an undo, redo
+// or activation needs it, or when the kept copies grow beyond a budget (the
+// oldest first), and is then the one a save at the moment of the snapshot
+// would have written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/kept_state.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/result/result.h"
+#include "engine/serialize/serializer.h"
+
+namespace qor::editor {
+
+struct DeferredSceneDocument {
+  std::shared_ptr<ecs::KeptState> state;
+  std::shared_ptr<const serialize::KeptDocumentRecords> records;
+  ecs::Entity scene = ecs::nullEntity;
+  // Where assertions are compiled in, the document written at once, which
+  // the deferred one must equal.
+  std::vector<std::uint8_t> written;
+};
+
+// Beyond these, the oldest deferred documents are written: the memory the
+// kept copies take, and the number of deferred snapshots. A step's copies
+// are far larger than its compressed document (at 10,000 graphics about
+// 15 MB against 1.2 MB), and a step's copies take more memory than they
+// count, so both budgets stay small: a long history costs about what written
+// documents cost, its first steps nearly nothing.
+inline constexpr std::size_t kMaxDeferredSnapshotBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxDeferredSnapshots = 8;
+
+// How snapshot documents are written: zstd at level 1, compressed as they
+// are written (a large scene is never held whole as text).
+inline constexpr serialize::CompressionOptions kSnapshotDocumentOptions{compression::CompressionFormat::Zstd, 0, false,
+                                                                        true};
+
+// The scene kept for a snapshot of `scene`. Fails when the scene cannot be
+// written (as its document would).
+Result<std::shared_ptr<DeferredSceneDocument>> deferSceneDocument(core::ServiceRegistry& services, ecs::Entity scene);
+
+// The document of the snapshot: its own bytes, or written now from its
+// kept scene.
+Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& services, const HistorySnapshot& snapshot);
+
+// Writes the document of the snapshot at `index` of the buffer into the
+// buffer, which lets go of its kept scene (nothing for a written one).
+Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity buffer, std::size_t index);
+
+// Writes the oldest deferred documents while the kept copies or the deferred
+// snapshots exceed their budget.
+void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services);
+
+}  // namespace qor::editor

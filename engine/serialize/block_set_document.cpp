@@ -1,0 +1,372 @@
+// Block sets ("//velmar.dravik/elements"): blocks saved with their
+// subtrees and render blocks, one hierarchy per top block, and read back
+// as new, unattached blocks in the scene's design unit.
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/appearance_actions.h"
+#include "engine/designblocks/blocks/text/text_font_size_scaling.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/serialize/asset_definition_json.h"
+#include "engine/serialize/block_references.h"
+#include "engine/serialize/design_block_element.h"
+#include "engine/serialize/document_hierarchy.h"
+#include "engine/serialize/document_json.h"
+#include "engine/serialize/document_resources.h"
+#include "engine/serialize/hierarchy_validation.h"
+#include "engine/serialize/legacy_records.h"
+#include "engine/serialize/scene_serializer.h"
+#include "engine/serialize/text_envelope.h"
+#include "engine/types/json_fields.h"
+#include "engine/utils/string_utils.h"
+
+namespace qor::editor {
+
+using namespace sceneio;
+using namespace types::jsonfields;
+using serialize::DocumentVersion;
+
+// Block sets
+
+namespace {
+
+// The design unit the first of `blocks` that remembers one names (see
+// markNewBlocks), else pixels.
+types::DesignUnit rememberedDesignUnit(ecs::Registry& registry, const std::vector<Entity>& blocks) {
+  for (const Entity block : blocks) {
+    const auto* metadata = registry.valid(block) ? registry.tryGet<designblocks::DesignBlockMetadata>(block) : nullptr;
+    if (!metadata) continue;
+    const auto it = metadata->value.find("original_design_unit");
+    if (it == metadata->value.end()) continue;
+    if (it->second == "inch") return types::DesignUnit::Inch;
+    if (it->second == "millimeter") return types::DesignUnit::Millimeter;
+    if (it->second == "pixel") return types::DesignUnit::Pixel;
+  }
+  return types::DesignUnit::Pixel;
+}
+
+}  // namespace
+
+Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std::ostream& output,
+                                           const std::vector<Entity>& blocks) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  const std::unordered_set<Entity> given(blocks.begin(), blocks.end());
+  std::vector<Entity> elements;
+  std::unordered_set<Entity> listedRenderBlocks;
+  struct Record {
+    Entity root = ecs::nullEntity;
+    std::vector<std::pair<Entity, std::vector<Entity>>> children;
+  };
+  std::vector<Record> records;
+  std::vector<Entity> parents;
+  Record current;
+  auto childList = [](Record& record, Entity parent) -> std::vector<Entity>& {
+    for (auto& [p, list] : record.children) {
+      if (p == parent) return list;
+    }
+    return record.children.emplace_back(parent, std::vector<Entity>{}).second;
+  };
+
+  for (const Entity block : blocks) {
+    if (!registry.valid(block)) continue;
+    designblocks::DesignBlockUtils::visitHierarchy(sceneEntities, block, [&](Entity p, Entity b) {
+      if (registry.allOf<designblocks::GeneratedDesignBlockTag>(b) ||
+          (p != ecs::nullEntity && registry.valid(p) && registry.allOf<designblocks::GeneratedDesignBlockTag>(p)) ||
+          isPageTitle(registry, b)) {
+        return;
+      }
+      for (const Entity r : designblocks::DesignBlockUtils::collectRenderBlocks(b, sceneEntities)) {
+        if (listedRenderBlocks.insert(r).second) elements.push_back(r);
+      }
+      elements.push_back(b);
+      if (p != ecs::nullEntity && !given.contains(b)) {
+        childList(current, p).push_back(b);
+      } else {
+        if (current.root != ecs::nullEntity) {
+          records.push_back(std::move(current));
+          current = Record{};
+        }
+        parents.push_back(p);
+        current.root = b;
+      }
+    });
+  }
+  if (current.root != ecs::nullEntity) records.push_back(std::move(current));
+
+  // Design unit and DPI of the source.
+  types::DesignUnit unit = rememberedDesignUnit(registry, blocks);
+  float dpi = 0.0f;
+  const Entity rootScene = designblocks::DesignBlockUtils::findRootScene(sceneEntities);
+  if (rootScene != ecs::nullEntity) {
+    if (const auto* props = registry.tryGet<designblocks::SceneProps>(rootScene)) {
+      unit = props->designUnit;
+      dpi = props->dpi;
+    }
+  }
+
+  return guardedLoad(
+      [](const std::string& message) { return detailError(fmt::format("Could not write the blocks: {}", message)); },
+      [&] {
+        serialize::JSONOutputArchive archive(output, &services);
+        cereal::JSONOutputArchive& out = archive;
+        writeString(out, "format", kBlockSetFormat);
+        writeString(out, "version", serialize::versionToString(serialize::kBlockSetDocumentVersion));
+        writeUint(out, "designUnit", static_cast<std::uint32_t>(unit));
+        writeDoubleOrZero(out, "dpi", dpi);
+        writeNode(out, "designElements", [&] {
+          writeArray(out, "designElements", [&] {
+            for (const Entity e : elements) {
+              writeElement(out, [&] {
+                writeUint(out, "entity", ecs::toIntegral(e));
+                serialize::saveDesignBlock(archive, e);
+              });
+            }
+          });
+          writeArray(out, "hierarchies", [&] {
+            for (const Record& record : records) {
+              writeElement(out, [&] { writeHierarchy(out, record.root, record.children); });
+            }
+          });
+          writeIdArray(out, "parents", parents);
+        });
+        writeDocumentTypefaces(out, typefacesOfTexts(services, elements));
+      });
+}
+
+namespace {
+
+// --- block sets: the steps of a load -------------------------------------------------
+
+// The structure of a block set: its elements, one hierarchy per top block
+// with the id of that block's parent, and the design unit it was written in
+// (none before 1.1.0).
+struct BlockSetStructure {
+  std::vector<ElementEntry> entries;
+  std::vector<HierarchyRecord> hierarchies;
+  std::vector<std::uint32_t> parentIds;
+  std::unordered_map<std::uint32_t, std::uint32_t> parents;
+  std::optional<types::DesignUnit> unit;
+  // The DPI of the scene the blocks were saved from; none when the document
+  // gives none above 0.
+  std::optional<double> dpi;
+};
+
+Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const DocumentVersion& v) {
+  BlockSetStructure s;
+  Result<void> checked = guardedLoad(invalidBlocks, [&] {
+    const JsonValue& set = required(document, "designElements");
+    if (!set.IsObject()) failWrongType("designElements");
+    s.entries = scanElements(required(set, "designElements"), false, false);
+    std::unordered_set<std::uint32_t> known;
+    for (const auto& entry : s.entries) known.insert(entry.id);
+    ForestCheck forest(known);
+    const JsonValue& records = required(set, "hierarchies");
+    if (!records.IsArray()) failWrongType("hierarchies");
+    for (const JsonValue& record : records.GetArray()) {
+      s.hierarchies.push_back(readHierarchy(record, forest));
+      serialize::requireKnownHierarchyParents(s.hierarchies.back().children, known);
+      if (!known.contains(s.hierarchies.back().root)) {
+        throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document",
+                                            s.hierarchies.back().root));
+      }
+    }
+    forest.requireAcyclic();
+    s.parents = forest.parents();
+    const JsonValue& parentList = required(set, "parents");
+    if (!parentList.IsArray()) failWrongType("parents");
+    for (const JsonValue& id : parentList.GetArray()) s.parentIds.push_back(idOf(id, "parents"));
+    if (s.parentIds.size() < s.hierarchies.size()) throw cereal::Exception("\"parents\" is shorter than \"hierarchies\"");
+    if (serialize::isAtLeast(v, DocumentVersion{1, 1, 0, {}})) {
+      const JsonValue& u = required(document, "designUnit");
+      if (!u.IsUint()) failWrongType("designUnit");
+      if (u.GetUint() > 2) failOutOfRange("designUnit");
+      s.unit = static_cast<types::DesignUnit>(u.GetUint());
+    }
+    if (serialize::isAtLeast(v, DocumentVersion{1, 3, 0, {}})) {
+      const JsonValue& d = required(document, "dpi");
+      if (!d.IsNumber()) failWrongType("dpi");
+      if (!std::isfinite(d.GetDouble())) failOutOfRange("dpi");
+      if (d.GetDouble() > 0.0) s.dpi = d.GetDouble();
+    }
+    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}}) && !required(document, "documentTypefaces").IsArray()) {
+      failWrongType("documentTypefaces");
+    }
+  });
+  if (!checked) return checked.error();
+  return s;
+}
+
+// Reads the elements of a block set, each into a new entity, and the
+// document's typefaces; a failure destroys them all. Of an id written twice
+// the last element counts: the earlier copy, which nothing refers to, is
+// destroyed.
+Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json& document, const DocumentVersion& v,
+                                          const BlockSetStructure& s, std::vector<assets::AssetDefinition>& typefaces) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  std::vector<std::pair<std::uint32_t, Entity>> created;
+  LoadedBlocks blocks;
+  Result<void> read = guardedLoad(invalidBlocks, [&] {
+    serialize::JSONInputArchive archive(document, &services);
+    readNode(archive, "designElements", [&] {
+      readElements(archive, s.entries, false, [&](std::uint32_t id) {
+        const Entity e = registry.create();
+        created.emplace_back(id, e);
+        return e;
+      });
+    });
+    if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
+      typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
+    }
+    for (const auto& [id, e] : created) blocks.byId[id] = e;
+    checkReferenceKinds(registry, blocks.byId, s.parents);
+  });
+  if (!read) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);
+    return read.error();
+  }
+  for (const auto& [id, e] : created) {
+    if (blocks.byId.at(id) == e) {
+      blocks.order.push_back(e);
+    } else {
+      sceneEntities.destroyEntity(e);
+    }
+  }
+  return blocks;
+}
+
+// Fresh UUIDs; with no scene to join, the blocks remember the design unit
+// of the document.
+void markNewBlocks(ecs::Registry& registry, Entity rootScene, const std::vector<Entity>& order,
+                   std::optional<types::DesignUnit> unit) {
+  for (const Entity e : order) {
+    registry.emplaceOrReplace<designblocks::UUID>(e, designblocks::UUID{utils::generateUUID()});
+    if (unit && rootScene == ecs::nullEntity) {
+      designblocks::DesignBlockMetadata metadata = registry.allOf<designblocks::DesignBlockMetadata>(e)
+                                                       ? registry.get<designblocks::DesignBlockMetadata>(e)
+                                                       : designblocks::DesignBlockMetadata{};
+      metadata.value["original_design_unit"] =
+          *unit == types::DesignUnit::Inch ? "inch" : *unit == types::DesignUnit::Millimeter ? "millimeter" : "pixel";
+      registry.emplaceOrReplace<designblocks::DesignBlockMetadata>(e, std::move(metadata));
+    }
+  }
+}
+
+// The factor that turns lengths in `from` into lengths in `to` at `dpi`.
+float designUnitFactor(types::DesignUnit from, types::DesignUnit to, float dpi) {
+  using types::DesignUnit;
+  float factor = from == DesignUnit::Inch ? dpi : from == DesignUnit::Millimeter ? dpi / 25.4f : 1.0f;
+  if (to != DesignUnit::Pixel) factor /= dpi;
+  if (to == DesignUnit::Millimeter) factor *= 25.4f;
+  return factor;
+}
+
+// Blocks saved in another design unit than the scene's are scaled into it,
+// each top-level block with everything below it; blocks saved in pixels at
+// another DPI keep their lengths, and their texts keep their size in pixels.
+void convertBlockSetUnits(core::ServiceRegistry& services, const BlockSetStructure& structure,
+                          const std::vector<serialize::DeserializedElement>& roots, const std::vector<Entity>& loaded) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const Entity scene = designblocks::DesignBlockUtils::findRootScene(entities);
+  const auto* props = scene != ecs::nullEntity ? entities.registry.tryGet<designblocks::SceneProps>(scene) : nullptr;
+  if (props == nullptr) return;
+  if (structure.unit && *structure.unit != props->designUnit) {
+    const float factor = designUnitFactor(*structure.unit, props->designUnit, props->dpi);
+    std::vector<Entity> subtree;
+    for (const auto& root : roots) {
+      subtree.assign(1, Entity{root.id});
+      designblocks::DesignBlockUtils::collectChildren(Entity{root.id}, entities, true, false, subtree);
+      for (const Entity block : subtree) {
+        designblocks::DesignBlockActions::applyUniformScaleToBlock(services, block, factor);
+      }
+    }
+    return;
+  }
+  if (props->designUnit != types::DesignUnit::Pixel || !structure.dpi || !(props->dpi > 0.0f) ||
+      static_cast<double>(props->dpi) == *structure.dpi) {
+    return;
+  }
+  const auto ratio = static_cast<float>(*structure.dpi / static_cast<double>(props->dpi));
+  for (const Entity block : loaded) {
+    if (entities.registry.valid(block)) designblocks::scaleTextFontSize(entities, block, ratio);
+  }
+}
+
+}  // namespace
+
+Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElements(
+    core::ServiceRegistry& services, const std::string& input, const std::optional<types::URI>& source) {
+  using Elements = std::vector<serialize::DeserializedElement>;
+  // 1.-3. envelope, syntax and format: anything else is no block set.
+  const std::string text = serialize::decodeQOR1String(input);
+  Json document;
+  if (!parseStrict(text, document) || !document.IsObject()) return Elements{};
+  const JsonValue* format = member(document, "format");
+  if (!format || !format->IsString() ||
+      std::string_view(format->GetString(), format->GetStringLength()) != kBlockSetFormat) {
+    return Elements{};
+  }
+  // 4. version and structure
+  const JsonValue* versionText = member(document, "version");
+  if (!versionText) return invalidBlocks("JSON Parsing failed - provided NVP (version) not found");
+  Result<DocumentVersion> v = readDocumentVersion(*versionText, invalidBlocks);
+  if (!v) return v.error();
+  Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v);
+  if (!structure) return structure.error();
+
+  // 5. the elements, each into a new entity
+  std::vector<assets::AssetDefinition> typefaces;
+  Result<LoadedBlocks> blocks = readBlockSetElements(services, document, *v, *structure, typefaces);
+  if (!blocks) return blocks.error();
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+
+  // 7.-9. fresh UUIDs, references through the map, post-read fix-ups
+  markNewBlocks(registry, designblocks::DesignBlockUtils::findRootScene(sceneEntities), blocks->order,
+                structure->unit);
+  remapAllReferences(registry, *blocks);
+  runPostDeserialize(services, blocks->order);
+
+  // 10.-11. hierarchy and result
+  Elements result;
+  for (std::size_t i = 0; i < structure->hierarchies.size(); ++i) {
+    const HierarchyRecord& hierarchy = structure->hierarchies[i];
+    applyHierarchy(registry, hierarchy, blocks->byId);
+    result.push_back({ecs::toIntegral(blocks->byId.at(hierarchy.root)), hierarchy.root, structure->parentIds[i]});
+  }
+
+  // 12. unit conversion into the scene's design unit and DPI
+  convertBlockSetUnits(services, *structure, result, blocks->order);
+
+  // 13.-14. the document's typefaces; resources relative to the document
+  if (!typefaces.empty()) mergeBlockSetTypefaces(services, typefaces, blocks->order);
+  if (source) {
+    std::vector<Entity> subtrees;
+    for (const auto& element : result) {
+      subtrees.push_back(Entity{element.id});
+      designblocks::DesignBlockUtils::collectChildren(Entity{element.id}, sceneEntities, true, false, subtrees);
+    }
+    rewriteUrisFromSource(services, subtrees, source->text);
+  }
+
+  // 15. legacy flips and migrations
+  queueLegacyFlips(services, registry);
+  runLegacyMigrations(services);
+  return result;
+}
+
+
+
+}  // namespace qor::editor

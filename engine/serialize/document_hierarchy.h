@@ -1,0 +1,57 @@
+// The hierarchy records of documents: read from the parsed tree with the
+// forest check (known blocks, one parent each, no cycle, bounded depth),
+// written as {"root", "children"}, and applied to the loaded blocks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/registry.h"
+#include "engine/serialize/document_json.h"
+
+namespace qor::editor::sceneio {
+
+// Parent per child; a child may not have two different parents, and
+// following parents never comes back to where it started.
+class ForestCheck {
+ public:
+  explicit ForestCheck(const std::unordered_set<std::uint32_t>& known) : known_(known) {}
+
+  void addEdge(std::uint32_t parent, std::uint32_t child);
+
+  void requireAcyclic() const;
+
+  const std::unordered_map<std::uint32_t, std::uint32_t>& parents() const { return parentOf_; }
+
+ private:
+  [[noreturn]] static void fail(std::string message);
+
+  const std::unordered_set<std::uint32_t>& known_;
+  std::unordered_map<std::uint32_t, std::uint32_t> parentOf_;
+};
+
+// One hierarchy record read from the document tree: the root and the child
+// lists per parent, in document order (the first of two equal keys wins).
+struct HierarchyRecord {
+  std::uint32_t root = ecs::toIntegral(ecs::nullEntity);
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> children;
+};
+
+HierarchyRecord readHierarchy(const JsonValue& value, ForestCheck& forest);
+
+void writeHierarchy(cereal::JSONOutputArchive& archive, Entity root,
+                    const std::vector<std::pair<Entity, std::vector<Entity>>>& children);
+
+// Sets the parent's children to `list` (sorted by a stored sibling order
+// when the first child has one) and gives each child its Parent.
+void applyChildren(ecs::Registry& registry, Entity parent, std::vector<Entity> list);
+
+// Gives each parent of the hierarchy record its children.
+void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy,
+                    const std::unordered_map<std::uint32_t, Entity>& byId);
+
+}  // namespace qor::editor::sceneio

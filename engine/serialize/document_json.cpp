@@ -1,0 +1,128 @@
+#include "engine/serialize/document_json.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "engine/serialize/design_block_element.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::editor::sceneio {
+
+using namespace types::jsonfields;
+
+Error detailError(std::string message) {
+  return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", std::move(message)}});
+}
+
+Error invalidScene(std::string detail) {
+  Error error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  error.appendCause(detailError(std::move(detail)));
+  return error;
+}
+
+Error invalidBlocks(std::string detail) {
+  Error error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  error.appendCause(detailError(std::move(detail)));
+  return error;
+}
+
+bool parseStrict(const std::string& text, Json& document) {
+  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  return !document.HasParseError();
+}
+
+bool parseStrictInPlace(std::string& text, Json& document) {
+  if (text.find('\0') != std::string::npos) return false;
+  document.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data());
+  return !document.HasParseError();
+}
+
+const JsonValue* member(const JsonValue& object, const char* name) {
+  if (!object.IsObject()) return nullptr;
+  const auto it = object.FindMember(name);
+  return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+namespace {
+
+[[noreturn]] void failMissing(const char* name) {
+  throw cereal::Exception(fmt::format("JSON Parsing failed - provided NVP ({}) not found", name));
+}
+
+}  // namespace
+
+const JsonValue& required(const JsonValue& object, const char* name) {
+  const JsonValue* value = member(object, name);
+  if (!value) failMissing(name);
+  return *value;
+}
+
+std::uint32_t idOf(const JsonValue& value, const char* name) {
+  if (!value.IsUint()) failWrongType(name);
+  return value.GetUint();
+}
+
+bool isUsableId(std::uint32_t id) {
+  return id != ecs::toIntegral(ecs::nullEntity) && ecs::entityIndex(Entity{id}) <= ecs::kMaxEntityIndex;
+}
+
+Result<serialize::DocumentVersion> readDocumentVersion(const JsonValue& versionText, Error (*invalid)(std::string)) {
+  if (!versionText.IsString()) return invalid("\"version\" is not a text");
+  const auto parsed =
+      serialize::parseVersion(std::string_view(versionText.GetString(), versionText.GetStringLength()));
+  if (!parsed) return invalid("\"version\" is not a version");
+  return *parsed;
+}
+
+std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds) {
+  if (!elements.IsArray()) failWrongType("designElements");
+  std::vector<ElementEntry> entries;
+  entries.reserve(elements.Size());
+  std::unordered_set<std::uint32_t> seen;
+  for (const JsonValue& element : elements.GetArray()) {
+    if (!element.IsObject()) failWrongType("designElements");
+    std::uint32_t id = 0;
+    if (oldForm) {
+      id = idOf(required(element, "key"), "key");
+      if (!required(element, "value").IsObject()) failWrongType("value");
+    } else {
+      id = idOf(required(element, "entity"), "entity");
+    }
+    if (!isUsableId(id)) throw cereal::Exception(fmt::format("element id {} cannot name a block", id));
+    if (!seen.insert(id).second && uniqueIds) {
+      throw cereal::Exception(fmt::format("element id {} occurs twice", id));
+    }
+    entries.push_back({id, entries.size()});
+  }
+  return entries;
+}
+
+void readElements(serialize::JSONInputArchive& archive, const std::vector<ElementEntry>& entries, bool oldForm,
+                  const std::function<Entity(std::uint32_t)>& entityFor, const char* arrayName) {
+  cereal::JSONInputArchive& base = archive;
+  readArray(base, arrayName, [&](std::size_t i) {
+    readElement(base, [&] {
+      const std::uint32_t id = entries.at(i).id;
+      const Entity block = entityFor(id);
+      if (oldForm) {
+        archive.entity = id;
+        readNode(base, "value", [&] { serialize::loadDesignBlock(archive, block); });
+      } else {
+        serialize::loadDesignBlock(archive, block);
+      }
+    });
+  });
+}
+
+void writeIdArray(cereal::JSONOutputArchive& archive, const char* name, const std::vector<Entity>& ids) {
+  writeArray(archive, name, [&] {
+    for (const Entity e : ids) {
+      unsigned id = ecs::toIntegral(e);
+      archive(id);
+    }
+  });
+}
+
+}  // namespace qor::editor::sceneio

@@ -1,0 +1,282 @@
+#include "engine/serialize/scene_document_reading.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/layout_change_tracker.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/serialize/hierarchy_validation.h"
+#include "engine/serialize/scene_serializer.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::editor::sceneio {
+
+using namespace types::jsonfields;
+
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source) {
+  if (!parseStrictInPlace(text, document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  for (const char* key : {"format", "version"}) {
+    if (!document.IsObject() || !member(document, key)) {
+      return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string(key)}});
+    }
+  }
+  const JsonValue& format = *member(document, "format");
+  if (!format.IsString() ||
+      (std::string_view(format.GetString(), format.GetStringLength()) != kSceneFormat &&
+       std::string_view(format.GetString(), format.GetStringLength()) != kLegacySceneFormat)) {
+    return Error(ErrorId::EDITOR_UNSUPPORTED_SERIALIZATION_FORMAT);
+  }
+  Result<serialize::DocumentVersion> version = readDocumentVersion(*member(document, "version"), invalidScene);
+  if (!version) return version.error();
+  SceneHeader header{*version};
+  if (header.atLeast(1, 5, 0)) {
+    const JsonValue* flag = member(document, "isPartOfArchive");
+    if (!flag) return invalidScene("JSON Parsing failed - provided NVP (isPartOfArchive) not found");
+    if (!flag->IsBool()) return invalidScene("Serialization JSON error - member (isPartOfArchive) has the wrong type");
+    header.partOfArchive = flag->GetBool();
+    if (header.partOfArchive && !source) return Error(ErrorId::EDITOR_SCENE_REQUIRES_URL_LOAD);
+  }
+  return header;
+}
+
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header) {
+  SceneStructure structure;
+  Result<void> checked = guardedLoad(invalidScene, [&] {
+    structure.entries = scanElements(required(document, "designElements"), header.oldForm(), true);
+    std::unordered_set<std::uint32_t> known;
+    for (const auto& entry : structure.entries) known.insert(entry.id);
+    ForestCheck forest(known);
+    structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
+    serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
+    forest.requireAcyclic();
+    structure.parents = forest.parents();
+    const std::uint32_t root = structure.hierarchy.root;
+    if (root != ecs::toIntegral(ecs::nullEntity) && !known.contains(root)) {
+      throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document", root));
+    }
+    if (header.version.major > 1 || (header.version.major == 1 && header.version.minor >= 1)) {
+      const JsonValue& selected = required(document, "selected");
+      if (!selected.IsArray()) failWrongType("selected");
+      for (const JsonValue& id : selected.GetArray()) structure.selectedIds.push_back(idOf(id, "selected"));
+    }
+    if (header.atLeast(1, 8, 0) && !required(document, "documentTypefaces").IsArray()) {
+      failWrongType("documentTypefaces");
+    }
+  });
+  if (!checked) return checked.error();
+  return structure;
+}
+
+LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& document,
+                                       const SceneStructure& structure, bool oldForm) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  LoadedBlocks blocks;
+  serialize::JSONInputArchive archive(document, &services);
+  readElements(archive, structure.entries, oldForm, [&](std::uint32_t id) {
+    const Entity e = registry.create(Entity{id});
+    blocks.byId.emplace(id, e);
+    blocks.order.push_back(e);
+    return e;
+  });
+  return blocks;
+}
+
+Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
+                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state) {
+  return guardedLoad(invalidScene, [&] {
+    {
+      serialize::JSONInputArchive archive(document, &services);
+      readDocumentState(services, archive, header, applyDocumentState, state);
+    }
+    const LoadedBlocks read = readElementsUnderTheirIds(services, document, structure, header.oldForm());
+    checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
+  });
+}
+
+Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
+                                  const SceneStructure& structure, AsideReading& reading) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  sceneEntities.clear();
+  // The blocks come back under the ids they had (an undo reloads the scene
+  // it replaces): the layout's nodes of the old blocks would take them for
+  // blocks already laid out and leave them without frames. The next pass
+  // lays the new scene out from scratch.
+  if (auto* flexbox = services.getService<layout::FlexboxLayoutService>()) flexbox->changes().everything = true;
+  LoadedBlocks blocks;
+  blocks.order.reserve(structure.entries.size());
+  for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});
+  if (reading.moveIn(blocks.order)) {
+    for (const Entity e : blocks.order) blocks.byId.emplace(ecs::toIntegral(e), e);
+  } else {
+    Result<void> built = guardedLoad(invalidScene, [&] {
+      blocks = readElementsUnderTheirIds(services, document, structure, header.oldForm());
+    });
+    if (!built) {
+      // Only reachable when a block type reads differently the second time.
+      sceneEntities.clear();
+      return built.error();
+    }
+  }
+  remapAllReferences(sceneEntities.registry, blocks);
+  return blocks;
+}
+
+namespace {
+
+// The root of the loaded scene (marked as such), null for a document
+// without one. Old text records get their font sizes by the root's design
+// unit.
+Entity markRoot(ecs::Registry& registry, const HierarchyRecord& hierarchy, const LoadedBlocks& blocks) {
+  if (hierarchy.root == ecs::toIntegral(ecs::nullEntity)) return ecs::nullEntity;
+  const Entity root = blocks.byId.at(hierarchy.root);
+  addTag<scene::RootSceneTag>(registry, root);
+  if (const auto* props = registry.tryGet<designblocks::SceneProps>(root)) {
+    designblocks::convertLegacyTextFontSizes(registry, *props);
+  }
+  return root;
+}
+
+void markSelection(ecs::Registry& registry, const std::vector<std::uint32_t>& selectedIds, const LoadedBlocks& blocks) {
+  for (const std::uint32_t id : selectedIds) {
+    if (const auto it = blocks.byId.find(id); it != blocks.byId.end()) {
+      addTag<selection::SelectedTag>(registry, it->second);
+    }
+  }
+}
+
+// Gives every block the nearest scene among its ancestors as its SceneRef.
+void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& order) {
+  for (const Entity e : order) {
+    Entity sceneOf = ecs::nullEntity;
+    const auto* parent = registry.tryGet<scene::Parent>(e);
+    std::size_t steps = 0;
+    while (parent && registry.valid(parent->value) && steps++ <= kMaxHierarchyDepth) {
+      if (registry.allOf<scene::SceneTag>(parent->value)) {
+        sceneOf = parent->value;
+        break;
+      }
+      parent = registry.tryGet<scene::Parent>(parent->value);
+    }
+    if (sceneOf != ecs::nullEntity) registry.emplaceOrReplace<scene::SceneRef>(e, scene::SceneRef{sceneOf});
+  }
+}
+
+// A scene without a page format takes its page dimensions from the last
+// page of the document (none when that page's size is not fixed).
+void fillPageDimensions(ecs::Registry& registry, Entity root) {
+  if (root == ecs::nullEntity || registry.get<designblocks::DesignBlockType>(root).key != designblocks::kSceneTypeKey ||
+      !registry.allOf<designblocks::SceneProps>(root)) {
+    return;
+  }
+  registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
+    if (!props.pageFormatId.empty()) return;
+    const auto* typeStorage = registry.findStorage<designblocks::DesignBlockType>();
+    for (std::size_t pos = typeStorage ? typeStorage->size() : 0; pos > 0; --pos) {
+      const Entity e = typeStorage->at(pos - 1);
+      if (registry.get<designblocks::DesignBlockType>(e).key != designblocks::kPageTypeKey ||
+          registry.allOf<designblocks::GeneratedDesignBlockTag>(e)) {
+        continue;
+      }
+      const auto* size = registry.tryGet<layout::Size>(e);
+      if (size && size->width.unit == layout::LayoutUnit::DesignUnit &&
+          size->height.unit == layout::LayoutUnit::DesignUnit) {
+        props.pageDimensions = types::Size2{size->width.value, size->height.value};
+      } else {
+        props.pageDimensions = types::Size2{0.0f, 0.0f};
+      }
+      break;
+    }
+  });
+}
+
+constexpr const char* kStackTypeKey = "//velmar.qor/stack";
+
+// A scene in a stack layout whose children hold no stack gains one, a
+// vertical stack 10 units apart, that takes the scene's pages.
+void addMissingStack(core::ServiceRegistry& services, Entity root) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  if (root == ecs::nullEntity || !registry.allOf<designblocks::SceneProps>(root) ||
+      registry.get<designblocks::SceneProps>(root).layout == types::SceneLayout::Free ||
+      !types.tryGet(kStackTypeKey)) {
+    return;
+  }
+  std::vector<Entity> children;
+  designblocks::DesignBlockUtils::collectChildren(root, sceneEntities, false, false, children);
+  if (std::any_of(children.begin(), children.end(), [&](Entity c) { return registry.allOf<designblocks::Stack>(c); })) {
+    return;
+  }
+  const Entity stack = types.get(kStackTypeKey).createEntity(kStackTypeKey, services, core::EditorRole::Creator);
+  addTag<designblocks::DisableSelectionTag>(registry, stack);
+  registry.emplaceOrReplace<layout::Size>(stack, layout::Size(layout::LayoutValue::autoValue(),
+                                                              layout::LayoutValue::autoValue()));
+  designblocks::Stack props = registry.allOf<designblocks::Stack>(stack) ? registry.get<designblocks::Stack>(stack)
+                                                                         : designblocks::Stack{};
+  props.axis = types::StackAxis::Vertical;
+  props.spacing = 10.0f;
+  registry.emplaceOrReplace<designblocks::Stack>(stack, props);
+  std::vector<Entity> pages;
+  for (const Entity c : children) {
+    if (registry.allOf<designblocks::PageTag>(c)) pages.push_back(c);
+  }
+  std::erase_if(registry.get<scene::Children>(root).value,
+                [&](Entity c) { return std::find(pages.begin(), pages.end(), c) != pages.end(); });
+  registry.get<scene::Children>(root).value.push_back(stack);
+  registry.emplaceOrReplace<scene::Parent>(stack, scene::Parent{root});
+  registry.emplaceOrReplace<scene::SceneRef>(stack, scene::SceneRef{root});
+  applyChildren(registry, stack, pages);
+  registry.patch<scene::Children>(root, [](auto&) {});
+}
+
+}  // namespace
+
+void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& structure, const LoadedBlocks& blocks) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  runPostDeserialize(services, blocks.order);
+  applyHierarchy(registry, structure.hierarchy, blocks.byId);
+  const Entity root = markRoot(registry, structure.hierarchy, blocks);
+  markSelection(registry, structure.selectedIds, blocks);
+  setSceneReferences(registry, blocks.order);
+  fillPageDimensions(registry, root);
+  addMissingStack(services, root);
+}
+
+void resetEditorState(core::ServiceRegistry& services) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (!main) return;
+  auto& editorState = getSingletonComponent<EditorState>(main->registry);
+  editorState.editMode = kTransformEditModeId;
+  editorState.customEditModeName.clear();
+  editorState.selectionAllowed = true;
+  editorState.hoverHighlightAllowed = true;
+  editorState.cursorType = CursorType::Arrow;
+  editorState.cursorRotation = 0.0f;
+  editorState.textCursorScreenPosition = {0.0f, 0.0f};
+  const auto* storage = main->registry.findStorage<EditorState>();
+  main->registry.patch<EditorState>(storage->at(storage->size() - 1), [](auto&) {});
+}
+
+}  // namespace qor::editor::sceneio

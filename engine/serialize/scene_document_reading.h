@@ -1,0 +1,67 @@
+// Reading a scene document, step by step: the header, the structure
+// checked before anything changes, the reading aside, the scene replaced,
+// and the loaded blocks put in their places.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/core_fwd.h"
+#include "engine/serialize/aside_reading.h"
+#include "engine/serialize/block_references.h"
+#include "engine/serialize/document_hierarchy.h"
+#include "engine/serialize/document_json.h"
+#include "engine/serialize/document_state.h"
+#include "engine/serialize/scene_header.h"
+#include "engine/types/uri.h"
+
+namespace qor::editor::sceneio {
+
+// Parses the text (in place: `document` points into `text`) and checks the
+// keys every scene document has: the format, the version and, from 1.5.0,
+// whether the document is part of an archive, which needs its location.
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source);
+
+// The structure of a scene document: its elements, its hierarchy (a forest
+// of known blocks, rooted in one of them) and its selection.
+struct SceneStructure {
+  std::vector<ElementEntry> entries;
+  HierarchyRecord hierarchy;
+  std::unordered_map<std::uint32_t, std::uint32_t> parents;
+  std::vector<std::uint32_t> selectedIds;
+};
+
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header);
+
+// Reads every element of the document into the entity of its own id
+// (where that id is free, else into a new one).
+LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& document,
+                                       const SceneStructure& structure, bool oldForm);
+
+// The first reading, aside (see AsideReading): the engine-state records and
+// every element under its own id, with the kinds of their references
+// checked. Nobody hears of it.
+Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
+                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state);
+
+// Clears the scene and moves the blocks read aside in under their ids.
+// When an element did not get its own id (two ids of the document share an
+// entity index, or something took an id while the old scene went), the
+// document is read again, each element into its id where that is free and
+// into a new one otherwise. The references are mapped to the blocks made.
+Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
+                                  const SceneStructure& structure, AsideReading& reading);
+
+// The blocks of a loaded scene take their places: the types' fix-ups, the
+// hierarchy, the root, the selection, the scene references, the page
+// dimensions and the stack of a stack layout.
+void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& structure, const LoadedBlocks& blocks);
+
+// After a load the editor is in transform mode with selection and hover
+// allowed and the arrow cursor.
+void resetEditorState(core::ServiceRegistry& services);
+
+}  // namespace qor::editor::sceneio

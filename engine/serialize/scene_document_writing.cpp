@@ -1,0 +1,158 @@
+#include "engine/serialize/scene_document_writing.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/serialize/block_references.h"
+#include "engine/serialize/design_block_element.h"
+#include "engine/serialize/document_hierarchy.h"
+#include "engine/serialize/document_json.h"
+#include "engine/serialize/document_resources.h"
+#include "engine/serialize/document_state.h"
+#include "engine/serialize/scene_serializer.h"
+#include "engine/types/json_fields.h"
+#include "engine/utils/huge_pages.h"
+
+namespace qor::editor::sceneio {
+
+using namespace types::jsonfields;
+
+namespace {
+
+// The hierarchy a scene document holds: the children of each written block
+// (page titles left out), and the root.
+struct WrittenHierarchy {
+  Entity root = ecs::nullEntity;
+  std::vector<std::pair<Entity, std::vector<Entity>>> children;
+};
+
+WrittenHierarchy hierarchyToWrite(entities::SceneEntitiesService& sceneEntities, const std::vector<Entity>& elements) {
+  auto& registry = sceneEntities.registry;
+  WrittenHierarchy hierarchy;
+  for (const Entity e : elements) {
+    std::vector<Entity> children;
+    designblocks::DesignBlockUtils::collectChildren(e, sceneEntities, false, false, children);
+    std::erase_if(children, [&](Entity c) { return isPageTitle(registry, c); });
+    hierarchy.children.emplace_back(e, std::move(children));
+    if (registry.allOf<scene::RootSceneTag>(e)) hierarchy.root = e;
+  }
+  return hierarchy;
+}
+
+// The selected design blocks, the one selected last first; generated blocks
+// and page titles are left out.
+std::vector<Entity> selectionToWrite(const ecs::Registry& registry) {
+  std::vector<Entity> selected;
+  const auto* tags = registry.findStorage<selection::SelectedTag>();
+  for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
+    const Entity e = tags->at(pos - 1);
+    if (registry.allOf<designblocks::DesignBlockTag>(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) &&
+        !isPageTitle(registry, e)) {
+      selected.push_back(e);
+    }
+  }
+  return selected;
+}
+
+}  // namespace
+
+Entity sceneToWrite(const ecs::Registry& registry, Entity scene) {
+  if (scene != ecs::nullEntity) return scene;
+  if (const auto* types = registry.findStorage<designblocks::DesignBlockType>()) {
+    for (std::size_t pos = types->size(); pos > 0; --pos) {
+      const Entity e = types->at(pos - 1);
+      if (registry.get<designblocks::DesignBlockType>(e).key == designblocks::kSceneTypeKey) return e;
+    }
+  }
+  return scene;
+}
+
+std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene) {
+  std::vector<Entity> elements;
+  const auto* tags = registry.findStorage<designblocks::DesignBlockTag>();
+  for (std::size_t pos = tags ? tags->size() : 0; pos > 0; --pos) {
+    const Entity e = tags->at(pos - 1);
+    if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) || isPageTitle(registry, e)) continue;
+    if (registry.allOf<scene::SceneTag>(e)) {
+      if (e == scene) elements.push_back(e);
+      continue;
+    }
+    if (registry.allOf<designblocks::RenderBlockTag>(e)) {
+      elements.push_back(e);
+      continue;
+    }
+    const auto* ref = registry.tryGet<scene::SceneRef>(e);
+    if (!ref || ref->value == scene) elements.push_back(e);
+  }
+  return elements;
+}
+
+std::size_t countBlocksToWrite(const ecs::Registry& registry, Entity scene) {
+  return blocksToWrite(registry, sceneToWrite(registry, scene)).size();
+}
+
+std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
+  const std::size_t room = (elements + 1) * kReservedBytesPerElement;
+  std::string reserved = std::move(json);
+  reserved.clear();
+  if (reserved.capacity() < room) {
+    reserved = std::string();
+    reserved.reserve(room);
+    utils::adviseHugePages(reserved.data(), reserved.capacity());
+  }
+  return std::ostringstream(std::move(reserved));
+}
+
+Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                            const serialize::KeptDocumentRecords& records) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  scene = sceneToWrite(registry, scene);
+  const std::vector<Entity> elements = blocksToWrite(registry, scene);
+  const WrittenHierarchy hierarchy = hierarchyToWrite(sceneEntities, elements);
+  const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(registry, elements, records.typefaces);
+  const std::vector<Entity> selected = selectionToWrite(registry);
+
+  return guardedLoad(
+      [](const std::string& message) { return detailError(fmt::format("Could not write the scene: {}", message)); },
+      [&] {
+        serialize::JSONOutputArchive archive(stream, &services);
+        cereal::JSONOutputArchive& out = archive;
+        writeString(out, "format", kSceneFormat);
+        writeString(out, "version", serialize::versionToString(serialize::kSceneDocumentVersion));
+        writeArray(out, "designElements", [&] {
+          for (const Entity e : elements) {
+            writeElement(out, [&] {
+              writeUint(out, "entity", ecs::toIntegral(e));
+              serialize::saveDesignBlock(archive, e);
+            });
+          }
+        });
+        writeNode(out, "hierarchy", [&] { writeHierarchy(out, hierarchy.root, hierarchy.children); });
+        writeIdArray(out, "selected", selected);
+        writeBool(out, "isPartOfArchive", partOfArchive);
+        writeSpotColors(out, records);
+        writeDocumentTypefaces(out, typefaces);
+        writeTemplateStrings(out, records);
+        writeSettings(out, records);
+        writeArray(out, "externalImageAssets", [] {});
+        writeArray(out, "externalAssetCategories", [] {});
+      });
+}
+
+}  // namespace qor::editor::sceneio

@@ -1,0 +1,48 @@
+// Writing a scene document: which blocks, which hierarchy and which
+// selection it holds, and the document itself in its order of records.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/registry.h"
+#include "engine/result/result.h"
+#include "engine/serialize/serializer.h"
+
+namespace qor::editor::sceneio {
+
+using ecs::Entity;
+
+// The scene a save writes: `scene`, or without one the scene block made
+// last.
+Entity sceneToWrite(const ecs::Registry& registry, Entity scene);
+
+// The blocks a scene document holds, the block made last first: the scene,
+// the design blocks of that scene or of none (neither generated nor page
+// titles) and every render block.
+std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene);
+
+// The number of blocks the document of `scene` holds.
+std::size_t countBlocksToWrite(const ecs::Registry& registry, Entity scene);
+
+// A stream over room reserved for a few kilobytes per element, so that a
+// large document is not copied each time the stream outgrows its buffer;
+// room never written is never touched. The room of the last save (`json`)
+// is used again when it is large enough: its pages are mapped already.
+constexpr std::size_t kReservedBytesPerElement = 4096;
+
+std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json);
+
+// Writes the JSON text of the scene document of `scene` (the null entity:
+// the scene block made last) to `stream`: format and version, the blocks,
+// the hierarchy, the selection, the archive flag, spot colours, typefaces,
+// template strings and settings (those of `records`). Fails only when a block
+// cannot be written.
+Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                            const serialize::KeptDocumentRecords& records);
+
+}  // namespace qor::editor::sceneio
