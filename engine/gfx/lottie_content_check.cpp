@@ -1,0 +1,229 @@
+#include "engine/gfx/lottie_content_check.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+namespace qor::gfx {
+
+namespace {
+namespace lottie_content {
+
+using Json = rapidjson::Value;
+
+// The deepest nesting of arrays and objects, strings skipped, read without
+// recursion; stops counting past `limit`.
+int jsonDepth(std::string_view json, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+const Json* member(const Json& object, const char* name) {
+  if (!object.IsObject()) return nullptr;
+  const auto found = object.FindMember(name);
+  return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+bool isString(const Json* value, std::string_view text) {
+  return value && value->IsString() && std::string_view(value->GetString(), value->GetStringLength()) == text;
+}
+
+// Every number of a value: the number itself or those of an array of them.
+template <typename F>
+void eachNumber(const Json* value, F&& f) {
+  if (!value) return;
+  if (value->IsNumber()) f(value->GetDouble());
+  if (!value->IsArray()) return;
+  for (const Json& v : value->GetArray()) {
+    if (v.IsNumber()) f(v.GetDouble());
+  }
+}
+
+// The extreme values an animated property takes, as the library reads it:
+// a still value in "k", or keyframes with start ("s") and end ("e", else the
+// next keyframe's start) values whose easing curve ("o" and "i" control
+// points) may run past both ends, as far as its control points reach.
+struct Range {
+  double low = 0, high = 0;
+  bool any = false;
+  void add(double v) {
+    low = any ? std::min(low, v) : v;
+    high = any ? std::max(high, v) : v;
+    any = true;
+  }
+};
+
+void addEasing(const Json* point, double& low, double& high) {
+  eachNumber(member(*point, "y"), [&](double y) { low = std::min(low, y), high = std::max(high, y); });
+}
+
+Range propertyRange(const Json* property) {
+  Range range;
+  const Json* k = property ? member(*property, "k") : nullptr;
+  if (!k) return range;
+  eachNumber(k, [&](double v) { range.add(v); });
+  if (!k->IsArray()) return range;
+  const auto keyframes = k->GetArray();
+  for (rapidjson::SizeType i = 0; i < keyframes.Size(); ++i) {
+    const Json& keyframe = keyframes[i];
+    if (!keyframe.IsObject()) continue;
+    const Json* start = member(keyframe, "s");
+    const Json* end = member(keyframe, "e");
+    if (!end && i + 1 < keyframes.Size() && keyframes[i + 1].IsObject()) end = member(keyframes[i + 1], "s");
+    double low = 0, high = 1;
+    if (const Json* o = member(keyframe, "o")) addEasing(o, low, high);
+    if (const Json* in = member(keyframe, "i")) addEasing(in, low, high);
+    std::vector<double> starts, ends;
+    eachNumber(start, [&](double v) { starts.push_back(v); });
+    eachNumber(end, [&](double v) { ends.push_back(v); });
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+      const double s = starts[j], e = j < ends.size() ? ends[j] : s;
+      range.add(s + (e - s) * low);
+      range.add(s + (e - s) * high);
+    }
+  }
+  return range;
+}
+
+class Walk {
+ public:
+  explicit Walk(const Json& document) {
+    if (const Json* assets = member(document, "assets"); assets && assets->IsArray()) {
+      for (const Json& asset : assets->GetArray()) {
+        const Json* id = member(asset, "id");
+        const Json* layers = member(asset, "layers");
+        if (id && id->IsString() && layers && layers->IsArray()) precomps_[id->GetString()] = layers;
+      }
+    }
+  }
+
+  std::optional<std::string> refused(const Json& document) {
+    const Json* layers = member(document, "layers");
+    if (layers && layers->IsArray()) {
+      const double items = layerItems(*layers, 0);
+      if (!refusal_ && items > kLottieMaxItems) {
+        refusal_ = "Lottie animation draws more than " + std::to_string(int(kLottieMaxItems)) +
+                   " items (shapes, repeater copies and layers of precompositions).";
+      }
+    }
+    return refusal_;
+  }
+
+ private:
+  bool tooDeep(int depth) {
+    if (depth <= kLottieMaxDepth) return false;
+    if (!refusal_) {
+      refusal_ = "Lottie animation nests groups or precompositions deeper than " + std::to_string(kLottieMaxDepth) + ".";
+    }
+    return true;
+  }
+
+  // The items of a list of layers, each use of a precomposition counted
+  // again; a precomposition that uses itself draws nothing.
+  double layerItems(const Json& layers, int depth) {
+    if (tooDeep(depth)) return 0;
+    double items = 0;
+    for (const Json& layer : layers.GetArray()) {
+      if (refusal_ || items > kLottieMaxItems) break;
+      if (!layer.IsObject()) continue;
+      items += 1;
+      if (const Json* shapes = member(layer, "shapes"); shapes && shapes->IsArray()) {
+        items += shapeItems(*shapes, 1, depth + 1);
+      }
+      const Json* ref = member(layer, "refId");
+      if (!ref || !ref->IsString()) continue;
+      const auto precomp = precomps_.find(ref->GetString());
+      if (precomp == precomps_.end() || std::ranges::find(open_, precomp->second) != open_.end()) continue;
+      const auto known = counted_.find(precomp->second);
+      if (known != counted_.end()) {
+        items += known->second;
+        continue;
+      }
+      open_.push_back(precomp->second);
+      const double inner = layerItems(*precomp->second, depth + 1);
+      open_.pop_back();
+      counted_[precomp->second] = inner;
+      items += inner;
+    }
+    return items;
+  }
+
+  // The items of a list of shapes, `copies` times over. A repeater copies
+  // the shapes before it in its list as many times as its count reaches.
+  double shapeItems(const Json& shapes, double copies, int depth) {
+    if (tooDeep(depth)) return 0;
+    double items = 0;
+    const auto list = shapes.GetArray();
+    for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && items <= kLottieMaxItems;) {
+      const Json& shape = list[i];
+      const Json* type = member(shape, "ty");
+      if (!type) continue;
+      items += copies;
+      if (isString(type, "rp")) {
+        const Range count = propertyRange(member(shape, "c"));
+        copies *= std::max(1.0, count.any ? count.high : 1.0);
+      } else if (isString(type, "gr")) {
+        if (const Json* group = member(shape, "it"); group && group->IsArray()) items += shapeItems(*group, copies, depth + 1);
+      } else if (isString(type, "st") || isString(type, "gs")) {
+        checkDashes(member(shape, "d"));
+      }
+    }
+    return items;
+  }
+
+  void checkDashes(const Json* dashes) {
+    if (!dashes || !dashes->IsArray()) return;
+    for (const Json& dash : dashes->GetArray()) {
+      if (!isString(member(dash, "n"), "d")) continue;
+      const Range length = propertyRange(member(dash, "v"));
+      if (length.any && length.low < 0) refusal_ = "Lottie animation has a dash of negative length.";
+    }
+  }
+
+  std::unordered_map<std::string, const Json*> precomps_;
+  std::unordered_map<const Json*, double> counted_;
+  std::vector<const Json*> open_;
+  std::optional<std::string> refusal_;
+};
+
+}  // namespace lottie_content
+}  // namespace
+
+std::optional<std::string> refusedLottieContent(std::string_view json) {
+  using namespace lottie_content;
+  if (jsonDepth(json, kLottieMaxJsonDepth) > kLottieMaxJsonDepth) {
+    return "Lottie animation nests JSON deeper than " + std::to_string(kLottieMaxJsonDepth) + ".";
+  }
+  try {
+    rapidjson::Document document;
+    document.Parse(json.data(), json.size());
+    if (document.HasParseError() || !document.IsObject()) return std::nullopt;
+    return Walk(document).refused(document);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace qor::gfx
