@@ -69,6 +69,8 @@ struct Color;
 enum class BlendMode : std::uint8_t;
 enum class BooleanOperation : std::uint32_t;
 enum class CutoutOperation : std::uint32_t;
+enum class CutoutType : std::uint32_t;
+enum class GlobalScopeState : std::uint8_t;
 enum class StrokeStyle : std::uint32_t;
 enum class StrokePosition : std::uint32_t;
 enum class StrokeCornerGeometry : std::uint32_t;
@@ -82,6 +84,8 @@ struct GradientColorStop;
 struct OuterMargin2D;
 struct Source;
 struct CharacterInkBox;
+struct RGBColor;
+struct CMYKColor;
 }  // namespace qor::types
 namespace qor::reflection {
 enum class PropertyType : std::uint8_t;
@@ -234,7 +238,6 @@ class QOR {
   // ---- Engine access ----
   QOREngine& getEngine();
   const std::shared_ptr<QOREngine>& getEngineShared() const;
-  core::ServiceRegistry& getServices();
   // Runs one engine frame; true when the frame changed something or work is
   // still outstanding.
   bool update();
@@ -312,6 +315,8 @@ class QOR {
   void overrideTrackingEndpoint(const std::string& url);
   // "UTILS.TRACKING_NOT_ENABLED" until tracking has been started.
   QORResult<tracking::TrackingMetadata> getTrackingMetadata();
+  // Replaces the metadata that usage events carry.
+  void setTrackingMetadata(const tracking::TrackingMetadata& metadata);
   // Whether the compute context can render in Display P3; false, never an
   // error, when it cannot.
   QORResult<bool> supportsP3();
@@ -360,8 +365,8 @@ class QOR {
   Subscription subscribeToSettings(std::function<void()> callback);
 
   // The block sections below each belong to one source file group; their
-  // definitions reach the engine through getServices() (or the record in
-  // api/qor_impl.h).
+  // definitions reach the engine through the facade's services (or the record
+  // in api/qor_impl.h).
   // ---- Blocks: creation, lookup, hierarchy, scopes, state (qor_blocks.cpp) ----
   // A new block of a type key ("graphic" or "//velmar.qor/graphic"), attached
   // to nothing, at position 0, 0 (and 100 x 100 unless its type sizes it).
@@ -411,6 +416,10 @@ class QOR {
   QORResult<void> setScopeEnabled(Block block, const std::string& scope, bool enabled);
   QORResult<bool> isScopeEnabled(Block block, const std::string& scope);
   QORResult<bool> isAllowedByScope(Block block, const std::string& scope);
+  // The engine-wide state of a scope key (a compound key: of the keys it
+  // stands for), kept in the settings.
+  QORResult<types::GlobalScopeState> getGlobalScope(const std::string& scope);
+  QORResult<void> setGlobalScope(const std::string& scope, types::GlobalScopeState state);
 
   // The editing role by its name ("Creator", "Adopter", "Viewer",
   // "Presenter"); setting it resets the global scopes to the role's defaults
@@ -588,6 +597,7 @@ class QOR {
   // Effects (qor_effects.cpp).
   QORResult<Block> createEffect(const std::string& type);
   static QORResult<bool> supportsEffects(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> supportsEffects(Block block);
   QORResult<std::vector<Block>> getEffects(Block block);
   QORResult<void> insertEffect(Block block, Block effect, std::uint32_t index);
   QORResult<void> appendEffect(Block block, Block effect);
@@ -624,6 +634,7 @@ class QOR {
   // "stroke/change" and synchronises its "stroke/..." key; the overprint
   // flag lives with the fill's in OverprintProps.
   static QORResult<bool> hasStroke(const entities::SceneEntitiesService& entities, Block block);
+  QORResult<bool> hasStroke(Block block);
   QORResult<bool> getStrokeEnabled(Block block);
   QORResult<void> setStrokeEnabled(Block block, bool enabled);
   QORResult<types::Color> getStrokeColor(Block block);
@@ -945,14 +956,31 @@ class QOR {
   // ---- end of history handles and text variables ----
 
   // ---- Spot colours (qor_spot_colors.cpp) ----
+  // The names of the spot colour table, in the table's order.
+  std::vector<std::string> findAllSpotColors();
+  // The name's approximations; none for an unknown name, which a read does
+  // not create.
+  std::optional<types::RGBColor> getSpotColorRGB(const std::string& name);
+  std::optional<types::CMYKColor> getSpotColorCMYK(const std::string& name);
+  // Sets one approximation, creating the name (the other one unknown).
+  void setSpotColorRGB(const std::string& name, const types::RGBColor& rgb);
+  void setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk);
   // Forgets the name's approximations; an unknown name is no error.
   QORResult<void> removeSpotColor(const std::string& name);
+  // The spot colour a kind of cut-out line is printed with.
+  std::string getSpotColorForCutoutType(types::CutoutType type);
+  void setSpotColorForCutoutType(types::CutoutType type, const std::string& name);
 
   // ---- Timing capabilities (qor_timeline_capabilities.cpp) ----
   static QORResult<bool> supportsDuration(const entities::SceneEntitiesService& entities, Block block);
   static QORResult<bool> supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block);
   static QORResult<bool> supportsTrim(const entities::SceneEntitiesService& entities, Block block);
   static QORResult<bool> supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block);
+  // The same questions about the engine's scene.
+  QORResult<bool> supportsDuration(Block block);
+  QORResult<bool> supportsTimeOffset(Block block);
+  QORResult<bool> supportsTrim(Block block);
+  QORResult<bool> supportsPlaybackTime(Block block);
   // "BLOCK.NOT_VALID" for an id that names no live design block.
   QORResult<bool> supportsPlaybackControl(Block block);
   // ---- end of timing capabilities ----
@@ -1301,6 +1329,10 @@ class QOR {
   // ---- end of camera clamping ----
 
  private:
+  friend class QORInternal;
+
+  // The engine's services, for the facade's own sources (api/qor_services.h).
+  core::ServiceRegistry& getServices();
   // The asset sources every engine starts with.
   void addDefaultAssetSources();
   // The scene-colours and animations sources.
@@ -1316,10 +1348,6 @@ using SceneLoadingWrapper = std::function<void(std::function<void(Result<ecs::En
 // Replaces the content of the current scene by the scene the loader loads,
 // keeping the current scene's design unit, page size and scene properties.
 void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORResult<void>)> callback);
-
-// The distinct URI schemes of the resources of a block and of the fill,
-// shape, effect and animation blocks that hang directly off it.
-std::set<std::string> resourceSchemesInGraph(core::ServiceRegistry& services, ecs::Entity block);
 
 // Switches the lines of `line` on over [from, to) of a text block's text, or
 // off when every run of the range already has them (scope "text/character").

@@ -30,7 +30,7 @@ using types::BackgroundColor;
 template <typename T>
 QORResult<void> writeBackground(QOR& api, Block block, const char* scope, const char* key,
                                 T BackgroundColor::*member, T value) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (scope != nullptr) {
     if (auto error = checkPermission(api, block, scope)) return std::move(*error);
@@ -55,7 +55,7 @@ QORResult<void> writeBackground(QOR& api, Block block, const char* scope, const 
 
 template <typename T>
 QORResult<T> readBackground(QOR& api, Block block, T BackgroundColor::*member) {
-  auto background = getComponent<BackgroundColor>(api.getServices().get<entities::SceneEntitiesService>(), block);
+  auto background = getComponent<BackgroundColor>(servicesOf(api).get<entities::SceneEntitiesService>(), block);
   if (!background.hasValue()) return background.error();
   return background.value().*member;
 }

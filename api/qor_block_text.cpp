@@ -13,7 +13,7 @@
 namespace qor {
 
 QORResult<std::string> getBlockText(QOR& qor, Block block) {
-  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
   if (text == nullptr) return Error(ErrorId::BLOCK_PROPERTY_NOT_FOUND, {{"property", "text/text"}});
@@ -21,7 +21,7 @@ QORResult<std::string> getBlockText(QOR& qor, Block block) {
 }
 
 QORResult<void> setBlockText(QOR& qor, Block block, const std::string& value) {
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (!entities.registry.allOf<designblocks::Text>(toEntity(block))) {
     return Error(ErrorId::BLOCK_PROPERTY_NOT_FOUND, {{"property", "text/text"}});

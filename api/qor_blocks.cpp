@@ -198,6 +198,14 @@ QORResult<bool> QOR::isAllowedByScope(Block block, const std::string& scope) {
   return operations::isAllowedByScope(getServices(), toEntity(block), scope);
 }
 
+QORResult<types::GlobalScopeState> QOR::getGlobalScope(const std::string& scope) {
+  return operations::getGlobalScope(getServices(), scope);
+}
+
+QORResult<void> QOR::setGlobalScope(const std::string& scope, types::GlobalScopeState state) {
+  return operations::setGlobalScope(getServices(), scope, state);
+}
+
 // --- host-set block state ------------------------------------------------------
 
 QORResult<void> QOR::setState(Block block, BlockState state) {

@@ -66,7 +66,7 @@ QORResult<float> QOR::getColorSpotTint(Block block, const std::string& key) {
 }
 
 QORResult<std::vector<types::GradientColorStop>> getGradientColorStops(QOR& qor, Block block) {
-  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* gradient = entities.registry.tryGet<types::GradientBase>(toEntity(block));
   if (gradient == nullptr) return Error(ErrorId::BLOCK_GRADIENT_COLOR_UNSUPPORTED);
@@ -74,7 +74,7 @@ QORResult<std::vector<types::GradientColorStop>> getGradientColorStops(QOR& qor,
 }
 
 QORResult<void> setGradientColorStops(QOR& qor, Block block, const std::vector<types::GradientColorStop>& stops) {
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (!entities.registry.allOf<types::GradientBase>(toEntity(block))) {
     return Error(ErrorId::BLOCK_GRADIENT_COLOR_UNSUPPORTED);

@@ -8,7 +8,7 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/enums.h"
 
@@ -19,7 +19,7 @@ namespace {
 // The block check, the scope "layer/crop", then the alignment component.
 template <typename T>
 QORResult<void> writeAlignment(QOR& api, Block block, T value) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (auto error = checkPermission(api, block, "layer/crop")) return std::move(*error);
   if (!entities.registry.allOf<T>(toEntity(block))) return Error(ErrorId::BLOCK_CONTENT_FILL_ALIGNMENT_UNSUPPORTED);
@@ -63,7 +63,7 @@ QORResult<void> QOR::setContentFillMode(Block block, types::ContentFillMode mode
   }
   // Leaving Cover or Contain: the computed placement becomes the crop,
   // mirroring and rotation kept.
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   editor::applyContentFillMode(services, entities, e, types::ContentFillMode::Crop, true, true);
   return {};
 }

@@ -33,7 +33,7 @@ bool isBlurRadius(float value) {
 template <typename T>
 QORResult<void> writeShadow(QOR& api, Block block, std::optional<ErrorId> valueError, const types::Color* color,
                             const char* key, T DropShadow::*member, T value) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (auto error = checkPermission(api, block, "appearance/shadow")) return std::move(*error);
   if (valueError) return Error(*valueError);
@@ -53,7 +53,7 @@ QORResult<void> writeShadow(QOR& api, Block block, std::optional<ErrorId> valueE
 
 template <typename T>
 QORResult<T> readShadow(QOR& api, Block block, T DropShadow::*member) {
-  auto shadow = getComponent<DropShadow>(api.getServices().get<entities::SceneEntitiesService>(), block);
+  auto shadow = getComponent<DropShadow>(servicesOf(api).get<entities::SceneEntitiesService>(), block);
   if (!shadow.hasValue()) return shadow.error();
   return shadow.value().*member;
 }

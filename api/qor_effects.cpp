@@ -21,6 +21,8 @@ QORResult<bool> QOR::supportsEffects(const entities::SceneEntitiesService& entit
   return operations::supportsEffects(entities, toEntity(block));
 }
 
+QORResult<bool> QOR::supportsEffects(Block block) { return supportsEffects(sceneOf(*this), block); }
+
 QORResult<std::vector<Block>> QOR::getEffects(Block block) {
   return toBlocksResult(operations::getEffects(getServices(), toEntity(block)));
 }

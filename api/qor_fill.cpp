@@ -62,11 +62,11 @@ QORResult<void> QOR::setNativePixelBuffer(Block block, void* /*buffer*/) {
 // ---- solid colour fills ---------------------------------------------------
 
 QORResult<void> setFillSolidColor(QOR& engine, Block block, types::Color color) {
-  return operations::setFillSolidColor(engine.getServices(), toEntity(block), color);
+  return operations::setFillSolidColor(servicesOf(engine), toEntity(block), color);
 }
 
 QORResult<types::Color> getFillSolidColor(QOR& engine, Block block) {
-  return operations::getFillSolidColor(engine.getServices(), toEntity(block));
+  return operations::getFillSolidColor(servicesOf(engine), toEntity(block));
 }
 
 std::string getColorSpaceName(types::ColorSpace space) {

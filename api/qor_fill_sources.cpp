@@ -5,9 +5,9 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/settings_access.h"
@@ -17,7 +17,7 @@
 namespace qor {
 
 QORResult<std::string> getFillImageFileURI(QOR& qor, Block block) {
-  const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* fill = entities.registry.tryGet<designblocks::ImageFill>(toEntity(block));
   if (fill == nullptr) return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
@@ -25,12 +25,12 @@ QORResult<std::string> getFillImageFileURI(QOR& qor, Block block) {
 }
 
 QORResult<void> setFillImageFileURI(QOR& qor, Block block, const std::string& uri) {
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (!entities.registry.allOf<designblocks::ImageFill>(toEntity(block))) {
     return Error(ErrorId::BLOCK_IMAGE_FILL_UNSUPPORTED);
   }
-  const auto& settings = settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry);
+  const auto& settings = settings::getSettings(servicesOf(qor).get<entities::MainEntitiesService>().registry);
   if (auto error = settings::checkUriLength(settings, uri)) return std::move(*error);
   entities.registry.patch<designblocks::ImageFill>(toEntity(block),
                                                    [&uri](designblocks::ImageFill& fill) { fill.imageFileURI = uri; });
@@ -45,7 +45,7 @@ void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Bloc
   const auto blocks = connections->connections;
   for (const ecs::Entity block : blocks) {
     if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     editor::applyContentFillMode(services, entities, block, mode, false, false);
   }
 }

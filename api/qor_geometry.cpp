@@ -71,13 +71,13 @@ SizeMode sizeModeOf(const layout::LayoutValue& value) {
 }
 
 QORResult<PositionMode> positionModeOn(QOR& api, Block block, Axis axis) {
-  auto position = operations::getPosition(api.getServices(), toEntity(block));
+  auto position = operations::getPosition(servicesOf(api), toEntity(block));
   if (!position) return std::move(position).error();
   return positionModeOf(*position, axis);
 }
 
 QORResult<SizeMode> sizeModeOn(QOR& api, Block block, Axis axis) {
-  auto size = operations::getSize(api.getServices(), toEntity(block));
+  auto size = operations::getSize(servicesOf(api), toEntity(block));
   if (!size) return std::move(size).error();
   return sizeModeOf(axis == Axis::X ? size->width : size->height);
 }

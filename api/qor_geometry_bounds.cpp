@@ -16,7 +16,7 @@ namespace {
 // One number of the last frame, or the error.
 template <typename Pick>
 QORResult<float> lastFrameValue(QOR& api, Block block, Pick pick) {
-  auto frame = operations::getLastFrame(api.getServices(), toEntity(block));
+  auto frame = operations::getLastFrame(servicesOf(api), toEntity(block));
   if (!frame) return std::move(frame).error();
   return pick(*frame);
 }
@@ -24,7 +24,7 @@ QORResult<float> lastFrameValue(QOR& api, Block block, Pick pick) {
 // One number of the world bounding box, or the error.
 template <typename Pick>
 QORResult<float> worldBoxValue(QOR& api, Block block, Pick pick) {
-  auto box = operations::getWorldBoundingBox(api.getServices(), toEntity(block));
+  auto box = operations::getWorldBoundingBox(servicesOf(api), toEntity(block));
   if (!box) return std::move(box).error();
   return pick(*box);
 }

@@ -10,7 +10,7 @@
 
 namespace qor {
 
-entities::SceneEntitiesService& sceneOf(QOR& qor) { return qor.getServices().get<entities::SceneEntitiesService>(); }
+entities::SceneEntitiesService& sceneOf(QOR& qor) { return servicesOf(qor).get<entities::SceneEntitiesService>(); }
 
 namespace {
 
@@ -44,12 +44,12 @@ std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& 
 }
 
 std::optional<Error> checkTextLength(QOR& api, std::size_t length) {
-  const auto& settings = settings::getSettings(api.getServices().get<entities::MainEntitiesService>().registry);
+  const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
   return settings::checkTextLength(settings, length);
 }
 
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {
-  return operations::checkScope(api.getServices(), toEntity(block), scope);
+  return operations::checkScope(servicesOf(api), toEntity(block), scope);
 }
 
 std::optional<Error> isNotFinite(double value) { return operations::checkFinite(value); }

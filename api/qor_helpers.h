@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/core_fwd.h"
 #include "engine/entities/entities_service.h"
 #include "engine/result/result.h"

@@ -19,7 +19,7 @@ using designblocks::CommonDesignBlockProps;
 
 // A copy of the block's common properties, or `missing` when it has none.
 QORResult<CommonDesignBlockProps> readCommon(QOR& api, Block block, ErrorId missing) {
-  const auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  const auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* props = entities.registry.tryGet<CommonDesignBlockProps>(toEntity(block));
   if (props == nullptr) return Error(missing);
@@ -30,7 +30,7 @@ QORResult<CommonDesignBlockProps> readCommon(QOR& api, Block block, ErrorId miss
 // many members change), or `missing` when it has none.
 template <typename Change>
 QORResult<void> patchCommon(QOR& api, Block block, ErrorId missing, Change&& change) {
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   if (!entities.registry.allOf<CommonDesignBlockProps>(toEntity(block))) return Error(missing);
   entities.registry.patch<CommonDesignBlockProps>(toEntity(block), std::forward<Change>(change));

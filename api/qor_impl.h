@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/runtime/engine.h"

@@ -75,12 +75,12 @@ class SelectionVerbCallable final : public core::IActionCallable {
 };
 
 Block rootScene(QOR& api) {
-  return toBlock(scene::findRootScene(api.getServices().get<entities::SceneEntitiesService>()));
+  return toBlock(scene::findRootScene(servicesOf(api).get<entities::SceneEntitiesService>()));
 }
 
 bool liveRoot(QOR& api) {
   const ecs::Entity root = toEntity(rootScene(api));
-  return !scene::isNullId(root) && api.getServices().get<entities::SceneEntitiesService>().registry.valid(root);
+  return !scene::isNullId(root) && servicesOf(api).get<entities::SceneEntitiesService>().registry.valid(root);
 }
 
 // "page.add": a new page as the root scene's last child, in one undo step.

@@ -7,10 +7,10 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -83,7 +83,7 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
   } else if (registry.allOf<IsPlayingTag>(e)) {
     registry.remove<IsPlayingTag>(e);
   }
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(getServices(), false);
+  entities::bringSceneUpToDate(getServices(), false);
   // Playing a page is the playback edit mode; when the last block stops,
   // the transform mode comes back (and stops whatever still plays).
   if (registry.allOf<designblocks::Page>(e)) {

@@ -30,16 +30,16 @@ std::optional<Error> controlCheck(QOR& qor, Block block) {
 }
 
 const PlaybackControl& controlOf(QOR& qor, Block block) {
-  return qor.getServices().get<entities::SceneEntitiesService>().registry.get<PlaybackControl>(toEntity(block));
+  return servicesOf(qor).get<entities::SceneEntitiesService>().registry.get<PlaybackControl>(toEntity(block));
 }
 
 template <typename Change>
 void patchControl(QOR& qor, Block block, Change&& change) {
-  qor.getServices().get<entities::SceneEntitiesService>().registry.patch<PlaybackControl>(toEntity(block), change);
+  servicesOf(qor).get<entities::SceneEntitiesService>().registry.patch<PlaybackControl>(toEntity(block), change);
 }
 
 bool forceMuted(QOR& qor, Block block) {
-  const auto& registry = qor.getServices().get<entities::SceneEntitiesService>().registry;
+  const auto& registry = servicesOf(qor).get<entities::SceneEntitiesService>().registry;
   return registry.allOf<designblocks::VideoFill>(toEntity(block)) && controlOf(qor, block).speed > kForceMuteSpeed;
 }
 

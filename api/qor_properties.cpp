@@ -51,7 +51,7 @@ QORResult<T> getValueByReflection(QOR& qor, Block block, const std::string& key)
   auto resolved = qor.propertyKeys().resolve(key);
   if (!resolved.hasValue()) return notFound(qor, block, resolved.error());
   const auto& names = resolved.value()->names;
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
   auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block), names.componentName,
                                                                       names.property);
   if (!value.hasValue()) return value.error();
@@ -66,24 +66,14 @@ QORResult<T> getValue(QOR& qor, Block block, const std::string& key, PropertyTyp
   return getValueByReflection<T>(qor, block, key);
 }
 
-// Only a block with synced properties records a change; the others skip
-// building the re-apply callback.
-bool mayRecordSync(const entities::SceneEntitiesService& entities, Block block) {
-  return entities.registry.valid(toEntity(block)) &&
-         entities.registry.allOf<designblocks::SyncedProperties>(toEntity(block));
-}
-
 template <typename T>
 QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T& value, PropertyType expected) {
-  auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
   if (const auto* entry = gProperties.find(key)) {
-    auto written = entry->set<T>(qor, block, value, expected);
-    if (!written.hasValue() || !mayRecordSync(entities, block)) return written;
-    designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-        entities, toEntity(block), key, [&qor, entry, value, expected](core::ServiceRegistry&, ecs::Entity target) {
-          (void)entry->set<T>(qor, toBlock(target), value, expected);
+    auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
+    return designblocks::DesignBlockUtils::writeSyncedProperty(
+        entities, toEntity(block), key, [&qor, entry, value, expected](ecs::Entity target) {
+          return entry->set<T>(qor, toBlock(target), value, expected);
         });
-    return {};
   }
   auto resolved = qor.propertyKeys().resolve(key);
   if (!resolved.hasValue()) return notFound(qor, block, resolved.error());
@@ -92,7 +82,7 @@ QORResult<void> setValue(QOR& qor, Block block, const std::string& key, const T&
   if (member.memberType && !(member.memberType == MetaType::fromType<T>())) {
     return mismatch(member.memberType, setterMismatch);
   }
-  return operations::setReflectedValue(qor.getServices(), toEntity(block), key, member.names.componentName,
+  return operations::setReflectedValue(servicesOf(qor), toEntity(block), key, member.names.componentName,
                                        member.names.property, MetaAny(T(value)));
 }
 

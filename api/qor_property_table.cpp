@@ -144,14 +144,14 @@ using Test = QORProperties::AvailabilityTest;
 
 Test validBlock() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    return !isInvalid(qor.getServices().get<entities::SceneEntitiesService>(), block).has_value();
+    return !isInvalid(servicesOf(qor).get<entities::SceneEntitiesService>(), block).has_value();
   };
 }
 
 template <typename... Without>
 Test carriesNone() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     if (auto error = isInvalid(entities, block)) return std::move(*error);
     return !entities.registry.anyOf<Without...>(toEntity(block));
   };
@@ -160,7 +160,7 @@ Test carriesNone() {
 template <typename C>
 Test has() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     if (auto error = isInvalid(entities, block)) return std::move(*error);
     return entities.registry.allOf<C>(toEntity(block));
   };
@@ -168,7 +168,7 @@ Test has() {
 
 Test plainText() {
   return [](QOR& qor, Block block) -> QORResult<bool> {
-    const auto& entities = qor.getServices().get<entities::SceneEntitiesService>();
+    const auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
     if (auto error = isInvalid(entities, block)) return std::move(*error);
     return entities.registry.allOf<designblocks::Text>(toEntity(block)) &&
            !entities.registry.allOf<designblocks::Caption>(toEntity(block));
@@ -181,14 +181,14 @@ Test predicate(QORResult<bool> (QOR::*method)(Block)) {
 
 Test sceneScoped(QORResult<bool> (*method)(const entities::SceneEntitiesService&, Block)) {
   return [method](QOR& qor, Block block) -> QORResult<bool> {
-    return method(qor.getServices().get<entities::SceneEntitiesService>(), block);
+    return method(servicesOf(qor).get<entities::SceneEntitiesService>(), block);
   };
 }
 
 Test notRenderOrAudio() { return carriesNone<designblocks::RenderBlockTag, designblocks::Audio>(); }
 
 void warnDeprecated(QOR& qor, std::string_view message) {
-  if (auto* logger = qor.getServices().getService<logger::ILoggerService>()) {
+  if (auto* logger = servicesOf(qor).getService<logger::ILoggerService>()) {
     logger->log(logger::LogLevel::Warning, message);
   }
 }
@@ -206,24 +206,21 @@ QORResult<void> setCameraClearColor(QOR& qor, Block, const types::Color& color) 
   return qor.setSettingColor("clearColor", color);
 }
 
-QORProperties buildPropertyTable() {
-  QORProperties table;
-  table.mProperties.max_load_factor(1.0f);
-  auto add = [&table](const char* key, Property property, Test test) {
+// The table under construction: each row puts a record and its availability
+// test under one key.
+struct TableRows {
+  QORProperties& table;
+  void operator()(const char* key, Property property, Test test) const {
     table.mProperties.emplace(key, std::move(property));
     table.mAvailability.emplace(key, std::move(test));
-  };
-  using namespace designblocks;
-  using types::Color;
-  const auto stroke = sceneScoped(&QOR::hasStroke);
-  const auto background = predicate(&QOR::supportsBackgroundColor);
-  const auto contentFill = predicate(&QOR::supportsContentFillMode);
-  const auto crop = predicate(&QOR::supportsCrop);
-  const auto dropShadow = predicate(&QOR::supportsDropShadow);
-  const auto trim = sceneScoped(&QOR::supportsTrim);
-  const auto playbackControl = predicate(&QOR::supportsPlaybackControl);
-  const auto playbackTime = sceneScoped(&QOR::supportsPlaybackTime);
+  }
+};
 
+// alwaysOnTop … clipped: layer order, animation easing, audio, background
+// colour, blend, blur, camera.
+void addLayerAndBackgroundRows(const TableRows& add) {
+  using namespace designblocks;
+  const auto background = predicate(&QOR::supportsBackgroundColor);
   add("alwaysOnTop", boolean(&QOR::isAlwaysOnTop, byValue<bool>(&QOR::setAlwaysOnTop)), notRenderOrAudio());
   add("alwaysOnBottom", boolean(&QOR::isAlwaysOnBottom, byValue<bool>(&QOR::setAlwaysOnBottom)), notRenderOrAudio());
   add("animationEasing",
@@ -247,6 +244,14 @@ QORProperties buildPropertyTable() {
   add("camera/zoomLevel", floating(&QOR::getZoomLevel, byValue<float>(&QOR::setZoomLevel)), has<Camera>());
   add("camera/clearColor", color(cameraClearColor, setCameraClearColor), has<Camera>());
   add("clipped", boolean(&QOR::isClipped, byValue<bool>(&QOR::setClipped)), notRenderOrAudio());
+}
+
+// contentFill/ … effect/enabled: content fill, crop, drop shadow, effect.
+void addContentFillCropAndShadowRows(const TableRows& add) {
+  using namespace designblocks;
+  const auto contentFill = predicate(&QOR::supportsContentFillMode);
+  const auto crop = predicate(&QOR::supportsCrop);
+  const auto dropShadow = predicate(&QOR::supportsDropShadow);
   add("contentFill/mode",
       enumeration<types::ContentFillMode>("contentFill/mode", &QOR::getContentFillMode,
                                           byValue<types::ContentFillMode>(&QOR::setContentFillMode)),
@@ -279,6 +284,13 @@ QORProperties buildPropertyTable() {
   add("dropShadow/blurRadius/y",
       floating(&QOR::getDropShadowBlurRadiusY, byValue<float>(&QOR::setDropShadowBlurRadiusY)), dropShadow);
   add("effect/enabled", boolean(&QOR::isEffectEnabled, byValue<bool>(&QOR::setEffectEnabled)), has<EffectBlockTag>());
+}
+
+// fill/ … movement/constraint: fills, flips, bounding boxes, size, export,
+// last frame, name, opacity, movement.
+void addFillAndFrameRows(const TableRows& add) {
+  using namespace designblocks;
+  using types::Color;
   add("fill/enabled", boolean(&QOR::isFillEnabled, byValue<bool>(&QOR::setFillEnabled)), predicate(&QOR::supportsFill));
   add("fill/overprint", boolean(&QOR::getFillOverprint, byValue<bool>(&QOR::setFillOverprint)),
       predicate(&QOR::supportsFill));
@@ -319,6 +331,14 @@ QORProperties buildPropertyTable() {
                  return qor.setMovementConstraint({std::variant<Block, std::string>(block)}, value);
                }),
       notRenderOrAudio());
+}
+
+// placeholder/ … selected: placeholders, playback, position, rotation, scene.
+void addPlaceholderPlaybackAndPositionRows(const TableRows& add) {
+  using namespace designblocks;
+  const auto trim = sceneScoped(&QOR::supportsTrim);
+  const auto playbackControl = predicate(&QOR::supportsPlaybackControl);
+  const auto playbackTime = sceneScoped(&QOR::supportsPlaybackTime);
   add("placeholder/enabled", boolean(&QOR::isPlaceholderEnabled, byValue<bool>(&QOR::setPlaceholderEnabled)),
       notRenderOrAudio());
   add("placeholderBehavior/enabled",
@@ -365,6 +385,11 @@ QORProperties buildPropertyTable() {
       enumeration<types::SceneMode>("scene/mode", &QOR::getSceneMode, byValue<types::SceneMode>(&QOR::setSceneMode)),
       has<SceneProps>());
   add("selected", boolean(&QOR::isSelected, byValue<bool>(&QOR::setSelected)), carriesNone<RenderBlockTag>());
+}
+
+// stroke/: the stroke of shapes and text.
+void addStrokeRows(const TableRows& add) {
+  const auto stroke = sceneScoped(&QOR::hasStroke);
   add("stroke/color", color(&QOR::getStrokeColor, &QOR::setStrokeColor), stroke);
   add("stroke/cap", enumeration<types::StrokeCap>("stroke/cap", &QOR::getStrokeCap, byValue<types::StrokeCap>(&QOR::setStrokeCap)),
       stroke);
@@ -402,6 +427,12 @@ QORProperties buildPropertyTable() {
       enumeration<types::StrokeStyle>("stroke/style", &QOR::getStrokeStyle, byValue<types::StrokeStyle>(&QOR::setStrokeStyle)),
       stroke);
   add("stroke/width", floating(&QOR::getStrokeWidth, byValue<float>(&QOR::setStrokeWidth)), stroke);
+}
+
+// text/ … width/mode: text and caption, text animation, editing state,
+// identity, visibility, width.
+void addTextAndStateRows(const TableRows& add) {
+  using namespace designblocks;
   add("text/hasClippedLines", boolean(&hasClippedTextLines, nullptr), plainText());
   add("caption/hasClippedLines", boolean(&hasClippedTextLines, nullptr), has<Caption>());
   add("text/text", string(getBlockText, setBlockText), plainText());
@@ -434,6 +465,20 @@ QORProperties buildPropertyTable() {
       notRenderOrAudio());
   add("width/mode", enumeration<SizeMode>("width/mode", &QOR::getWidthMode, byValue<SizeMode>(&QOR::setWidthMode)),
       notRenderOrAudio());
+}
+
+// The rows in the order of the key catalogue, one stretch of families after
+// the other.
+QORProperties buildPropertyTable() {
+  QORProperties table;
+  table.mProperties.max_load_factor(1.0f);
+  const TableRows add{table};
+  addLayerAndBackgroundRows(add);
+  addContentFillCropAndShadowRows(add);
+  addFillAndFrameRows(add);
+  addPlaceholderPlaybackAndPositionRows(add);
+  addStrokeRows(add);
+  addTextAndStateRows(add);
   return table;
 }
 

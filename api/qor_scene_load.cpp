@@ -9,7 +9,7 @@
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/content_aware_resize.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -48,7 +48,7 @@ void pollForResourceLoadCompletion(core::ServiceRegistry* services, QORResult<un
         services->get<commands::CommandQueue>().defer(commands::ExecuteFunction{[again] { (*again)(); }},
                                                       services->get<entities::MainEntitiesService>());
       }
-      designblocks::DesignBlockUtils::runImplicitSystemsUpdate(*services, true);
+      entities::bringSceneUpToDate(*services, true);
       return;
     }
     callback(result);
@@ -79,7 +79,7 @@ namespace documents {
 // The common tail of the scene loads.
 void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded,
                        const std::function<void(QORResult<unsigned int>)>& callback, bool waitForResources) {
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   if (!callback) return;
   if (!loaded.hasValue()) {
     callback(loaded.error());
@@ -175,7 +175,7 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
   auto report = [callback](QORResult<void> result) {
     if (callback) callback(std::move(result));
   };
-  core::ServiceRegistry* services = &qor.getServices();
+  core::ServiceRegistry* services = &servicesOf(qor);
   auto& entities = services->get<entities::SceneEntitiesService>();
   const ecs::Entity root = scene::findRootScene(entities);
   if (root == ecs::nullEntity || !entities.registry.valid(root) ||
@@ -196,7 +196,7 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
       report(converted.error());
       return;
     }
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(*services, true);
+    entities::bringSceneUpToDate(*services, true);
     const std::vector<ecs::Entity> pages = scene::getAllPages(sceneEntities);
     if (!layout::resizeContentAware(*services, sceneEntities, pages, remembered.pageDimensions.width,
                                     remembered.pageDimensions.height)) {

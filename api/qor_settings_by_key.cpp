@@ -37,10 +37,10 @@ std::string_view withoutScheme(std::string_view keyPath) {
   return keyPath;
 }
 
-ecs::Registry& settingsRegistry(QOR& qor) { return qor.getServices().get<entities::MainEntitiesService>().registry; }
+ecs::Registry& settingsRegistry(QOR& qor) { return servicesOf(qor).get<entities::MainEntitiesService>().registry; }
 
 void warn(QOR& qor, const std::string& message) {
-  if (auto* logger = qor.getServices().getService<logger::ILoggerService>()) {
+  if (auto* logger = servicesOf(qor).getService<logger::ILoggerService>()) {
     logger->log(logger::LogLevel::Warning, std::string_view(message));
   }
 }

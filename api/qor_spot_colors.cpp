@@ -1,14 +1,58 @@
-// Removing a named spot colour; the binding reads and writes the registry's
-// approximations itself.
+// The named spot colours with their RGB and CMYK approximations, and the
+// spot colour each kind of cut-out line is printed with.
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/serialize/spot_color_registry.h"
 
 namespace qor {
 
+namespace {
+
+// The approximations of `name`, or null for an unknown name.
+const scene::SpotColorApproximation* findSpotColor(QOR& api, const std::string& name) {
+  const auto& colors = servicesOf(api).get<scene::SpotColorRegistry>().colors;
+  const auto found = colors.find(name);
+  return found == colors.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+std::vector<std::string> QOR::findAllSpotColors() {
+  std::vector<std::string> names;
+  for (const auto& entry : getServices().get<scene::SpotColorRegistry>().colors) names.push_back(entry.first);
+  return names;
+}
+
+std::optional<types::RGBColor> QOR::getSpotColorRGB(const std::string& name) {
+  const auto* color = findSpotColor(*this, name);
+  return color != nullptr ? color->rgb : std::nullopt;
+}
+
+std::optional<types::CMYKColor> QOR::getSpotColorCMYK(const std::string& name) {
+  const auto* color = findSpotColor(*this, name);
+  return color != nullptr ? color->cmyk : std::nullopt;
+}
+
+void QOR::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
+  getServices().get<scene::SpotColorRegistry>().setRGBApproximation(name, rgb);
+}
+
+void QOR::setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk) {
+  getServices().get<scene::SpotColorRegistry>().setCMYKApproximation(name, cmyk);
+}
+
 QORResult<void> QOR::removeSpotColor(const std::string& name) {
   getServices().get<scene::SpotColorRegistry>().colors.erase(name);
   return {};
+}
+
+std::string QOR::getSpotColorForCutoutType(types::CutoutType type) {
+  return getServices().get<scene::CutoutSpotColorRegistry>().getSpotColorForType(type);
+}
+
+void QOR::setSpotColorForCutoutType(types::CutoutType type, const std::string& name) {
+  getServices().get<scene::CutoutSpotColorRegistry>().setSpotColorForType(type, name);
 }
 
 }  // namespace qor

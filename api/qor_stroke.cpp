@@ -89,6 +89,8 @@ QORResult<bool> QOR::hasStroke(const entities::SceneEntitiesService& entities, B
   return entities.registry.allOf<Stroke>(toEntity(block));
 }
 
+QORResult<bool> QOR::hasStroke(Block block) { return hasStroke(sceneOf(*this), block); }
+
 QORResult<bool> QOR::getStrokeEnabled(Block block) { return readStroke(*this, block, &Stroke::enabled); }
 
 QORResult<void> QOR::setStrokeEnabled(Block block, bool enabled) {

@@ -13,7 +13,7 @@
 namespace qor {
 
 QORResult<bool> hasClippedTextLines(QOR& api, Block block) {
-  auto& services = api.getServices();
+  auto& services = servicesOf(api);
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (!registry.valid(toEntity(block)) || !registry.allOf<designblocks::Text>(toEntity(block))) {
     return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK, {{"block", block}});

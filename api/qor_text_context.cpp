@@ -11,23 +11,23 @@ namespace qor {
 
 QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from,
                                                                  std::int32_t to, const std::string& scope) {
-  return editor::prepareTextRange(api.getServices(), toEntity(block), from, to, scope);
+  return editor::prepareTextRange(servicesOf(api), toEntity(block), from, to, scope);
 }
 
-void commitText(QOR& api, const editor::TextRangeContext& context) { editor::commitText(api.getServices(), context); }
+void commitText(QOR& api, const editor::TextRangeContext& context) { editor::commitText(servicesOf(api), context); }
 
 types::Color getTextBlockColor(QOR& api, Block block) {
-  return editor::getTextBlockColor(api.getServices().get<entities::SceneEntitiesService>().registry, toEntity(block));
+  return editor::getTextBlockColor(servicesOf(api).get<entities::SceneEntitiesService>().registry, toEntity(block));
 }
 
 void setTextBlockColor(QOR& api, Block block, const types::Color& color) {
-  editor::setTextBlockColor(api.getServices().get<entities::SceneEntitiesService>().registry, toEntity(block), color);
+  editor::setTextBlockColor(servicesOf(api).get<entities::SceneEntitiesService>().registry, toEntity(block), color);
 }
 
-std::optional<float> textPixelFontDpi(QOR& api) { return editor::textPixelFontDpi(api.getServices()); }
+std::optional<float> textPixelFontDpi(QOR& api) { return editor::textPixelFontDpi(servicesOf(api)); }
 
 void markTextStyleSynced(QOR& api, Block block, const std::string& key, std::function<void(Block)> redo) {
-  editor::markTextStyleSynced(api.getServices(), toEntity(block), key,
+  editor::markTextStyleSynced(servicesOf(api), toEntity(block), key,
                               [redo = std::move(redo)](ecs::Entity other) { redo(toBlock(other)); });
 }
 

@@ -14,12 +14,12 @@ namespace qor {
 
 namespace {
 
-ecs::Registry& textStyleRegistry(QOR& api) { return api.getServices().get<entities::SceneEntitiesService>().registry; }
+ecs::Registry& textStyleRegistry(QOR& api) { return servicesOf(api).get<entities::SceneEntitiesService>().registry; }
 
 }  // namespace
 
 void prepareTextEditingStyle(QOR& api, const editor::TextRangeContext& context, const editor::TextCallRange& range, bool recordRange) {
-  auto* assets = api.getServices().getService<assets::AssetRegistry>();
+  auto* assets = servicesOf(api).getService<assets::AssetRegistry>();
   if (assets == nullptr) return;
   auto& registry = textStyleRegistry(api);
   const ecs::Entity block = context.block;

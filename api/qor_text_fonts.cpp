@@ -76,7 +76,7 @@ bool setRunFonts(assets::AssetRegistry& assets, Text& text, std::int32_t s, std:
   return allFound;
 }
 
-assets::AssetRegistry& assetsOf(QOR& api) { return api.getServices().get<assets::AssetRegistry>(); }
+assets::AssetRegistry& assetsOf(QOR& api) { return servicesOf(api).get<assets::AssetRegistry>(); }
 
 // Whether every font of the range passes `test`: the fonts of the runs with
 // a listed font of their own, and the block's font where they do not cover

@@ -37,11 +37,11 @@ Error notLaidOut(Block block) { return Error(ErrorId::BLOCK_ENTITY_NOT_LAID_OUT,
 // automatic font size); none before the block has a frame (it was never
 // laid out) or without a text service.
 std::shared_ptr<const text::ShapedTextBlock> shapedText(QOR& api, Block block) {
-  return designblocks::shapeTextAsDrawn(api.getServices(), toEntity(block));
+  return designblocks::shapeTextAsDrawn(servicesOf(api), toEntity(block));
 }
 
 bool isTextBlock(QOR& api, Block block) {
-  const auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  const auto& registry = servicesOf(api).get<entities::SceneEntitiesService>().registry;
   return registry.valid(toEntity(block)) && registry.allOf<Text>(toEntity(block));
 }
 

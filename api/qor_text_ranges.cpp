@@ -51,7 +51,7 @@ void restyleBytes(Text& text, std::int32_t start, std::int32_t end, const TextRu
 // text, and their fill colour whatever kind of block they are.
 void markColorSynced(QOR& api, Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
   if (from >= 0 || to >= 0) return;
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
       entities, toEntity(block), "fill/solid/color", [&api, color, to](core::ServiceRegistry&, ecs::Entity target) {
         const auto other = static_cast<Block>(ecs::toIntegral(target));
@@ -71,9 +71,9 @@ void styleTextPutAtEditCaret(QOR& api, editor::TextRangeContext& context, std::i
   const bool overSelection =
       from < to && edit.selectionRange.from == from && edit.selectionRange.to == to;
   if (!atCaret && !overSelection) return;
-  auto& registry = api.getServices().get<entities::SceneEntitiesService>().registry;
+  auto& registry = servicesOf(api).get<entities::SceneEntitiesService>().registry;
   const auto* pending = registry.tryGet<text::SelectedTextEditingStyle>(context.block);
-  auto* assets = api.getServices().getService<assets::AssetRegistry>();
+  auto* assets = servicesOf(api).getService<assets::AssetRegistry>();
   if (pending == nullptr || assets == nullptr) return;
   const auto patch = editor::insertedTextStylePatch(*assets, *pending, context.text,
                                                     getTextBlockColor(api, toBlock(context.block)), from,

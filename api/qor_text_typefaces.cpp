@@ -68,8 +68,8 @@ std::optional<std::pair<assets::Typeface, std::string>> findTypefaceByFontUri(as
 }
 
 std::string defaultFontFileUri(QOR& api) {
-  auto* fonts = api.getServices().getService<text::FontSource>();
-  return fonts != nullptr ? fonts->settings(api.getServices()).defaultFontFileUri : std::string();
+  auto* fonts = servicesOf(api).getService<text::FontSource>();
+  return fonts != nullptr ? fonts->settings(servicesOf(api)).defaultFontFileUri : std::string();
 }
 
 // Registers the typeface in the document typeface source; returns the URI
@@ -87,14 +87,14 @@ std::string substituted(const std::unordered_map<std::string, std::string>& subs
 }
 
 // Drops unused typefaces and reports the source as updated exactly once.
-void pruneTypefaces(QOR& api) { designblocks::syncDocumentTypefaces(api.getServices()); }
+void pruneTypefaces(QOR& api) { designblocks::syncDocumentTypefaces(servicesOf(api)); }
 
 // The block-wide font change of setFont, also run for synchronised blocks.
 void applyFont(QOR& api, Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
-  auto& registry = api.getServices().get<assets::AssetRegistry>();
+  auto& registry = servicesOf(api).get<assets::AssetRegistry>();
   const auto substitutions = registerTypeface(registry, typeface);
   const std::string uri = editor::resolveVariableFontUri(substituted(substitutions, fontFileUri), typeface.fonts);
-  auto& scene = api.getServices().get<entities::SceneEntitiesService>().registry;
+  auto& scene = servicesOf(api).get<entities::SceneEntitiesService>().registry;
   if (!scene.allOf<Text>(toEntity(block))) return;
   scene.patch<Text>(toEntity(block), [&](Text& text) {
     text.fontFileUri = uri;

@@ -35,7 +35,7 @@ std::optional<double> number(const json& arguments, const char* key) {
 
 std::optional<Block> resolvePlaybackPage(QOR& api, const json& arguments) {
   if (auto id = number(arguments, "id")) return static_cast<Block>(static_cast<std::uint32_t>(*id));
-  auto& entities = api.getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(api).get<entities::SceneEntitiesService>();
   const ecs::Entity root = scene::findRootScene(entities);
   if (!scene::isNullId(root) && entities.registry.valid(root)) {
     if (auto page = valueOf(api.getCurrentPage(toBlock(root))); page && entities.registry.valid(toEntity(*page))) {

@@ -35,6 +35,14 @@ QORResult<bool> QOR::supportsPlaybackTime(const entities::SceneEntitiesService& 
   return carries<designblocks::PlaybackTime>(entities, block);
 }
 
+QORResult<bool> QOR::supportsDuration(Block block) { return supportsDuration(sceneOf(*this), block); }
+
+QORResult<bool> QOR::supportsTimeOffset(Block block) { return supportsTimeOffset(sceneOf(*this), block); }
+
+QORResult<bool> QOR::supportsTrim(Block block) { return supportsTrim(sceneOf(*this), block); }
+
+QORResult<bool> QOR::supportsPlaybackTime(Block block) { return supportsPlaybackTime(sceneOf(*this), block); }
+
 QORResult<bool> QOR::supportsPlaybackControl(Block block) {
   const auto& entities = getServices().get<entities::SceneEntitiesService>();
   if (isInvalid(entities, block)) return makeError(ErrorId::BLOCK_NOT_VALID);

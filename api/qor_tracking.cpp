@@ -20,6 +20,10 @@ QORResult<tracking::TrackingMetadata> QOR::getTrackingMetadata() {
   return std::move(metadata).value();
 }
 
+void QOR::setTrackingMetadata(const tracking::TrackingMetadata& metadata) {
+  getServices().get<tracking::TrackingService>().setTrackingMetadata(metadata);
+}
+
 QORResult<bool> QOR::supportsP3() {
   const auto* compute = getServices().getService<compute::SkiaComputeService>();
   if (compute == nullptr) return false;

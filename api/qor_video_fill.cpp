@@ -49,7 +49,7 @@ QORResult<std::string> getVideoFillFileURI(QOR& qor, Block block) {
 QORResult<void> setVideoFillFileURI(QOR& qor, Block block, const std::string& uri) {
   auto& entities = sceneOf(qor);
   if (auto error = checkWrite(entities, block)) return std::move(*error);
-  const auto& settings = settings::getSettings(qor.getServices().get<entities::MainEntitiesService>().registry);
+  const auto& settings = settings::getSettings(servicesOf(qor).get<entities::MainEntitiesService>().registry);
   if (auto error = settings::checkUriLength(settings, uri)) return std::move(*error);
   auto& registry = entities.registry;
   const ecs::Entity e = toEntity(block);

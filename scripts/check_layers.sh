@@ -20,14 +20,21 @@
 # shrink: an entry that no include needs any more fails the check, and so
 # does a list longer than today's.
 #
+# The binding talks to the facade only: a file of bindings/ includes its
+# own files and the public headers of api/ (api_public_headers), never an
+# engine header nor one of the facade's own.
+#
 # The link dependencies of the area libraries follow the same order: the
-# DEPS of an area's qor_add_library name only areas declared before it, so
-# they form no cycle.
+# DEPS of an area's qor_add_library name only areas declared before it. And
+# whatever the order and the allowlist say, the links of all libraries
+# (engine/ and api/) form no cycle: a cycle fails the check with its path.
 #
 # The facade translates (checks arguments, converts, calls one engine
 # operation), so each source of api/ (.cpp and .h; its tests aside) includes
 # at most api_include_ceiling engine headers ("engine/..."); a header's
-# includes count for that header only.
+# includes count for that header only. The public headers that re-export
+# engine records to the binding count the same way: each is one concept
+# within the ceiling, so none needs an exemption.
 #
 # Exit status: 0 when all includes follow the order and the facade keeps
 # under its ceiling, 1 otherwise.
@@ -35,9 +42,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 allowlist="scripts/check_layers_allowlist.txt"
-max_entries=2
+max_entries=0
 # The most engine includes of one api/ source. Only ever lowered.
 api_include_ceiling=12
+# The facade's public face: the headers a file of bindings/ may include.
+api_public_headers="api/qor.h api/qor_block_state.h api/qor_geometry_types.h api/types.h api/text_types.h
+  api/asset_types.h api/editing_types.h api/settings_types.h api/host_support.h"
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
@@ -71,7 +81,8 @@ if [[ -f "$allowlist" ]]; then
   allowed=$(grep -v '^[[:space:]]*\(#\|$\)' "$allowlist" || true)
 fi
 
-awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" '
+awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" \
+  -v public="$api_public_headers" '
 function area(path,    parts, n) {
   n = split(path, parts, "/")
   if (parts[1] == "engine") return (n > 2) ? parts[2] : "engine"
@@ -92,6 +103,8 @@ function folder(path, a,    rest, dir) {
 BEGIN {
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) rank[names[i]] = i
+  n = split(public, names, /[[:space:]]+/)
+  for (i = 1; i <= n; i++) if (names[i] != "") publicheader[names[i]] = 1
   n = split(suborder, names, " ")
   for (i = 1; i <= n; i++) {
     subrank[names[i]] = i
@@ -128,6 +141,16 @@ BEGIN {
     bad = 1
     next
   }
+  if (from == "bindings" && to != "bindings") {
+    if (to != "api") {
+      printf "%s:%s: includes %s (%s: the binding includes only the facade, api/)\n", file, line, target, to
+      bad = 1
+    } else if (!(target in publicheader)) {
+      printf "%s:%s: includes %s (api: not a public header of the facade)\n", file, line, target
+      bad = 1
+    }
+    next
+  }
   if (from == to) {
     fromfolder = folder(file, from); tofolder = folder(target, to)
     if (fromfolder == "" || fromfolder == tofolder) next
@@ -160,6 +183,42 @@ END {
 }' <<< "$includes
 $links" || { echo "check_layers: includes against the area order (see README, Layout)" >&2; exit 1; }
 echo "check_layers: all includes follow the area order"
+
+# Every link of a library built by qor_add_library: "qor_<library> qor_<dep>".
+edges=$(for list in engine/*/CMakeLists.txt api/CMakeLists.txt; do
+  awk '
+    /qor_add_library\(/ { inlib = 1; lib = $0; sub(/.*qor_add_library\([[:space:]]*/, "", lib); sub(/[[:space:])].*/, "", lib); lib = "qor_" lib }
+    inlib {
+      line = $0; sub(/#.*/, "", line)
+      n = split(line, words, /[[:space:]()]+/)
+      for (i = 1; i <= n; i++) if (words[i] ~ /^qor_/ && words[i] != "qor_add_library" && words[i] != lib) print lib, words[i]
+      if (line ~ /\)/) inlib = 0
+    }' "$list"
+done)
+# The first cycle a depth-first walk of the links meets, as a path.
+cycle=$(awk '
+function visit(v,    targets, n, i, w, k, path) {
+  state[v] = 1; stack[++depth] = v
+  n = split(links[v], targets, " ")
+  for (i = 1; i <= n && found == ""; i++) {
+    w = targets[i]
+    if (state[w] == 1) {
+      for (k = depth; stack[k] != w; k--) {}
+      path = stack[k]
+      for (k++; k <= depth; k++) path = path " -> " stack[k]
+      found = path " -> " w
+    } else if (state[w] == 0) visit(w)
+  }
+  depth--; state[v] = 2
+}
+{ links[$1] = links[$1] " " $2; if (!($1 in state)) { state[$1] = 0; order[++count] = $1 } }
+END { for (i = 1; i <= count && found == ""; i++) if (state[order[i]] == 0) visit(order[i]); print found }' <<< "$edges")
+if [[ -n "$cycle" ]]; then
+  echo "library links form a cycle: $cycle"
+  echo "check_layers: the library links form a cycle (see README, Layout)" >&2
+  exit 1
+fi
+echo "check_layers: the library links form no cycle"
 
 over=0
 for source in api/*.cpp api/*.h; do

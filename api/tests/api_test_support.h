@@ -14,7 +14,7 @@
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/frame_writes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -47,7 +47,7 @@ class FacadeTest : public ::testing::Test {
   void TearDown() override { api.reset(); }
 
   QOR& qor() { return *api; }
-  core::ServiceRegistry& services() { return api->getServices(); }
+  core::ServiceRegistry& services() { return servicesOf(*api); }
   entities::SceneEntitiesService& scene() { return services().get<entities::SceneEntitiesService>(); }
   entities::MainEntitiesService& main() { return services().get<entities::MainEntitiesService>(); }
   settings::QORSettings& settings() { return settings::getSettings(main().registry); }

@@ -9,6 +9,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/frame_writes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

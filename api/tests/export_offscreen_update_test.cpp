@@ -1,5 +1,5 @@
-// The block state service's offscreen update in a running engine: the scene
-// render system draws the camera's view into the update's one-pixel canvas,
+// The offscreen pass of the scene passes in a running engine: the scene
+// render system draws the camera's view into the pass's one-pixel canvas,
 // so that what only drawing asks for (an effect's shader) starts loading,
 // and the display sees nothing of it. Exports bring the scene up to date
 // without that drawing and ask for their blocks' effect resources
@@ -19,7 +19,9 @@
 #include "api/tests/ready_resource.h"
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/system_service.h"
+#include "engine/gfx/canvas.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
@@ -50,10 +52,13 @@ class OffscreenUpdateTest : public SceneRenderFrameTest {
   }
 
   QOR& qor() { return *api; }
+  // The offscreen pass with a one-pixel canvas, as a traced outline runs it.
   void runOffscreenUpdate() {
-    services().get<designblocks::DesignBlockStateService>().runOffscreenUpdate(
-        services(), scene(), sceneBlock, services().get<compute::SkiaComputeService>(),
-        services().get<entities::SystemService>(), 1.0f);
+    gfx::Canvas pixel(1, 1);
+    entities::FrameRequest request;
+    request.canvas = &pixel;
+    request.scene = sceneBlock;
+    services().get<entities::ScenePasses>().runOffscreenPass(services(), request);
   }
   std::size_t displayDraws() {
     return spy().display ? spy().display->draws.size() + spy().display->paints.size() : 0;
@@ -104,7 +109,7 @@ TEST_F(OffscreenUpdateTest, DrawsTheSceneIntoItsOwnCanvasAndNothingOnTheDisplay)
   EXPECT_EQ(frameCount(), frames);
   EXPECT_FALSE(registry.allOf<scene::SkipCommitTag>(sceneBlock));
   EXPECT_FALSE(registry.allOf<scene::ExportSceneTag>(sceneBlock));
-  EXPECT_EQ(services().get<compute::SkiaComputeService>().externalCanvas, nullptr);
+  EXPECT_EQ(services().get<entities::ScenePasses>().offscreenCanvas(), nullptr);
 
   // The presentation request survived, so the next update presents.
   EXPECT_TRUE(registry.allOf<compute::BlitToScreenTag>(sceneBlock));
@@ -136,7 +141,7 @@ class OffscreenCanvasProbe final : public entities::ISystem {
  public:
   explicit OffscreenCanvasProbe(std::size_t& installs) : installs_(installs) {}
   void update(core::ServiceRegistry& services) const override {
-    const gfx::Canvas* canvas = services.get<compute::SkiaComputeService>().externalCanvas;
+    const gfx::Canvas* canvas = services.get<entities::ScenePasses>().offscreenCanvas();
     if (canvas != nullptr && canvas->width() == 1 && canvas->height() == 1) ++installs_;
   }
 

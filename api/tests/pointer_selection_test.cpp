@@ -155,7 +155,7 @@ TEST_F(PointerSelectionTest, ARubberBandSelectsWhatItTouchesAndAddsWithShift) {
   const Block b = graphic(300, 100, 50, 50);
   const Block c = graphic(100, 400, 50, 50);
   std::vector<std::string> begins;
-  qor().getServices().get<core::ActionRegistry>().registerAction("drag.begin", std::make_shared<RecordingAction>(begins));
+  servicesOf(qor()).get<core::ActionRegistry>().registerAction("drag.begin", std::make_shared<RecordingAction>(begins));
   const auto band = [this](float x0, float y0, float x1, float y1, bool shift) {
     button(x0, y0, ButtonState::Down, shift);
     qor().update();
@@ -189,7 +189,7 @@ TEST_F(PointerSelectionTest, DragBeginReportsTheBlocksAndThePointerAsWidenedFloa
   const Block a = graphic(10, 0, 50, 50);
   std::vector<std::string> begins;
   std::vector<std::string> ends;
-  auto& actions = qor().getServices().get<core::ActionRegistry>();
+  auto& actions = servicesOf(qor()).get<core::ActionRegistry>();
   actions.registerAction("drag.begin", std::make_shared<RecordingAction>(begins));
   actions.registerAction("drag.end", std::make_shared<RecordingAction>(ends));
   click(20, 10);
@@ -210,7 +210,7 @@ TEST_F(PointerSelectionTest, DragBeginReportsTheBlocksAndThePointerAsWidenedFloa
 TEST_F(PointerSelectionTest, ARightClickReportsTheHoveredBlock) {
   const Block a = graphic(100, 100, 100, 100);
   std::vector<std::string> runs;
-  qor().getServices().get<core::ActionRegistry>().registerAction("secondaryAction",
+  servicesOf(qor()).get<core::ActionRegistry>().registerAction("secondaryAction",
                                                                  std::make_shared<RecordingAction>(runs));
   move(150, 150);
   qor().update();

@@ -14,6 +14,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/buffer_registry.h"
+#include "engine/scene/block_graph_resources.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
@@ -117,7 +118,7 @@ TEST_F(DocumentsTest, CreatesScenesWithTheInitialProperties) {
             [&] {
               auto other = makeFacade();
               auto videoScene = other->createVideoScene();
-              return other->getServices()
+              return servicesOf(*other)
                   .get<entities::SceneEntitiesService>()
                   .registry.get<designblocks::SceneProps>(toEntity(videoScene.value()));
             }());
@@ -142,7 +143,7 @@ TEST_F(DocumentsTest, ASavedSceneLoadsIntoAnotherEngineWithTheSameTree) {
   other->loadSceneFromString(text, loaded.callback());
   ASSERT_EQ(loaded.calls, 1);
   ASSERT_TRUE(loaded.result->hasValue());
-  auto& otherScene = other->getServices().get<entities::SceneEntitiesService>();
+  auto& otherScene = servicesOf(*other).get<entities::SceneEntitiesService>();
   EXPECT_EQ(describeTree(otherScene, toEntity(loaded.result->value())), expected);
   EXPECT_EQ(scene::findRootScene(otherScene), toEntity(loaded.result->value()));
 }
@@ -233,7 +234,7 @@ TEST_F(DocumentsTest, SavedBlocksLoadBackAsNewBlocks) {
   ASSERT_EQ(loaded.calls, 1);
   ASSERT_TRUE(loaded.result->hasValue());
   ASSERT_EQ(loaded.result->value().size(), 2u);
-  auto& otherScene = other->getServices().get<entities::SceneEntitiesService>();
+  auto& otherScene = servicesOf(*other).get<entities::SceneEntitiesService>();
   std::vector<std::string> names;
   for (const Block block : loaded.result->value()) {
     names.push_back(otherScene.registry.get<designblocks::CommonDesignBlockProps>(toEntity(block)).name);
@@ -298,7 +299,7 @@ TEST_F(DocumentsTest, SchemesOfABlockGraphComeSortedAndOnce) {
       {https, {"https"}}, {relative, {}}, {empty, {}}, {group, {}}, {inGroup, {"blob"}}, {page, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resourceSchemesInGraph(services(), toEntity(c.block)), c.schemes) << c.block;
+    EXPECT_EQ(scene::resourceSchemesInGraph(services(), toEntity(c.block)), c.schemes) << c.block;
   }
 }
 
@@ -398,7 +399,7 @@ TEST_F(DocumentsTest, AHandlerReplacesReportedResourcesOnlyInTheDocument) {
   Captured<QORResult<unsigned int>> loaded;
   other->loadSceneFromString(saved.result->value(), loaded.callback());
   ASSERT_TRUE(loaded.result && loaded.result->hasValue());
-  auto& otherRegistry = other->getServices().get<entities::SceneEntitiesService>().registry;
+  auto& otherRegistry = servicesOf(*other).get<entities::SceneEntitiesService>().registry;
   int replaced = 0;
   int kept = 0;
   for (const ecs::Entity entity : otherRegistry.storage<designblocks::ImageFill>().packed()) {
@@ -450,7 +451,7 @@ TEST_F(DocumentsTest, BlockSaveHandlerRewritesTheListedGraphsAndPutsThemBack) {
   Captured<QORResult<std::vector<Block>>> loaded;
   other->loadBlocksFromString(saved.result->value(), loaded.callback());
   ASSERT_TRUE(loaded.result && loaded.result->hasValue());
-  auto& otherRegistry = other->getServices().get<entities::SceneEntitiesService>().registry;
+  auto& otherRegistry = servicesOf(*other).get<entities::SceneEntitiesService>().registry;
   std::set<std::string> uris;
   for (const ecs::Entity entity : otherRegistry.storage<designblocks::ImageFill>().packed()) {
     uris.insert(otherRegistry.get<designblocks::ImageFill>(entity).imageFileURI);
@@ -484,7 +485,7 @@ TEST_F(DocumentsTest, ALutTableIsReplacedInTheSavedDocumentLikeAPicture) {
   Captured<QORResult<std::vector<Block>>> loaded;
   other->loadBlocksFromString(saved.result->value(), loaded.callback());
   ASSERT_TRUE(loaded.result && loaded.result->hasValue());
-  auto& otherRegistry = other->getServices().get<entities::SceneEntitiesService>().registry;
+  auto& otherRegistry = servicesOf(*other).get<entities::SceneEntitiesService>().registry;
   const auto& luts = otherRegistry.storage<designblocks::LUTFilter>();
   ASSERT_EQ(luts.size(), 1u);
   EXPECT_EQ(otherRegistry.get<designblocks::LUTFilter>(luts.packed()[0]).lutFileURI, "https://host/table.png");
@@ -520,7 +521,7 @@ TEST_F(DocumentsTest, ATemplateKeepsTheScenePropertiesAndPageSize) {
   {
     auto created = templateApi->createScene(types::SceneLayout::HorizontalStack);
     ASSERT_TRUE(created.hasValue());
-    auto& templateServices = templateApi->getServices();
+    auto& templateServices = servicesOf(*templateApi);
     auto& templateScene = templateServices.get<entities::SceneEntitiesService>();
     const ecs::Entity templatePage = designblocks::DesignBlockActions::createBlock(templateServices, "//velmar.qor/page");
     scene::SceneActions::addPageToScene(templateScene, toEntity(created.value()), templatePage);

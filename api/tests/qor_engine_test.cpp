@@ -21,7 +21,7 @@ TEST_F(FacadeTest, TakesOverTheGivenSettings) {
   given.basePath = "/opt/engine-data";
   given.defaultFontFileUri = "file:///fonts/body.otf";
   auto other = makeFacade(given);
-  auto& registry = other->getServices().get<entities::MainEntitiesService>().registry;
+  auto& registry = servicesOf(*other).get<entities::MainEntitiesService>().registry;
   EXPECT_EQ(settings::getSettings(registry).basePath, "/opt/engine-data");
   EXPECT_EQ(settings::getSettings(registry).defaultFontFileUri, "file:///fonts/body.otf");
 }
@@ -105,7 +105,7 @@ TEST_F(FacadeTest, RegistersTheBuiltInActionsAsDefaults) {
 
 TEST(FacadeDisposal, ResetsTheActionsNewestFirstBeforeTheEngineGoes) {
   auto facade = makeFacade();
-  auto& actions = facade->getServices().get<core::ActionRegistry>();
+  auto& actions = servicesOf(*facade).get<core::ActionRegistry>();
   std::vector<std::string> registered;  // newest first
   actions.forEach(
       [&](const std::string& key, std::shared_ptr<core::IActionCallable>&) { registered.push_back(key); });
@@ -120,7 +120,7 @@ TEST(FacadeDisposal, ResetsTheActionsNewestFirstBeforeTheEngineGoes) {
 
 TEST(FacadeDisposal, AnnouncesEveryBlockAndRunsTheCleanUps) {
   auto facade = makeFacade();
-  auto& services = facade->getServices();
+  auto& services = servicesOf(*facade);
   auto created = facade->createScene(types::SceneLayout::Free);
   ASSERT_TRUE(created.hasValue());
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
@@ -167,7 +167,7 @@ TEST(FacadeCreation, MakesAWorkingEngineForTheDummyContext) {
   auto created = QOR::createEngine(compute::ContextType::Dummy, std::any{}, audio::AudioContextType::Offline, given);
   ASSERT_TRUE(created.hasValue());
   auto& facade = *created.value();
-  auto& registry = facade.getServices().get<entities::MainEntitiesService>().registry;
+  auto& registry = servicesOf(facade).get<entities::MainEntitiesService>().registry;
   EXPECT_EQ(settings::getSettings(registry).basePath, "/srv/assets");
   EXPECT_TRUE(facade.createScene(types::SceneLayout::Free).hasValue());
 }

@@ -13,6 +13,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/render/block_drawing.h"
+#include "engine/runtime/engine_scene_passes.h"
 
 namespace qor::testing {
 namespace {
@@ -61,9 +62,10 @@ TEST_F(RenderPlaceholderOverlayTest, ThePlaceholdersShapeIsShadedWithLinesATenth
   auto& main = services().get<entities::MainEntitiesService>().registry;
   getSingletonComponent<EngineState>(main).mode = 2;
   FrameSpyCanvas thumbnail(100, 80);
-  services().get<compute::SkiaComputeService>().externalCanvas = &thumbnail;
-  frame();
-  services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+  {
+    const runtime::OffscreenCanvasScope offscreen(services(), &thumbnail);
+    frame();
+  }
   getSingletonComponent<EngineState>(main).mode = 0;
   const std::vector<FrameDraw> small = shaded(thumbnail.draws);
   ASSERT_EQ(small.size(), 1u);

@@ -179,7 +179,7 @@ class SceneRenderFrameTest : public ::testing::Test {
   }
 
   FrameSpyContext& spy() { return dynamic_cast<FrameSpyContext&>(*context_); }
-  core::ServiceRegistry& services() { return api->getServices(); }
+  core::ServiceRegistry& services() { return servicesOf(*api); }
   entities::SceneEntitiesService& scene() { return services().get<entities::SceneEntitiesService>(); }
   settings::QORSettings& settings() {
     return settings::getSettings(services().get<entities::MainEntitiesService>().registry);

@@ -38,6 +38,7 @@
 #include "engine/render/scene_render_system.h"
 #include "engine/render/trigger_render_command_system.h"
 #include "engine/resources/viewport_culling_service.h"
+#include "engine/runtime/engine_scene_passes.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::testing {
@@ -123,9 +124,10 @@ TEST_F(SceneRenderFrameTest, AnExportedGroupKeepsItsLayerOutsideItsPage) {
   auto& main = services().get<entities::MainEntitiesService>().registry;
   getSingletonComponent<EngineState>(main).mode = 1;
   FrameSpyCanvas external(100, 80);
-  services().get<compute::SkiaComputeService>().externalCanvas = &external;
-  editor::SceneRenderSystem().update(services());
-  services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+  {
+    const runtime::OffscreenCanvasScope offscreen(services(), &external);
+    editor::SceneRenderSystem().update(services());
+  }
   getSingletonComponent<EngineState>(main).mode = 0;
   registry.clear<designblocks::InExportHierarchyTag>();
   registry.remove<scene::ExportSceneTag>(sceneBlock);
@@ -159,9 +161,10 @@ TEST_F(SceneRenderFrameTest, ExportAndThumbnailFramesClearToTransparentAndExtern
   auto& main = services().get<entities::MainEntitiesService>().registry;
   getSingletonComponent<EngineState>(main).mode = 2;
   FrameSpyCanvas external(100, 80);
-  services().get<compute::SkiaComputeService>().externalCanvas = &external;
-  frame();
-  services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+  {
+    const runtime::OffscreenCanvasScope offscreen(services(), &external);
+    frame();
+  }
   getSingletonComponent<EngineState>(main).mode = 0;
   ASSERT_FALSE(external.paints.empty());
   EXPECT_EQ(external.paints.front(), (gfx::Color4f{0, 0, 0, 0}));
@@ -187,9 +190,10 @@ TEST_F(SceneRenderFrameTest, AnSvgExportFrameDrawsWithoutTheIsolationLayer) {
     getSingletonComponent<EngineState>(main).mode = c.mode;
     getSingletonComponent<RunningExportFormat>(main).mimeType = c.mime;
     FrameSpyCanvas external(100, 80);
-    services().get<compute::SkiaComputeService>().externalCanvas = &external;
-    frame();
-    services().get<compute::SkiaComputeService>().externalCanvas = nullptr;
+    {
+      const runtime::OffscreenCanvasScope offscreen(services(), &external);
+      frame();
+    }
     getSingletonComponent<EngineState>(main).mode = 0;
     getSingletonComponent<RunningExportFormat>(main).mimeType = types::MimeType::Unknown;
     ASSERT_EQ(external.draws.size(), 2u) << "the page and its block";
@@ -449,9 +453,10 @@ TEST_F(SceneRenderFrameTest, BlitSwapsOnceForAnyNumberOfTagsUnlessAnExternalCanv
 
   tagThree();
   FrameSpyCanvas external(10, 10);
-  compute.externalCanvas = &external;
-  blit.update(services());
-  compute.externalCanvas = nullptr;
+  {
+    const runtime::OffscreenCanvasScope offscreen(services(), &external);
+    blit.update(services());
+  }
   EXPECT_EQ(spy().swaps, 1);
   EXPECT_EQ(registry.storage<compute::BlitToScreenTag>().size(), 3u) << "left for the removal system";
 

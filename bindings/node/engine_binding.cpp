@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/settings_types.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
 #include "bindings/node/engine_binding_impl/host_asset_source_bridge.h"
-#include "engine/settings/qor_settings.h"
 
 namespace dravik_native {
 

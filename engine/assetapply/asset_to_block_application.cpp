@@ -7,8 +7,8 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -82,7 +82,7 @@ void refitCrop(core::ServiceRegistry& services, ecs::Entity block, const std::st
   }
   const auto* fill = scene.registry.tryGet<db::Fill>(block);
   if (fill != nullptr && scene.registry.valid(fill->value)) {
-    db::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
     const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
     if (!size || size->x <= 0.0f || size->y <= 0.0f) {
       editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
@@ -90,7 +90,7 @@ void refitCrop(core::ServiceRegistry& services, ecs::Entity block, const std::st
       return;
     }
   }
-  db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   editor::applyContentFillMode(services, scene, block, restore, false, false);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/operations/block_bounds.h"
@@ -41,7 +42,7 @@ void fitNewFill(core::ServiceRegistry& services, ecs::Entity block, const std::s
   if (!scene.registry.valid(block) || !db::DesignBlockUtils::isCroppable(scene, block)) return;
   const auto* fill = scene.registry.tryGet<db::Fill>(block);
   if (fill != nullptr && scene.registry.valid(fill->value)) {
-    db::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
     const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
     if (!size || size->x <= 0.0f || size->y <= 0.0f) {
       editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
@@ -49,7 +50,7 @@ void fitNewFill(core::ServiceRegistry& services, ecs::Entity block, const std::s
       return;
     }
   }
-  db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Crop, false, false);
 }
 
@@ -96,7 +97,7 @@ void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity b
   auto refit = [&services, block, mode] {
     auto& scene = services.get<entities::SceneEntitiesService>();
     if (!scene.registry.valid(block)) return;
-    db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     editor::applyContentFillMode(services, scene, block, mode, false, false);
   };
   // A video's size is known once its container is open, which may be

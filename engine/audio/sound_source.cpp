@@ -29,6 +29,13 @@ void SoundSource::configureStretcher(std::uint32_t rate, std::uint64_t seed) {
 bool SoundSource::seek(std::uint64_t frame) {
   std::lock_guard lock(mutex_);
   if (!seekInput(frame)) return false;
+  restartStretch();
+  return true;
+}
+
+// The stretcher starts empty: it reads ahead by its delay again before the
+// next frame is heard.
+void SoundSource::restartStretch() {
   stretcher_.reset();
   frameRemainder_ = 0.0;
   flushing_ = false;
@@ -36,7 +43,6 @@ bool SoundSource::seek(std::uint64_t frame) {
   prerollPending_ = true;
   lead_ = 0;
   tailLeft_ = 0;
-  return true;
 }
 
 std::optional<std::uint64_t> SoundSource::length() {
@@ -72,13 +78,7 @@ void SoundSource::setSpeed(double speed) {
   // last, as after a seek.
   const std::uint64_t heard = cursorHeard();
   if (lead_ > 0) seekInput(heard);
-  stretcher_.reset();
-  frameRemainder_ = 0.0;
-  flushing_ = false;
-  flushFramesLeft_ = 0;
-  prerollPending_ = true;
-  lead_ = 0;
-  tailLeft_ = 0;
+  restartStretch();
 }
 
 bool SoundSource::stretches() {

@@ -76,6 +76,7 @@ class SoundSource {
   // what it gives for it; false when that input has not arrived yet.
   bool preroll();
   std::uint64_t cursorHeard() const;
+  void restartStretch();
 
   SoundSourceKind kind_;
   std::uint32_t channels_;

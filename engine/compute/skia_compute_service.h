@@ -8,7 +8,6 @@
 
 #include "engine/compute/compute_context.h"
 #include "engine/core/service.h"
-#include "engine/gfx/gfx_fwd.h"
 #include "engine/result/result.h"
 
 namespace qor::compute {
@@ -37,10 +36,6 @@ class SkiaComputeService final : public core::Service<SkiaComputeService> {
   // "COMPUTE.COLOR_SPACE_BIT_DEPTH_UNSUPPORTED".
   Result<bool> supportsWorkingColorSpace(WorkingColorSpace colorSpace) const;
 
-  // A canvas installed from outside the render path for the time being (not
-  // owned): while set, the scene is drawn into it instead of the context's
-  // display canvas and no frame is presented. Its users reset it to null.
-  gfx::Canvas* externalCanvas = nullptr;
   // Whether tagged frames are presented.
   bool blitEnabled = true;
   // The colour space the scene is rendered in.

@@ -5,9 +5,11 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_framing.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/editor/camera_view.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/camera_requests.h"
@@ -86,7 +88,7 @@ Result<void> adjustCarousel(core::ServiceRegistry& services, ecs::Entity sceneEn
   auto& entities = services.get<entities::SceneEntitiesService>();
   const ecs::Entity stack = scene::findRootStack(entities);
   if (!carouselOn(services) || scene::isNullId(stack) || !entities.registry.valid(stack)) return {};
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   ecs::Registry& registry = entities.registry;
   if (registry.allOf<ClampCameraPosition>(sceneEntity)) {
     registry.patch<ClampCameraPosition>(sceneEntity, [&zoom](ClampCameraPosition& p) {

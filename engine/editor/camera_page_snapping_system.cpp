@@ -8,7 +8,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_zoom.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"

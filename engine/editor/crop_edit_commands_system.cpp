@@ -12,10 +12,10 @@
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/operations/crop_resize.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
@@ -58,9 +58,9 @@ void setAreaSize(core::ServiceRegistry& services, entities::SceneEntitiesService
   entities.registry.remove<db::FixedAspectRatioTag, db::FixedSizeTag>(block);
   auto& blocks = services.get<db::DesignBlocksRegistry>();
   auto& main = services.get<entities::MainEntitiesService>();
-  db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   layout::resizeWidth(blocks, main, entities, block, true, false, size.x);
-  db::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   layout::resizeHeight(blocks, main, entities, block, true, false, size.y);
 }
 

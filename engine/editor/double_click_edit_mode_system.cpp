@@ -6,7 +6,7 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/editor/camera_view.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/designblocks/model/scope_permissions.h"

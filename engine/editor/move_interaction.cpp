@@ -6,6 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/page_stack_reorder.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"

@@ -6,11 +6,11 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/operations/block_checks.h"
@@ -55,7 +55,7 @@ void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::str
 void bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
   const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
   if (replay != nullptr && replay->active) return;
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/resize_handles.h"

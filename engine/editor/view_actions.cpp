@@ -13,10 +13,10 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_zoom.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/editor/zoom_to_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/history/undo_steps.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
@@ -132,7 +132,7 @@ class PanAction final : public ServicesAction {
         p.top.value += moveY;
       });
     }
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services_, false);
+    entities::bringSceneUpToDate(services_, false);
     const bool heldX = dx == 0.0f || (registry.valid(camera) && registry.allOf<CameraPositionXClampedTag>(camera));
     const bool heldY = dy == 0.0f || (registry.valid(camera) && registry.allOf<CameraPositionYClampedTag>(camera));
     report(callback, !(heldX && heldY));

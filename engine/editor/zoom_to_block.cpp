@@ -7,7 +7,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_framing.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/editor/camera_commands.h"
 #include "engine/editor/camera_view.h"
 #include "engine/editor/zoom_auto_fit.h"
@@ -86,7 +86,7 @@ Result<void> immediateZoomToBlock(core::ServiceRegistry& services, ecs::Entity b
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!finitePaddings(paddings)) return makeError(ErrorId::EDITOR_PADDING_NOT_FINITE);
-  if (updateFirst) designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  if (updateFirst) entities::bringSceneUpToDate(services, false);
   QOR_TRY(const ecs::Entity camera, prepareFraming(services, block, paddings));
   computeZoomToBlockCamera(camera, entities, block, paddings, safeAreaInsets(services), withPageDecorations);
   return {};

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/thumbnail_drawing.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
@@ -30,7 +30,7 @@ class BlockSequenceJob final : public ThumbnailJob {
     if (!registry.valid(entity_)) return report(Error(ErrorId::MEDIA_BLOCK_NOT_VALID));
     if (height_ < 1) return report(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
     // The place, frame and time span as the layout has them now.
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     const auto place = thumbnailPlaceOf(services, entity_);
     // A block outside a page's scene, or one never placed in it, has
     // nothing to draw.

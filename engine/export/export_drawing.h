@@ -1,7 +1,6 @@
 // Drawing an exported block: its hierarchy as the renderer draws it for
-// exports, mapped by the export area into the output's canvas, which is
-// installed as the compute service's external canvas for the time of the
-// draw.
+// exports, mapped by the export area into the output's canvas, drawn by the
+// scene passes as a frame request with that canvas.
 #pragma once
 
 #include <optional>

@@ -5,8 +5,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_area.h"
@@ -47,7 +47,7 @@ class UnderlayerScope {
   UnderlayerScope(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options)
       : services_(services), block_(createUnderlayerForPage(services, page, options)) {
     // The new block gets its frame and place before the page is drawn.
-    if (block_ != ecs::nullEntity) designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services_, true);
+    if (block_ != ecs::nullEntity) entities::bringSceneUpToDate(services_, true);
   }
   ~UnderlayerScope() {
     auto& registry = services_.get<entities::SceneEntitiesService>().registry;

@@ -6,14 +6,17 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/frame_request.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/image_fill_loading.h"
-#include "engine/render/offscreen_update.h"
 
 namespace qor::exports {
 
 void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene) {
-  render::runOffscreenUpdate(services, scene, false);
+  entities::FrameRequest request;
+  request.scene = scene;
+  services.get<entities::ScenePasses>().runOffscreenPass(services, request);
   render::loadImageFills(services, block);
   render::loadEffectResources(services, block);
 }

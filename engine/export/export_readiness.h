@@ -1,7 +1,8 @@
 // Waiting for what an export draws: the scene brought up to date outside
-// the frame loop (the offscreen update, without its drawing), the loads of the hierarchy's pictures, shaders and tables started, and the
-// answer whether the hierarchy is still loading or has failed. An export
-// that finds it loading tries again in a later update.
+// the frame loop (the offscreen pass of the scene passes, without a
+// canvas), the loads of the hierarchy's pictures, shaders and tables
+// started, and the answer whether the hierarchy is still loading or has
+// failed. An export that finds it loading tries again in a later update.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace qor::exports {
 
-// The export's scene brought up to date by the offscreen update without
+// The export's scene brought up to date by the offscreen pass without
 // drawing it (the export draws it next, at its own resolution), then the
 // loads of the image fills and effect resources of `block` and its
 // descendants started.

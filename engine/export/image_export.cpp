@@ -10,8 +10,8 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_marks.h"
 #include "engine/export/export_options.h"
@@ -160,7 +160,7 @@ void exportBlock(core::ServiceRegistry& services, ecs::Entity block, const std::
                  const ExportOptions& options, ExportCallback callback) {
   ExportJob job;
   static_cast<ExportOptions&>(job) = options;
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   attemptExport(services, block, mimeType,
                 [callback = std::move(callback)](const Result<ExportedFile>& result) {
                   if (!result.hasValue()) return callback(result.error());
@@ -178,7 +178,7 @@ void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block
   const types::Color saved =
       settings::getSettings(services.get<entities::MainEntitiesService>().registry).colorMaskingSettings.maskColor;
   writeMaskColor(services, maskColor);
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   attemptExport(
       services, block, mimeType,
       [services = &services, saved, callback = std::move(callback)](const Result<ExportedFile>& result) {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/thumbnail_drawing.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
@@ -37,7 +37,7 @@ class PageAtlasJob final : public ThumbnailJob {
     const auto place = thumbnailPlaceOf(services, page_);
     if (!place) return complete(Error(ErrorId::MEDIA_BLOCK_NOT_PAGE_OR_CHILD));
     // The frame and time span as the layout has them now.
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page_);
     if (frame == nullptr || frame->dimensions.x == 0.0f || frame->dimensions.y == 0.0f) {
       return complete(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));

@@ -8,8 +8,8 @@
 
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
@@ -141,10 +141,10 @@ Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity
   // their fill and background there), so each change of the pass flag is
   // followed by one.
   setSecondPass(services, true);
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   setSecondPass(services, false);
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   if (!second.hasValue()) return second.error();
   deriveMask(first.pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));

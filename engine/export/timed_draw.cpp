@@ -1,9 +1,9 @@
 #include "engine/export/timed_draw.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/export_options.h"
 #include "engine/model/designblocks/components.h"
 
@@ -17,7 +17,7 @@ PassOutcome drawAtTime(core::ServiceRegistry& services, ecs::Entity page, ecs::E
   frame.exporting = true;
   frame.writeBackClampedTime = false;
   designblocks::updatePlaybackFrame(entities, frame);
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   return exportPass(services, block, scene, types::MimeType::OctetStream, "application/octet-stream", job);
 }
 

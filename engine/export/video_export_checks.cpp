@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"
 #include "engine/export/raster_export.h"
 #include "engine/media/h264_limits.h"
@@ -71,7 +71,7 @@ Result<void> checkVideoExportOptions(const VideoEncodeOptions& options, const se
 
 Result<VideoFrameSize> checkVideoExportSize(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity scene,
                                             const VideoEncodeOptions& options) {
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   QOR_TRY(const exports::ExportArea area,
           exports::measureExportArea(services, page, scene, types::MimeType::OctetStream, options.area,
                                      exports::rasterSideLimit(services)));

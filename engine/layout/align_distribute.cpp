@@ -6,8 +6,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"

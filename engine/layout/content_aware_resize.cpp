@@ -13,11 +13,13 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
 #include "engine/layout/page_arrangement.h"
@@ -281,7 +283,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
     setWidth(entities, b, width);
     setHeight(entities, b, height);
     if (aspectChanges) {
-      DBU::runImplicitSystemsUpdate(services, true);
+      entities::bringSceneUpToDate(services, true);
       if (registry.allOf<types::Crop>(b)) {
         editor::applyContentFillMode(services, entities, b, fillModeOf(registry, b), true, true);
       }
@@ -308,7 +310,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
       registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
       registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
     }
-    DBU::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     for (const Entity e : edges) {
       if (!registry.valid(e)) continue;
       if (aspectChanges && registry.allOf<types::Crop>(e)) {
@@ -360,7 +362,7 @@ bool resizeContentAware(core::ServiceRegistry& services, entities::SceneEntities
   }
 
   if (isFreeScene(registry, root)) {
-    DBU::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     arrangePagesAfterResize(entities, root, blocks, initialSizes);
   }
   return true;

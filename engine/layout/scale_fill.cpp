@@ -13,8 +13,8 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
@@ -162,7 +162,7 @@ bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService&
   reg.emplaceOrReplace<scene::Scale>(block);
 
   if (isCroppable(entities, block)) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+    entities::bringSceneUpToDate(services, true);
     ecs::Entity fill = ecs::nullEntity;
     if (const auto* f = reg.tryGet<designblocks::Fill>(block)) fill = f->value;
     bool usable = true;

@@ -12,7 +12,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/frame_writes.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/block_type_calls.h"

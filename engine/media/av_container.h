@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/gfx/matrix.h"
+#include "engine/model/media/audio_track_info.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/data_provider.h"
 #include "engine/types/data.h"
@@ -20,24 +21,6 @@
 namespace qor::gfx {
 class Image;
 }
-
-namespace qor {
-
-// One audio track as the engine's API hands it to the host.
-struct AudioTrackInfo {
-  std::string audioCodec;
-  std::int32_t channels = 0;
-  std::int32_t sampleRate = 0;
-  double audioDuration = 0.0;
-  std::int32_t numAudioPackets = 0;
-  std::int64_t numAudioFrames = 0;
-  std::string trackName;
-  // The index in the file's track table, not among the audio tracks.
-  std::int32_t trackIndex = 0;
-  std::string language;
-};
-
-}  // namespace qor
 
 namespace qor::compute {
 

@@ -8,6 +8,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
@@ -16,8 +17,6 @@
 namespace qor::operations {
 
 namespace {
-
-using designblocks::DesignBlockUtils::runImplicitSystemsUpdate;
 using entities::SceneEntitiesService;
 
 constexpr const char* kSyncedReason =
@@ -137,7 +136,7 @@ Result<bool> isDistributable(core::ServiceRegistry& services, const std::vector<
 Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                                types::HorizontalBlockAlignment alignment) {
   if (auto error = verdictAsGate(checkAlignable(services, blocks))) return std::move(*error);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   auto& entities = services.get<SceneEntitiesService>();
   layout::alignHorizontally(entities, settingsOf(services), blocks, alignment);
   const ecs::Entity single = blocks.front();
@@ -154,7 +153,7 @@ Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vecto
 Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                              types::VerticalBlockAlignment alignment) {
   if (auto error = verdictAsGate(checkAlignable(services, blocks))) return std::move(*error);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   auto& entities = services.get<SceneEntitiesService>();
   layout::alignVertically(entities, settingsOf(services), blocks, alignment);
   const ecs::Entity single = blocks.front();
@@ -169,14 +168,14 @@ Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<
 
 Result<void> distributeHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
   if (auto error = verdictAsGate(checkDistributable(services, blocks))) return std::move(*error);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   layout::distributeHorizontally(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
   return {};
 }
 
 Result<void> distributeVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
   if (auto error = verdictAsGate(checkDistributable(services, blocks))) return std::move(*error);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   layout::distributeVertically(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
   return {};
 }

@@ -7,8 +7,10 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
@@ -18,8 +20,6 @@
 namespace qor::operations {
 
 namespace {
-
-using designblocks::DesignBlockUtils::runImplicitSystemsUpdate;
 using entities::SceneEntitiesService;
 
 constexpr const char* kCameraTypeKey = "//velmar.qor/camera";
@@ -92,7 +92,7 @@ Result<designblocks::DesignBlockFrame> getLastFrame(core::ServiceRegistry& servi
 Result<BoundingBox2D> getWorldBoundingBox(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
   if (auto error = checkFramed(entities, block)) return std::move(*error);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   if (!entities.registry.allOf<designblocks::DesignBlockFrame, scene::LocalToWorld>(block)) {
     return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
   }
@@ -107,7 +107,7 @@ Result<std::array<float, 4>> getScreenSpaceBoundingBox(core::ServiceRegistry& se
   const std::optional<float> pixelRatio = cameraPixelRatio(entities);
   // Without a camera there is no screen to measure in.
   if (!pixelRatio) return Error(ErrorId::SCENE_NOT_VALID);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   designblocks::BoundingBox covered;
   for (const ecs::Entity block : blocks) {
     if (auto error = widenByListed(entities, block, covered)) return std::move(*error);

@@ -14,6 +14,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
@@ -334,7 +335,7 @@ Result<Entity> combine(core::ServiceRegistry& services, const std::vector<Entity
   if (!order) return std::move(order).error();
   const Entity lead = order->front();
 
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   if (auto error = checkOutlinable(registry, *order)) return std::move(*error);
   gfx::Path path = foldOutlines(services, *order, operation, outlineOf);
   if (path.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);

@@ -8,8 +8,8 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
@@ -109,7 +109,7 @@ Result<float> getCropValue(core::ServiceRegistry& services, ecs::Entity block, C
   if (value != CropValue::Rotation) {
     const auto* mode = registry.tryGet<types::ContentFillMode>(block);
     if (mode != nullptr && *mode != types::ContentFillMode::Crop) {
-      designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+      entities::bringSceneUpToDate(services, false);
     }
   }
   const bool isScale = value == CropValue::ScaleX || value == CropValue::ScaleY;
@@ -126,7 +126,7 @@ Result<void> setCropValue(core::ServiceRegistry& services, ecs::Entity block, Cr
   Crop next = old;
   next.*cropMember(value) = number;
   if (isPage(registry, block) && pageSettingsOf(services).moveChildrenWhenCroppingFill) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
   }
   editor::setCropValue(services, entities, block, old, next);
   if (registry.allOf<types::ContentFillMode>(block)) {
@@ -159,7 +159,7 @@ Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block,
     swapPageDimensionsOnQuarterTurn(entities, block, angle - old.rotation, w, h);
   }
   if (isPage(registry, block) && page.moveChildrenWhenCroppingFill) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
   }
   editor::setCropValue(services, entities, block, old, next);
   return {};

@@ -6,7 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/grouping.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/frame_writes.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"

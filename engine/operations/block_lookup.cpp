@@ -6,6 +6,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/current_page.h"
@@ -127,7 +128,7 @@ Result<Entity> getCurrentPage(core::ServiceRegistry& services, Entity scene) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(scene)) return Error(ErrorId::SCENE_NOT_VALID);
   if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return page;
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   const Entity page = scene::findCurrentPage(entities, scene, settings.camera.safeAreaInsets);
   if (page == ecs::nullEntity) return Error(ErrorId::SCENE_NO_PAGE_FOUND);
@@ -142,7 +143,7 @@ std::vector<Entity> findNearestToViewportCenter(core::ServiceRegistry& services,
   if (pagesWanted) {
     if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return {page};
   }
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   return scene::findNearestToViewportCenter(entities, scene, kind, typeKey, types::OuterMargin2D{});
 }
 

@@ -66,4 +66,15 @@ Result<bool> isAllowedByScope(core::ServiceRegistry& services, ecs::Entity block
   return designblocks::isAllowedByScopeWithResult(entities, settings, scope, block);
 }
 
+Result<types::GlobalScopeState> getGlobalScope(core::ServiceRegistry& services, const std::string& scope) {
+  auto& main = services.get<entities::MainEntitiesService>();
+  return designblocks::getGlobalScope(settings::getSettings(main.registry),
+                                      designblocks::getCorrespondingScopeKeys(scope, ""));
+}
+
+Result<void> setGlobalScope(core::ServiceRegistry& services, const std::string& scope, types::GlobalScopeState state) {
+  auto& main = services.get<entities::MainEntitiesService>();
+  return designblocks::setGlobalScope(main, designblocks::getCorrespondingScopeKeys(scope, ""), state);
+}
+
 }  // namespace qor::operations

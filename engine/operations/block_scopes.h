@@ -9,6 +9,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
+#include "engine/settings/global_scopes.h"
 
 namespace qor::operations {
 
@@ -25,5 +26,12 @@ Result<bool> isScopeEnabled(core::ServiceRegistry& services, ecs::Entity block, 
 // Whether the engine-wide state of the key, or the block's flag it defers
 // to, permits the change.
 Result<bool> isAllowedByScope(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope);
+
+// The engine-wide state of the key (a compound key: of the keys it stands
+// for with any block type) in the settings record: "BLOCK.SCOPE_INVALID" for
+// a key without one, "BLOCK.SCOPE_MIXED_VALUES" when the keys disagree.
+Result<types::GlobalScopeState> getGlobalScope(core::ServiceRegistry& services, const std::string& scope);
+// Writes it into every key, raising the settings update.
+Result<void> setGlobalScope(core::ServiceRegistry& services, const std::string& scope, types::GlobalScopeState state);
 
 }  // namespace qor::operations

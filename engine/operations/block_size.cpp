@@ -6,9 +6,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/operations/crop_resize.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/components.h"
@@ -22,7 +23,6 @@ namespace qor::operations {
 namespace {
 
 using designblocks::DesignBlockUtils::markSyncedPropertyDirty;
-using designblocks::DesignBlockUtils::runImplicitSystemsUpdate;
 using entities::SceneEntitiesService;
 
 void writeSizeUnit(SceneEntitiesService& entities, ecs::Entity block, Axis axis, layout::LayoutUnit unit) {
@@ -57,7 +57,7 @@ void resizeKeepingCrop(core::ServiceRegistry& services, ecs::Entity block, Axis 
 
 // A group is scaled as a whole about its top-left corner.
 Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Axis axis, float value) {
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   auto current = getReportedSize(services, group, axis);
   if (!current) return std::move(current).error();
   if (!(*current > 0.0f)) {
@@ -105,7 +105,7 @@ Result<void> setSize(core::ServiceRegistry& services, ecs::Entity block, Axis ax
     return {};
   }
 
-  runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   resizeKeepingCrop(services, block, axis, value);
   if (synced) {
     markSyncedPropertyDirty(entities, block, key, [axis, value](core::ServiceRegistry& target, ecs::Entity other) {
@@ -123,7 +123,7 @@ Result<void> setSizeMode(core::ServiceRegistry& services, ecs::Entity block, Axi
   if (auto error = checkResizable(services, registry, block)) return std::move(*error);
 
   if (unit) {
-    if (*unit == layout::LayoutUnit::Auto) runImplicitSystemsUpdate(services, false);
+    if (*unit == layout::LayoutUnit::Auto) entities::bringSceneUpToDate(services, false);
     writeSizeUnit(entities, block, axis, *unit);
   }
   if (registry.allOf<designblocks::SyncedProperties>(block)) {

@@ -9,6 +9,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/timing.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
@@ -56,7 +57,7 @@ void refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
       }
     }
   }
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
 }
 
 // A scene's duration: its pages' durations plus their time offsets.

@@ -10,6 +10,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/layout/content_aware_resize.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/scale_fill.h"
@@ -23,7 +24,6 @@ namespace qor::operations {
 namespace {
 
 using designblocks::DesignBlockUtils::markSyncedPropertyDirty;
-using designblocks::DesignBlockUtils::runImplicitSystemsUpdate;
 using entities::SceneEntitiesService;
 
 bool flippedAlong(const ecs::Registry& registry, ecs::Entity block, Axis axis) {
@@ -64,7 +64,7 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
   }
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_FRAME)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_SCALE);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
   if (frame == nullptr) return Error(ErrorId::BLOCK_NOT_LAID_OUT_SCALE);
   const glm::vec2 anchor(anchorX * frame->dimensions.x, anchorY * frame->dimensions.y);
@@ -81,7 +81,7 @@ Result<void> fillParent(core::ServiceRegistry& services, ecs::Entity block) {
   }
   if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/move")) return std::move(*error);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   if (!layout::fillParent(services, entities, block, *parent)) return Error(ErrorId::BLOCK_PARENT_NOT_LAID_OUT);
   return {};
 }
@@ -117,7 +117,7 @@ Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, flo
     return std::move(*error);
   }
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_ROTATE);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   if (!registry.allOf<designblocks::DesignBlockFrame>(block)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_ROTATION);
   layout::setRotation(entities, block, angle);
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
@@ -147,7 +147,7 @@ Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis ax
   if (auto error = checkScope(services, block, "layer/flip")) return std::move(*error);
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_FLIP);
-  runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
   if (!registry.allOf<designblocks::DesignBlockFrame>(block)) {
     return Error(axis == Axis::X ? ErrorId::BLOCK_NOT_LAID_OUT_FLIP_H : ErrorId::BLOCK_NOT_LAID_OUT_FLIP_V);
   }

@@ -10,8 +10,8 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -65,7 +65,7 @@ Result<void> adjustCropToFillFrame(core::ServiceRegistry& services, ecs::Entity 
   auto& registry = entities.registry;
   registry.getOrEmplace<Crop>(block);
   const float ratio = designblocks::DesignBlockUtils::uniformScale(registry.get<Crop>(block));
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   if (!registry.allOf<designblocks::DesignBlockFrame>(block)) {
     return Error(ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP);
   }
@@ -84,7 +84,7 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
   if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   editor::applyContentFillMode(services, services.get<entities::SceneEntitiesService>(), block,
                                types::ContentFillMode::Cover, false, false);
   return {};
@@ -93,7 +93,7 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
 Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis axis) {
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, true);
+  entities::bringSceneUpToDate(services, true);
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
@@ -105,7 +105,7 @@ Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis a
 
   if (registry.allOf<designblocks::Page>(block) &&
       settings::getSettings(services.get<entities::MainEntitiesService>().registry).page.moveChildrenWhenCroppingFill) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
   }
   editor::setCropValue(services, entities, block, old, next);
   registry.getOrEmplace<types::ContentFillMode>(block, types::ContentFillMode::Crop);

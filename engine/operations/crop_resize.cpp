@@ -11,8 +11,8 @@
 
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/set_block_frame.h"

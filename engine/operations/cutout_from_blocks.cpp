@@ -11,14 +11,16 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_smoothing.h"
 #include "engine/gfx/svg_path.h"
@@ -231,7 +233,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
       return Error(ErrorId::BLOCK_SOME_ELEMENTS_NOT_LOADED);
     }
   }
-  designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
 
   gfx::Path accumulated;
   std::vector<ecs::Entity> traced;

@@ -112,21 +112,6 @@ Result<void> writeWildcard(const MetaType& type, const std::string& typeName, Me
 
 }  // namespace
 
-std::string_view propertyTypeName(PropertyType type) {
-  switch (type) {
-    case PropertyType::Bool: return "Bool";
-    case PropertyType::Int: return "Int";
-    case PropertyType::Float: return "Float";
-    case PropertyType::String: return "String";
-    case PropertyType::Color: return "Color";
-    case PropertyType::Enum: return "Enum";
-    case PropertyType::Struct: return "Struct";
-    case PropertyType::Double: return "Double";
-    case PropertyType::SourceSet: return "SourceSet";
-  }
-  return "";
-}
-
 Result<PropertyType> ReflectionUtils::metaTypeToPropertyType(const MetaType& type) {
   // The colour record and the source set are named rather than included, so
   // that this layer does not depend on the value types.

@@ -12,25 +12,10 @@
 #include <string_view>
 
 #include "engine/reflection/meta_type.h"
+#include "engine/reflection/property_type.h"
 #include "engine/result/result.h"
 
 namespace qor::reflection {
-
-// The value type of a property as the engine API reports it.
-enum class PropertyType : std::uint8_t {
-  Bool = 0,
-  Int = 1,
-  Float = 2,
-  String = 3,
-  Color = 4,
-  Enum = 5,
-  Struct = 6,
-  Double = 7,
-  SourceSet = 8,
-};
-
-// The texts the engine API shows for property types ("Bool", "Int", ...).
-std::string_view propertyTypeName(PropertyType type);
 
 class ReflectionUtils {
  public:

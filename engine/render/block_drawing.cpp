@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"

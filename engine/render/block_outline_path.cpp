@@ -6,8 +6,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_outline.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/matrix.h"

@@ -9,9 +9,12 @@
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/frame_request.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/gfx/contour_trace.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/path_ops.h"
@@ -25,7 +28,6 @@
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/image_fill_loading.h"
-#include "engine/render/offscreen_update.h"
 
 namespace qor::render::PathUtils {
 
@@ -66,6 +68,18 @@ void unite(gfx::Path& into, const gfx::Path& path) {
   if (auto united = gfx::pathOp(into, path, gfx::PathOp::Union)) into = std::move(*united);
 }
 
+// The scene brought up to date by the offscreen pass with its frame drawn
+// into a one-pixel canvas, so that what the drawing starts loading is under
+// way too; the canvas goes afterwards. Without memory for one pixel the
+// pass runs without a canvas.
+void drawSceneOffscreenOnce(core::ServiceRegistry& services, ecs::Entity scene) {
+  const std::unique_ptr<gfx::Surface> surface = gfx::Surface::makeRaster(1, 1);
+  entities::FrameRequest request;
+  request.canvas = surface != nullptr ? surface->getCanvas() : nullptr;
+  request.scene = scene;
+  services.get<entities::ScenePasses>().runOffscreenPass(services, request);
+}
+
 }  // namespace
 
 float effectiveRenderRatio(float w, float h, float renderRatio, int maxTextureSize) {
@@ -86,7 +100,7 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   if (blocks.empty()) return {};
   // The probe: the scene brought up to date and drawn offscreen once, and
   // pictures asked for so that what has loaded is drawn.
-  runOffscreenUpdate(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()), true);
+  drawSceneOffscreenOnce(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()));
   for (const ecs::Entity block : blocks) loadImageFills(services, block);
 
   glm::vec2 min{INFINITY, INFINITY};

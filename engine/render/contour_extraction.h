@@ -2,8 +2,8 @@
 // read from its geometry, the blocks are drawn (as an export draws them,
 // without the given blocks' own strokes) into a transparent raster with a
 // one-pixel margin, and the drawn pixels are traced. Nothing in the scene
-// is changed for it beyond the offscreen update that brings it up to date
-// and starts pending loads.
+// is changed for it beyond the scene passes' offscreen pass (drawn into a
+// one-pixel canvas) that brings it up to date and starts pending loads.
 #pragma once
 
 #include <vector>

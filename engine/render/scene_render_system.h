@@ -1,9 +1,10 @@
 // The scene render frame: once per run of the render system group it picks
-// the canvas (the compute context's display canvas, an installed external
-// canvas, or a smaller offscreen surface when the camera resolution exceeds
-// "maxPreviewResolution"), clears it, puts the root scene's camera on it,
-// draws the root scene's blocks page by page in their global sorting order
-// and commits the frame, counting it in the root scene's SceneRenderMetrics.
+// the canvas (the canvas of an offscreen pass of the scene passes, the
+// compute context's display canvas, or a smaller offscreen surface when the
+// camera resolution exceeds "maxPreviewResolution", copied onto the display
+// afterwards), draws the root scene's frame into it through
+// render::drawFrame and commits the frame, counting it in the root scene's
+// SceneRenderMetrics.
 #pragma once
 
 #include "engine/core/core_fwd.h"

@@ -1,35 +1,17 @@
 #include "engine/resources/resource_eviction.h"
 
 #include <algorithm>
-#include <cctype>
-#include <functional>
-#include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/entities/entities_service.h"
+#include "engine/ecs/registry.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/resources/viewport_culling_service.h"
 
 namespace qor::resource {
 
 namespace {
-
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-}
-
-using ResourceReader = std::function<void(const std::string&)>;
-using ResourceRewriter = std::function<void(std::string&)>;
-
-// The visible pages when culling is in effect; null when every block counts.
-const std::vector<ecs::Entity>* visiblePagesOf(core::ServiceRegistry& services) {
-  const auto* culling = services.getService<viewport::ViewportCullingService>();
-  if (culling == nullptr || culling->allVisible) return nullptr;
-  return &culling->visibleEntities;
-}
 
 bool isVisiblePage(const std::vector<ecs::Entity>& visiblePages, ecs::Entity page) {
   return std::binary_search(visiblePages.begin(), visiblePages.end(), page,
@@ -46,36 +28,6 @@ bool blockCountsForEviction(ecs::Registry& scene, ecs::Entity block, const std::
   return isVisiblePage(*visiblePages, page->value);
 }
 
-std::optional<std::unordered_set<std::string>> collectReferencedResources(core::ServiceRegistry& services) {
-  auto& scene = services.get<entities::SceneEntitiesService>();
-  auto& types = services.get<designblocks::DesignBlocksRegistry>();
-  const std::vector<ecs::Entity>* visiblePages = visiblePagesOf(services);
-  std::unordered_set<std::string> referenced;
-  const ResourceReader reader = [&referenced](const std::string& uri) {
-    if (!isBlank(uri)) referenced.insert(uri);
-  };
-  const ResourceRewriter noRewrite;
-  auto* blocks = scene.registry.findStorage<designblocks::DesignBlockType>();
-  if (blocks == nullptr) return referenced;
-  // The blocks are listed first: a block type may touch the scene's storages.
-  std::vector<ecs::Entity> counted;
-  counted.reserve(blocks->size());
-  for (std::size_t pos = blocks->size(); pos > 0; --pos) {
-    const ecs::Entity block = blocks->at(pos - 1);
-    if (blockCountsForEviction(scene.registry, block, visiblePages)) counted.push_back(block);
-  }
-  for (const ecs::Entity block : counted) {
-    const auto* type = blocks->tryGet(block);
-    if (type == nullptr) continue;
-    // A block whose type is unknown may use anything: keep everything
-    // rather than end the process over a document's block.
-    auto* object = types.tryGet(type->key);
-    if (object == nullptr) return std::nullopt;
-    object->iterateResources(scene, block, reader, noRewrite);
-  }
-  return referenced;
-}
-
 void ResourceRegistry::evictUnreferencedResources(core::ServiceRegistry& services) {
   // Only loaded resources that live while referenced can go: without one,
   // the scene need not be walked.
@@ -83,7 +35,11 @@ void ResourceRegistry::evictUnreferencedResources(core::ServiceRegistry& service
     return entry.second.state != ResourceState::Pending && entry.second.lifetime == ResourceLifetime::Referenced;
   });
   if (!anyCandidate) return;
-  auto referenced = collectReferencedResources(services);
+  // What the scene references is the scene passes' to tell; without them
+  // (an engine assembled from parts) nothing goes.
+  auto* passes = services.getService<entities::ScenePasses>();
+  if (passes == nullptr) return;
+  auto referenced = passes->referencedResources(services);
   if (referenced) evictUnreferencedResources(services, *referenced);
 }
 

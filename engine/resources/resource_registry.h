@@ -56,9 +56,10 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
   // finished in this call, in the order they were found.
   std::vector<std::string> updatePendingResources(core::ServiceRegistry& services);
 
-  // Removes the finished Referenced entries that no counted block uses
-  // (resource_eviction.h). Removes nothing while the blocks' resources
-  // cannot be told.
+  // Removes the finished Referenced entries that no counted block uses, as
+  // the scene passes tell (entities::ScenePasses::referencedResources).
+  // Removes nothing while the blocks' resources cannot be told, nor in an
+  // engine without scene passes.
   void evictUnreferencedResources(core::ServiceRegistry& services);
   // The same with the referenced URIs given.
   void evictUnreferencedResources(core::ServiceRegistry& services, const std::unordered_set<std::string>& referenced);

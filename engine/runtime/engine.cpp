@@ -48,6 +48,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/runtime/component_event_wiring.h"
+#include "engine/runtime/engine_scene_passes.h"
 #include "engine/runtime/schedule.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_events.h"
@@ -213,6 +214,8 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
     module.initialize(services);
   }
 
+  // The passes over the whole scene run the systems the schedule sets up.
+  services.add<entities::ScenePasses>(std::make_unique<runtime::EngineScenePasses>());
   services.add(std::make_unique<viewport::ViewportCullingService>());
   services.add(std::make_unique<scene::SortingOrderChangeTracker>());
   services.add(std::make_unique<editor::PageTreeWatch>());

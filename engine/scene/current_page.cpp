@@ -10,7 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_props.h"

@@ -8,6 +8,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"

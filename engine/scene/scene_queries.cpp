@@ -199,28 +199,6 @@ std::vector<Entity> getAllPages(const SceneEntitiesService& entities) {
 
 // --- hierarchy walks -------------------------------------------------------
 
-void visitHierarchy(const SceneEntitiesService& entities, Entity root, const HierarchyVisitor& visitor) {
-  const auto& reg = entities.registry;
-  if (reg.allOf<db::RenderBlockTag>(root)) {
-    visitor(ecs::nullEntity, root);
-    return;
-  }
-  const auto* rootParent = reg.tryGet<Parent>(root);
-  visitor(rootParent != nullptr ? rootParent->value : ecs::nullEntity, root);
-  std::vector<Entity> level{root};
-  std::vector<Entity> next;
-  while (!level.empty()) {
-    next.clear();
-    for (const Entity e : level) {
-      const auto* children = reg.tryGet<Children>(e);
-      if (children == nullptr) continue;
-      for (const Entity child : children->value) visitor(e, child);
-      next.insert(next.end(), children->value.begin(), children->value.end());
-    }
-    std::swap(level, next);
-  }
-}
-
 void visitAllHierarchies(const SceneEntitiesService& entities, const HierarchyVisitor& visitor) {
   const auto& reg = entities.registry;
   const auto* children = reg.findStorage<Children>();

@@ -25,6 +25,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
@@ -69,9 +70,9 @@ std::vector<Entity> getAllPages(const SceneEntitiesService& entities);
 using HierarchyVisitor = std::function<void(Entity parent, Entity entity)>;
 
 // The root with its parent (null without one), then its children, then its
-// grandchildren, level by level. A render block is visited alone, with a
-// null parent.
-void visitHierarchy(const SceneEntitiesService& entities, Entity root, const HierarchyVisitor& visitor);
+// grandchildren, level by level, each entity once. A render block is
+// visited alone, with a null parent. The one walk of the block tree.
+using designblocks::DesignBlockUtils::visitHierarchy;
 // visitHierarchy for every entity that has Children but no Parent.
 void visitAllHierarchies(const SceneEntitiesService& entities, const HierarchyVisitor& visitor);
 // The non-generated children of the block's parent (the block included

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"

@@ -11,6 +11,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
+#include "engine/model/text/font_metrics.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/types/color.h"
 
@@ -61,20 +62,6 @@ struct TextShapingRequest {
 struct FrameSize {
   float width = 0.0f;
   float height = 0.0f;
-};
-
-// Metrics of a font in font design units; absent values are 0.
-struct FontMetrics {
-  float ascender = 0.0f;
-  float descender = 0.0f;
-  float unitsPerEm = 0.0f;
-  float lineGap = 0.0f;
-  float capHeight = 0.0f;
-  float xHeight = 0.0f;
-  float underlineOffset = 0.0f;
-  float underlineSize = 0.0f;
-  float strikeoutOffset = 0.0f;
-  float strikeoutSize = 0.0f;
 };
 
 // The engine's text backend. A text block is laid out in three steps, each

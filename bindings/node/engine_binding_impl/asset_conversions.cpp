@@ -6,9 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/asset_types.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/assets/asset_source_utils.h"
-#include "engine/assets/local_asset_source.h"
 
 namespace dravik_native {
 
@@ -76,7 +75,7 @@ assets::AssetPayload readPayload(Napi::Env env, const Napi::Value& value) {
   if (!json.hasValue()) throw engineError(env, json.error());
   qor::Result<assets::AssetPayload> payload = [&]() -> qor::Result<assets::AssetPayload> {
     try {
-      return assets::parseAssetPayload(*json, std::string());
+      return qor::assetPayloadFromJSON(*json);
     } catch (const nlohmann::json::exception&) {
       return qor::makeError(qor::ErrorId::BINDING_JSON_PARSE_FAILED);
     }
@@ -366,7 +365,7 @@ assets::FindAssetsQuery napiValueToFindAssetsQuery(Napi::Env env, const Napi::Ob
   if (object.Has("filter")) {
     qor::Result<nlohmann::json> json = napiValueToJson(env, object.Get("filter"));
     if (!json.hasValue()) throw engineError(env, json.error());
-    qor::Result<std::optional<assets::AssetFilter>> filter = assets::parseAssetFilterArray(*json);
+    qor::Result<std::optional<assets::AssetFilter>> filter = qor::assetFilterFromJSON(*json);
     if (!filter.hasValue()) throw engineError(env, filter.error());
     query.filter = std::move(*filter);
   }
@@ -388,7 +387,7 @@ Napi::Object findAssetsQueryToNapiValue(Napi::Env env, const assets::FindAssetsQ
   object.Set("groups", stringArray(env, query.groups));
   object.Set("excludeGroups", stringArray(env, query.excludeGroups));
   object.Set("tags", stringArray(env, query.tags));
-  const nlohmann::json filter = query.filter ? assets::assetFilterToJSON(*query.filter) : nlohmann::json::array();
+  const nlohmann::json filter = query.filter ? qor::assetFilterToJSON(*query.filter) : nlohmann::json::array();
   Napi::Object json = env.Global().Get("JSON").As<Napi::Object>();
   object.Set("filter", json.Get("parse").As<Napi::Function>().Call(json, {Napi::String::New(env, filter.dump())}));
   return object;

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/model/assets/asset_records.h"
-#include "engine/result/result.h"
+#include "api/asset_types.h"
+#include "api/types.h"
 
 namespace dravik_native {
 

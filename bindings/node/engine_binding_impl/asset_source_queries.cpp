@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "api/asset_types.h"
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/model/assets/asset_records.h"
 
 namespace dravik_native {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "api/asset_types.h"
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "bindings/node/engine_binding_impl/host_asset_source_bridge.h"
-#include "engine/model/assets/asset_records.h"
 
 namespace dravik_native {
 

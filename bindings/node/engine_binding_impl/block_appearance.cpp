@@ -100,7 +100,7 @@ Napi::Value EngineWrapper::SetStroke(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::HasEffects(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return booleanResult(info.Env(), qor::QOR::supportsEffects(sceneEntities(api), block));
+  return booleanResult(info.Env(), api.supportsEffects(block));
 }
 Napi::Value EngineWrapper::GetEffects(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/model/types/component_values.h"
 
 namespace dravik_native {
 

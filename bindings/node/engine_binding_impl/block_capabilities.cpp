@@ -2,24 +2,13 @@
 // block carries the component of the capability; an unknown block throws)
 // and the background colour's enabled flag.
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/model/types/component_values.h"
 
 namespace dravik_native {
 
 using namespace blocks;
-
-namespace {
-
-using SceneSupport = qor::QORResult<bool> (*)(const qor::entities::SceneEntitiesService&, Block);
-
-Napi::Value sceneSupport(qor::QOR& api, const Napi::CallbackInfo& info, SceneSupport test) {
-  const Block block = blockArgument(info);
-  return booleanResult(info.Env(), test(sceneEntities(api), block));
-}
-
-}  // namespace
 
 Napi::Value EngineWrapper::SupportsBlendMode(const Napi::CallbackInfo& info) {
   return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsBlendMode);
@@ -45,11 +34,11 @@ Napi::Value EngineWrapper::SupportsFill(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SupportsStroke(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::hasStroke);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::hasStroke);
 }
 
 Napi::Value EngineWrapper::SupportsEffects(const Napi::CallbackInfo& info) {
-  return sceneSupport(engineOrThrow(info.Env()), info, &qor::QOR::supportsEffects);
+  return getFlag(engineOrThrow(info.Env()), info, &qor::QOR::supportsEffects);
 }
 
 Napi::Value EngineWrapper::SupportsBlur(const Napi::CallbackInfo& info) {

@@ -11,13 +11,6 @@ using namespace blocks;
 
 namespace {
 
-using SceneSupport = qor::QORResult<bool> (*)(const qor::entities::SceneEntitiesService&, Block);
-
-Napi::Value scenePredicate(qor::QOR& api, const Napi::CallbackInfo& info, SceneSupport test) {
-  const Block block = blockArgument(info);
-  return booleanResult(info.Env(), test(sceneEntities(api), block));
-}
-
 // (block) -> boolean through a facade member.
 Napi::Value ask(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) { return getFlag(api, info, op); }
 
@@ -26,16 +19,16 @@ Napi::Value ask(qor::QOR& api, const Napi::CallbackInfo& info, FlagGetter op) { 
 // ---- Timing ----
 
 Napi::Value EngineWrapper::SupportsDuration(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
 }
 Napi::Value EngineWrapper::SupportsTimeOffset(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
 }
 Napi::Value EngineWrapper::SupportsTrim(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
 }
 Napi::Value EngineWrapper::SupportsPlaybackTime(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
 }
 Napi::Value EngineWrapper::SupportsPlaybackControl(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackControl);
@@ -53,7 +46,7 @@ Napi::Value EngineWrapper::HasDropShadow(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsDropShadow);
 }
 Napi::Value EngineWrapper::HasDuration(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsDuration);
 }
 Napi::Value EngineWrapper::HasEffectEnabled(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::hasEffectEnabled);
@@ -74,16 +67,16 @@ Napi::Value EngineWrapper::HasPlaybackControl(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackControl);
 }
 Napi::Value EngineWrapper::HasPlaybackTime(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsPlaybackTime);
 }
 Napi::Value EngineWrapper::HasShape(const Napi::CallbackInfo& info) {
   return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsShape);
 }
 Napi::Value EngineWrapper::HasTimeOffset(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsTimeOffset);
 }
 Napi::Value EngineWrapper::HasTrim(const Napi::CallbackInfo& info) {
-  return scenePredicate(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
+  return ask(engineOrThrow(info.Env()), info, &qor::QOR::supportsTrim);
 }
 
 // ---- "is" ----

@@ -5,10 +5,9 @@
 #include <array>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/types/color.h"
-#include "engine/types/gradient.h"
 
 namespace dravik_native {
 

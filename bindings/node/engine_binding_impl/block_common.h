@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/entities/entities_fwd.h"
 
 namespace qor {
 class QOR;
@@ -96,9 +95,6 @@ inline Napi::Value setFlag(qor::QOR& api, const Napi::CallbackInfo& info, FlagSe
   const Block block = toBlock(info[0]);
   return undefinedResult(info.Env(), (api.*op)(block, toBool(info[1])));
 }
-
-// The scene's entity service of the engine behind the facade.
-qor::entities::SceneEntitiesService& sceneEntities(qor::QOR& api);
 
 // Whether the id names a live design block of the scene that no other block
 // generated (the engine's own validity test).

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "api/qor.h"
-#include "api/qor_helpers.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/entities/entities_service.h"
-#include "engine/types/enums.h"
 
 namespace dravik_native {
 
@@ -44,7 +42,7 @@ Napi::Value EngineWrapper::HasContentFillMode(const Napi::CallbackInfo& info) { 
 Napi::Value EngineWrapper::GetContentFillMode(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return enumName(info.Env(), qor::getComponent<qor::types::ContentFillMode>(sceneEntities(api), block), kModeNames,
+  return enumName(info.Env(), api.getContentFillMode(block), kModeNames,
                   "Crop");
 }
 
@@ -59,7 +57,7 @@ Napi::Value EngineWrapper::SetContentFillMode(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::GetContentFillHorizontalAlignment(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return enumName(info.Env(), qor::getComponent<qor::types::HorizontalContentFillAlignment>(sceneEntities(api), block),
+  return enumName(info.Env(), api.getContentFillHorizontalAlignment(block),
                   kHorizontalNames, "Center");
 }
 
@@ -75,7 +73,7 @@ Napi::Value EngineWrapper::SetContentFillHorizontalAlignment(const Napi::Callbac
 Napi::Value EngineWrapper::GetContentFillVerticalAlignment(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return enumName(info.Env(), qor::getComponent<qor::types::VerticalContentFillAlignment>(sceneEntities(api), block),
+  return enumName(info.Env(), api.getContentFillVerticalAlignment(block),
                   kVerticalNames, "Center");
 }
 

@@ -1,9 +1,9 @@
 // Drop shadow of a block: the flag, colour, offsets, blur radii and clip
 // flag of its DropShadow component.
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/types/color.h"
 
 namespace dravik_native {
 

@@ -1,19 +1,12 @@
 // Block lifecycle and search: create, copy and destroy blocks, test ids and
 // find blocks in the scene.
 #include "api/qor.h"
-#include "api/qor_helpers.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/core/service_registry.h"
-#include "engine/entities/entities_service.h"
 
 namespace dravik_native {
 
 namespace blocks {
-
-qor::entities::SceneEntitiesService& sceneEntities(qor::QOR& api) {
-  return api.getServices().get<qor::entities::SceneEntitiesService>();
-}
 
 bool isLiveDesignBlock(qor::QOR& api, Block block) { return api.isValid(block); }
 

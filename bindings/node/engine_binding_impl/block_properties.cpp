@@ -50,7 +50,7 @@ Napi::Value EngineWrapper::SetOpacity(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::HasStroke(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  return booleanResult(info.Env(), qor::QOR::hasStroke(sceneEntities(api), block));
+  return booleanResult(info.Env(), api.hasStroke(block));
 }
 
 Napi::Value EngineWrapper::GetStrokeEnabled(const Napi::CallbackInfo& info) {

@@ -2,10 +2,10 @@
 // reading or writing any property of a block by its key. The engine decides
 // whether the key exists and whether its type matches the method.
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "bindings/node/engine_binding_impl/key_text.h"
-#include "engine/types/color.h"
 
 namespace dravik_native {
 

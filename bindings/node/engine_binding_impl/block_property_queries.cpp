@@ -1,10 +1,10 @@
 // Discovery of property keys: a block's keys, and a key's type, access and
 // enumeration values (these four answer for the key as such).
+#include "api/host_support.h"
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/reflection/reflection_utils.h"
-#include "engine/utils/abort.h"
 
 namespace dravik_native {
 

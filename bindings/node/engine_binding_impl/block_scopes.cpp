@@ -4,12 +4,6 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/core/service_registry.h"
-#include "engine/designblocks/model/scope_permissions.h"
-#include "engine/entities/entities_service.h"
-#include "engine/settings/global_scopes.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/settings/settings_access.h"
 
 namespace dravik_native {
 
@@ -38,11 +32,7 @@ Napi::Value EngineWrapper::GetGlobalScope(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Scope key expected");
   const std::string key = toString(info[0]);
-  auto& main = api.getServices().get<qor::entities::MainEntitiesService>();
-  const auto keys = qor::designblocks::getCorrespondingScopeKeys(key, "");
-  auto state = qor::designblocks::getGlobalScope(qor::settings::getSettings(main.registry), keys);
-  if (!state.hasValue()) throw engineError(info.Env(), state.error());
-  return stringToNapiValue(info.Env(), globalScopeStateToString(state.value()));
+  return stringToNapiValue(info.Env(), globalScopeStateToString(unwrapOrThrow(info.Env(), api.getGlobalScope(key))));
 }
 
 Napi::Value EngineWrapper::SetGlobalScope(const Napi::CallbackInfo& info) {
@@ -50,11 +40,7 @@ Napi::Value EngineWrapper::SetGlobalScope(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::String, Arg::String}, "Scope key and value expected");
   const std::string key = toString(info[0]);
   const auto state = static_cast<qor::types::GlobalScopeState>(globalScopeStateFromString(toString(info[1])));
-  auto& main = api.getServices().get<qor::entities::MainEntitiesService>();
-  const auto keys = qor::designblocks::getCorrespondingScopeKeys(key, "");
-  auto written = qor::designblocks::setGlobalScope(main, keys, state);
-  if (!written.hasValue()) throw engineError(info.Env(), written.error());
-  return info.Env().Undefined();
+  return undefinedResult(info.Env(), api.setGlobalScope(key, state));
 }
 
 Napi::Value EngineWrapper::IsScopeEnabled(const Napi::CallbackInfo& info) {

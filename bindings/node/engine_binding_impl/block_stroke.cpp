@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/types/color.h"
-#include "engine/types/enums.h"
 
 namespace dravik_native {
 

@@ -7,15 +7,12 @@
 #include <memory>
 #include <utility>
 
+#include "api/editing_types.h"
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/editor/camera_requests.h"
-#include "engine/model/inputs/mouse_wheel_event.h"
-#include "engine/model/types/component_values.h"
-#include "engine/result/echoed_value.h"
 
 namespace dravik_native {
 

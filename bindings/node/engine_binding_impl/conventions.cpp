@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
+#include "api/host_support.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding_impl/ascii_text.h"
-#include "engine/types/color.h"
-#include "engine/utils/huge_pages.h"
 
 namespace dravik_native {
 

@@ -26,8 +26,7 @@
 #include <vector>
 
 #include "api/qor_block_state.h"
-#include "engine/result/result.h"
-#include "engine/types/data.h"
+#include "api/types.h"
 
 namespace qor::types {
 struct Color;

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/core/service_registry.h"
-#include "engine/model/types/component_values.h"
-#include "engine/serialize/spot_color_registry.h"
 
 namespace dravik_native {
 
@@ -66,14 +64,14 @@ Napi::Value EngineWrapper::GetSpotColorForCutoutType(const Napi::CallbackInfo& i
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Cutout type expected");
   const auto type = cutoutTypeFromString(toString(info[0]));
-  return stringToNapiValue(info.Env(), api.getServices().get<qor::scene::CutoutSpotColorRegistry>().getSpotColorForType(type));
+  return stringToNapiValue(info.Env(), api.getSpotColorForCutoutType(type));
 }
 
 Napi::Value EngineWrapper::SetSpotColorForCutoutType(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::String}, "Cutout type and spot color name expected");
   const auto type = cutoutTypeFromString(toString(info[0]));
-  api.getServices().get<qor::scene::CutoutSpotColorRegistry>().setSpotColorForType(type, toString(info[1]));
+  api.setSpotColorForCutoutType(type, toString(info[1]));
   return info.Env().Undefined();
 }
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/types/value_types.h"
 
 namespace dravik_native {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "api/types.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/result/echoed_value.h"
 
 namespace dravik_native {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
+#include "api/editing_types.h"
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
 #include "bindings/node/engine_binding_impl/subscription_channel.h"
-#include "engine/events/event_types.h"
 
 namespace dravik_native {
 

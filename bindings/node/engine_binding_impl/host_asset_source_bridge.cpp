@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "api/asset_types.h"
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/model/assets/asset_records.h"
 
 namespace dravik_native {
 

@@ -1,10 +1,9 @@
 // Timeline editing and media into blocks: splitting a timed block, audio
 // blocks from a video's tracks and caption blocks from a subtitle file.
+#include "api/editing_types.h"
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/operations/audio_from_video.h"
-#include "engine/operations/block_split.h"
 
 namespace dravik_native {
 

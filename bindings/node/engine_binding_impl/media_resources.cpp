@@ -1,9 +1,9 @@
 // The media behind video fills and audio blocks: trim, total duration,
 // playback speed, the video's size and audio tracks, and loading it.
+#include "api/editing_types.h"
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/media/av_container.h"
 
 namespace dravik_native {
 

@@ -4,12 +4,10 @@
 #include <cstdio>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/result/echoed_value.h"
-#include "engine/model/types/component_values.h"
-#include "engine/types/enums.h"
 
 namespace dravik_native {
 

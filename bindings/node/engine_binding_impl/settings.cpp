@@ -6,10 +6,9 @@
 #include <string>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/reflection/reflection_utils.h"
-#include "engine/types/color.h"
 
 namespace dravik_native {
 

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/core/service_registry.h"
-#include "engine/serialize/spot_color_registry.h"
 
 namespace dravik_native {
 
@@ -18,10 +17,6 @@ using namespace blocks;
 namespace {
 
 constexpr const char* kNameExpected = "Spot color name expected";
-
-qor::scene::SpotColorRegistry& spotColors(qor::QOR& api) {
-  return api.getServices().get<qor::scene::SpotColorRegistry>();
-}
 
 Napi::Array fourNumbers(Napi::Env env, const std::array<float, 4>& values) {
   Napi::Array array = newNapiArray(env, values.size());
@@ -33,31 +28,22 @@ Napi::Array fourNumbers(Napi::Env env, const std::array<float, 4>& values) {
 
 Napi::Value EngineWrapper::FindAllSpotColors(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  std::vector<std::string> names;
-  for (const auto& entry : spotColors(api).colors) names.push_back(entry.first);
-  return stringsToNapiArray(info.Env(), names);
+  return stringsToNapiArray(info.Env(), api.findAllSpotColors());
 }
 
 Napi::Value EngineWrapper::GetSpotColorRGB(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, kNameExpected);
-  const auto& colors = spotColors(api).colors;
   std::array<float, 4> rgba{1.0f, 0.0f, 1.0f, 1.0f};
-  if (const auto found = colors.find(toString(info[0])); found != colors.end() && found->second.rgb) {
-    rgba = {found->second.rgb->r, found->second.rgb->g, found->second.rgb->b, 1.0f};
-  }
+  if (const auto rgb = api.getSpotColorRGB(toString(info[0]))) rgba = {rgb->r, rgb->g, rgb->b, 1.0f};
   return fourNumbers(info.Env(), rgba);
 }
 
 Napi::Value EngineWrapper::GetSpotColorCMYK(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, kNameExpected);
-  const auto& colors = spotColors(api).colors;
   std::array<float, 4> cmyk{0.0f, 1.0f, 0.0f, 0.0f};
-  if (const auto found = colors.find(toString(info[0])); found != colors.end() && found->second.cmyk) {
-    const auto& value = *found->second.cmyk;
-    cmyk = {value.c, value.m, value.y, value.k};
-  }
+  if (const auto value = api.getSpotColorCMYK(toString(info[0]))) cmyk = {value->c, value->m, value->y, value->k};
   return fourNumbers(info.Env(), cmyk);
 }
 
@@ -65,8 +51,7 @@ Napi::Value EngineWrapper::SetSpotColorRGB(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number},
                  "Spot color name and R, G, B values expected");
-  spotColors(api).setRGBApproximation(toString(info[0]),
-                                      qor::types::RGBColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3])});
+  api.setSpotColorRGB(toString(info[0]), qor::types::RGBColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3])});
   return info.Env().Undefined();
 }
 
@@ -74,8 +59,8 @@ Napi::Value EngineWrapper::SetSpotColorCMYK(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number, Arg::Number},
                  "Spot color name and C, M, Y, K values expected");
-  spotColors(api).setCMYKApproximation(
-      toString(info[0]), qor::types::CMYKColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3]), toFloat(info[4])});
+  api.setSpotColorCMYK(toString(info[0]),
+                       qor::types::CMYKColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3]), toFloat(info[4])});
   return info.Env().Undefined();
 }
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/types/character_ink_box.h"
 
 namespace dravik_native {
 

@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "api/asset_types.h"
 #include "api/qor.h"
+#include "api/text_types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/model/assets/asset_records.h"
-#include "engine/model/text/text_editing_components.h"
-#include "engine/model/text/font_style.h"
 
 namespace dravik_native {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "api/qor.h"
+#include "api/text_types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/text/text_service.h"
 
 namespace dravik_native {
 

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/text_types.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/model/text/text_decoration.h"
-#include "engine/model/text/text_enums.h"
-#include "engine/types/enums.h"
 
 namespace dravik_native {
 

@@ -1,10 +1,10 @@
 // Ranges of a text block's text: replace and remove text, the colour, case
 // and kerning of a range, and the two retired character methods that name their successors.
 #include "api/qor.h"
+#include "api/text_types.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "engine/model/text/text_enums.h"
-#include "engine/types/color.h"
 
 namespace dravik_native {
 

@@ -3,8 +3,6 @@
 #include "api/qor.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "engine/core/service_registry.h"
-#include "engine/tracking/tracking_service.h"
 
 namespace dravik_native {
 
@@ -44,7 +42,7 @@ Napi::Value EngineWrapper::SetTrackingMetadata(const Napi::CallbackInfo& info) {
   readTrackingKey(object, "deviceId", metadata.deviceId);
   readTrackingKey(object, "sessionId", metadata.sessionId);
   readTrackingKey(object, "endpoint", metadata.endpoint);
-  api.getServices().get<qor::tracking::TrackingService>().setTrackingMetadata(metadata);
+  api.setTrackingMetadata(metadata);
   return info.Env().Undefined();
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "api/qor.h"
+#include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
 #include "bindings/node/engine_binding_impl/host_asset_source_bridge.h"
-#include "engine/types/color.h"
 
 namespace dravik_native {
 

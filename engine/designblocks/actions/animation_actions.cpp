@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks::DesignBlockActions {

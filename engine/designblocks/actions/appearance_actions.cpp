@@ -5,8 +5,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"

@@ -6,8 +6,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -72,7 +73,7 @@ std::optional<float> laidOutExtent(entities::SceneEntitiesService& entities, ecs
   const bool playingBack = playing && !playing->empty() && editorState.editMode == "qor/editMode/playback";
   if (!playingBack) {
     registry.getOrEmplace<layout::NeedsLayoutTag>(block);
-    runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
   }
   const auto* frame = registry.tryGet<DesignBlockFrame>(block);
   if (!frame) return std::nullopt;

@@ -9,8 +9,9 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -120,7 +121,7 @@ std::expected<float, std::string> getCropScaleRatio(core::ServiceRegistry& servi
   if (!entities.registry.allOf<types::Crop>(block)) return 1.0f;
   const auto* mode = entities.registry.tryGet<types::ContentFillMode>(block);
   if (mode && *mode != types::ContentFillMode::Crop) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
   }
   const auto* crop = entities.registry.tryGet<types::Crop>(block);
   if (!crop) return std::unexpected(std::string("The block doesn't have a crop."));
@@ -156,7 +157,7 @@ std::expected<void, std::string> setCropScaleRatio(core::ServiceRegistry& servic
   const auto& settings =
       getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
   if (registry.allOf<designblocks::PageTag>(block) && settings.page.moveChildrenWhenCroppingFill) {
-    designblocks::DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
   }
   setCropValue(services, entities, block, crop, next);
   if (registry.allOf<types::ContentFillMode>(block)) {

@@ -4,8 +4,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"

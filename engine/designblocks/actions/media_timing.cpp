@@ -5,8 +5,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -44,7 +44,7 @@ void fitDurations(core::ServiceRegistry& services, ecs::Entity block, double sec
   }
   if (registry.allOf<Duration>(block)) DesignBlockActions::setDuration(entities, block, seconds);
   registry.getOrEmplace<layout::NeedsLayoutTag>(block);
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+  entities::bringSceneUpToDate(services, false);
 }
 
 Result<void> notNumber(double seconds) {
@@ -146,7 +146,7 @@ Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& control = registry.get<PlaybackControl>(block);
   if (control.looping) {
     registry.getOrEmplace<layout::NeedsLayoutTag>(block);
-    DesignBlockUtils::runImplicitSystemsUpdate(services, false);
+    entities::bringSceneUpToDate(services, false);
     return {};
   }
   const auto* trim = registry.tryGet<Trim>(block);

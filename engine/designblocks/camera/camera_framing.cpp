@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/frame_writes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_props.h"

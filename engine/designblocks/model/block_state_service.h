@@ -1,7 +1,7 @@
-// Questions over the loading and error state of a block hierarchy, the
-// offscreen update that lets loading start before those questions are
-// asked, and the callbacks that wait until no block of the scene is loading
-// any more. The state check system runs those callbacks from the frame's
+// Questions over the loading and error state of a block hierarchy, and the
+// callbacks that wait until no block of the scene is loading any more (the
+// offscreen pass of the scene passes lets loading start before those
+// questions are asked). The state check system runs those callbacks from the frame's
 // system list.
 #pragma once
 
@@ -13,14 +13,6 @@
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
-
-namespace qor::compute {
-class SkiaComputeService;
-}  // namespace qor::compute
-
-namespace qor::entities {
-class SystemService;
-}  // namespace qor::entities
 
 namespace qor::designblocks {
 
@@ -46,21 +38,6 @@ class DesignBlockStateService final : public core::Service<DesignBlockStateServi
   // then its descendants except page decorations; null when nothing failed.
   ecs::Entity getFirstBlockWithErrorStateInHierarchy(const entities::SceneEntitiesService& entities,
                                                      ecs::Entity root) const;
-
-  // Runs every system of `systems` once by the run rule, outside the frame
-  // loop (no service hooks, no command batches), with `target` marked for
-  // export and the scene drawn into a 1 x 1 raster canvas scaled by
-  // `scale` in place of the display: what the systems and the drawing start
-  // loading is under way when the caller then asks whether the hierarchy is
-  // pending, and nothing reaches the screen. `target` keeps a SkipCommitTag
-  // added here (the next drawn frame removes it), keeps ExportSceneTag only
-  // if it had it, and gets BlitToScreenTag back if it had it; the compute
-  // service has no external canvas afterwards, on every way out. Contour
-  // extraction passes 1. Without `drawn` (exports), no canvas is installed
-  // and the frame does not draw: the systems alone run.
-  void runOffscreenUpdate(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
-                          ecs::Entity target, compute::SkiaComputeService& compute,
-                          entities::SystemService& systems, float scale, bool drawn = true);
 
   // Runs the waiting callbacks, in the order they were added, once no block
   // of the scene carries the engine's PendingState (a host's pending state

@@ -9,7 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/frame_writes.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/model/designblocks/components.h"

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"

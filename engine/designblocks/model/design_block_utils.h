@@ -1,50 +1,21 @@
-// Free functions over the scene registry that most of the engine shares:
-// walks of the block tree, render-block connections, block geometry and the
-// systems pass outside the frame loop.
+// Walks of the block tree that most of the engine shares: children,
+// generated blocks, render blocks, ancestors, groups expanded, the pages of
+// a scene, the level-by-level hierarchy walk, descendants, and the root
+// scene with its camera. The other block helpers have their own headers:
+// block_geometry.h, render_block_connections.h, frame_writes.h.
 #pragma once
 
-#include <cstdint>
-#include <expected>
 #include <functional>
-#include <limits>
-#include <string>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
-#include <glm/mat4x4.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
-
-#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
-namespace qor::layout {
-struct Position;
-}  // namespace qor::layout
-
-namespace qor::designblocks {
-
-// An axis-aligned rectangle by its minimum and maximum corners. The empty
-// rectangle is min (+inf, +inf), max (-inf, -inf).
-struct BoundingBox {
-  glm::vec2 min{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
-  glm::vec2 max{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-  bool operator==(const BoundingBox&) const = default;
-};
-
-// The extra extent of a block's drawing beyond its frame.
-struct VisualOutsets {
-  glm::vec2 leading{0.0f, 0.0f};   // left and top
-  glm::vec2 trailing{0.0f, 0.0f};  // right and bottom
-  bool operator==(const VisualOutsets&) const = default;
-};
-
-namespace DesignBlockUtils {
+namespace qor::designblocks::DesignBlockUtils {
 
 // --- hierarchy queries ----------------------------------------------------
 
@@ -76,8 +47,9 @@ std::vector<Entity> getPagesOfScene(Entity scene, const SceneEntitiesService& en
 // --- scene walks ----------------------------------------------------------
 
 // Calls `visit(parent, entity)` for the root (with its parent, or null) and
-// then for every descendant through Children, level by level. A render block
-// root is visited once, with a null parent.
+// then for every descendant through Children, level by level, each entity
+// once (a child list is read afresh at each step, so the visitor may change
+// it). A render block root is visited once, with a null parent.
 void visitHierarchy(const SceneEntitiesService& entities, Entity root,
                     const std::function<void(Entity parent, Entity entity)>& visit);
 // Everything reachable from the roots through Children, then, until nothing
@@ -90,67 +62,4 @@ Entity findRootScene(const SceneEntitiesService& entities);
 // The camera whose parent is `scene`, or null.
 Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene);
 
-// --- render-block connections ---------------------------------------------
-
-// Removes `designBlock` from the render block's connections (raising their
-// update event). With `destroyIfUnconnected`, a render block left without a
-// live connection is announced and destroyed.
-void updateRenderBlockConnection(Entity designBlock, Entity renderBlock, SceneEntitiesService& entities,
-                                 bool destroyIfUnconnected);
-// The context for createDefaultRenderBlocks: its generateRenderBlock
-// creates a render block with the block's editor role, names the owner as
-// its generator and connects it to the owner.
-RenderBlockCreationContext createContextForRenderBlockCreation(core::ServiceRegistry& services, Entity block);
-
-// --- geometry --------------------------------------------------------------
-
-// The axis-aligned bounds of the frame's rectangle, grown by `outsets`
-// (left, top, right, bottom), mapped through `transform`.
-BoundingBox transformFrameBounds(const glm::mat4& transform, const DesignBlockFrame& frame,
-                                 const glm::vec4& outsets);
-// The block's frame and transform relative to its parent; both must exist.
-std::pair<DesignBlockFrame&, scene::LocalToParent&> getFrameAndLocalToParent(ecs::Registry& registry, Entity block);
-// The block's world bounds; empty for a block that was never laid out.
-BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entities, bool includeDecorations,
-                                 bool includeMargins);
-VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entities);
-// Appends the 18 snap candidates of the bounds: min, centre and max on each
-// axis, each with the anchors 0, 0.5 and 1.
-void addFrameSnapPoints(const BoundingBox& bounds, std::vector<snapping::SnapPoint>& out);
-// The block's resolved frame after running the systems once; an error text
-// for render blocks and for blocks that were never laid out.
-std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& services, Entity block);
-// Runs every top-level system once, by the frame loop's rule, outside the
-// frame loop. Unless `force`, nothing runs during playback of a playing
-// block or when implicit updates are switched off.
-void runImplicitSystemsUpdate(core::ServiceRegistry& services, bool force);
-// Gives a new group a frame that encloses its visible children, giving
-// children that were not laid out yet frames from their absolute position
-// and size. False (and nothing changed) when a child has no frame and no
-// absolute position and size, or when the group's reference ancestor has no
-// world transform yet.
-bool initializeGroupFrame(Entity group, SceneEntitiesService& entities);
-
-}  // namespace DesignBlockUtils
-
-}  // namespace qor::designblocks
-
-namespace qor::editor {
-
-enum class SizeMember : std::uint8_t { Width, Height };
-enum class PositionMember : std::uint8_t { Left, Top, Right, Bottom };
-
-// Fits the block's layout frame (Position, Size and DesignBlockFrame) to
-// its visible children, keeping the children where they are in the world.
-// Without children (or with non-finite bounds) the frame collapses to 0 x 0
-// at the block's own origin.
-void compensateChildTransforms(designblocks::Entity block, entities::SceneEntitiesService& entities);
-// Writes one member of the block's Size (added when missing) and raises its
-// update, unless it already holds that unit and value.
-void setSizeValue(ecs::Registry& registry, designblocks::Entity block, SizeMember member, std::uint32_t unit,
-                  float value);
-// The same for one edge of the block's Position; returns the Position.
-const layout::Position& setPositionValue(ecs::Registry& registry, designblocks::Entity block,
-                                         PositionMember member, std::uint32_t unit, float value);
-
-}  // namespace qor::editor
+}  // namespace qor::designblocks::DesignBlockUtils

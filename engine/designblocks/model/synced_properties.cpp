@@ -91,6 +91,10 @@ void markSyncedPropertyDirty(entities::SceneEntitiesService& entities, ecs::Enti
   registry.emplace<DirtySyncProperties>(block, std::move(changes));
 }
 
+bool mayRecordSyncedChange(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  return entities.registry.valid(block) && entities.registry.allOf<SyncedProperties>(block);
+}
+
 bool hasSyncReceiver(entities::SceneEntitiesService& entities, ecs::Entity block,
                      const std::vector<std::string>& keys) {
   const ecs::Registry& registry = entities.registry;

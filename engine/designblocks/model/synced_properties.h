@@ -65,6 +65,25 @@ ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block);
 void markSyncedPropertyDirty(entities::SceneEntitiesService& entities, ecs::Entity block, const std::string& key,
                              const SyncApplyFn& apply);
 
+// Whether a change of the block may be recorded: the block is alive and has
+// synced properties (the key and the replay are checked when recording).
+bool mayRecordSyncedChange(const entities::SceneEntitiesService& entities, ecs::Entity block);
+
+// Writes a property of the block through `write` (callable with an entity,
+// answering a result with hasValue()) and, when that succeeded, records the
+// change of `key` with the same write as the callable that applies it to a
+// receiver. Blocks that may record nothing never build the callable. The
+// write's result.
+template <typename Write>
+auto writeSyncedProperty(entities::SceneEntitiesService& entities, ecs::Entity block, const std::string& key,
+                         const Write& write) {
+  auto written = write(block);
+  if (!written.hasValue() || !mayRecordSyncedChange(entities, block)) return written;
+  markSyncedPropertyDirty(entities, block, key,
+                          [write](core::ServiceRegistry&, ecs::Entity target) { (void)write(target); });
+  return written;
+}
+
 // Whether another block would receive a change of one of the keys from the
 // block (the receiver's enabled flag is not looked at).
 bool hasSyncReceiver(entities::SceneEntitiesService& entities, ecs::Entity block,

@@ -15,7 +15,6 @@
 #include "engine/designblocks/blocks/effects/cross_cut_block.h"
 #include "engine/designblocks/blocks/fills/conical_gradient_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
-#include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/designblocks/blocks/design/frame_block.h"
@@ -104,8 +103,6 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<TrackBlock>(registry, "//velmar.qor/captionTrack");
   add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
   add<CutoutBlock>(registry, kCutoutBlockKey);
-  // Cut lines are offset and smoothed by the drawing layer.
-  installCutoutPathOperations();
   add<RectShapeBlock>(registry, "//velmar.qor/shape/rect");
   add<EllipseShapeBlock>(registry, "//velmar.qor/shape/ellipse");
   add<LineShapeBlock>(registry, "//velmar.qor/shape/line");

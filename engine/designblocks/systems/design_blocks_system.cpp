@@ -11,6 +11,7 @@
 #include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/page_culling.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/scene/scene_components.h"

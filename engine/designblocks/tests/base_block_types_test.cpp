@@ -15,7 +15,6 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/blocks/design/frame_block.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/tests/core_test_support.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::testing {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/tests/core_test_support.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/reflection/meta_registration.h"
 #include "engine/types/appearance.h"
 

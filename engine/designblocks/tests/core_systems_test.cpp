@@ -24,6 +24,7 @@
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/functional_system.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/graphic_props.h"
@@ -416,34 +417,6 @@ TEST_F(SystemsTest, FramesOfRenderBlocksAndUnlaidBlocksAreErrors) {
   auto unlaid = DesignBlockUtils::getFrame(services, block);
   ASSERT_FALSE(unlaid.has_value());
   EXPECT_EQ(unlaid.error(), "Could not get last frame width. Block hasn't been laid out yet.");
-}
-
-TEST_F(SystemsTest, TheImplicitPassIsSkippedDuringPlaybackUnlessForced) {
-  const SceneTree tree = makeScene();
-  int runs = 0;
-  bool tagged = false;
-  services.get<entities::SystemService>().addSystem(std::make_unique<entities::FunctionalSystem>(
-      [&](core::ServiceRegistry&) {
-        ++runs;
-        tagged = reg().allOf<scene::ImplicitSystemsUpdateTag>(tree.scene);
-      },
-      "Probe"));
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
-  EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(tagged);
-  EXPECT_FALSE(reg().allOf<scene::ImplicitSystemsUpdateTag>(tree.scene));
-
-  getSingletonComponent<editor::EditorState>(main_->registry).editMode = "qor/editMode/playback";
-  reg().emplace<IsPlayingTag>(tree.page);
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
-  EXPECT_EQ(runs, 1);
-  DesignBlockUtils::runImplicitSystemsUpdate(services, true);
-  EXPECT_EQ(runs, 2);
-
-  reg().remove<IsPlayingTag>(tree.page);
-  getSingletonComponent<settings::QORSettings>(main_->registry).features.implicitUpdatesEnabled = false;
-  DesignBlockUtils::runImplicitSystemsUpdate(services, false);
-  EXPECT_EQ(runs, 2);
 }
 
 // A block type whose update has no work in frames in which the block tree

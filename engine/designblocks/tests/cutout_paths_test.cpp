@@ -10,10 +10,11 @@ namespace {
 struct CutoutFixture : ::testing::Test {
   entities::SceneEntitiesService entities;
   ecs::Entity block = entities.registry.create();
+  // The path operations the cut line is built with; none to begin with.
+  CutoutPathOperations operations;
   int updates = 0;
 
   void SetUp() override {
-    setCutoutPathOperations({});
     Cutout cutout;
     cutout.path = "M10 10 L30 10 L30 20 Z";
     entities.registry.emplace<Cutout>(block, cutout);
@@ -23,35 +24,35 @@ struct CutoutFixture : ::testing::Test {
     entities.registry.emplace<CachedPaths>(block);
     entities.registry.onUpdate<CachedPaths>().connect<&CutoutFixture::onUpdate>(*this);
   }
-  void TearDown() override { setCutoutPathOperations({}); }
+  const CachedPaths& cutoutPaths() { return getCutoutPaths(entities, block, operations); }
   void onUpdate(ecs::Registry&, ecs::Entity) { ++updates; }
 };
 
 TEST_F(CutoutFixture, FitsTheOutlineToTheFrameAndCaches) {
-  const CachedPaths& paths = getCutoutPaths(entities, block);
+  const CachedPaths& paths = cutoutPaths();
   EXPECT_EQ(updates, 1);
   EXPECT_EQ(gfx::toSvgPathData(paths.outline), "M0 0L100 0L100 50Z");
   EXPECT_EQ(paths.outline.fillRule(), gfx::FillRule::EvenOdd);
   EXPECT_EQ(paths.cutPath, paths.outline);
-  getCutoutPaths(entities, block);
+  cutoutPaths();
   EXPECT_EQ(updates, 1);
 
   // Moving the frame keeps the cache; resizing it rebuilds.
   entities.registry.patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.origin = {5.0f, 5.0f, 0.0f}; });
-  getCutoutPaths(entities, block);
+  cutoutPaths();
   EXPECT_EQ(updates, 1);
   entities.registry.patch<DesignBlockFrame>(block, [](DesignBlockFrame& f) { f.dimensions.x = 200.0f; });
-  EXPECT_EQ(gfx::toSvgPathData(getCutoutPaths(entities, block).outline), "M0 0L200 0L200 50Z");
+  EXPECT_EQ(gfx::toSvgPathData(cutoutPaths().outline), "M0 0L200 0L200 50Z");
   EXPECT_EQ(updates, 2);
   // The cut line's type is not part of the key.
   entities.registry.patch<Cutout>(block, [](Cutout& c) { c.type = types::CutoutType::Dashed; });
-  getCutoutPaths(entities, block);
+  cutoutPaths();
   EXPECT_EQ(updates, 2);
 }
 
 TEST_F(CutoutFixture, UnparsableOrFlatDataGivesSafePaths) {
   entities.registry.patch<Cutout>(block, [](Cutout& c) { c.path = "M10 10 L"; });
-  const CachedPaths& broken = getCutoutPaths(entities, block);
+  const CachedPaths& broken = cutoutPaths();
   EXPECT_TRUE(broken.outline.isEmpty());
   EXPECT_TRUE(broken.cutPath.isEmpty());
   EXPECT_EQ(broken.path, "M10 10 L");
@@ -67,23 +68,23 @@ TEST_F(CutoutFixture, OffsetAndSmoothingGoThroughThePathOperations) {
     c.offset = 5.0f;
     c.smoothing = 3.0f;
   });
-  // Without the renderer's operations the cut line stays empty.
-  EXPECT_TRUE(getCutoutPaths(entities, block).cutPath.isEmpty());
+  // Without path operations the cut line stays empty.
+  EXPECT_TRUE(cutoutPaths().cutPath.isEmpty());
 
   float seenDistance = 0.0f;
   float seenRadius = 0.0f;
-  setCutoutPathOperations({[&](const gfx::Path& in, float distance, gfx::Path& out) {
-                             seenDistance = distance;
-                             out = in;
-                             out.transform(glm::mat3(2.0f));
-                             return true;
-                           },
-                           [&](gfx::Path&, float radius) {
-                             seenRadius = radius;
-                             return true;
-                           }});
+  operations = {[&](const gfx::Path& in, float distance, gfx::Path& out) {
+                  seenDistance = distance;
+                  out = in;
+                  out.transform(glm::mat3(2.0f));
+                  return true;
+                },
+                [&](gfx::Path&, float radius) {
+                  seenRadius = radius;
+                  return true;
+                }};
   entities.registry.patch<Cutout>(block, [](Cutout& c) { c.offset = -5.0f; });
-  const CachedPaths& paths = getCutoutPaths(entities, block);
+  const CachedPaths& paths = cutoutPaths();
   EXPECT_FLOAT_EQ(seenDistance, -10.0f);
   EXPECT_FLOAT_EQ(seenRadius, 3.0f);
   EXPECT_EQ(gfx::toSvgPathData(paths.cutPath), "M0 0L200 0L200 100Z");
@@ -94,7 +95,7 @@ TEST_F(CutoutFixture, OffsetAndSmoothingGoThroughThePathOperations) {
 TEST_F(CutoutFixture, DrawingLayerOperationsGrowShrinkAndRound) {
   // A 100 x 50 rectangle outline.
   entities.registry.patch<Cutout>(block, [](Cutout& c) { c.path = "M0 0 L100 0 L100 50 L0 50 Z"; });
-  installCutoutPathOperations();
+  operations = makeCutoutPathOperations();
   struct Case {
     float offset;
     gfx::Rect bounds;
@@ -102,20 +103,20 @@ TEST_F(CutoutFixture, DrawingLayerOperationsGrowShrinkAndRound) {
   const Case cases[] = {{5.0f, {-5.0f, -5.0f, 105.0f, 55.0f}}, {-5.0f, {5.0f, 5.0f, 95.0f, 45.0f}}};
   for (const Case& c : cases) {
     entities.registry.patch<Cutout>(block, [&](Cutout& cut) { cut.offset = c.offset; });
-    const gfx::Rect bounds = getCutoutPaths(entities, block).cutPath.bounds();
+    const gfx::Rect bounds = cutoutPaths().cutPath.bounds();
     EXPECT_NEAR(bounds.left, c.bounds.left, 0.01f) << c.offset;
     EXPECT_NEAR(bounds.top, c.bounds.top, 0.01f) << c.offset;
     EXPECT_NEAR(bounds.right, c.bounds.right, 0.01f) << c.offset;
     EXPECT_NEAR(bounds.bottom, c.bounds.bottom, 0.01f) << c.offset;
     // Square joins keep the corners sharp.
-    EXPECT_TRUE(getCutoutPaths(entities, block).cutPath.contains({c.bounds.left + 0.2f, c.bounds.top + 0.2f}));
+    EXPECT_TRUE(cutoutPaths().cutPath.contains({c.bounds.left + 0.2f, c.bounds.top + 0.2f}));
   }
   // Smoothing cuts the corners off: the corner point leaves the area.
   entities.registry.patch<Cutout>(block, [](Cutout& c) {
     c.offset = 0.0f;
     c.smoothing = 10.0f;
   });
-  const gfx::Path& smooth = getCutoutPaths(entities, block).cutPath;
+  const gfx::Path& smooth = cutoutPaths().cutPath;
   EXPECT_FALSE(smooth.isEmpty());
   EXPECT_FALSE(smooth.contains({0.5f, 0.5f}));
   EXPECT_TRUE(smooth.contains({50.0f, 0.5f}));

@@ -1,22 +1,14 @@
-// The pending and error questions over block hierarchies, the offscreen
-// update, the callbacks that wait for loading to finish, and the state
-// check system.
+// The pending and error questions over block hierarchies, the callbacks
+// that wait for loading to finish, and the state check system.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/compute/compute_context.h"
-#include "engine/compute/skia_compute_service.h"
-#include "engine/entities/system_service.h"
-#include "engine/gfx/canvas.h"
-#include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/page_components.h"
-#include "engine/model/scene/scene_render_components.h"
 
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -157,156 +149,6 @@ TEST(BlockStateCheckSystemTest, AnEngineWithoutTheServiceDoesNothing) {
   EXPECT_NO_THROW(DesignBlockStateCheckSystem().update(s.services));
   // The system neither creates the service nor fails for want of it.
   EXPECT_EQ(s.services.getService<DesignBlockStateService>(), nullptr);
-}
-
-// A system whose update runs a probe.
-class OffscreenProbeSystem final : public entities::ISystem {
- public:
-  explicit OffscreenProbeSystem(std::function<void(const OffscreenProbeSystem&)> probe) : probe_(std::move(probe)) {}
-  void update(core::ServiceRegistry& /*services*/) const override { probe_(*this); }
-
- private:
-  std::function<void(const OffscreenProbeSystem&)> probe_;
-};
-
-class OffscreenUpdateTest : public ::testing::Test {
- protected:
-  OffscreenUpdateTest()
-      : state(s.services.add(std::make_unique<Service>())),
-        compute(s.services.add(
-            std::make_unique<compute::SkiaComputeService>(std::make_shared<compute::DummyComputeContext>()))),
-        systems(s.services.add(std::make_unique<entities::SystemService>())),
-        target(s.registry().create()) {}
-
-  OffscreenProbeSystem& addProbe(std::function<void(const OffscreenProbeSystem&)> probe) {
-    systems.addSystem(std::make_unique<OffscreenProbeSystem>(std::move(probe)));
-    return static_cast<OffscreenProbeSystem&>(*systems.systems.back());
-  }
-  void run(float scale = 1.0f) { state.runOffscreenUpdate(s.services, *s.scene, target, compute, systems, scale); }
-  ecs::Registry& r() { return s.registry(); }
-
-  testing::OpsServices s;
-  Service& state;
-  compute::SkiaComputeService& compute;
-  entities::SystemService& systems;
-  ecs::Entity target;
-};
-
-// What the systems see while they run, and what the target keeps: the
-// pass removes the blit request as the end of every pass does.
-TEST_F(OffscreenUpdateTest, TheTargetIsMarkedWhileTheSystemsRunAndGetsItsTagsBack) {
-  struct Case {
-    bool skip, exportTag, blit;
-  };
-  for (const Case c : {Case{false, false, false}, Case{true, true, true}, Case{false, true, false},
-                       Case{true, false, true}, Case{false, false, true}}) {
-    const std::string name = "skip " + std::to_string(c.skip) + ", export " + std::to_string(c.exportTag) +
-                             ", blit " + std::to_string(c.blit);
-    r().clear<scene::SkipCommitTag, scene::ExportSceneTag, compute::BlitToScreenTag>();
-    if (c.skip) r().emplace<scene::SkipCommitTag>(target);
-    if (c.exportTag) r().emplace<scene::ExportSceneTag>(target);
-    if (c.blit) r().emplace<compute::BlitToScreenTag>(target);
-    bool marked = false;
-    systems.systems.clear();
-    addProbe([&](const OffscreenProbeSystem&) {
-      marked = r().allOf<scene::SkipCommitTag, scene::ExportSceneTag>(target);
-      r().clear<compute::BlitToScreenTag>();
-    });
-    run();
-    EXPECT_TRUE(marked) << name;
-    EXPECT_TRUE(r().allOf<scene::SkipCommitTag>(target)) << name;
-    EXPECT_EQ(r().allOf<scene::ExportSceneTag>(target), c.exportTag) << name;
-    EXPECT_EQ(r().allOf<compute::BlitToScreenTag>(target), c.blit) << name;
-    EXPECT_EQ(compute.externalCanvas, nullptr) << name;
-  }
-}
-
-// The systems draw into one pixel scaled by the pass's scale; a canvas
-// installed before is replaced and not put back.
-TEST_F(OffscreenUpdateTest, TheSystemsDrawIntoAScaledOnePixelCanvas) {
-  gfx::Canvas before(10, 10);
-  compute.externalCanvas = &before;
-  std::vector<gfx::Rect> unitSquares;
-  addProbe([&](const OffscreenProbeSystem&) {
-    gfx::Canvas* canvas = compute.externalCanvas;
-    ASSERT_NE(canvas, nullptr);
-    EXPECT_NE(canvas, &before);
-    EXPECT_EQ(canvas->width(), 1);
-    EXPECT_EQ(canvas->height(), 1);
-    unitSquares.push_back(canvas->getTotalMatrix().mapRect(gfx::Rect{0.0f, 0.0f, 1.0f, 1.0f}));
-  });
-  run(2.5f);
-  EXPECT_EQ(compute.externalCanvas, nullptr);
-  compute.externalCanvas = nullptr;
-  run(1.0f);
-  ASSERT_EQ(unitSquares.size(), 2u);
-  EXPECT_FLOAT_EQ(unitSquares[0].right, 2.5f);
-  EXPECT_FLOAT_EQ(unitSquares[0].bottom, 2.5f);
-  EXPECT_FLOAT_EQ(unitSquares[1].right, 1.0f);
-}
-
-TEST_F(OffscreenUpdateTest, EverySystemRunsOnceInOrderByTheRunRule) {
-  std::vector<std::string> log;
-  const auto logging = [&](const std::string& name) {
-    return [&log, name](const OffscreenProbeSystem& self) {
-      EXPECT_TRUE(self.running) << name;
-      log.push_back(name);
-    };
-  };
-  OffscreenProbeSystem& first = addProbe(logging("first"));
-  OffscreenProbeSystem& refused = addProbe(logging("refused"));
-  refused.condition = [] { return false; };
-  refused.runOnce = true;
-  OffscreenProbeSystem& disabled = addProbe(logging("disabled"));
-  disabled.enabled = false;
-  OffscreenProbeSystem& once = addProbe(logging("once"));
-  once.runOnce = true;
-  OffscreenProbeSystem& disabledOnce = addProbe(logging("disabled once"));
-  disabledOnce.enabled = false;
-  disabledOnce.runOnce = true;
-  addProbe(logging("last"));
-
-  run();
-  EXPECT_EQ(log, (std::vector<std::string>{"first", "once", "last"}));
-  EXPECT_TRUE(first.enabled);
-  EXPECT_TRUE(refused.enabled);  // its condition failed: a run-once system stays enabled
-  EXPECT_FALSE(once.enabled);
-  EXPECT_FALSE(disabledOnce.enabled);
-  for (const auto& system : systems.systems) EXPECT_FALSE(system->running) << system->name;
-
-  log.clear();
-  run();
-  EXPECT_EQ(log, (std::vector<std::string>{"first", "last"}));
-}
-
-// A system that throws leaves no canvas behind that would outlive its
-// surface, and the target's tags as they were.
-TEST_F(OffscreenUpdateTest, AThrowingSystemStillRestoresTheTargetAndTheCanvas) {
-  r().emplace<compute::BlitToScreenTag>(target);
-  addProbe([&](const OffscreenProbeSystem&) {
-    r().clear<compute::BlitToScreenTag>();
-    throw std::runtime_error("system failed");
-  });
-  EXPECT_THROW(run(), std::runtime_error);
-  EXPECT_EQ(compute.externalCanvas, nullptr);
-  EXPECT_FALSE(r().allOf<scene::ExportSceneTag>(target));
-  EXPECT_TRUE(r().allOf<compute::BlitToScreenTag>(target));
-  EXPECT_TRUE(r().allOf<scene::SkipCommitTag>(target));
-}
-
-// A target that is gone is not marked; the systems still run once.
-TEST_F(OffscreenUpdateTest, ADeadTargetIsLeftAlone) {
-  r().destroy(target);
-  int runs = 0;
-  addProbe([&](const OffscreenProbeSystem&) {
-    ++runs;
-    EXPECT_NE(compute.externalCanvas, nullptr);
-  });
-  run();
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(compute.externalCanvas, nullptr);
-  const auto* exports = r().findStorage<scene::ExportSceneTag>();
-  EXPECT_TRUE(exports == nullptr || exports->empty());
 }
 
 TEST_F(BlockStateServiceTest, SceneOfBlock) {

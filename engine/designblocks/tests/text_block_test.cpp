@@ -18,7 +18,7 @@
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"

@@ -4,11 +4,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/module_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/memory_data_provider.h"
@@ -17,7 +20,6 @@
 #include "engine/resources/image_cache.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/resources/tests/resource_test_support.h"
-#include "engine/resources/viewport_culling_service.h"
 
 namespace qor::resource {
 namespace {
@@ -57,77 +59,51 @@ TEST(EvictionTest, UnreferencedSweepKeepsPersistentPendingAndUsedEntries) {
   for (const char* gone : {"unused", "failed"}) EXPECT_EQ(env.registry->findResource(gone), nullptr) << gone;
 }
 
-// A block type whose blocks use the one URI of their props.
-struct TestImageProps {
-  std::string uri;
-};
-class TestImageBlock : public designblocks::DesignBlock<TestImageBlock, TestImageProps> {
+// Scene passes that answer with a fixed set of referenced URIs (or none),
+// counting how often they are asked.
+class FixedReferences final : public entities::ScenePasses {
  public:
-  void iterateResources(designblocks::SceneEntitiesService& entities, ecs::Entity entity,
-                        const std::function<void(const std::string&)>& read,
-                        const std::function<void(std::string&)>& /*rewrite*/) const override {
-    if (const auto* props = entities.registry.tryGet<TestImageProps>(entity); props != nullptr && read) read(props->uri);
+  explicit FixedReferences(std::optional<std::unordered_set<std::string>> uris) : uris_(std::move(uris)) {}
+  void bringUpToDate(core::ServiceRegistry& /*services*/, bool /*force*/) override {}
+  void runOffscreenPass(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
+  void drawFrame(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
+  gfx::Canvas* offscreenCanvas() const override { return nullptr; }
+  std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& /*services*/) override {
+    ++asked;
+    return uris_;
   }
+  int asked = 0;
+
+ private:
+  std::optional<std::unordered_set<std::string>> uris_;
 };
 
-class BlockEvictionTest : public ::testing::Test {
- protected:
-  BlockEvictionTest() {
-    env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>())
-        .add("test/image", std::make_unique<TestImageBlock>());
-    culling = &env.services.add(std::make_unique<viewport::ViewportCullingService>());
+// The sweep keeps what the scene passes name, keeps everything when they
+// cannot tell or are not there, and does not ask them while nothing could
+// go.
+TEST(EvictionTest, TheUnreferencedSweepAsksTheScenePasses) {
+  {
+    ResourceServices env;
+    auto& passes = static_cast<FixedReferences&>(env.services.add<entities::ScenePasses>(
+        std::make_unique<FixedReferences>(std::unordered_set<std::string>{"used"})));
+    env.registry->setResource("persistent", finished(ResourceLifetime::Persistent, 4));
+    env.registry->evictUnreferencedResources(env.services);
+    EXPECT_EQ(passes.asked, 0) << "no Referenced entry: the scene is not walked";
+    env.registry->setResource("used", finished(ResourceLifetime::Referenced, 4));
+    env.registry->setResource("unused", finished(ResourceLifetime::Referenced, 4));
+    env.registry->evictUnreferencedResources(env.services);
+    EXPECT_EQ(passes.asked, 1);
+    EXPECT_NE(env.registry->findResource("used"), nullptr);
+    EXPECT_NE(env.registry->findResource("persistent"), nullptr);
+    EXPECT_EQ(env.registry->findResource("unused"), nullptr);
   }
-  ecs::Entity block(const std::string& type, const std::string& uri, ecs::Entity page = ecs::nullEntity) {
-    auto& scene = env.scene->registry;
-    const ecs::Entity entity = scene.create();
-    scene.emplace<designblocks::DesignBlockType>(entity, designblocks::DesignBlockType{type});
-    scene.emplace<TestImageProps>(entity, TestImageProps{uri});
-    if (page != ecs::nullEntity) scene.emplace<designblocks::PageRef>(entity, designblocks::PageRef{page});
-    return entity;
+  for (const bool withPasses : {true, false}) {
+    ResourceServices env;
+    if (withPasses) env.services.add<entities::ScenePasses>(std::make_unique<FixedReferences>(std::nullopt));
+    env.registry->setResource("unused", finished(ResourceLifetime::Referenced, 4));
+    env.registry->evictUnreferencedResources(env.services);
+    EXPECT_NE(env.registry->findResource("unused"), nullptr) << "with passes " << withPasses;
   }
-  ecs::Entity page() {
-    const ecs::Entity entity = block("test/image", "");
-    env.scene->registry.emplace<designblocks::PageTag>(entity);
-    return entity;
-  }
-
-  ResourceServices env;
-  viewport::ViewportCullingService* culling = nullptr;
-};
-
-TEST_F(BlockEvictionTest, ResourcesOfCountedBlocksStay) {
-  const ecs::Entity shown = page();
-  const ecs::Entity hidden = page();
-  block("test/image", "shown.png", shown);
-  block("test/image", "hidden.png", hidden);
-  block("test/image", "loose.png");
-  block("test/image", " \t ");
-  for (const char* uri : {"shown.png", "hidden.png", "loose.png", "unused.png", " \t "}) {
-    env.registry->setResource(uri, finished(ResourceLifetime::Referenced, 4));
-  }
-
-  // Culling off: every block counts.
-  env.registry->evictUnreferencedResources(env.services);
-  for (const char* kept : {"shown.png", "hidden.png", "loose.png"}) EXPECT_NE(env.registry->findResource(kept), nullptr) << kept;
-  // A blank URI is never recorded as referenced.
-  for (const char* gone : {"unused.png", " \t "}) EXPECT_EQ(env.registry->findResource(gone), nullptr) << gone;
-
-  // Culling on: the blocks of pages outside the visible list let go.
-  culling->allVisible = false;
-  culling->visibleEntities = {shown};
-  env.registry->evictUnreferencedResources(env.services);
-  EXPECT_NE(env.registry->findResource("shown.png"), nullptr);
-  EXPECT_NE(env.registry->findResource("loose.png"), nullptr);
-  EXPECT_EQ(env.registry->findResource("hidden.png"), nullptr);
-}
-
-TEST_F(BlockEvictionTest, ABlockOfAnUnknownTypeKeepsEverything) {
-  block("test/image", "shown.png");
-  block("test/unknown", "whatever.png");
-  env.registry->setResource("unused.png", finished(ResourceLifetime::Referenced, 4));
-  EXPECT_FALSE(collectReferencedResources(env.services).has_value());
-  env.registry->evictUnreferencedResources(env.services);
-  EXPECT_NE(env.registry->findResource("unused.png"), nullptr);
 }
 
 TEST(EvictionTest, BlocksCountByTheirPagesVisibility) {
@@ -219,7 +195,6 @@ TEST(WatchdogTest, EvictsOverBudgetAndRenewsTheBudgetFromFreeMemory) {
   ResourceServices env;
   auto& platform = static_cast<FixedMemoryPlatform&>(
       env.services.add<platform::IPlatformService>(std::make_unique<FixedMemoryPlatform>(1000)));
-  env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>());
   auto& watchdog = env.services.add(std::make_unique<ResourceWatchdog>());
   EXPECT_EQ(watchdog.budget, kDefaultResourceBudget);
   env.registry->setResource("a", finished(ResourceLifetime::Persistent, 100, 1));
@@ -244,7 +219,6 @@ TEST(WatchdogTest, EvictsOverBudgetAndRenewsTheBudgetFromFreeMemory) {
 TEST(WatchdogTest, CountsTheBytesOfDecodedImages) {
   ResourceServices env;
   env.services.add<platform::IPlatformService>(std::make_unique<FixedMemoryPlatform>(1000));
-  env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>());
   auto& images = env.services.add(std::make_unique<compute::ImageCache>());
   auto& watchdog = env.services.add(std::make_unique<ResourceWatchdog>());
   env.registry->setResource("a", finished(ResourceLifetime::Persistent, 100, 1));
@@ -259,7 +233,6 @@ TEST(WatchdogTest, AsksForFreeMemoryWhenTheUsageChanges) {
   ResourceServices env;
   auto& platform = static_cast<FixedMemoryPlatform&>(
       env.services.add<platform::IPlatformService>(std::make_unique<FixedMemoryPlatform>(1000)));
-  env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>());
   auto& watchdog = env.services.add(std::make_unique<ResourceWatchdog>());
   env.registry->setResource("a", finished(ResourceLifetime::Persistent, 100, 1));
   ResourceWatchdogSystem().update(env.services);

@@ -7,9 +7,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/layout/content_aware_resize.h"
 #include "engine/layout/rotation_flip.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/model/designblocks/group_props.h"

@@ -19,7 +19,7 @@
 #include "engine/designblocks/blocks/design/page_title_rotation.h"
 #include "engine/designblocks/model/children_with.h"
 #include "engine/designblocks/model/default_stroke.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/render_block_connections.h"
 #include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_decorations_record.h"

@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -85,7 +86,9 @@ void CutoutBlock::postDeserialize(core::ServiceRegistry& services, Entity entity
 }
 
 CachedPaths& CutoutBlock::getCachedPaths(SceneEntitiesService& entities, Entity entity) {
-  return getCutoutPaths(entities, entity);
+  // Cut lines are offset and smoothed by the drawing layer.
+  static const CutoutPathOperations drawingLayer = makeCutoutPathOperations();
+  return getCutoutPaths(entities, entity, drawingLayer);
 }
 
 }  // namespace qor::designblocks

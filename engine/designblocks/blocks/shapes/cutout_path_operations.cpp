@@ -28,6 +28,4 @@ CutoutPathOperations makeCutoutPathOperations() {
   return ops;
 }
 
-void installCutoutPathOperations() { setCutoutPathOperations(makeCutoutPathOperations()); }
-
 }  // namespace qor::designblocks

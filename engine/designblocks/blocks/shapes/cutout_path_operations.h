@@ -10,7 +10,4 @@ struct CutoutPathOperations;
 // gfx::CornerPathEffect.
 CutoutPathOperations makeCutoutPathOperations();
 
-// Installs them for every cutout block (setCutoutPathOperations).
-void installCutoutPathOperations();
-
 }  // namespace qor::designblocks

@@ -11,30 +11,24 @@ namespace qor::designblocks {
 
 namespace {
 
-CutoutPathOperations& operations() {
-  static CutoutPathOperations ops;
-  return ops;
-}
-
 // The cut line from the fitted outline; empty when an operation it needs
 // is not available or fails.
-gfx::Path makeCutPath(const gfx::Path& outline, float offset, float smoothing) {
+gfx::Path makeCutPath(const CutoutPathOperations& operations, const gfx::Path& outline, float offset,
+                      float smoothing) {
   gfx::Path cut = outline;
   const float distance = 2.0f * offset;
   if (distance != 0.0f) {
     gfx::Path grown;
-    if (!operations().offsetPath || !operations().offsetPath(outline, distance, grown)) return gfx::Path{};
+    if (!operations.offsetPath || !operations.offsetPath(outline, distance, grown)) return gfx::Path{};
     cut = std::move(grown);
   }
   if (smoothing > 0.0f && std::isfinite(smoothing)) {
-    if (!operations().roundCorners || !operations().roundCorners(cut, smoothing)) return gfx::Path{};
+    if (!operations.roundCorners || !operations.roundCorners(cut, smoothing)) return gfx::Path{};
   }
   return cut;
 }
 
 }  // namespace
-
-void setCutoutPathOperations(CutoutPathOperations ops) { operations() = std::move(ops); }
 
 gfx::Path fitCutoutOutline(const std::string& pathData, float width, float height) {
   if (!std::isfinite(width) || !std::isfinite(height)) return gfx::Path{};
@@ -58,7 +52,8 @@ gfx::Path fitCutoutOutline(const std::string& pathData, float width, float heigh
   return path;
 }
 
-CachedPaths& getCutoutPaths(entities::SceneEntitiesService& entities, ecs::Entity block) {
+CachedPaths& getCutoutPaths(entities::SceneEntitiesService& entities, ecs::Entity block,
+                            const CutoutPathOperations& operations) {
   auto& registry = entities.registry;
   const Cutout& cutout = registry.get<Cutout>(block);
   const DesignBlockFrame& frame = registry.get<DesignBlockFrame>(block);
@@ -70,7 +65,7 @@ CachedPaths& getCutoutPaths(entities::SceneEntitiesService& entities, ecs::Entit
     return cache;
   }
   gfx::Path outline = fitCutoutOutline(cutout.path, width, height);
-  gfx::Path cutPath = makeCutPath(outline, cutout.offset, cutout.smoothing);
+  gfx::Path cutPath = makeCutPath(operations, outline, cutout.offset, cutout.smoothing);
   const float offset = cutout.offset;
   const float smoothing = cutout.smoothing;
   std::string path = cutout.path;

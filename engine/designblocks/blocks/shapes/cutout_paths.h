@@ -38,16 +38,13 @@ struct CachedPaths {
   bool operator==(const CachedPaths&) const = default;
 };
 
-// The path operations of the renderer that the cut line needs: growing
-// (positive distance) or shrinking an outline by half the distance, and
-// rounding corners with a radius. Each returns false when it cannot.
+// The path operations that the cut line needs: growing (positive distance)
+// or shrinking an outline by half the distance, and rounding corners with a
+// radius. Each returns false when it cannot; a missing one cannot.
 struct CutoutPathOperations {
   std::function<bool(const gfx::Path& input, float distance, gfx::Path& output)> offsetPath;
   std::function<bool(gfx::Path& path, float radius)> roundCorners;
 };
-// Installs the operations (the renderer does at start-up). Without them a
-// cut line that needs an offset or smoothing is empty.
-void setCutoutPathOperations(CutoutPathOperations operations);
 
 // The parsed path data fitted to (0, 0)-(width, height), even-odd filled.
 // Unparsable data gives the empty path; an axis along which the data has no
@@ -56,8 +53,10 @@ void setCutoutPathOperations(CutoutPathOperations operations);
 gfx::Path fitCutoutOutline(const std::string& pathData, float width, float height);
 
 // The block's cache, rebuilt (raising the CachedPaths update) when its key
-// differs from the block's Cutout and frame size. The block must carry
-// Cutout, DesignBlockFrame and CachedPaths.
-CachedPaths& getCutoutPaths(entities::SceneEntitiesService& entities, ecs::Entity block);
+// differs from the block's Cutout and frame size; a cut line that needs an
+// offset or smoothing that `operations` cannot make is empty. The block must
+// carry Cutout, DesignBlockFrame and CachedPaths.
+CachedPaths& getCutoutPaths(entities::SceneEntitiesService& entities, ecs::Entity block,
+                            const CutoutPathOperations& operations);
 
 }  // namespace qor::designblocks

@@ -13,7 +13,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/text_animation_units.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"

@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/caption_fill_sync.h"
 #include "engine/designblocks/camera/camera_maths.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/synced_properties.h"

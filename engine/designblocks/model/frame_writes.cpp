@@ -1,8 +1,9 @@
-// Layout writers: fitting a block's frame to its children and the
-// change-checking setters of Position and Size.
+#include "engine/designblocks/model/frame_writes.h"
+
 #include <array>
 #include <cmath>
 
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"

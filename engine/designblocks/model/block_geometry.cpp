@@ -1,8 +1,13 @@
-// Block geometry: frame bounds, world bounding boxes and snap candidates.
+#include "engine/designblocks/model/block_geometry.h"
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include <fmt/format.h>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_props.h"
@@ -10,6 +15,9 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/types/appearance.h"
+#include "engine/types/color.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 
@@ -98,6 +106,44 @@ void addFrameSnapPoints(const BoundingBox& bounds, std::vector<snapping::SnapPoi
       }
     }
   }
+}
+
+VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entities) {
+  const auto& reg = entities.registry;
+  VisualOutsets outsets;
+  if (const auto* background = reg.tryGet<types::BackgroundColor>(block);
+      background != nullptr && background->enabled && types::isVisibleColor(background->color)) {
+    outsets.leading = glm::vec2(std::max(background->paddingLeft, 0.0f), std::max(background->paddingTop, 0.0f));
+    outsets.trailing =
+        glm::vec2(std::max(background->paddingRight, 0.0f), std::max(background->paddingBottom, 0.0f));
+  }
+  if (const auto* stroke = reg.tryGet<types::Stroke>(block);
+      stroke != nullptr && stroke->enabled && stroke->width > 0.0f && types::isVisibleColor(stroke->color)) {
+    float s = 0.0f;
+    if (stroke->position == types::StrokePosition::Center) s = stroke->width * 0.5f;
+    if (stroke->position == types::StrokePosition::Outer) s = stroke->width;
+    outsets.leading = glm::max(outsets.leading, glm::vec2(s));
+    outsets.trailing = glm::max(outsets.trailing, glm::vec2(s));
+  }
+  if (const auto* shadow = reg.tryGet<types::DropShadow>(block);
+      shadow != nullptr && shadow->enabled && types::isVisibleColor(shadow->color)) {
+    const glm::vec2 e(std::abs(shadow->xOffset) + shadow->xBlurRadius, std::abs(shadow->yOffset) + shadow->yBlurRadius);
+    outsets.leading = glm::max(outsets.leading, e);
+    outsets.trailing = glm::max(outsets.trailing, e);
+  }
+  return outsets;
+}
+
+std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& services, Entity block) {
+  auto& entities = services.get<SceneEntitiesService>();
+  if (entities.registry.allOf<RenderBlockTag>(block)) {
+    const auto* type = entities.registry.tryGet<DesignBlockType>(block);
+    return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
+  }
+  entities::bringSceneUpToDate(services, false);
+  const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
+  if (frame == nullptr) return std::unexpected(std::string("Could not get last frame width. Block hasn't been laid out yet."));
+  return *frame;
 }
 
 }  // namespace qor::designblocks::DesignBlockUtils

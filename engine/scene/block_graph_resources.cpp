@@ -1,19 +1,12 @@
-// The resource URIs of a block graph: the visits that the document saves
-// use, and the schemes those URIs name.
-#include <algorithm>
-#include <iterator>
+#include "engine/scene/block_graph_resources.h"
 
-#include "api/qor.h"
-#include "api/qor_documents.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/uri.h"
 
-namespace qor {
-
-namespace documents {
+namespace qor::scene {
 
 void forEachBlockInGraph(core::ServiceRegistry& services, ecs::Entity block,
                          const std::function<void(ecs::Entity)>& visit) {
@@ -37,9 +30,8 @@ void forEachBlockInGraph(core::ServiceRegistry& services, ecs::Entity block,
   }
 }
 
-void iterateBlockResources(core::ServiceRegistry& services, ecs::Entity block,
-                           const std::function<void(const std::string&)>& read,
-                           const std::function<void(std::string&)>& rewrite) {
+void iterateBlockResources(core::ServiceRegistry& services, ecs::Entity block, const ResourceReadFn& read,
+                           const ResourceRewriteFn& rewrite) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const auto* type = entities.registry.tryGet<designblocks::DesignBlockType>(block);
   if (type == nullptr) return;
@@ -48,16 +40,15 @@ void iterateBlockResources(core::ServiceRegistry& services, ecs::Entity block,
 }
 
 void iterateResourcesInGraph(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
-                             const std::function<void(const std::string&)>& read,
-                             const std::function<void(std::string&)>& rewrite) {
+                             const ResourceReadFn& read, const ResourceRewriteFn& rewrite) {
   for (const ecs::Entity block : blocks) {
     forEachBlockInGraph(services, block,
                         [&](ecs::Entity visited) { iterateBlockResources(services, visited, read, rewrite); });
   }
 }
 
-void iterateSceneResources(core::ServiceRegistry& services, const std::function<void(const std::string&)>& read,
-                           const std::function<void(std::string&)>& rewrite) {
+void iterateSceneResources(core::ServiceRegistry& services, const ResourceReadFn& read,
+                           const ResourceRewriteFn& rewrite) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* storage = registry.findStorage<designblocks::DesignBlockType>();
   if (storage == nullptr) return;
@@ -71,31 +62,6 @@ void iterateSceneResources(core::ServiceRegistry& services, const std::function<
   }
 }
 
-std::vector<std::string> sortedUnique(std::vector<std::string> list) {
-  std::sort(list.begin(), list.end());
-  list.erase(std::unique(list.begin(), list.end()), list.end());
-  return list;
-}
-
-std::vector<std::string> disallowedSchemes(const std::set<std::string>& schemes,
-                                           const std::vector<std::string>& allowed) {
-  std::vector<std::string> difference;
-  std::set_difference(schemes.begin(), schemes.end(), allowed.begin(), allowed.end(),
-                      std::back_inserter(difference));
-  return difference;
-}
-
-Error disallowedSchemesError(const std::vector<std::string>& schemes, std::source_location location) {
-  std::string list;
-  for (const auto& scheme : schemes) {
-    if (!list.empty()) list += ", ";
-    list += "\"" + scheme + "\"";
-  }
-  return Error(ErrorId::SCENE_DISALLOWED_SCHEMES, {{"schemes", list}}, location);
-}
-
-}  // namespace documents
-
 std::set<std::string> resourceSchemesInGraph(core::ServiceRegistry& services, ecs::Entity block) {
   std::set<std::string> schemes;
   auto collect = [&schemes](const std::string& text) {
@@ -105,10 +71,10 @@ std::set<std::string> resourceSchemesInGraph(core::ServiceRegistry& services, ec
     const std::string_view scheme = uri.value().getScheme();
     if (!scheme.empty()) schemes.emplace(scheme);
   };
-  documents::forEachBlockInGraph(services, block, [&](ecs::Entity visited) {
-    documents::iterateBlockResources(services, visited, collect, {});
+  forEachBlockInGraph(services, block, [&](ecs::Entity visited) {
+    iterateBlockResources(services, visited, collect, {});
   });
   return schemes;
 }
 
-}  // namespace qor
+}  // namespace qor::scene

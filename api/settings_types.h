@@ -1,0 +1,7 @@
+// The settings record an engine is created with and that the settings
+// methods read and write by key, with the engine-wide scope states. A public
+// header over the engine's settings record.
+#pragma once
+
+#include "engine/settings/global_scopes.h"
+#include "engine/settings/qor_settings.h"

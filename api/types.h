@@ -1,0 +1,17 @@
+// The value records the engine API exchanges with its hosts: results and
+// errors, byte buffers, colours and gradients, the enumerations of block
+// properties, sizes, margins and sources, and the property types. A public
+// header over the engine's own record headers: hosts name the records
+// through it, never through engine/.
+#pragma once
+
+#include "engine/model/types/component_values.h"
+#include "engine/reflection/property_type.h"
+#include "engine/result/echoed_value.h"
+#include "engine/result/result.h"
+#include "engine/types/character_ink_box.h"
+#include "engine/types/color.h"
+#include "engine/types/data.h"
+#include "engine/types/enums.h"
+#include "engine/types/gradient.h"
+#include "engine/types/value_types.h"

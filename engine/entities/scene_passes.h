@@ -1,0 +1,57 @@
+// The passes over the whole scene, which the composition root owns and the
+// areas below it ask for by this interface: bringing the scene up to date
+// outside the frame loop, the offscreen pass that lets loading start, the
+// drawing of a frame request into the caller's canvas, and the resources
+// the scene references. The engine registers one implementation; an engine
+// assembled from parts (a test's) may have none.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "engine/core/core_fwd.h"
+#include "engine/core/service.h"
+#include "engine/entities/frame_request.h"
+#include "engine/gfx/gfx_fwd.h"
+
+namespace qor::entities {
+
+class ScenePasses : public core::Service<ScenePasses> {
+ public:
+  // Runs every top-level system once, by the frame loop's rule, outside the
+  // frame loop, with the root scene marked as in an implicit update. Unless
+  // `force`, nothing runs during playback of a playing block or when
+  // implicit updates are switched off.
+  virtual void bringUpToDate(core::ServiceRegistry& services, bool force) = 0;
+
+  // Runs every system once by the run rule, outside the frame loop, with
+  // `request.scene` marked for export and the frame drawn into
+  // `request.canvas` (scaled by `request.scale`) in place of the display:
+  // what the systems and the drawing start loading is under way afterwards,
+  // and nothing reaches the screen. Without a canvas the frame does not
+  // draw and the systems alone run. The scene keeps a SkipCommitTag added
+  // here (the next drawn frame removes it), keeps ExportSceneTag only if it
+  // had it and gets BlitToScreenTag back if it had it; no canvas is left
+  // for the frame systems afterwards, on every way out. An engine without a
+  // compute context only runs its systems.
+  virtual void runOffscreenPass(core::ServiceRegistry& services, const FrameRequest& request) = 0;
+
+  // Draws the request into its canvas: a block's hierarchy, or the scene's
+  // frame through its camera.
+  virtual void drawFrame(core::ServiceRegistry& services, const FrameRequest& request) = 0;
+
+  // The canvas the frame systems draw into in place of the display while an
+  // offscreen pass with a canvas runs; null otherwise.
+  virtual gfx::Canvas* offscreenCanvas() const = 0;
+
+  // The non-blank resource URIs the scene's counted blocks use. Nothing
+  // when that cannot be told (a block of an unknown type may use anything).
+  virtual std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) = 0;
+};
+
+// Brings the scene up to date (ScenePasses::bringUpToDate); an engine
+// without scene passes has nothing to bring up to date.
+void bringSceneUpToDate(core::ServiceRegistry& services, bool force);
+
+}  // namespace qor::entities

@@ -1,0 +1,116 @@
+#include "engine/runtime/engine_scene_passes.h"
+
+#include "engine/compute/skia_compute_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/referenced_resources.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/entities/system_service.h"
+#include "engine/gfx/canvas.h"
+#include "engine/model/compute/blit_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/render/frame_drawing.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::runtime {
+
+namespace {
+
+// Puts back what an offscreen pass changed, also when a system throws: the
+// pass's canvas loses its scale, the export mark goes when the pass added
+// it, and the blit request comes back when the pass took it away.
+class OffscreenPassRestore {
+ public:
+  OffscreenPassRestore(entities::SceneEntitiesService& entities, const entities::FrameRequest& request)
+      : registry_(entities.registry), target_(request.scene), canvas_(request.canvas) {
+    if (registry_.valid(target_)) {
+      if (!registry_.allOf<scene::SkipCommitTag>(target_)) registry_.emplace<scene::SkipCommitTag>(target_);
+      if (!registry_.allOf<scene::ExportSceneTag>(target_)) {
+        registry_.emplace<scene::ExportSceneTag>(target_);
+        addedExportTag_ = true;
+      }
+      hadBlitTag_ = registry_.allOf<compute::BlitToScreenTag>(target_);
+    }
+    if (canvas_ != nullptr) {
+      saveCount_ = canvas_->save();
+      canvas_->scale(request.scale, request.scale);
+    }
+  }
+  ~OffscreenPassRestore() {
+    if (canvas_ != nullptr) canvas_->restoreToCount(saveCount_);
+    if (!registry_.valid(target_)) return;
+    if (addedExportTag_ && registry_.allOf<scene::ExportSceneTag>(target_)) {
+      registry_.remove<scene::ExportSceneTag>(target_);
+    }
+    if (hadBlitTag_ && !registry_.allOf<compute::BlitToScreenTag>(target_)) {
+      registry_.emplace<compute::BlitToScreenTag>(target_);
+    }
+  }
+  OffscreenPassRestore(const OffscreenPassRestore&) = delete;
+  OffscreenPassRestore& operator=(const OffscreenPassRestore&) = delete;
+
+ private:
+  ecs::Registry& registry_;
+  ecs::Entity target_;
+  gfx::Canvas* canvas_;
+  int saveCount_ = 0;
+  bool addedExportTag_ = false;
+  bool hadBlitTag_ = false;
+};
+
+// Whether an implicit update is to be left out: during playback of a
+// playing block, or when implicit updates are switched off.
+bool implicitUpdateHeldBack(core::ServiceRegistry& services) {
+  auto& main = services.get<entities::MainEntitiesService>();
+  const auto& editorState = getSingletonComponent<editor::EditorState>(main.registry);
+  const auto* playing = services.get<entities::SceneEntitiesService>().registry.findStorage<designblocks::IsPlayingTag>();
+  if (editorState.editMode == "qor/editMode/playback" && playing != nullptr && playing->size() > 0) return true;
+  return !getSingletonComponent<settings::QORSettings>(main.registry).features.implicitUpdatesEnabled;
+}
+
+}  // namespace
+
+OffscreenCanvasScope::OffscreenCanvasScope(core::ServiceRegistry& services, gfx::Canvas* canvas)
+    : OffscreenCanvasScope(dynamic_cast<EngineScenePasses&>(services.get<entities::ScenePasses>()), canvas) {}
+
+void EngineScenePasses::bringUpToDate(core::ServiceRegistry& services, bool force) {
+  if (!force && implicitUpdateHeldBack(services)) return;
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(services.get<entities::SceneEntitiesService>());
+  if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
+    reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
+  }
+  // Copied: a system may add systems while it runs.
+  const auto systems = services.get<entities::SystemService>().systems;
+  for (const auto& system : systems) system->runIfDue(services);
+  if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
+}
+
+void EngineScenePasses::runOffscreenPass(core::ServiceRegistry& services, const entities::FrameRequest& request) {
+  auto& systems = services.get<entities::SystemService>();
+  if (!services.has<compute::SkiaComputeService>() || !services.has<designblocks::DesignBlockStateService>()) {
+    return systems.runSystems(services);
+  }
+  const OffscreenPassRestore restore(services.get<entities::SceneEntitiesService>(), request);
+  // Gone before the restore, also when a system throws. Without a canvas
+  // (no memory for one pixel, or an export, which draws next at its own
+  // resolution) the export mark keeps the frame from drawing at all.
+  const OffscreenCanvasScope canvas(*this, request.canvas);
+  systems.runSystems(services);
+}
+
+void EngineScenePasses::drawFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) {
+  render::drawFrame(services, request);
+}
+
+std::optional<std::unordered_set<std::string>> EngineScenePasses::referencedResources(
+    core::ServiceRegistry& services) {
+  return designblocks::collectReferencedResources(services);
+}
+
+}  // namespace qor::runtime

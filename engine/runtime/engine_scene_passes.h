@@ -1,0 +1,50 @@
+// The engine's scene passes (entities::ScenePasses): the composition root
+// owns the passes over the whole scene, because it owns the systems they
+// run. The engine registers one; the areas below ask for the passes through
+// the interface.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "engine/core/core_fwd.h"
+#include "engine/entities/frame_request.h"
+#include "engine/entities/scene_passes.h"
+#include "engine/gfx/gfx_fwd.h"
+
+namespace qor::runtime {
+
+class EngineScenePasses final : public entities::ScenePasses {
+ public:
+  void bringUpToDate(core::ServiceRegistry& services, bool force) override;
+  void runOffscreenPass(core::ServiceRegistry& services, const entities::FrameRequest& request) override;
+  void drawFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) override;
+  gfx::Canvas* offscreenCanvas() const override { return offscreenCanvas_; }
+  std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override;
+
+ private:
+  friend class OffscreenCanvasScope;
+  gfx::Canvas* offscreenCanvas_ = nullptr;
+};
+
+// Makes `canvas` the one the frame systems draw into in place of the
+// display for the life of the scope, as an offscreen pass does while its
+// systems run; afterwards there is none (a canvas set before is not put
+// back).
+class OffscreenCanvasScope {
+ public:
+  OffscreenCanvasScope(EngineScenePasses& passes, gfx::Canvas* canvas) : passes_(passes) {
+    passes_.offscreenCanvas_ = canvas;
+  }
+  // The engine's scene passes, found in `services`.
+  OffscreenCanvasScope(core::ServiceRegistry& services, gfx::Canvas* canvas);
+  ~OffscreenCanvasScope() { passes_.offscreenCanvas_ = nullptr; }
+  OffscreenCanvasScope(const OffscreenCanvasScope&) = delete;
+  OffscreenCanvasScope& operator=(const OffscreenCanvasScope&) = delete;
+
+ private:
+  EngineScenePasses& passes_;
+};
+
+}  // namespace qor::runtime

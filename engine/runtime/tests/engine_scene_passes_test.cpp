@@ -1,0 +1,301 @@
+// The engine's scene passes: bringing the scene up to date outside the
+// frame loop, the offscreen pass (what the systems see while they run, what
+// the scene keeps afterwards, the pass's canvas) and the resources the
+// scene references, which the resource watchdog keeps.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/functional_system.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/entities/system_service.h"
+#include "engine/gfx/canvas.h"
+#include "engine/model/compute/blit_components.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/resources/resource_registry.h"
+#include "engine/resources/resource_watchdog.h"
+#include "engine/runtime/engine_scene_passes.h"
+#include "engine/runtime/tests/engine_test_support.h"
+#include "engine/settings/qor_settings.h"
+
+namespace qor::runtime {
+namespace {
+
+// A system whose update runs a probe.
+class PassProbeSystem final : public entities::ISystem {
+ public:
+  explicit PassProbeSystem(std::function<void(const PassProbeSystem&)> probe) : probe_(std::move(probe)) {}
+  void update(core::ServiceRegistry& /*services*/) const override { probe_(*this); }
+
+ private:
+  std::function<void(const PassProbeSystem&)> probe_;
+};
+
+// The services the passes run over: the entity registries, a compute
+// context, the block state service and the system list.
+class ScenePassesTest : public ::testing::Test {
+ protected:
+  ScenePassesTest()
+      : scene(services.add(std::make_unique<entities::SceneEntitiesService>())),
+        main(services.add(std::make_unique<entities::MainEntitiesService>())),
+        compute(services.add(
+            std::make_unique<compute::SkiaComputeService>(std::make_shared<compute::DummyComputeContext>()))),
+        systems(services.add(std::make_unique<entities::SystemService>())),
+        passes(static_cast<EngineScenePasses&>(
+            services.add<entities::ScenePasses>(std::make_unique<EngineScenePasses>()))),
+        target(r().create()) {
+    services.add(std::make_unique<designblocks::DesignBlockStateService>());
+  }
+
+  PassProbeSystem& addProbe(std::function<void(const PassProbeSystem&)> probe) {
+    systems.addSystem(std::make_unique<PassProbeSystem>(std::move(probe)));
+    return static_cast<PassProbeSystem&>(*systems.systems.back());
+  }
+  // An offscreen pass over `target` that draws into `canvas`.
+  void run(gfx::Canvas* canvas, float scale = 1.0f) {
+    entities::FrameRequest request;
+    request.canvas = canvas;
+    request.scene = target;
+    request.scale = scale;
+    passes.runOffscreenPass(services, request);
+  }
+  ecs::Registry& r() { return scene.registry; }
+
+  core::ServiceRegistry services;
+  entities::SceneEntitiesService& scene;
+  entities::MainEntitiesService& main;
+  compute::SkiaComputeService& compute;
+  entities::SystemService& systems;
+  EngineScenePasses& passes;
+  ecs::Entity target;
+  gfx::Canvas pixel{1, 1};
+};
+
+TEST_F(ScenePassesTest, BringingUpToDateIsSkippedDuringPlaybackUnlessForced) {
+  r().emplace<scene::RootSceneTag>(target);
+  const ecs::Entity page = r().create();
+  int runs = 0;
+  bool tagged = false;
+  systems.addSystem(std::make_unique<entities::FunctionalSystem>(
+      [&](core::ServiceRegistry&) {
+        ++runs;
+        tagged = r().allOf<scene::ImplicitSystemsUpdateTag>(target);
+      },
+      "Probe"));
+  passes.bringUpToDate(services, false);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(tagged);
+  EXPECT_FALSE(r().allOf<scene::ImplicitSystemsUpdateTag>(target));
+
+  getSingletonComponent<editor::EditorState>(main.registry).editMode = "qor/editMode/playback";
+  r().emplace<designblocks::IsPlayingTag>(page);
+  passes.bringUpToDate(services, false);
+  EXPECT_EQ(runs, 1);
+  entities::bringSceneUpToDate(services, true);
+  EXPECT_EQ(runs, 2);
+
+  r().remove<designblocks::IsPlayingTag>(page);
+  getSingletonComponent<settings::QORSettings>(main.registry).features.implicitUpdatesEnabled = false;
+  passes.bringUpToDate(services, false);
+  EXPECT_EQ(runs, 2);
+}
+
+// What the systems see while they run, and what the target keeps: the
+// pass removes the blit request as the end of every pass does.
+TEST_F(ScenePassesTest, TheTargetIsMarkedWhileTheSystemsRunAndGetsItsTagsBack) {
+  struct Case {
+    bool skip, exportTag, blit;
+  };
+  for (const Case c : {Case{false, false, false}, Case{true, true, true}, Case{false, true, false},
+                       Case{true, false, true}, Case{false, false, true}}) {
+    const std::string name = "skip " + std::to_string(c.skip) + ", export " + std::to_string(c.exportTag) +
+                             ", blit " + std::to_string(c.blit);
+    r().clear<scene::SkipCommitTag, scene::ExportSceneTag, compute::BlitToScreenTag>();
+    if (c.skip) r().emplace<scene::SkipCommitTag>(target);
+    if (c.exportTag) r().emplace<scene::ExportSceneTag>(target);
+    if (c.blit) r().emplace<compute::BlitToScreenTag>(target);
+    bool marked = false;
+    systems.systems.clear();
+    addProbe([&](const PassProbeSystem&) {
+      marked = r().allOf<scene::SkipCommitTag, scene::ExportSceneTag>(target);
+      r().clear<compute::BlitToScreenTag>();
+    });
+    run(&pixel);
+    EXPECT_TRUE(marked) << name;
+    EXPECT_TRUE(r().allOf<scene::SkipCommitTag>(target)) << name;
+    EXPECT_EQ(r().allOf<scene::ExportSceneTag>(target), c.exportTag) << name;
+    EXPECT_EQ(r().allOf<compute::BlitToScreenTag>(target), c.blit) << name;
+    EXPECT_EQ(passes.offscreenCanvas(), nullptr) << name;
+  }
+}
+
+// The systems draw into the pass's canvas scaled by the pass's scale, which
+// the canvas loses again afterwards; a canvas set before is replaced and
+// not put back.
+TEST_F(ScenePassesTest, TheSystemsDrawIntoThePassCanvasScaled) {
+  gfx::Canvas before(10, 10);
+  const OffscreenCanvasScope outer(passes, &before);
+  std::vector<gfx::Rect> unitSquares;
+  addProbe([&](const PassProbeSystem&) {
+    gfx::Canvas* canvas = passes.offscreenCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_NE(canvas, &before);
+    EXPECT_EQ(canvas->width(), 1);
+    EXPECT_EQ(canvas->height(), 1);
+    unitSquares.push_back(canvas->getTotalMatrix().mapRect(gfx::Rect{0.0f, 0.0f, 1.0f, 1.0f}));
+  });
+  run(&pixel, 2.5f);
+  EXPECT_EQ(passes.offscreenCanvas(), nullptr);
+  EXPECT_TRUE(pixel.getTotalMatrix().isIdentity()) << "the pass's scale is undone";
+  run(&pixel, 1.0f);
+  ASSERT_EQ(unitSquares.size(), 2u);
+  EXPECT_FLOAT_EQ(unitSquares[0].right, 2.5f);
+  EXPECT_FLOAT_EQ(unitSquares[0].bottom, 2.5f);
+  EXPECT_FLOAT_EQ(unitSquares[1].right, 1.0f);
+}
+
+// Without a canvas (an export's pass) the systems run with none to draw
+// into, and the target is marked all the same.
+TEST_F(ScenePassesTest, APassWithoutACanvasGivesTheSystemsNone) {
+  const OffscreenCanvasScope outer(passes, &pixel);
+  int runs = 0;
+  addProbe([&](const PassProbeSystem&) {
+    ++runs;
+    EXPECT_EQ(passes.offscreenCanvas(), nullptr);
+    EXPECT_TRUE(r().allOf<scene::ExportSceneTag>(target));
+  });
+  run(nullptr);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(r().allOf<scene::ExportSceneTag>(target));
+}
+
+TEST_F(ScenePassesTest, EverySystemRunsOnceInOrderByTheRunRule) {
+  std::vector<std::string> log;
+  const auto logging = [&](const std::string& name) {
+    return [&log, name](const PassProbeSystem& self) {
+      EXPECT_TRUE(self.running) << name;
+      log.push_back(name);
+    };
+  };
+  PassProbeSystem& first = addProbe(logging("first"));
+  PassProbeSystem& refused = addProbe(logging("refused"));
+  refused.condition = [] { return false; };
+  refused.runOnce = true;
+  PassProbeSystem& disabled = addProbe(logging("disabled"));
+  disabled.enabled = false;
+  PassProbeSystem& once = addProbe(logging("once"));
+  once.runOnce = true;
+  PassProbeSystem& disabledOnce = addProbe(logging("disabled once"));
+  disabledOnce.enabled = false;
+  disabledOnce.runOnce = true;
+  addProbe(logging("last"));
+
+  run(&pixel);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "once", "last"}));
+  EXPECT_TRUE(first.enabled);
+  EXPECT_TRUE(refused.enabled);  // its condition failed: a run-once system stays enabled
+  EXPECT_FALSE(once.enabled);
+  EXPECT_FALSE(disabledOnce.enabled);
+  for (const auto& system : systems.systems) EXPECT_FALSE(system->running) << system->name;
+
+  log.clear();
+  run(&pixel);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "last"}));
+}
+
+// A system that throws leaves no canvas behind for the frame systems, and
+// the target's tags as they were.
+TEST_F(ScenePassesTest, AThrowingSystemStillRestoresTheTargetAndTheCanvas) {
+  r().emplace<compute::BlitToScreenTag>(target);
+  addProbe([&](const PassProbeSystem&) {
+    r().clear<compute::BlitToScreenTag>();
+    throw std::runtime_error("system failed");
+  });
+  EXPECT_THROW(run(&pixel), std::runtime_error);
+  EXPECT_EQ(passes.offscreenCanvas(), nullptr);
+  EXPECT_TRUE(pixel.getTotalMatrix().isIdentity());
+  EXPECT_FALSE(r().allOf<scene::ExportSceneTag>(target));
+  EXPECT_TRUE(r().allOf<compute::BlitToScreenTag>(target));
+  EXPECT_TRUE(r().allOf<scene::SkipCommitTag>(target));
+}
+
+// A target that is gone is not marked; the systems still run once.
+TEST_F(ScenePassesTest, ADeadTargetIsLeftAlone) {
+  r().destroy(target);
+  int runs = 0;
+  addProbe([&](const PassProbeSystem&) {
+    ++runs;
+    EXPECT_NE(passes.offscreenCanvas(), nullptr);
+  });
+  run(&pixel);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(passes.offscreenCanvas(), nullptr);
+  const auto* exports = r().findStorage<scene::ExportSceneTag>();
+  EXPECT_TRUE(exports == nullptr || exports->empty());
+}
+
+// An engine without a compute context has no canvas to draw into: the
+// systems run, and nothing is marked.
+TEST(ScenePassesWithoutComputeTest, OnlyRunTheSystems) {
+  core::ServiceRegistry services;
+  auto& scene = services.add(std::make_unique<entities::SceneEntitiesService>());
+  auto& systems = services.add(std::make_unique<entities::SystemService>());
+  EngineScenePasses passes;
+  const ecs::Entity target = scene.registry.create();
+  gfx::Canvas pixel(1, 1);
+  int runs = 0;
+  systems.addSystem(std::make_unique<PassProbeSystem>([&](const PassProbeSystem&) {
+    ++runs;
+    EXPECT_EQ(passes.offscreenCanvas(), nullptr);
+    EXPECT_FALSE(scene.registry.allOf<scene::ExportSceneTag>(target));
+  }));
+  entities::FrameRequest request;
+  request.canvas = &pixel;
+  request.scene = target;
+  passes.runOffscreenPass(services, request);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(scene.registry.allOf<scene::SkipCommitTag>(target));
+}
+
+// In a running engine the watchdog keeps what an image fill uses and lets
+// go of what no block uses, as the engine's passes tell it.
+TEST(EngineScenePassesTest, TheWatchdogKeepsWhatTheBlocksReference) {
+  testing::EngineHarness harness;
+  auto& services = harness.services();
+  const ecs::Entity fill = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/fill/image");
+  harness.scene().registry.patch<designblocks::ImageFill>(
+      fill, [](designblocks::ImageFill& props) { props.imageFileURI = "mem://used.png"; });
+  const auto referenced = services.get<entities::ScenePasses>().referencedResources(services);
+  ASSERT_TRUE(referenced.has_value());
+  EXPECT_TRUE(referenced->contains("mem://used.png"));
+
+  auto& resources = services.get<resource::ResourceRegistry>();
+  for (const char* uri : {"mem://used.png", "mem://unused.png"}) {
+    resource::Resource entry;
+    entry.state = resource::ResourceState::Ready;
+    entry.lifetime = resource::ResourceLifetime::Referenced;
+    resources.setResource(uri, entry);
+  }
+  resource::ResourceWatchdogSystem().update(services);
+  EXPECT_NE(resources.findResource("mem://used.png"), nullptr);
+  EXPECT_EQ(resources.findResource("mem://unused.png"), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::runtime
