@@ -1,6 +1,7 @@
 #include "engine/gfx/lottie_content_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <unordered_map>
 #include <vector>
@@ -107,6 +108,45 @@ Range propertyRange(const Json* property) {
   return range;
 }
 
+// The largest magnitude among the numbers a property takes.
+double largest(const Json* property) {
+  const Range range = propertyRange(property);
+  return range.any ? std::max(std::abs(range.low), std::abs(range.high)) : 0.0;
+}
+
+// Every number of a value and of the arrays and objects within it, to
+// `depth` levels.
+template <typename F>
+void eachNestedNumber(const Json& value, int depth, F&& f) {
+  if (value.IsNumber()) f(value.GetDouble());
+  if (depth == 0) return;
+  if (value.IsArray()) {
+    for (const Json& v : value.GetArray()) eachNestedNumber(v, depth - 1, f);
+  } else if (value.IsObject()) {
+    for (const auto& m : value.GetObject()) eachNestedNumber(m.value, depth - 1, f);
+  }
+}
+
+// More than the length of a shape's outline at any time: rectangles and
+// ellipses by their largest size, stars by their points and radii, paths by
+// their vertices and tangents (a curve is no longer than its control
+// polygon; every coordinate is counted at the largest magnitude any takes).
+double outlineLength(const Json& shape) {
+  const Json* type = member(shape, "ty");
+  if (isString(type, "rc") || isString(type, "el")) return 4 * largest(member(shape, "s"));
+  if (isString(type, "sr")) {
+    const double radius = largest(member(shape, "or")) + largest(member(shape, "ir"));
+    return 4 * std::max(1.0, largest(member(shape, "pt"))) * radius;
+  }
+  if (!isString(type, "sh")) return 0;
+  const Json* path = member(shape, "ks");
+  const Json* k = path ? member(*path, "k") : nullptr;
+  if (!k) return 0;
+  double points = 0, reach = 0;
+  eachNestedNumber(*k, 8, [&](double v) { points += 1, reach = std::max(reach, std::abs(v)); });
+  return 2 * points * reach;
+}
+
 class Walk {
  public:
   explicit Walk(const Json& document) {
@@ -176,6 +216,9 @@ class Walk {
     if (tooDeep(depth)) return 0;
     double items = 0;
     const auto list = shapes.GetArray();
+    // The outlines a stroke draws: the shapes before it in its list.
+    std::vector<double> before(list.Size() + 1, 0.0);
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) before[i + 1] = lengthAfter(before[i], list[i], depth);
     for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && items <= kLottieMaxItems;) {
       const Json& shape = list[i];
       const Json* type = member(shape, "ty");
@@ -187,18 +230,56 @@ class Walk {
       } else if (isString(type, "gr")) {
         if (const Json* group = member(shape, "it"); group && group->IsArray()) items += shapeItems(*group, copies, depth + 1);
       } else if (isString(type, "st") || isString(type, "gs")) {
-        checkDashes(member(shape, "d"));
+        checkDashes(member(shape, "d"), copies * before[i]);
       }
     }
     return items;
   }
 
-  void checkDashes(const Json* dashes) {
+  // The outlines drawn so far in a list of shapes, `length` before `item`
+  // and after it: a group adds its shapes' at the largest scale its
+  // transform takes, a repeater multiplies those before it by its copies,
+  // each scaled by its transform once more than the one before.
+  double lengthAfter(double length, const Json& item, int depth) {
+    const Json* type = member(item, "ty");
+    if (isString(type, "rp")) {
+      const Range count = propertyRange(member(item, "c"));
+      const double copies = std::max(1.0, count.any ? count.high : 1.0);
+      const Json* transform = member(item, "tr");
+      const double scale = std::max(1.0, transform ? largest(member(*transform, "s")) / 100 : 1.0);
+      return length * copies * std::pow(scale, std::min(copies, 1e4));
+    }
+    if (!isString(type, "gr")) return length + outlineLength(item);
+    const Json* group = member(item, "it");
+    if (!group || !group->IsArray() || depth > kLottieMaxDepth) return length;
+    double inner = 0, scale = 1;
+    for (const Json& shape : group->GetArray()) {
+      inner = lengthAfter(inner, shape, depth + 1);
+      if (isString(member(shape, "ty"), "tr")) scale = std::max(scale, largest(member(shape, "s")) / 100);
+    }
+    return length + inner * scale;
+  }
+
+  // A dash pattern's dashes and gaps, drawn along `length` of outlines: a
+  // negative dash never ends, and a pattern far finer than the outlines
+  // cuts them into more dashes than memory holds.
+  void checkDashes(const Json* dashes, double length) {
     if (!dashes || !dashes->IsArray()) return;
+    double period = 0;
     for (const Json& dash : dashes->GetArray()) {
-      if (!isString(member(dash, "n"), "d")) continue;
-      const Range length = propertyRange(member(dash, "v"));
-      if (length.any && length.low < 0) refusal_ = "Lottie animation has a dash of negative length.";
+      const Json* name = member(dash, "n");
+      if (!isString(name, "d") && !isString(name, "g")) continue;
+      const Range value = propertyRange(member(dash, "v"));
+      if (!value.any) continue;
+      if (isString(name, "d") && value.low < 0) {
+        refusal_ = "Lottie animation has a dash of negative length.";
+        return;
+      }
+      period += std::max(0.0, value.low);
+    }
+    if (period > 0 && length / period > kLottieMaxDashes) {
+      refusal_ = "Lottie animation has a dash pattern that cuts its outlines into more than " +
+                 std::to_string(int(kLottieMaxDashes)) + " dashes.";
     }
   }
 

@@ -147,7 +147,7 @@ std::string lottieRepeater(const std::string& copies) {
 
 std::string dashedStroke(const std::string& dash) {
   return R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 2}, "lc": 2,
-    "lj": 2, "d": [{"n": "d", "v": )" + dash + R"(}, {"n": "g", "v": {"a": 0, "k": 2}}]})";
+    "lj": 2, "d": [{"n": "d", "v": )" + dash + R"(}, {"n": "g", "v": )" + dash + "}]}";
 }
 
 // A precomposition layer showing the asset `id`.
@@ -177,6 +177,8 @@ TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
     std::string text = eased;
     return text.replace(text.find('%'), 1, y);
   };
+  // Dashes and gaps of 0.01, 50 to a unit of outline.
+  const std::string fineDash = dashedStroke(R"({"a": 0, "k": 0.01})");
   struct Case {
     const char* what;
     std::string json;
@@ -218,6 +220,27 @@ TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
                                                lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + dashedStroke(R"({"a": 0, "k": -1})"))) +
                                                "]}"),
        "dash of negative length"},
+      {"a fine dash pattern on a large outline",
+       layersAnimation(lottieShapeLayer(lottieGroup(R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e6, 1e6]},
+         "r": {"a": 0, "k": 0}}, )" + fineDash))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern on a group scaled up",
+       layersAnimation(lottieShapeLayer(lottieGroup(
+           R"({"ty": "gr", "it": [)" + std::string(kLottieRect) +
+           R"(, {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e7, 100]},
+             "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}}]}, )" + fineDash))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern repeated",
+       layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + fineDash + ", " +
+                                                    lottieRepeater(R"({"a": 0, "k": 2000})")))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern on a repeater's copies, each larger",
+       layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + R"(, {"ty": "rp", "c": {"a": 0, "k": 40},
+         "tr": {"p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [150, 150]}, "r": {"a": 0, "k": 0}}}, )" +
+                                                    fineDash))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern on a small outline", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + fineDash))),
+       nullptr},
       {"a dash eased past its values but not below 0",
        layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + dashedStroke(easedTo("1.2"))))), nullptr},
   };
