@@ -34,8 +34,8 @@ struct DecodeLimits {
   // (the coefficients of a progressive JPEG, the canvas of a GIF, the
   // picture of a lossless WebP).
   std::uint64_t maxBytes = std::uint64_t(256) << 20;
-  // The frames of an animated image: a GIF or animated PNG with more is
-  // refused.
+  // The frames of an animated image: a GIF, animated PNG or Lottie
+  // animation with more is refused.
   std::uint64_t maxFrames = 10000;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP and PNG to any size) decode to the smallest size whose larger side

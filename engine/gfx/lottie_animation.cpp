@@ -4,10 +4,15 @@
 #include <rlottie_capi.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "engine/gfx/decode_budget.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/lottie_content_check.h"
 #include "engine/gfx/lottie_image_assets.h"
 
 namespace qor::gfx {
@@ -23,6 +28,36 @@ struct LottieAnimation::Impl {
 
 LottieAnimation::~LottieAnimation() = default;
 
+namespace {
+
+// Why the parsed animation is not drawn, if it is not: a size of no pixels
+// or beyond the decode budget (every frame is drawn whole at that size), no
+// frames (the library counts the frames from the in point to the out point
+// without a sign, so an out point before the in point makes a count near
+// 2^64), more frames than an animated image may have, or a frame rate that
+// is no positive number.
+std::optional<std::string> refusedHeader(Lottie_Animation* a, const DecodeLimits& limits) {
+  std::size_t w = 0, h = 0;
+  lottie_animation_get_size(a, &w, &h);
+  if (w == 0 || h == 0) return "Lottie animation has no size.";
+  const std::uint64_t pixels = std::max(w, h) > (1u << 20) ? UINT64_MAX : pixelCount(std::int64_t(w), std::int64_t(h));
+  if (std::max(w, h) > (1u << 20) || pixels > limits.maxPixels || saturatedBytes(pixels, 4) > limits.maxBytes) {
+    return "Lottie animation of " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels is beyond the decode budget (the settings imageDecoding/maxPixels and imageDecoding/maxMemoryMiB).";
+  }
+  const std::size_t frames = lottie_animation_get_totalframe(a);
+  if (frames == 0 || frames > std::size_t(INT32_MAX)) return "Lottie animation has no frames between its in and out points.";
+  if (frames > limits.maxFrames) {
+    return "Lottie animation has more than " + std::to_string(limits.maxFrames) +
+           " frames (the setting imageDecoding/maxFrames).";
+  }
+  const double rate = lottie_animation_get_framerate(a);
+  if (!(rate > 0.0) || !std::isfinite(rate)) return "Lottie animation has no frame rate.";
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::make(std::string_view json,
                                                                                   const DecodeLimits& limits) {
   // rlottie would share parsed models between animations of equal keys;
@@ -30,6 +65,7 @@ std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::ma
   static std::once_flag noCache;
   std::call_once(noCache, [] { rlottie::configureModelCacheSize(0); });
   if (json.empty()) return std::unexpected("Failed to parse Lottie animation.");
+  if (auto refused = refusedLottieContent(json)) return std::unexpected(std::move(*refused));
   const std::optional<std::string> text = withEmbeddedImagesOnly(json, limits);
   if (!text) return std::unexpected("Failed to parse Lottie animation.");
   Lottie_Animation* a = lottie_animation_from_data(text->c_str(), "", "");
@@ -37,10 +73,11 @@ std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::ma
   std::shared_ptr<LottieAnimation> out(new LottieAnimation());
   out->impl_ = std::make_unique<Impl>();
   out->impl_->animation = a;
+  if (auto refused = refusedHeader(a, limits)) return std::unexpected(std::move(*refused));
   std::size_t w = 0, h = 0;
   lottie_animation_get_size(a, &w, &h);
-  out->width_ = int(std::min<std::size_t>(w, 1u << 20));
-  out->height_ = int(std::min<std::size_t>(h, 1u << 20));
+  out->width_ = int(w);
+  out->height_ = int(h);
   out->frames_ = lottie_animation_get_totalframe(a);
   out->frameRate_ = lottie_animation_get_framerate(a);
   return out;

@@ -1,6 +1,9 @@
 #include "engine/media/lottie_container.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/gfx/lottie_animation.h"
@@ -25,7 +28,10 @@ const std::string& LottieContainer::getVideoCodec() const {
 }
 
 std::int32_t LottieContainer::getVideoFrameCount() const {
-  return duration_ <= 0.0 ? 1 : std::int32_t(duration_ * 60.0);
+  // Counted at 60 frames a second; a long animation (a low frame rate
+  // stretches a few frames over a long time) counts at most INT32_MAX.
+  if (duration_ <= 0.0) return 1;
+  return std::int32_t(std::min(duration_ * 60.0, double(INT32_MAX)));
 }
 
 std::shared_ptr<gfx::Image> LottieContainer::getFrameSkImage(double time) const {

@@ -249,8 +249,8 @@ struct ImageDecodingSettings {
   // The memory a decode takes at its peak (the pixels and the decoder's
   // whole-image buffers), in MiB.
   int maxMemoryMiB = 256;
-  // The frames of an animated image (GIF, animated PNG): a file with more
-  // is refused before its frames are kept.
+  // The frames of an animated image (GIF, animated PNG, Lottie): a file
+  // with more is refused before its frames are kept or drawn.
   int maxFrames = 10000;
 
   bool operator==(const ImageDecodingSettings&) const = default;

@@ -111,6 +111,32 @@ test('files that lie fail with the load error and the process stays small', asyn
   assert.ok(process.memoryUsage().rss < 2 * 1024 ** 3);
 });
 
+test('Lottie animations the animation library cannot draw put their fill in error; the engine goes on', async (t) => {
+  const engine = cpuEngine(t);
+  const animation = (layers, header = {}) => Buffer.from(JSON.stringify({ v: '5.5.0', fr: 30, ip: 0, op: 30, w: 32, h: 32, ...header, layers }));
+  const still = (k) => ({ a: 0, k });
+  const ks = { o: still(100), p: still([0, 0]), a: still([0, 0]), s: still([100, 100]), r: still(0) };
+  const rect = { ty: 'rc', d: 1, p: still([16, 16]), s: still([20, 20]), r: still(0) };
+  const shapes = (...items) => [{ ty: 4, ind: 1, ip: 0, op: 30, st: 0, ks, shapes: [{ ty: 'gr', it: items }] }];
+  const cases = [
+    ['negative-dash.json', animation(shapes(rect, { ty: 'st', c: still([0, 0, 1, 1]), o: still(100), w: still(2),
+      d: [{ n: 'd', v: still(-1) }, { n: 'g', v: still(1) }] }))],
+    ['copies.json', animation(shapes(rect, { ty: 'fl', c: still([1, 0, 0, 1]), o: still(100) },
+      { ty: 'rp', c: still(1e9), o: still(0), m: 1, tr: { ...ks, so: still(100), eo: still(100) } }))],
+    ['backwards.json', animation(shapes(rect), { ip: 30, op: 0 })],
+    ['no-rate.json', animation(shapes(rect), { fr: 0 })],
+  ];
+  for (const [name, bytes] of cases) {
+    const { fill } = videoPage(engine, fileURI(write(name, bytes)), [32, 32]);
+    await settle(engine, engine.forceLoadAVResource(fill)).catch(() => {});
+    assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, name);
+  }
+  const { page, fill } = videoPage(engine, fileURI(write('after.json', lottie(32))), [32, 32]);
+  await loaded(engine, fill);
+  const [r, g, b] = await pixelAt(engine, page, 0.5, [32, 32]);
+  assert.deepEqual([r, g, b].map((v) => Math.round(v / 32)), [8, 0, 0]);
+});
+
 test('a truncated MP4 on a page puts its fill in error and the export settles', { timeout: 60000 }, async (t) => {
   const engine = cpuEngine(t);
   const mp4 = require('node:fs').readFileSync(greyVideo());

@@ -58,6 +58,207 @@ TEST(LottieAnimationTest, BadDataGivesErrors) {
   EXPECT_FALSE(LottieAnimation::make("[1, 2, 3]").has_value());
 }
 
+// A solid layer animation with the given header members (frame rate, in
+// and out points, size).
+std::string headerAnimation(const std::string& header) {
+  return R"({"v": "5.5.2", )" + header + R"(, "layers": [{"ty": 1, "ind": 1, "ip": 0, "op": 30, "st": 0,
+    "sw": 10, "sh": 10, "sc": "#ff0000", "ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [5, 5, 0]},
+    "a": {"a": 0, "k": [5, 5, 0]}, "s": {"a": 0, "k": [100, 100, 100]}, "r": {"a": 0, "k": 0}}}]})";
+}
+
+TEST(LottieAnimationTest, HeadersThatCannotBeDrawnAreRefused) {
+  struct Case {
+    const char* what;
+    std::string header;
+    const char* error;  // nothing when the animation loads
+  };
+  const Case cases[] = {
+      {"no size", R"("fr": 30, "ip": 0, "op": 30, "w": 0, "h": 10)", "no size"},
+      {"no height", R"("fr": 30, "ip": 0, "op": 30, "w": 10)", "no size"},
+      {"beyond the pixel budget", R"("fr": 30, "ip": 0, "op": 30, "w": 8000, "h": 8000)", "beyond the decode budget"},
+      {"a side beyond any budget", R"("fr": 30, "ip": 0, "op": 30, "w": 2000000, "h": 1)", "beyond the decode budget"},
+      {"the out point at the in point", R"("fr": 30, "ip": 12, "op": 12, "w": 10, "h": 10)", "no frames"},
+      {"the out point before the in point", R"("fr": 30, "ip": 30, "op": 0, "w": 10, "h": 10)", "Lottie animation"},
+      {"more frames than allowed", R"("fr": 30, "ip": 0, "op": 10001, "w": 10, "h": 10)", "more than 10000 frames"},
+      {"a frame rate of 0", R"("fr": 0, "ip": 0, "op": 30, "w": 10, "h": 10)", "no frame rate"},
+      {"a negative frame rate", R"("fr": -30, "ip": 0, "op": 30, "w": 10, "h": 10)", "no frame rate"},
+      {"an infinite frame rate", R"("fr": 1e300, "ip": 0, "op": 30, "w": 10, "h": 10)", "no frame rate"},
+      {"the most frames allowed", R"("fr": 30, "ip": 0, "op": 10000, "w": 10, "h": 10)", nullptr},
+      {"a low frame rate", R"("fr": 0.5, "ip": 0, "op": 30, "w": 10, "h": 10)", nullptr},
+      {"a late in point", R"("fr": 60, "ip": 100, "op": 130, "w": 4096, "h": 2048)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = LottieAnimation::make(headerAnimation(c.header));
+    if (!c.error) {
+      ASSERT_TRUE(made.has_value()) << made.error();
+      EXPECT_GT((*made)->duration(), 0.0);
+      EXPECT_TRUE((*made)->renderFrame(0, 10, 10));
+    } else {
+      ASSERT_FALSE(made.has_value());
+      EXPECT_NE(made.error().find(c.error), std::string::npos) << made.error();
+    }
+  }
+  // The budget is the caller's.
+  EXPECT_FALSE(LottieAnimation::make(headerAnimation(R"("fr": 30, "ip": 0, "op": 30, "w": 200, "h": 100)"),
+                                     DecodeLimits{.maxPixels = 19999})
+                   .has_value());
+  EXPECT_FALSE(LottieAnimation::make(headerAnimation(R"("fr": 30, "ip": 0, "op": 30, "w": 10, "h": 10)"),
+                                     DecodeLimits{.maxFrames = 29})
+                   .has_value());
+  EXPECT_TRUE(LottieAnimation::make(headerAnimation(R"("fr": 30, "ip": 0, "op": 30, "w": 200, "h": 100)"),
+                                    DecodeLimits{.maxPixels = 20000, .maxFrames = 30})
+                  .has_value());
+}
+
+// A 32 x 32 animation of the given layers and assets (JSON arrays' members).
+std::string layersAnimation(const std::string& layers, const std::string& assets = "") {
+  return R"({"v": "5.5.2", "fr": 30, "ip": 0, "op": 30, "w": 32, "h": 32, "assets": [)" + assets + R"(], "layers": [)" +
+         layers + "]}";
+}
+
+std::string repeatedText(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+constexpr const char* kLottieStill = R"("ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [0, 0, 0]},
+  "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": [100, 100, 100]}, "r": {"a": 0, "k": 0}})";
+
+// A shape layer of the given shapes.
+std::string lottieShapeLayer(const std::string& shapes) {
+  return R"({"ty": 4, "ind": 1, "ip": 0, "op": 30, "st": 0, )" + std::string(kLottieStill) + R"(, "shapes": [)" + shapes + "]}";
+}
+
+std::string lottieGroup(const std::string& items) {
+  return R"({"ty": "gr", "it": [)" + items + R"(, {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]},
+    "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}}]})";
+}
+
+constexpr const char* kLottieRect = R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [16, 16]}, "s": {"a": 0, "k": [20, 20]}, "r": {"a": 0, "k": 0}})";
+constexpr const char* kLottieFill = R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}, "o": {"a": 0, "k": 100}, "r": 1})";
+
+std::string lottieRepeater(const std::string& copies) {
+  return R"({"ty": "rp", "c": )" + copies + R"(, "o": {"a": 0, "k": 0}, "m": 1, "tr": {"p": {"a": 0, "k": [0, 0]},
+    "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [100, 100]}, "r": {"a": 0, "k": 0}, "so": {"a": 0, "k": 100},
+    "eo": {"a": 0, "k": 100}}})";
+}
+
+std::string dashedStroke(const std::string& dash) {
+  return R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": 2}, "lc": 2,
+    "lj": 2, "d": [{"n": "d", "v": )" + dash + R"(}, {"n": "g", "v": )" + dash + "}]}";
+}
+
+// A precomposition layer showing the asset `id`.
+std::string lottiePrecompLayer(const std::string& id) {
+  return R"({"ty": 0, "ind": 1, "refId": ")" + id + R"(", "w": 32, "h": 32, "ip": 0, "op": 30, "st": 0, )" + kLottieStill + "}";
+}
+
+// Assets a0 ... a<levels - 1>, each showing the next `uses` times, and a
+// last one of one shape layer.
+std::string fannedPrecomps(int levels, int uses) {
+  std::string assets;
+  for (int level = 0; level < levels; ++level) {
+    std::string layers;
+    for (int use = 0; use < uses; ++use) layers += (use ? ", " : "") + lottiePrecompLayer("a" + std::to_string(level + 1));
+    assets += R"({"id": "a)" + std::to_string(level) + R"(", "layers": [)" + layers + "]}, ";
+  }
+  return assets + R"({"id": "a)" + std::to_string(levels) + R"(", "layers": [)" + lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + kLottieFill)) + "]}";
+}
+
+// Animations the library would take gigabytes, minutes or more stack than a
+// thread has to draw, and the like of them that it draws.
+TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
+  const std::string rectangle = lottieGroup(std::string(kLottieRect) + ", " + kLottieFill);
+  const std::string eased =
+      R"({"a": 1, "k": [{"t": 0, "s": [4], "e": [1], "o": {"x": [0.3], "y": [%]}, "i": {"x": [0.7], "y": [1]}}, {"t": 30}]})";
+  const auto easedTo = [&](const char* y) {
+    std::string text = eased;
+    return text.replace(text.find('%'), 1, y);
+  };
+  // Dashes and gaps of 0.01, 50 to a unit of outline.
+  const std::string fineDash = dashedStroke(R"({"a": 0, "k": 0.01})");
+  struct Case {
+    const char* what;
+    std::string json;
+    const char* error;  // nothing when the animation loads and draws
+  };
+  const Case cases[] = {
+      {"JSON nested 2000 deep", layersAnimation(repeatedText("[", 2000) + repeatedText("]", 2000)), "nests JSON deeper than 1024"},
+      {"groups nested 300 deep", layersAnimation(lottieShapeLayer(repeatedText(R"({"ty": "gr", "it": [)", 300) + kLottieRect + ", " + kLottieFill +
+                                                            repeatedText("]}", 300))),
+       "deeper than 256"},
+      {"groups nested 200 deep", layersAnimation(lottieShapeLayer(repeatedText(R"({"ty": "gr", "it": [)", 200) + kLottieRect + ", " + kLottieFill +
+                                                            repeatedText("]}", 200))),
+       nullptr},
+      {"a repeater of 10^9 copies", layersAnimation(lottieShapeLayer(lottieGroup(rectangle + ", " + lottieRepeater(R"({"a": 0, "k": 1e9})")))),
+       "more than 100000 items"},
+      {"a repeater animated to 10^9 copies",
+       layersAnimation(lottieShapeLayer(lottieGroup(rectangle + ", " +
+                                        lottieRepeater(R"({"a": 1, "k": [{"t": 0, "s": [1], "e": [1e9]}, {"t": 30}]})")))),
+       "more than 100000 items"},
+      {"repeaters of 400 copies within each other",
+       layersAnimation(lottieShapeLayer(lottieGroup(lottieGroup(rectangle + ", " + lottieRepeater(R"({"a": 0, "k": 400})")) + ", " +
+                                        lottieRepeater(R"({"a": 0, "k": 400})")))),
+       "more than 100000 items"},
+      {"a repeater of 1000 copies", layersAnimation(lottieShapeLayer(lottieGroup(rectangle + ", " + lottieRepeater(R"({"a": 0, "k": 1000})")))),
+       nullptr},
+      {"precompositions used 10 times each, 6 deep", layersAnimation(lottiePrecompLayer("a0"), fannedPrecomps(6, 10)),
+       "more than 100000 items"},
+      {"precompositions used 10 times each, 3 deep", layersAnimation(lottiePrecompLayer("a0"), fannedPrecomps(3, 10)), nullptr},
+      {"precompositions nested 300 deep", layersAnimation(lottiePrecompLayer("a0"), fannedPrecomps(300, 1)), "deeper than 256"},
+      {"a precomposition that shows itself",
+       layersAnimation(lottiePrecompLayer("a0") + ", " + lottieShapeLayer(rectangle), R"({"id": "a0", "layers": [)" + lottiePrecompLayer("a0") + "]}"),
+       nullptr},
+      {"a negative dash", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + dashedStroke(R"({"a": 0, "k": -1})")))),
+       "dash of negative length"},
+      {"a dash eased below 0", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + dashedStroke(easedTo("2.5"))))),
+       "dash of negative length"},
+      {"a negative dash in a precomposition",
+       layersAnimation(lottiePrecompLayer("a0"), R"({"id": "a0", "layers": [)" +
+                                               lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + dashedStroke(R"({"a": 0, "k": -1})"))) +
+                                               "]}"),
+       "dash of negative length"},
+      {"a fine dash pattern on a large outline",
+       layersAnimation(lottieShapeLayer(lottieGroup(R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e6, 1e6]},
+         "r": {"a": 0, "k": 0}}, )" + fineDash))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern on a group scaled up",
+       layersAnimation(lottieShapeLayer(lottieGroup(
+           R"({"ty": "gr", "it": [)" + std::string(kLottieRect) +
+           R"(, {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e7, 100]},
+             "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}}]}, )" + fineDash))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern repeated",
+       layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + fineDash + ", " +
+                                                    lottieRepeater(R"({"a": 0, "k": 2000})")))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern on a repeater's copies, each larger",
+       layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + R"(, {"ty": "rp", "c": {"a": 0, "k": 40},
+         "tr": {"p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [150, 150]}, "r": {"a": 0, "k": 0}}}, )" +
+                                                    fineDash))),
+       "more than 1000000 dashes"},
+      {"a fine dash pattern on a small outline", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + fineDash))),
+       nullptr},
+      {"a dash eased past its values but not below 0",
+       layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + dashedStroke(easedTo("1.2"))))), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = LottieAnimation::make(c.json);
+    if (!c.error) {
+      ASSERT_TRUE(made.has_value()) << made.error();
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE((*made)->renderFrame(15, 32, 32));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    } else {
+      ASSERT_FALSE(made.has_value());
+      EXPECT_NE(made.error().find(c.error), std::string::npos) << made.error();
+    }
+  }
+}
+
 std::string base64(const std::vector<std::uint8_t>& bytes) {
   static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;

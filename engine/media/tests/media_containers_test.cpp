@@ -10,6 +10,7 @@
 #include "engine/media/apng_container.h"
 #include "engine/media/gif_container.h"
 #include "engine/media/gstreamer_runtime.h"
+#include "engine/media/lottie_container.h"
 #include "engine/media/mp3_container.h"
 #include "engine/media/mp4_box_reader.h"
 #include "engine/media/streamed_samples.h"
@@ -286,6 +287,37 @@ TEST(GIFTest, CanvasBeyondTheBudgetIsRefusedAndUnknownIndexesAreTransparent) {
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->bitmap(), nullptr);
   EXPECT_EQ(frame->bitmap()->data()[3], 0);
+}
+
+TEST(LottieTest, HeadersThatCannotBeDrawnLeaveNoAnimationAndLongOnesCountFramesWithinRange) {
+  const auto animation = [](const std::string& header) {
+    const std::string json = R"({"v": "5.5.2", )" + header + R"(, "layers": [{"ty": 1, "ind": 1, "ip": 0,
+      "op": 10000, "st": 0, "sw": 8, "sh": 8, "sc": "#ff0000", "ks": {"o": {"a": 0, "k": 100},
+      "p": {"a": 0, "k": [4, 4, 0]}, "a": {"a": 0, "k": [4, 4, 0]}, "s": {"a": 0, "k": [100, 100, 100]},
+      "r": {"a": 0, "k": 0}}}]})";
+    return compute::LottieContainer(dataOf(std::vector<std::uint8_t>(json.begin(), json.end())), gfx::DecodeLimits{});
+  };
+  // Out points before their in points and frame rates of 0 made durations
+  // of no meaning (a frame count near 2^64 and infinite seconds).
+  for (const char* refused : {R"("fr": 30, "ip": 0, "op": 0, "w": 8, "h": 8)", R"("fr": 0, "ip": 0, "op": 30, "w": 8, "h": 8)",
+                              R"("fr": 30, "ip": 0, "op": 30, "w": 0, "h": 0)"}) {
+    const auto container = animation(refused);
+    EXPECT_FALSE(container.hasVideo()) << refused;
+    EXPECT_EQ(container.getFrameSkImage(0.0), nullptr) << refused;
+  }
+  // 10,000 frames at one frame in 10,000 seconds last 10^8 seconds: more
+  // frames at 60 a second than an int32 holds.
+  const auto slow = animation(R"("fr": 0.0001, "ip": 0, "op": 10000, "w": 8, "h": 8)");
+  ASSERT_TRUE(slow.hasVideo());
+  EXPECT_GT(slow.getDuration(), 9.9e7);
+  EXPECT_EQ(slow.getVideoFrameCount(), INT32_MAX);
+  for (const double t : {0.0, 0.5 * slow.getDuration(), slow.getDuration() - 1.0}) {
+    const auto frame = slow.getFrameSkImage(t);
+    ASSERT_NE(frame, nullptr) << t;
+    EXPECT_EQ(frame->bitmap()->pixmap().getPremulARGB(4, 4), 0xffff0000u) << t;
+  }
+  const auto usual = animation(R"("fr": 30, "ip": 0, "op": 90, "w": 8, "h": 8)");
+  EXPECT_EQ(usual.getVideoFrameCount(), 180);
 }
 
 TEST(APNGTest, RefusesMalformedFiles) {

@@ -1,0 +1,310 @@
+#include "engine/gfx/lottie_content_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <unordered_map>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+namespace qor::gfx {
+
+namespace {
+namespace lottie_content {
+
+using Json = rapidjson::Value;
+
+// The deepest nesting of arrays and objects, strings skipped, read without
+// recursion; stops counting past `limit`.
+int jsonDepth(std::string_view json, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+const Json* member(const Json& object, const char* name) {
+  if (!object.IsObject()) return nullptr;
+  const auto found = object.FindMember(name);
+  return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+bool isString(const Json* value, std::string_view text) {
+  return value && value->IsString() && std::string_view(value->GetString(), value->GetStringLength()) == text;
+}
+
+// Every number of a value: the number itself or those of an array of them.
+template <typename F>
+void eachNumber(const Json* value, F&& f) {
+  if (!value) return;
+  if (value->IsNumber()) f(value->GetDouble());
+  if (!value->IsArray()) return;
+  for (const Json& v : value->GetArray()) {
+    if (v.IsNumber()) f(v.GetDouble());
+  }
+}
+
+// The extreme values an animated property takes, as the library reads it:
+// a still value in "k", or keyframes with start ("s") and end ("e", else the
+// next keyframe's start) values whose easing curve ("o" and "i" control
+// points) may run past both ends, as far as its control points reach.
+struct Range {
+  double low = 0, high = 0;
+  bool any = false;
+  void add(double v) {
+    low = any ? std::min(low, v) : v;
+    high = any ? std::max(high, v) : v;
+    any = true;
+  }
+};
+
+void addEasing(const Json* point, double& low, double& high) {
+  eachNumber(member(*point, "y"), [&](double y) { low = std::min(low, y), high = std::max(high, y); });
+}
+
+Range propertyRange(const Json* property) {
+  Range range;
+  const Json* k = property ? member(*property, "k") : nullptr;
+  if (!k) return range;
+  eachNumber(k, [&](double v) { range.add(v); });
+  if (!k->IsArray()) return range;
+  const auto keyframes = k->GetArray();
+  for (rapidjson::SizeType i = 0; i < keyframes.Size(); ++i) {
+    const Json& keyframe = keyframes[i];
+    if (!keyframe.IsObject()) continue;
+    const Json* start = member(keyframe, "s");
+    const Json* end = member(keyframe, "e");
+    if (!end && i + 1 < keyframes.Size() && keyframes[i + 1].IsObject()) end = member(keyframes[i + 1], "s");
+    double low = 0, high = 1;
+    if (const Json* o = member(keyframe, "o")) addEasing(o, low, high);
+    if (const Json* in = member(keyframe, "i")) addEasing(in, low, high);
+    std::vector<double> starts, ends;
+    eachNumber(start, [&](double v) { starts.push_back(v); });
+    eachNumber(end, [&](double v) { ends.push_back(v); });
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+      const double s = starts[j], e = j < ends.size() ? ends[j] : s;
+      range.add(s + (e - s) * low);
+      range.add(s + (e - s) * high);
+    }
+  }
+  return range;
+}
+
+// The largest magnitude among the numbers a property takes.
+double largest(const Json* property) {
+  const Range range = propertyRange(property);
+  return range.any ? std::max(std::abs(range.low), std::abs(range.high)) : 0.0;
+}
+
+// Every number of a value and of the arrays and objects within it, to
+// `depth` levels.
+template <typename F>
+void eachNestedNumber(const Json& value, int depth, F&& f) {
+  if (value.IsNumber()) f(value.GetDouble());
+  if (depth == 0) return;
+  if (value.IsArray()) {
+    for (const Json& v : value.GetArray()) eachNestedNumber(v, depth - 1, f);
+  } else if (value.IsObject()) {
+    for (const auto& m : value.GetObject()) eachNestedNumber(m.value, depth - 1, f);
+  }
+}
+
+// More than the length of a shape's outline at any time: rectangles and
+// ellipses by their largest size, stars by their points and radii, paths by
+// their vertices and tangents (a curve is no longer than its control
+// polygon; every coordinate is counted at the largest magnitude any takes).
+double outlineLength(const Json& shape) {
+  const Json* type = member(shape, "ty");
+  if (isString(type, "rc") || isString(type, "el")) return 4 * largest(member(shape, "s"));
+  if (isString(type, "sr")) {
+    const double radius = largest(member(shape, "or")) + largest(member(shape, "ir"));
+    return 4 * std::max(1.0, largest(member(shape, "pt"))) * radius;
+  }
+  if (!isString(type, "sh")) return 0;
+  const Json* path = member(shape, "ks");
+  const Json* k = path ? member(*path, "k") : nullptr;
+  if (!k) return 0;
+  double points = 0, reach = 0;
+  eachNestedNumber(*k, 8, [&](double v) { points += 1, reach = std::max(reach, std::abs(v)); });
+  return 2 * points * reach;
+}
+
+class Walk {
+ public:
+  explicit Walk(const Json& document) {
+    if (const Json* assets = member(document, "assets"); assets && assets->IsArray()) {
+      for (const Json& asset : assets->GetArray()) {
+        const Json* id = member(asset, "id");
+        const Json* layers = member(asset, "layers");
+        if (id && id->IsString() && layers && layers->IsArray()) precomps_[id->GetString()] = layers;
+      }
+    }
+  }
+
+  std::optional<std::string> refused(const Json& document) {
+    const Json* layers = member(document, "layers");
+    if (layers && layers->IsArray()) {
+      const double items = layerItems(*layers, 0);
+      if (!refusal_ && items > kLottieMaxItems) {
+        refusal_ = "Lottie animation draws more than " + std::to_string(int(kLottieMaxItems)) +
+                   " items (shapes, repeater copies and layers of precompositions).";
+      }
+    }
+    return refusal_;
+  }
+
+ private:
+  bool tooDeep(int depth) {
+    if (depth <= kLottieMaxDepth) return false;
+    if (!refusal_) {
+      refusal_ = "Lottie animation nests groups or precompositions deeper than " + std::to_string(kLottieMaxDepth) + ".";
+    }
+    return true;
+  }
+
+  // The items of a list of layers, each use of a precomposition counted
+  // again; a precomposition that uses itself draws nothing.
+  double layerItems(const Json& layers, int depth) {
+    if (tooDeep(depth)) return 0;
+    double items = 0;
+    for (const Json& layer : layers.GetArray()) {
+      if (refusal_ || items > kLottieMaxItems) break;
+      if (!layer.IsObject()) continue;
+      items += 1;
+      if (const Json* shapes = member(layer, "shapes"); shapes && shapes->IsArray()) {
+        items += shapeItems(*shapes, 1, depth + 1);
+      }
+      const Json* ref = member(layer, "refId");
+      if (!ref || !ref->IsString()) continue;
+      const auto precomp = precomps_.find(ref->GetString());
+      if (precomp == precomps_.end() || std::ranges::find(open_, precomp->second) != open_.end()) continue;
+      const auto known = counted_.find(precomp->second);
+      if (known != counted_.end()) {
+        items += known->second;
+        continue;
+      }
+      open_.push_back(precomp->second);
+      const double inner = layerItems(*precomp->second, depth + 1);
+      open_.pop_back();
+      counted_[precomp->second] = inner;
+      items += inner;
+    }
+    return items;
+  }
+
+  // The items of a list of shapes, `copies` times over. A repeater copies
+  // the shapes before it in its list as many times as its count reaches.
+  double shapeItems(const Json& shapes, double copies, int depth) {
+    if (tooDeep(depth)) return 0;
+    double items = 0;
+    const auto list = shapes.GetArray();
+    // The outlines a stroke draws: the shapes before it in its list.
+    std::vector<double> before(list.Size() + 1, 0.0);
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) before[i + 1] = lengthAfter(before[i], list[i], depth);
+    for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && items <= kLottieMaxItems;) {
+      const Json& shape = list[i];
+      const Json* type = member(shape, "ty");
+      if (!type) continue;
+      items += copies;
+      if (isString(type, "rp")) {
+        const Range count = propertyRange(member(shape, "c"));
+        copies *= std::max(1.0, count.any ? count.high : 1.0);
+      } else if (isString(type, "gr")) {
+        if (const Json* group = member(shape, "it"); group && group->IsArray()) items += shapeItems(*group, copies, depth + 1);
+      } else if (isString(type, "st") || isString(type, "gs")) {
+        checkDashes(member(shape, "d"), copies * before[i]);
+      }
+    }
+    return items;
+  }
+
+  // The outlines drawn so far in a list of shapes, `length` before `item`
+  // and after it: a group adds its shapes' at the largest scale its
+  // transform takes, a repeater multiplies those before it by its copies,
+  // each scaled by its transform once more than the one before.
+  double lengthAfter(double length, const Json& item, int depth) {
+    const Json* type = member(item, "ty");
+    if (isString(type, "rp")) {
+      const Range count = propertyRange(member(item, "c"));
+      const double copies = std::max(1.0, count.any ? count.high : 1.0);
+      const Json* transform = member(item, "tr");
+      const double scale = std::max(1.0, transform ? largest(member(*transform, "s")) / 100 : 1.0);
+      return length * copies * std::pow(scale, std::min(copies, 1e4));
+    }
+    if (!isString(type, "gr")) return length + outlineLength(item);
+    const Json* group = member(item, "it");
+    if (!group || !group->IsArray() || depth > kLottieMaxDepth) return length;
+    double inner = 0, scale = 1;
+    for (const Json& shape : group->GetArray()) {
+      inner = lengthAfter(inner, shape, depth + 1);
+      if (isString(member(shape, "ty"), "tr")) scale = std::max(scale, largest(member(shape, "s")) / 100);
+    }
+    return length + inner * scale;
+  }
+
+  // A dash pattern's dashes and gaps, drawn along `length` of outlines: a
+  // negative dash never ends, and a pattern far finer than the outlines
+  // cuts them into more dashes than memory holds.
+  void checkDashes(const Json* dashes, double length) {
+    if (!dashes || !dashes->IsArray()) return;
+    double period = 0;
+    for (const Json& dash : dashes->GetArray()) {
+      const Json* name = member(dash, "n");
+      if (!isString(name, "d") && !isString(name, "g")) continue;
+      const Range value = propertyRange(member(dash, "v"));
+      if (!value.any) continue;
+      if (isString(name, "d") && value.low < 0) {
+        refusal_ = "Lottie animation has a dash of negative length.";
+        return;
+      }
+      period += std::max(0.0, value.low);
+    }
+    if (period > 0 && length / period > kLottieMaxDashes) {
+      refusal_ = "Lottie animation has a dash pattern that cuts its outlines into more than " +
+                 std::to_string(int(kLottieMaxDashes)) + " dashes.";
+    }
+  }
+
+  std::unordered_map<std::string, const Json*> precomps_;
+  std::unordered_map<const Json*, double> counted_;
+  std::vector<const Json*> open_;
+  std::optional<std::string> refusal_;
+};
+
+}  // namespace lottie_content
+}  // namespace
+
+std::optional<std::string> refusedLottieContent(std::string_view json) {
+  using namespace lottie_content;
+  if (jsonDepth(json, kLottieMaxJsonDepth) > kLottieMaxJsonDepth) {
+    return "Lottie animation nests JSON deeper than " + std::to_string(kLottieMaxJsonDepth) + ".";
+  }
+  try {
+    rapidjson::Document document;
+    document.Parse(json.data(), json.size());
+    if (document.HasParseError() || !document.IsObject()) return std::nullopt;
+    return Walk(document).refused(document);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace qor::gfx
