@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneDocumentOf } = require('./history_support.js');
 
 function step(engine, block, x) {
   engine.setPositionX(block, x);
@@ -81,24 +82,7 @@ test('history subscribers hear changes (0) before activations (1)', async (t) =>
     (error) => error instanceof TypeError && error.message === 'Callback expected');
 });
 
-// A scene's document with its blocks in the order of their ids, and
-// without the order of the camera among the scene's children: a
-// restoration attaches the camera to the scene anew, and a reload may
-// store blocks in another order.
-async function documentOf(engine) {
-  const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
-  const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
-  document.designElements.sort((a, b) => a.entity - b.entity);
-  const ofScene = new Set(document.designElements
-    .filter((element) => ['//velmar.qor/camera', '//velmar.qor/page', '//velmar.qor/scene'].includes(element.id))
-    .map((element) => element.entity));
-  for (const element of document.designElements) {
-    if (ofScene.has(element.entity)) delete element.block_sorting_order;
-  }
-  document.hierarchy.children.sort((a, b) => a.key - b.key);
-  for (const entry of document.hierarchy.children) if (ofScene.has(entry.key)) entry.value.sort((a, b) => a - b);
-  return JSON.stringify(document);
-}
+const documentOf = (engine) => sceneDocumentOf(engine);
 
 // Steps of a scene whose document runs to megabytes (many compressed
 // blocks per snapshot): each undo and redo brings back exactly the scene

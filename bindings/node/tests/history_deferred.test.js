@@ -9,25 +9,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
+const { sceneDocumentOf } = require('./history_support.js');
 
-// The scene's document, blocks in the order of their ids and without what a
-// restoration may order anew (see history.test.js) or what any load of the
-// document derives anew (the scene's page dimensions, from its pages).
-async function documentOf(engine) {
-  const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
-  const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
-  document.designElements.sort((a, b) => a.entity - b.entity);
-  const ofScene = new Set(document.designElements
-    .filter((element) => ['//velmar.qor/camera', '//velmar.qor/page', '//velmar.qor/scene'].includes(element.id))
-    .map((element) => element.entity));
-  for (const element of document.designElements) {
-    if (ofScene.has(element.entity)) delete element.block_sorting_order;
-    if (element.id === '//velmar.qor/scene') delete element.pageDimensions;
-  }
-  document.hierarchy.children.sort((a, b) => a.key - b.key);
-  for (const entry of document.hierarchy.children) if (ofScene.has(entry.key)) entry.value.sort((a, b) => a - b);
-  return JSON.stringify(document);
-}
+const documentOf = (engine) => sceneDocumentOf(engine, { withoutDerived: true });
 
 // One edit of many kinds, chosen by `i`: a move, a new coloured graphic, a
 // destroyed graphic, a resize, a name.
