@@ -49,7 +49,7 @@ Result<std::shared_ptr<IAVContainer>> loadContainerBytes(types::MimeType mimeTyp
   using types::MimeType;
   switch (mimeType) {
     case MimeType::Json:
-      return std::shared_ptr<IAVContainer>(std::make_shared<LottieContainer>(bytes, limits));
+      return LottieContainer::load(bytes, limits);
     case MimeType::AudioMp3:
     case MimeType::AudioMpeg:
       return shared(loadMP3(bytes));

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <string_view>
 
 #include "engine/gfx/lottie_animation.h"
@@ -11,12 +13,29 @@
 
 namespace qor::compute {
 
-LottieContainer::LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits) : data_(data) {
-  if (!data.bytes || data.size == 0) return;
-  auto made =
-      gfx::LottieAnimation::make(std::string_view(reinterpret_cast<const char*>(data.bytes.get()), data.size), limits);
-  if (!made) return;
-  animation_ = std::move(*made);
+namespace {
+
+std::expected<std::shared_ptr<gfx::LottieAnimation>, std::string> animationOf(const types::Data& data,
+                                                                              const gfx::DecodeLimits& limits) {
+  if (!data.bytes || data.size == 0) return std::unexpected(std::string("the file is empty"));
+  return gfx::LottieAnimation::make(std::string_view(reinterpret_cast<const char*>(data.bytes.get()), data.size),
+                                    limits);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<IAVContainer>> LottieContainer::load(const types::Data& data, const gfx::DecodeLimits& limits) {
+  auto made = animationOf(data, limits);
+  if (!made) return Error(ErrorId::UTILS_LOTTIE_LOAD_FAILED, {{"reason", made.error()}});
+  return std::shared_ptr<IAVContainer>(std::make_shared<LottieContainer>(data, std::move(*made)));
+}
+
+LottieContainer::LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits)
+    : LottieContainer(data, animationOf(data, limits).value_or(nullptr)) {}
+
+LottieContainer::LottieContainer(const types::Data& data, std::shared_ptr<gfx::LottieAnimation> animation)
+    : data_(data), animation_(std::move(animation)) {
+  if (!animation_) return;
   width_ = animation_->width();
   height_ = animation_->height();
   duration_ = animation_->duration();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/media/av_container.h"
+#include "engine/result/result.h"
 
 namespace qor::gfx {
 class LottieAnimation;
@@ -17,9 +18,12 @@ namespace qor::compute {
 
 class LottieContainer final : public IAVContainer {
  public:
-  // Never fails: bytes that are no animation give a container without one.
-  // Its embedded pictures keep to `limits` (lottie_image_assets.h).
+  // The animation of `data`, or why it cannot be drawn. Its embedded
+  // pictures keep to `limits` (lottie_image_assets.h).
+  static Result<std::shared_ptr<IAVContainer>> load(const types::Data& data, const gfx::DecodeLimits& limits);
+  // Bytes that are no animation give a container without one.
   LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits);
+  LottieContainer(const types::Data& data, std::shared_ptr<gfx::LottieAnimation> animation);
 
   AVContainerType getContainerType() const override { return AVContainerType::Lottie; }
   const types::Data& getData() const override { return data_; }

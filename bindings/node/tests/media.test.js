@@ -128,7 +128,8 @@ test('Lottie animations the animation library cannot draw put their fill in erro
   ];
   for (const [name, bytes] of cases) {
     const { fill } = videoPage(engine, fileURI(write(name, bytes)), [32, 32]);
-    await settle(engine, engine.forceLoadAVResource(fill)).catch(() => {});
+    await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)),
+      /Failed to load resource '[^']+': .*Lottie animation/, name);
     assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, name);
   }
   const { page, fill } = videoPage(engine, fileURI(write('after.json', lottie(32))), [32, 32]);

@@ -290,12 +290,15 @@ TEST(GIFTest, CanvasBeyondTheBudgetIsRefusedAndUnknownIndexesAreTransparent) {
 }
 
 TEST(LottieTest, HeadersThatCannotBeDrawnLeaveNoAnimationAndLongOnesCountFramesWithinRange) {
-  const auto animation = [](const std::string& header) {
+  const auto bytes = [](const std::string& header) {
     const std::string json = R"({"v": "5.5.2", )" + header + R"(, "layers": [{"ty": 1, "ind": 1, "ip": 0,
       "op": 10000, "st": 0, "sw": 8, "sh": 8, "sc": "#ff0000", "ks": {"o": {"a": 0, "k": 100},
       "p": {"a": 0, "k": [4, 4, 0]}, "a": {"a": 0, "k": [4, 4, 0]}, "s": {"a": 0, "k": [100, 100, 100]},
       "r": {"a": 0, "k": 0}}}]})";
-    return compute::LottieContainer(dataOf(std::vector<std::uint8_t>(json.begin(), json.end())), gfx::DecodeLimits{});
+    return dataOf(std::vector<std::uint8_t>(json.begin(), json.end()));
+  };
+  const auto animation = [&](const std::string& header) {
+    return compute::LottieContainer(bytes(header), gfx::DecodeLimits{});
   };
   // Out points before their in points and frame rates of 0 made durations
   // of no meaning (a frame count near 2^64 and infinite seconds).
@@ -304,7 +307,13 @@ TEST(LottieTest, HeadersThatCannotBeDrawnLeaveNoAnimationAndLongOnesCountFramesW
     const auto container = animation(refused);
     EXPECT_FALSE(container.hasVideo()) << refused;
     EXPECT_EQ(container.getFrameSkImage(0.0), nullptr) << refused;
+    // Loading such a file fails and says why.
+    const auto loaded = compute::LottieContainer::load(bytes(refused), gfx::DecodeLimits{});
+    ASSERT_FALSE(loaded.hasValue()) << refused;
+    EXPECT_TRUE(loaded.error().contains(ErrorId::UTILS_LOTTIE_LOAD_FAILED)) << refused;
+    EXPECT_NE(loaded.error().getMessage().find("Lottie animation has no"), std::string::npos) << loaded.error().getMessage();
   }
+  EXPECT_TRUE(compute::LottieContainer::load(bytes(R"("fr": 30, "ip": 0, "op": 30, "w": 8, "h": 8)"), {}).hasValue());
   // 10,000 frames at one frame in 10,000 seconds last 10^8 seconds: more
   // frames at 60 a second than an int32 holds.
   const auto slow = animation(R"("fr": 0.0001, "ip": 0, "op": 10000, "w": 8, "h": 8)");
