@@ -37,6 +37,14 @@ struct DecodeLimits {
   // The frames of an animated image: a GIF, animated PNG or Lottie
   // animation with more is refused.
   std::uint64_t maxFrames = 10000;
+  // The drawing items of a Lottie animation (its shapes, the copies its
+  // repeaters make and the layers of every use of a precomposition), about
+  // 2 KiB and a few microseconds a frame each in the animation library.
+  std::uint64_t maxLottieItems = 100000;
+  // The dashes a Lottie stroke's dash pattern may cut its outlines into
+  // (their length bounded from above): the library cuts the whole outline,
+  // drawn or not, about 150 bytes a dash.
+  std::uint64_t maxLottieDashes = 1000000;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP and PNG to any size) decode to the smallest size whose larger side
   // is at least this (WebP and PNG to the size whose larger side is this,

@@ -65,7 +65,7 @@ std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::ma
   static std::once_flag noCache;
   std::call_once(noCache, [] { rlottie::configureModelCacheSize(0); });
   if (json.empty()) return std::unexpected("Failed to parse Lottie animation.");
-  if (auto refused = refusedLottieContent(json)) return std::unexpected(std::move(*refused));
+  if (auto refused = refusedLottieContent(json, limits)) return std::unexpected(std::move(*refused));
   const std::optional<std::string> text = withEmbeddedImagesOnly(json, limits);
   if (!text) return std::unexpected("Failed to parse Lottie animation.");
   Lottie_Animation* a = lottie_animation_from_data(text->c_str(), "", "");

@@ -149,7 +149,8 @@ double outlineLength(const Json& shape) {
 
 class Walk {
  public:
-  explicit Walk(const Json& document) {
+  Walk(const Json& document, const DecodeLimits& limits)
+      : maxItems_(double(limits.maxLottieItems)), maxDashes_(double(limits.maxLottieDashes)) {
     if (const Json* assets = member(document, "assets"); assets && assets->IsArray()) {
       for (const Json& asset : assets->GetArray()) {
         const Json* id = member(asset, "id");
@@ -163,9 +164,10 @@ class Walk {
     const Json* layers = member(document, "layers");
     if (layers && layers->IsArray()) {
       const double items = layerItems(*layers, 0);
-      if (!refusal_ && items > kLottieMaxItems) {
-        refusal_ = "Lottie animation draws more than " + std::to_string(int(kLottieMaxItems)) +
-                   " items (shapes, repeater copies and layers of precompositions).";
+      if (!refusal_ && items > maxItems_) {
+        refusal_ = "Lottie animation draws more than " + std::to_string(std::uint64_t(maxItems_)) +
+                   " items (shapes, repeater copies and layers of precompositions; the setting "
+                   "imageDecoding/maxLottieItems).";
       }
     }
     return refusal_;
@@ -186,7 +188,7 @@ class Walk {
     if (tooDeep(depth)) return 0;
     double items = 0;
     for (const Json& layer : layers.GetArray()) {
-      if (refusal_ || items > kLottieMaxItems) break;
+      if (refusal_ || items > maxItems_) break;
       if (!layer.IsObject()) continue;
       items += 1;
       if (const Json* shapes = member(layer, "shapes"); shapes && shapes->IsArray()) {
@@ -219,7 +221,7 @@ class Walk {
     // The outlines a stroke draws: the shapes before it in its list.
     std::vector<double> before(list.Size() + 1, 0.0);
     for (rapidjson::SizeType i = 0; i < list.Size(); ++i) before[i + 1] = lengthAfter(before[i], list[i], depth);
-    for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && items <= kLottieMaxItems;) {
+    for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && items <= maxItems_;) {
       const Json& shape = list[i];
       const Json* type = member(shape, "ty");
       if (!type) continue;
@@ -277,12 +279,14 @@ class Walk {
       }
       period += std::max(0.0, value.low);
     }
-    if (period > 0 && length / period > kLottieMaxDashes) {
+    if (period > 0 && length / period > maxDashes_) {
       refusal_ = "Lottie animation has a dash pattern that cuts its outlines into more than " +
-                 std::to_string(int(kLottieMaxDashes)) + " dashes.";
+                 std::to_string(std::uint64_t(maxDashes_)) + " dashes (the setting imageDecoding/maxLottieDashes).";
     }
   }
 
+  double maxItems_;
+  double maxDashes_;
   std::unordered_map<std::string, const Json*> precomps_;
   std::unordered_map<const Json*, double> counted_;
   std::vector<const Json*> open_;
@@ -292,7 +296,7 @@ class Walk {
 }  // namespace lottie_content
 }  // namespace
 
-std::optional<std::string> refusedLottieContent(std::string_view json) {
+std::optional<std::string> refusedLottieContent(std::string_view json, const DecodeLimits& limits) {
   using namespace lottie_content;
   if (jsonDepth(json, kLottieMaxJsonDepth) > kLottieMaxJsonDepth) {
     return "Lottie animation nests JSON deeper than " + std::to_string(kLottieMaxJsonDepth) + ".";
@@ -301,7 +305,7 @@ std::optional<std::string> refusedLottieContent(std::string_view json) {
     rapidjson::Document document;
     document.Parse(json.data(), json.size());
     if (document.HasParseError() || !document.IsObject()) return std::nullopt;
-    return Walk(document).refused(document);
+    return Walk(document, limits).refused(document);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -6,14 +6,17 @@
 // and cuts the whole of an outline into dashes. An animation whose JSON
 // nests deeper than kLottieMaxJsonDepth, whose groups and precompositions
 // nest deeper than kLottieMaxDepth, whose drawing items number more than
-// kLottieMaxItems, that has a dash of negative length (a keyframe's easing
-// counted at its farthest) or a dash pattern that would cut its outlines
-// into more than kLottieMaxDashes dashes is refused.
+// the limits' maxLottieItems, that has a dash of negative length (a
+// keyframe's easing counted at its farthest) or a dash pattern that would
+// cut its outlines into more than the limits' maxLottieDashes dashes is
+// refused.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {
 
@@ -22,15 +25,9 @@ namespace qor::gfx {
 inline constexpr int kLottieMaxJsonDepth = 1024;
 // Shape groups within groups, precompositions within precompositions.
 inline constexpr int kLottieMaxDepth = 256;
-// About 2 KiB and a few microseconds a frame each in the library.
-inline constexpr double kLottieMaxItems = 100000;
-// The dashes a stroke's dash pattern may cut its outlines into (their
-// length bounded from above, repeater copies and group scales included):
-// the library cuts the whole outline, drawn or not, about 150 bytes a dash.
-inline constexpr double kLottieMaxDashes = 1e6;
 
 // Why the animation is refused, or nothing. JSON that does not parse is left
 // to the library to refuse.
-std::optional<std::string> refusedLottieContent(std::string_view json);
+std::optional<std::string> refusedLottieContent(std::string_view json, const DecodeLimits& limits);
 
 }  // namespace qor::gfx

@@ -136,6 +136,8 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
   return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
                            .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
                            .maxFrames = budget.maxFrames > 0 ? std::uint64_t(budget.maxFrames) : none,
+                           .maxLottieItems = budget.maxLottieItems > 0 ? std::uint64_t(budget.maxLottieItems) : none,
+                           .maxLottieDashes = budget.maxLottieDashes > 0 ? std::uint64_t(budget.maxLottieDashes) : none,
                            .maxSide = maxSide,
                            .downscale = kDownscaleFilter};
 }

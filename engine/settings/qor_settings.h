@@ -252,6 +252,12 @@ struct ImageDecodingSettings {
   // The frames of an animated image (GIF, animated PNG, Lottie): a file
   // with more is refused before its frames are kept or drawn.
   int maxFrames = 10000;
+  // The drawing items of a Lottie animation (shapes, repeater copies, the
+  // layers of every use of a precomposition) and the dashes its dash
+  // patterns may cut its outlines into: an animation with more is refused
+  // before the animation library sees it.
+  int maxLottieItems = 100000;
+  int maxLottieDashes = 1000000;
 
   bool operator==(const ImageDecodingSettings&) const = default;
 };

@@ -274,7 +274,9 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<ImageDecodingSettings>("qor/core/ImageDecodingSettings")
       .member<&ImageDecodingSettings::maxPixels>("maxPixels")
       .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB")
-      .member<&ImageDecodingSettings::maxFrames>("maxFrames");
+      .member<&ImageDecodingSettings::maxFrames>("maxFrames")
+      .member<&ImageDecodingSettings::maxLottieItems>("maxLottieItems")
+      .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes");
   SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
       .member<&VideoExportSettings::minFramerate>("minFramerate")
       .member<&VideoExportSettings::maxFramerate>("maxFramerate");

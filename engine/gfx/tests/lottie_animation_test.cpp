@@ -257,6 +257,20 @@ TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
       EXPECT_NE(made.error().find(c.error), std::string::npos) << made.error();
     }
   }
+  // The item and dash limits are the decode limits' (settings of the engine).
+  const std::string thousandCopies =
+      layersAnimation(lottieShapeLayer(lottieGroup(rectangle + ", " + lottieRepeater(R"({"a": 0, "k": 1000})"))));
+  const std::string smallFineDash = layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + fineDash)));
+  ASSERT_TRUE(LottieAnimation::make(smallFineDash).has_value());
+  DecodeLimits fewer;
+  fewer.maxLottieItems = 500;
+  fewer.maxLottieDashes = 100;
+  for (const auto& [json, error] : {std::pair{thousandCopies, "more than 500 items"}, std::pair{smallFineDash, "more than 100 dashes"}}) {
+    auto made = LottieAnimation::make(json, fewer);
+    ASSERT_FALSE(made.has_value()) << error;
+    EXPECT_NE(made.error().find(error), std::string::npos) << made.error();
+    EXPECT_NE(made.error().find("the setting imageDecoding/maxLottie"), std::string::npos) << made.error();
+  }
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {

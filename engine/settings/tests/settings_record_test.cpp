@@ -53,6 +53,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"imageDecoding/maxPixels", 32 << 20},
       {"imageDecoding/maxMemoryMiB", 256},
       {"imageDecoding/maxFrames", 10000},
+      {"imageDecoding/maxLottieItems", 100000},
+      {"imageDecoding/maxLottieDashes", 1000000},
       {"videoExport/minFramerate", 1.0f},
       {"videoExport/maxFramerate", 240.0f},
       {"thumbnails/maxWaveformSamples", 4 << 20},
