@@ -5,11 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { mod } = require('./support.js');
-const { pageWithGraphic } = require('./blocks_support.js');
+const { pageWithImageFile: pageWithPicture } = require('./image_page.js');
 const zlib = require('node:zlib');
 const { decodePng, assertPixel, pngChunk } = require('./image_files.js');
 const bombs = require('./fixtures/image_bombs.js');
@@ -22,20 +18,9 @@ function peakMemory() {
 }
 
 // A 100 × 50 page whose 40 × 20 graphic at (40, 10) has an image fill of
-// `bytes`, loaded from a file below the engine's base path; `configure`
-// sees the engine first.
-function pageWithImageFile(t, bytes, configure = () => {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'image-bombs-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'picture');
-  fs.writeFileSync(file, bytes);
-  const engine = mod.createEngine(dir, 'cpu');
-  t.after(() => engine.dispose());
-  configure(engine);
-  const fill = engine.createFill('image');
-  engine.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
-  return { engine, ...pageWithGraphic(engine, [100, 50], 'rect', [40, 10, 40, 20], fill) };
-}
+// `bytes`; `configure` sees the engine first.
+const pageWithImageFile = (t, bytes, configure) =>
+  pageWithPicture(t, bytes, { pageSize: [100, 50], frame: [40, 10, 40, 20], configure });
 
 const refused = [
   ['a 35-byte GIF with a 16384 × 16384 screen', bombs.gifScreenBomb],

@@ -5,11 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { mod } = require('./support.js');
-const { pageWithGraphic } = require('./blocks_support.js');
+const { pageWithImageFile } = require('./image_page.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 
 const SIZE = 64;
@@ -17,20 +13,9 @@ const SIZE = 64;
 // picture shows.
 const noise = (x, y) => [(x * 37 + y * 91) & 255, (x * x + y * 13) & 255, ((x ^ y) * 5) & 255, 255];
 
-// A page of SIZE × SIZE covered by a graphic whose image fill is `bytes`,
-// read from a file below the engine's base path.
-function imagePage(t, bytes, configure = () => {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'image-truncation-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'picture');
-  fs.writeFileSync(file, bytes);
-  const engine = mod.createEngine(dir, 'cpu');
-  t.after(() => engine.dispose());
-  configure(engine);
-  const fill = engine.createFill('image');
-  engine.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
-  return { engine, ...pageWithGraphic(engine, [SIZE, SIZE], 'rect', [0, 0, SIZE, SIZE], fill) };
-}
+// A page of SIZE × SIZE covered by a graphic whose image fill is `bytes`.
+const imagePage = (t, bytes, configure) =>
+  pageWithImageFile(t, bytes, { pageSize: [SIZE, SIZE], frame: [0, 0, SIZE, SIZE], configure });
 
 // The noise picture in `mimeType`, as the engine exports it.
 async function encoded(t, mimeType) {
