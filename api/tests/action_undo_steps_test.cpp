@@ -8,24 +8,16 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/tests/appearance_test_support.h"
+#include "api/tests/action_test_support.h"
 #include "engine/commands/editor_actions.h"
-#include "engine/core/action_registry.h"
 #include "engine/types/enums.h"
 
 namespace qor::testing::appearance {
 namespace {
 
-class ActionUndoStepsTest : public AppearanceTest {
+class ActionUndoStepsTest : public ActionTest {
  protected:
-  std::string run(const std::string& key, const std::string& arguments) {
-    std::string reported = "none";
-    services().get<core::ActionRegistry>().runAction(
-        key, arguments, [&](const std::string& result, const std::optional<std::string>&) { reported = result; });
-    return reported;
-  }
   std::string id(Block block) { return std::to_string(block); }
-  float x(Block block) { return qor().getPositionX(block).value(); }
 
   // Two steps that differ in the marker's position: an undo that goes one
   // step too far shows as the marker at 1.

@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/tests/appearance_test_support.h"
-#include "engine/core/action_registry.h"
+#include "api/tests/action_test_support.h"
 #include "engine/types/enums.h"
 
 namespace qor::testing::appearance {
 namespace {
 
-class EditorActionsEngineTest : public AppearanceTest {
- protected:
-  std::string run(const std::string& key, const std::string& arguments) {
-    std::string reported = "none";
-    services().get<core::ActionRegistry>().runAction(
-        key, arguments, [&](const std::string& result, const std::optional<std::string>&) { reported = result; });
-    return reported;
-  }
-  float x(Block block) { return qor().getPositionX(block).value(); }
-};
+using EditorActionsEngineTest = ActionTest;
 
 TEST_F(EditorActionsEngineTest, NudgeMovesTheSelectionByItsDesignUnitStepWithOneUndoStep) {
   const Block a = graphic();
