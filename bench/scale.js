@@ -100,15 +100,21 @@ function addGraphic(engine, page, i) {
   return graphic;
 }
 
-// Builds a scene with one page of n graphics; returns the engine, the scene,
-// the blocks and the build time per block (µs).
-function buildScene(n) {
+// A new engine whose scene holds one empty 1000 x 1000 page, not yet updated.
+function newPageScene() {
   const engine = createEngine(undefined, 'cpu');
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.setWidth(page, 1000);
   engine.setHeight(page, 1000);
   engine.appendChild(scene, page);
+  return { engine, scene, page };
+}
+
+// Builds a scene with one page of n graphics; returns the engine, the scene,
+// the blocks and the build time per block (µs).
+function buildScene(n) {
+  const { engine, scene, page } = newPageScene();
   engine.update();
   const blocks = [];
   const start = now();
@@ -265,12 +271,7 @@ function historyMemory(n, steps) {
 // prints the time (ms) and the growth of the peak resident memory over the
 // update (MB) as JSON.
 function firstUpdateChild(n) {
-  const engine = createEngine(undefined, 'cpu');
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 1000);
-  engine.setHeight(page, 1000);
-  engine.appendChild(scene, page);
+  const { engine, page } = newPageScene();
   for (let i = 0; i < n; i++) addGraphic(engine, page, i);
   if (global.gc) global.gc();
   const before = Math.max(process.memoryUsage().rss, process.resourceUsage().maxRSS * 1024);

@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
+const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 
 function tool(name) {
@@ -23,17 +24,8 @@ function tool(name) {
 }
 
 // Exports while updating, so that pictures that still load arrive.
-async function exportWhenReady(engine, block, mime, options) {
-  let settled = false;
-  const exported = engine.exportToBuffer(block, mime, options).finally(() => {
-    settled = true;
-  });
-  while (!settled) {
-    engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
-  }
-  return exported;
-}
+const exportWhenReady = (engine, block, mime, options) =>
+  settle(engine, engine.exportToBuffer(block, mime, options), 120000);
 
 // A 16 x 16 picture: red left, green right, a blue bottom row band.
 const PICTURE = encodePng(16, 16, (x, y) => (y >= 12 ? [0, 0, 255, 255] : x < 8 ? [255, 0, 0, 255] : [0, 255, 0, 255]));
