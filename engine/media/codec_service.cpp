@@ -99,8 +99,10 @@ Result<void> CodecService::updateVideo(VideoDecoderHandle handle, double time) {
     if (auto pumped = p.sourceCallbacks->pump(pts); !pumped.hasValue()) return pumped.error();
   }
   // A stream that ended without the frame never brings it: the request
-  // fails rather than wait.
+  // fails rather than wait. An element that fails posts its error before
+  // the stream's end reaches the sink, so the error read now is the cause.
   if (!p.sinkCallbacks->isFrameReady() && p.sinkCallbacks->endedWithoutRequest()) {
+    if (auto polled = p.pollForErrors(); !polled.hasValue()) return polled.error();
     return Error(ErrorId::CODEC_VIDEO_DECODER_FATAL,
                  {{"reason", fmt::format("the stream ended without the frame at {:.3f} s", time)}});
   }
