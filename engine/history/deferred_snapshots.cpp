@@ -104,10 +104,10 @@ Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity 
   return {};
 }
 
-void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services) {
+void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services, const DeferredSnapshotBudget& budget) {
   auto& scene = services.get<entities::SceneEntitiesService>().registry;
   auto& main = services.get<entities::MainEntitiesService>().registry;
-  while (scene.keptStates() > kMaxDeferredSnapshots || scene.keptBytes() > kMaxDeferredSnapshotBytes) {
+  while (scene.keptStates() > budget.snapshots || scene.keptBytes() > budget.bytes) {
     const std::size_t before = scene.keptStates();
     const SnapshotPlace oldest = placeOf(main, scene.oldestKeptState());
     if (oldest.buffer == ecs::nullEntity || !writeSnapshotDocument(services, oldest.buffer, oldest.index)) return;
