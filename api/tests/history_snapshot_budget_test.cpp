@@ -1,8 +1,10 @@
 // Undo steps whose documents are written because their kept copies outgrew
-// the budget (all of them, the oldest few, none) undo and redo to the same
-// scenes as steps whose documents are still deferred, in the same order.
+// the budget (all of them, all but the newest few, none more) undo and redo
+// to the same scenes as steps whose documents are still deferred, in the
+// same order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -16,8 +18,8 @@ namespace {
 struct BudgetCase {
   const char* name;
   editor::DeferredSnapshotBudget budget;
-  // The deferred snapshots the budget leaves of the 10 taken.
-  std::size_t keptAfter;
+  // The most deferred snapshots the budget leaves.
+  std::size_t keptAtMost;
 };
 
 class HistorySnapshotBudgetTest : public FacadeTest, public ::testing::WithParamInterface<BudgetCase> {};
@@ -37,10 +39,13 @@ TEST_P(HistorySnapshotBudgetTest, WrittenAndDeferredStepsUndoAndRedoToTheirScene
     ASSERT_TRUE(qor().addUndoStep().hasValue());
     qor().update();
   }
+  // The engine's own budget may have written the oldest already.
   auto& kept = scene().registry;
-  ASSERT_EQ(kept.keptStates(), xs.size() + 1);
+  const std::size_t before = kept.keptStates();
+  ASSERT_GT(before, 3u);
+  ASSERT_LE(before, xs.size() + 1);
   editor::keepDeferredSnapshotsInBudget(services(), GetParam().budget);
-  EXPECT_EQ(kept.keptStates(), GetParam().keptAfter);
+  EXPECT_EQ(kept.keptStates(), std::min(before, GetParam().keptAtMost));
 
   // Back to the block's first step, then forward to the last.
   for (std::size_t i = xs.size() - 1; i > 0; --i) {
@@ -63,9 +68,10 @@ TEST_P(HistorySnapshotBudgetTest, WrittenAndDeferredStepsUndoAndRedoToTheirScene
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, HistorySnapshotBudgetTest,
-                         ::testing::Values(BudgetCase{"Unbounded", {}, 10},
-                                           BudgetCase{"ThreeSnapshots", {std::size_t{1} << 30, 3}, 3},
-                                           BudgetCase{"NoMemory", {0, 1000}, 0}),
+                         ::testing::Values(BudgetCase{"Unbounded", {std::size_t{1} << 30, 1000, 1000}, 1000},
+                                           BudgetCase{"ThreeSnapshots", {std::size_t{1} << 30, 1000, 3}, 3},
+                                           BudgetCase{"NoMemory", {0, 1000, 1000}, 0},
+                                           BudgetCase{"NoBytesPerEntity", {std::size_t{1} << 30, 0, 1000}, 0}),
                          [](const ::testing::TestParamInfo<BudgetCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -34,12 +34,16 @@ struct DeferredSceneDocument {
 
 // Beyond these, the oldest deferred documents are written: the memory the
 // kept copies take, and the number of deferred snapshots. A step keeps only
-// the storages it changed, at 10,000 graphics less than its compressed
-// document takes, so the count is bounded only by the history's own step
-// limit and the memory decides: a history writes documents only once its
-// kept copies outgrow the budget, and then the oldest first.
+// the storages it changed, so the count is bounded only by the history's own
+// step limit and the memory decides: at most `bytes`, and at most
+// `bytesPerEntity` for each entity of the scene, so that a small scene (whose
+// documents are cheap to write) keeps few copies and a large one (whose
+// documents cost a frame or more) defers the most; either way about the
+// copies of a dozen steps. Documents are written only once the kept copies
+// outgrow that, the oldest first.
 struct DeferredSnapshotBudget {
   std::size_t bytes = std::size_t{64} << 20;
+  std::size_t bytesPerEntity = 2048;
   std::size_t snapshots = kMaxHistorySnapshots;
 };
 
