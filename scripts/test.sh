@@ -19,7 +19,11 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 # off: node itself keeps memory until exit on purpose; the C++ tests above
 # check the engine for leaks. Node installs a SIGSEGV handler of its own,
 # which would take a crash before the sanitizer could print its stack.
+# Two more test files run at a time than there are jobs: many of them spend
+# part of their time waiting (decoder threads, streamed answers, workers).
+# On two cores the files take about 129 s this way, against 150 s with one
+# file per job and 162 s with four per job.
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 LD_PRELOAD="$preload" \
   ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  VANTOR_MODULE="$build/vantor.node" node --test --test-concurrency="$jobs" "$root/bindings/node/tests/"
+  VANTOR_MODULE="$build/vantor.node" node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/"

@@ -85,22 +85,52 @@ std::string encodeWithPrefix(std::string_view prefix, const std::uint8_t* data, 
   return out;
 }
 
+// The six bits of a character at each of the four places of a group,
+// shifted into place; a character outside the alphabet has bit 31 set at
+// every place, so one test of the OR of a group's four entries finds it.
+constexpr std::uint32_t kOutsideAlphabet = 0x80000000u;
+
+constexpr std::array<std::uint32_t, 256> makePlacedTable(unsigned shift) {
+  std::array<std::uint32_t, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    table[c] = kDecodeTable[c] == kNotInAlphabet ? kOutsideAlphabet : std::uint32_t(kDecodeTable[c]) << shift;
+  }
+  return table;
+}
+
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlacedTables = {
+    makePlacedTable(18), makePlacedTable(12), makePlacedTable(6), makePlacedTable(0)};
+
+// The 24 bits of the group of four characters at `in`, or a value with
+// kOutsideAlphabet set when one of them is outside the alphabet.
+inline std::uint32_t decodeGroup(const unsigned char* in) {
+  return kPlacedTables[0][in[0]] | kPlacedTables[1][in[1]] | kPlacedTables[2][in[2]] | kPlacedTables[3][in[3]];
+}
+
 // Writes the bytes of the longest prefix of `text` that is in the alphabet
 // to `to` (room for text.size() / 4 * 3 + 2 bytes); returns their number.
 // One pass: whole groups of four are decoded while all four are in the
-// alphabet; the group that holds the end of the prefix is decoded alone.
+// alphabet, two groups at a time while eight characters are left; the group
+// that holds the end of the prefix is decoded alone.
 std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::uint8_t* const first = to;
   std::size_t i = 0;
+  for (; i + 8 <= size; i += 8, to += 6) {
+    const std::uint32_t high = decodeGroup(in + i);
+    const std::uint32_t low = decodeGroup(in + i + 4);
+    if (((high | low) & kOutsideAlphabet) != 0) break;
+    // Six bytes in one store of eight, the last two overwritten by the next
+    // store: the room has two bytes to spare beyond the last whole group.
+    const std::uint64_t both = std::uint64_t(high) << 40 | std::uint64_t(low) << 16;
+    const std::uint64_t bytes = std::endian::native == std::endian::little ? __builtin_bswap64(both) : both;
+    std::memcpy(to, &bytes, 8);
+  }
   for (; i + 4 <= size; i += 4, to += 3) {
-    const unsigned s0 = kDecodeTable[in[i]], s1 = kDecodeTable[in[i + 1]];
-    const unsigned s2 = kDecodeTable[in[i + 2]], s3 = kDecodeTable[in[i + 3]];
-    if (((s0 | s1 | s2 | s3) & 0x80u) != 0) break;  // kNotInAlphabet has the high bit
-    const std::uint32_t group = (s0 << 18) | (s1 << 12) | (s2 << 6) | s3;
-    // Four bytes in one store, the fourth overwritten by the next group:
-    // the room has two bytes to spare beyond the last whole group.
+    const std::uint32_t group = decodeGroup(in + i);
+    if ((group & kOutsideAlphabet) != 0) break;
+    // Four bytes in one store, the fourth overwritten by the next group.
     const std::uint32_t bytes = std::endian::native == std::endian::little ? __builtin_bswap32(group << 8) : group << 8;
     std::memcpy(to, &bytes, 4);
   }

@@ -29,11 +29,10 @@ void checkWritable(const char* name, double value) {
 template <typename T>
 T readRaw(In& archive, const char* name) {
   T value{};
-  guardKind(name, [&] {
-    // The archive's own read fails with its own error.
-    if (readMemberInPlace(archive, name, value)) return;
-    archive(cereal::make_nvp(name, value));
-  });
+  // A member of the right kind is read in place; anything else goes through
+  // the archive's own read, which fails with its own error.
+  if (readMemberInPlace(archive, name, value)) return value;
+  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
   return value;
 }
 

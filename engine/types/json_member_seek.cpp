@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <cereal/archives/json.hpp>
@@ -36,10 +35,15 @@ template struct SeekGrant<SeekMembersEndTag, &cereal::JSONInputArchive::Iterator
 template struct SeekGrant<SeekIndexTag, &cereal::JSONInputArchive::Iterator::itsIndex>;
 
 // What the archive's search compares: strncmp(name, memberName, length) == 0
-// and strlen(memberName) == length, for `length` = strlen(name). The member
-// name ends with a NUL at its stored length, so it may be read up to there.
-bool namesMatch(const char* memberName, std::size_t memberLength, const char* name, std::size_t length) {
-  return memberLength >= length && memberName[length] == '\0' && std::memcmp(memberName, name, length) == 0;
+// and strlen(memberName) == length, for `length` = strlen(name): the same
+// bytes up to the first NUL of either. A member name ends with a NUL at its
+// stored length, so it may be read up to there. Names are short: one walk
+// over both is cheaper than measuring `name` first.
+bool namesMatch(const char* memberName, const char* name) {
+  for (;; ++memberName, ++name) {
+    if (*memberName != *name) return false;
+    if (*name == '\0') return true;
+  }
 }
 
 // The value of the member where the archive's read of `name` lands, moving
@@ -53,15 +57,17 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
   const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
   // Arrays and empty objects have no member range.
   if (begin == end) return nullptr;
-  const std::size_t length = std::strlen(name);
   auto& index = at.*seekMemberPointer(SeekIndexTag{});
   if (index < static_cast<std::size_t>(end - begin)) {
     const auto next = begin + static_cast<std::ptrdiff_t>(index);
-    if (namesMatch(next->name.GetString(), next->name.GetStringLength(), name, length)) return &next->value;
+    if (namesMatch(next->name.GetString(), name)) return &next->value;
   }
+  // The search compares the stored lengths first: most members fail there,
+  // without a read of their text.
+  const std::size_t length = std::char_traits<char>::length(name);
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
-    if (namesMatch(member->name.GetString(), member->name.GetStringLength(), name, length)) {
+    if (member->name.GetStringLength() >= length && namesMatch(member->name.GetString(), name)) {
       index = position;
       return &member->value;
     }

@@ -75,6 +75,8 @@ TEST(Base64, DecodingStopsAtPaddingOrForeignByte) {
                                          {"YWJjZG.m", "abcd"},
                                          {"YWJjZGV.", "abcde"},
                                          {"YWJjZGVm.", "abcdef"},
+                                         {"YW.jZGVm", "a"},          // the first of two whole groups
+                                         {"YWJjZGVmZ2.pamts", "abcdefg"},  // past the first eight
                                          {"YWJj\xC3\xA9", "abc"},
                                          {std::string("YWJj\0ZGVm", 9), "abc"}}) {
     EXPECT_EQ(decodeBase64(c.base64), c.bytes) << c.base64;
