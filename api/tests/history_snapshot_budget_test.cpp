@@ -68,9 +68,9 @@ TEST_P(HistorySnapshotBudgetTest, WrittenAndDeferredStepsUndoAndRedoToTheirScene
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, HistorySnapshotBudgetTest,
-                         ::testing::Values(BudgetCase{"Unbounded", {std::size_t{1} << 30, 1000, 1000}, 1000},
-                                           BudgetCase{"ThreeSnapshots", {std::size_t{1} << 30, 1000, 3}, 3},
-                                           BudgetCase{"NoMemory", {0, 1000, 1000}, 0},
+                         ::testing::Values(BudgetCase{"Unbounded", {std::size_t{1} << 30, std::size_t{1} << 20, 1000}, 1000},
+                                           BudgetCase{"ThreeSnapshots", {std::size_t{1} << 30, std::size_t{1} << 20, 3}, 3},
+                                           BudgetCase{"NoMemory", {0, std::size_t{1} << 20, 1000}, 0},
                                            BudgetCase{"NoBytesPerEntity", {std::size_t{1} << 30, 0, 1000}, 0}),
                          [](const ::testing::TestParamInfo<BudgetCase>& tested) { return tested.param.name; });
 
